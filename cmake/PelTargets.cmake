@@ -28,8 +28,9 @@ add_compile_definitions(_REENTRANT)
 
 function(pel_pch_anchor name)
   cmake_parse_arguments(ARG "" "" "LINK;HEADERS" ${ARGN})
-  # Not empty, which Qt's code generators would warn about.
-  file(WRITE ${CMAKE_BINARY_DIR}/${name}_anchor.cpp "// Compiled only to make the shared header.\n")
+  # Not empty, which Qt's code generators would warn about. Written only when
+  # it changes, so a reconfigure does not recompile it.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}_anchor.cpp CONTENT "// Compiled only to make the shared header.\n")
   add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}_anchor.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)

@@ -14,7 +14,7 @@ packages=(
   qtkeychain-qt6-dev qcoro-qt6-dev nlohmann-json3-dev
   libssl-dev libcurl4-openssl-dev libmpv-dev libexiv2-dev libheif-dev
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev
-  ffmpeg tesseract-ocr tesseract-ocr-eng libgtest-dev libgmock-dev libbenchmark-dev
+  ffmpeg espeak-ng tesseract-ocr tesseract-ocr-eng libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-aiosmtpd fonts-dejavu-core dbus-daemon dbus-x11 gnome-keyring libsecret-tools libsecret-1-0
   libpcre2-dev binutils util-linux coreutils libsentencepiece-dev sentencepiece rclone
 )

@@ -94,7 +94,8 @@ OutsideAddresses OutsideAddresses::defaults()
 {
     return OutsideAddresses{defaultMetadataEndpoint(), defaultServiceStatusAddress(),
                             QUrl(QStringLiteral("https://pelorin.app")),
-                            QUrl(QStringLiteral("https://support.pelorin.app"))};
+                            QUrl(QStringLiteral("https://support.pelorin.app")),
+                            QUrl(QStringLiteral("https://downloads.pelorin.app/binaries-manifest.json"))};
 }
 
 OutsideAddresses OutsideAddresses::fromEnvironment()
@@ -108,6 +109,8 @@ OutsideAddresses OutsideAddresses::fromEnvironment()
         a.releases = *releases;
     if (const std::optional<QUrl> support = addressOverride("PEL_SUPPORT_URL"))
         a.support = *support;
+    if (const std::optional<QUrl> tools = addressOverride("PEL_TOOLS_URL"))
+        a.tools = *tools;
     return a;
 }
 
@@ -148,13 +151,14 @@ CompositionRoot::CompositionRoot(Options options)
 
     TelemetryService* telemetry = m_telemetry.get();
     PreferencesAccess* telemetrySettings = &settings();
+    BinaryUpdate* tools = m_binaryUpdate.get();
     m_startup = std::make_unique<ProgramStartupServices>(
         [telemetry, telemetrySettings] { return telemetry->init(*telemetrySettings); },
         [this](int newFiles, std::optional<QString> root) -> QCoro::Task<> {
             if (m_open)
                 co_await m_open->jobs().maintenance().runPostIndexJobs(newFiles, std::move(root));
-        });
-    m_standIns.add(QStringLiteral("packaged tool updates"));
+        },
+        [tools] { return tools->runAtLaunch(); });
     m_standIns.add(QStringLiteral("conversion queue's parallel jobs"));
 }
 
@@ -192,6 +196,15 @@ void CompositionRoot::createOutsideClients()
     telemetry.appVersion = (QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("0.1.0")
                                                                              : QCoreApplication::applicationVersion()) +
                            QStringLiteral("+1");
+    OfflineReportService::Options outbox;
+    outbox.intake = m_addresses.support;
+    m_offlineReports = std::make_unique<OfflineReportService>([this] { return m_database; }, std::move(outbox));
+    telemetry.offlineReports = [reports = m_offlineReports.get()](bool on) {
+        if (on)
+            reports->scheduleSync();
+        else
+            reports->stop();
+    };
     m_telemetry = std::make_unique<TelemetryService>(std::move(telemetry));
     // The rename counters count once start-up has read the opt-in, and follow later changes.
     QObject::connect(m_telemetry.get(), &TelemetryService::changed, m_telemetry.get(), [this] {
@@ -213,6 +226,12 @@ void CompositionRoot::createOutsideClients()
     updates.journal = m_errorJournal.get();
     updates.openPage = [](const QUrl& page) { QDesktopServices::openUrl(page); };
     m_update = std::make_unique<LinuxUpdates>(settings(), std::move(updates));
+    BinaryUpdateOptions tools;
+    tools.manifestUrl = m_addresses.tools;
+    tools.publicKeySpki = BinaryUpdate::builtInPublicKey();
+    tools.preferences = &settings();
+    tools.latency = m_latency.get();
+    m_binaryUpdate = std::make_unique<BinaryUpdate>(std::move(tools));
     m_metadataLanguage = std::make_unique<MetadataLanguageAdapter>(*m_providers);
     m_providers->setMetadataClientFactory([this, shared](std::shared_ptr<db::AppDatabase> database) {
         MetadataProxyClient::Setup setup;

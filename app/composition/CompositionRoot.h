@@ -42,6 +42,8 @@
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/model/PipelineLanes.h"
 #include "support/cases/SupportService.h"
+#include "support/diag/OfflineReports.h"
+#include "support/tools/BinaryUpdate.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
 #include "subtitles/generation/AudioExtraction.h"
@@ -68,9 +70,10 @@ struct OutsideAddresses {
     QUrl serviceStatus;  // the status document
     QUrl releases;       // the site of the release feeds and the download page
     QUrl support;        // the support desk's API
+    QUrl tools;          // the packaged-tools manifest (its signature is beside it)
     // The publisher's own addresses.
     static OutsideAddresses defaults();
-    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL, PEL_RELEASES_URL and PEL_SUPPORT_URL over them. An
+    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL, PEL_RELEASES_URL, PEL_SUPPORT_URL and PEL_TOOLS_URL over them. An
     // override must be an https address, or plain http on the loopback
     // range (a local fake); any other is logged and ignored.
     static OutsideAddresses fromEnvironment();
@@ -160,6 +163,7 @@ public:
     FirstFrameServices& firstFrame() { return *m_firstFrame; }
     BackgroundWorkControl& backgroundWork() { return *m_background; }
     UpdateService& updateService() { return *m_update; }
+    BinaryUpdate& binaryUpdate() { return *m_binaryUpdate; }
     // The stand-ins this root wires in place of parts not built yet, by name.
     const StandInList& standIns() const { return m_standIns; }
 
@@ -266,6 +270,7 @@ private:
     Jitter m_jitter;
     std::unique_ptr<ApiLatencyInterceptor> m_latency;
     std::unique_ptr<ErrorJournal> m_errorJournal;
+    std::unique_ptr<OfflineReportService> m_offlineReports;
     std::unique_ptr<TelemetryService> m_telemetry;
     std::shared_ptr<SecureStoreMetadataToken> m_metadataToken;
     std::unique_ptr<ServiceStatusClient> m_serviceStatus;
@@ -283,6 +288,7 @@ private:
     std::unique_ptr<FirstFrameServices> m_firstFrame;
     std::unique_ptr<BackgroundWorkControl> m_background;
     std::unique_ptr<LinuxUpdates> m_update;
+    std::unique_ptr<BinaryUpdate> m_binaryUpdate;
     std::unique_ptr<SupportService> m_support;
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
     std::unique_ptr<PatternAssist> m_patternAssist;

@@ -198,6 +198,12 @@ MissingEpisodeService& LibraryWiring::missingEpisodes()
     return *m_missingEpisodes;
 }
 
+SeriesMetadataCache& LibraryWiring::missingEpisodesSeries()
+{
+    missingEpisodes();
+    return *m_missingSeries;
+}
+
 PosterArtService& LibraryWiring::posterArt()
 {
     if (!m_posterArt) {

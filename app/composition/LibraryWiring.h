@@ -59,6 +59,8 @@ public:
     // The sentence the last manual search left for the user.
     const ManualSearchMessage& manualSearchMessage() const { return m_manualSearchMessage; }
     MissingEpisodeService& missingEpisodes();
+    // The series cache of the missing-episode scans (made with them).
+    SeriesMetadataCache& missingEpisodesSeries();
     // The program's one source of poster files.
     PosterArtService& posterArt();
     // What the library browser starts when it opens.

@@ -36,6 +36,7 @@ MediaWiring::MediaWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase>
     renders.children = &root.childProcesses();
     m_pictureRenders = std::make_unique<PictureRenderService>(renders);
     m_videoThumbnails = std::make_unique<VideoThumbnailService>(renders);
+    m_hoverFrames = std::make_unique<HoverFrameRuns>(*m_videoThumbnails);
 
     m_transcodeLookups = std::make_unique<TranscodeLookups>(
         database, std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses()),

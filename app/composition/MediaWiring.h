@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/analysis/HoverFrames.h"
 #include "media/analysis/SavingsAnalysisRuntime.h"
 #include "media/pictures/PhotoConvertJob.h"
 #include "media/pictures/PictureRenders.h"
@@ -33,6 +34,8 @@ public:
     ThumbnailService& pictureThumbnails() { return *m_pictureThumbnails; }
     PictureRenderService& pictureRenders() { return *m_pictureRenders; }
     VideoThumbnailService& videoThumbnails() { return *m_videoThumbnails; }
+    // The stills a video tile flips through under the pointer.
+    HoverFrameRuns& hoverFrames() { return *m_hoverFrames; }
     TranscodeLookups& transcodeLookups() { return *m_transcodeLookups; }
     // The library's savings analysis that Shrink & Convert and the scheduler share.
     SavingsAnalysisRuntime& savingsAnalysis() { return *m_savingsAnalysis; }
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<ThumbnailService> m_pictureThumbnails;
     std::unique_ptr<PictureRenderService> m_pictureRenders;
     std::unique_ptr<VideoThumbnailService> m_videoThumbnails;
+    std::unique_ptr<HoverFrameRuns> m_hoverFrames;
     std::unique_ptr<TranscodeLookups> m_transcodeLookups;
     std::unique_ptr<SavingsAnalysisRuntime> m_savingsAnalysis;
 };

@@ -7,6 +7,8 @@
 #include "pipelines/steps/QueuedSubtitleJobs.h"
 #include "pipelines/steps/SortbayEnrichment.h"
 #include "pipelines/steps/TranscodeStep.h"
+#include "pipelines/triggers/DriveWatcher.h"
+#include "naming/sortbay/run/CascadeRename.h"
 
 #include <QCoro/QCoroTask>
 
@@ -14,6 +16,7 @@
 
 namespace pel {
 class MoveJournal;
+class PipelineTriggerStore;
 class SortbayQueue;
 }
 namespace pel::db {
@@ -49,6 +52,9 @@ public:
     PipelineTemplateStore& templates() { return m_templates; }
     PipelineList& list() { return m_list; }
     PipelineRunner& watchFolders() { return m_watch; }
+    // The related files of a renamed file, made on first use.
+    MediaRelationsService& relations();
+    CascadeRenameService& cascade();
     // The conversion queue is made after the pipelines; transcode steps use it from then on.
     void setTranscodeQueue(TranscodeQueueService& service)
     {
@@ -62,6 +68,12 @@ public:
     }
 
 private:
+    CompositionRoot& m_root;
+    std::shared_ptr<db::AppDatabase> m_database;
+    std::unique_ptr<MediaRelationsService> m_relations;
+    std::unique_ptr<CascadeRenamePlanner> m_planner;
+    std::unique_ptr<WorkflowTrackRecorder> m_recorder;
+    std::unique_ptr<CascadeRenameService> m_cascade;
     std::unique_ptr<ServiceTranscodeQueue> m_transcodes;
     SubtitleGenQueue* m_subtitleQueue = nullptr;
     InstalledModels* m_installedModels = nullptr;
@@ -71,6 +83,8 @@ private:
     SortbayPipelineEnrichment m_enrichment;
     std::unique_ptr<PipelineRuns> m_runs;
     WatchFolderPipelines m_watch;
+    std::unique_ptr<PipelineTriggerStore> m_driveTriggers;
+    std::unique_ptr<DriveWatcher> m_driveWatcher;
 };
 
 }  // namespace pel::app

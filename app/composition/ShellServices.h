@@ -6,6 +6,7 @@
 // the stand-in does what the owner does with nothing configured, or reports
 // itself as not available. None of them pretends that work was done.
 
+#include "core/diag/UpdateServiceLinux.h"
 #include "core/state/ProviderErrors.h"
 
 #include <QCoro/QCoroTask>
@@ -37,6 +38,13 @@ public:
     virtual QString version() const = 0;
     virtual QCoro::Task<> checkForUpdates() = 0;
     virtual QCoro::Task<> installUpdate() = 0;
+    // The whole state with its progress and failure text; by default only
+    // the status and version.
+    virtual UpdateState state() const;
+    // Tells the updater the stored channel changed (a check follows for beta).
+    virtual QCoro::Task<> switchChannel(UpdateChannel channel);
+    // Prepares one given package, signature checked, as the updater does for a newer one.
+    virtual QCoro::Task<> downloadAndVerify(QString url, std::optional<QString> signature, QString version);
 signals:
     void statusChanged();
 };

@@ -2,8 +2,12 @@
 #include "app/composition/SubtitlesWiring.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "core/types/Enum.h"
+#include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/ToolPaths.h"
+#include "media/transcode/GpuCapabilityService.h"
+#include "subtitles/engine/GpuFingerprint.h"
 #include "security/notify/NotificationService.h"
 
 #include <QCoreApplication>
@@ -11,7 +15,7 @@
 namespace pel::app {
 
 SubtitlesWiring::SubtitlesWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database)
-    : m_database(std::move(database)), m_installed(root.appDataFolder())
+    : m_database(std::move(database)), m_gpu(&root.gpuCapabilities()), m_installed(root.appDataFolder())
 {
     SpeechRuntime runtime;
     runtime.appDataDir = root.appDataFolder();
@@ -48,6 +52,21 @@ SubtitlesWiring::SubtitlesWiring(CompositionRoot& root, std::shared_ptr<db::AppD
             co_await notifications->notify(QStringLiteral("backgroundJobFinished"), details);
         });
     m_syncBatches = std::make_unique<LibrarySyncBatches>(*m_syncBatch, root.settings());
+
+    m_balanceMeter = std::make_unique<AudioBalanceMeter>(&root.childProcesses());
+    AudioBalanceMeter* meter = m_balanceMeter.get();
+    m_balance = std::make_unique<AudioBalanceBatchService>(
+        *m_database, [meter](QString path, AudioBalanceThresholds t) { return meter->measureFile(path, t); },
+        &root.jobGate());
+    PreferencesAccess* preferences = &root.settings();
+    // Read at each start, so a change in Settings counts from the next scan.
+    m_balanceBatch = std::make_unique<AudioBalanceBatchController>(*m_balance, root.jobGate(), [preferences] {
+        const std::optional<QString> stored = preferences->getString(QStringLiteral("audio_balance_sensitivity"));
+        const std::optional<AudioBalanceSensitivity> value =
+            stored ? enumFromKey<AudioBalanceSensitivity>(*stored) : std::nullopt;
+        return value.value_or(AudioBalanceSensitivity::standard);
+    });
+    m_ffmpegInstall = std::make_unique<FfmpegInstallController>(root.binaryUpdate());
 }
 
 QCoro::Task<bool> LibrarySyncBatches::hasValidCachedResult(QString videoPath, QString subtitlePath)
@@ -64,6 +83,28 @@ QCoro::Task<> LibrarySyncBatches::runBatch(QList<SubtitleSyncItem> items, bool f
 }
 
 SubtitlesWiring::~SubtitlesWiring() = default;
+
+AddModelController& SubtitlesWiring::addModelController()
+{
+    if (!m_addModels) {
+        InstalledModels* installed = &m_installed;
+        m_addModels = std::make_unique<AddModelController>(m_downloads.get(), [installed] { installed->invalidate(); });
+    }
+    return *m_addModels;
+}
+
+QCoro::Task<SpeechOutlook> SubtitlesWiring::speechOutlook()
+{
+    GpuCapabilityService* gpu = m_gpu;
+    // The transcoder's detection runs once per process; its answer tells a card is there.
+    GpuPresenceQuery present = [gpu]() -> QCoro::Task<bool> {
+        const GpuCapabilities caps = co_await gpu->get();
+        co_return caps.primaryVendor != GpuVendor::none;
+    };
+    const GraphicsProbes probes;
+    const SpeechGpuFacts facts = co_await speechGpuFacts(probes, std::move(present));
+    co_return SpeechOutlook{facts.hasUsableGpu, facts.videoMemoryMb};
+}
 
 SubtitleGenService& SubtitlesWiring::service()
 {

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "jobs/postindex/SubtitleSyncCatchUp.h"
+#include "subtitles/balance/AudioBalanceBatch.h"
+#include "support/tools/BinaryUpdate.h"
 #include "subtitles/engine/InferenceWorker.h"
 #include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
 #include "subtitles/generation/SubtitleGenService.h"
+#include "subtitles/models/AddModelController.h"
 #include "subtitles/models/InstalledModels.h"
+#include "subtitles/models/ModelAdvice.h"
 #include "subtitles/models/ModelDownload.h"
 #include "subtitles/timing/SubtitleSyncCheck.h"
 
@@ -14,6 +18,10 @@
 
 namespace pel::db {
 class AppDatabase;
+}
+
+namespace pel {
+class GpuCapabilityService;
 }
 
 namespace pel::app {
@@ -49,23 +57,35 @@ public:
     SubtitleSyncService& syncService() { return *m_sync; }
     SubtitleSyncBatch& syncBatch() { return *m_syncBatch; }
     SubtitleSyncBatches& syncBatches() { return *m_syncBatches; }
+    // Whether a graphics card the speech engine can use is here, and its memory.
+    QCoro::Task<SpeechOutlook> speechOutlook();
+    // The one follower of the "Add a model" downloads, made at its first use.
+    AddModelController& addModelController();
+    AudioBalanceBatchController& audioBalanceBatch() { return *m_balanceBatch; }
+    FfmpegInstallController& ffmpegInstall() { return *m_ffmpegInstall; }
 
 private:
     SubtitleGenService& service();
 
     std::shared_ptr<db::AppDatabase> m_database;
+    GpuCapabilityService* m_gpu;
     InstalledModels m_installed;
     std::unique_ptr<InferenceClient> m_inference;
     std::unique_ptr<SpeechEngineService> m_speech;
     std::unique_ptr<ExtractionAudio> m_audio;
     std::unique_ptr<SubtitleGenService> m_service;
     std::unique_ptr<ModelDownloadService> m_downloads;
+    std::unique_ptr<AddModelController> m_addModels;
     std::unique_ptr<WorkflowRuleEngine> m_rules;
     std::unique_ptr<GeneratedSubtitleSaver> m_saver;
     std::unique_ptr<SubtitleGenQueue> m_queue;
     std::unique_ptr<SubtitleSyncService> m_sync;
     std::unique_ptr<SubtitleSyncBatch> m_syncBatch;
     std::unique_ptr<LibrarySyncBatches> m_syncBatches;
+    std::unique_ptr<AudioBalanceMeter> m_balanceMeter;
+    std::unique_ptr<AudioBalanceBatchService> m_balance;
+    std::unique_ptr<AudioBalanceBatchController> m_balanceBatch;
+    std::unique_ptr<FfmpegInstallController> m_ffmpegInstall;
 };
 
 }  // namespace pel::app

@@ -2,8 +2,10 @@
 #include "app/composition/SupportWiring.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "app/settings/ConnectivityChecks.h"
 #include "core/diag/ErrorJournal.h"
 #include "core/net/HttpClient.h"
+#include "database/state/DatabaseProviders.h"
 #include "security/audit/AuditLog.h"
 
 #include <QCoreApplication>
@@ -94,6 +96,30 @@ QCoro::Task<std::optional<QString>> saveProgramDiagnostics(
     DiagnosticsBundle bundle(programSources(root, std::move(pickSavePath)), QDir::homePath());
     const std::optional<QString> path = co_await saveDiagnosticsZip(&bundle);
     co_return path;
+}
+
+std::function<QCoro::Task<SelfTestChecks>()> programSelfTestChecks(CompositionRoot& root)
+{
+    return [&root] {
+        SelfTestSources sources;
+        sources.database = root.database();
+        sources.secureStore = &root.secureStore();
+        PreferencesAccess* settings = &root.settings();
+        sources.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+        db::DatabaseProviders* providers = &root.providers();
+        sources.metadataClient = [providers] { return &providers->metadataProxyClient(); };
+        return buildSelfTestChecks(std::move(sources));
+    };
+}
+
+std::function<QCoro::Task<std::optional<DowngradeOffer>>()> programDowngradeOffer(CompositionRoot& root)
+{
+    PreferencesAccess* settings = &root.settings();
+    const QUrl site = root.addresses().releases;
+    const ApiLatencyInterceptor* latency = root.latency();
+    return [settings, site, latency] {
+        return fetchDowngradeOffer(*settings, DowngradeOfferSource::make(appVersion(), site, {}, latency));
+    };
 }
 
 }  // namespace pel::app

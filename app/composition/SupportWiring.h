@@ -4,7 +4,9 @@
 // The support desk client and the diagnostics file over the running program.
 
 #include "support/cases/SupportService.h"
+#include "support/diag/ConnectivitySelfTest.h"
 #include "support/diag/DiagnosticsBundle.h"
+#include "support/updates/PreviousVersion.h"
 
 #include <memory>
 
@@ -18,5 +20,10 @@ std::unique_ptr<SupportService> makeSupportService(CompositionRoot& root);
 // is the screen's save dialog. None when the user cancelled.
 QCoro::Task<std::optional<QString>> saveProgramDiagnostics(
     CompositionRoot& root, std::function<QCoro::Task<std::optional<QString>>(QString)> pickSavePath);
+
+// The self-test's checks over the saved media servers and the metadata lookup.
+std::function<QCoro::Task<SelfTestChecks>()> programSelfTestChecks(CompositionRoot& root);
+// An older signed release on the program's release site.
+std::function<QCoro::Task<std::optional<DowngradeOffer>>()> programDowngradeOffer(CompositionRoot& root);
 
 }  // namespace pel::app

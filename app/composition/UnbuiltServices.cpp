@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/UnbuiltServices.h"
 
+#include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
 #include "subtitles/models/CuratedModels.h"
 
@@ -24,7 +25,11 @@ QCoro::Task<> ProgramStartupServices::ensureSpeechModelsLoaded()
 
 void ProgramStartupServices::applyStagedToolUpdates()
 {
-    logUnavailable(QStringLiteral("[BinaryUpdate]"), QStringLiteral("Updating the packaged tools"));
+    if (!m_toolUpdates)
+        return;
+    startWork(m_toolUpdates, [](const QString& error) {
+        logTagged(QStringLiteral("BinaryUpdate"), QStringLiteral("launch check failed: ") + error);
+    });
 }
 
 QCoro::Task<int> PreservedOriginalsScanner::scanOriginalsFolders()

@@ -40,16 +40,19 @@ private:
 void logUnavailable(const QString& source, const QString& what);
 
 // What the second half of the start hands on: the telemetry start, the speech
-// models and the post-index pass are real; the packaged tools' updates are not built.
+// models, the packaged tools' launch check and the post-index pass.
 class ProgramStartupServices final : public StartupServices {
 public:
     ProgramStartupServices(std::function<QCoro::Task<>()> telemetryInit,
-                           std::function<QCoro::Task<>(int, std::optional<QString>)> postIndexJobs)
-        : m_telemetryInit(std::move(telemetryInit)), m_postIndexJobs(std::move(postIndexJobs))
+                           std::function<QCoro::Task<>(int, std::optional<QString>)> postIndexJobs,
+                           std::function<QCoro::Task<>()> toolUpdates = {})
+        : m_telemetryInit(std::move(telemetryInit)),
+          m_postIndexJobs(std::move(postIndexJobs)),
+          m_toolUpdates(std::move(toolUpdates))
     {}
     QCoro::Task<> initTelemetry() override { return m_telemetryInit(); }
     QCoro::Task<> ensureSpeechModelsLoaded() override;
-    // The stand-in: logged.
+    // Starts the packaged tools' launch check without waiting for it.
     void applyStagedToolUpdates() override;
     QCoro::Task<> runPostIndexJobs(int newFiles, std::optional<QString> root) override
     {
@@ -59,6 +62,7 @@ public:
 private:
     std::function<QCoro::Task<>()> m_telemetryInit;
     std::function<QCoro::Task<>(int, std::optional<QString>)> m_postIndexJobs;
+    std::function<QCoro::Task<>()> m_toolUpdates;
 };
 
 // The start-up scan of `_originals` folders through the kept-originals registry.

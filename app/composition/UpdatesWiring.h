@@ -17,6 +17,12 @@ public:
     QString version() const override;
     QCoro::Task<> checkForUpdates() override { return m_service.checkForUpdates(); }
     QCoro::Task<> installUpdate() override { return m_service.installUpdate(); }
+    UpdateState state() const override { return m_service.state(); }
+    QCoro::Task<> switchChannel(UpdateChannel channel) override { return m_service.onChannelChanged(channel); }
+    QCoro::Task<> downloadAndVerify(QString url, std::optional<QString> signature, QString version) override
+    {
+        return m_service.downloadAndVerify(std::move(url), std::move(signature), std::move(version));
+    }
     UpdateServiceLinux& service() { return m_service; }
 
 private:

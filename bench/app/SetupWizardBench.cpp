@@ -4,7 +4,12 @@
 #include "app/shell/ui/OnboardingScreen.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
+
+#include <algorithm>
+#include <array>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -50,5 +55,42 @@ void BM_SetupNextToPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SetupNextToPaint)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<OnboardingScreen> shownSetup()
+{
+    auto screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{});
+    screen->resize(1280, 720);
+    screen->show();
+    QCoreApplication::processEvents();
+    return screen;
+}
+
+// Every page on its own: the mean above can hide one slow page behind ten
+// quick ones. Each counter is the slowest "Next" to that page's paint.
+void BM_SetupEachPageAfterNext(benchmark::State& state)
+{
+    setupWidgets();
+    std::array<double, kSetupStepCount> worst{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = shownSetup();
+        state.ResumeTiming();
+        while (screen->currentStep() != SetupStep::finish) {
+            QElapsedTimer clock;
+            clock.start();
+            screen->nextButton()->click();
+            benchmark::DoNotOptimize(screen->grab());
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            double& slot = worst[std::size_t(screen->currentStep())];
+            slot = std::max(slot, ms);
+        }
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    for (int step = 1; step < kSetupStepCount; ++step)
+        state.counters[setupStepHeading(SetupStep(step)).left(24).toStdString() + " ms"] = worst[std::size_t(step)];
+}
+BENCHMARK(BM_SetupEachPageAfterNext)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Duplicates page over a scan of 5,000 groups (10,000 film rows in
 // byte-identical pairs): from the controller holding the groups to the page's
-// first frame. Widgets need the widget application, so this runs alone
-// (--benchmark_filter=DuplicatesPage).
+// first frame. The program's main makes the widget application.
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
@@ -27,18 +26,7 @@ constexpr int kGroups = 5000;
 
 bool widgetApplication()
 {
-    if (QCoreApplication::instance())
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    static int argc = 1;
-    static char name[] = "pel_bench_duplicates";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: an application torn down among the exit handlers
-    // crashes in Qt's input devices.
-    static auto* a = new QApplication(argc, argv);
-    Q_UNUSED(a);
-    return true;
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 struct World {
@@ -84,7 +72,7 @@ struct World {
 void DuplicatesPageFirstFrameOf5000Groups(benchmark::State& state)
 {
     if (!widgetApplication()) {
-        state.SkipWithError("needs the widget application: run with --benchmark_filter=DuplicatesPage");
+        state.SkipWithError("needs the widget application");
         return;
     }
     static World w;

@@ -61,7 +61,9 @@ void BM_FirstHoverFrameOf1080p(benchmark::State& state)
         QObject::connect(&runs, &HoverFrameRuns::framesReady,
                          [&](const QString&, const QStringList& frames) { benchmark::DoNotOptimize(frames.size()); });
         const QString still = thumbnails.thumbFile(video, QStringLiteral("_20"));
-        QCoro::Task<QStringList> all = runs.hoverFramesFor(video);
+        // Arg 1: the tile knows the length from the library row, as home media rows do.
+        const std::optional<qint64> known = state.range(0) ? std::optional<qint64>(20000) : std::nullopt;
+        QCoro::Task<QStringList> all = runs.hoverFramesFor(video, known);
         while (first < 0 && timer.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (QFileInfo(still).size() > 0)
@@ -74,6 +76,6 @@ void BM_FirstHoverFrameOf1080p(benchmark::State& state)
         state.counters["allFourMs"] = double(timer.elapsed());
     }
 }
-BENCHMARK(BM_FirstHoverFrameOf1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FirstHoverFrameOf1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

@@ -234,9 +234,10 @@ using pel::bench::application;
 // the executor, the rename and the move with their records.
 class InstantEnrichment final : public PipelineEnrichment {
 public:
-    QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString, std::optional<QString>) override
+    QCoro::Task<PipelineEnrichedRow> enrichForPipeline(QString path, QString, std::optional<QString>) override
     {
-        db::MediaItem r;
+        PipelineEnrichedRow enriched;
+        db::MediaItem& r = enriched.row;
         r.originalPath = path;
         r.fileName = QFileInfo(path).fileName();
         r.extension = QStringLiteral(".mkv");
@@ -247,7 +248,7 @@ public:
         const int episode = r.fileName.mid(1, 4).toInt();
         r.episode = episode;
         r.newName = QStringLiteral("Show - S01E%1.mkv").arg(episode, 4, 10, QLatin1Char('0'));
-        co_return r;
+        co_return enriched;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "bench/support/BenchSupport.h"
 #include "core/work/PoolRun.h"
 #include "servers/clients/MediaServerConnection.h"
+#include "servers/reconcile/ReconciliationRules.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -118,6 +119,64 @@ void BM_ItemReaders(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_ItemReaders);
+
+// The comparison of a server's 50,000 items with a library of 100,000 rows:
+// two thirds found by path, a sixth only by file name, a sixth nowhere.
+void BM_ReconcileFiftyThousandItemsWithAHundredThousandRows(benchmark::State& state)
+{
+    QList<db::LibraryEpisode> episodes;
+    QList<db::LibraryMovie> movies;
+    for (int i = 0; i < 70000; ++i) {
+        db::LibraryEpisode e;
+        e.id = i + 1;
+        e.filePath = QStringLiteral("/media/tv/Show %1/Season 1/S01E%2.mkv").arg(i / 100).arg(i % 100);
+        e.fileName = QStringLiteral("S01E%1.mkv").arg(i % 100);
+        e.showName = QStringLiteral("Show %1").arg(i / 100);
+        e.season = 1;
+        e.episode = i % 100;
+        episodes << e;
+    }
+    for (int i = 0; i < 30000; ++i) {
+        db::LibraryMovie m;
+        m.id = i + 1;
+        m.filePath = QStringLiteral("/media/films/Film %1 (2001)/Film %1 (2001).mkv").arg(i);
+        m.fileName = QStringLiteral("Film %1 (2001).mkv").arg(i);
+        m.title = QStringLiteral("Film %1").arg(i);
+        m.year = QStringLiteral("2001");
+        m.tmdbId = 1000 + i;
+        movies << m;
+    }
+    QList<servers::MediaServerItem> items;
+    for (int i = 0; i < 50000; ++i) {
+        servers::MediaServerItem item;
+        item.serverType = QStringLiteral("jellyfin");
+        if (i % 2 == 0) {
+            const int n = i / 2;
+            item.type = QStringLiteral("Movie");
+            item.title = QStringLiteral("Film %1").arg(n);
+            item.year = QStringLiteral("2001");
+            item.tmdbId = 1000 + n;
+            const QString folder = i % 6 == 0 ? QStringLiteral("/srv/elsewhere") : QStringLiteral("/media/films");
+            item.filePath = folder + QStringLiteral("/Film %1 (2001)/Film %1 (2001).mkv").arg(n);
+        } else {
+            item.type = QStringLiteral("TV");
+            item.showName = QStringLiteral("Show %1").arg(i / 100);
+            item.season = 1;
+            item.episode = i % 100;
+            item.filePath = i % 6 == 1
+                                ? QStringLiteral("/srv/none/%1.mkv").arg(i)
+                                : QStringLiteral("/media/tv/Show %1/Season 1/S01E%2.mkv").arg(i / 100).arg(i % 100);
+        }
+        items << item;
+    }
+    const std::optional<QString> prefix;
+    for (auto _ : state) {
+        const servers::ReconciliationCounts counts = servers::compareServerWithLibrary(items, episodes, movies, prefix);
+        benchmark::DoNotOptimize(counts.rows.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_ReconcileFiftyThousandItemsWithAHundredThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace pel

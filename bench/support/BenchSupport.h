@@ -11,9 +11,11 @@
 namespace pel::bench {
 
 // The program's one application object, made on first use (queued work and
-// timers need it).
+// timers need it) unless the program made its own first.
 inline QCoreApplication& application()
 {
+    if (QCoreApplication* made = QCoreApplication::instance())
+        return *made;
     static int argc = 1;
     static char name[] = "pel_bench";
     static char* argv[] = {name, nullptr};

@@ -5,6 +5,7 @@
 // thumbnails load.
 
 #include "views/explorer/FileTable.h"
+#include "views/explorer/FileTableIndex.h"
 #include "views/explorer/MediaTiles.h"
 #include "views/explorer/ui/FileTableDialog.h"
 #include "views/explorer/ui/MediaTileViews.h"
@@ -17,8 +18,13 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace pel;
 using namespace pel::views;
@@ -64,6 +70,19 @@ const QList<db::LibraryEpisode>& hundredThousandEpisodes()
     return rows;
 }
 
+// A large table builds the rest of itself on the pool after its first paint.
+bool waitLoaded(FileTableDialog& dialog)
+{
+    if (!dialog.tableModel()->isLoaded()) {
+        QEventLoop loop;
+        QObject::connect(dialog.tableModel(), &FileTableModel::loaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return dialog.tableModel()->isLoaded();
+}
+
+// The first sort by a column of an open table: its order is made then.
 void BM_FileTableSortEachColumn(benchmark::State& state)
 {
     const QList<FileTableEntry> entries = fileTableEntries(hundredThousandEpisodes(), {});
@@ -71,17 +90,35 @@ void BM_FileTableSortEachColumn(benchmark::State& state)
     FileTableView view;
     view.sortKey = key;
     for (auto _ : state) {
-        view.ascending = !view.ascending;
-        benchmark::DoNotOptimize(visibleFileTableEntries(entries, view));
+        state.PauseTiming();
+        FileTableIndex index(entries);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(index.visible(view));
     }
     state.SetLabel(key.toStdString());
 }
 BENCHMARK(BM_FileTableSortEachColumn)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
+// A second click on the header: the direction turns round.
+void BM_FileTableSortAgain(benchmark::State& state)
+{
+    const QList<FileTableEntry> entries = fileTableEntries(hundredThousandEpisodes(), {});
+    FileTableIndex index(entries);
+    FileTableView view;
+    view.sortKey = fileTableSortKeys()[int(state.range(0))];
+    benchmark::DoNotOptimize(index.visible(view));
+    for (auto _ : state) {
+        view.ascending = !view.ascending;
+        benchmark::DoNotOptimize(index.visible(view));
+    }
+}
+BENCHMARK(BM_FileTableSortAgain)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+
 void BM_FileTableSearchKeystroke(benchmark::State& state)
 {
     explorerWidgets();
     FileTableDialog dialog(QStringLiteral("Files"), hundredThousandEpisodes(), {});
+    waitLoaded(dialog);
     const QStringList typed = {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("show number 1"),
                                QStringLiteral("show number 12")};
     int i = 0;
@@ -96,15 +133,45 @@ BENCHMARK(BM_FileTableSearchKeystroke)->Unit(benchmark::kMillisecond);
 void BM_FileTableFirstPaint(benchmark::State& state)
 {
     explorerWidgets();
+    hundredThousandEpisodes();  // the rows arrive before the clock starts
     for (auto _ : state) {
-        FileTableDialog dialog(QStringLiteral("Files"), hundredThousandEpisodes(), {});
-        dialog.resize(1050, 700);
-        QPixmap target(dialog.size());
-        dialog.render(&target);
+        auto dialog = std::make_unique<FileTableDialog>(QStringLiteral("Files"), hundredThousandEpisodes(),
+                                                        QList<db::LibraryMovie>());
+        dialog->resize(1050, 700);
+        QPixmap target(dialog->size());
+        dialog->render(&target);
         benchmark::DoNotOptimize(target);
+        // The rest of this table builds, and the table closes, before the
+        // next one opens, as when a user opens one table at a time.
+        state.PauseTiming();
+        waitLoaded(*dialog);
+        dialog.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FileTableFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From the rows' arrival until every row, the folder tree and the opening
+// sort are there (the interface thread stays free meanwhile).
+void BM_FileTableFullyLoaded(benchmark::State& state)
+{
+    explorerWidgets();
+    hundredThousandEpisodes();
+    for (auto _ : state) {
+        FileTableDialog dialog(QStringLiteral("Files"), hundredThousandEpisodes(), {});
+        if (!waitLoaded(dialog))
+            state.SkipWithError("the table did not load");
+        benchmark::DoNotOptimize(dialog.folderModel()->rowCount());
+    }
+}
+BENCHMARK(BM_FileTableFullyLoaded)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 void BM_TileWallScrollWhileLoading(benchmark::State& state)
 {
@@ -132,16 +199,22 @@ void BM_TileWallScrollWhileLoading(benchmark::State& state)
     wall.show();
     QCoreApplication::processEvents();
     qint64 worst = 0;
+    qint64 worstCpu = 0;
     for (auto _ : state) {
         QScrollBar* bar = wall.verticalScrollBar();
         bar->setValue(bar->value() + 120 > bar->maximum() ? 0 : bar->value() + 120);
         QElapsedTimer t;
         t.start();
+        const qint64 cpu = threadCpuNs();
         wall.viewport()->repaint();
         QCoreApplication::processEvents();
         worst = std::max(worst, t.nsecsElapsed());
+        worstCpu = std::max(worstCpu, threadCpuNs() - cpu);
     }
     state.counters["worst_ms"] = double(worst) / 1e6;
+    // The same step in the interface thread's own processor time: on a shared
+    // machine the wall clock also counts the time other programs had.
+    state.counters["worst_cpu_ms"] = double(worstCpu) / 1e6;
 }
 BENCHMARK(BM_TileWallScrollWhileLoading)->Unit(benchmark::kMillisecond)->Iterations(60);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Needs review queue over 100,000 library rows: built on the worker, and
 // its view applied to the tab's list model on the interface thread.
+#include "views/library/ShowGrouping.h"
 #include "views/review/ReviewQueue.h"
 #include "views/review/ui/NeedsReviewTab.h"
 
@@ -61,6 +62,15 @@ void BM_BuildReviewQueue(benchmark::State& state)
         benchmark::DoNotOptimize(buildReviewQueue(l.episodes, l.films, {}));
 }
 BENCHMARK(BM_BuildReviewQueue)->Unit(benchmark::kMillisecond);
+
+// The show grouping the queue builds on, alone, to tell its share of the build.
+void BM_GroupShowsForReviewQueue(benchmark::State& state)
+{
+    const Library& l = library();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(groupShowsForTab(l.episodes));
+}
+BENCHMARK(BM_GroupShowsForReviewQueue)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyReviewQueueToModel(benchmark::State& state)
 {

@@ -142,6 +142,8 @@ QCoro::Task<> TelemetryService::init(PreferencesAccess& preferences)
     m_crash = preferences.getBool(usage_keys::crashOptIn).value_or(false);
     m_telemetry = preferences.getBool(usage_keys::telemetryOptIn).value_or(false);
     if (m_crash) {
+        if (m_options.offlineReports)
+            m_options.offlineReports(true);
         QPointer<TelemetryService> self(this);
         try {
             co_await applyCrashReporting(true);
@@ -174,6 +176,8 @@ QCoro::Task<> TelemetryService::setOptIns(bool crashReports, PreferencesAccess& 
     }
     if (!self)
         co_return;
+    if (m_options.offlineReports)
+        m_options.offlineReports(crashReports);
     logLine(kSource, QStringLiteral("preferences updated (crash=%1, telemetry=%2)")
                          .arg(boolText(crashReports), boolText(usageTelemetry)));
 }

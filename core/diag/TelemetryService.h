@@ -68,6 +68,9 @@ public:
         // Switches the crash-report client on or off; none: there is no
         // client in this build, which is said once when the opt-in is on.
         std::function<QCoro::Task<>(bool on)> crashReporting;
+        // Starts (true) or stops (false) posting the waiting problem reports;
+        // it follows the crash-report opt-in.
+        std::function<void(bool on)> offlineReports;
     };
 
     explicit TelemetryService(QObject* parent = nullptr);

@@ -1,21 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
 
+#include "core/types/TextForms.h"
+
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstdio>
 
 namespace pel {
 
 namespace log_impl {
 
+// The registered values as one immutable list, longest first. Lines take a
+// copy of the pointer and match without the lock, so threads that log (or a
+// diagnostics file scrubbing a million texts) never wait on each other.
+using SecretList = std::shared_ptr<const QStringList>;
+
 struct LogState {
     QMutex mutex;
-    QStringList secrets;  // longest first, so a value containing another is masked whole
+    SecretList secrets = std::make_shared<const QStringList>();
     QMap<int, LogListener> listeners;
     int nextId = 1;
 };
@@ -26,6 +35,13 @@ LogState& logState()
     return state;
 }
 
+SecretList secretsNow()
+{
+    LogState& s = logState();
+    QMutexLocker lock(&s.mutex);
+    return s.secrets;
+}
+
 const QString kMask = QStringLiteral("***");
 
 // Names under which secrets travel in queries, forms, headers and JSON.
@@ -33,9 +49,69 @@ const QString kSecretName = QStringLiteral(
     "[A-Za-z0-9_.-]*(?:token|api[_-]?key|apikey|password|passwd|passphrase|secret|"
     "access[_-]?key|signature|credential|session[_-]?id)[A-Za-z0-9_.-]*");
 
+// What one pass over a text found; a rule runs only when the text holds
+// everything its pattern cannot match without.
+enum Feature : unsigned {
+    kSchemeSep = 1u << 0,   // "://"
+    kAt = 1u << 1,          // '@'
+    kColon = 1u << 2,       // ':'
+    kEquals = 1u << 3,      // '='
+    kQuote = 1u << 4,       // '"'
+    kHeaderName = 1u << 5,  // authorization, token, api-key, cookie
+    kSecretWord = 1u << 6,  // a word that kSecretName cannot match without
+};
+
+unsigned scanFeatures(QStringView text)
+{
+    static constexpr QLatin1StringView kHeaderWords[] = {QLatin1StringView("authorization"),
+                                                         QLatin1StringView("-token"), QLatin1StringView("api-key"),
+                                                         QLatin1StringView("cookie")};
+    // Every alternative of kSecretName holds one of these.
+    static constexpr QLatin1StringView kSecretWords[] = {
+        QLatin1StringView("token"),      QLatin1StringView("api"),    QLatin1StringView("pass"),
+        QLatin1StringView("secret"),     QLatin1StringView("access"), QLatin1StringView("signature"),
+        QLatin1StringView("credential"), QLatin1StringView("session")};
+    unsigned found = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = foldedAsciiUnit(text[i].unicode());
+        switch (c) {
+            case u':':
+                found |= kColon;
+                if (i + 2 < n && text[i + 1] == u'/' && text[i + 2] == u'/')
+                    found |= kSchemeSep;
+                continue;
+            case u'@': found |= kAt; continue;
+            case u'=': found |= kEquals; continue;
+            case u'"': found |= kQuote; continue;
+            case u'-':
+            case u'a':
+            case u'c':
+            case u'p':
+            case u's':
+            case u't': break;
+            default: continue;
+        }
+        if (!(found & kHeaderName))
+            for (QLatin1StringView w : kHeaderWords)
+                if (char16_t(w[0].unicode()) == c && foldedWordAt(text, i, w)) {
+                    found |= kHeaderName;
+                    break;
+                }
+        if (!(found & kSecretWord))
+            for (QLatin1StringView w : kSecretWords)
+                if (char16_t(w[0].unicode()) == c && foldedWordAt(text, i, w)) {
+                    found |= kSecretWord;
+                    break;
+                }
+    }
+    return found;
+}
+
 struct MaskRule {
     QRegularExpression pattern;
     QString replacement;
+    unsigned needs;  // features the pattern cannot match without
 };
 
 const std::vector<MaskRule>& maskRules()
@@ -44,45 +120,96 @@ const std::vector<MaskRule>& maskRules()
         const auto ci = QRegularExpression::CaseInsensitiveOption;
         std::vector<MaskRule> r;
         // scheme://user:password@host and scheme://token@host
-        r.push_back(
-            {QRegularExpression(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s@]+@")), QStringLiteral("\\1***@")});
+        r.push_back({QRegularExpression(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s@]+@")),
+                     QStringLiteral("\\1***@"), kSchemeSep | kAt});
         // Authorization: Bearer abc / X-Plex-Token: abc / Cookie: a=b
         r.push_back({QRegularExpression(QStringLiteral("\\b((?:proxy-)?authorization|x-plex-token|x-emby-token|"
                                                        "x-mediabrowser-token|x-api-key|api-key|cookie|set-cookie)"
                                                        "(\\s*[:=]\\s*)((?:bearer|basic|digest|token|mediabrowser)\\s+)?"
                                                        "[^\\s,;&]+"),
                                         ci),
-                     QStringLiteral("\\1\\2\\3***")});
+                     QStringLiteral("\\1\\2\\3***"), kHeaderName});
         // "password": "abc" in JSON
         r.push_back(
             {QRegularExpression(
                  QStringLiteral("(\"") + kSecretName + QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\""), ci),
-             QStringLiteral("\\1***\"")});
+             QStringLiteral("\\1***\""), kQuote | kColon | kSecretWord});
         // token=abc in queries and forms
         r.push_back({QRegularExpression(QStringLiteral("\\b(") + kSecretName + QStringLiteral(")=[^&\\s\"'#,;]+"), ci),
-                     QStringLiteral("\\1=***")});
+                     QStringLiteral("\\1=***"), kEquals | kSecretWord});
+        for (MaskRule& rule : r)
+            rule.pattern.optimize();
         return r;
     }();
     return rules;
 }
 
-// The caller holds the state's mutex.
-QString maskedLocked(const LogState& s, const QString& text)
+// Every place a registered value covers is masked, in one pass over the
+// text: a value is tried only where its first unit stands. Overlapping
+// occurrences (a value inside a longer one, or two sharing characters) become
+// one mask, so no part of either shows; back-to-back ones stay two.
+QString maskRegistered(const QStringList& secrets, const QString& text)
 {
-    QString out = text;
-    for (const QString& secret : s.secrets)
-        out.replace(secret, kMask);
+    if (secrets.isEmpty() || text.isEmpty())
+        return text;
+    std::array<quint64, 4> firstUnits{};  // a 256-bit filter on the low byte of each value's first unit
+    for (const QString& secret : secrets) {
+        const unsigned b = secret.front().unicode() & 0xFFu;
+        firstUnits[b >> 6] |= quint64(1) << (b & 63u);
+    }
+    QString out;
+    qsizetype copied = 0;      // text before this is in out
+    qsizetype maskStart = -1;  // the open mask, none when -1
+    qsizetype maskEnd = 0;
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = view[i].unicode();
+        const unsigned b = c & 0xFFu;
+        if (!(firstUnits[b >> 6] & (quint64(1) << (b & 63u))))
+            continue;
+        for (const QString& secret : secrets) {  // longest first: the first hit reaches furthest
+            if (secret.front().unicode() != c || !view.mid(i).startsWith(secret))
+                continue;
+            const qsizetype end = i + secret.size();
+            if (maskStart >= 0 && i < maskEnd) {
+                maskEnd = std::max(maskEnd, end);
+            } else {
+                if (maskStart >= 0) {
+                    out += kMask;
+                    copied = maskEnd;
+                }
+                out += view.mid(copied, i - copied);
+                maskStart = i;
+                maskEnd = end;
+            }
+            break;
+        }
+    }
+    if (maskStart < 0)
+        return text;
+    out += kMask;
+    out += view.mid(maskEnd);
+    return out;
+}
+
+QString masked(const QStringList& secrets, const QString& text)
+{
+    QString out = maskRegistered(secrets, text);
+    const unsigned found = scanFeatures(out);
     for (const MaskRule& rule : maskRules())
-        out.replace(rule.pattern, rule.replacement);
+        if ((found & rule.needs) == rule.needs)
+            out.replace(rule.pattern, rule.replacement);
     return out;
 }
 
 void emitLine(const QString& rawLine)
 {
+    const SecretList secrets = secretsNow();
+    const QString line = masked(*secrets, rawLine);
+    const QByteArray bytes = line.toUtf8();
     LogState& s = logState();
     QMutexLocker lock(&s.mutex);
-    const QString line = maskedLocked(s, rawLine);
-    const QByteArray bytes = line.toUtf8();
     std::fprintf(stderr, "%s\n", bytes.constData());
     std::fflush(stderr);
     for (const LogListener& listener : std::as_const(s.listeners))
@@ -107,25 +234,29 @@ void registerLogSecret(const QString& value)
         return;
     log_impl::LogState& s = log_impl::logState();
     QMutexLocker lock(&s.mutex);
-    if (s.secrets.contains(value))
+    if (s.secrets->contains(value))
         return;
-    s.secrets.append(value);
-    std::stable_sort(s.secrets.begin(), s.secrets.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QStringList next = *s.secrets;
+    next.append(value);
+    std::stable_sort(next.begin(), next.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    s.secrets = std::make_shared<const QStringList>(std::move(next));
 }
 
 void forgetLogSecret(const QString& value)
 {
     log_impl::LogState& s = log_impl::logState();
     QMutexLocker lock(&s.mutex);
-    s.secrets.removeAll(value);
+    if (!s.secrets->contains(value))
+        return;
+    QStringList next = *s.secrets;
+    next.removeAll(value);
+    s.secrets = std::make_shared<const QStringList>(std::move(next));
 }
 
 QString maskSecrets(const QString& text)
 {
-    log_impl::LogState& s = log_impl::logState();
-    QMutexLocker lock(&s.mutex);
-    return log_impl::maskedLocked(s, text);
+    const log_impl::SecretList secrets = log_impl::secretsNow();
+    return log_impl::masked(*secrets, text);
 }
 
 QString logSafeUrl(const QUrl& url)

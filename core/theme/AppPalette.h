@@ -144,6 +144,9 @@ public:
 
     ColorF successBackground() const { return status(SuccessFill); }
     ColorF successForeground() const { return status(SuccessInk); }
+    // Success as text or a symbol on the window's own surfaces: the light ink
+    // of the success chips reads on dark ones, their strong green on light ones.
+    ColorF successTextColor() const { return isDark() ? successForeground() : successBackground(); }
     ColorF cautionBackground() const { return status(CautionFill); }
     ColorF cautionForeground() const { return status(CautionInk); }
     // The caution pair under the names the queue's chips use.

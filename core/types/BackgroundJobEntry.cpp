@@ -123,7 +123,13 @@ QList<BackgroundJobEntry> upsertJobEntry(const QList<BackgroundJobEntry>& curren
 
 void ProcessingCenter::upsert(const BackgroundJobEntry& entry)
 {
-    m_entries = upsertJobEntry(m_entries, entry);
+    BackgroundJobEntry stored = entry;
+    // The same moment kept in UTC: the panel reckons every running task's time
+    // left on each rebuild, and a local time costs a time-zone look-up (a
+    // stat of /etc/localtime) on every reckoning.
+    if (stored.startedAt && stored.startedAt->timeSpec() != Qt::UTC)
+        stored.startedAt = stored.startedAt->toUTC();
+    m_entries = upsertJobEntry(m_entries, stored);
     emit changed();
     if (!entry.isActive())
         emit entryFinished(entry.id);

@@ -6,7 +6,9 @@
 #include "core/json/Json.h"
 
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -30,6 +32,31 @@ std::optional<QDateTime> parseIsoTime(const QString& text);
 inline Json jsonOrNull(const std::optional<QString>& s)
 {
     return s ? Json(toJsonString(*s)) : Json(nullptr);
+}
+
+// One UTF-16 unit lower-cased the way Qt's case-insensitive patterns see
+// ASCII: besides A-Z, the long s and the Kelvin sign fold to ASCII letters.
+inline char16_t foldedAsciiUnit(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c + 32);
+    if (c == 0x017F)
+        return u's';
+    if (c == 0x212A)
+        return u'k';
+    return c;
+}
+
+// Whether the lower-case ASCII word stands at that place of the text, folded
+// as above.
+inline bool foldedWordAt(QStringView text, qsizetype at, QLatin1StringView word)
+{
+    if (at < 0 || at + word.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (foldedAsciiUnit(text[at + i].unicode()) != char16_t(word[i].unicode()))
+            return false;
+    return true;
 }
 
 }  // namespace pel

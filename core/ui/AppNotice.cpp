@@ -6,11 +6,13 @@
 #include "core/ui/KitTheme.h"
 
 #include <QClipboard>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPromise>
 #include <QPointer>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -148,7 +150,9 @@ IconButton* dismissAction(std::function<void()> close, QWidget* parent)
 NoticeBar* postAppNotice(QWidget* context, const QString& title, const std::optional<QString>& detail,
                          const std::optional<QString>& errorText, int durationMs)
 {
-    NoticeOverlay* overlay = NoticeOverlay::of(context);
+    // Overlays are made on a screen's first notice: an error must not be lost
+    // because none was shown before it.
+    NoticeOverlay* overlay = context ? ScreenNotices(context).overlay() : nullptr;
     if (!overlay)
         return nullptr;
     const QString error = errorText ? errorText->trimmed() : QString();
@@ -187,7 +191,19 @@ QCoro::Task<> showAppNotice(QWidget* context, const QString& title, std::optiona
     QPointer<NoticeBar> bar = postAppNotice(context, title, detail, errorText, durationMs);
     if (!bar)
         co_return;
-    co_await qCoro(bar.data(), &NoticeBar::removed);
+    // Not a signal wait on the bar: that resumes through a call queued on the
+    // bar itself, which its deferred deletion right after `removed` can drop,
+    // and this would then never end.
+    auto gone = std::make_shared<QPromise<void>>();
+    gone->start();
+    const QFuture<void> ended = gone->future();
+    const std::function<void()> finish = [gone] {
+        if (!gone->future().isFinished())
+            gone->finish();
+    };
+    QObject::connect(bar.data(), &NoticeBar::removed, finish);
+    QObject::connect(bar.data(), &QObject::destroyed, finish);
+    co_await ended;
 }
 
 }  // namespace pel

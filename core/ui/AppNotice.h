@@ -63,8 +63,9 @@ IconButton* dismissAction(std::function<void()> close, QWidget* parent = nullptr
 
 inline constexpr int kAppNoticeDefaultMs = 8000;
 
-// Shows the error notice of a failed action over the page of `context`.
-// Returns the bar, or null when the page has no overlay to show it in.
+// Shows the error notice of a failed action over the page of `context` (an
+// overlay is put over its window when no page above it has one). Returns the
+// bar, or null without a context.
 NoticeBar* postAppNotice(QWidget* context, const QString& title, const std::optional<QString>& detail = std::nullopt,
                          const std::optional<QString>& errorText = std::nullopt, int durationMs = kAppNoticeDefaultMs);
 

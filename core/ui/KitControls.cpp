@@ -5,6 +5,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QStyle>
 #include <QWheelEvent>
@@ -121,6 +122,44 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
         setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
         kit_controls_detail::setPointSize(this, s.fontSize(KitButton::kDesignFontSize));
     });
+}
+
+QSize ComboBox::sizeHint() const
+{
+    m_measured = true;
+    return QComboBox::sizeHint();
+}
+
+QSize ComboBox::minimumSizeHint() const
+{
+    m_measured = true;
+    return QComboBox::minimumSizeHint();
+}
+
+void ComboBox::showPopup()
+{
+    if (m_listFontPending) {
+        m_listFontPending = false;
+        QEvent fontChange(QEvent::FontChange);
+        QComboBox::changeEvent(&fontChange);
+    }
+    // A list made after the box was styled keeps the font it was made with.
+    if (view()->font() != font())
+        view()->setFont(font());
+    m_measured = true;
+    QComboBox::showPopup();
+}
+
+void ComboBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange && !m_measured && !isEditable()) {
+        m_listFontPending = true;
+        QWidget::changeEvent(event);
+        return;
+    }
+    if (event->type() == QEvent::FontChange)
+        m_listFontPending = false;
+    QComboBox::changeEvent(event);
 }
 
 void ComboBox::wheelEvent(QWheelEvent* event)

@@ -67,9 +67,20 @@ class ComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit ComboBox(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void showPopup() override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // A font change hands the font to the drop-down list, which makes the
+    // list; the scale sets the font of every box as it is built, so until the
+    // box is measured or opened the list takes the font when it opens.
+    mutable bool m_measured = false;
+    bool m_listFontPending = false;
 };
 
 // A one-pixel line in the border colour.

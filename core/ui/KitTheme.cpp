@@ -2,6 +2,8 @@
 #include "core/ui/KitTheme.h"
 
 #include "core/theme/ThemeCatalog.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QApplication>
 
@@ -79,10 +81,12 @@ void KitTheme::apply(const AppPalette& palette, const AccentSwatch& accent, doub
     m_palette = palette;
     m_accent = accent;
     m_focusGlow = palette.isDark() ? focusGlowFactor : 0.0;
+    clearKitIconCache();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app && kit_theme_detail::installed() == this) {
         app->setPalette(qPalette(m_palette, kitAccent()));
         app->setStyleSheet(styleSheet(m_palette, kitAccent()));
+        reapplyUiScaleWatchers();
     }
     emit changed();
 }

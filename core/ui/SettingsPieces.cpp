@@ -5,11 +5,13 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/RowSelection.h"
 #include "core/ui/UiScaleScope.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -208,6 +210,9 @@ ChoiceBox::ChoiceBox(QList<ChoiceItem> items, QVariant selected, std::function<v
                            : width == Width::wide     ? 300
                                                       : 240;
         watchUiScale(this, [this, design](const UiScale& s) { setFixedWidth(qRound(s.space(design))); });
+    } else {
+        // Takes the width its row offers.
+        setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
     }
     setSelectedValue(selected);
     connect(this, &QComboBox::activated, this, [this](int index) { choose(index); });
@@ -347,6 +352,56 @@ QCoro::Task<> DateFilterButton::pick()
     if (!self || !picked)
         co_return;
     m_onPicked(*picked);
+}
+
+QString shortenPathForDisplay(const QString& path)
+{
+    if (path.size() < 222)
+        return path;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]+"));
+    const QStringList segments = path.split(separators, Qt::SkipEmptyParts);
+    const QString sep = path.contains(QLatin1Char('/')) && !path.contains(QLatin1Char('\\')) ? QStringLiteral("/")
+                                                                                             : QStringLiteral("\\");
+    const QString ellipsis = QStringLiteral("\u2026");
+    if (segments.size() < 6)
+        return path.left(72) + ellipsis + path.right(73);
+    qsizetype total = segments.first().size() + 2;
+    QStringList kept;
+    for (qsizetype i = segments.size() - 1; i >= 1; --i) {
+        const qsizetype next = total + segments[i].size() + 1;
+        if (next > 110 && i != segments.size() - 1)
+            break;
+        total = next;
+        kept.prepend(segments[i]);
+    }
+    return segments.first() + sep + ellipsis + sep + kept.join(sep);
+}
+
+PathRow::PathRow(const QString& path, const QString& detail, QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setText(shortenPathForDisplay(path) + (detail.isEmpty() ? QString() : QStringLiteral(" \u00b7 ") + detail));
+    m_text->setToolTip(path);
+    styleLabel(m_text, 10, TextTone::Muted);
+    // At most two lines: a path that wraps further is cut at the second.
+    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 2 + 2);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_text, 1);
+    auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy path"), this);
+    m_copy = copy;
+    connect(copy, &QToolButton::clicked, this,
+            [this, path] { copyToClipboardWithNotice(this, path, QStringLiteral("path")); });
+    row->addWidget(copy, 0, Qt::AlignTop);
+}
+
+QString PathRow::shownText() const
+{
+    return m_text->text();
 }
 
 NoticeCard::NoticeCard(NoticeSeverity severity, const QString& text, QWidget* parent)

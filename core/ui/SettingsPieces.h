@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class QToolButton;
 class QVBoxLayout;
 
 namespace pel {
@@ -138,6 +139,24 @@ private:
     QString m_toolTip;
     std::function<void(QDate)> m_onPicked;
     QPushButton* m_button;
+};
+
+// A long path cut in its middle for display: whole below 222 characters, else
+// the first segment, "…" and as many trailing segments as fit (the last always).
+QString shortenPathForDisplay(const QString& path);
+
+// A path (shortened, the full one in its tooltip) with an optional detail after
+// " · ", and a button that copies the full path.
+class PathRow : public QWidget {
+    Q_OBJECT
+public:
+    PathRow(const QString& path, const QString& detail = {}, QWidget* parent = nullptr);
+    QString shownText() const;
+    QToolButton* copyButton() const { return m_copy; }
+
+private:
+    QLabel* m_text;
+    QToolButton* m_copy;
 };
 
 // A card with a severity icon and a text: status, warnings and information on a page.

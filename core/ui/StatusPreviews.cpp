@@ -3,12 +3,17 @@
 
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitIcons.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/RowSelection.h"
+#include "core/ui/SettingsPieces.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +23,7 @@ namespace pel {
 QColor renameStatusColor(const AppPalette& palette, const QString& status)
 {
     if (status == QLatin1String("Ready"))
-        return toQColor(palette.successForeground());
+        return toQColor(palette.successTextColor());
     if (status == QLatin1String("Local Ready") || status == QLatin1String("Review"))
         return QColor(0xE6, 0x86, 0x19);
     if (status == QLatin1String("Ambiguous"))
@@ -61,7 +66,314 @@ QString statusIconName(const QString& status)
     return QStringLiteral("warning");
 }
 
+QColor blend(const QColor& from, const QColor& to, double t)
+{
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                            float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+}
+
 }  // namespace
+
+QString folderIssueDetails(const FolderIssue& issue)
+{
+    QStringList lines{issue.label, issue.path, issue.shortState + QStringLiteral(". ") + issue.description};
+    if (issue.systemMessage && !issue.systemMessage->isEmpty())
+        lines << QStringLiteral("System message: ") + *issue.systemMessage;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void copyFolderIssueDetails(QWidget* context, const FolderIssue& issue)
+{
+    copyToClipboardWithNotice(context, folderIssueDetails(issue), QStringLiteral("details"));
+}
+
+IconTextRow::IconTextRow(const QString& iconName, const QString& text, QWidget* parent)
+    : QWidget(parent), m_iconName(iconName)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(14, 14);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    m_text = new QLabel(text, this);
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
+    styleLabel(m_text, 10, TextTone::Secondary);
+    row->addWidget(m_text, 1);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &IconTextRow::repaintIcon);
+    repaintIcon();
+}
+
+QString IconTextRow::text() const
+{
+    return m_text->text();
+}
+
+void IconTextRow::repaintIcon()
+{
+    m_icon->setPixmap(
+        kitIconPixmap(m_iconName, toQColor(KitTheme::current().kitAccent()), 14, m_icon->devicePixelRatioF()));
+}
+
+OptionCard::OptionCard(const QString& iconName, const QString& title, const QString& description, bool selected,
+                       std::function<void()> onTap, QWidget* parent)
+    : QAbstractButton(parent), m_iconName(iconName), m_selected(selected), m_selectedLook(selected ? 1.0 : 0.0)
+{
+    setObjectName(QStringLiteral("optionCard"));
+    setText(title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(description);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(32, 32);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    styleLabel(m_title, 13.5, TextTone::Primary, QFont::Bold);
+    texts->addWidget(m_title);
+    m_description = new QLabel(description, this);
+    m_description->setTextFormat(Qt::PlainText);
+    m_description->setWordWrap(true);
+    m_description->setVisible(!description.isEmpty());
+    styleLabel(m_description, 10, TextTone::Secondary);
+    texts->addWidget(m_description);
+    row->addLayout(texts, 1);
+    m_check = new QLabel(this);
+    m_check->setFixedSize(20, 20);
+    row->addWidget(m_check, 0, Qt::AlignVCenter);
+    // The labels only show; a press anywhere on the card is the card's.
+    for (QLabel* label : {m_icon, m_title, m_description, m_check})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_look = new QVariantAnimation(this);
+    m_look->setDuration(150);
+    m_look->setStartValue(0.0);
+    m_look->setEndValue(1.0);
+    connect(m_look, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double t = v.toDouble();
+        m_selectedLook = m_fromSelected + (m_toSelected - m_fromSelected) * t;
+        m_hoverLook = m_fromHover + (m_toHover - m_fromHover) * t;
+        update();
+    });
+    if (onTap)
+        connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
+    connect(&KitTheme::current(), &KitTheme::changed, this, &OptionCard::repaintIcon);
+    repaintIcon();
+}
+
+QString OptionCard::title() const
+{
+    return m_title->text();
+}
+
+QString OptionCard::description() const
+{
+    return m_description->text();
+}
+
+void OptionCard::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    repaintIcon();
+    animateTo(selected ? 1.0 : 0.0, m_hover ? 1.0 : 0.0);
+}
+
+void OptionCard::animateTo(double selected, double hover)
+{
+    m_look->stop();
+    m_fromSelected = m_selectedLook;
+    m_fromHover = m_hoverLook;
+    m_toSelected = selected;
+    m_toHover = hover;
+    // Not shown: nothing to watch move, so the look is the end state at once.
+    if (!isVisible()) {
+        m_selectedLook = selected;
+        m_hoverLook = hover;
+        update();
+        return;
+    }
+    m_look->start();
+}
+
+void OptionCard::repaintIcon()
+{
+    const KitTheme& kit = KitTheme::current();
+    const QColor accent = toQColor(kit.kitAccent());
+    const qreal dpr = devicePixelRatioF();
+    m_icon->setPixmap(
+        kitIconPixmap(m_iconName, m_selected ? accent : toQColor(kit.palette().secondaryTextColor()), 32, dpr));
+    m_check->setPixmap(m_selected ? kitIconPixmap(QStringLiteral("check"), accent, 20, dpr) : QPixmap());
+}
+
+int OptionCard::heightForWidth(int width) const
+{
+    return layout()->heightForWidth(width);
+}
+
+QSize OptionCard::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize OptionCard::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+void OptionCard::paintEvent(QPaintEvent*)
+{
+    const KitTheme& kit = KitTheme::current();
+    const AppPalette& p = kit.palette();
+    const QColor accent = toQColor(kit.kitAccent());
+    QColor selectedFill = accent;
+    selectedFill.setAlphaF(0.15);
+    const QColor restFill = blend(toQColor(p.cardBackgroundColor()), toQColor(p.hoverFillColor()), m_hoverLook);
+    const QColor fill = blend(restFill, selectedFill, m_selectedLook);
+    const QColor border = blend(toQColor(p.borderColor()), accent, m_selectedLook);
+    const double width = 1.0 + m_selectedLook;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.setPen(QPen(border, width));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, 8, 8);
+    if (hasFocus()) {
+        painter.setPen(QPen(accent, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), 6, 6);
+    }
+}
+
+void OptionCard::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    animateTo(m_selected ? 1.0 : 0.0, 1.0);
+    QAbstractButton::enterEvent(event);
+}
+
+void OptionCard::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    animateTo(m_selected ? 1.0 : 0.0, 0.0);
+    QAbstractButton::leaveEvent(event);
+}
+
+namespace {
+
+QWidget* choicePoint(const QString& text, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* dot = new QWidget(w);
+    dot->setFixedSize(4, 4);
+    dot->setObjectName(QStringLiteral("choicePointDot"));
+    auto paintDot = [dot] {
+        dot->setStyleSheet(QStringLiteral("#choicePointDot { background: %1; border-radius: 2px; }")
+                               .arg(toneColor(TextTone::Secondary).name(QColor::HexArgb)));
+    };
+    paintDot();
+    QObject::connect(&KitTheme::current(), &KitTheme::changed, dot, paintDot);
+    auto* dotBox = new QVBoxLayout;
+    dotBox->setContentsMargins(0, 7, 0, 0);
+    dotBox->addWidget(dot);
+    dotBox->addStretch(1);
+    row->addLayout(dotBox);
+    auto* label = new QLabel(w);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<div style=\"line-height:140%\">%1</div>").arg(text.toHtmlEscaped()));
+    styleLabel(label, 10, TextTone::Primary);
+    row->addWidget(label, 1);
+    return w;
+}
+
+QLabel* choiceHeading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    styleLabel(label, 8.5, TextTone::Muted, QFont::DemiBold);
+    QFont f = label->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    label->setFont(f);
+    return label;
+}
+
+}  // namespace
+
+ChoiceCard::ChoiceCard(Content content, std::function<void()> onButton, QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("choiceCard"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setFixedSize(18, 18);
+    auto paintIcon = [icon, name = content.iconName] {
+        icon->setPixmap(kitIconPixmap(name, toQColor(KitTheme::current().kitAccent()), 18, icon->devicePixelRatioF()));
+    };
+    paintIcon();
+    connect(&KitTheme::current(), &KitTheme::changed, icon, paintIcon);
+    head->addWidget(icon);
+    auto* title = new QLabel(content.title, this);
+    title->setTextFormat(Qt::PlainText);
+    styleLabel(title, 12.5, TextTone::Primary, QFont::DemiBold);
+    head->addWidget(title, 1);
+    col->addLayout(head);
+    auto* description = new QLabel(content.description, this);
+    description->setTextFormat(Qt::PlainText);
+    description->setWordWrap(true);
+    styleLabel(description, 10, TextTone::Secondary);
+    col->addWidget(description);
+    col->addSpacing(4);
+    col->addWidget(choiceHeading(QStringLiteral("USE THIS WHEN"), this));
+    for (const QString& point : std::as_const(content.useWhen))
+        col->addWidget(choicePoint(point, this));
+    col->addSpacing(4);
+    col->addWidget(choiceHeading(QStringLiteral("WHAT IT DOES"), this));
+    for (const QString& point : std::as_const(content.whatItDoes))
+        col->addWidget(choicePoint(point, this));
+    col->addStretch(1);
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 8, 0, 0);
+    actions->setSpacing(10);
+    m_button = new KitButton(content.buttonLabel, KitButton::Kind::Accent, this);
+    if (onButton)
+        connect(m_button, &QPushButton::clicked, this, [onButton] { onButton(); });
+    actions->addWidget(m_button);
+    auto* note = new QLabel(content.note, this);
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    styleLabel(note, 9, TextTone::Muted);
+    actions->addWidget(note, 1);
+    col->addLayout(actions);
+    connect(&KitTheme::current(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ChoiceCard::paintEvent(QPaintEvent*)
+{
+    const AppPalette& p = KitTheme::current().palette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(toQColor(p.borderColor()), 1));
+    painter.setBrush(toQColor(p.cardBackgroundColor()));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
 
 StatusBadge::StatusBadge(const QString& status, QWidget* parent) : QLabel(status, parent), m_status(status)
 {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHash>
+#include <QSet>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -15,6 +17,10 @@ namespace ui_scale_detail {
 const QWidget* sizeWindow(const QWidget* w)
 {
     const QWidget* win = w->window();
+    // A card floating in the window's overlay (over it or over its dialog)
+    // is sized in the terms of what it floats over.
+    if (win->windowType() == Qt::Tool && win->parentWidget())
+        win = win->parentWidget()->window();
     if (win->windowType() == Qt::Dialog && win->parentWidget())
         return win->parentWidget()->window();
     return win;
@@ -31,61 +37,194 @@ UiScaleScope* nearestScope(const QWidget* w)
     return nullptr;
 }
 
-class Watcher : public QObject {
+// The one watcher of every widget that follows the scale: it filters the
+// widgets (moved to another parent, shown) and their windows (resized) and
+// listens to their scopes, so a long list of kit controls adds entries to
+// tables rather than an object and two event filters per control.
+class ScaleWatchers : public QObject {
 public:
-    Watcher(QWidget* w, std::function<void(const UiScale&)> apply) : QObject(w), m_widget(w), m_apply(std::move(apply))
+    static ScaleWatchers& instance()
     {
-        w->installEventFilter(this);
-        rebind();
+        static QPointer<ScaleWatchers> hub;
+        if (!hub)
+            hub = new ScaleWatchers(QCoreApplication::instance());
+        return *hub;
+    }
+
+    void watch(QWidget* w, std::function<void(const UiScale&)> apply)
+    {
+        const quint64 id = ++m_nextId;
+        Entry& e = m_entries[id];
+        e.widget = w;
+        e.apply = std::move(apply);
+        QList<quint64>& ids = m_byWidget[w];
+        if (ids.isEmpty()) {
+            w->installEventFilter(this);
+            track(w);
+        }
+        ids.append(id);
+        rebind(id);
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched == m_widget && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show))
-            rebind();
-        else if (watched == m_window && e->type() == QEvent::Resize)
-            run();
+        const QEvent::Type type = e->type();
+        if (type == QEvent::ParentChange || type == QEvent::Show) {
+            if (auto it = m_byWidget.constFind(watched); it != m_byWidget.constEnd()) {
+                const QList<quint64> ids = *it;
+                for (quint64 id : ids)
+                    rebind(id);
+            }
+        }
+        if (type == QEvent::Resize) {
+            if (auto it = m_byWindow.constFind(watched); it != m_byWindow.constEnd()) {
+                const QList<quint64> ids = it->values();
+                for (quint64 id : ids)
+                    run(id);
+            }
+        }
         return false;
     }
 
+    void rerunAll()
+    {
+        const QList<quint64> ids = m_entries.keys();
+        for (quint64 id : ids) {
+            if (auto it = m_entries.find(id); it != m_entries.end())
+                it->ran = false;
+            run(id);
+        }
+    }
+
 private:
-    void rebind()
-    {
-        QWidget* win = const_cast<QWidget*>(sizeWindow(m_widget));
-        if (win != m_window) {
-            if (m_window)
-                m_window->removeEventFilter(this);
-            m_window = win;
-            m_window->installEventFilter(this);
-        }
-        UiScaleScope* scope = nearestScope(m_widget);
-        if (scope != m_scope) {
-            if (m_scope)
-                disconnect(m_scope, nullptr, this, nullptr);
-            m_scope = scope;
-            if (m_scope)
-                connect(m_scope, &UiScaleScope::scaleChanged, this, [this] { run(); });
-        }
-        run();
-    }
+    struct Entry {
+        QWidget* widget = nullptr;
+        std::function<void(const UiScale&)> apply;
+        QWidget* window = nullptr;
+        UiScaleScope* scope = nullptr;
+        UiScale last;
+        bool ran = false;
+    };
 
-    void run()
+    using QObject::QObject;
+
+    void rebind(quint64 id)
     {
-        const UiScale s = uiScaleOf(m_widget);
-        if (m_ran && s.windowWidth == m_last.windowWidth && s.windowHeight == m_last.windowHeight &&
-            s.scale == m_last.scale)
+        auto it = m_entries.find(id);
+        if (it == m_entries.end())
             return;
-        m_ran = true;
-        m_last = s;
-        m_apply(s);
+        Entry& e = *it;
+        QWidget* win = const_cast<QWidget*>(sizeWindow(e.widget));
+        if (win != e.window) {
+            leave(m_byWindow, e.window, id, true);
+            e.window = win;
+            QSet<quint64>& ids = m_byWindow[win];
+            // A watched widget that is its own window is filtered already.
+            if (ids.isEmpty() && !m_byWidget.contains(win)) {
+                win->installEventFilter(this);
+                track(win);
+            }
+            ids.insert(id);
+        }
+        UiScaleScope* scope = nearestScope(e.widget);
+        if (scope != e.scope) {
+            leave(m_byScope, e.scope, id, false);
+            e.scope = scope;
+            if (scope) {
+                QSet<quint64>& ids = m_byScope[scope];
+                if (ids.isEmpty()) {
+                    connect(scope, &UiScaleScope::scaleChanged, this, [this, scope] { scopeChanged(scope); });
+                    track(scope);
+                }
+                ids.insert(id);
+            }
+        }
+        run(id);
     }
 
-    QWidget* m_widget;
-    std::function<void(const UiScale&)> m_apply;
-    QPointer<QWidget> m_window;
-    QPointer<UiScaleScope> m_scope;
-    UiScale m_last;
-    bool m_ran = false;
+    // Takes the entry off a window's or scope's table; an empty table lets go of its object.
+    void leave(QHash<QObject*, QSet<quint64>>& table, QObject* key, quint64 id, bool window)
+    {
+        if (!key)
+            return;
+        auto it = table.find(key);
+        if (it == table.end())
+            return;
+        it->remove(id);
+        if (!it->isEmpty())
+            return;
+        table.erase(it);
+        if (window && !m_byWidget.contains(key))
+            key->removeEventFilter(this);
+        else if (!window)
+            disconnect(static_cast<UiScaleScope*>(key), &UiScaleScope::scaleChanged, this, nullptr);
+    }
+
+    void scopeChanged(UiScaleScope* scope)
+    {
+        const QList<quint64> ids = m_byScope.value(scope).values();
+        for (quint64 id : ids)
+            run(id);
+    }
+
+    void run(quint64 id)
+    {
+        auto it = m_entries.find(id);
+        if (it == m_entries.end())
+            return;
+        Entry& e = *it;
+        const UiScale s = uiScaleOf(e.widget);
+        if (e.ran && s.windowWidth == e.last.windowWidth && s.windowHeight == e.last.windowHeight &&
+            s.scale == e.last.scale)
+            return;
+        e.ran = true;
+        e.last = s;
+        // A copy: the call may add or drop watched widgets, and with them entries.
+        const auto apply = e.apply;
+        apply(s);
+    }
+
+    // Told once when the object goes, whatever it was to the tables: a widget,
+    // a window or a scope. No entry keeps a pointer to it afterwards.
+    void track(QObject* o)
+    {
+        if (m_tracked.contains(o))
+            return;
+        m_tracked.insert(o);
+        connect(o, &QObject::destroyed, this, [this, o] { gone(o); });
+    }
+
+    void gone(QObject* o)
+    {
+        m_tracked.remove(o);
+        forget(o);
+        for (quint64 id : m_byWindow.take(o))
+            if (auto it = m_entries.find(id); it != m_entries.end())
+                it->window = nullptr;
+        for (quint64 id : m_byScope.take(o))
+            if (auto it = m_entries.find(id); it != m_entries.end())
+                it->scope = nullptr;
+    }
+
+    void forget(QObject* w)
+    {
+        const QList<quint64> ids = m_byWidget.take(w);
+        for (quint64 id : ids) {
+            auto it = m_entries.find(id);
+            if (it == m_entries.end())
+                continue;
+            leave(m_byWindow, it->window, id, true);
+            leave(m_byScope, it->scope, id, false);
+            m_entries.erase(it);
+        }
+    }
+
+    QHash<quint64, Entry> m_entries;
+    QHash<QObject*, QList<quint64>> m_byWidget;
+    QHash<QObject*, QSet<quint64>> m_byWindow;
+    QHash<QObject*, QSet<quint64>> m_byScope;
+    QSet<QObject*> m_tracked;
+    quint64 m_nextId = 0;
 };
 
 }  // namespace ui_scale_detail
@@ -115,6 +254,11 @@ void UiScaleScope::setContent(QWidget* content)
     layout()->addWidget(content);
 }
 
+void reapplyUiScaleWatchers()
+{
+    ui_scale_detail::ScaleWatchers::instance().rerunAll();
+}
+
 UiScale uiScaleOf(const QWidget* w)
 {
     if (!w)
@@ -134,7 +278,7 @@ bool isLargeWindow(const QWidget* w)
 
 void watchUiScale(QWidget* w, std::function<void(const UiScale&)> apply)
 {
-    new ui_scale_detail::Watcher(w, std::move(apply));
+    ui_scale_detail::ScaleWatchers::instance().watch(w, std::move(apply));
 }
 
 UiScaleZoomHandler::UiScaleZoomHandler(UiScaleController* controller, QWidget* content, QWidget* parent)

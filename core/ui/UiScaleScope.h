@@ -42,6 +42,10 @@ bool isLargeWindow(const QWidget* w);
 // widget moves to another window or scope, or the scope's scale changes.
 void watchUiScale(QWidget* w, std::function<void(const UiScale&)> apply);
 
+// Runs every watcher again. A new application style sheet gives widgets back
+// the fonts they had when first polished, so the theme calls this after one.
+void reapplyUiScaleWatchers();
+
 // Wraps the application's content and turns Control + =/-/0 (main keyboard,
 // no other modifier) and Control + wheel into zoom steps while the keyboard
 // focus is inside it. The wheel is observed, never consumed.

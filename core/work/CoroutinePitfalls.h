@@ -30,6 +30,11 @@
 //        co_await save(update);                       // update -> optional: double free
 //        const std::optional<TableUpdate> u(update);
 //        co_await save(u);                            // fine
+// 7. A conditional expression as an argument of an awaited call may destroy
+//    the temporary it yields twice (a backup freed the key text it held):
+//        co_await pack(file, key ? *key : std::nullopt);      // double free
+//        const std::optional<QString> k = key ? *key : std::nullopt;
+//        co_await pack(file, k);                              // fine
 //
 // Not a miscompile but QCoro's design: `co_await qCoro(obj, &T::signal)`
 // connects only when it suspends, so a signal emitted by another thread

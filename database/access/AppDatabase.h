@@ -241,6 +241,7 @@ public:
     QCoro::Task<qint64> upsertServerConnection(ServerConnectionRow& record);
     QCoro::Task<qint64> upsertWatchEvent(WatchEvent& record);
     QCoro::Task<qint64> upsertStorageTier(StorageTier& record);
+    QCoro::Task<qint64> upsertStorageSourceConfig(StorageSourceConfig& record);
     QCoro::Task<qint64> upsertFileTierAssignment(FileTierAssignment& record);
     QCoro::Task<qint64> upsertPlaylist(PlaylistRow& record);
     QCoro::Task<qint64> upsertWatchfolderConfig(WatchfolderConfig& record);

@@ -13,6 +13,7 @@ namespace {
 QMutex g_handleMutex;
 std::shared_ptr<DatabaseWorker> g_handle;
 std::atomic<quint64> g_nextTransaction{1};
+std::atomic<int> g_openings{0};
 }  // namespace
 
 void TableChangeHub::announce(const QList<TableUpdate>& updates)
@@ -103,15 +104,22 @@ void DatabaseWorker::enqueue(Job job)
     job.run(nullptr);  // closed: the job fails at once
 }
 
+int DatabaseWorker::openingsUnderWay()
+{
+    return g_openings.load();
+}
+
 void DatabaseWorker::loop(Opener opener, std::shared_ptr<QPromise<Outcome<void>>> opened)
 {
     SqliteConnection connection;
     Outcome<void> openResult;
+    ++g_openings;
     try {
         opener(connection);
     } catch (...) {
         openResult.error = std::current_exception();
     }
+    --g_openings;
     const bool openFailed = openResult.error != nullptr;
     if (openFailed) {
         connection.close();

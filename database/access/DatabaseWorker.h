@@ -99,6 +99,9 @@ public:
     }
 
     static quint64 newTransactionId();
+    // Workers of this process still running their opener. An opening left
+    // under way at exit would run on into the crypto library's exit handlers.
+    static int openingsUnderWay();
 
 private:
     struct Job {

@@ -16,6 +16,7 @@ LazyDatabaseConnection::LazyDatabaseConnection(Opener opener)
 
 LazyDatabaseConnection::~LazyDatabaseConnection()
 {
+    m_gone->store(true);
     close();
 }
 
@@ -36,10 +37,20 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> LazyDatabaseConnection::worker()
         m_opening = promise->future();
         std::exception_ptr error;
         std::shared_ptr<DatabaseWorker> opened;
+        const std::shared_ptr<std::atomic<bool>> gone = m_gone;
         try {
             opened = co_await m_opener(m_hub);
         } catch (...) {
             error = std::current_exception();
+        }
+        if (gone->load()) {
+            // Destroyed while opening: its close() found no worker to stop.
+            stopWorker(opened);
+            Outcome<std::shared_ptr<DatabaseWorker>> out;
+            out.error = std::make_exception_ptr(DbClosedError());
+            promise->addResult(out);
+            promise->finish();
+            throw DbClosedError();
         }
         bool closedWhileOpening = false;
         if (error) {
@@ -67,10 +78,12 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> LazyDatabaseConnection::worker()
             throw DbClosedError();
         co_return opened;
     }
-    const auto out = co_await *m_opening;
+    const std::shared_ptr<std::atomic<bool>> gone = m_gone;
+    const QFuture<Outcome<std::shared_ptr<DatabaseWorker>>> opening = *m_opening;
+    const auto out = co_await opening;
     if (out.error)
         std::rethrow_exception(out.error);
-    if (isClosed())
+    if (gone->load() || isClosed())
         throw DbClosedError();
     co_return out.value;
 }

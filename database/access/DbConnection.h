@@ -52,6 +52,10 @@ private:
     std::mutex m_workerMutex;  // close() may run on another thread than the opening
     std::shared_ptr<DatabaseWorker> m_worker;
     std::optional<QFuture<Outcome<std::shared_ptr<DatabaseWorker>>>> m_opening;
+    // Set when this object is destroyed. An opening finishing can start work
+    // that frees the database, and the statements still waiting on it then
+    // resume after this object is gone: they read this flag, not a member.
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
 };
 
 // A connection to a running worker, for a short-lived database object.

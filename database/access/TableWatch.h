@@ -173,6 +173,25 @@ public:
             m_database, QStringLiteral("audio_balance_reports"),
             [suppressed](AppDatabase& d) { return d.flaggedAudioReports(suppressed); });
     }
+    // Takes files out of the review list (true) or brings them back, in one
+    // statement; gives the number of rows changed.
+    QCoro::Task<qint64> setSuppressed(QStringList paths, bool value)
+    {
+        if (paths.isEmpty())
+            co_return 0;
+        QString marks;
+        Values args{Value(qint64(value ? 1 : 0))};
+        for (const QString& path : std::as_const(paths)) {
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+            args.push_back(Value(path));
+        }
+        const std::optional<TableUpdate> update(
+            TableUpdate{QStringLiteral("audio_balance_reports"), UpdateKind::Update});
+        const ExecResult result = co_await m_database.execute(
+            QStringLiteral("UPDATE audio_balance_reports SET suppressed = ? WHERE audio_path IN (") + marks + u')',
+            std::move(args), update);
+        co_return result.changes;
+    }
 
 private:
     AppDatabase& m_database;

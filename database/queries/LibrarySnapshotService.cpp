@@ -19,7 +19,7 @@ QCoro::Task<QList<LibrarySnapshotBatch>> LibrarySnapshotService::listBatches()
 {
     const QueryResult r = co_await m_db.select(
         QString::fromLatin1("SELECT batch_id, MAX(captured_at) as captured_at FROM library_snapshot_entries GROUP BY "
-                            "batch_id ORDER BY captured_at DESC LIMIT 2"));
+                            "batch_id ORDER BY captured_at DESC, batch_id DESC LIMIT 2"));
     QList<LibrarySnapshotBatch> out;
     for (const Values& row : r.rows)
         out << LibrarySnapshotBatch::fromRow(r.labels, row);

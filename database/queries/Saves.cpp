@@ -93,6 +93,12 @@ QCoro::Task<qint64> AppDatabase::upsertStorageTier(StorageTier& r)
     co_return awaitedValue;
 }
 
+QCoro::Task<qint64> AppDatabase::upsertStorageSourceConfig(StorageSourceConfig& r)
+{
+    auto awaitedValue = co_await saveRecord(r, InsertMode::Plain);
+    co_return awaitedValue;
+}
+
 QCoro::Task<qint64> AppDatabase::upsertFileTierAssignment(FileTierAssignment& r)
 {
     auto awaitedValue = co_await saveRecord(r, InsertMode::OrReplace, filePathKey());

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace pel {
 class MetadataProxyClient;
@@ -61,6 +62,10 @@ public:
 
     // The one database object; reading it before start-up installed it fails.
     PlainProvider<std::shared_ptr<AppDatabase>> database;
+
+    // A request another page leaves for the Subtitle Manager before switching
+    // to it ("generate"); the manager takes it once it is shown.
+    std::optional<QString> pendingSubtitlesIntent;
 
     // Tells the row providers when to reload less often.
     BackgroundActivity& backgroundActivity() { return m_activity; }

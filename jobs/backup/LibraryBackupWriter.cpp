@@ -164,13 +164,17 @@ QCoro::Task<QString> LibraryBackupWriter::writeBackup(QString folder, std::optio
         Json envelope = co_await buildLibraryEnvelope(*m_deps.database, at);
         const BackupKeySets current = backupKeySets(envelope);
         reach("pack");
-        const BackupPayload payload =
-            co_await packBackupPayload(std::move(envelope), encrypted ? keyText : std::nullopt);
+        // A named key, not a conditional temporary: GCC 12 destroys such an
+        // argument of an awaited call twice, freeing the key text under us.
+        const std::optional<QString> packKey = encrypted ? keyText : std::nullopt;
+        const BackupPayload payload = co_await packBackupPayload(std::move(envelope), packKey);
         reach("export");
         writeOrThrow(QDir(made).filePath(exportName), payload.bytes);
         std::optional<BackupDiff> diff;
         if (previous) {
-            if (auto keys = co_await readPreviousBackupKeys(*previous, encrypted ? keyText : std::nullopt))
+            const QString previousFolder = *previous;
+            const std::optional<BackupKeySets> keys = co_await readPreviousBackupKeys(previousFolder, packKey);
+            if (keys)
                 diff = computeBackupDiff(*keys, current);
         }
         const qint64 episodes = co_await countRows(*m_deps.database, QStringLiteral("library_episodes"));

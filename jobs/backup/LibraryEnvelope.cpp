@@ -4,6 +4,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/schema/Schema.h"
 #include "database/schema/TableDescriptor.h"
+#include "core/work/PoolRun.h"
 #include "jobs/backup/LibraryExport.h"
 #include "pipelines/model/PipelineStep.h"
 
@@ -131,6 +132,34 @@ Json templateDocument(const db::ResultRow& row, const QDateTime& now)
     return doc;
 }
 
+Json sectionRecords(const Section& section, const db::QueryResult& result, const QDateTime& now)
+{
+    const db::TableDescriptor* table = db::tableNamed(QString::fromLatin1(section.table));
+    const QStringList keys = QString::fromLatin1(section.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<int> places;
+    QList<const db::ColumnDescriptor*> columns;
+    std::vector<std::string> names;
+    for (const QString& key : keys) {
+        const QString column = snakeCase(key);
+        places << result.columnIndex(column);
+        columns << (table ? table->column(column) : nullptr);
+        names.push_back(key.toStdString());
+    }
+    Json rows = Json::array();
+    for (const db::Values& values : result.rows) {
+        Json record = Json::object();
+        for (int i = 0; i < keys.size(); ++i) {
+            if (keys[i] == QLatin1String("template"))
+                record[names[size_t(i)]] = templateDocument(db::ResultRow{result.labels, values}, now);
+            else
+                record[names[size_t(i)]] =
+                    places[i] >= 0 ? jsonOfValue(values[size_t(places[i])], columns[i]) : Json(nullptr);
+        }
+        rows.push_back(std::move(record));
+    }
+    return rows;
+}
+
 }  // namespace envelope_detail
 
 using namespace envelope_detail;
@@ -147,31 +176,17 @@ QCoro::Task<Json> buildLibraryEnvelope(db::AppDatabase& database, QDateTime now)
     envelope["exportedAt"] = exportTimeText(now).toStdString();
     envelope["version"] = kLibraryExportVersion;
     for (const Section& section : kSections) {
-        const db::TableDescriptor* table = db::tableNamed(QString::fromLatin1(section.table));
         QString sql = QStringLiteral("SELECT * FROM ") + QLatin1String(section.table);
         if (section.where)
             sql += QStringLiteral(" WHERE ") + QLatin1String(section.where);
-        const db::QueryResult result = co_await database.select(sql);
-        const QStringList keys = QString::fromLatin1(section.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QList<int> places;
-        QList<const db::ColumnDescriptor*> columns;
-        for (const QString& key : keys) {
-            const QString column = snakeCase(key);
-            places << result.columnIndex(column);
-            columns << (table ? table->column(column) : nullptr);
-        }
-        Json rows = Json::array();
-        for (const db::Values& values : result.rows) {
-            Json record = Json::object();
-            for (int i = 0; i < keys.size(); ++i) {
-                const std::string key = keys[i].toStdString();
-                if (keys[i] == QLatin1String("template"))
-                    record[key] = templateDocument(db::ResultRow{result.labels, values}, now);
-                else
-                    record[key] = places[i] >= 0 ? jsonOfValue(values[size_t(places[i])], columns[i]) : Json(nullptr);
-            }
-            rows.push_back(std::move(record));
-        }
+        db::QueryResult result = co_await database.select(sql);
+        // Tens of thousands of rows take seconds to turn into records: done
+        // on the pool, so the window stays responsive while a backup runs.
+        const Section* shown = &section;
+        std::function<Json()> convert = [shown, result = std::move(result), now] {
+            return sectionRecords(*shown, result, now);
+        };
+        Json rows = co_await runInPool(std::move(convert));
         envelope[section.key] = std::move(rows);
     }
     co_return envelope;

@@ -2,24 +2,20 @@
 #include "jobs/cleanup/AutoCleanupRun.h"
 
 #include "core/json/Json.h"
-#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
-#include "media/transcode/PreservedOriginals.h"
 #include "security/audit/AuditLog.h"
-
-#include <QDateTime>
 
 namespace pel {
 
 OpenTimeCleanupSteps automaticCleanupSteps(std::shared_ptr<db::AppDatabase> database, PreferencesAccess* preferences,
-                                           PreservedOriginals* originals)
+                                           NotificationSink* notifications)
 {
     OpenTimeCleanupSteps steps;
-    steps.removeExpiredOriginals = [originals]() -> QCoro::Task<int> {
-        if (!originals)
-            co_return 0;
-        const int removed = co_await originals->purgeExpired(QDateTime::currentDateTime());
+    steps.removeExpiredOriginals = [database, preferences, notifications]() -> QCoro::Task<int> {
+        LibraryCleanupService service(*database, *preferences);
+        service.notifications = notifications;
+        const int removed = co_await service.cleanUpExpiredOriginals();
         co_return removed;
     };
     steps.auditExpiredOriginals = [database](int count) -> QCoro::Task<> {
@@ -40,17 +36,10 @@ OpenTimeCleanupSteps automaticCleanupSteps(std::shared_ptr<db::AppDatabase> data
         const int moved = co_await service.autoCleanOrphanSubtitles();
         co_return moved;
     };
-    // The language sweep is not built: with its switch off nothing was asked for.
-    steps.trashOtherLanguageSubtitles = [preferences]() -> QCoro::Task<int> {
-        const bool on = preferences->getBool(QStringLiteral("subtitle_cleanup_auto_languages")).value_or(false);
-        const bool some = !preferences->getStringList(QStringLiteral("subtitle_cleanup_retained_languages"))
-                               .value_or(QStringList())
-                               .isEmpty();
-        if (on && some)
-            throw PelError(
-                QStringLiteral("Moving subtitles in other languages to the trash is not available in this "
-                               "build"));
-        co_return 0;
+    steps.trashOtherLanguageSubtitles = [database, preferences]() -> QCoro::Task<int> {
+        LibraryCleanupService service(*database, *preferences);
+        const int moved = co_await service.autoCleanLanguageMismatches();
+        co_return moved;
     };
     return steps;
 }

@@ -11,13 +11,13 @@
 
 namespace pel {
 
+class NotificationSink;
 class PreferencesAccess;
-class PreservedOriginals;
 namespace db {
 class AppDatabase;
 }
 
 OpenTimeCleanupSteps automaticCleanupSteps(std::shared_ptr<db::AppDatabase> database, PreferencesAccess* preferences,
-                                           PreservedOriginals* originals);
+                                           NotificationSink* notifications);
 
 }  // namespace pel

@@ -6,6 +6,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/SqliteConnection.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/scan/ScanQueries.h"
@@ -17,10 +18,16 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace pel {
 
@@ -79,11 +86,46 @@ struct SmartPurgeRow {
     std::optional<QString> subtitlePath;
 };
 
-template <class Record>
-SmartPurgeRow smartPurgeRowOf(const Record& r, const QString& kind)
+struct SmartPurgeRows {
+    QList<SmartPurgeRow> rows;
+    QStringList paths;
+};
+
+std::optional<QString> purgeTextOf(const db::Value& v)
 {
-    return {kind,       r.id,       r.filePath,  r.displayPath,  r.fileName,
-            r.fileSize, r.fileHash, r.isMissing, r.removalDueAt, r.subtitlePath};
+    return v.isText() ? std::optional<QString>(v.text()) : std::nullopt;
+}
+
+// Only the columns the purge reads, made into rows on the database worker:
+// a library's worth of whole records would cost more than the walk itself.
+void readSmartPurgeRows(db::SqliteConnection& c, const QString& kind, SmartPurgeRows& out)
+{
+    const QString table = libraryTableName(purgeTableOf(kind));
+    const db::QueryResult counted = c.query(QStringLiteral("SELECT count(*) FROM ") + table);
+    if (!counted.rows.empty() && counted.rows.front().front().isInteger()) {
+        const qsizetype more = qsizetype(counted.rows.front().front().integer());
+        out.rows.reserve(out.rows.size() + more);
+        out.paths.reserve(out.paths.size() + more);
+    }
+    c.queryEach(QStringLiteral("SELECT id, file_path, display_path, file_name, file_size, file_hash, is_missing, "
+                               "removal_due_at, subtitle_path FROM ") +
+                    table,
+                {}, [&out, &kind](const QStringList&, const db::Values& v) {
+                    SmartPurgeRow& r = out.rows.emplaceBack();
+                    r.kind = kind;
+                    r.id = v[0].integer();
+                    r.path = v[1].text();
+                    r.displayPath = purgeTextOf(v[2]);
+                    r.fileName = v[3].text();
+                    if (v[4].isInteger())
+                        r.size = v[4].integer();
+                    r.hash = purgeTextOf(v[5]);
+                    r.missing = v[6].isInteger() && v[6].integer() != 0;
+                    if (v[7].isInteger())
+                        r.removalDueAt = db::dateTimeFromStoredSeconds(v[7].integer());
+                    r.subtitlePath = purgeTextOf(v[8]);
+                    out.paths << r.path;
+                });
 }
 
 QCoro::Task<> purgeDeleteRow(db::AppDatabase& database, QString kind, qint64 id)
@@ -111,10 +153,12 @@ struct MovedSubtitleFields {
     bool keep = false;  // none found and the old one still there: leave them
 };
 
-MovedSubtitleFields purgeSubtitleFieldsAfterMove(const QString& newPath, const std::optional<QString>& oldSubtitle)
+// `folderNames` is the run's listing of a folder.
+MovedSubtitleFields purgeSubtitleFieldsAfterMove(const QString& newPath, const std::optional<QString>& oldSubtitle,
+                                                 const std::function<QStringList(const QString&)>& folderNames)
 {
     MovedSubtitleFields f;
-    const QList<SubtitleSidecar> sidecars = SubtitleSidecars::listForVideo(newPath);
+    const QList<SubtitleSidecar> sidecars = SubtitleSidecars::listForVideo(newPath, folderNames);
     if (!sidecars.isEmpty()) {
         f.has = true;
         f.language = sidecars.first().language;
@@ -137,6 +181,30 @@ void markFound(SmartPurgeFinding& finding, SmartPurgeVerdict verdict, const QStr
     finding.verdict = verdict;
     finding.newPath = path;
     finding.newFileName = purgeBaseName(path);
+}
+
+// The paths found on disk, tested in parts side by side: a library's worth
+// of stat calls on one worker is most of a run.
+struct ExistingPaths {
+    QList<QSet<QString>> parts;
+    bool contains(const QString& path) const
+    {
+        return std::any_of(parts.cbegin(), parts.cend(), [&path](const QSet<QString>& p) { return p.contains(path); });
+    }
+};
+
+QCoro::Task<ExistingPaths> existingPathsInParts(QStringList paths, ReachabilityCheck reach)
+{
+    constexpr qsizetype kParts = 4;
+    const qsizetype each = std::max<qsizetype>(1000, (paths.size() + kParts - 1) / kParts);
+    // Every part is started before the first is awaited, so they run together.
+    std::vector<QCoro::Task<QSet<QString>>> running;
+    for (qsizetype from = 0; from < paths.size(); from += each)
+        running.push_back(existingUnknownPaths(paths.mid(from, each), reach));
+    ExistingPaths out;
+    for (QCoro::Task<QSet<QString>>& part : running)
+        out.parts.append(co_await std::move(part));
+    co_return out;
 }
 
 QDateTime clockNow(const SmartPurgeLinks& links)
@@ -169,7 +237,8 @@ double fileNameDistance(const QString& a, const QString& b)
     return double(previous[b.size()]) / double(std::max(a.size(), b.size()));
 }
 
-LibraryFileIndex buildLibraryFileIndex(const QStringList& roots, const QSet<qint64>& wantedSizes)
+LibraryFileIndex buildLibraryFileIndex(const QStringList& roots, const QSet<qint64>& wantedSizes,
+                                       const std::optional<QSet<QString>>& wantedNames)
 {
     LibraryFileIndex index;
     QStringList stack;
@@ -178,27 +247,57 @@ LibraryFileIndex buildLibraryFileIndex(const QStringList& roots, const QSet<qint
         if (info.isDir())
             stack << root;
     }
+    // The directory entries' own types spare a status call for every file
+    // that is wanted neither by name nor (when sizes are wanted) by size.
     while (!stack.isEmpty()) {
         const QString folder = stack.takeLast();
-        QDir dir(folder);
-        if (!dir.isReadable())
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
             continue;
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-        for (const QFileInfo& entry : entries) {
-            if (entry.isSymLink())
+        const int fd = ::dirfd(dir);
+        const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+        while (const dirent* e = ::readdir(dir)) {
+            const char* raw = e->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
                 continue;
-            if (entry.isDir()) {
-                stack << entry.filePath();
+            unsigned char type = e->d_type;
+            struct stat st {};
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                haveStat = true;
+                type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : 0;
+            }
+            if (type == DT_LNK)
+                continue;
+            const QString name = QFile::decodeName(raw);
+            if (type == DT_DIR) {
+                stack << prefix + name;
                 continue;
             }
-            if (!entry.isFile() || !isIndexableVideoPath(entry.filePath()))
+            if (type != DT_REG)
                 continue;
-            const QString canonical = canonicalPathOrSelf(entry.filePath());
-            index.byName.insert(entry.fileName().toLower(), canonical);
-            if (!wantedSizes.isEmpty() && wantedSizes.contains(entry.size()))
-                index.bySize[entry.size()] << canonical;
+            QString lower = name.toLower();
+            const bool byName = !wantedNames || wantedNames->contains(lower);
+            bool bySize = false;
+            if (!wantedSizes.isEmpty()) {
+                if (!haveStat && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                bySize = wantedSizes.contains(qint64(st.st_size));
+            }
+            if (!byName && !bySize)
+                continue;
+            const QString path = prefix + name;
+            if (!isIndexableVideoPath(path))
+                continue;
+            const QString canonical = canonicalPathOrSelf(path);
+            if (byName)
+                index.byName.insert(std::move(lower), canonical);
+            if (bySize)
+                index.bySize[qint64(st.st_size)] << canonical;
         }
+        ::closedir(dir);
     }
     return index;
 }
@@ -327,19 +426,16 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
             return std::nullopt;
         return UnreachableRoot{e->shortLabel(), e->description()};
     };
-    const QList<db::LibraryEpisode> episodeRows = co_await database->allLibraryEpisodes();
-    const QList<db::LibraryMovie> movieRows = co_await database->allLibraryMovies();
-    QList<SmartPurgeRow> rows;
-    rows.reserve(episodeRows.size() + movieRows.size());
-    for (const db::LibraryEpisode& r : episodeRows)
-        rows << smartPurgeRowOf(r, QStringLiteral("episode"));
-    for (const db::LibraryMovie& r : movieRows)
-        rows << smartPurgeRowOf(r, QStringLiteral("movie"));
-    QStringList paths;
-    paths.reserve(rows.size());
-    for (const SmartPurgeRow& r : rows)
-        paths << r.path;
-    const QSet<QString> existing = co_await existingUnknownPaths(paths, reach);
+    std::function<SmartPurgeRows(db::SqliteConnection&)> reading = [](db::SqliteConnection& c) {
+        SmartPurgeRows read;
+        readSmartPurgeRows(c, QStringLiteral("episode"), read);
+        readSmartPurgeRows(c, QStringLiteral("movie"), read);
+        return read;
+    };
+    SmartPurgeRows read = co_await database->onWorker(std::move(reading));
+    const QList<SmartPurgeRow> rows = std::move(read.rows);
+    QStringList paths = std::move(read.paths);
+    const ExistingPaths existing = co_await existingPathsInParts(std::move(paths), reach);
 
     QList<SmartPurgeRow> candidates;
     int removed = 0;
@@ -432,15 +528,22 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
             roots << root.path;
     if (links.waitWhilePaused)
         co_await links.waitWhilePaused();
-    std::function<LibraryFileIndex()> walking = [roots, wanted] { return buildLibraryFileIndex(roots, wanted); };
+    QSet<QString> wantedNames;
+    for (const SmartPurgeRow& r : candidates)
+        wantedNames.insert(r.fileName.toLower());
+    std::function<LibraryFileIndex()> walking = [roots, wanted, wantedNames] {
+        return buildLibraryFileIndex(roots, wanted, wantedNames);
+    };
     const LibraryFileIndex index = co_await runInPool(std::move(walking));
     const auto fingerprints = std::make_shared<QHash<QString, QString>>();
 
-    // Paths held by rows that are not flagged missing, as the run goes on.
-    QSet<QString> live;
-    for (const SmartPurgeRow& r : rows)
-        if (existing.contains(r.path) || (!r.missing && health && health->isUnreachable(r.path)))
-            live.insert(r.path);
+    // Paths held by rows that are not flagged missing, as the run goes on:
+    // every existing path is a row's, so only the others are gathered.
+    QSet<QString> liveBesides;
+    if (health)
+        for (const SmartPurgeRow& r : rows)
+            if (!r.missing && health->isUnreachable(r.path))
+                liveBesides.insert(r.path);
     QList<SmartPurgeMove> moves;
     QList<SmartPurgeRow> dropped;
     QList<qint64> flagEpisodes;
@@ -449,11 +552,11 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
         const MissingRowFacts facts{row.kind, row.id, row.path, row.fileName, row.size, row.hash};
         const SmartPurgeFinding finding = co_await classifyMissingFile(facts, index, fingerprints);
         if (finding.verdict == SmartPurgeVerdict::moved) {
-            if (live.contains(*finding.newPath)) {
+            if (existing.contains(*finding.newPath) || liveBesides.contains(*finding.newPath)) {
                 dropped << row;
                 result.flaggedMissing << finding;
             } else {
-                live.insert(*finding.newPath);
+                liveBesides.insert(*finding.newPath);
                 moves << SmartPurgeMove{row, finding, {}};
                 result.repointed << finding;
             }
@@ -468,9 +571,22 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
     }
     if (!moves.isEmpty()) {
         std::function<QList<SmartPurgeMove>()> sidecars = [moves] {
+            // Files often move together: each folder is listed once, and
+            // only its subtitle names are kept.
+            QHash<QString, QStringList> listed;
+            const auto folderNames = [&listed](const QString& folder) {
+                auto at = listed.constFind(folder);
+                if (at == listed.cend()) {
+                    QStringList names = folderEntryNames(folder);
+                    names.removeIf([](const QString& n) { return !SubtitleSidecars::hasSidecarExtension(n); });
+                    names.sort();
+                    at = listed.insert(folder, names);
+                }
+                return *at;
+            };
             QList<SmartPurgeMove> out = moves;
             for (SmartPurgeMove& m : out)
-                m.subtitles = purgeSubtitleFieldsAfterMove(*m.finding.newPath, m.row.subtitlePath);
+                m.subtitles = purgeSubtitleFieldsAfterMove(*m.finding.newPath, m.row.subtitlePath, folderNames);
             return out;
         };
         moves = co_await runInPool(std::move(sidecars));
@@ -481,34 +597,42 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
         [moves, dropped, flagEpisodes, flagMovies, changedAt](db::AppDatabase& tx) -> QCoro::Task<qint64> {
         for (const SmartPurgeRow& row : dropped)
             co_await purgeDeleteRow(tx, row.kind, row.id);
-        for (const SmartPurgeMove& m : moves) {
-            const SmartPurgeRow& row = m.row;
-            const QString newPath = *m.finding.newPath;
-            const std::optional<QString> display = displayPathAfterMove(row.displayPath, row.path, newPath);
-            const QString newName = m.finding.newFileName.value_or(purgeBaseName(newPath));
-            db::Values args{display ? db::Value(*display) : db::Value(), db::Value(newPath), db::Value(newName)};
-            QString set = QStringLiteral(
-                "display_path = ?, file_path = ?, file_name = ?, is_missing = 0, "
-                "removal_due_at = NULL");
-            if (!m.subtitles.keep) {
-                set += QStringLiteral(", has_subtitle = ?, subtitle_language = ?, subtitle_path = ?");
-                args.push_back(db::Value(qint64(m.subtitles.has ? 1 : 0)));
-                args.push_back(m.subtitles.language ? db::Value(*m.subtitles.language) : db::Value());
-                args.push_back(m.subtitles.path ? db::Value(*m.subtitles.path) : db::Value());
+        // The moves' row updates and Track Record entries go to the worker as one batch.
+        std::function<void(db::WriteBatch&)> fill = [&moves, changedAt](db::WriteBatch& b) {
+            for (const SmartPurgeMove& m : moves) {
+                const SmartPurgeRow& row = m.row;
+                const QString newPath = *m.finding.newPath;
+                const std::optional<QString> display = displayPathAfterMove(row.displayPath, row.path, newPath);
+                const QString newName = m.finding.newFileName.value_or(purgeBaseName(newPath));
+                db::Values args{display ? db::Value(*display) : db::Value(), db::Value(newPath), db::Value(newName)};
+                QString set = QStringLiteral(
+                    "display_path = ?, file_path = ?, file_name = ?, is_missing = 0, "
+                    "removal_due_at = NULL");
+                if (!m.subtitles.keep) {
+                    set += QStringLiteral(", has_subtitle = ?, subtitle_language = ?, subtitle_path = ?");
+                    args.push_back(db::Value(qint64(m.subtitles.has ? 1 : 0)));
+                    args.push_back(m.subtitles.language ? db::Value(*m.subtitles.language) : db::Value());
+                    args.push_back(m.subtitles.path ? db::Value(*m.subtitles.path) : db::Value());
+                }
+                args.push_back(db::Value(row.id));
+                const QString table = libraryTableName(purgeTableOf(row.kind));
+                b.add(
+                    QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + set + QStringLiteral(" WHERE id = ?"),
+                    std::move(args), db::TableUpdate{table, db::UpdateKind::Update});
+                db::TrackRecordEntry entry;
+                entry.sourcePath = row.path;
+                entry.targetPath = newPath;
+                entry.originalFileName = row.fileName;
+                entry.newFileName = newName;
+                entry.sourceDirectory = purgeFolderOf(row.path);
+                entry.changedAt = changedAt;
+                entry.source = QStringLiteral("smart_purge");
+                entry.changeType = QStringLiteral("move_detected");
+                b.insert(entry.toCompanion());
             }
-            args.push_back(db::Value(row.id));
-            co_await purgeExecuteOn(tx, purgeTableOf(row.kind), set, args);
-            db::TrackRecordEntry entry;
-            entry.sourcePath = row.path;
-            entry.targetPath = newPath;
-            entry.originalFileName = row.fileName;
-            entry.newFileName = newName;
-            entry.sourceDirectory = purgeFolderOf(row.path);
-            entry.changedAt = changedAt;
-            entry.source = QStringLiteral("smart_purge");
-            entry.changeType = QStringLiteral("move_detected");
-            co_await tx.upsertTrackRecordEntry(entry);
-        }
+        };
+        if (!moves.isEmpty())
+            co_await tx.batch(std::move(fill));
         if (!flagEpisodes.isEmpty())
             co_await markRowsMissing(tx, LibraryTable::episodes, flagEpisodes, true);
         if (!flagMovies.isEmpty())

@@ -63,7 +63,9 @@ inline constexpr qint64 kRemovalGraceSeconds = 15 * 24 * 3600;
 // longer length.
 double fileNameDistance(const QString& a, const QString& b);
 // Blocking. Roots that do not exist are skipped; links are never followed.
-LibraryFileIndex buildLibraryFileIndex(const QStringList& roots, const QSet<qint64>& wantedSizes);
+// `wantedNames` (lower case) limits `byName` to those names; none: every name.
+LibraryFileIndex buildLibraryFileIndex(const QStringList& roots, const QSet<qint64>& wantedSizes,
+                                       const std::optional<QSet<QString>>& wantedNames = std::nullopt);
 
 // What one missing row's file became. `fingerprints` is the run's cache.
 struct MissingRowFacts {

@@ -8,6 +8,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
+#include "naming/sortbay/run/SubtitlePlan.h"
 #include "security/audit/AuditLog.h"
 
 #include <QDir>
@@ -66,16 +67,20 @@ void walkRoots(const QStringList& roots, Fn fn)
     }
 }
 
-// A language code that the name alone gives after the video's own name, or
-// from the whole name: the last dot-separated part of two or three letters.
-std::optional<QString> nameLanguage(const QString& subtitlePath)
+// Groups of codes that name one language, to widen the retained ones.
+const QList<QStringList>& languageEquivalentGroups()
 {
-    static const QRegularExpression code(QStringLiteral("\\.([A-Za-z]{2,3})$"));
-    const QString stem = stemOf(QFileInfo(subtitlePath).fileName());
-    const QRegularExpressionMatch m = code.match(stem);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1).toLower();
+    static const QList<QStringList> groups = {{"en", "eng"}, {"es", "spa"}, {"fr", "fra", "fre"}, {"de", "deu", "ger"},
+                                              {"ja", "jpn"}, {"ko", "kor"}, {"zh", "chi", "zho"}, {"pt", "por"},
+                                              {"it", "ita"}, {"ru", "rus"}, {"nl", "nld", "dut"}, {"sv", "swe"},
+                                              {"no", "nor"}, {"da", "dan"}, {"fi", "fin"},        {"pl", "pol"},
+                                              {"ar", "ara"}, {"hi", "hin"}};
+    return groups;
+}
+
+QString subtitleLog()
+{
+    return QStringLiteral("LibraryCleanupService");
 }
 
 Json isoLocal(const QDateTime& at)
@@ -84,6 +89,48 @@ Json isoLocal(const QDateTime& at)
 }
 
 }  // namespace
+
+std::optional<QString> detectSubtitleLanguage(const QString& subtitlePath, const std::optional<QString>& videoStem)
+{
+    const QFileInfo info(subtitlePath);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    QString language;
+    if (!videoStem) {
+        language = parseSubtitleFileName(name).language;
+    } else {
+        // Only what follows the video's name, so words of the title never read as a language.
+        const QString own = stemOf(name);
+        const QString suffix = own.size() > videoStem->size() ? own.mid(videoStem->size()) : QString();
+        if (!suffix.isEmpty())
+            language = parseSubtitleFileName(QStringLiteral("x") + suffix + extension, QStringLiteral("x")).language;
+    }
+    if (!language.isEmpty())
+        return language;
+    const QString folder = info.path();
+    if (kSubtitleFolders.contains(QFileInfo(QFileInfo(folder).path()).fileName().toLower()))
+        return normalizeSubtitleLanguage(QFileInfo(folder).fileName());
+    return std::nullopt;
+}
+
+QSet<QString> keptLanguageSet(const QStringList& retained)
+{
+    QSet<QString> kept;
+    for (const QString& entry : retained) {
+        const QString code = entry.trimmed().toLower();
+        if (code.isEmpty())
+            continue;
+        kept.insert(code);
+        for (const QStringList& group : languageEquivalentGroups())
+            if (group.contains(code))
+                for (const QString& other : group)
+                    kept.insert(other);
+        if (const std::optional<QString> two = normalizeSubtitleLanguage(code))
+            kept.insert(*two);
+    }
+    return kept;
+}
 
 bool isSubtitleFilePath(const QString& path)
 {
@@ -185,7 +232,32 @@ QList<OrphanSubtitleCandidate> scanOrphanSubtitles(const QStringList& roots)
     walkRoots(roots, [&](const QFileInfo& info) {
         if (!isSubtitleFilePath(info.filePath()) || !check.isOrphan(info.filePath()))
             return;
-        found.append({info.filePath(), nameLanguage(info.filePath()), info.size(), info.lastModified()});
+        found.append(
+            {info.filePath(), detectSubtitleLanguage(info.filePath(), std::nullopt), info.size(), info.lastModified()});
+    });
+    return found;
+}
+
+QList<LanguageMismatchCandidate> scanLanguageMismatches(const QStringList& roots, const QSet<QString>& kept)
+{
+    QList<LanguageMismatchCandidate> found;
+    if (kept.isEmpty())
+        return found;
+    SubtitleOrphanCheck check;
+    walkRoots(roots, [&](const QFileInfo& info) {
+        const QString path = info.filePath();
+        if (!isSubtitleFilePath(path))
+            return;
+        const std::optional<QString> language = detectSubtitleLanguage(path, check.matchingVideoStem(path));
+        if (!language || kept.contains(language->toLower()))
+            return;
+        const QDateTime modified = info.lastModified();
+        if (!modified.isValid()) {
+            logLine(subtitleLog(),
+                    QStringLiteral("stat failed on language-mismatch candidate %1: no modification time").arg(path));
+            return;
+        }
+        found.append({path, language->toLower(), info.size(), modified});
     });
     return found;
 }
@@ -303,6 +375,75 @@ QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitl
                     QStringLiteral("failed to move orphan subtitle %1 to the trash: %2").arg(path, errorText(e)));
         }
     }
+    co_return moved;
+}
+
+QCoro::Task<QList<LanguageMismatchCandidate>> LibraryCleanupService::findLanguageMismatches()
+{
+    const QSet<QString> kept = keptLanguageSet(
+        m_preferences.getStringList(QStringLiteral("subtitle_cleanup_retained_languages")).value_or(QStringList()));
+    if (kept.isEmpty())
+        co_return QList<LanguageMismatchCandidate>();
+    const QStringList roots = co_await rootPaths();
+    std::function<QList<LanguageMismatchCandidate>()> scan = [roots, kept] {
+        return scanLanguageMismatches(roots, kept);
+    };
+    QList<LanguageMismatchCandidate> found = co_await runInPool(std::move(scan));
+    co_return found;
+}
+
+QCoro::Task<int> LibraryCleanupService::trashLanguageMismatches(QList<LanguageMismatchCandidate> candidates,
+                                                                QString reason)
+{
+    int moved = 0;
+    security::AuditLog audit(m_database);
+    for (const LanguageMismatchCandidate& c : candidates) {
+        const QString path = c.path;
+        std::function<bool()> present = [path] { return QFileInfo::exists(path); };
+        if (!co_await runInPool(std::move(present)))
+            continue;
+        std::optional<QString> trashed;
+        const TrashMoveOptions options;
+        try {
+            trashed = co_await TrashService::moveToTrashRecorded(m_database, path, options);
+        } catch (const std::exception& e) {
+            logLine(subtitleLog(), QStringLiteral("could not move %1 to the trash: %2").arg(path, errorText(e)));
+            continue;
+        }
+        if (!trashed)
+            continue;
+        ++moved;
+        Json details = Json::object();
+        details["reason"] = reason;
+        details["detectedLanguage"] = c.detectedLanguage;
+        details["sizeBytes"] = c.sizeBytes;
+        details["modifiedAt"] = isoLocal(c.modifiedAt);
+        details["trashPath"] = *trashed;
+        details["policyVersion"] = 1;
+        try {
+            const std::optional<QString> target(path);
+            const std::optional<Json> held(details);
+            co_await audit.record(QStringLiteral("subtitle_cleanup_deleted"), target, held);
+        } catch (const std::exception& e) {
+            logLine(subtitleLog(), QStringLiteral("failed to move language-mismatch subtitle %1 to the trash: %2")
+                                       .arg(path, errorText(e)));
+        }
+    }
+    co_return moved;
+}
+
+QCoro::Task<int> LibraryCleanupService::autoCleanLanguageMismatches()
+{
+    const bool on = m_preferences.getBool(QStringLiteral("subtitle_cleanup_auto_languages")).value_or(false);
+    const bool some = !m_preferences.getStringList(QStringLiteral("subtitle_cleanup_retained_languages"))
+                           .value_or(QStringList())
+                           .isEmpty();
+    if (!on || !some)
+        co_return 0;
+    const QList<LanguageMismatchCandidate> found = co_await findLanguageMismatches();
+    const int moved = co_await trashLanguageMismatches(found);
+    if (moved > 0)
+        logLine(subtitleLog(), QStringLiteral("auto-cleanup removed %1 language-mismatched subtitle files").arg(moved));
     co_return moved;
 }
 

@@ -8,82 +8,100 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <algorithm>
+#include <vector>
 
 namespace pel::dup {
 
 namespace {
-
-// Release name keys of the grouping that runs on this thread, by file name:
-// each name is keyed once per grouping instead of once per comparison.
-thread_local QHash<QString, QString>* t_releaseKeys = nullptr;
 
 const char* kReleaseTags =
     "\\b(?:\\d{3,4}[pki]|[48]k|hevc|x26[45]|h\\.?26[45]|web-?dl|web-?rip|bluray|blu-ray|hdtv|dvdrip|bdrip|remux|aac|"
     "ac3|dts|truehd|atmos|hdr(?:10)?|dovi|dv|repack|proper|extended|uncut|remastered|rerip|amzn|disney|nf|hulu|rarbg|"
     "yify|yts|psa|tigole|edge\\d*)\\b";
 
-QList<QList<DuplicateCopy>> splitBySimilarName(const QList<DuplicateCopy>& copies);
+using Members = std::vector<int>;
 
-bool namesDisagree(const QList<DuplicateCopy>& copies)
+// The copies left once hard links are folded: positions in the input, and
+// the paths folded into each kept one.
+struct Folding {
+    Members kept;
+    QHash<int, QStringList> also;  // by input position
+    int folded = 0;
+};
+
+Folding foldSameFile(const QList<DuplicateCopy>& copies)
 {
-    if (copies.size() < 2)
-        return false;
-    QStringList keys;
-    for (const DuplicateCopy& c : copies) {
-        keys << releaseNameKey(c.fileName);
-        if (keys.last().isEmpty())
-            return false;
+    QHash<QString, int> identityAt;
+    std::vector<Members> byIdentity;
+    for (int i = 0; i < int(copies.size()); ++i) {
+        const auto& fi = copies[i].fileIdentity;
+        if (!fi || fi->isEmpty())
+            continue;
+        auto at = identityAt.constFind(*fi);
+        if (at == identityAt.cend()) {
+            at = identityAt.insert(*fi, int(byIdentity.size()));
+            byIdentity.emplace_back();
+        }
+        byIdentity[std::size_t(*at)].push_back(i);
     }
-    for (qsizetype i = 1; i < keys.size(); ++i)
-        if (!namesSimilar(keys[0], keys[i]))
-            return true;
-    return false;
-}
-
-QList<QList<DuplicateCopy>> splitBySimilarName(const QList<DuplicateCopy>& copies)
-{
-    if (!namesDisagree(copies))
-        return {copies};
-    QList<QList<DuplicateCopy>> parts;
-    QStringList representatives;
-    for (const DuplicateCopy& c : copies) {
-        const QString key = releaseNameKey(c.fileName);
-        qsizetype placed = -1;
-        for (qsizetype i = 0; i < parts.size(); ++i)
-            if (namesSimilar(representatives[i], key)) {
-                placed = i;
-                break;
-            }
-        if (placed < 0) {
-            parts.append(QList<DuplicateCopy>{c});
-            representatives << key;
-        } else {
-            parts[placed].append(c);
+    Folding f;
+    std::vector<bool> dropped(std::size_t(copies.size()), false);
+    for (Members& members : byIdentity) {
+        if (members.size() < 2)
+            continue;
+        std::sort(members.begin(), members.end(), [&copies](int a, int b) { return copies[a].path < copies[b].path; });
+        QStringList& also = f.also[members.front()];
+        for (std::size_t k = 1; k < members.size(); ++k) {
+            also << copies[members[k]].path;
+            dropped[std::size_t(members[k])] = true;
+            ++f.folded;
         }
     }
-    return parts;
+    f.kept.reserve(copies.size() - f.folded);
+    for (int i = 0; i < int(copies.size()); ++i)
+        if (!dropped[std::size_t(i)])
+            f.kept.push_back(i);
+    return f;
 }
 
-bool isLargeGroupWithBlankName(const QList<DuplicateCopy>& copies)
+// Member positions by key, keys in first-seen order; a copy without a key
+// is in none.
+template <typename KeyOf>
+std::vector<Members> bucketsBy(int n, KeyOf keyOf, QStringList& keys)
 {
-    if (copies.size() <= 5)
-        return false;
-    for (const DuplicateCopy& c : copies)
-        if (releaseNameKey(c.fileName).isEmpty())
-            return true;
-    return false;
+    QHash<QString, int> at;
+    at.reserve(n);
+    std::vector<Members> buckets;
+    for (int i = 0; i < n; ++i) {
+        const std::optional<QString> key = keyOf(i);
+        if (!key)
+            continue;
+        auto found = at.constFind(*key);
+        if (found == at.cend()) {
+            found = at.insert(*key, int(buckets.size()));
+            buckets.emplace_back();
+            keys << *key;
+        }
+        buckets[std::size_t(*found)].push_back(i);
+    }
+    return buckets;
 }
 
-QString firstReleaseKey(const QList<DuplicateCopy>& part)
+template <typename NameAt>
+bool conflictingEpisodeTags(qsizetype n, NameAt nameAt)
 {
-    QStringList keys;
-    for (const DuplicateCopy& c : part)
-        keys << releaseNameKey(c.fileName);
-    std::sort(keys.begin(), keys.end());
-    return keys.isEmpty() ? QString() : keys.first();
+    static const QRegularExpression episodeTag(QStringLiteral("s(\\d{1,2})[. _-]?e(\\d{1,3})"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> tags;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QRegularExpressionMatch m = episodeTag.match(nameAt(i));
+        if (!m.hasMatch())
+            return false;
+        tags.insert(QString::number(m.capturedView(1).toInt()) + u'x' + QString::number(m.capturedView(2).toInt()));
+    }
+    return tags.size() >= 2;
 }
 
 std::optional<QString> copyTitleKey(const DuplicateCopy& c)
@@ -103,57 +121,339 @@ QString joinParts(const QStringList& parts)
     return parts.isEmpty() ? QStringLiteral("Highest quality score") : parts.join(QStringLiteral(" · "));
 }
 
+// One grouping run over the folded copies, by position; the texts each copy
+// is compared by are worked out once.
+class Grouper {
+public:
+    Grouper(const QList<DuplicateCopy>& input, Folding folding)
+        : m_input(input),
+          m_folding(std::move(folding)),
+          m_n(int(m_folding.kept.size())),
+          m_releaseKeys(std::size_t(m_n)),
+          m_releaseKnown(std::size_t(m_n), false)
+    {
+        // One number per distinct path, so path sets become sets of numbers.
+        QHash<QString, int> ids;
+        ids.reserve(m_n);
+        m_pathOf.reserve(std::size_t(m_n));
+        for (int i = 0; i < m_n; ++i) {
+            auto at = ids.constFind(copy(i).path);
+            if (at == ids.cend())
+                at = ids.insert(copy(i).path, int(ids.size()));
+            m_pathOf.push_back(*at);
+        }
+        m_paths = int(ids.size());
+    }
+
+    GroupingResult run()
+    {
+        GroupingResult result;
+        result.foldedPaths = m_folding.folded;
+        contentGroups();
+        nameGroups();
+        indexCovered();
+        matchGroups();
+        result.groups.reserve(m_content.size() + m_names.size() + m_matches.size());
+        for (auto* list : {&m_content, &m_names, &m_matches})
+            for (Planned& p : *list)
+                result.groups << DuplicateGroup{p.type, std::move(p.key), materialize(p.members)};
+        return result;
+    }
+
+private:
+    struct Planned {
+        DuplicateGroupType type;
+        QString key;
+        Members members;
+    };
+
+    const DuplicateCopy& copy(int i) const { return m_input[m_folding.kept[std::size_t(i)]]; }
+
+    QList<DuplicateCopy> materialize(const Members& members) const
+    {
+        QList<DuplicateCopy> out;
+        out.reserve(qsizetype(members.size()));
+        for (int i : members) {
+            out << copy(i);
+            const int at = m_folding.kept[std::size_t(i)];
+            if (const auto also = m_folding.also.constFind(at); also != m_folding.also.cend())
+                out.last().also << *also;
+        }
+        return out;
+    }
+
+    const QString& releaseKey(int i)
+    {
+        if (!m_releaseKnown[std::size_t(i)]) {
+            m_releaseKeys[std::size_t(i)] = releaseNameKey(copy(i).fileName);
+            m_releaseKnown[std::size_t(i)] = true;
+        }
+        return m_releaseKeys[std::size_t(i)];
+    }
+
+    bool conflicting(const Members& members) const
+    {
+        return conflictingEpisodeTags(qsizetype(members.size()), [&](qsizetype k) -> const QString& {
+            return copy(members[std::size_t(k)]).fileName;
+        });
+    }
+
+    bool anyBlankName(const Members& members)
+    {
+        for (int i : members)
+            if (releaseKey(i).isEmpty())
+                return true;
+        return false;
+    }
+
+    bool namesDisagree(const Members& members)
+    {
+        if (members.size() < 2)
+            return false;
+        for (int i : members)
+            if (releaseKey(i).isEmpty())
+                return false;
+        const QString& first = releaseKey(members.front());
+        for (std::size_t k = 1; k < members.size(); ++k)
+            if (!namesSimilar(first, releaseKey(members[k])))
+                return true;
+        return false;
+    }
+
+    std::vector<Members> splitBySimilarName(const Members& members)
+    {
+        if (!namesDisagree(members))
+            return {members};
+        std::vector<Members> parts;
+        std::vector<int> representatives;
+        for (int i : members) {
+            const QString& key = releaseKey(i);
+            std::size_t placed = parts.size();
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                if (namesSimilar(releaseKey(representatives[p]), key)) {
+                    placed = p;
+                    break;
+                }
+            if (placed == parts.size()) {
+                parts.push_back({i});
+                representatives.push_back(i);
+            } else {
+                parts[placed].push_back(i);
+            }
+        }
+        return parts;
+    }
+
+    QString firstReleaseKey(const Members& part)
+    {
+        const QString* least = nullptr;
+        for (int i : part)
+            if (!least || releaseKey(i) < *least)
+                least = &releaseKey(i);
+        return least ? *least : QString();
+    }
+
+    // The content group every member's path is in, or -1.
+    int sharedContent(const Members& members) const
+    {
+        if (members.empty())
+            return -1;
+        const int at = m_contentOfPath[std::size_t(m_pathOf[std::size_t(members.front())])];
+        if (at < 0)
+            return -1;
+        for (int i : members)
+            if (m_contentOfPath[std::size_t(m_pathOf[std::size_t(i)])] != at)
+                return -1;
+        return at;
+    }
+
+    void markBoth(int at)
+    {
+        if (m_content[std::size_t(at)].type == DuplicateGroupType::contentDuplicate)
+            m_content[std::size_t(at)].type = DuplicateGroupType::both;
+    }
+
+    void contentGroups()
+    {
+        m_contentOfPath.assign(std::size_t(m_paths), -1);
+        QStringList hashes;
+        const std::vector<Members> buckets = bucketsBy(
+            m_n,
+            [this](int i) -> std::optional<QString> {
+                const auto& h = copy(i).hash;
+                if (!h || h->isEmpty())
+                    return std::nullopt;
+                return h;
+            },
+            hashes);
+        for (std::size_t b = 0; b < buckets.size(); ++b) {
+            if (buckets[b].size() < 2)
+                continue;
+            for (int i : buckets[b])
+                m_contentOfPath[std::size_t(m_pathOf[std::size_t(i)])] = int(m_content.size());
+            m_content.push_back(
+                {DuplicateGroupType::contentDuplicate, QStringLiteral("hash:") + hashes[qsizetype(b)], buckets[b]});
+        }
+    }
+
+    void holdBack(const Members& members) { m_heldBack.push_back(members); }
+
+    void nameGroups()
+    {
+        QStringList keys;
+        const std::vector<Members> buckets = bucketsBy(
+            m_n, [this](int i) { return copyTitleKey(copy(i)); }, keys);
+        for (std::size_t b = 0; b < buckets.size(); ++b) {
+            const Members& members = buckets[b];
+            if (members.size() < 2)
+                continue;
+            if (const int at = sharedContent(members); at >= 0) {
+                markBoth(at);
+                continue;
+            }
+            if (conflicting(members) || (members.size() > 5 && anyBlankName(members))) {
+                holdBack(members);
+                continue;
+            }
+            const QString& key = keys[qsizetype(b)];
+            const std::vector<Members> parts = splitBySimilarName(members);
+            for (const Members& part : parts) {
+                if (part.size() == 1) {
+                    holdBack(part);
+                    continue;
+                }
+                if (const int at = sharedContent(part); at >= 0) {
+                    markBoth(at);
+                    continue;
+                }
+                QString groupKey = parts.size() == 1
+                                       ? QStringLiteral("name:") + key
+                                       : QStringLiteral("name:") + key + QStringLiteral("|t:") + firstReleaseKey(part);
+                m_names.push_back({DuplicateGroupType::namingDuplicate, std::move(groupKey), part});
+            }
+        }
+    }
+
+    // The sets of paths already shown or held back, as the sets each path is in.
+    void indexCovered()
+    {
+        std::vector<std::pair<int, int>> pairs;  // path, set
+        int set = 0;
+        const auto add = [&](const Members& members) {
+            for (int i : members)
+                pairs.emplace_back(m_pathOf[std::size_t(i)], set);
+            ++set;
+        };
+        for (const Planned& p : m_content)
+            add(p.members);
+        for (const Planned& p : m_names)
+            add(p.members);
+        for (const Members& m : m_heldBack)
+            add(m);
+        m_coverStart.assign(std::size_t(m_paths) + 1, 0);
+        for (const auto& [path, s] : pairs)
+            ++m_coverStart[std::size_t(path) + 1];
+        for (std::size_t p = 1; p < m_coverStart.size(); ++p)
+            m_coverStart[p] += m_coverStart[p - 1];
+        m_coverSets.assign(pairs.size(), 0);
+        std::vector<int> fill(m_coverStart.begin(), m_coverStart.end() - 1);
+        for (const auto& [path, s] : pairs)
+            m_coverSets[std::size_t(fill[std::size_t(path)]++)] = s;
+    }
+
+    bool pathInSet(int path, int set) const
+    {
+        const auto begin = m_coverSets.begin() + m_coverStart[std::size_t(path)];
+        const auto end = m_coverSets.begin() + m_coverStart[std::size_t(path) + 1];
+        return std::find(begin, end, set) != end;
+    }
+
+    bool isCovered(const Members& members) const
+    {
+        const int first = m_pathOf[std::size_t(members.front())];
+        for (int k = m_coverStart[std::size_t(first)]; k < m_coverStart[std::size_t(first) + 1]; ++k) {
+            const int set = m_coverSets[std::size_t(k)];
+            bool all = true;
+            for (int i : members)
+                if (!pathInSet(m_pathOf[std::size_t(i)], set)) {
+                    all = false;
+                    break;
+                }
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+    void matchGroups()
+    {
+        QStringList keys;
+        const std::vector<Members> buckets = bucketsBy(
+            m_n,
+            [this](int i) -> std::optional<QString> {
+                const auto& mk = copy(i).matchKey;
+                if (!mk || mk->isEmpty())
+                    return std::nullopt;
+                return mk;
+            },
+            keys);
+        for (std::size_t b = 0; b < buckets.size(); ++b) {
+            const Members& members = buckets[b];
+            if (members.size() < 2 || isCovered(members) || conflicting(members))
+                continue;
+            const bool episode = copy(members.front()).kind == QLatin1String("episode");
+            if (episode && members.size() > 5 && anyBlankName(members))
+                continue;
+            const std::vector<Members> parts = episode ? splitBySimilarName(members) : std::vector<Members>{members};
+            const QString& mk = keys[qsizetype(b)];
+            for (const Members& part : parts) {
+                if (part.size() < 2 || isCovered(part))
+                    continue;
+                QString groupKey = parts.size() == 1
+                                       ? QStringLiteral("match:") + mk
+                                       : QStringLiteral("match:") + mk + QStringLiteral("|t:") + firstReleaseKey(part);
+                m_matches.push_back({DuplicateGroupType::sameMatch, std::move(groupKey), part});
+            }
+        }
+    }
+
+    const QList<DuplicateCopy>& m_input;
+    Folding m_folding;
+    int m_n = 0;
+    int m_paths = 0;
+    std::vector<int> m_pathOf;
+    std::vector<QString> m_releaseKeys;
+    std::vector<bool> m_releaseKnown;
+    std::vector<int> m_contentOfPath;  // content group of a path, or -1
+    std::vector<Planned> m_content;
+    std::vector<Planned> m_names;
+    std::vector<Members> m_heldBack;
+    std::vector<int> m_coverStart;
+    std::vector<int> m_coverSets;
+    std::vector<Planned> m_matches;
+};
+
 }  // namespace
 
 QList<DuplicateCopy> foldSameFileCopies(const QList<DuplicateCopy>& copies, int* foldedPaths)
 {
-    QHash<QString, QList<int>> byIdentity;
-    QStringList order;
-    for (int i = 0; i < copies.size(); ++i) {
-        const auto& fi = copies[i].fileIdentity;
-        if (!fi || fi->isEmpty())
-            continue;
-        if (!byIdentity.contains(*fi))
-            order << *fi;
-        byIdentity[*fi].append(i);
-    }
-    QSet<int> dropped;
-    QHash<int, DuplicateCopy> replaced;
-    int folded = 0;
-    for (const QString& id : order) {
-        QList<int> members = byIdentity.value(id);
-        if (members.size() < 2)
-            continue;
-        std::sort(members.begin(), members.end(), [&copies](int a, int b) { return copies[a].path < copies[b].path; });
-        DuplicateCopy kept = copies[members.first()];
-        for (qsizetype k = 1; k < members.size(); ++k) {
-            kept.also << copies[members[k]].path;
-            dropped.insert(members[k]);
-            ++folded;
-        }
-        replaced.insert(members.first(), kept);
-    }
+    const Folding f = foldSameFile(copies);
     if (foldedPaths)
-        *foldedPaths = folded;
-    if (folded == 0)
+        *foldedPaths = f.folded;
+    if (f.folded == 0)
         return copies;
     QList<DuplicateCopy> out;
-    out.reserve(copies.size() - folded);
-    for (int i = 0; i < copies.size(); ++i) {
-        if (dropped.contains(i))
-            continue;
-        out << (replaced.contains(i) ? replaced.value(i) : copies[i]);
+    out.reserve(qsizetype(f.kept.size()));
+    for (int i : f.kept) {
+        out << copies[i];
+        if (const auto also = f.also.constFind(i); also != f.also.cend())
+            out.last().also << *also;
     }
     return out;
 }
 
 QString releaseNameKey(const QString& fileName)
 {
-    if (t_releaseKeys) {
-        const auto known = t_releaseKeys->constFind(fileName);
-        if (known != t_releaseKeys->cend())
-            return *known;
-    }
     static const QRegularExpression extension(QStringLiteral("\\.[^.]+$"));
     static const QRegularExpression episodeTag(QStringLiteral("[Ss]\\d{1,2}[Ee]\\d{1,3}(?:[Ee]\\d{1,3})*"));
     static const QRegularExpression yearTag(QStringLiteral("\\b(19|20)\\d{2}\\b"));
@@ -175,23 +475,31 @@ QString releaseNameKey(const QString& fileName)
     rest.replace(separators, QStringLiteral(" "));
     rest.replace(releaseTags, QStringLiteral(" "));
     rest.replace(blanks, QStringLiteral(" "));
-    rest = rest.trimmed();
-    if (t_releaseKeys)
-        t_releaseKeys->insert(fileName, rest);
-    return rest;
+    return rest.trimmed();
 }
 
 QString titleKey(const QString& name, std::optional<qint64> season, std::optional<qint64> episode,
                  const std::optional<QString>& year)
 {
-    static const QRegularExpression other(QStringLiteral("[^a-z0-9\\s]"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QString key = name.toLower();
-    key.replace(other, QString());
-    key.replace(blanks, QStringLiteral(" "));
-    key = key.trimmed();
+    // Lower case; only ASCII letters, digits and blanks stay; each run of
+    // blanks is one space, none at either end.
+    const QString lower = name.toLower();
+    QString key;
+    key.reserve(lower.size() + 12);
+    bool blank = false;
+    for (const QChar c : lower) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            if (blank && !key.isEmpty())
+                key += u' ';
+            blank = false;
+            key += c;
+        } else if (u == u' ' || (u >= u'\t' && u <= u'\r')) {
+            blank = true;
+        }
+    }
     if (season && episode)
-        return key + QStringLiteral("|s%1e%2").arg(*season).arg(*episode);
+        return key + QStringLiteral("|s") + QString::number(*season) + u'e' + QString::number(*episode);
     if (year)
         return key + u'|' + *year;
     return key;
@@ -214,200 +522,13 @@ bool namesSimilar(const QString& a, const QString& b)
 
 bool hasConflictingEpisodeTags(const QList<DuplicateCopy>& copies)
 {
-    QSet<QString> tags;
-    for (const DuplicateCopy& c : copies) {
-        static const QRegularExpression episodeTag(QStringLiteral("s(\\d{1,2})[. _-]?e(\\d{1,3})"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = episodeTag.match(c.fileName);
-        if (!m.hasMatch())
-            return false;
-        tags.insert(QStringLiteral("%1x%2").arg(m.captured(1).toInt()).arg(m.captured(2).toInt()));
-    }
-    return tags.size() >= 2;
+    return conflictingEpisodeTags(copies.size(),
+                                  [&copies](qsizetype i) -> const QString& { return copies[i].fileName; });
 }
 
 GroupingResult groupDuplicateCopies(const QList<DuplicateCopy>& input)
 {
-    QHash<QString, QString> releaseKeys;
-    releaseKeys.reserve(input.size());
-    t_releaseKeys = &releaseKeys;
-    const auto forget = qScopeGuard([] { t_releaseKeys = nullptr; });
-    GroupingResult result;
-    const QList<DuplicateCopy> copies = foldSameFileCopies(input, &result.foldedPaths);
-
-    // Content groups.
-    QList<DuplicateGroup> contentGroups;
-    QHash<QString, int> contentIndex;  // hash -> position in contentGroups
-    QHash<QString, QString> hashedPaths;
-    {
-        QHash<QString, QList<int>> byHash;
-        QStringList order;
-        for (int i = 0; i < copies.size(); ++i) {
-            const auto& h = copies[i].hash;
-            if (!h || h->isEmpty())
-                continue;
-            if (!byHash.contains(*h))
-                order << *h;
-            byHash[*h].append(i);
-        }
-        for (const QString& h : order) {
-            const QList<int>& members = byHash[h];
-            if (members.size() < 2)
-                continue;
-            DuplicateGroup g;
-            g.type = DuplicateGroupType::contentDuplicate;
-            g.key = QStringLiteral("hash:") + h;
-            for (int i : members) {
-                g.copies << copies[i];
-                hashedPaths.insert(copies[i].path, h);
-            }
-            contentIndex.insert(h, int(contentGroups.size()));
-            contentGroups << g;
-        }
-    }
-    // All of a list's paths hashed with its first path's hash: that hash.
-    const auto sharedHash = [&hashedPaths](const QList<DuplicateCopy>& list) -> std::optional<QString> {
-        if (list.isEmpty() || !hashedPaths.contains(list.first().path))
-            return std::nullopt;
-        const QString h = hashedPaths.value(list.first().path);
-        for (const DuplicateCopy& c : list)
-            if (hashedPaths.value(c.path) != h || !hashedPaths.contains(c.path))
-                return std::nullopt;
-        return h;
-    };
-    const auto markBoth = [&contentGroups, &contentIndex](const QString& h) {
-        const int at = contentIndex.value(h, -1);
-        if (at >= 0 && contentGroups[at].type == DuplicateGroupType::contentDuplicate)
-            contentGroups[at].type = DuplicateGroupType::both;
-    };
-
-    // Name groups.
-    QList<DuplicateGroup> nameGroups;
-    QList<QSet<QString>> heldBack;
-    {
-        QHash<QString, QList<int>> byTitle;
-        QStringList order;
-        for (int i = 0; i < copies.size(); ++i) {
-            const std::optional<QString> key = copyTitleKey(copies[i]);
-            if (!key)
-                continue;
-            if (!byTitle.contains(*key))
-                order << *key;
-            byTitle[*key].append(i);
-        }
-        for (const QString& key : order) {
-            const QList<int>& members = byTitle[key];
-            if (members.size() < 2)
-                continue;
-            QList<DuplicateCopy> list;
-            for (int i : members)
-                list << copies[i];
-            if (const std::optional<QString> h = sharedHash(list)) {
-                markBoth(*h);
-                continue;
-            }
-            if (hasConflictingEpisodeTags(list) || isLargeGroupWithBlankName(list)) {
-                QSet<QString> paths;
-                for (const DuplicateCopy& c : list)
-                    paths.insert(c.path);
-                heldBack << paths;
-                continue;
-            }
-            const QList<QList<DuplicateCopy>> parts = splitBySimilarName(list);
-            for (const QList<DuplicateCopy>& part : parts) {
-                if (part.size() == 1) {
-                    heldBack << QSet<QString>{part.first().path};
-                    continue;
-                }
-                const QString groupKey =
-                    parts.size() == 1 ? QStringLiteral("name:") + key
-                                      : QStringLiteral("name:") + key + QStringLiteral("|t:") + firstReleaseKey(part);
-                if (const std::optional<QString> h = sharedHash(part)) {
-                    markBoth(*h);
-                    continue;
-                }
-                DuplicateGroup g;
-                g.type = DuplicateGroupType::namingDuplicate;
-                g.key = groupKey;
-                g.copies = part;
-                nameGroups << g;
-            }
-        }
-    }
-
-    // Match groups.
-    QList<DuplicateGroup> matchGroups;
-    {
-        QList<QSet<QString>> covered;
-        for (const auto* list : {&contentGroups, &nameGroups})
-            for (const DuplicateGroup& g : *list) {
-                QSet<QString> paths;
-                for (const DuplicateCopy& c : g.copies)
-                    paths.insert(c.path);
-                covered << paths;
-            }
-        covered += heldBack;
-        QHash<QString, QList<int>> coveredBy;
-        for (int i = 0; i < covered.size(); ++i)
-            for (const QString& p : covered[i])
-                coveredBy[p].append(i);
-        const auto isCovered = [&covered, &coveredBy](const QList<DuplicateCopy>& list) {
-            for (int set : coveredBy.value(list.first().path)) {
-                bool all = true;
-                for (const DuplicateCopy& c : list)
-                    if (!covered[set].contains(c.path)) {
-                        all = false;
-                        break;
-                    }
-                if (all)
-                    return true;
-            }
-            return false;
-        };
-        QHash<QString, QList<int>> byMatch;
-        QStringList order;
-        for (int i = 0; i < copies.size(); ++i) {
-            const auto& mk = copies[i].matchKey;
-            if (!mk || mk->isEmpty())
-                continue;
-            if (!byMatch.contains(*mk))
-                order << *mk;
-            byMatch[*mk].append(i);
-        }
-        for (const QString& mk : order) {
-            const QList<int>& members = byMatch[mk];
-            if (members.size() < 2)
-                continue;
-            QList<DuplicateCopy> list;
-            for (int i : members)
-                list << copies[i];
-            if (isCovered(list) || hasConflictingEpisodeTags(list))
-                continue;
-            const bool episode = list.first().kind == QLatin1String("episode");
-            if (episode && list.size() > 5) {
-                bool blank = false;
-                for (const DuplicateCopy& c : list)
-                    blank = blank || releaseNameKey(c.fileName).isEmpty();
-                if (blank)
-                    continue;
-            }
-            const QList<QList<DuplicateCopy>> parts =
-                episode ? splitBySimilarName(list) : QList<QList<DuplicateCopy>>{list};
-            for (const QList<DuplicateCopy>& part : parts) {
-                if (part.size() < 2 || isCovered(part))
-                    continue;
-                DuplicateGroup g;
-                g.type = DuplicateGroupType::sameMatch;
-                g.key = parts.size() == 1
-                            ? QStringLiteral("match:") + mk
-                            : QStringLiteral("match:") + mk + QStringLiteral("|t:") + firstReleaseKey(part);
-                g.copies = part;
-                matchGroups << g;
-            }
-        }
-    }
-    result.groups = contentGroups + nameGroups + matchGroups;
-    return result;
+    return Grouper(input, foldSameFile(input)).run();
 }
 
 std::optional<QString> subtitleAdvantageNote(const DuplicateCopy& keep, const QList<DuplicateCopy>& others)

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <vector>
+
 namespace pel::dup {
 
 namespace {
@@ -67,10 +69,16 @@ QString descriptionOf(const DuplicateGroup& g)
 DuplicateGroupSummary DuplicateGroupSummary::of(const DuplicateGroup& group,
                                                 const std::optional<DuplicateRecommendation>& recommendation)
 {
+    return of(group, recommendation ? &*recommendation : nullptr);
+}
+
+DuplicateGroupSummary DuplicateGroupSummary::of(const DuplicateGroup& group,
+                                                const DuplicateRecommendation* recommendation)
+{
     DuplicateGroupSummary s;
     s.group = group;
-    if (group.type != DuplicateGroupType::sameMatch)
-        s.recommendation = recommendation;
+    if (group.type != DuplicateGroupType::sameMatch && recommendation)
+        s.recommendation = *recommendation;
     s.title = titleOf(group);
     s.description = descriptionOf(group);
     qint64 total = 0;
@@ -84,34 +92,75 @@ DuplicateGroupSummary DuplicateGroupSummary::of(const DuplicateGroup& group,
     return s;
 }
 
+namespace {
+
+struct PlannedDelete {
+    const DuplicateGroupSummary* summary;
+    const DuplicateCopy* copy;
+};
+
+// The copies applying the recommendations deletes, in order: a copy two
+// groups name goes with the first, and a copy any group keeps is never one.
+std::vector<PlannedDelete> plannedDeletes(const QList<const DuplicateGroupSummary*>& summaries,
+                                          QSet<QString>& keptPaths, int& contributingGroups)
+{
+    std::vector<PlannedDelete> entered;
+    QSet<QString> seen;
+    for (const DuplicateGroupSummary* s : summaries) {
+        if (!s->recommendation || s->group.type == DuplicateGroupType::sameMatch)
+            continue;
+        keptPaths.insert(s->recommendation->keep.path);
+        for (const DuplicateCopy& c : s->recommendation->others) {
+            if (seen.contains(c.path))
+                continue;
+            seen.insert(c.path);
+            entered.push_back({s, &c});
+        }
+        ++contributingGroups;
+    }
+    std::erase_if(entered, [&keptPaths](const PlannedDelete& d) { return keptPaths.contains(d.copy->path); });
+    return entered;
+}
+
+QList<const DuplicateGroupSummary*> pointersTo(const QList<DuplicateGroupSummary>& summaries)
+{
+    QList<const DuplicateGroupSummary*> out;
+    out.reserve(summaries.size());
+    for (const DuplicateGroupSummary& s : summaries)
+        out << &s;
+    return out;
+}
+
+}  // namespace
+
 RecommendationPlan RecommendationPlan::of(const QList<DuplicateGroupSummary>& summaries)
 {
+    return of(pointersTo(summaries));
+}
+
+RecommendationPlan RecommendationPlan::of(const QList<const DuplicateGroupSummary*>& summaries)
+{
     RecommendationPlan plan;
-    QList<DuplicateCopy> entered;
-    QHash<QString, DuplicateCopy> keepFor;
-    QHash<QString, DuplicateGroup> groupFor;
-    for (const DuplicateGroupSummary& s : summaries) {
-        if (!s.recommendation || s.group.type == DuplicateGroupType::sameMatch)
-            continue;
-        plan.keptPaths.insert(s.recommendation->keep.path);
-        for (const DuplicateCopy& c : s.recommendation->others) {
-            if (keepFor.contains(c.path))
-                continue;
-            entered << c;
-            keepFor.insert(c.path, s.recommendation->keep);
-            groupFor.insert(c.path, s.group);
-        }
-        ++plan.contributingGroups;
-    }
-    for (const DuplicateCopy& c : entered) {
-        if (plan.keptPaths.contains(c.path))
-            continue;
-        plan.toDelete << c;
-        plan.totalBytes += c.size.value_or(0);
-        plan.keepFor.insert(c.path, keepFor.value(c.path));
-        plan.groupFor.insert(c.path, groupFor.value(c.path));
+    const std::vector<PlannedDelete> deletes = plannedDeletes(summaries, plan.keptPaths, plan.contributingGroups);
+    plan.toDelete.reserve(qsizetype(deletes.size()));
+    for (const PlannedDelete& d : deletes) {
+        plan.toDelete << *d.copy;
+        plan.totalBytes += d.copy->size.value_or(0);
+        plan.keepFor.insert(d.copy->path, d.summary->recommendation->keep);
+        plan.groupFor.insert(d.copy->path, d.summary->group);
     }
     return plan;
+}
+
+PlanTotals RecommendationPlan::totalsOf(const QList<const DuplicateGroupSummary*>& summaries)
+{
+    PlanTotals totals;
+    QSet<QString> kept;
+    const std::vector<PlannedDelete> deletes = plannedDeletes(summaries, kept, totals.contributingGroups);
+    totals.files = int(deletes.size());
+    for (const PlannedDelete& d : deletes)
+        totals.bytes += d.copy->size.value_or(0);
+    return totals;
 }
 
 int RecommendationPlan::keptCount() const
@@ -158,26 +207,34 @@ bool cardShown(const DuplicateGroupSummary& card, const QString& filter, const Q
 
 void sortCards(QList<DuplicateGroupSummary>& cards, DupSortMode mode)
 {
-    const auto byTitle = [](const DuplicateGroupSummary& a, const DuplicateGroupSummary& b) {
-        return a.title.compare(b.title, Qt::CaseInsensitive) < 0;
-    };
+    // Positions are sorted, not the cards: a card is large to move.
+    std::vector<int> order(std::size_t(cards.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    const QList<DuplicateGroupSummary>& in = cards;
+    const auto byTitle = [&in](int a, int b) { return in[a].title.compare(in[b].title, Qt::CaseInsensitive) < 0; };
     switch (mode) {
         case DupSortMode::wastedDesc:
-            std::stable_sort(cards.begin(), cards.end(), [&byTitle](const auto& a, const auto& b) {
-                if (a.reclaimableBytes != b.reclaimableBytes)
-                    return a.reclaimableBytes > b.reclaimableBytes;
+            std::stable_sort(order.begin(), order.end(), [&in, &byTitle](int a, int b) {
+                if (in[a].reclaimableBytes != in[b].reclaimableBytes)
+                    return in[a].reclaimableBytes > in[b].reclaimableBytes;
                 return byTitle(a, b);
             });
             break;
-        case DupSortMode::titleAsc: std::stable_sort(cards.begin(), cards.end(), byTitle); break;
+        case DupSortMode::titleAsc: std::stable_sort(order.begin(), order.end(), byTitle); break;
         case DupSortMode::countDesc:
-            std::stable_sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) {
-                if (a.group.copies.size() != b.group.copies.size())
-                    return a.group.copies.size() > b.group.copies.size();
-                return a.reclaimableBytes > b.reclaimableBytes;
+            std::stable_sort(order.begin(), order.end(), [&in](int a, int b) {
+                if (in[a].group.copies.size() != in[b].group.copies.size())
+                    return in[a].group.copies.size() > in[b].group.copies.size();
+                return in[a].reclaimableBytes > in[b].reclaimableBytes;
             });
             break;
     }
+    QList<DuplicateGroupSummary> sorted;
+    sorted.reserve(cards.size());
+    for (int i : order)
+        sorted << std::move(cards[i]);
+    cards = std::move(sorted);
 }
 
 QString lastScanLabel(const std::optional<QDateTime>& at, const QDateTime& now)

@@ -20,6 +20,14 @@ struct DuplicateGroupSummary {
 
     static DuplicateGroupSummary of(const DuplicateGroup& group,
                                     const std::optional<DuplicateRecommendation>& recommendation);
+    static DuplicateGroupSummary of(const DuplicateGroup& group, const DuplicateRecommendation* recommendation);
+};
+
+// What a plan would delete, without the copies themselves.
+struct PlanTotals {
+    int files = 0;
+    qint64 bytes = 0;
+    int contributingGroups = 0;
 };
 
 struct RecommendationPlan {
@@ -31,6 +39,8 @@ struct RecommendationPlan {
     int contributingGroups = 0;
 
     static RecommendationPlan of(const QList<DuplicateGroupSummary>& summaries);
+    static RecommendationPlan of(const QList<const DuplicateGroupSummary*>& summaries);
+    static PlanTotals totalsOf(const QList<const DuplicateGroupSummary*>& summaries);
     // Distinct kept copies of the copies to delete.
     int keptCount() const;
 };

@@ -68,9 +68,7 @@ QCoro::Task<> loadLibrarySettingsValues(PreferencesAccess& preferences, AppDataF
     values.subtitleLanguage = textOr(preferences, "vtb_subtitle_language", QStringLiteral("en"));
     values.targetServer = textOr(preferences, "vtb_target_server", QStringLiteral("plex"));
     values.backupIntervalHours = scheduledBackupIntervalHours(preferences);
-    values.exclusions = co_await ScanExclusions::load(preferences);
-    std::stable_sort(values.exclusions.begin(), values.exclusions.end(),
-                     [](const ScanExclusionEntry& a, const ScanExclusionEntry& b) { return a.addedAt > b.addedAt; });
+    values.exclusions = sortScanExclusions(co_await ScanExclusions::load(preferences));
     if (stillShown && !stillShown())
         co_return;
     sink(std::move(values));

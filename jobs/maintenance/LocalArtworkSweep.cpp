@@ -78,7 +78,8 @@ QCoro::Task<int> LocalArtworkSweep::run()
         throw;
     }
     m_folders.clear();
-    co_await m_preferences.set(QString::fromLatin1(kCursorKey), PreferenceValue(qint64(finished ? 0 : cursor)));
+    const qint64 nextCursor = finished ? 0 : cursor;
+    co_await m_preferences.set(QString::fromLatin1(kCursorKey), PreferenceValue(nextCursor));
     if (adopted > 0)
         logTagged(QStringLiteral("LocalArtworkSweep"), QStringLiteral("adopted %1 local movie poster(s)").arg(adopted));
     co_return adopted;

@@ -250,7 +250,8 @@ QCoro::Task<> PostIndexJobs::runLibraryChain(Pass pass)
         const std::optional<QStringList> roots = pass.roots;
         fileData = [body, roots]() { return body(roots); };
     }
-    co_await step(QStringLiteral("file_data"), fileData, nothingNew ? kNothingNew : QString());
+    const QString skipReason = nothingNew ? kNothingNew : QString();
+    co_await step(QStringLiteral("file_data"), fileData, skipReason);
 
     std::function<QCoro::Task<>()> savings;
     if (m_work.savingsAnalysis) {
@@ -263,7 +264,7 @@ QCoro::Task<> PostIndexJobs::runLibraryChain(Pass pass)
                 co_await body();
         };
     }
-    co_await step(QStringLiteral("transcode_analysis"), savings, nothingNew ? kNothingNew : QString());
+    co_await step(QStringLiteral("transcode_analysis"), savings, skipReason);
 
     std::function<QCoro::Task<>()> sync;
     if (m_work.subtitleSyncCatchUp) {
@@ -275,7 +276,8 @@ QCoro::Task<> PostIndexJobs::runLibraryChain(Pass pass)
                 updateProcessing(*processing, QStringLiteral("subtitle_sync"), QStringLiteral("nothing to analyze"));
         };
     }
-    co_await step(QStringLiteral("subtitle_sync"), sync, pass.setupFinished ? QString() : kWaitsForSetup);
+    const QString syncReason = pass.setupFinished ? QString() : kWaitsForSetup;
+    co_await step(QStringLiteral("subtitle_sync"), sync, syncReason);
 }
 
 QCoro::Task<> PostIndexJobs::runNetworkChain(Pass pass)

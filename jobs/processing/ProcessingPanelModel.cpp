@@ -16,9 +16,9 @@ void addTasks(QList<ProcessingPanelRow>& rows, const QString& heading, const QLi
 {
     if (entries.isEmpty())
         return;
-    rows << ProcessingPanelRow{PanelRowKind::heading, heading, {}};
+    rows << ProcessingPanelRow{PanelRowKind::heading, heading, {}, {}};
     for (const BackgroundJobEntry& e : entries)
-        rows << ProcessingPanelRow{PanelRowKind::task, {}, e};
+        rows << ProcessingPanelRow{PanelRowKind::task, {}, e, {}};
 }
 
 QString smallLine(const BackgroundJobEntry& e)
@@ -46,18 +46,19 @@ QList<ProcessingPanelRow> processingPanelRows(const ProcessingPanelContent& c)
 {
     QList<ProcessingPanelRow> rows;
     if (c.nothingRunning)
-        rows << ProcessingPanelRow{PanelRowKind::nothingRunning, QStringLiteral("Nothing running."), {}};
+        rows << ProcessingPanelRow{PanelRowKind::nothingRunning, QStringLiteral("Nothing running."), {}, {}};
     addTasks(rows, QStringLiteral("Running"), c.sections.running);
     addTasks(rows, QStringLiteral("Queued"), c.sections.queued);
     addTasks(rows, QStringLiteral("Recent"), c.sections.recent);
     if (!c.slowNotes.isEmpty()) {
-        rows << ProcessingPanelRow{PanelRowKind::heading, QStringLiteral("Why it may be slow"), {}};
+        rows << ProcessingPanelRow{PanelRowKind::heading, QStringLiteral("Why it may be slow"), {}, {}};
         for (const QString& note : c.slowNotes)
-            rows << ProcessingPanelRow{PanelRowKind::note, note, {}};
+            rows << ProcessingPanelRow{PanelRowKind::note, note, {}, {}};
     }
     rows << ProcessingPanelRow{PanelRowKind::closing,
                                QStringLiteral("These start on their own: after a folder is added and on a daily "
                                               "schedule. Nothing here needs a page to be open."),
+                               {},
                                {}};
     return rows;
 }
@@ -127,7 +128,12 @@ void ProcessingPanelModel::apply(const ProcessingPanelInputs& inputs)
     ++m_rebuilds;
     m_content = processingPanelContent(inputs);
     m_builtAt = now();
+    const QDateTime builtUtc = m_builtAt.toUTC();
     QList<ProcessingPanelRow> rows = processingPanelRows(m_content);
+    // Worked out once here: the view asks for every row's status on each layout.
+    for (ProcessingPanelRow& row : rows)
+        if (row.kind == PanelRowKind::task)
+            row.status = taskStatusText(row.entry, builtUtc);
     if (sameShape(rows, m_rows)) {
         m_rows = std::move(rows);
         if (!m_rows.isEmpty())
@@ -155,7 +161,7 @@ QVariant ProcessingPanelModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole: return task ? row.entry.title : row.text;
         case KindRole: return int(row.kind);
         case StateRole: return task ? QVariant(int(row.entry.state)) : QVariant();
-        case StatusRole: return task ? QVariant(taskStatusText(row.entry, m_builtAt)) : QVariant();
+        case StatusRole: return task ? QVariant(row.status) : QVariant();
         case StepRole: return task ? QVariant(smallLine(row.entry)) : QVariant();
         case FractionRole:
             if (task && row.entry.state == ProcessingState::running)

@@ -27,6 +27,7 @@ struct ProcessingPanelRow {
     PanelRowKind kind = PanelRowKind::note;
     QString text;  // heading, note or closing sentence
     BackgroundJobEntry entry;
+    QString status;  // a task's status text at the rebuild
 };
 
 class ProcessingPanelModel : public QAbstractListModel {

@@ -13,7 +13,6 @@ std::function<void(QString rootPath, int newFiles)> setUpTriggerWiring(jobs::Bac
         co_await r->checkTriggers(false);
         co_return std::nullopt;
     });
-    static_assert(!driveTriggersEnabled, "the drive watcher is not built");
     return [r](QString, int newFiles) { checkTriggersAfterScan(*r, newFiles); };
 }
 

@@ -66,7 +66,26 @@ QString elidedLines(const QString& text, const QFontMetrics& fm, int width, int 
     return lines.join(QLatin1Char('\n'));
 }
 
-TaskLayout layoutTask(const QModelIndex& index, const QRect& box, const Fonts& f, const UiScale& s)
+// Cutting a text to its lines measures it word by word; the rows of a long
+// list repeat their texts on every redraw, so each cut is kept.
+QString elidedCached(QHash<QString, QString>& cache, const QString& text, const QFont& font, const QFontMetrics& fm,
+                     int width, int maxLines)
+{
+    const QChar cut(0x1f);
+    const QString key = text + cut + font.family() + cut + QString::number(font.pointSizeF()) + cut +
+                        QString::number(int(font.weight())) + cut + QString::number(width) + cut +
+                        QString::number(maxLines);
+    if (const auto known = cache.constFind(key); known != cache.constEnd())
+        return *known;
+    if (cache.size() >= 4096)
+        cache.clear();
+    const QString shown = elidedLines(text, fm, width, maxLines);
+    cache.insert(key, shown);
+    return shown;
+}
+
+TaskLayout layoutTask(const QModelIndex& index, const QRect& box, const Fonts& f, const UiScale& s,
+                      QHash<QString, QString>& elided)
 {
     TaskLayout l;
     const int pad = int(s.space(8)), gap = int(s.space(3));
@@ -75,7 +94,7 @@ TaskLayout layoutTask(const QModelIndex& index, const QRect& box, const Fonts& f
     const QFontMetrics tm(f.title), sm(f.small);
     const int statusWidth = status.isEmpty() ? 0 : sm.horizontalAdvance(status) + int(s.space(8));
     const int titleWidth = std::max(40, width - statusWidth);
-    const QString title = elidedLines(index.data().toString(), tm, titleWidth, 2);
+    const QString title = elidedCached(elided, index.data().toString(), f.title, tm, titleWidth, 2);
     const QRect titleBox = tm.boundingRect(QRect(0, 0, titleWidth, 1000), kTitleFlags, title);
     int y = box.top() + pad;
     l.title = QRect(left, y, titleWidth, titleBox.height());
@@ -87,7 +106,7 @@ TaskLayout layoutTask(const QModelIndex& index, const QRect& box, const Fonts& f
     }
     const QString step = index.data(ProcessingPanelModel::StepRole).toString();
     if (!step.isEmpty()) {
-        const QString shown = elidedLines(step, sm, width, 4);
+        const QString shown = elidedCached(elided, step, f.small, sm, width, 4);
         const QRect stepBox = sm.boundingRect(QRect(0, 0, width, 1000), kTitleFlags, shown);
         l.step = QRect(left, y, width, stepBox.height());
         y += stepBox.height() + gap;
@@ -125,7 +144,22 @@ QSize ProcessingPanelDelegate::sizeHint(const QStyleOptionViewItem& option, cons
         std::max(120, option.rect.width() > 0 ? option.rect.width() : (option.widget ? option.widget->width() : 400));
     const int pad = int(s.space(8));
     switch (PanelRowKind(index.data(ProcessingPanelModel::KindRole).toInt())) {
-        case PanelRowKind::task: return {width, layoutTask(index, QRect(0, 0, width, 0), f, s).height};
+        case PanelRowKind::task: {
+            const QChar cut(0x1f);
+            const bool running = index.data(ProcessingPanelModel::StateRole).toInt() == int(ProcessingState::running);
+            const QString key = index.data().toString() + cut +
+                                index.data(ProcessingPanelModel::StatusRole).toString() + cut +
+                                index.data(ProcessingPanelModel::StepRole).toString() + cut + (running ? u'r' : u'-') +
+                                QString::number(width) + cut + option.font.family() + cut +
+                                QString::number(f.title.pointSizeF()) + cut + QString::number(f.small.pointSizeF());
+            if (const auto known = m_taskHeights.constFind(key); known != m_taskHeights.constEnd())
+                return {width, *known};
+            if (m_taskHeights.size() >= 4096)
+                m_taskHeights.clear();
+            const int height = layoutTask(index, QRect(0, 0, width, 0), f, s, m_elided).height;
+            m_taskHeights.insert(key, height);
+            return {width, height};
+        }
         case PanelRowKind::heading: return {width, QFontMetrics(f.heading).height() + int(s.space(14))};
         case PanelRowKind::nothingRunning:
             return {width, textBox(index.data().toString(), option.font, width - 2 * pad).height() + 2 * pad};
@@ -171,12 +205,13 @@ void ProcessingPanelDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
             break;
         }
         case PanelRowKind::task: {
-            const TaskLayout l = layoutTask(index, r, f, s);
+            const TaskLayout l = layoutTask(index, r, f, s, m_elided);
             const auto state = ProcessingState(index.data(ProcessingPanelModel::StateRole).toInt());
             const QFontMetrics tm(f.title), sm(f.small);
             p->setFont(f.title);
             p->setPen(primary);
-            p->drawText(l.title, kTitleFlags, elidedLines(index.data().toString(), tm, l.title.width(), 2));
+            p->drawText(l.title, kTitleFlags,
+                        elidedCached(m_elided, index.data().toString(), f.title, tm, l.title.width(), 2));
             p->setFont(f.small);
             p->setPen(taskStatusColor(state, dark, primary).value_or(muted));
             p->drawText(l.status, Qt::AlignRight | Qt::AlignVCenter,
@@ -205,7 +240,8 @@ void ProcessingPanelDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
                 const bool error = index.data(ProcessingPanelModel::StepIsErrorRole).toBool();
                 p->setPen(error ? taskFailureColor(dark) : muted);
                 p->drawText(l.step, kTitleFlags,
-                            elidedLines(index.data(ProcessingPanelModel::StepRole).toString(), sm, l.step.width(), 4));
+                            elidedCached(m_elided, index.data(ProcessingPanelModel::StepRole).toString(), f.small, sm,
+                                         l.step.width(), 4));
             }
             break;
         }
@@ -264,14 +300,16 @@ void ProcessingPanel::refreshFooter()
     const ProcessingPanelContent& c = m_model->content();
     m_pause->setVisible(c.pauseButtonShown);
     m_pause->setText(c.pauseButtonLabel);
-    // The list takes the height of its rows up to what the panel's cap leaves.
-    int rows = 0;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        rows += m_list->sizeHintForRow(i);
+    // The list takes the height of its rows up to what the panel's cap leaves;
+    // rows past the cap are not measured, so a long list costs no more than a full one.
     const UiScale s = uiScaleOf(this);
     const int chrome = m_title->sizeHint().height() + (c.pauseButtonShown ? m_pause->sizeHint().height() : 0) +
                        int(s.space(12)) * 2 + layout()->spacing() * 2;
-    m_list->setFixedHeight(std::max(int(s.space(40)), std::min(rows + 2, int(s.dimension(520)) - chrome)));
+    const int cap = int(s.dimension(520)) - chrome;
+    int rows = 0;
+    for (int i = 0; i < m_model->rowCount() && rows + 2 < cap; ++i)
+        rows += m_list->sizeHintForRow(i);
+    m_list->setFixedHeight(std::max(int(s.space(40)), std::min(rows + 2, cap)));
     if (isWindow())
         resize(width(), sizeHint().height());
 }

@@ -8,6 +8,7 @@
 #include "jobs/processing/ProcessingPanelModel.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -25,6 +26,14 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // Task heights by what decides them: a progress report reorders the list
+    // and the view measures every row again, but only the reporting row's
+    // texts are new.
+    mutable QHash<QString, int> m_taskHeights;
+    // Titles and steps cut to their lines, by text, font and width.
+    mutable QHash<QString, QString> m_elided;
 };
 
 // The colour of a task's status text; none: the muted text colour.

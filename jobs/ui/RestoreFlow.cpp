@@ -48,9 +48,18 @@ std::optional<QString> madeDate(const LibraryExportDocument& envelope)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// An error notice over the screen's page, putting up the notice layer first
+// when nothing has been shown there yet, so a refusal is never dropped.
+void postFlowError(QWidget* screen, const QString& title, const QString& nextStep,
+                   const std::optional<QString>& error = std::nullopt)
+{
+    ScreenNotices(screen).overlay();
+    postAppNotice(screen, title, nextStep, error);
+}
+
 void showNothingRestored(QWidget* screen, const QString& reason)
 {
-    postAppNotice(screen, QStringLiteral("Nothing was restored"), reason);
+    postFlowError(screen, QStringLiteral("Nothing was restored"), reason);
 }
 
 enum class SourceKind { folder, file };
@@ -254,8 +263,8 @@ QCoro::Task<> restoreFromBackup(QPointer<QWidget> screen, RestoreFlowLinks links
         co_return;
     } catch (const std::exception& e) {
         if (screen)
-            postAppNotice(screen, QStringLiteral("Could not open that backup"),
-                          QStringLiteral("Nothing was replaced. Try another backup."), e);
+            postFlowError(screen, QStringLiteral("Could not open that backup"),
+                          QStringLiteral("Nothing was replaced. Try another backup."), errorText(e));
         co_return;
     }
     if (!screen || !envelope)
@@ -292,10 +301,10 @@ QCoro::Task<> restoreFromBackup(QPointer<QWidget> screen, RestoreFlowLinks links
             ScreenNotices(screen).notice(NoticeSeverity::Warning, QStringLiteral("Wait a moment"), busy.toString());
     } catch (const std::exception& e) {
         if (screen)
-            postAppNotice(screen, QStringLiteral("The restore did not happen"),
+            postFlowError(screen, QStringLiteral("The restore did not happen"),
                           QStringLiteral("Nothing was replaced: your library is as it was. Try again, or restore a "
                                          "different backup."),
-                          e);
+                          errorText(e));
     }
 }
 

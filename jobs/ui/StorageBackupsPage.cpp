@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
@@ -14,6 +15,7 @@
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/services/LibraryBackupService.h"
 #include "jobs/duplicates/DuplicateScan.h"
 #include "jobs/cleanup/AppFootprint.h"
@@ -307,7 +309,12 @@ QWidget* StorageBackupsPage::scheduleSection()
     m_folderText->setTextFormat(Qt::PlainText);
     m_folderButton = new QPushButton(section);
     m_folderButton->setCursor(Qt::PointingHandCursor);
-    m_folderButton->setFont(m_lastRun->font());
+    // The same size as the lines above it, which follow the interface scale.
+    watchUiScale(m_folderButton, [button = m_folderButton](const UiScale& scale) {
+        QFont font = button->font();
+        font.setPointSizeF(scale.fontSize(11));
+        button->setFont(font);
+    });
     m_folderButton->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; "
                        "color: palette(link); text-decoration: underline; padding: 0; }"));
@@ -317,7 +324,8 @@ QWidget* StorageBackupsPage::scheduleSection()
     m_changeFolder = new KitButton(QStringLiteral("Change…"), KitButton::Kind::Standard, section);
     m_changeFolder->setObjectName(QStringLiteral("changeBackupFolder"));
     connect(m_changeFolder, &QPushButton::clicked, this, [this] { chooseBackupFolder(); });
-    folderRow->addWidget(m_folderText);
+    // One of the two is shown; it takes the room, so the button keeps its size.
+    folderRow->addWidget(m_folderText, 1);
     folderRow->addWidget(m_folderButton, 1);
     folderRow->addWidget(m_changeFolder);
     section->body()->addLayout(folderRow);
@@ -415,17 +423,21 @@ QWidget* StorageBackupsPage::subtitleSection()
         section));
     if (m_links.cleanup) {
         auto* scans = new QWidget(section);
-        auto* row = new QHBoxLayout(scans);
+        // Wraps in a narrow window rather than widen the page past its edge.
+        auto* row = new FlowLayout(scans, 6);
         row->setContentsMargins(0, 0, 0, 0);
-        m_bakScan = new QPushButton(QStringLiteral("Scan & purge backups now"), scans);
+        m_bakScan = new QPushButton(QStringLiteral("Scan && purge backups now"), scans);
         m_bakScan->setObjectName(QStringLiteral("scanSubtitleBaks"));
         connect(m_bakScan, &QPushButton::clicked, this, [this] { scanSubtitleBaks(); });
         m_orphanScan = new QPushButton(QStringLiteral("Scan for orphan subtitles"), scans);
         m_orphanScan->setObjectName(QStringLiteral("scanOrphanSubtitles"));
         connect(m_orphanScan, &QPushButton::clicked, this, [this] { scanOrphanSubtitles(); });
+        m_languageScan = new QPushButton(QStringLiteral("Scan for language-mismatch subtitles"), scans);
+        m_languageScan->setObjectName(QStringLiteral("scanLanguageMismatches"));
+        connect(m_languageScan, &QPushButton::clicked, this, [this] { scanLanguageMismatches(); });
         row->addWidget(m_bakScan);
         row->addWidget(m_orphanScan);
-        row->addStretch(1);
+        row->addWidget(m_languageScan);
         section->addWidget(scans);
     }
     m_autoLanguages = new ToggleSwitch(
@@ -593,10 +605,22 @@ QString pluralS(qint64 n)
 }
 }  // namespace
 
+QString StorageBackupsPage::subtitleTrashSummary(qint64 moved, qint64 found)
+{
+    const qint64 left = found - moved;
+    QString summary = QStringLiteral("Moved %1 subtitle file%2 to the trash. ")
+                          .arg(moved)
+                          .arg(moved == 1 ? QString() : QStringLiteral("s"));
+    if (left >= 1)
+        summary += left == 1 ? QStringLiteral("1 could not be moved and was left where it is. ")
+                             : QStringLiteral("%1 could not be moved and were left where they are. ").arg(left);
+    return summary + QStringLiteral("Undo in Track Record puts any of them back.");
+}
+
 void StorageBackupsPage::setScanBusy(bool busy)
 {
     m_scanBusy = busy;
-    for (QPushButton* b : {m_bakScan, m_orphanScan})
+    for (QPushButton* b : {m_bakScan, m_orphanScan, m_languageScan})
         if (b)
             b->setEnabled(!busy);
 }
@@ -742,15 +766,75 @@ QCoro::Task<> StorageBackupsPage::scanOrphanSubtitles()
                                  message + QStringLiteral("\n\n") + trashList(paths), QStringLiteral("Move to trash"));
             if (yes && self) {
                 const int moved = co_await cleanup->trashOrphanSubtitles(found, QStringLiteral("manual_orphan_purge"));
-                const qint64 left = found.size() - moved;
-                QString summary = QStringLiteral("Moved %1 subtitle file%2 to the trash. ")
-                                      .arg(moved)
-                                      .arg(moved == 1 ? QString() : QStringLiteral("s"));
-                if (left >= 1)
-                    summary += left == 1
-                                   ? QStringLiteral("1 could not be moved and was left where it is. ")
-                                   : QStringLiteral("%1 could not be moved and were left where they are. ").arg(left);
-                summary += QStringLiteral("Undo in Track Record puts any of them back.");
+                const QString summary = subtitleTrashSummary(moved, found.size());
+                if (self)
+                    co_await askUser(QStringLiteral("Done"), summary, QString());
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
+                         QString());
+    if (self)
+        setScanBusy(false);
+}
+
+QCoro::Task<> StorageBackupsPage::scanLanguageMismatches()
+{
+    QPointer<StorageBackupsPage> self(this);
+    const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
+    if (!cleanup || m_scanBusy)
+        co_return;
+    // In their stored order, as the message names them.
+    const QStringList retained = m_links.preferences->getStringList(kLanguages).value_or(QStringList());
+    if (retained.isEmpty()) {
+        co_await askUser(
+            QStringLiteral("Pick at least one language to keep first"),
+            QStringLiteral("Choose them under \"Retained subtitle languages\" above. A subtitle whose name "
+                           "says it is in another language is then offered for removal; one whose name "
+                           "does not clearly say is left alone."),
+            QString());
+        co_return;
+    }
+    setScanBusy(true);
+    std::optional<QString> failure;
+    try {
+        const QList<LanguageMismatchCandidate> found = co_await cleanup->findLanguageMismatches();
+        if (!self)
+            co_return;
+        if (found.isEmpty()) {
+            co_await askUser(QStringLiteral("No language-mismatched subtitles found"),
+                             QStringLiteral("Every detected subtitle in your library is in one of the retained "
+                                            "languages. Nothing to clean up."),
+                             QString());
+        } else {
+            qint64 bytes = 0;
+            QStringList paths;
+            for (const LanguageMismatchCandidate& c : found) {
+                bytes += c.sizeBytes;
+                paths << c.path;
+            }
+            const bool one = found.size() == 1;
+            const QString message =
+                QStringLiteral(
+                    "%1 subtitle file%2 (%3) %4 in a language that is not on your list (%5). Files whose "
+                    "name does not clearly say a language are left alone.")
+                    .arg(found.size())
+                    .arg(one ? QString() : QStringLiteral("s"))
+                    .arg(dup::formatBytes(bytes))
+                    .arg(one ? QStringLiteral("is") : QStringLiteral("are"))
+                    .arg(retained.join(QStringLiteral(", ")));
+            const bool yes =
+                co_await askUser(QStringLiteral("Move subtitles in other languages to the trash?"),
+                                 message + QStringLiteral("\n\n") + trashList(paths), QStringLiteral("Move to trash"));
+            if (yes && self) {
+                const int moved =
+                    co_await cleanup->trashLanguageMismatches(found, QStringLiteral("manual_language_mismatch_purge"));
+                const QString summary = subtitleTrashSummary(moved, found.size());
                 if (self)
                     co_await askUser(QStringLiteral("Done"), summary, QString());
             }
@@ -915,7 +999,7 @@ QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)
 QCoro::Task<> StorageBackupsPage::backUpNow()
 {
     QPointer<StorageBackupsPage> self(this);
-    QString folder = m_links.preferences->getString(kBackupFolder).value_or(QString());
+    QString folder = m_links.preferences->getString(kBackupFolder).value_or(QString()).trimmed();
     if (folder.isEmpty()) {
         std::optional<QString> chosen;
         if (m_links.chooseFolder)
@@ -945,6 +1029,7 @@ QCoro::Task<> StorageBackupsPage::backUpNow()
     if (!self)
         co_return;
     if (failure) {
+        ScreenNotices(this).overlay();  // the first notice of this window puts up its layer
         postAppNotice(this, QStringLiteral("Could not back up the library"),
                       QStringLiteral("Check that the backup folder exists and can be written to, then try again."),
                       *failure);

@@ -117,9 +117,13 @@ public:
     QCoro::Task<> saveSubtitleCleanup();
     QCoro::Task<> scanSubtitleBaks();
     QCoro::Task<> scanOrphanSubtitles();
+    QCoro::Task<> scanLanguageMismatches();
+    // "Moved <n> subtitle file(s) to the trash. " and what stayed, then the undo sentence.
+    static QString subtitleTrashSummary(qint64 moved, qint64 found);
     bool subtitleScanBusy() const { return m_scanBusy; }
     QPushButton* bakScanButton() const { return m_bakScan; }
     QPushButton* orphanScanButton() const { return m_orphanScan; }
+    QPushButton* languageScanButton() const { return m_languageScan; }
     void showNotice(const QString& message, int severity);  // 0 success, 1 warning, 2 error
 
     // The recovery key dialog; tests answer it through `askRecoveryKey`.
@@ -173,6 +177,7 @@ private:
     bool m_scanBusy = false;
     QPushButton* m_bakScan = nullptr;
     QPushButton* m_orphanScan = nullptr;
+    QPushButton* m_languageScan = nullptr;
     QList<int> m_toolRetentions;
     ProgressRing* m_ring = nullptr;
     QWidget* m_sections = nullptr;

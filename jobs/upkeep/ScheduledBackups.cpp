@@ -5,11 +5,15 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/types/Failures.h"
 #include "database/services/LibraryBackupService.h"
+#include "jobs/backup/BackupOperationGate.h"
 #include "jobs/backup/BackupPruning.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,9 +41,10 @@ std::optional<QDateTime> readTime(const PreferencesAccess& prefs, const QString&
     return at;
 }
 
+// Local time without a zone designator, as the settings page shows it.
 QString isoText(const QDateTime& at)
 {
-    return at.toUTC().toString(Qt::ISODateWithMs);
+    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 bool reachableOnDisk(const QString& folder)
@@ -85,9 +90,11 @@ std::optional<int> backupScheduleIntervalIfEnabled(const PreferencesAccess& pref
 
 QString backupFolder(const PreferencesAccess& prefs, const QString& supportFolder)
 {
+    // A folder typed with blanks around it is used without them; one of
+    // blanks only is no folder at all.
     const QString set = prefs.getString(QStringLiteral("vtb_backup_folder")).value_or(QString());
     if (!set.isEmpty())
-        return set;
+        return set.trimmed();
     return QDir(supportFolder).filePath(QStringLiteral("backup"));
 }
 
@@ -160,10 +167,45 @@ QList<QPair<QDateTime, QString>> newestFirst(QList<QPair<QDateTime, QString>> ba
     return backups;
 }
 
+std::optional<QList<quint64>> readDeviceNumbers(const QStringList& paths)
+{
+    QList<quint64> devices;
+    for (const QString& path : paths) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::nullopt;
+        devices << quint64(info.st_dev);
+    }
+    return devices;
+}
+
+bool isBackupDriveDisconnected(const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return false;
+    QString nearest = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo(nearest).isDir()) {
+        const QString up = QFileInfo(nearest).absolutePath();
+        if (up == nearest)
+            return false;
+        nearest = up;
+    }
+    const QString parent = QFileInfo(nearest).absolutePath();
+    if (parent == nearest)
+        return false;  // the root itself
+    const QDir dir(nearest);
+    if (!dir.isReadable() ||
+        !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        return false;
+    const std::optional<QList<quint64>> devices = readDeviceNumbers({nearest, parent});
+    return devices && devices->size() == 2 && devices->at(0) == devices->at(1);
+}
+
 QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
 {
     PreferencesAccess& prefs = *run.preferences;
-    const QDateTime now = run.clock ? run.clock() : QDateTime::currentDateTimeUtc();
+    backup::BackupOperationGate& gate = run.gate ? *run.gate : backup::programBackupGate();
+    const QDateTime now = run.clock ? run.clock() : QDateTime::currentDateTime();
     const QString folder = backupFolder(prefs, run.supportFolder);
     const BackupDue state = decideBackupSchedule(backupScheduleEnabled(prefs), folder,
                                                  backupScheduleIntervalHours(prefs), backupScheduleLastRun(prefs), now);
@@ -176,6 +218,9 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
     }
     if (state != BackupDue::due)
         co_return;
+    // Another backup, export or restore runs: the next tick tries again.
+    if (gate.running())
+        co_return;
     const int failures = int(prefs.getInt(kFailures).value_or(0));
     if (failures > 0) {
         const std::optional<QDateTime> lastFailure = readTime(prefs, kLastFailure);
@@ -185,19 +230,39 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
     }
     const bool reachable = run.reachable ? run.reachable(folder) : reachableOnDisk(folder);
     if (!reachable) {
-        co_await recordBackupProblem(prefs,
-                                     QStringLiteral("The backup folder ") + folder +
-                                         QStringLiteral(" can't be reached. Reconnect the drive or choose "
-                                                        "another folder. PEL tries again every 15 minutes."),
-                                     now);
-        co_return;
+        const QString message = QStringLiteral("The backup folder ") + folder +
+                                QStringLiteral(
+                                    " can't be reached. Reconnect the drive or choose "
+                                    "another folder. PEL tries again every 15 minutes.");
+        co_await recordBackupProblem(prefs, message, now);
+        throw PelError(message);
+    }
+    // Only a folder that was written before is known to live on a drive; a
+    // new, empty one is simply empty.
+    if (folder == prefs.getString(kLastFolder).value_or(QString())) {
+        const bool gone = run.driveDisconnected ? run.driveDisconnected(folder) : isBackupDriveDisconnected(folder);
+        if (gone) {
+            const QString message = QStringLiteral("The backup folder's drive isn't connected (") + folder +
+                                    QStringLiteral(
+                                        "), so no backup was made. Connect the drive or choose another "
+                                        "folder. PEL tries again every 15 minutes.");
+            co_await recordBackupProblem(prefs, message, now);
+            throw PelError(message);
+        }
     }
     std::optional<QString> failure;
     QString made;
     try {
         if (!run.backups)
             throw PelError(QStringLiteral("no backup service"));
-        made = co_await run.backups->backUp(folder, BackupTrigger::scheduled);
+        db::LibraryBackupService* backups = run.backups;
+        const std::function<QCoro::Task<QString>()> backUp = [backups, folder]() -> QCoro::Task<QString> {
+            const QString path = co_await backups->backUp(folder, BackupTrigger::scheduled);
+            co_return path;
+        };
+        made = co_await gate.run<QString>(BackupActivity::scheduledBackup, backUp);
+    } catch (const BackupBusy&) {
+        co_return;  // started elsewhere meanwhile: the next tick tries again
     } catch (...) {
         failure = errorText(std::current_exception());
     }

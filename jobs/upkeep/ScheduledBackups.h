@@ -24,6 +24,9 @@ namespace pel {
 namespace db {
 class LibraryBackupService;
 }
+namespace backup {
+class BackupOperationGate;
+}
 class PreferencesAccess;
 
 bool backupScheduleEnabled(const PreferencesAccess& prefs);
@@ -62,7 +65,16 @@ struct ScheduledBackupRun {
     std::function<QDateTime()> clock;  // none: now
     // True when the folder exists, or its parent does and is not the folder itself.
     std::function<bool(QString folder)> reachable;  // none: that test on the file system
+    // True when the folder's drive is evidently not mounted.
+    std::function<bool(QString folder)> driveDisconnected;  // none: isBackupDriveDisconnected
+    backup::BackupOperationGate* gate = nullptr;            // none: the program's gate
 };
+
+// The device number of each path, in order; none when any cannot be read.
+std::optional<QList<quint64>> readDeviceNumbers(const QStringList& paths);
+// An empty folder that lies on its parent's file system: the mount point of a
+// drive that is not mounted. False whenever that cannot be told.
+bool isBackupDriveDisconnected(const QString& folder);
 // The job's body: nothing unless the schedule says a backup is due and the
 // back-off after failures has passed; only then the backup service is asked.
 // A failed backup is recorded and raised, so the job's run is recorded failed.

@@ -357,14 +357,22 @@ QCoro::Task<> LibraryIdentify::homeVideoBackfill()
     }
 }
 
+QList<db::CachedSeriesRow> selectSeriesMissingPosters(const QList<db::CachedSeriesRow>& all)
+{
+    QList<db::CachedSeriesRow> out;
+    for (const db::CachedSeriesRow& s : all)
+        if (s.posterUrl.value_or(QString()).trimmed().isEmpty() && s.tvdbId != 0)
+            out << s;
+    return out;
+}
+
 QCoro::Task<int> LibraryIdentify::backfillPosters()
 {
     db::AppDatabase& database = *m_setup.database;
     const QList<db::CachedSeriesRow> all = co_await database.allCachedSeries();
     QList<qint64> ids;
-    for (const db::CachedSeriesRow& s : all)
-        if (s.posterUrl.value_or(QString()).trimmed().isEmpty() && s.tvdbId != 0)
-            ids << s.tvdbId;
+    for (const db::CachedSeriesRow& s : selectSeriesMissingPosters(all))
+        ids << s.tvdbId;
     int count = 0;
     const std::shared_ptr<bool> alive = m_alive;
     for (qint64 id : ids) {

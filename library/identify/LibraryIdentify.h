@@ -33,6 +33,10 @@ class PreferencesAccess;
 class ProcessingCenter;
 class SeriesMetadataCache;
 
+// The series rows the artwork phase fetches again: no poster address (blank
+// counts as none) and a TheTVDB id to fetch by, in the order given.
+QList<db::CachedSeriesRow> selectSeriesMissingPosters(const QList<db::CachedSeriesRow>& all);
+
 struct IdentifyProgress {
     bool running = false;
     int done = 0;

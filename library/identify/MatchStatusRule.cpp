@@ -46,13 +46,30 @@ QString showMatchStatus(const QList<db::LibraryEpisode>& rows)
     return QStringLiteral("Matched");
 }
 
+namespace {
+
+void takeLowerAutoConfidence(const db::LibraryEpisode& r, std::optional<qint64>& lowest)
+{
+    if (r.matchStatus == QLatin1String("Matched") && r.matchConfidence && !isUserMatchSource(r.matchSource) &&
+        (!lowest || *r.matchConfidence < *lowest))
+        lowest = r.matchConfidence;
+}
+
+}  // namespace
+
 std::optional<qint64> lowestAutoMatchConfidence(const QList<db::LibraryEpisode>& rows)
 {
     std::optional<qint64> lowest;
     for (const db::LibraryEpisode& r : rows)
-        if (r.matchStatus == QLatin1String("Matched") && r.matchConfidence && !isUserMatchSource(r.matchSource) &&
-            (!lowest || *r.matchConfidence < *lowest))
-            lowest = r.matchConfidence;
+        takeLowerAutoConfidence(r, lowest);
+    return lowest;
+}
+
+std::optional<qint64> lowestAutoMatchConfidence(const QList<db::LibraryEpisode>& rows, const QList<int>& positions)
+{
+    std::optional<qint64> lowest;
+    for (const int i : positions)
+        takeLowerAutoConfidence(rows[i], lowest);
     return lowest;
 }
 

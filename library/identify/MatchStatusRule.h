@@ -26,6 +26,8 @@ bool isUserMatchSource(const std::optional<QString>& source);
 QString showMatchStatus(const QList<db::LibraryEpisode>& rows);
 // The lowest confidence among automatic "Matched" rows; none when no row is one.
 std::optional<qint64> lowestAutoMatchConfidence(const QList<db::LibraryEpisode>& rows);
+// The same over the rows at the given positions, for callers that group rows by index.
+std::optional<qint64> lowestAutoMatchConfidence(const QList<db::LibraryEpisode>& rows, const QList<int>& positions);
 // A show's status line from all its rows.
 QString showMatchStatusText(const QList<db::LibraryEpisode>& rows);
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace pel {
 
 namespace {
@@ -100,6 +102,73 @@ QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries)
     for (const auto& e : entries)
         list.push_back(scanExclusionEntryToJson(e));
     return QString::fromStdString(list.dump());
+}
+
+ScanExclusionEntry typedScanExclusionEntry(const QString& value, qint64 addedAt)
+{
+    return {value, classifyExclusionKind(value), ScanExclusionSource::typed, addedAt};
+}
+
+QList<ScanExclusionEntry> sortScanExclusions(QList<ScanExclusionEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ScanExclusionEntry& a, const ScanExclusionEntry& b) { return a.addedAt > b.addedAt; });
+    return entries;
+}
+
+QCoro::Task<QList<ScanExclusionEntry>> addScanExclusions(PreferencesAccess& settings, QList<ScanExclusionEntry> entries)
+{
+    QList<ScanExclusionEntry> stored = co_await ScanExclusions::load(settings);
+    QSet<QString> keys;
+    for (const ScanExclusionEntry& e : std::as_const(stored))
+        keys.insert(exclusionIdentityKey(e));
+    QList<ScanExclusionEntry> added;
+    for (const ScanExclusionEntry& e : std::as_const(entries)) {
+        if (e.value.isEmpty())
+            continue;
+        const QString key = exclusionIdentityKey(e);
+        if (keys.contains(key))
+            continue;
+        keys.insert(key);
+        added << e;
+    }
+    if (added.isEmpty())
+        co_return added;
+    stored << added;
+    co_await saveScanExclusions(settings, stored);
+    co_return added;
+}
+
+QCoro::Task<std::optional<ScanExclusionEntry>> addTypedScanExclusion(PreferencesAccess& settings, QString text)
+{
+    const QString value = text.trimmed();
+    if (value.isEmpty())
+        co_return std::nullopt;
+    const QList<ScanExclusionEntry> wanted{typedScanExclusionEntry(value, QDateTime::currentMSecsSinceEpoch())};
+    const QList<ScanExclusionEntry> added = co_await addScanExclusions(settings, wanted);
+    if (added.isEmpty())
+        co_return std::nullopt;
+    co_return added.first();
+}
+
+QCoro::Task<> removeScanExclusion(PreferencesAccess& settings, ScanExclusionEntry entry)
+{
+    const QList<ScanExclusionEntry> stored = co_await ScanExclusions::load(settings);
+    const QString key = exclusionIdentityKey(entry);
+    QList<ScanExclusionEntry> kept;
+    for (const ScanExclusionEntry& e : stored) {
+        if (e.kind == entry.kind && e.source == entry.source && exclusionIdentityKey(e) == key)
+            continue;
+        kept << e;
+    }
+    if (kept.size() == stored.size())
+        co_return;
+    co_await saveScanExclusions(settings, kept);
+}
+
+QCoro::Task<> saveScanExclusions(PreferencesAccess& settings, QList<ScanExclusionEntry> entries)
+{
+    co_await settings.setString(QString::fromLatin1(kScanExclusionEntriesKey), encodeScanExclusionEntries(entries));
 }
 
 QCoro::Task<QList<ScanExclusionEntry>> ScanExclusions::load(PreferencesAccess& settings)

@@ -30,6 +30,20 @@ Json scanExclusionEntryToJson(const ScanExclusionEntry& entry);
 QList<ScanExclusionEntry> decodeScanExclusionEntries(const QString& stored);
 QString encodeScanExclusionEntries(const QList<ScanExclusionEntry>& entries);
 
+// A typed entry: its kind guessed from the text.
+ScanExclusionEntry typedScanExclusionEntry(const QString& value, qint64 addedAt);
+// Newest first; entries added at the same time keep their stored order.
+QList<ScanExclusionEntry> sortScanExclusions(QList<ScanExclusionEntry> entries);
+// Appends the entries whose keys are not listed yet (nor repeated earlier in
+// `entries`) and answers those; nothing is written when none is new.
+QCoro::Task<QList<ScanExclusionEntry>> addScanExclusions(PreferencesAccess& settings,
+                                                         QList<ScanExclusionEntry> entries);
+// The trimmed text as a typed entry added now; none when empty or already listed.
+QCoro::Task<std::optional<ScanExclusionEntry>> addTypedScanExclusion(PreferencesAccess& settings, QString text);
+// Drops the stored entries with the same key, kind and source.
+QCoro::Task<> removeScanExclusion(PreferencesAccess& settings, ScanExclusionEntry entry);
+QCoro::Task<> saveScanExclusions(PreferencesAccess& settings, QList<ScanExclusionEntry> entries);
+
 class ScanExclusions {
 public:
     // The stored entries, after migrating the older lists when present.

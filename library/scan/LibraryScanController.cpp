@@ -189,6 +189,16 @@ QCoro::Task<std::optional<RootScanResult>> checkRootReadable(Scan& scan)
         co_return refuse(QStringLiteral("Protected system folder"),
                          QStringLiteral("It is a protected system folder, which PEL never scans."));
     }
+    // Until the allowed folders have been read once the guard refuses every
+    // path, so a scan soon after start (the folder watcher's, the resumed
+    // indexing) reads them first instead of being refused.
+    if (services.guard && !services.guard->isLoaded()) {
+        try {
+            co_await services.guard->loadAllowedRoots();
+        } catch (const std::exception& e) {
+            logLine(kLog, QStringLiteral("allowed folders not loaded — ") + QString::fromUtf8(e.what()));
+        }
+    }
     if (const auto denial = guard.denialReason(path)) {
         logLine(kLog, QStringLiteral("blocked — ") + *denial);
         co_return refuse(

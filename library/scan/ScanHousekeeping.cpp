@@ -4,6 +4,7 @@
 
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
+#include "database/schema/Value.h"
 #include "library/scan/ScanContext.h"
 
 #include <QFileInfo>
@@ -86,6 +87,8 @@ QCoro::Task<std::pair<int, int>> scan_work::detectMissingAndBack(std::shared_ptr
 QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext> context)
 {
     const qint64 batchId = QDateTime::currentMSecsSinceEpoch() * 1000;
+    // The id counts microseconds; captured_at is a stored date-time, in seconds.
+    const qint64 capturedAt = batchId / 1'000'000;
     QList<Values> entries;
     for (const bool episodes : kEpisodesThenFilms) {
         const db::QueryResult r = co_await context->database().select(
@@ -101,12 +104,18 @@ QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext>
                 if (info.exists())
                     mtime = Value(db::dateTimeToStoredSeconds(info.lastModified()));
             }
-            entries.append(sqlArgs(Value(batchId), Value(batchId), v[0], Value(episodes ? "episode" : "movie"),
+            entries.append(sqlArgs(Value(batchId), Value(capturedAt), v[0], Value(episodes ? "episode" : "movie"),
                                    v[1].isNull() ? Value(qint64(0)) : v[1], mtime,
                                    v[3].isNull() ? Value(qint64(0)) : v[3], v[4]));
         }
     }
     std::function<void(db::WriteBatch&)> fill = [&entries](db::WriteBatch& b) {
+        // Snapshots written with the microsecond id as their time could not be
+        // read back and sorted before every later one: they get their seconds.
+        b.add(QStringLiteral("UPDATE library_snapshot_entries SET captured_at = captured_at / 1000000 WHERE "
+                             "captured_at > ?"),
+              sqlArgs(Value(db::kMaxStoredSeconds)),
+              db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Update});
         for (const Values& e : entries)
             b.add(QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, "
                                  "file_size, mtime, has_subtitle, match_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -114,9 +123,10 @@ QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext>
     };
     if (!entries.isEmpty())
         co_await context->database().batch(std::move(fill));
+    // Times are whole seconds: snapshots of one second are ordered by their ids.
     const db::QueryResult batches = co_await context->database().select(
         QStringLiteral("SELECT DISTINCT batch_id, MAX(captured_at) as captured_at FROM library_snapshot_entries GROUP "
-                       "BY batch_id ORDER BY captured_at DESC"));
+                       "BY batch_id ORDER BY captured_at DESC, batch_id DESC"));
     for (size_t i = 5; i < batches.rows.size(); ++i)
         co_await context->database().execute(
             QStringLiteral("DELETE FROM library_snapshot_entries WHERE batch_id = ?"), Values(1, batches.rows[i][0]),

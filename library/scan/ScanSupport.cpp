@@ -35,11 +35,16 @@ QStringList folderEntryNames(const QString& folder)
 
 namespace SubtitleSidecars {
 
-QList<SubtitleSidecar> listForVideo(const QString& videoPath,
-                                    const std::function<QStringList(const QString& folder)>& folderNames)
+bool hasSidecarExtension(const QString& fileName)
 {
     static const QStringList kExtensions{QStringLiteral(".srt"), QStringLiteral(".ass"), QStringLiteral(".ssa"),
                                          QStringLiteral(".vtt"), QStringLiteral(".smi"), QStringLiteral(".sub")};
+    return kExtensions.contains(pathExtension(fileName).toLower());
+}
+
+QList<SubtitleSidecar> listForVideo(const QString& videoPath,
+                                    const std::function<QStringList(const QString& folder)>& folderNames)
+{
     const QFileInfo info(videoPath);
     const QString folder = info.path();
     const QString stem = pathStem(info.fileName()).toLower();
@@ -47,8 +52,7 @@ QList<SubtitleSidecar> listForVideo(const QString& videoPath,
     QStringList names = folderNames(folder);
     names.sort();
     for (const QString& name : names) {
-        const QString ext = pathExtension(name).toLower();
-        if (!kExtensions.contains(ext))
+        if (!hasSidecarExtension(name))
             continue;
         const QString subStem = pathStem(name).toLower();
         if (subStem != stem && !subStem.startsWith(stem + QLatin1Char('.')))
@@ -116,29 +120,27 @@ bool isPutBackByProgram(const QString& path)
 QCoro::Task<QSet<QString>> existingUnknownPaths(QStringList paths, ReachabilityCheck unreachableRootFor)
 {
     QStringList reachable;
+    reachable.reserve(paths.size());
     for (const QString& p : paths)
         if (!unreachableRootFor || !unreachableRootFor(p))
             reachable << p;
-    QSet<QString> existing;
-    for (qsizetype i = 0; i < reachable.size(); i += 1000) {
-        const QStringList group = reachable.mid(i, 1000);
-        std::function<QStringList()> testing = [group]() {
-            QStringList out;
-            for (const QString& p : group) {
-                struct stat st {};
-                const QByteArray native = QFile::encodeName(p);
-                if (::lstat(native.constData(), &st) == 0) {
-                    out << p;
-                } else if (errno != ENOENT && errno != ENOTDIR) {
-                    throw std::runtime_error("Cannot check existence of file");
-                }
+    // The set is built where the files are tested: a library's worth of
+    // inserts stays off the caller's thread.
+    std::function<QSet<QString>()> testing = [reachable = std::move(reachable)]() {
+        QSet<QString> out;
+        out.reserve(reachable.size());
+        for (const QString& p : reachable) {
+            struct stat st {};
+            const QByteArray native = QFile::encodeName(p);
+            if (::lstat(native.constData(), &st) == 0) {
+                out.insert(p);
+            } else if (errno != ENOENT && errno != ENOTDIR) {
+                throw std::runtime_error("Cannot check existence of file");
             }
-            return out;
-        };
-        const QStringList present = co_await runInPool(std::move(testing));
-        for (const QString& p : present)
-            existing.insert(p);
-    }
+        }
+        return out;
+    };
+    QSet<QString> existing = co_await runInPool(std::move(testing));
     co_return existing;
 }
 

@@ -39,6 +39,8 @@ namespace SubtitleSidecars {
 QList<SubtitleSidecar> listForVideo(const QString& videoPath,
                                     const std::function<QStringList(const QString& folder)>& folderNames);
 QList<SubtitleSidecar> listForVideo(const QString& videoPath);
+// The name ends in one of the subtitle extensions a sidecar can have.
+bool hasSidecarExtension(const QString& fileName);
 }  // namespace SubtitleSidecars
 
 // Names of the regular files and links in a folder (blocking); empty when it
@@ -58,7 +60,7 @@ struct UnreachableRoot {
 // Nothing when the path's storage is reachable or unknown.
 using ReachabilityCheck = std::function<std::optional<UnreachableRoot>(const QString& path)>;
 
-// The paths that exist, tested 1000 a worker; paths under an unreachable root
+// The paths that exist, tested on the pool; paths under an unreachable root
 // are left out. Throws "Cannot check existence of file" when a test fails.
 QCoro::Task<QSet<QString>> existingUnknownPaths(QStringList paths, ReachabilityCheck unreachableRootFor);
 

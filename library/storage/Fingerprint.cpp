@@ -3,29 +3,70 @@
 #include "core/work/PoolRun.h"
 
 #include <QCoroFuture>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/evp.h>
+
+#include <memory>
+#include <vector>
+
 namespace pel {
 
 namespace {
+
+// Large unbuffered reads straight into one buffer: the hash then keeps pace
+// with the disk instead of with a chain of small copies.
+constexpr qint64 kReadChunk = 4 * 1024 * 1024;
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 QString hashErrorText()
 {
     return QStringLiteral("hash_error_") + QString::number(QDateTime::currentMSecsSinceEpoch());
 }
 
-bool readExactly(QFile& file, qint64 offset, qint64 length, QCryptographicHash& hash)
+char* readBuffer()
+{
+    thread_local std::vector<char> buffer(static_cast<std::size_t>(kReadChunk));
+    return buffer.data();
+}
+
+bool readInto(QFile& file, char* into, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 got = file.read(into + done, length - done);
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool hashRange(QFile& file, qint64 offset, qint64 length, EVP_MD_CTX* ctx)
 {
     if (!file.seek(offset))
         return false;
-    const QByteArray block = file.read(length);
-    if (block.size() != length)
+    char* buffer = readBuffer();
+    if (!readInto(file, buffer, length))
         return false;
-    hash.addData(block);
-    return true;
+    return EVP_DigestUpdate(ctx, buffer, std::size_t(length)) == 1;
+}
+
+bool hashToEnd(QFile& file, EVP_MD_CTX* ctx)
+{
+    char* buffer = readBuffer();
+    for (;;) {
+        const qint64 got = file.read(buffer, kReadChunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (EVP_DigestUpdate(ctx, buffer, std::size_t(got)) != 1)
+            return false;
+    }
 }
 
 }  // namespace
@@ -36,20 +77,26 @@ QString fingerprintFileNow(const QString& path)
     if (!info.exists())
         return {};
     QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+    if (info.isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return hashErrorText();
     const qint64 size = file.size();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        return hashErrorText();
     if (size >= kFingerprintWholeFileBelow) {
-        hash.addData(QByteArray::number(size));
-        if (!readExactly(file, 0, kFingerprintBlock, hash) ||
-            !readExactly(file, size - kFingerprintBlock, kFingerprintBlock, hash))
+        const QByteArray sizeText = QByteArray::number(size);
+        if (EVP_DigestUpdate(ctx.get(), sizeText.constData(), std::size_t(sizeText.size())) != 1 ||
+            !hashRange(file, 0, kFingerprintBlock, ctx.get()) ||
+            !hashRange(file, size - kFingerprintBlock, kFingerprintBlock, ctx.get()))
             return hashErrorText();
-    } else {
-        if (!hash.addData(&file))
-            return hashErrorText();
+    } else if (!hashToEnd(file, ctx.get())) {
+        return hashErrorText();
     }
-    return QString::fromLatin1(hash.result().toHex());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &digestSize) != 1)
+        return hashErrorText();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(digestSize)).toHex());
 }
 
 QCoro::Task<QString> fileFingerprint(QString path)

@@ -8,6 +8,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/UiScaleScope.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,7 +193,7 @@ void FileDataCard::rebuild()
     m_summary->setText(t.summary);
     const bool complete = m_counts && !m_loadFailed && m_counts->present > 0 && m_counts->pending == 0;
     setInk(m_summary, m_loadFailed ? palette.errorForeground()
-                      : complete   ? palette.successForeground()
+                      : complete   ? palette.successTextColor()
                                    : palette.primaryTextColor());
     m_unreadable->setText(t.unreadableNote);
     m_unreadable->setVisible(!t.unreadableNote.isEmpty());
@@ -220,6 +221,15 @@ void FileDataCard::rebuild()
         setInk(m_lastRun, warningTextColor(palette.isDark()));
     else
         setInk(m_lastRun, palette.secondaryTextColor());
+}
+
+void FileDataCard::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    // Moving the card to another parent repolishes it under the style sheet,
+    // which puts back the labels' palettes from before their colours were set.
+    if (event->type() == QEvent::StyleChange)
+        rebuild();
 }
 
 void FileDataCard::resizeEvent(QResizeEvent* event)

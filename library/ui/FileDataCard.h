@@ -55,6 +55,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     static QCoro::Task<> loadInto(QPointer<FileDataCard> card, CountsLoader loader, int generation);

@@ -1055,7 +1055,7 @@ void MissingEpisodesPage::rebuild()
             const int size = qRound(s.iconSize(40));
             QWidget* icon = nothingCompared
                                 ? iconLabel(QStringLiteral("warning"), amber(), size, body)
-                                : iconLabel(QStringLiteral("check"), themeColor(pal().successForeground()), size, body);
+                                : iconLabel(QStringLiteral("check"), themeColor(pal().successTextColor()), size, body);
             icon->setObjectName(nothingCompared ? QStringLiteral("pelWarningIcon") : QStringLiteral("pelCheckIcon"));
             const QString line = nothingCompared ? QStringLiteral("No series could be compared yet.")
                                                  : QStringLiteral("Checked ") +

@@ -32,10 +32,10 @@ QString unreachableFoldersText(int count)
 
 QString unreachableFolderDetails(const StorageHealthEntry& entry)
 {
-    QString text = entry.path + QStringLiteral("\n") + entry.kinds + QStringLiteral(": ") + entry.shortLabel() +
-                   QStringLiteral("\n") + entry.description();
+    QString text =
+        entry.path + u'\n' + entry.kinds + u'\n' + entry.shortLabel() + QStringLiteral(". ") + entry.description();
     if (entry.detail && !entry.detail->isEmpty())
-        text += QStringLiteral("\n") + *entry.detail;
+        text += QStringLiteral("\nSystem message: ") + *entry.detail;
     return text;
 }
 

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 namespace pel {
@@ -980,17 +981,25 @@ QCoro::Task<int> VtbController::restoreFromHomeMedia(QList<qint64> ids)
     co_return count;
 }
 
-QCoro::Task<int> VtbController::scheduleMissingRemoval(QDateTime due)
+QString unscheduledMissingCondition(const QString& table)
 {
-    const qint64 stored = db::dateTimeToStoredSeconds(due);
+    if (table != QLatin1String("library_movies") && table != QLatin1String("library_episodes"))
+        throw std::invalid_argument("no missing entries in " + table.toStdString());
+    return QStringLiteral("is_missing = 1 AND removal_due_at IS NULL");
+}
+
+QCoro::Task<int> VtbController::scheduleAllMissingEntryRemovals()
+{
+    const qint64 stored = db::dateTimeToStoredSeconds(QDateTime::currentDateTime().addDays(kMissingRemovalGraceDays));
     std::function<QCoro::Task<int>(db::AppDatabase&)> work = [stored](db::AppDatabase& tx) -> QCoro::Task<int> {
         int total = 0;
         for (const char* table : {"library_episodes", "library_movies"}) {
-            const db::ExecResult r = co_await vestibra_sql::write(
-                tx,
-                QStringLiteral("UPDATE ") + QString::fromLatin1(table) +
-                    QStringLiteral(" SET removal_due_at = ? WHERE is_missing = 1 AND removal_due_at IS NULL"),
-                sqlArgs(stored), QString::fromLatin1(table), db::UpdateKind::Update);
+            const db::ExecResult r =
+                co_await vestibra_sql::write(tx,
+                                             QStringLiteral("UPDATE ") + QString::fromLatin1(table) +
+                                                 QStringLiteral(" SET removal_due_at = ? WHERE ") +
+                                                 unscheduledMissingCondition(QString::fromLatin1(table)),
+                                             sqlArgs(stored), QString::fromLatin1(table), db::UpdateKind::Update);
             total += int(r.changes);
         }
         co_return total;

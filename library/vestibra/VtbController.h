@@ -90,6 +90,10 @@ bool skipIfRootUnreachable(const QString& path, const StorageHealth* health, Ski
 StaleEntryChoice chooseStaleEntries(const QList<PathAndId>& episodes, const QList<PathAndId>& movies,
                                     const QSet<QString>& present, const StorageHealth* health);
 
+// The rows of `library_movies` or `library_episodes` whose files are missing
+// and that have no removal date yet: what scheduling a removal picks.
+QString unscheduledMissingCondition(const QString& table);
+
 class VtbController : public QObject {
     Q_OBJECT
 public:
@@ -116,8 +120,10 @@ public:
     // Home-media rows become episodes or films that need a match, in one
     // transaction; the number put back (ids no longer stored are skipped).
     QCoro::Task<int> restoreFromHomeMedia(QList<qint64> ids);
-    // Entries missing and not yet scheduled get the due time; the number.
-    QCoro::Task<int> scheduleMissingRemoval(QDateTime due);
+    // Entries missing and not yet scheduled are due for removal after the
+    // grace days; the number changed.
+    static constexpr int kMissingRemovalGraceDays = 15;
+    QCoro::Task<int> scheduleAllMissingEntryRemovals();
     QCoro::Task<> removeServerConnection(qint64 connectionId);
 
     // Stand-alone steps, in the caller's transaction.

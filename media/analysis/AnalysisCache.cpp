@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -158,14 +159,15 @@ public:
     // Throws PelError when the text is not one well-formed estimate.
     db::FileSavingsEstimate read(const char* begin, const char* end)
     {
-        m_depth = 0;
-        m_seen = 0;
-        m_error.clear();
-        m_estimate = db::FileSavingsEstimate();
-        m_kind.reset();
-        const bool ok = Json::sax_parse(begin, end, this, nlohmann::json::input_format_t::json, true);
-        if (!ok)
-            throw PelError(m_error.isEmpty() ? QStringLiteral("an estimate could not be read") : m_error);
+        reset();
+        if (!readPlain(begin, end)) {
+            // Escapes, malformed text, nesting or an error: the full parser
+            // reads it from the start and words any error.
+            reset();
+            const bool ok = Json::sax_parse(begin, end, this, nlohmann::json::input_format_t::json, true);
+            if (!ok)
+                throw PelError(m_error.isEmpty() ? QStringLiteral("an estimate could not be read") : m_error);
+        }
         return std::move(m_estimate);
     }
 
@@ -230,6 +232,176 @@ public:
     }
 
 private:
+    void reset()
+    {
+        m_depth = 0;
+        m_seen = 0;
+        m_error.clear();
+        m_estimate = db::FileSavingsEstimate();
+        m_kind.reset();
+    }
+
+    // Nearly every estimate is one flat object of texts without escapes,
+    // numbers, flags and nulls; this reads exactly that shape,
+    // several times faster than the general parser, and gives the same
+    // events. False for anything else, which the general parser then reads.
+    bool readPlain(const char* p, const char* end)
+    {
+        const auto blank = [&] {
+            while (p < end && isBlank(*p))
+                ++p;
+        };
+        // The text of a string that p is on (its opening quote), into `into`.
+        const auto plainString = [&](std::string& into) {
+            const char* start = ++p;
+            while (p < end) {
+                const auto c = static_cast<unsigned char>(*p);
+                if (c == '"')
+                    break;
+                if (c < 0x20 || c == '\\')
+                    return false;
+                if (c < 0x80) {
+                    ++p;
+                    continue;
+                }
+                const int length = utf8Length(p, end);
+                if (length == 0)
+                    return false;
+                p += length;
+            }
+            if (p == end)
+                return false;
+            into.assign(start, size_t(p - start));
+            ++p;
+            return true;
+        };
+        const auto digits = [&] {
+            const char* from = p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            return p > from;
+        };
+        blank();
+        if (p == end || *p != '{' || !start_object(std::size_t(-1)))
+            return false;
+        ++p;
+        blank();
+        if (p < end && *p == '}') {
+            ++p;
+        } else {
+            for (;;) {
+                if (p == end || *p != '"' || !plainString(m_keyText) || !key(m_keyText))
+                    return false;
+                blank();
+                if (p == end || *p != ':')
+                    return false;
+                ++p;
+                blank();
+                if (p == end)
+                    return false;
+                bool ok = false;
+                const auto word = [&](std::string_view w) {
+                    if (size_t(end - p) < w.size() || std::string_view(p, w.size()) != w)
+                        return false;
+                    p += w.size();
+                    return true;
+                };
+                if (*p == '"') {
+                    ok = plainString(m_valueText) && string(m_valueText);
+                } else if (*p == 't') {
+                    ok = word("true") && boolean(true);
+                } else if (*p == 'f') {
+                    ok = word("false") && boolean(false);
+                } else if (*p == 'n') {
+                    ok = word("null") && null();
+                } else if (*p == '-' || (*p >= '0' && *p <= '9')) {
+                    const char* from = p;
+                    const bool negative = *p == '-';
+                    if (negative)
+                        ++p;
+                    if (p < end && *p == '0')
+                        ++p;
+                    else if (!digits())
+                        return false;
+                    bool integral = true;
+                    if (p < end && *p == '.') {
+                        ++p;
+                        integral = false;
+                        if (!digits())
+                            return false;
+                    }
+                    if (p < end && (*p == 'e' || *p == 'E')) {
+                        ++p;
+                        integral = false;
+                        if (p < end && (*p == '+' || *p == '-'))
+                            ++p;
+                        if (!digits())
+                            return false;
+                    }
+                    if (integral && negative) {
+                        number_integer_t v = 0;
+                        const auto r = std::from_chars(from, p, v);
+                        ok = r.ec == std::errc() && r.ptr == p && number_integer(v);
+                    } else if (integral) {
+                        number_unsigned_t v = 0;
+                        const auto r = std::from_chars(from, p, v);
+                        ok = r.ec == std::errc() && r.ptr == p && number_unsigned(v);
+                    } else {
+                        double v = 0;
+                        const auto r = std::from_chars(from, p, v);
+                        ok = r.ec == std::errc() && r.ptr == p && number_float(v, m_valueText);
+                    }
+                }
+                if (!ok)
+                    return false;
+                blank();
+                if (p < end && *p == ',') {
+                    ++p;
+                    blank();
+                    continue;
+                }
+                if (p < end && *p == '}') {
+                    ++p;
+                    break;
+                }
+                return false;
+            }
+        }
+        if (!end_object())
+            return false;
+        blank();
+        return p == end;
+    }
+
+    static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    // The length of the well-formed UTF-8 sequence at p (a lead byte of two
+    // to four bytes), or 0: overlong forms, surrogates and code points past
+    // U+10FFFF are not well-formed.
+    static int utf8Length(const char* p, const char* end)
+    {
+        const auto at = [&](int i) { return static_cast<unsigned char>(p[i]); };
+        const auto tail = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+            return p + i < end && at(i) >= low && at(i) <= high;
+        };
+        const unsigned char c = at(0);
+        if (c >= 0xC2 && c <= 0xDF)
+            return tail(1) ? 2 : 0;
+        if (c == 0xE0)
+            return tail(1, 0xA0) && tail(2) ? 3 : 0;
+        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            return tail(1) && tail(2) ? 3 : 0;
+        if (c == 0xED)
+            return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 0;
+        if (c == 0xF0)
+            return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 0;
+        if (c >= 0xF1 && c <= 0xF3)
+            return tail(1) && tail(2) && tail(3) ? 4 : 0;
+        if (c == 0xF4)
+            return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 0;
+        return 0;
+    }
+
     enum class ValueKind { none, flag, integer, real, text };
     struct Value {
         ValueKind kind = ValueKind::none;
@@ -410,6 +582,8 @@ private:
     QString m_error;
     db::FileSavingsEstimate m_estimate;
     std::optional<QString> m_kind;
+    std::string m_keyText;
+    std::string m_valueText;
 };
 
 // Where the one "estimates" list of the top-level object lies, and where each

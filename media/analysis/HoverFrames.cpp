@@ -37,7 +37,7 @@ QString hoverFramePosition(qint64 durationMs, int percent)
 }
 
 QCoro::Task<QStringList> videoHoverFrames(VideoThumbnailService& thumbnails, QString path, ToolResolver ffmpeg,
-                                          std::chrono::milliseconds limit)
+                                          std::chrono::milliseconds limit, std::optional<qint64> knownDurationMs)
 {
     QStringList files;
     QList<std::pair<int, QString>> missing;
@@ -54,7 +54,9 @@ QCoro::Task<QStringList> videoHoverFrames(VideoThumbnailService& thumbnails, QSt
         std::sort(files.begin(), files.end());
         co_return files;
     }
-    const std::optional<qint64> duration = co_await thumbnails.probeDurationMs(path);
+    std::optional<qint64> duration = knownDurationMs;
+    if (!duration || *duration <= 0)
+        duration = co_await thumbnails.probeDurationMs(path);
     if (!duration || *duration <= 0) {
         std::sort(files.begin(), files.end());
         co_return files;
@@ -98,7 +100,7 @@ HoverFrameRuns::HoverFrameRuns(VideoThumbnailService& thumbnails, ToolResolver f
     : QObject(parent), m_thumbnails(thumbnails), m_ffmpeg(std::move(ffmpeg))
 {}
 
-QCoro::Task<QStringList> HoverFrameRuns::hoverFramesFor(QString path)
+QCoro::Task<QStringList> HoverFrameRuns::hoverFramesFor(QString path, std::optional<qint64> knownDurationMs)
 {
     if (!isVideoFile(path))
         co_return QStringList();
@@ -113,7 +115,8 @@ QCoro::Task<QStringList> HoverFrameRuns::hoverFramesFor(QString path)
     promise.start();
     m_running.insert(path, promise.future());
     QPointer<HoverFrameRuns> self(this);
-    const QStringList frames = co_await videoHoverFrames(m_thumbnails, path, m_ffmpeg);
+    const QStringList frames =
+        co_await videoHoverFrames(m_thumbnails, path, m_ffmpeg, std::chrono::seconds(20), knownDurationMs);
     if (self)
         m_running.remove(path);
     promise.addResult(frames);

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 namespace pel {
 
@@ -24,9 +25,11 @@ class VideoThumbnailService;
 QString hoverFramePosition(qint64 durationMs, int percent);
 
 // The four frame files of a video that exist, sorted by path; never fails.
+// A duration the caller already knows (the library row's) saves the probe.
 QCoro::Task<QStringList> videoHoverFrames(VideoThumbnailService& thumbnails, QString path,
                                           ToolResolver ffmpeg = resolveBundledFfmpegPath,
-                                          std::chrono::milliseconds limit = std::chrono::seconds(20));
+                                          std::chrono::milliseconds limit = std::chrono::seconds(20),
+                                          std::optional<qint64> knownDurationMs = std::nullopt);
 
 // Shares one run between requests for the same video; nothing for files that
 // are not videos.
@@ -35,7 +38,7 @@ class HoverFrameRuns : public QObject {
 public:
     explicit HoverFrameRuns(VideoThumbnailService& thumbnails, ToolResolver ffmpeg = resolveBundledFfmpegPath,
                             QObject* parent = nullptr);
-    QCoro::Task<QStringList> hoverFramesFor(QString path);
+    QCoro::Task<QStringList> hoverFramesFor(QString path, std::optional<qint64> knownDurationMs = std::nullopt);
     int runsUnderWay() const { return int(m_running.size()); }
 
 signals:

@@ -435,6 +435,9 @@ QCoro::Task<bool> VideoThumbnailService::makeThumbnail(QString path)
 
 QCoro::Task<std::optional<qint64>> VideoThumbnailService::probeDurationMs(QString path)
 {
+    const QString version = fileVersionHash(path);
+    if (const auto known = m_durations.constFind(version); known != m_durations.constEnd())
+        co_return std::optional<qint64>(*known);
     const std::optional<QString> ffprobe = m_services.ffprobe ? m_services.ffprobe() : std::nullopt;
     if (!ffprobe)
         co_return std::nullopt;
@@ -456,7 +459,11 @@ QCoro::Task<std::optional<qint64>> VideoThumbnailService::probeDurationMs(QStrin
     const double seconds = QString::fromUtf8(*output).trimmed().toDouble(&ok);
     if (!ok || !(seconds > 0) || !std::isfinite(seconds))
         co_return std::nullopt;
-    co_return qint64(std::llround(seconds * 1000.0));
+    const qint64 ms = qint64(std::llround(seconds * 1000.0));
+    if (m_durations.size() > 4096)
+        m_durations.clear();
+    m_durations.insert(version, ms);
+    co_return std::optional<qint64>(ms);
 }
 
 QCoro::Task<std::optional<QString>> VideoThumbnailService::makeThumb(QString path, bool viaGate)

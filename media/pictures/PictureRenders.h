@@ -140,6 +140,8 @@ private:
     std::optional<QString> m_folder;
     std::shared_ptr<renders::InFlightRuns> m_inFlight = std::make_shared<renders::InFlightRuns>();
     QSet<QString> m_failedPaths;
+    // Lengths already probed, by file version: the poster's probe serves the hover frames.
+    QHash<QString, qint64> m_durations;
     std::chrono::milliseconds m_grabLimit{30000};
 };
 

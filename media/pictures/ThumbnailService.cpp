@@ -58,6 +58,12 @@ struct TileAwaiter {
     }
 };
 
+// What a look at the disk found for one picture before its thumbnail is made.
+struct KeptThumbnailLook {
+    std::optional<QString> key;  // none: the picture is gone
+    bool kept = false;
+};
+
 }  // namespace thumbnails
 
 using thumbnails::kLog;
@@ -189,6 +195,7 @@ ThumbnailService::ThumbnailService(Setup setup, QObject* parent) : QObject(paren
 
 ThumbnailService::~ThumbnailService()
 {
+    m_alive->store(false);
     // A waiting load is owned here and nowhere else: its caller would stay
     // suspended for ever, keeping its frame and whatever that holds.
     const std::deque<std::shared_ptr<TileTask>> waiting = std::exchange(m_waiting, {});
@@ -351,10 +358,14 @@ QCoro::Task<> ThumbnailService::runThumbnail(QPointer<ThumbnailService> self, QS
 
 QCoro::Task<bool> ThumbnailService::hasRoom(QString folder)
 {
+    QPointer<ThumbnailService> self(this);
     const QDateTime now = m_setup.now();
     if (!m_lastSpaceCheck || m_lastSpaceCheck->msecsTo(now) >= 30000) {
         m_lastSpaceCheck = now;
-        m_spaceOk = co_await m_setup.hasSpace(folder);
+        const bool space = co_await m_setup.hasSpace(folder);
+        if (!self)
+            co_return false;
+        m_spaceOk = space;
     }
     if (!m_spaceOk && !m_spaceWarned) {
         m_spaceWarned = true;
@@ -369,38 +380,58 @@ QCoro::Task<> ThumbnailService::makeThumbnail(QString path)
     const std::optional<QString> folder = cacheFolder();
     if (!folder)
         co_return;
+    // The service may go while a check or an encode is out.
+    QPointer<ThumbnailService> self(this);
     try {
-        const QFileInfo info(path);
-        if (!info.exists())
-            co_return;
-        const QString key = thumbnailKey(path, info.lastModified().toMSecsSinceEpoch(), info.size());
-        if (m_failedKeys.contains(key) || findThumbnail(*folder, key, path))
-            co_return;
-        if (!co_await hasRoom(*folder))
-            co_return;
-        const bool alpha = mayHaveAlpha(path);
         const QString target = *folder;
-        // Decoding and encoding run on a pool thread with the data only.
-        std::function<std::optional<EncodedThumbnail>()> work = [path, alpha]() -> std::optional<EncodedThumbnail> {
+        // Every touch of the disk runs on a pool thread: the tiles that asked
+        // are being scrolled on the interface thread.
+        using Look = thumbnails::KeptThumbnailLook;
+        std::function<Look()> look = [path, target]() -> Look {
+            const QFileInfo info(path);
+            if (!info.exists())
+                return {};
+            Look out;
+            out.key = thumbnailKey(path, info.lastModified().toMSecsSinceEpoch(), info.size());
+            out.kept = findThumbnail(target, *out.key, path).has_value();
+            return out;
+        };
+        const Look seen = co_await runInPool(std::move(look));
+        if (!self || !seen.key || seen.kept || m_failedKeys.contains(*seen.key))
+            co_return;
+        const QString key = *seen.key;
+        const bool room = co_await hasRoom(target);
+        if (!self || !room)
+            co_return;
+        // Decoding, encoding and writing run on a pool thread with the data only.
+        std::function<bool()> work = [path, target, key, alive = m_alive]() -> bool {
+            const bool alpha = mayHaveAlpha(path);
             const std::optional<QImage> picture = decodeForThumbnail(path);
             if (!picture)
-                return std::nullopt;
-            return encodeThumbnail(*picture, alpha);
+                return false;
+            const std::optional<EncodedThumbnail> encoded = encodeThumbnail(*picture, alpha);
+            if (!encoded)
+                return false;
+            if (!alive->load())
+                return true;  // nothing to remember: the service is gone
+            const QString part = QDir(target).filePath(key + QStringLiteral(".part"));
+            const QString finalPath = QDir(target).filePath(key + u'.' + encoded->extension);
+            QFile file(part);
+            if (!file.open(QIODevice::WriteOnly) || file.write(encoded->bytes) != encoded->bytes.size())
+                throw PelError(QStringLiteral("cannot write ") + part);
+            file.close();
+            QFile::remove(finalPath);
+            if (!QFile::rename(part, finalPath))
+                throw PelError(QStringLiteral("cannot rename ") + part);
+            return true;
         };
-        const std::optional<EncodedThumbnail> encoded = co_await runInPool(std::move(work));
-        if (!encoded) {
+        const bool written = co_await runInPool(std::move(work));
+        if (!self)
+            co_return;
+        if (!written) {
             m_failedKeys.insert(key);
             co_return;
         }
-        const QString part = QDir(target).filePath(key + QStringLiteral(".part"));
-        const QString finalPath = QDir(target).filePath(key + u'.' + encoded->extension);
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly) || file.write(encoded->bytes) != encoded->bytes.size())
-            throw PelError(QStringLiteral("cannot write ") + part);
-        file.close();
-        QFile::remove(finalPath);
-        if (!QFile::rename(part, finalPath))
-            throw PelError(QStringLiteral("cannot rename ") + part);
         if (++m_writesSincePrune >= kPruneEvery) {
             m_writesSincePrune = 0;
             [](QPointer<ThumbnailService> self) -> QCoro::Task<> {

@@ -18,6 +18,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -111,6 +112,8 @@ private:
     QSet<QString> m_queued;
     QSet<QString> m_making;
     int m_writesSincePrune = 0;
+    // Cleared when the service goes: a thumbnail being encoded then is not written.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::optional<QDateTime> m_lastSpaceCheck;
     bool m_spaceOk = true;
     bool m_spaceWarned = false;

@@ -146,10 +146,11 @@ void PlayerLoadState::dispose()
 
 PelPlayerLoadPhase PlayerLoadState::phase() const
 {
-    if (m_showing)
-        return PelPlayerLoadPhase::showing;
+    // Without a picture track the player's first restart is no picture either.
     if (m_soundOnly)
         return PelPlayerLoadPhase::soundOnly;
+    if (m_showing)
+        return PelPlayerLoadPhase::showing;
     if (m_notFound)
         return PelPlayerLoadPhase::notFound;
     if (m_errorText || m_failed)

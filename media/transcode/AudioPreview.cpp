@@ -10,11 +10,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace pel {
 
 struct AudioPreviewRenderer::State {
     ChildProcesses* children = nullptr;
     ToolResolver ffmpeg;
+    ToolResolver ffprobe;
     std::optional<QString> folder;
     QPointer<QProcess> running;
     bool busy = false;
@@ -74,11 +77,44 @@ QCoro::Task<std::optional<QString>> runAttempt(std::shared_ptr<AudioPreviewRende
 
 }  // namespace audio_preview
 
-AudioPreviewRenderer::AudioPreviewRenderer(ChildProcesses* children, ToolResolver ffmpeg)
+AudioPreviewRenderer::AudioPreviewRenderer(ChildProcesses* children, ToolResolver ffmpeg, ToolResolver ffprobe)
     : m_state(std::make_shared<State>())
 {
     m_state->children = children;
     m_state->ffmpeg = std::move(ffmpeg);
+    m_state->ffprobe = std::move(ffprobe);
+}
+
+QCoro::Task<std::optional<double>> AudioPreviewRenderer::probeDuration(QString filePath)
+{
+    const std::shared_ptr<State> state = m_state;
+    const std::optional<QString> ffprobe = state->ffprobe ? state->ffprobe() : std::nullopt;
+    if (!ffprobe)
+        co_return std::nullopt;
+    ToolRun run;
+    run.executable = *ffprobe;
+    run.arguments = {QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-show_entries"),
+                     QStringLiteral("format=duration"),
+                     QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"),
+                     filePath};
+    run.limit = std::chrono::seconds(20);
+    run.children = state->children;
+    try {
+        const ToolRunResult result = co_await runTool(std::move(run));
+        if (result.timedOut || result.exitCode != 0)
+            co_return std::nullopt;
+        bool ok = false;
+        const double seconds = QString::fromUtf8(result.output).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < 0)
+            co_return std::nullopt;
+        co_return seconds;
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("AudioPreviewRenderer"), QStringLiteral("duration probe failed: ") + errorText(error));
+        co_return std::nullopt;
+    }
 }
 
 AudioPreviewRenderer::~AudioPreviewRenderer()
@@ -100,7 +136,7 @@ void AudioPreviewRenderer::stop()
 {
     m_state->stopped = true;
     if (m_state->running)
-        m_state->running->kill();
+        m_state->running->terminate();
 }
 
 void AudioPreviewRenderer::dispose()

@@ -48,7 +48,8 @@ public:
 
 class AudioPreviewRenderer {
 public:
-    explicit AudioPreviewRenderer(ChildProcesses* children = nullptr, ToolResolver ffmpeg = resolveBundledFfmpegPath);
+    explicit AudioPreviewRenderer(ChildProcesses* children = nullptr, ToolResolver ffmpeg = resolveBundledFfmpegPath,
+                                  ToolResolver ffprobe = appFfprobePath);
     ~AudioPreviewRenderer();
     AudioPreviewRenderer(const AudioPreviewRenderer&) = delete;
     AudioPreviewRenderer& operator=(const AudioPreviewRenderer&) = delete;
@@ -57,6 +58,8 @@ public:
     QCoro::Task<AudioPreviewResult> render(QString filePath, int startSecond,
                                            std::optional<AudioTuneSettings> settings);
     bool rendering() const;
+    // The file's length in seconds; none when ffprobe cannot tell within 20 s.
+    QCoro::Task<std::optional<double>> probeDuration(QString filePath);
     void stop();
     // Stops and deletes the folder with every preview in it.
     void dispose();

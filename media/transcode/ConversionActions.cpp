@@ -2,7 +2,11 @@
 #include "media/transcode/ConversionActions.h"
 
 #include "media/analysis/SavingsModel.h"
+#include "core/guard/PathAccessGuard.h"
+#include "database/access/AppDatabase.h"
 #include "media/transcode/TranscodeQueueService.h"
+
+#include <QFileInfo>
 
 namespace pel {
 
@@ -108,9 +112,9 @@ QCoro::Task<> queueConversion(ConversionLinks links, QString path, TranscodeProf
     options.acceptHdrLoss = warning.has_value();
     options.originalsPolicy = policy;
     const QString tag = versionTag.trimmed();
+    const std::optional<QString> versionTagOrNone = tag.isEmpty() ? std::nullopt : std::optional<QString>(tag);
     try {
-        co_await links.queue->enqueue(path, mode, profile, tag.isEmpty() ? std::nullopt : std::optional<QString>(tag),
-                                      options);
+        co_await links.queue->enqueue(path, mode, profile, versionTagOrNone, options);
     } catch (const AlreadyQueuedError& error) {
         notice(NoticeSeverity::Warning, QStringLiteral("Not queued"), error.toString());
         co_return;
@@ -138,6 +142,146 @@ QCoro::Task<> makeSdrCopy(ConversionLinks links, QString path)
     policy.keepFolderStructure = true;
     co_await queueConversion(std::move(links), std::move(path), *toneMap, TranscodeOutputMode::spawnVersion,
                              QStringLiteral("SDR"), policy);
+}
+
+QCoro::Task<qint64> saveNewStorageTier(db::AppDatabase& database, PathAccessGuard* guard, QString name,
+                                       QString mountPath, QString tierType)
+{
+    db::StorageTier tier;
+    tier.name = name;
+    tier.mountPath = mountPath;
+    tier.tierType = tierType;
+    tier.sortOrder = 0;
+    tier.isDefault = false;
+    const qint64 id = co_await database.upsertStorageTier(tier);
+    if (guard)
+        co_await guard->loadAllowedRoots();
+    co_return id;
+}
+
+QCoro::Task<qint64> saveNewStorageSource(db::AppDatabase& database, QString name, QString mountPath, QString sourceType,
+                                         std::optional<QString> connectionString)
+{
+    db::StorageSourceConfig source;
+    source.name = name;
+    source.sourceType = sourceType;
+    source.mountPath = mountPath;
+    if (connectionString && !connectionString->isEmpty())
+        source.connectionString = connectionString;
+    source.autoDownloadEnabled = false;
+    source.isConnected = false;
+    const qint64 id = co_await database.upsertStorageSourceConfig(source);
+    co_return id;
+}
+
+QString pictureExtension(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+bool isConvertiblePicture(const QString& path)
+{
+    static const QStringList kConvertible{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                          QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("bmp"),
+                                          QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("avif"),
+                                          QStringLiteral("heic"), QStringLiteral("heif")};
+    return kConvertible.contains(pictureExtension(path));
+}
+
+std::optional<QString> pictureNotConvertibleReason(const db::FileSavingsEstimate& row)
+{
+    if (row.recommendation == QLatin1String("Could not read this picture"))
+        return QStringLiteral("This picture could not be read, so it cannot be converted");
+    if (isConvertiblePicture(row.filePath))
+        return std::nullopt;
+    return QStringLiteral("This picture format cannot be converted yet");
+}
+
+PictureConversionPlan pictureConversionPlan(const QList<db::FileSavingsEstimate>& chosen)
+{
+    PictureConversionPlan plan;
+    bool gif = false;
+    bool transparency = false;
+    for (const db::FileSavingsEstimate& row : chosen) {
+        if (isConvertiblePicture(row.filePath))
+            plan.paths << QFileInfo(row.filePath).path() + u'/' + row.fileName;
+        gif = gif || row.filePath.toLower().endsWith(QLatin1String(".gif"));
+        transparency = transparency || row.recommendation.contains(QLatin1String("transparency"));
+    }
+    if (gif)
+        plan.notes << ConversionNote{false, QStringLiteral("An animated GIF converts its first frame.")};
+    if (transparency)
+        plan.notes << ConversionNote{true,
+                                     QStringLiteral("Pictures with see-through areas get a white background as "
+                                                    "JPEG. Choose PNG, WebP or an icon to keep them see-through.")};
+    return plan;
+}
+
+std::optional<PictureConversionNotice> pictureConversionNotice(const QStringList& pictures)
+{
+    if (pictures.isEmpty())
+        return std::nullopt;
+    PictureConversionNotice n;
+    n.title = pictures.size() == 1 ? QStringLiteral("Converting ") + QFileInfo(pictures.first()).fileName()
+                                   : QStringLiteral("Converting %1 photos").arg(pictures.size());
+    n.text = QStringLiteral("Follow it under Processing at the top right. You can leave this page; it keeps going.");
+    return n;
+}
+
+namespace {
+
+QString vendorName(GpuVendor vendor)
+{
+    switch (vendor) {
+        case GpuVendor::nvidia: return QStringLiteral("NVIDIA");
+        case GpuVendor::intel: return QStringLiteral("INTEL");
+        case GpuVendor::amd: return QStringLiteral("AMD");
+        case GpuVendor::none: break;
+    }
+    return {};
+}
+
+// The maker of the first encoder that passed its test encode here, if any.
+GpuVendor verifiedVendor(const GpuCapabilities& caps)
+{
+    for (const QString& name : caps.verified)
+        for (const HwCodecEntry& e : knownHardwareEncoders())
+            if (e.name == name)
+                return e.vendor;
+    return GpuVendor::none;
+}
+
+}  // namespace
+
+GpuStatusText gpuStatusText(const GpuCapabilities& caps)
+{
+    // FFmpeg builds list every hardware encoder they were built with, also on
+    // computers without the card: only a card the system reports, or an
+    // encoder that worked here, counts as a GPU.
+    const bool named = caps.gpuName && !caps.gpuName->isEmpty();
+    const GpuVendor working = verifiedVendor(caps);
+    const bool found = caps.primaryVendor != GpuVendor::none && (named || working != GpuVendor::none);
+    const QString name = named ? *caps.gpuName : vendorName(working);
+    GpuStatusText t;
+    if (found && caps.verified.isEmpty()) {
+        t.severity = NoticeSeverity::Warning;
+        t.title = QStringLiteral("GPU: ") + name + QStringLiteral(" — no verified encoders");
+        t.text = QStringLiteral(
+            "FFmpeg lists hardware encoders but validation failed on all of them (driver or kernel version mismatch "
+            "is the usual cause). Transcodes will fall back to CPU-only software encoders. Leave this here for now "
+            "— if the CPU fallback is too slow, update your GPU drivers and restart the app.");
+        return t;
+    }
+    t.severity = found ? NoticeSeverity::Success : NoticeSeverity::Warning;
+    t.title = found ? QStringLiteral("GPU: ") + name : QStringLiteral("No GPU detected — CPU encoding only");
+    QStringList codecs;
+    if (caps.hevcEnc)
+        codecs << QStringLiteral("HEVC");
+    if (caps.av1Enc)
+        codecs << QStringLiteral("AV1");
+    codecs << QStringLiteral("H.264");
+    t.text = codecs.join(QStringLiteral(" / ")) + QStringLiteral(" encoding available");
+    return t;
 }
 
 }  // namespace pel

@@ -8,6 +8,7 @@
 // screen's; this is the order of the steps and the texts.
 
 #include "core/types/NoticeSeverity.h"
+#include "database/state/TranscodeAnalysisState.h"
 #include "media/transcode/GpuCapabilities.h"
 #include "media/transcode/TranscodeJob.h"
 #include "media/transcode/TranscodeProfile.h"
@@ -21,7 +22,11 @@
 
 namespace pel {
 
+class PathAccessGuard;
 class TranscodeQueueService;
+namespace db {
+class AppDatabase;
+}
 
 // Profiles without a video codec, and all of them while the computer's
 // capabilities are unknown; else those whose codec this computer encodes.
@@ -55,5 +60,42 @@ QCoro::Task<> queueConversion(ConversionLinks links, QString path, TranscodeProf
                               QString versionTag, OriginalsPolicy policy);
 // A tone-mapped copy beside the file, tagged "SDR"; the original is left alone.
 QCoro::Task<> makeSdrCopy(ConversionLinks links, QString path);
+
+// A storage tier for originals, taken among the allowed roots at once.
+QCoro::Task<qint64> saveNewStorageTier(db::AppDatabase& database, PathAccessGuard* guard, QString name,
+                                       QString mountPath, QString tierType);
+// A remote source for originals; the allowed roots are not reloaded.
+QCoro::Task<qint64> saveNewStorageSource(db::AppDatabase& database, QString name, QString mountPath, QString sourceType,
+                                         std::optional<QString> connectionString);
+
+// Pictures of the savings list: which can be converted, and what the user
+// reads before converting them.
+QString pictureExtension(const QString& path);
+bool isConvertiblePicture(const QString& path);
+std::optional<QString> pictureNotConvertibleReason(const db::FileSavingsEstimate& row);
+struct ConversionNote {
+    bool warning = false;
+    QString text;
+};
+struct PictureConversionPlan {
+    QStringList paths;
+    QList<ConversionNote> notes;
+};
+PictureConversionPlan pictureConversionPlan(const QList<db::FileSavingsEstimate>& chosen);
+
+// "Converting Film.jpg" or "Converting 3 photos", with where to follow it.
+struct PictureConversionNotice {
+    QString title;
+    QString text;
+};
+std::optional<PictureConversionNotice> pictureConversionNotice(const QStringList& pictures);
+
+// The notice above the Shrink & Convert tabs once the computer's encoders are known.
+struct GpuStatusText {
+    NoticeSeverity severity = NoticeSeverity::Success;
+    QString title;
+    QString text;
+};
+GpuStatusText gpuStatusText(const GpuCapabilities& caps);
 
 }  // namespace pel

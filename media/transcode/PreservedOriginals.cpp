@@ -124,6 +124,11 @@ QCoro::Task<bool> PreservedOriginals::restore(qint64 id)
         co_await audit(QString::fromUtf8("preserved_original_restore_orphan_dropped"), kept, detailsOf(details));
         co_return true;
     }
+    // A copy registered where it already lies (the folder scan does that)
+    // has nowhere to go back to; making room at that place would trash the
+    // copy itself.
+    if (QFileInfo(kept).absoluteFilePath() == QFileInfo(original).absoluteFilePath())
+        throw PelError(QString::fromUtf8("the copy is already at its original place"));
     const QString batch = newOperationId();
     // What lies at the original place now (the converted copy of the same
     // name, say) makes room first; a failure stops before anything moved.

@@ -103,6 +103,17 @@ QCoro::Task<std::optional<QString>> TranscodeLookups::hdrFormatOf(QString path)
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QualityAnalysisResult>> TranscodeLookups::factsOf(QString path)
+{
+    const std::shared_ptr<const QualityAnalysisService> quality = m_quality;
+    if (!quality)
+        co_return std::nullopt;
+    const QualityAnalysisResult probe = co_await quality->scoreFile(path);
+    if (probe.probeFailed())
+        co_return std::nullopt;
+    co_return probe;
+}
+
 QCoro::Task<QString> TranscodeLookups::estimateEncodeTimeLabel(QString path, TranscodeProfile profile)
 {
     const std::optional<QString> ffprobe = m_ffprobe();

@@ -6,6 +6,7 @@
 // expected encode time. Interface thread.
 
 #include "library/probe/ProbeOutput.h"
+#include "library/probe/QualityAnalysis.h"
 #include "library/probe/ToolPaths.h"
 #include "media/transcode/TranscodeProfile.h"
 
@@ -42,6 +43,8 @@ public:
     QCoro::Task<std::optional<TranscodeProfile>> profileFor(qint64 profileId, QString profileName);
     QCoro::Task<std::optional<TrackInventory>> inventoryFor(QString path);
     QCoro::Task<std::optional<QString>> hdrFormatOf(QString path);
+    // The file's technical facts, read now; none when it cannot be read.
+    QCoro::Task<std::optional<QualityAnalysisResult>> factsOf(QString path);
     // "~12m"; empty when nothing can be said.
     QCoro::Task<QString> estimateEncodeTimeLabel(QString path, TranscodeProfile profile);
 

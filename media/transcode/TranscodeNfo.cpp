@@ -9,6 +9,9 @@
 #include "database/access/AppDatabase.h"
 #include "library/metadata/MetadataWriters.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 namespace pel {
 
 QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const PreferencesAccess* preferences,
@@ -49,6 +52,62 @@ QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const Prefer
     } catch (const std::exception& error) {
         logLine(QStringLiteral("TranscodeQueueService"), QStringLiteral("auto-write NFO failed: ") + errorText(error));
     }
+}
+
+QCoro::Task<bool> addLibraryRowForVersion(db::AppDatabase& database, const PreferencesAccess* preferences,
+                                          QString inputPath, QString outputPath, std::optional<qint64> outputSize)
+{
+    const QString path = lexicalCanonicalPath(outputPath);
+    const QFileInfo info(path);
+    const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QDateTime now = QDateTime::currentDateTime();
+    const db::Values source{db::Value(inputPath)};
+    const std::optional<db::LibraryEpisode> episode =
+        co_await database.selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE file_path = ?"), source);
+    if (episode) {
+        db::LibraryEpisode row;
+        row.filePath = path;
+        row.fileName = info.fileName();
+        row.extension = extension;
+        row.seriesTmdbId = episode->seriesTmdbId;
+        row.seriesTvdbId = episode->seriesTvdbId;
+        row.showName = episode->showName;
+        row.season = episode->season;
+        row.episode = episode->episode;
+        row.episodeTitle = episode->episodeTitle;
+        row.matchStatus = episode->matchStatus;
+        row.serverSource = episode->serverSource;
+        row.fileSize = outputSize;
+        row.integrityStatus = QStringLiteral("Unknown");
+        row.qualityVerdict = QStringLiteral("unknown");
+        row.addedAt = now;
+        co_await database.upsertLibraryEpisode(row);
+        co_await autoWriteNfoAfterTranscode(database, preferences, nullptr, path);
+        co_return true;
+    }
+    const std::optional<db::LibraryMovie> movie =
+        co_await database.selectSingle<db::LibraryMovie>(QStringLiteral("WHERE file_path = ?"), source);
+    if (movie) {
+        db::LibraryMovie row;
+        row.filePath = path;
+        row.fileName = info.fileName();
+        row.extension = extension;
+        row.tmdbId = movie->tmdbId;
+        row.tvdbId = movie->tvdbId;
+        row.title = movie->title;
+        row.year = movie->year;
+        row.posterUrl = movie->posterUrl;
+        row.backdropUrl = movie->backdropUrl;
+        row.matchStatus = movie->matchStatus;
+        row.serverSource = movie->serverSource;
+        row.fileSize = outputSize;
+        row.integrityStatus = QStringLiteral("Unknown");
+        row.qualityVerdict = QStringLiteral("unknown");
+        row.addedAt = now;
+        co_await database.upsertLibraryMovie(row);
+        co_await autoWriteNfoAfterTranscode(database, preferences, nullptr, path);
+    }
+    co_return false;
 }
 
 }  // namespace pel

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <optional>
+
 namespace pel {
 
 class PathAccessGuard;
@@ -20,5 +22,13 @@ class AppDatabase;
 // row lacks what the NFO needs. Never throws: failures are logged.
 QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const PreferencesAccess* preferences,
                                          PathAccessGuard* guard, QString videoPath);
+
+// The library row of a converted copy kept beside its original: the
+// original's episode or film row copied for the new file, its technical
+// columns left for the next scan. An indexed copy keeps its row. Its NFO
+// follows. Gives true when the original was an episode (shows are left to
+// their own scans). Database errors are thrown.
+QCoro::Task<bool> addLibraryRowForVersion(db::AppDatabase& database, const PreferencesAccess* preferences,
+                                          QString inputPath, QString outputPath, std::optional<qint64> outputSize);
 
 }  // namespace pel

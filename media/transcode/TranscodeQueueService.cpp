@@ -24,6 +24,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QProcess>
 #include <QPointer>
 #include <QTimer>
 
@@ -81,9 +83,14 @@ QString codecName(const QString& codec)
     return codec.toUpper();
 }
 
-// ffprobe's streams and format of a file as JSON, or none.
-QCoro::Task<std::optional<Json>> probeJson(QString ffprobe, QString path, ChildProcesses* children)
+// ffprobe's streams and format of a file as JSON, or none; a finished `stop`
+// kills the probe.
+QCoro::Task<std::optional<Json>> probeJson(QString ffprobe, QString path, ChildProcesses* children,
+                                           std::optional<QFuture<void>> stop = std::nullopt)
 {
+    if (stop && stop->isFinished())
+        co_return std::nullopt;
+    QFutureWatcher<void> stopWatch;
     ToolRun run;
     run.executable = ffprobe;
     run.arguments = {QStringLiteral("-v"),
@@ -94,6 +101,12 @@ QCoro::Task<std::optional<Json>> probeJson(QString ffprobe, QString path, ChildP
                      QStringLiteral("-show_format"),
                      path};
     run.children = children;
+    if (stop)
+        run.started = [&stopWatch, stop](QProcess& process) {
+            // Tied to the process, which ends before this frame does.
+            QObject::connect(&stopWatch, &QFutureWatcher<void>::finished, &process, [&process] { process.kill(); });
+            stopWatch.setFuture(*stop);
+        };
     try {
         const ToolRunResult result = co_await runTool(std::move(run));
         if (result.exitCode != 0 || result.timedOut)
@@ -356,9 +369,10 @@ QString missingEncoderMessage(const QString& codec)
     return QStringLiteral("This computer has no way to encode %1.").arg(name);
 }
 
-QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, QString path)
+QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, QString path,
+                                                      std::optional<QFuture<void>> stop)
 {
-    const std::optional<Json> probe = co_await probeJson(tools.ffprobe, path, tools.children);
+    const std::optional<Json> probe = co_await probeJson(tools.ffprobe, path, tools.children, stop);
     co_return probe;
 }
 
@@ -514,10 +528,24 @@ QCoro::Task<> TranscodeQueueService::persistAll()
     const QList<TranscodeJob> jobs = m_setup.state->jobs();
     std::function<QCoro::Task<QList<qint64>>(db::AppDatabase&)> body =
         [jobs](db::AppDatabase& tx) -> QCoro::Task<QList<qint64>> {
-        QList<qint64> ids;
-        for (const TranscodeJob& job : jobs) {
-            db::TranscodeQueueItem row = queueItemFromJob(job);
-            ids << co_await tx.upsertTranscodeQueueItem(row);
+        // Rows that exist are rewritten in one batch on the worker; only new
+        // rows wait, one by one, for the ids they get.
+        QList<qint64> ids(jobs.size(), 0);
+        const std::function<void(db::WriteBatch&)> rewrite = [&jobs, &ids](db::WriteBatch& batch) {
+            for (qsizetype i = 0; i < jobs.size(); ++i) {
+                const db::TranscodeQueueItem row = queueItemFromJob(jobs[i]);
+                if (row.id > 0) {
+                    batch.updateById(row.toCompanion(), row.id);
+                    ids[i] = row.id;
+                }
+            }
+        };
+        co_await tx.batch(rewrite);
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            if (ids[i] > 0)
+                continue;
+            db::TranscodeQueueItem row = queueItemFromJob(jobs[i]);
+            ids[i] = co_await tx.upsertTranscodeQueueItem(row);
         }
         co_return ids;
     };
@@ -1111,17 +1139,30 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             }
         }
         // A remux is checked against its plan instead.
-        QCoro::Task<std::optional<Json>> sourceProbe = surgery ? noSourceProbe() : probeForVerification(tools, source);
+        // A cancel stops it with the encode.
+        const std::optional<QFuture<void>> probeStop(cancel);
+        QCoro::Task<std::optional<Json>> sourceProbe =
+            surgery ? noSourceProbe() : probeForVerification(tools, source, probeStop);
         const QString output = find(jobNumber)->outputPath;
         const std::optional<QString> preset = find(jobNumber)->audioPreset;
         int code = 0;
-        if (surgery) {
-            const QStringList remux = trackSurgeryRemuxArgs(source, output, *plan);
-            code = co_await m_setup.engine->run(remux, observer, cancel, source, output);
-        } else {
-            code = co_await m_setup.engine->transcode(*profile, source, output, preset, cancel, caps, inventory,
-                                                      observer, hdr);
+        std::exception_ptr encodeFailure;
+        try {
+            if (surgery) {
+                const QStringList remux = trackSurgeryRemuxArgs(source, output, *plan);
+                code = co_await m_setup.engine->run(remux, observer, cancel, source, output);
+            } else {
+                code = co_await m_setup.engine->transcode(*profile, source, output, preset, cancel, caps, inventory,
+                                                          observer, hdr);
+            }
+        } catch (...) {
+            encodeFailure = std::current_exception();
         }
+        // Awaited before any way out of the job, so the probe never outlives
+        // it; it is long done by the time an encode ends.
+        const std::optional<Json> sourceFacts = co_await std::move(sourceProbe);
+        if (encodeFailure)
+            std::rethrow_exception(encodeFailure);
         if (!self)
             co_return;
         job = find(jobNumber);
@@ -1209,7 +1250,6 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                                    .arg(*wrong));
             }
         }
-        const std::optional<Json> sourceFacts = co_await std::move(sourceProbe);
         std::optional<QString> problem;
         if (!surgery)
             problem = co_await verifyTranscodeOutput(tools, sourceFacts, output, *profile);
@@ -1323,6 +1363,11 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             job = find(jobNumber);
         } else {
             keepPartial = false;
+            const bool episode = co_await addLibraryRowForVersion(*m_setup.database, m_setup.preferences, source,
+                                                                  output, job->outputSizeBytes);
+            if (!self)
+                co_return;
+            job = find(jobNumber);
             Json details = Json::object();
             details["schemaVersion"] = 1;
             details["hdrLost"] = true;
@@ -1332,7 +1377,8 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             co_await m_setup.database->upsertTrackRecordEntry(created);
             if (!self)
                 co_return;
-            scheduleServerRescan();
+            if (!episode)
+                scheduleServerRescan();
         }
         if (!self)
             co_return;

@@ -83,8 +83,10 @@ struct OutputVerification {
     QString ffmpeg;
     ChildProcesses* children = nullptr;
 };
-// ffprobe's streams and format of the source, read while the encode runs.
-QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, QString path);
+// ffprobe's streams and format of the source, read while the encode runs; a
+// finished `stop` kills the probe (it answers none).
+QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, QString path,
+                                                      std::optional<QFuture<void>> stop = std::nullopt);
 QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, std::optional<Json> source,
                                                           QString outputPath, TranscodeProfile profile);
 

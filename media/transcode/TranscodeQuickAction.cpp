@@ -6,6 +6,8 @@
 #include "core/types/PelError.h"
 #include "media/transcode/TranscodeQueueService.h"
 
+#include <QFileInfo>
+
 namespace pel {
 
 QList<TranscodeProfile> usableTranscodeProfiles(const QList<TranscodeProfile>& profiles, const GpuCapabilities& caps)
@@ -15,6 +17,37 @@ QList<TranscodeProfile> usableTranscodeProfiles(const QList<TranscodeProfile>& p
         if (profileRunsHere(p, caps))
             usable << p;
     return usable;
+}
+
+QString outputNamePreview(const QString& path, const TranscodeProfile& profile, TranscodeOutputMode mode,
+                          const QString& tagText)
+{
+    const QString stem = QFileInfo(path).completeBaseName();
+    if (mode == TranscodeOutputMode::replaceOriginal)
+        return stem + u'.' + profile.outputContainer;
+    QString tag = tagText.trimmed();
+    if (tag.isEmpty())
+        tag = QString(profile.name).replace(u' ', u'-');
+    return stem + QStringLiteral(" [") + tag + QStringLiteral("].") + profile.outputContainer;
+}
+
+bool isValidVersionTag(const QString& tag)
+{
+    if (tag.isEmpty() || tag.startsWith(u'.') || tag.contains(QLatin1String("..")))
+        return false;
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : tag)
+        if (c.unicode() < 32 || c.unicode() == 127 || refused.contains(c))
+            return false;
+    return true;
+}
+
+std::optional<QString> versionTagError(TranscodeOutputMode mode, const QString& tagText)
+{
+    const QString tag = tagText.trimmed();
+    if (mode != TranscodeOutputMode::spawnVersion || tag.isEmpty() || isValidVersionTag(tag))
+        return std::nullopt;
+    return QStringLiteral("A tag cannot hold any of \\ / : * ? \" < > |, start with a dot, or contain \"..\".");
 }
 
 QCoro::Task<> transcodeFromLibraryRow(TranscodeQuickActionLinks links, QString path)
@@ -40,9 +73,19 @@ QCoro::Task<> transcodeFromLibraryRow(TranscodeQuickActionLinks links, QString p
         // lookups log their own failures.
         co_return;
     }
+    // A file that cannot be read can still be queued, without projections.
+    if (links.factsOf) {
+        try {
+            inputs.fileFacts = co_await links.factsOf(path);
+        } catch (...) {
+            inputs.fileFacts.reset();
+        }
+    }
+    inputs.preferences = links.preferences;
+    inputs.estimateTime = links.estimateTime;
     if (!shown())
         co_return;
-    const std::optional<QuickActionChoice> choice = co_await links.choose(inputs);
+    const std::optional<FileTranscodeChoice> choice = co_await links.choose(inputs);
     if (!choice || !shown())
         co_return;
 

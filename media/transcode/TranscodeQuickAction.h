@@ -7,6 +7,7 @@
 // are the caller's (screens); this is the order of the steps and the texts.
 
 #include "core/types/NoticeSeverity.h"
+#include "library/probe/QualityAnalysis.h"
 #include "media/transcode/GpuCapabilities.h"
 #include "media/transcode/TranscodeProfile.h"
 
@@ -19,10 +20,20 @@
 
 namespace pel {
 
+class PreferencesAccess;
 class TranscodeQueueService;
 
 // The profiles, in their order, that run on this computer.
 QList<TranscodeProfile> usableTranscodeProfiles(const QList<TranscodeProfile>& profiles, const GpuCapabilities& caps);
+
+// "Film.mkv" as the copy is named: "Film.mkv" when it replaces the file,
+// "Film [HEVC].mkv" as a version (the profile's name, blanks as hyphens,
+// when the tag is empty).
+QString outputNamePreview(const QString& path, const TranscodeProfile& profile, TranscodeOutputMode mode,
+                          const QString& tagText);
+bool isValidVersionTag(const QString& tag);
+// The message under a tag that cannot go into a file name; only for a version.
+std::optional<QString> versionTagError(TranscodeOutputMode mode, const QString& tagText);
 
 // What the profile dialog is given, and what it answers.
 struct QuickActionInputs {
@@ -30,8 +41,16 @@ struct QuickActionInputs {
     QList<TranscodeProfile> usable;
     GpuCapabilities capabilities;
     int hiddenCount = 0;
+    // None when the file could not be read: no size projections.
+    std::optional<QualityAnalysisResult> fileFacts;
+    // Holds the default profile; none: no default and no stars.
+    PreferencesAccess* preferences = nullptr;
+    // "~12m", or empty; none: no time is shown.
+    std::function<QCoro::Task<QString>(QString path, TranscodeProfile profile)> estimateTime;
+    // The spelling of the path on disk; none: the path as given.
+    std::function<QCoro::Task<QString>(QString path)> shownPathOf;
 };
-struct QuickActionChoice {
+struct FileTranscodeChoice {
     TranscodeProfile profile;
     TranscodeOutputMode mode = TranscodeOutputMode::replaceOriginal;
     std::optional<QString> versionTag;  // trimmed; only for a version, never empty
@@ -45,8 +64,12 @@ struct TranscodeQuickActionLinks {
     std::function<QCoro::Task<QList<TranscodeProfile>>()> userProfiles;
     // The file's HDR format; none for SDR or when it cannot be read.
     std::function<QCoro::Task<std::optional<QString>>(QString path)> hdrFormatOf;
+    // The file's facts; none when they cannot be read.
+    std::function<QCoro::Task<std::optional<QualityAnalysisResult>>(QString path)> factsOf;
+    PreferencesAccess* preferences = nullptr;
+    std::function<QCoro::Task<QString>(QString path, TranscodeProfile profile)> estimateTime;
     // The profile dialog; none when closed without a choice.
-    std::function<QCoro::Task<std::optional<QuickActionChoice>>(QuickActionInputs)> choose;
+    std::function<QCoro::Task<std::optional<FileTranscodeChoice>>(QuickActionInputs)> choose;
     // The HDR-loss question; true only for "Convert anyway".
     std::function<QCoro::Task<bool>(QString warning)> confirmHdrLoss;
     // Whether the row's screen is still shown.

@@ -580,7 +580,9 @@ void applyTvMatch(AnalysedQueueItem& item, const Json& seriesHint, const Json& e
     r.overview = overview.isEmpty() ? std::nullopt : std::optional<QString>(overview);
     r.season = r.season ? r.season : (epSeason ? epSeason : std::optional<qint64>(1));
     r.episode = r.episode ? r.episode : (epNumber ? epNumber : std::optional<qint64>(1));
-    if (!keepNumbers && ((*r.season == 1 && *r.episode == 1) || !r.episodeEnd)) {
+    // Numbers given by hand stay: the file's own would name the picked episode's
+    // title under another episode's number.
+    if (!keepNumbers && !r.manualOverride && ((*r.season == 1 && *r.episode == 1) || !r.episodeEnd)) {
         const ParsedContext fresh = parseMediaFileName(r.fileName, path, QStringLiteral("TV"));
         if (parsed::s(fresh) && parsed::e(fresh)) {
             r.season = tvToQint(parsed::s(fresh));

@@ -167,4 +167,33 @@ OrganiseChoices OrganiseChoicesStore::unignore(const QStringList& paths)
     return save(std::move(choices));
 }
 
+OrganiseChoices OrganiseChoicesStore::setGenreChoice(const QString& path, const std::optional<QString>& genre)
+{
+    OrganiseChoices choices = load();
+    if (path.isEmpty())
+        return choices;
+    const QString key = lexicalCanonicalPath(path);
+    // Cleaned as the file is read back, so what is saved is what comes back.
+    const QString cleaned = genre ? orgCleanLabel(*genre) : QString();
+    if (cleaned.isEmpty())
+        choices.genreOverrides.remove(key);
+    else
+        choices.genreOverrides.insert(key, cleaned);
+    return save(std::move(choices));
+}
+
+OrganiseChoices OrganiseChoicesStore::setGenreOrder(const QStringList& genres)
+{
+    OrganiseChoices choices = load();
+    choices.genreOrder.clear();
+    for (const QString& g : genres) {
+        const QString cleaned = orgCleanLabel(g);
+        // "Drama" and "drama" are one genre folder.
+        if (!cleaned.isEmpty() && !choices.genreOrder.contains(cleaned, Qt::CaseInsensitive) &&
+            choices.genreOrder.size() < 100)
+            choices.genreOrder << cleaned;
+    }
+    return save(std::move(choices));
+}
+
 }  // namespace pel

@@ -39,6 +39,10 @@ public:
     OrganiseChoices save(OrganiseChoices choices);
     OrganiseChoices ignore(const QStringList& paths);
     OrganiseChoices unignore(const QStringList& paths);
+    // The genre a file goes under; a genre that cleans to nothing, or none,
+    // hands the file back to the genre order.
+    OrganiseChoices setGenreChoice(const QString& path, const std::optional<QString>& genre);
+    OrganiseChoices setGenreOrder(const QStringList& genres);
 
     static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
 

@@ -160,6 +160,22 @@ QString organiseLayoutHint(OrganiseLayout layout)
     return QString();
 }
 
+QString organiseListStatus(int listed, int matches, int total, bool searching)
+{
+    if (searching) {
+        if (matches == 0)
+            return QStringLiteral("No file matches the search");
+        if (listed < matches)
+            return QStringLiteral("Showing ") + formatThousands(listed) + QStringLiteral(" of ") +
+                   formatThousands(matches) + QStringLiteral(" matches — narrow the search to find others");
+        return formatThousands(matches) + (matches == 1 ? QStringLiteral(" match") : QStringLiteral(" matches"));
+    }
+    if (listed >= total)
+        return QStringLiteral("Showing all ") + formatThousands(total);
+    return QStringLiteral("Showing ") + formatThousands(listed) + QStringLiteral(" of ") + formatThousands(total) +
+           QStringLiteral(" — search to find others");
+}
+
 OrganisePlanGroup planGroupOf(OrganiseReason reason)
 {
     switch (reason) {
@@ -169,6 +185,53 @@ OrganisePlanGroup planGroupOf(OrganiseReason reason)
         case OrganiseReason::ignored: return OrganisePlanGroup::ignored;
         default: return OrganisePlanGroup::refused;
     }
+}
+
+QString organiseReasonText(OrganiseReason reason, const QString& detail)
+{
+    switch (reason) {
+        case OrganiseReason::ok: return QString();
+        case OrganiseReason::collision: return QStringLiteral("another file is already at the destination");
+        case OrganiseReason::noFacts:
+            return QStringLiteral(
+                "PEL does not know enough about this file to place it (no show name) — fix its "
+                "match first");
+        case OrganiseReason::outsideRoot: return QStringLiteral("outside your library folders — refused");
+        case OrganiseReason::alreadyThere: return QStringLiteral("already in place");
+        case OrganiseReason::secondFolder:
+            return QStringLiteral("refused: it already has a folder at ") + detail +
+                   QStringLiteral(", and moving it here would start a second one");
+        case OrganiseReason::ignored: return QStringLiteral("ignored: you told Organize to leave it");
+        case OrganiseReason::seriesFolder: return QStringLiteral("kept with its series in ") + detail;
+        case OrganiseReason::layoutFolderTwice:
+            return QStringLiteral("refused: ") + detail +
+                   QStringLiteral(
+                       " is already a genre or year folder, so this would put one inside another — "
+                       "choose the folder above it");
+    }
+    return QString();
+}
+
+namespace {
+QString reasonTextOf(const OrganiseMove& move)
+{
+    return organiseReasonText(move.reason, move.existingFolder.value_or(QString()));
+}
+}  // namespace
+
+QString organiseToCellText(const OrganiseMove& move, const QString& toLabel, bool genreChosen)
+{
+    if (move.reason == OrganiseReason::ok)
+        return genreChosen ? toLabel + QStringLiteral(" (your choice)") : toLabel;
+    return reasonTextOf(move);
+}
+
+QString organiseToCellTooltip(const OrganiseMove& move, const QString& toLabel)
+{
+    if (move.reason == OrganiseReason::ok)
+        return move.destination;
+    const QString reason = reasonTextOf(move);
+    return toLabel.isEmpty() ? reason : reason + u'\n' + toLabel;
 }
 
 OrganisePlanList::OrganisePlanList(OrganisePlan plan, PathFormatter formatter)

@@ -37,8 +37,20 @@ QString organiseLayoutHint(OrganiseLayout layout);
 // "12.3 MB"; a dash for a size below 0.
 QString formatByteSizeOrDash(qint64 bytes);
 
+// The line above the plan list, from the rows listed, the matches of the
+// search and the moves of the listed groups.
+QString organiseListStatus(int listed, int matches, int total, bool searching);
+
 enum class OrganisePlanGroup { ignored, placed, moving, refused };
 OrganisePlanGroup planGroupOf(OrganiseReason reason);
+
+// Why a file is not moved, naming the folder `detail` where the reason has
+// one; empty for a file that moves.
+QString organiseReasonText(OrganiseReason reason, const QString& detail);
+// The To cell of a listed move and its tooltip, from the row's To label
+// (the target's folder as shown) and whether the user chose its genre.
+QString organiseToCellText(const OrganiseMove& move, const QString& toLabel, bool genreChosen);
+QString organiseToCellTooltip(const OrganiseMove& move, const QString& toLabel);
 
 using PathFormatter = std::function<QString(const QString&)>;
 

@@ -199,6 +199,14 @@ std::optional<QString> findEpisodeUnavailableReason(const NamingSettings& settin
     return std::nullopt;
 }
 
+bool offersContentAnalysis(const db::MediaItem& item)
+{
+    if (item.type != QLatin1String("TV") || (!item.tmdbId && !item.tvdbId))
+        return false;
+    return item.status == qs::review || item.status == qs::error || item.status == qs::ambiguous ||
+           item.status == qs::pending;
+}
+
 std::optional<QString> tmdbEpisodeAddress(const db::MediaItem& item)
 {
     if (!item.tmdbId || item.type != QLatin1String("TV"))

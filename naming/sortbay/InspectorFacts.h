@@ -57,6 +57,9 @@ qint64 boxNumberOrOne(const QString& text);
 // Why Find episode cannot search; nothing when it can.
 std::optional<QString> findEpisodeUnavailableReason(const NamingSettings& settings);
 
+// "Analyze content" is offered for a matched TV item still waiting on the user.
+bool offersContentAnalysis(const db::MediaItem& item);
+
 // The episode page of the item's show on TMDB; nothing without a TMDB id or for a film.
 std::optional<QString> tmdbEpisodeAddress(const db::MediaItem& item);
 

@@ -62,7 +62,9 @@ std::optional<qint64> asId(std::optional<int> v)
 }
 
 // The one-entry candidate list a match leaves behind, keys in their fixed order.
-QString candidateListOf(const Json& match)
+// A film picked by hand is marked as the user's, which the film look-up
+// takes instead of searching by title again.
+QString candidateListOf(const Json& match, bool userFilm = false)
 {
     Json entry = Json::object();
     entry["id"] = match.is_object() && match.contains("id") ? match["id"] : Json();
@@ -70,6 +72,8 @@ QString candidateListOf(const Json& match)
     entry["first_air_date"] = toJsonString(matchDate(match));
     if (isTvdbOnly(match))
         entry["_tvdbOnly"] = true;
+    if (userFilm && isTvdbOnly(match))
+        entry["_userMatch"] = true;
     Json list = Json::array();
     list.push_back(std::move(entry));
     return QString::fromUtf8(dumpJson(list, -1));
@@ -157,9 +161,14 @@ QCoro::Task<> SortbayListActions::settleManualMatch(qint64 id, Json match, QStri
     co_await m_services.database->putMediaItem(item);
 
     const bool tv = kind == QLatin1String("TV");
+    // A film's versions come from TheTVDB's film search, whose entries carry
+    // no marker: an item matched there holds a TheTVDB id and no TMDB id, and
+    // so is the version picked from its list.
+    if (!tv && !isTvdbOnly(match) && match.is_object() && item.tvdbId && !item.tmdbId)
+        match["_tvdbOnly"] = true;
     item.type = kind;
     setIds(item, match);
-    const QString candidates = candidateListOf(match);
+    const QString candidates = candidateListOf(match, !tv);
     item.candidatesJson = candidates;
     item.manualOverride = true;
     if (tv) {

@@ -447,6 +447,113 @@ QCoro::Task<> SortbayQueue::enrichItemNow(qint64 id)
     co_await enrichSingleItem(rows.first(), false);
 }
 
+QCoro::Task<std::optional<ContentAnalysisResult>> SortbayQueue::identifyEpisodeByContent(qint64 id)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    db::Values args;
+    args.emplace_back(id);
+    const QList<db::MediaItem> rows =
+        co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+    if (!*alive || rows.isEmpty())
+        co_return std::nullopt;
+    const ContentAnalysisSettings settings = readContentAnalysisSettings(*m_services.preferences);
+    const db::MediaItem item = rows.first();
+    const std::function<void(const QString&)> quiet = [](const QString&) {};
+    const std::optional<ContentAnalysisResult> result =
+        co_await m_services.contentAnalyser->analyseQueueItemByContent(item, settings, quiet);
+    if (!*alive)
+        co_return std::nullopt;
+    const QString instructions =
+        m_services.preferences->getString(QStringLiteral("agent_instructions")).value_or(QString());
+    co_return acceptedAnalysisResult(result, instructions);
+}
+
+QCoro::Task<> SortbayQueue::acceptContentAnalysisMatch(qint64 id, ContentAnalysisResult result)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    db::Values args;
+    args.emplace_back(id);
+    const QList<db::MediaItem> rows =
+        co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+    if (!*alive || rows.isEmpty())
+        co_return;
+    db::MediaItem item = rows.first();
+    ContentAnalysisNaming naming;
+    naming.settings = NamingSettingsReader(*m_services.preferences).namingSettings();
+    naming.planner = m_services.planner;
+    naming.chosenNames = m_services.chosenNames;
+    co_await applyContentAnalysis(m_database, item, std::move(result), std::move(naming));
+}
+
+QCoro::Task<std::optional<QString>> SortbayQueue::ruleBuiltNameFor(db::MediaItem item)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<FileParameterKind> kind =
+        namingKindForFile(item.originalPath.isEmpty() ? item.fileName : item.originalPath, *m_services.kinds);
+    if (!kind)
+        co_return std::nullopt;
+    const NamingSettingsReader settings(*m_services.preferences);
+    const FileNamingOptions options = co_await fileNamingOptionsForKind(settings, *kind, *m_services.profiles);
+    if (!*alive)
+        co_return std::nullopt;
+    const std::optional<QString> name =
+        co_await nameForNonVideoFile(item.originalPath, options, *m_services.kinds, m_services.ffprobe);
+    co_return name;
+}
+
+QCoro::Task<int> SortbayQueue::reapplyNamingRulesToQueue()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    db::Values statuses;
+    statuses.push_back(db::Value(QString(queue_status::ready)));
+    statuses.push_back(db::Value(QString(queue_status::noAction)));
+    const QList<db::MediaItem> rows = co_await m_database.selectRecords<db::MediaItem>(
+        QStringLiteral("WHERE status IN (?, ?) ORDER BY id"), std::move(statuses));
+    if (!*alive)
+        co_return 0;
+    const NamingSettingsReader settings(*m_services.preferences);
+    // Fetched once per kind for the whole run.
+    QHash<int, FileNamingOptions> optionsByKind;
+    int changed = 0;
+    for (db::MediaItem row : rows) {
+        if (row.customNameApplied || (row.status != queue_status::ready && row.status != queue_status::noAction))
+            continue;
+        const std::optional<FileParameterKind> kind =
+            namingKindForFile(row.originalPath.isEmpty() ? row.fileName : row.originalPath, *m_services.kinds);
+        if (!kind)
+            continue;
+        if (!optionsByKind.contains(int(*kind))) {
+            const FileNamingOptions options = co_await fileNamingOptionsForKind(settings, *kind, *m_services.profiles);
+            if (!*alive)
+                co_return changed;
+            optionsByKind.insert(int(*kind), options);
+        }
+        const FileNamingOptions options = optionsByKind.value(int(*kind));
+        const std::optional<QString> name =
+            co_await nameForNonVideoFile(row.originalPath, options, *m_services.kinds, m_services.ffprobe);
+        if (!*alive)
+            co_return changed;
+        const std::optional<QString> before = row.newName;
+        const QString beforeStatus = row.status;
+        if (!name || *name == row.fileName) {
+            row.newName = std::nullopt;
+            row.status = QString(queue_status::noAction);
+        } else {
+            row.newName = *name;
+            row.status = QString(queue_status::ready);
+            if (m_placement.isInTargetFolder(row))
+                row.status = QString(queue_status::noAction);
+        }
+        if (row.newName == before && row.status == beforeStatus)
+            continue;
+        co_await m_database.putMediaItem(row);
+        if (!*alive)
+            co_return changed;
+        ++changed;
+    }
+    co_return changed;
+}
+
 QCoro::Task<> SortbayQueue::enrichSingleItem(db::MediaItem item, bool firstRun)
 {
     const std::shared_ptr<bool> alive = m_alive;
@@ -513,7 +620,10 @@ QCoro::Task<> SortbayQueue::enrichItem(db::MediaItem& item, std::function<void(c
         co_await nameFromFile(item, *kind, progress);
         co_return;
     }
-    const bool unnamed = !item.newName || (!item.tvdbId && !item.tmdbId);
+    // "Fetching details..." and "Queued..." stand in for a name a match by hand
+    // is waiting on; skipping the look-up would leave the row waiting for ever.
+    const bool unnamed =
+        !item.newName || queue_status::isPlaceholderName(*item.newName) || (!item.tvdbId && !item.tmdbId);
     if (firstRun || unnamed) {
         const QueueFingerprint fingerprint = m_services.fingerprint;
         if (co_await markExactBinaryDuplicate(m_database, item, fingerprint))

@@ -115,6 +115,19 @@ public:
     // Looks one queued item up again now, outside the pass; a failure leaves
     // it in "Error" as the pass does.
     QCoro::Task<> enrichItemNow(qint64 id);
+    // The episode one queued file's content names, when the user asks for it:
+    // none when the item is gone, nothing was found or the answer falls short
+    // of the user's instructions.
+    QCoro::Task<std::optional<ContentAnalysisResult>> identifyEpisodeByContent(qint64 id);
+    // An answer the user accepted, laid on the item when it is still queued.
+    QCoro::Task<> acceptContentAnalysisMatch(qint64 id, ContentAnalysisResult result);
+    // The name the renaming rules give one picture, music or other file now;
+    // none for a video or when the rules give none.
+    QCoro::Task<std::optional<QString>> ruleBuiltNameFor(db::MediaItem item);
+    // After a rule changed: each "Ready" or "No Action" row whose name the
+    // rules built is named again; typed names and other statuses stay. How
+    // many rows changed.
+    QCoro::Task<int> reapplyNamingRulesToQueue();
 
     bool isBusy() const { return m_busy > 0; }
     bool enrichmentRunning() const { return m_enrichmentRunning; }

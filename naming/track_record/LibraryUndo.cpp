@@ -257,7 +257,7 @@ QCoro::Task<> removeFromScanExclusions(PreferencesAccess& preferences, QStringLi
             kept.push_back(e);
     if (kept.size() == entries.size())
         co_return;
-    co_await preferences.setString(QString::fromLatin1(kScanExclusionEntriesKey), encodeScanExclusionEntries(kept));
+    co_await saveScanExclusions(preferences, kept);
 }
 
 QCoro::Task<QList<qint64>> removeFromLibrary(db::AppDatabase& database, PreferencesAccess& preferences,
@@ -344,22 +344,8 @@ QCoro::Task<QList<qint64>> removeFromLibrary(db::AppDatabase& database, Preferen
         for (const QString& path : std::as_const(*removedPaths))
             if (!path.isEmpty())
                 add.push_back({path, ScanExclusionKind::file, ScanExclusionSource::removeAndIgnore, addedAt});
-    if (!add.isEmpty()) {
-        QList<ScanExclusionEntry> entries = co_await ScanExclusions::load(preferences);
-        QSet<QString> keys;
-        for (const ScanExclusionEntry& e : std::as_const(entries))
-            keys.insert(exclusionIdentityKey(e));
-        bool changed = false;
-        for (const ScanExclusionEntry& e : std::as_const(add))
-            if (!keys.contains(exclusionIdentityKey(e))) {
-                keys.insert(exclusionIdentityKey(e));
-                entries.push_back(e);
-                changed = true;
-            }
-        if (changed)
-            co_await preferences.setString(QString::fromLatin1(kScanExclusionEntriesKey),
-                                           encodeScanExclusionEntries(entries));
-    }
+    if (!add.isEmpty())
+        co_await addScanExclusions(preferences, add);
     co_return written;
 }
 

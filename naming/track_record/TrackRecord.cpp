@@ -523,6 +523,18 @@ QCoro::Task<TrackRecordUndoResult> TrackRecord::undoNow(QSet<qint64> ids, bool r
     // the store's list instead of reading it again.
     bool filesOnly = true;
     try {
+        // Until its first load the guard refuses every path, so an undo soon after the start
+        // would fail for no reason; it waits for the roots instead.
+        if (PathAccessGuard* guard = m_services.guard; guard && !guard->isLoaded()) {
+            try {
+                co_await guard->loadAllowedRoots();
+            } catch (const std::exception& e) {
+                logLine(QStringLiteral("TrackRecord"),
+                        QStringLiteral("allowed folders could not be loaded — ") + QString::fromUtf8(e.what()));
+            }
+            if (!*alive)
+                co_return result;
+        }
         db::AppDatabase& database = *m_services.database;
         QList<TrackRecordEntry> chosen =
             co_await track_record::entriesWithIds(database, QList<qint64>(ids.begin(), ids.end()));

@@ -64,7 +64,8 @@ QCoro::Task<std::optional<PipelineTemplate>> PipelineTemplateStore::byId(qint64 
         co_return PipelineTemplate::fromRow(*row);
     }
     if (id == -3 || id == -4) {
-        std::optional<PipelineTemplate> target = co_await byId(id == -3 ? -1 : -101);
+        const qint64 baseId = id == -3 ? -1 : -101;
+        std::optional<PipelineTemplate> target = co_await byId(baseId);
         if (target && id == -3) {
             QList<PipelineStep> steps = target->steps();
             for (PipelineStep& s : steps)

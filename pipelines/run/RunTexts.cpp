@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 
 namespace pel {
 
@@ -144,6 +145,29 @@ QString queueFallbackNote(const QList<QPair<int, QString>>& fallbacks)
 QString templateNoun(int stepCount)
 {
     return stepCount == 1 ? QStringLiteral("action") : QStringLiteral("pipeline");
+}
+
+QString pipelineTileSubtitle(const PipelineTemplate& t)
+{
+    const QList<PipelineStep> steps = t.steps();
+    QStringList parts;
+    // Built-in actions that run one of the user's regex profiles.
+    const bool profileAction = t.id < -999;
+    if (profileAction)
+        parts << QStringLiteral("Your regex profile");
+    else if (steps.size() == 1)
+        parts << stepKindLabel(steps.first().kind);
+    else
+        parts << QString::number(steps.size()) +
+                     (steps.size() == 1 ? QStringLiteral(" step") : QStringLiteral(" steps"));
+    qsizetype off = 0;
+    for (const PipelineStep& s : steps)
+        off += s.enabled ? 0 : 1;
+    if (off > 0)
+        parts << (steps.size() == 1 ? QStringLiteral("switched off") : QString::number(off) + QStringLiteral(" off"));
+    if (t.isBuiltIn && !profileAction)
+        parts << QStringLiteral("built-in");
+    return parts.join(QStringLiteral(" · "));
 }
 
 QString runButtonText(const PipelineRunQueue& queue, const QString& noun)

@@ -4,6 +4,7 @@
 // The words the pipeline screens use for step kinds, queue rows and the run
 // card, kept apart from the widgets so that they can be checked as tables.
 
+#include "pipelines/model/PipelineTemplate.h"
 #include "pipelines/run/PipelineRunQueue.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ QString queueFallbackNote(const QList<QPair<int, QString>>& fallbacks);
 
 // "action" for one step, else "pipeline".
 QString templateNoun(int stepCount);
+// The second line of a template's tile in the list: "3 steps · 1 off · built-in".
+QString pipelineTileSubtitle(const PipelineTemplate& t);
 // "Run pipeline on 3 files", "Nothing to run", "Running 3 of 10…".
 QString runButtonText(const PipelineRunQueue& queue, const QString& noun);
 // The counts line above the rows; empty when the queue is empty.

@@ -6,15 +6,20 @@
 
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "library/parse/CaptureDate.h"
 #include "library/parse/MediaName.h"
+#include "library/parse/TitleSimilarity.h"
 #include "library/scan/WatchfolderOperations.h"
 #include "library/storage/Fingerprint.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
 #include "naming/engine/FolderDestinations.h"
 #include "naming/engine/MediaFileName.h"
 #include "naming/engine/NonVideoNaming.h"
+#include "naming/engine/PictureReaders.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace pel {
 
@@ -67,6 +72,16 @@ QCoro::Task<FileFacts> factsOf(QString path)
 
 using namespace sortbay_enrichment;
 
+std::optional<double> titleConfidenceOf(const db::MediaItem& row)
+{
+    const QString first = firstJsonListEntry(row.candidatesJson.value_or(QString())).trimmed();
+    const QString show =
+        parseMediaFileName(row.fileName, row.originalPath).value(ParsedKey::showName).toString().trimmed();
+    if (first.isEmpty() || show.isEmpty())
+        return std::nullopt;
+    return std::clamp(titleMatchScore(show, first) / 100.0, 0.0, 1.0);
+}
+
 NamingSettings SortbayPipelineEnrichment::settingsFor(const QString& presetId) const
 {
     NamingSettings s = m_services.namingSettings ? m_services.namingSettings() : NamingSettings();
@@ -79,20 +94,20 @@ NamingSettings SortbayPipelineEnrichment::settingsFor(const QString& presetId) c
     return s;
 }
 
-QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrichForPipeline(QString path, QString presetId,
-                                                                        std::optional<QString> kind)
+QCoro::Task<PipelineEnrichedRow> SortbayPipelineEnrichment::enrichForPipeline(QString path, QString presetId,
+                                                                              std::optional<QString> kind)
 {
-    db::MediaItem row = co_await enrich(path, presetId, kind, false);
+    const PipelineEnrichedRow row = co_await enrich(path, presetId, kind, false);
     co_return row;
 }
 
-QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrich(QString path, QString presetId,
-                                                             std::optional<QString> kind, bool isRetry)
+QCoro::Task<PipelineEnrichedRow> SortbayPipelineEnrichment::enrich(QString path, QString presetId,
+                                                                   std::optional<QString> kind, bool isRetry)
 {
     const NamingSettings settings = settingsFor(presetId);
     if (const std::optional<HomeMediaKind> home = homeMediaKindFor(path)) {
-        db::MediaItem named = co_await nameFromFile(path, *home);
-        co_return named;
+        const db::MediaItem named = co_await nameFromFile(path, *home);
+        co_return PipelineEnrichedRow{named, 1.0};
     }
     db::AppDatabase& database = *m_services.database;
     const std::optional<db::MediaItem> cached = co_await database.latestMediaItemForPath(path);
@@ -100,6 +115,8 @@ QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrich(QString path, QStri
     if (cached && cached->type != QLatin1String("Unknown") && (!kind || *kind == cached->type) &&
         (cached->tmdbId || cached->tvdbId)) {
         db::MediaItem row = *cached;
+        // The row keeps no confidence, so the reuse works it out from the name.
+        const std::optional<double> confidence = titleConfidenceOf(row);
         const QString first = firstJsonListEntry(row.candidatesJson.value_or(QString()));
         QString title = first;
         if (title.isEmpty())
@@ -132,8 +149,8 @@ QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrich(QString path, QStri
         }
         appendNote(row, QStringLiteral("reused row ") + QString::number(row.id) +
                             QStringLiteral(" (cached match, confidence ") +
-                            confidenceText(AutoAcceptPolicy::confidenceOf(row)) + QLatin1Char(')'));
-        co_return row;
+                            confidenceText(AutoAcceptPolicy::confidenceOf(row, confidence)) + QLatin1Char(')'));
+        co_return PipelineEnrichedRow{row, confidence};
     }
 
     db::MediaItem row;
@@ -178,11 +195,11 @@ QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::enrich(QString path, QStri
                         row.status + QStringLiteral(", confidence ") +
                         confidenceText(AutoAcceptPolicy::confidenceOf(row)) + QLatin1Char(')'));
     if (isRetry || !(row.tmdbId || row.tvdbId))
-        co_return row;
-    db::MediaItem again = co_await enrich(path, presetId, kind, true);
+        co_return PipelineEnrichedRow{row, std::nullopt};
+    PipelineEnrichedRow again = co_await enrich(path, presetId, kind, true);
     // Both passes' notes stay with the row the second one gives back.
-    again.matchDebugLog =
-        row.matchDebugLog.value_or(QString()) + again.matchDebugLog.value_or(QString()).mid(storedLog);
+    again.row.matchDebugLog =
+        row.matchDebugLog.value_or(QString()) + again.row.matchDebugLog.value_or(QString()).mid(storedLog);
     co_return again;
 }
 
@@ -206,19 +223,14 @@ QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::nameFromFile(QString path,
     row.tmdbId.reset();
     row.tvdbId.reset();
     row.candidatesJson.reset();
-    const CaptureDateFormat format = m_services.captureDateFormat;
-    std::function<std::pair<std::optional<qint64>, std::optional<QString>>()> naming =
-        [path, kind, format]() -> std::pair<std::optional<qint64>, std::optional<QString>> {
+    std::function<std::optional<qint64>()> sizing = [path]() -> std::optional<qint64> {
         const QFileInfo info(path);
-        std::optional<qint64> size;
         if (info.isFile())
-            size = info.size();
-        const std::optional<QDateTime> taken = homeMediaTakenDate(path, kind);
-        if (!taken)
-            return {size, std::nullopt};
-        return {size, captureDateName(*taken, extensionOf(info.fileName()), format)};
+            return info.size();
+        return std::nullopt;
     };
-    const auto [size, name] = co_await runInPool(std::move(naming));
+    const std::optional<qint64> size = co_await runInPool(std::move(sizing));
+    const std::optional<QString> name = co_await homeMediaName(path, kind);
     if (size)
         row.fileSize = *size;
     if (!name || name->isEmpty() || *name == row.fileName) {
@@ -233,6 +245,42 @@ QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::nameFromFile(QString path,
     co_await database.putMediaItem(row);
     co_await removeOtherQueueRows(database, path, row.id);
     co_return row;
+}
+
+QCoro::Task<std::optional<QString>> SortbayPipelineEnrichment::homeMediaName(QString path, HomeMediaKind kind)
+{
+    FileNamingOptions options;
+    options.appendDimensions = false;
+    options.captureDateFormat = m_services.captureDateFormat;
+    if (m_services.pictureNamingOptions) {
+        try {
+            options = co_await m_services.pictureNamingOptions();
+        } catch (...) {
+            // Unreadable options name the file by its date alone.
+        }
+    }
+    if (kind == HomeMediaKind::photo) {
+        // The Sortbay's own picture naming: date taken, format, appended text and rules.
+        const std::optional<QString> picture = co_await namePictureFile(path, options);
+        co_return picture;
+    }
+    const CaptureDateFormat format = options.captureDateFormat;
+    const QString appendText = options.appendText;
+    std::function<std::optional<QString>()> naming = [path, kind, format, appendText]() -> std::optional<QString> {
+        const QString fileName = QFileInfo(path).fileName();
+        std::optional<CaptureDate> date;
+        if (const std::optional<FileNameDate> named = captureDateFromFileName(fileName))
+            date = CaptureDate{named->dateTime, named->hasTime};
+        else if (const std::optional<QDateTime> taken = homeMediaTakenDate(path, kind))
+            date = CaptureDate{*taken, true};
+        if (!date)
+            return std::nullopt;
+        FileNamingOptions appended;
+        appended.appendText = appendText;
+        return applyFileNamingRules(formatCaptureDate(*date, extensionOf(fileName), format), appended);
+    };
+    const std::optional<QString> video = co_await runInPool(std::move(naming));
+    co_return video;
 }
 
 }  // namespace pel

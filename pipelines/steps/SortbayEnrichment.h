@@ -10,6 +10,7 @@
 #include "pipelines/steps/StepKinds.h"
 
 #include "naming/engine/ChosenNames.h"
+#include "naming/engine/FileNaming.h"
 #include "naming/engine/NamingSettings.h"
 
 #include <QCoro/QCoroTask>
@@ -36,20 +37,28 @@ struct SortbayEnrichmentServices {
     std::function<std::optional<PresetNaming>(QString presetId)> preset;
     // The user's chosen show and film names; none when they cannot be read.
     std::function<QCoro::Task<std::optional<ChosenNames>>()> chosenNames;
+    // The Sortbay's naming options for pictures; none: the date alone, in this format.
+    std::function<QCoro::Task<FileNamingOptions>()> pictureNamingOptions;
     CaptureDateFormat captureDateFormat = CaptureDateFormat::iso;
 };
+
+// The match confidence of a matched row: how well the title its name gives
+// fits its best candidate, 0..1; none when either is missing.
+std::optional<double> titleConfidenceOf(const db::MediaItem& row);
 
 class SortbayPipelineEnrichment final : public PipelineEnrichment {
 public:
     explicit SortbayPipelineEnrichment(SortbayEnrichmentServices services) : m_services(std::move(services)) {}
 
-    QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString presetId, std::optional<QString> kind) override;
+    QCoro::Task<PipelineEnrichedRow> enrichForPipeline(QString path, QString presetId,
+                                                       std::optional<QString> kind) override;
     // The second pass reuses the row the first one matched.
-    QCoro::Task<db::MediaItem> enrich(QString path, QString presetId, std::optional<QString> kind, bool isRetry);
+    QCoro::Task<PipelineEnrichedRow> enrich(QString path, QString presetId, std::optional<QString> kind, bool isRetry);
     // Stores the row of a photo or phone video, named by when it was taken.
     QCoro::Task<db::MediaItem> nameFromFile(QString path, HomeMediaKind kind);
 
 private:
+    QCoro::Task<std::optional<QString>> homeMediaName(QString path, HomeMediaKind kind);
     NamingSettings settingsFor(const QString& presetId) const;
     SortbayEnrichmentServices m_services;
 };

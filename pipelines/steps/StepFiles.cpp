@@ -13,9 +13,11 @@
 #include "pipelines/model/StepRules.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pel {
@@ -129,19 +131,27 @@ PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const 
     if (!folder.exists())
         return out;
     const QString newFolder = QFileInfo(newPath).path();
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (!name.startsWith(oldStem + QLatin1Char('.')))
-            continue;
-        if (!pipelineSidecarExtensions().contains(dottedExtensionOf(name).toLower()))
-            continue;
+    // Only the few names that match are kept and sorted: a folder of thousands
+    // of videos renamed one by one would otherwise sort all of it for each file.
+    const QString prefix = oldStem + QLatin1Char('.');
+    QStringList names;
+    QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(prefix) && pipelineSidecarExtensions().contains(dottedExtensionOf(name).toLower()))
+            names << name;
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    for (const QString& name : std::as_const(names)) {
+        const QString from = folder.filePath(name);
         const QString target = QDir(newFolder).filePath(newStem + name.mid(oldStem.size()));
         std::optional<PathLease> lease = locks.tryAcquire(target);
         if (!lease || pathExists(target))
             continue;
-        if (renameNoReplace(entry.filePath(), target).ok())
-            out << qMakePair(entry.filePath(), target);
+        if (renameNoReplace(from, target).ok())
+            out << qMakePair(from, target);
     }
     return out;
 }
@@ -183,8 +193,8 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
             details[rename ? "sourcePath" : "from"] = toJsonString(oldPath);
             details["source"] = "pipeline";
             details["sidecars"] = qint64(sidecars.size());
-            co_await services.audit->record(rename ? QStringLiteral("rename") : QStringLiteral("move"), newPath,
-                                            details);
+            const QString action = rename ? QStringLiteral("rename") : QStringLiteral("move");
+            co_await services.audit->record(action, newPath, details);
         }
     } catch (const std::exception& e) {
         logLine(kStepFilesLog,

@@ -165,7 +165,9 @@ QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
     db::MediaItem row;
     std::exception_ptr failure;
     try {
-        row = co_await m_enrichment->enrichForPipeline(path, stepNamingPresetId(settings), std::nullopt);
+        const PipelineEnrichedRow enriched =
+            co_await m_enrichment->enrichForPipeline(path, stepNamingPresetId(settings), std::nullopt);
+        row = enriched.row;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -216,9 +218,12 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
                            "applied without a lookup."));
 
     db::MediaItem row;
+    std::optional<double> confidence;
     QString failure;
     try {
-        row = co_await m_enrichment->enrichForPipeline(path, preset, policy.requireType);
+        const PipelineEnrichedRow enriched = co_await m_enrichment->enrichForPipeline(path, preset, policy.requireType);
+        row = enriched.row;
+        confidence = enriched.confidence;
     } catch (const ChosenNamesUnreadable&) {
         failure = QStringLiteral(
             "PEL could not read the names you chose for shows and films, so this file was not renamed: it would "
@@ -240,7 +245,7 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
             "Nothing to rename: the file is already named by when it was taken, or that date could not be read."));
     }
 
-    const double c = AutoAcceptPolicy::confidenceOf(row);
+    const double c = AutoAcceptPolicy::confidenceOf(row, confidence);
     const int n = candidateCount(row);
     switch (policy.route(row, c)) {
         case RenameRoute::accept: {

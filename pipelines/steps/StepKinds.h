@@ -21,11 +21,18 @@ namespace pel {
 // brought up to date and given a proposed name under the preset. The row may
 // or may not be stored. Throws ChosenNamesUnreadable when the user's chosen
 // names cannot be read.
+// The row with the match confidence the lookup gave it; the queue row keeps
+// no confidence of its own.
+struct PipelineEnrichedRow {
+    db::MediaItem row;
+    std::optional<double> confidence;
+};
+
 class PipelineEnrichment {
 public:
     virtual ~PipelineEnrichment() = default;
-    virtual QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString presetId,
-                                                         std::optional<QString> kind) = 0;
+    virtual QCoro::Task<PipelineEnrichedRow> enrichForPipeline(QString path, QString presetId,
+                                                               std::optional<QString> kind) = 0;
 };
 
 class ChosenNamesUnreadable : public std::runtime_error {

@@ -36,9 +36,4 @@ QList<PipelineTrigger> emptyDriveTriggerSource()
     return {};
 }
 
-QList<RemovableDrive> listRemovableDrives()
-{
-    return {};
-}
-
 }  // namespace pel

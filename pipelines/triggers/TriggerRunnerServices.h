@@ -28,7 +28,5 @@ QCoro::Task<> fireDriveTrigger(PipelineTriggerStore& store, PipelineTrigger trig
 
 // The drive watcher's source of triggers in this build: none.
 QList<PipelineTrigger> emptyDriveTriggerSource();
-// Drive listing in this build: no drives.
-QList<RemovableDrive> listRemovableDrives();
 
 }  // namespace pel

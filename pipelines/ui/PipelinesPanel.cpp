@@ -10,9 +10,12 @@
 #include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/TriggerEditorServices.h"
 #include "pipelines/triggers/ui/PortalFolderChooser.h"
+#include "pipelines/triggers/RemovableDrives.h"
+#include "pipelines/triggers/ui/DriveTriggerPicker.h"
 #include "pipelines/triggers/ui/TriggerPanel.h"
 #include "pipelines/ui/StepListEditor.h"
 #include "pipelines/ui/TemplateDialogs.h"
+#include "pipelines/ui/TranscodeStepEditor.h"
 
 #include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "naming/rules/RenameProfile.h"
@@ -26,6 +29,9 @@
 
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/DesktopChooser.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/log/Log.h"
@@ -40,8 +46,12 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -80,6 +90,15 @@ QCoro::Task<> removeSavedSelection(PreferencesAccess& preferences)
     }
 }
 
+// The success hook runs only while the panel that started the run is there.
+QCoro::Task<> followedBy(QPointer<PipelinesPanel> panel, std::function<QCoro::Task<>(QWidget*, QString)> hook,
+                         QString path)
+{
+    if (!panel)
+        co_return;
+    co_await hook(panel.data(), std::move(path));
+}
+
 QCoro::Task<QList<ServerChoice>> savedServers(std::shared_ptr<db::AppDatabase> database)
 {
     const QList<db::ServerConnectionRow> rows = co_await database->allServerConnections();
@@ -105,30 +124,101 @@ int PipelineListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_pipelines.size());
 }
 
+void PipelineListModel::setSelectedId(std::optional<qint64> id)
+{
+    m_selectedId = id;
+}
+
 QVariant PipelineListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_pipelines.size())
         return {};
     const PipelineTemplate& t = m_pipelines[index.row()];
-    if (role == Qt::DisplayRole) {
-        const int steps = int(t.steps().size());
-        return t.name + QStringLiteral("\n") + (t.isBuiltIn ? QStringLiteral("Built-in ") : QString()) +
-               templateNoun(steps) + QStringLiteral(" · ") + QString::number(steps) +
-               (steps == 1 ? QStringLiteral(" step") : QStringLiteral(" steps"));
+    switch (role) {
+        case Qt::DisplayRole: return t.name;
+        case Qt::ToolTipRole: return t.description.isEmpty() ? t.name : t.description;
+        case kIdRole: return t.id;
+        case kSubtitleRole: return pipelineTileSubtitle(t);
+        case kBuiltInRole: return t.isBuiltIn;
+        case kSelectedRole: return m_selectedId == t.id;
+        case kKeyRole:
+            return (t.steps().size() == 1 ? QStringLiteral("action-tile-") : QStringLiteral("pipeline-tile-")) +
+                   QString::number(t.id);
+        default: return {};
     }
-    if (role == Qt::ToolTipRole)
-        return t.description.isEmpty() ? t.name : t.description;
-    if (role == Qt::UserRole)
-        return t.id;
-    return {};
 }
+
+// A template's tile: its icon, its name (bold when open) and what it holds.
+class TemplateTileDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kTileHeight = 52;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kTileHeight}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const AppPalette& p = KitTheme::current().palette();
+        const bool selected = index.data(PipelineListModel::kSelectedRole).toBool();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect.adjusted(2, 2, -2, -2);
+        if (selected) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(toQColor(p.controlFillColor()));
+            painter->drawRoundedRect(r, 6, 6);
+        } else if (option.state & QStyle::State_MouseOver) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(toQColor(p.hoverFillColor()));
+            painter->drawRoundedRect(r, 6, 6);
+        }
+        const QColor iconColour =
+            selected ? toQColor(KitTheme::current().kitAccent()) : toQColor(p.secondaryTextColor());
+        const bool builtIn = index.data(PipelineListModel::kBuiltInRole).toBool();
+        const QPixmap icon = kitIconPixmap(builtIn ? QStringLiteral("settings") : QStringLiteral("menu"), iconColour,
+                                           16, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QPoint(r.left() + 8, r.top() + 8), icon);
+        const QRect text = r.adjusted(32, 5, -6, -5);
+        QFont nameFont = option.font;
+        nameFont.setWeight(selected ? QFont::Bold : QFont::Normal);
+        const QFontMetrics nameMetrics(nameFont);
+        painter->setFont(nameFont);
+        painter->setPen(toQColor(p.primaryTextColor()));
+        const QRect nameRect(text.left(), text.top(), text.width(), nameMetrics.height());
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          nameMetrics.elidedText(index.data().toString(), Qt::ElideRight, nameRect.width()));
+        QFont subFont = option.font;
+        subFont.setPointSizeF(subFont.pointSizeF() - 1);
+        const QFontMetrics subMetrics(subFont);
+        painter->setFont(subFont);
+        painter->setPen(toQColor(p.mutedTextColor()));
+        const QRect subRect(text.left(), nameRect.bottom() + 2, text.width(), subMetrics.height());
+        painter->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          subMetrics.elidedText(index.data(PipelineListModel::kSubtitleRole).toString(), Qt::ElideRight,
+                                                subRect.width()));
+        painter->restore();
+    }
+};
 
 // --- queue model ----------------------------------------------------------------
 
-RunQueueModel::RunQueueModel(PipelineRunQueue& queue, QObject* parent) : QAbstractTableModel(parent), m_queue(queue)
+RunQueueModel::RunQueueModel(PipelineRunQueue& queue, QObject* parent) : QAbstractItemModel(parent), m_queue(queue)
 {
     m_rows = int(queue.entries().size());
     connect(&queue, &PipelineRunQueue::changed, this, &RunQueueModel::refresh);
+}
+
+void RunQueueModel::setPreviewSource(std::optional<PipelineTemplate> shown, QList<RenameProfile> profiles)
+{
+    const bool sameSteps = m_shown.has_value() == shown.has_value() &&
+                           (!shown || (m_shown->id == shown->id && m_shown->stepsJson == shown->stepsJson));
+    if (sameSteps && m_profiles == profiles)
+        return;
+    beginResetModel();
+    m_shown = std::move(shown);
+    m_profiles = std::move(profiles);
+    m_rows = int(m_queue.entries().size());
+    endResetModel();
 }
 
 void RunQueueModel::refresh()
@@ -144,14 +234,43 @@ void RunQueueModel::refresh()
         emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
 }
 
-int RunQueueModel::rowCount(const QModelIndex& parent) const
+QModelIndex RunQueueModel::index(int row, int column, const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent))
+        return {};
+    return createIndex(row, column, parent.isValid() ? quintptr(parent.row() + 1) : quintptr(0));
 }
 
-int RunQueueModel::columnCount(const QModelIndex& parent) const
+QModelIndex RunQueueModel::parent(const QModelIndex& child) const
 {
-    return parent.isValid() ? 0 : 3;
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+QList<StepPreviewLine> RunQueueModel::previewLines(int row) const
+{
+    if (!m_shown || row < 0 || row >= m_queue.entries().size())
+        return {};
+    const StepPreviewBlock block = previewQueuedFile(m_queue.entries()[row], *m_shown, m_profiles);
+    if (block.emptyText)
+        return {StepPreviewLine{QString(), *block.emptyText, true}};
+    return block.lines;
+}
+
+int RunQueueModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return m_rows;
+    if (parent.internalId() != 0 || parent.column() != 0 || !m_shown)
+        return 0;
+    const qsizetype steps = m_shown->steps().size();
+    return steps == 0 ? 1 : int(steps) + 1;
+}
+
+int RunQueueModel::columnCount(const QModelIndex&) const
+{
+    return 3;
 }
 
 QVariant RunQueueModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -164,7 +283,26 @@ QVariant RunQueueModel::headerData(int section, Qt::Orientation orientation, int
 
 QVariant RunQueueModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_queue.entries().size())
+    if (!index.isValid())
+        return {};
+    if (index.internalId() != 0) {
+        if (index.column() != 0)
+            return {};
+        const QList<StepPreviewLine> lines = previewLines(int(index.internalId() - 1));
+        if (index.row() >= lines.size())
+            return {};
+        const StepPreviewLine& line = lines[index.row()];
+        switch (role) {
+            case Qt::DisplayRole: return line.value;
+            case Qt::ToolTipRole: return line.label;
+            case Qt::UserRole: return line.label;
+            case kDimRole: return line.dim;
+            case kBranchRole: return line.branch;
+            case kHighlightRole: return line.highlighted;
+            default: return {};
+        }
+    }
+    if (index.row() >= m_queue.entries().size())
         return {};
     const RunQueueEntry& e = m_queue.entries()[index.row()];
     if (role == Qt::ToolTipRole)
@@ -190,6 +328,53 @@ QVariant RunQueueModel::data(const QModelIndex& index, int role) const
                QStringLiteral(". Fix or approve it on the Smart tab, then drop the file here again.");
     return e.message.value_or(QString());
 }
+
+// Paints the preview lines of an opened row: the label in a narrow column,
+// then the value; the queue rows themselves are painted as usual.
+class PreviewLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.parent().isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const AppPalette& p = KitTheme::current().palette();
+        const QColor accent = toQColor(KitTheme::current().kitAccent());
+        const QColor muted = toQColor(p.mutedTextColor());
+        const bool dim = index.data(RunQueueModel::kDimRole).toBool();
+        const bool branch = index.data(RunQueueModel::kBranchRole).toBool();
+        const bool highlighted = index.data(RunQueueModel::kHighlightRole).toBool();
+        painter->save();
+        QRect r = option.rect.adjusted(4, 0, -4, 0);
+        if (branch) {
+            r.adjust(16, 0, 0, 0);
+            painter->fillRect(QRect(r.left(), r.top() + 2, 2, r.height() - 4), toQColor(p.warningForeground()));
+            r.adjust(8, 0, 0, 0);
+        }
+        QFont labelFont = option.font;
+        labelFont.setPointSizeF(labelFont.pointSizeF() - 1);
+        labelFont.setWeight(QFont::DemiBold);
+        painter->setFont(labelFont);
+        painter->setPen(highlighted ? accent : muted);
+        const QRect labelRect(r.left(), r.top(), 140, r.height());
+        const QString label = index.data(Qt::UserRole).toString();
+        painter->drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, labelRect.width()));
+        QFont valueFont = option.font;
+        valueFont.setWeight(highlighted ? QFont::DemiBold : QFont::Normal);
+        valueFont.setItalic(dim);
+        painter->setFont(valueFont);
+        painter->setPen(dim ? muted : highlighted ? accent : toQColor(p.primaryTextColor()));
+        const QRect valueRect = r.adjusted(label.isEmpty() ? 0 : 146, 0, 0, 0);
+        painter->drawText(
+            valueRect, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(valueFont).elidedText(index.data().toString(), Qt::ElideMiddle, valueRect.width()));
+        painter->restore();
+    }
+};
 
 // --- drop zone ------------------------------------------------------------------
 
@@ -290,31 +475,90 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
         connect(back, &QPushButton::clicked, this, [this] { m_links.leave(); });
         listLayout->addWidget(back);
     }
-    auto* railHead = new QHBoxLayout;
-    railHead->addWidget(textLabel(QStringLiteral("Pipelines and actions"), false, 1), 1);
+    const auto sectionHeader = [this](const QString& section, const QString& title, QLabel*& count,
+                                      QAbstractButton*& fold) {
+        auto* head = new QWidget;
+        auto* line = new QHBoxLayout(head);
+        line->setContentsMargins(0, 4, 0, 4);
+        auto* chevron = new QToolButton;
+        chevron->setAutoRaise(true);
+        chevron->setObjectName(QStringLiteral("rail-fold-") + section);
+        fold = chevron;
+        line->addWidget(chevron);
+        auto* name = textLabel(title);
+        QFont f = name->font();
+        f.setWeight(QFont::Bold);
+        name->setFont(f);
+        line->addWidget(name);
+        count = textLabel(QString(), true);
+        line->addWidget(count, 1);
+        connect(chevron, &QAbstractButton::clicked, this, [this, section] { toggleSection(section); });
+        return std::make_pair(head, line);
+    };
+    auto [pipelinesHead, pipelinesLine] =
+        sectionHeader(QStringLiteral("pipelines"), QStringLiteral("Pipelines"), m_pipelineCount, m_foldPipelines);
+    auto* walkthrough = new IconButton(QStringLiteral("info"), QStringLiteral("Open the Pipelines walkthrough"));
+    walkthrough->setObjectName(QStringLiteral("pipelines-walkthrough"));
+    walkthrough->setVisible(bool(m_links.walkthroughPage));
+    m_walkthrough = walkthrough;
+    pipelinesLine->addWidget(walkthrough);
     auto* copyGuideButton =
         new IconButton(QStringLiteral("copy"), QStringLiteral("Copy an AI guide: paste it into Claude (or any AI) and "
                                                               "describe the flow you want. It replies with the steps "
                                                               "to add here."));
     copyGuideButton->setObjectName(QStringLiteral("pipelines-copy-guide"));
     m_copyGuide = copyGuideButton;
-    railHead->addWidget(copyGuideButton);
-    listLayout->addLayout(railHead);
-    m_listView = new QListView;
-    m_listView->setModel(&m_listModel);
-    m_listView->setUniformItemSizes(true);
-    m_listView->setSpacing(3);
-    m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listLayout->addWidget(m_listView, 1);
-    auto* create = new QHBoxLayout;
-    m_newPipeline = new KitButton(QStringLiteral("New pipeline"));
-    m_newPipeline->setObjectName(QStringLiteral("pipeline-new"));
-    m_newAction = new KitButton(QStringLiteral("New action"));
-    m_newAction->setObjectName(QStringLiteral("action-new"));
-    create->addWidget(m_newPipeline);
-    create->addWidget(m_newAction);
-    listLayout->addLayout(create);
+    pipelinesLine->addWidget(copyGuideButton);
+    m_newPipeline = new IconButton(QStringLiteral("add"), QStringLiteral("Add a new pipeline"));
+    m_newPipeline->setObjectName(QStringLiteral("pipelines-add-pipeline"));
+    pipelinesLine->addWidget(m_newPipeline);
+    listLayout->addWidget(pipelinesHead);
+
+    auto* railScroll = new QScrollArea;
+    railScroll->setWidgetResizable(true);
+    railScroll->setFrameShape(QFrame::NoFrame);
+    railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* railContent = new QWidget;
+    auto* railCol = new QVBoxLayout(railContent);
+    railCol->setContentsMargins(0, 0, 0, 0);
+    railCol->setSpacing(2);
+    const auto tileList = [this](PipelineListModel* model, const QString& name) {
+        auto* view = new QListView;
+        view->setObjectName(name);
+        view->setModel(model);
+        view->setUniformItemSizes(true);
+        view->setFrameShape(QFrame::NoFrame);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setItemDelegate(new TemplateTileDelegate(view));
+        view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        connect(view, &QListView::clicked, this, [this](const QModelIndex& index) {
+            if (!index.isValid())
+                return;
+            m_continueCleared.reset();
+            selectPipeline(index.data(PipelineListModel::kIdRole).toLongLong());
+        });
+        return view;
+    };
+    m_pipelineTiles = tileList(&m_pipelineModel, QStringLiteral("pipeline-tiles"));
+    railCol->addWidget(m_pipelineTiles);
+    auto [actionsHead, actionsLine] =
+        sectionHeader(QStringLiteral("actions"), QStringLiteral("Actions"), m_actionCount, m_foldActions);
+    m_newAction = new IconButton(QStringLiteral("add"), QStringLiteral("Add a new action"));
+    m_newAction->setObjectName(QStringLiteral("pipelines-add-action"));
+    actionsLine->addWidget(m_newAction);
+    railCol->addWidget(actionsHead);
+    m_actionsHint = textLabel(QStringLiteral("One step each. Open one and choose \"Turn into pipeline\" to add more "
+                                             "steps."),
+                              true, -1);
+    railCol->addWidget(m_actionsHint);
+    m_actionTiles = tileList(&m_actionModel, QStringLiteral("action-tiles"));
+    railCol->addWidget(m_actionTiles);
+    railCol->addStretch(1);
+    railScroll->setWidget(railContent);
+    listLayout->addWidget(railScroll, 1);
     row->addWidget(listColumn);
     row->addWidget(new Divider(Qt::Vertical));
 
@@ -360,14 +604,29 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     m_interrupted = textLabel(QString(), true);
     m_interrupted->hide();
     col->addWidget(m_interrupted);
-    col->addWidget(textLabel(QStringLiteral("Steps"), false, 2));
+    auto* stepsHead = new QHBoxLayout;
+    stepsHead->addWidget(textLabel(QStringLiteral("Steps"), false, 2), 1);
+    m_addStep = new KitButton(QStringLiteral("Add step"));
+    m_addStep->setObjectName(QStringLiteral("pipeline-add-step"));
+    stepsHead->addWidget(m_addStep);
+    col->addLayout(stepsHead);
+    m_builtInNote = textLabel(QString(), true, -1);
+    col->addWidget(m_builtInNote);
+    m_noSteps = new QFrame;
+    m_noSteps->setObjectName(QStringLiteral("pipeline-no-steps"));
+    m_noSteps->setStyleSheet(QStringLiteral("#pipeline-no-steps { border: 1px solid %1; border-radius: 8px; }")
+                                 .arg(colourName(KitTheme::current().palette().borderColor())));
+    auto* noStepsCol = new QVBoxLayout(m_noSteps);
+    m_noStepsText = textLabel(QString(), true);
+    noStepsCol->addWidget(m_noStepsText);
+    m_addFirstStep = new KitButton(QStringLiteral("Add first step"), KitButton::Kind::Accent);
+    m_addFirstStep->setObjectName(QStringLiteral("pipeline-add-first-step"));
+    noStepsCol->addWidget(m_addFirstStep, 0, Qt::AlignLeft);
+    col->addWidget(m_noSteps);
     m_editor = new StepListEditor([this](QList<PipelineStep> steps, std::optional<QPair<int, int>> cleared) {
         saveSteps(std::move(steps), cleared);
     });
     col->addWidget(m_editor);
-    m_addStep = new KitButton(QStringLiteral("Add step"));
-    m_addStep->setObjectName(QStringLiteral("pipeline-add-step"));
-    col->addWidget(m_addStep, 0, Qt::AlignLeft);
     col->addSpacing(20);
 
     m_cardTitle = textLabel(QString(), false, 2);
@@ -378,8 +637,9 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     col->addWidget(m_hint);
     m_rows = new QTreeView;
     m_rows->setModel(m_queueModel.get());
-    m_rows->setRootIsDecorated(false);
     m_rows->setUniformRowHeights(true);
+    m_rows->setExpandsOnDoubleClick(false);
+    m_rows->setItemDelegate(new PreviewLineDelegate(m_rows));
     m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rows->setMinimumHeight(140);
     m_rows->header()->setStretchLastSection(true);
@@ -397,6 +657,9 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     buttons->addWidget(m_clear);
     buttons->addWidget(m_stop);
     buttons->addStretch(1);
+    m_review = new KitButton(QStringLiteral("Review in Smart tab"));
+    m_review->setObjectName(QStringLiteral("run-review-smart"));
+    buttons->addWidget(m_review);
     buttons->addWidget(m_remove);
     col->addLayout(buttons);
     m_triggerHost = new QVBoxLayout;
@@ -405,20 +668,29 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     col->addStretch(1);
     scroll->setWidget(content);
     paneLayout->addWidget(scroll, 1);
-    row->addWidget(pane, 1);
+    m_paneStack = new QStackedWidget;
+    m_paneStack->addWidget(pane);
+    auto* empty = new QWidget;
+    auto* emptyCol = new QVBoxLayout(empty);
+    emptyCol->addStretch(1);
+    auto* bigIcon = new QLabel;
+    bigIcon->setPixmap(kitIconPixmap(QStringLiteral("menu"), toQColor(KitTheme::current().palette().mutedTextColor()),
+                                     48, devicePixelRatioF()));
+    bigIcon->setAlignment(Qt::AlignCenter);
+    emptyCol->addWidget(bigIcon);
+    auto* emptyText = textLabel(QStringLiteral("No pipelines yet. Click + to add one."), true);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyCol->addWidget(emptyText);
+    emptyCol->addStretch(1);
+    m_paneStack->addWidget(empty);
+    row->addWidget(m_paneStack, 1);
     m_stack->addWidget(body);
 
-    connect(m_listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (!current.isValid())
-                    return;
-                m_userChose = true;
-                m_continueCleared.reset();
-                select(current.data(Qt::UserRole).toLongLong());
-            });
-    connect(m_newPipeline, &QPushButton::clicked, this, [this] { createPipeline(false); });
-    connect(m_newAction, &QPushButton::clicked, this, [this] { createPipeline(true); });
+    connect(m_newPipeline, &QAbstractButton::clicked, this, [this] { createPipeline(false); });
+    connect(m_newAction, &QAbstractButton::clicked, this, [this] { createPipeline(true); });
+    connect(m_walkthrough, &QAbstractButton::clicked, this, &PipelinesPanel::showPipelinesWalkthrough);
     connect(m_addStep, &QPushButton::clicked, m_editor, &StepListEditor::addStep);
+    connect(m_addFirstStep, &QPushButton::clicked, m_editor, &StepListEditor::addStep);
     connect(m_editor, &StepListEditor::editRequested, this, [this](int i) { editStepSettings(i); });
     connect(m_copyGuide, &QAbstractButton::clicked, this, [this] { copyGuide(m_listModel.pipelines()); });
     connect(m_turnInto, &QPushButton::clicked, this, [this] { turnIntoPipeline(); });
@@ -431,6 +703,10 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
             [this](const QStringList& paths) { m_links.runs->queue().addPaths(paths); });
     connect(m_drop, &RunDropZone::clicked, this, [this] { pick(); });
     connect(m_run, &QPushButton::clicked, this, [this] { runShown(); });
+    connect(m_review, &QPushButton::clicked, this, [this] {
+        if (m_links.leave)
+            m_links.leave();
+    });
     connect(m_clear, &QPushButton::clicked, this, [this] { m_links.runs->queue().clear(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { m_links.runs->queue().stop(); });
     connect(m_remove, &QPushButton::clicked, this, [this] {
@@ -439,6 +715,23 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
             m_links.runs->queue().removeAt(current.row());
     });
     connect(m_rows->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { refreshRunCard(); });
+    // Clicking a row opens or closes its preview; the open state lives in the entry.
+    connect(m_rows, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && !index.parent().isValid())
+            m_rows->setExpanded(index.siblingAtColumn(0), !m_rows->isExpanded(index.siblingAtColumn(0)));
+    });
+    const auto keepOpenState = [this](const QModelIndex& index, bool open) {
+        PipelineRunQueue& q = m_links.runs->queue();
+        if (index.parent().isValid() || index.row() >= q.entries().size())
+            return;
+        if (open)
+            spanPreview(index.row());
+        if (q.entries()[index.row()].expanded != open)
+            q.toggleExpanded(index.row());
+    };
+    connect(m_rows, &QTreeView::expanded, this, [keepOpenState](const QModelIndex& i) { keepOpenState(i, true); });
+    connect(m_rows, &QTreeView::collapsed, this, [keepOpenState](const QModelIndex& i) { keepOpenState(i, false); });
+    connect(m_queueModel.get(), &QAbstractItemModel::modelReset, this, &PipelinesPanel::restoreOpenRows);
     connect(&queue, &PipelineRunQueue::changed, this, &PipelinesPanel::refreshRunCard);
     const auto interrupted = [this](int count) {
         if (count < 1)
@@ -513,33 +806,69 @@ void PipelinesPanel::rebuild()
         else
             m_selected = value->first().id;
     }
+    fillRail(*value);
     if (const std::optional<PipelineTemplate> t = shown()) {
-        for (int i = 0; i < value->size(); ++i)
-            if ((*value)[i].id == t->id) {
-                const QSignalBlocker block(m_listView->selectionModel());
-                m_listView->setCurrentIndex(m_listModel.index(i));
-                m_listView->selectionModel()->select(m_listModel.index(i), QItemSelectionModel::ClearAndSelect);
-            }
+        m_paneStack->setCurrentIndex(0);
         showPipeline(*t);
+    } else {
+        m_paneStack->setCurrentIndex(1);
+        m_queueModel->setPreviewSource(std::nullopt, m_loadedProfiles);
     }
     refreshRunCard();
 }
 
-void PipelinesPanel::select(qint64 id)
+void PipelinesPanel::selectPipeline(qint64 id)
 {
     m_selected = id;
-    const QList<PipelineTemplate>& all = m_listModel.pipelines();
-    for (int i = 0; i < all.size(); ++i)
-        if (all[i].id == id && m_listView->currentIndex().row() != i) {
-            const QSignalBlocker block(m_listView->selectionModel());
-            m_listView->setCurrentIndex(m_listModel.index(i));
-            m_listView->selectionModel()->select(m_listModel.index(i), QItemSelectionModel::ClearAndSelect);
-        }
+    m_userChose = true;
+    rebuild();
     if (m_links.preferences)
         m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(id)));
-    if (const std::optional<PipelineTemplate> t = shown())
-        showPipeline(*t);
-    refreshRunCard();
+}
+
+void PipelinesPanel::fillRail(const QList<PipelineTemplate>& all)
+{
+    QList<PipelineTemplate> pipelines;
+    QList<PipelineTemplate> actions;
+    if (m_stepCounts.size() > 4 * all.size() + 64)
+        m_stepCounts.clear();
+    for (const PipelineTemplate& t : all) {
+        auto count = m_stepCounts.constFind(t.stepsJson);
+        if (count == m_stepCounts.constEnd())
+            count = m_stepCounts.insert(t.stepsJson, int(t.steps().size()));
+        (*count == 1 ? actions : pipelines).push_back(t);
+    }
+    m_pipelineCount->setText(QString::number(pipelines.size()));
+    m_actionCount->setText(QString::number(actions.size()));
+    m_pipelineModel.setSelectedId(m_selected);
+    m_actionModel.setSelectedId(m_selected);
+    m_pipelineModel.setPipelines(std::move(pipelines));
+    m_actionModel.setPipelines(std::move(actions));
+    const bool pipelinesOpen = !m_folded.contains(QStringLiteral("pipelines"));
+    const bool actionsOpen = !m_folded.contains(QStringLiteral("actions"));
+    const QColor ink = toQColor(KitTheme::current().palette().secondaryTextColor());
+    m_foldPipelines->setIcon(
+        kitIcon(pipelinesOpen ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"), ink));
+    m_foldActions->setIcon(
+        kitIcon(actionsOpen ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"), ink));
+    m_foldPipelines->setToolTip(pipelinesOpen ? QStringLiteral("Fold Pipelines") : QStringLiteral("Unfold Pipelines"));
+    m_foldActions->setToolTip(actionsOpen ? QStringLiteral("Fold Actions") : QStringLiteral("Unfold Actions"));
+    m_actionsHint->setVisible(actionsOpen);
+    const auto fit = [](QListView* view, bool open) {
+        view->setVisible(open && view->model()->rowCount() > 0);
+        const int rows = view->model()->rowCount();
+        view->setFixedHeight(rows == 0 ? 0 : rows * TemplateTileDelegate::kTileHeight + 2);
+    };
+    fit(m_pipelineTiles, pipelinesOpen);
+    fit(m_actionTiles, actionsOpen);
+}
+
+void PipelinesPanel::toggleSection(const QString& section)
+{
+    if (!m_folded.remove(section))
+        m_folded.insert(section);
+    if (const std::optional<QList<PipelineTemplate>>& value = m_links.list->value())
+        fillRail(*value);
 }
 
 void PipelinesPanel::showPipeline(const PipelineTemplate& t)
@@ -564,10 +893,28 @@ void PipelinesPanel::showPipeline(const PipelineTemplate& t)
     if (m_roots && m_roots->rows())
         for (const db::LibraryRoot& r : *m_roots->rows())
             view.lookups.libraryRoots.insert(r.id, {r.path, r.type});
+    view.lookups.transcodeProfiles = m_transcodeProfiles;
     view.editableKinds = editableStepKinds();
     m_editor->show(view);
+    m_queueModel->setPreviewSource(t, m_loadedProfiles);
     m_addStep->setVisible(!t.isBuiltIn);
     m_addStep->setEnabled(!running);
+    m_builtInNote->setVisible(t.isBuiltIn);
+    m_builtInNote->setText(
+        t.id <= -1000
+            ? QStringLiteral("This action runs your regex profile; change its rules in the Regex tab. Switch the step "
+                             "off to skip it. Duplicate it to change the flow.")
+            : QStringLiteral("Built-in: the steps, their order and when each one runs (\"Runs when\") are fixed. "
+                             "Switch a step off to skip it, or change its settings with ✎. Duplicate it to change the "
+                             "flow, or to run a step only when another fails."));
+    const bool noSteps = view.steps.isEmpty();
+    m_noSteps->setVisible(noSteps);
+    m_editor->setVisible(!noSteps);
+    m_noStepsText->setText(t.isBuiltIn
+                               ? QStringLiteral("This built-in pipeline has no steps.")
+                               : QStringLiteral("This pipeline has no steps yet — add one to start building it."));
+    m_addFirstStep->setVisible(!t.isBuiltIn);
+    m_addFirstStep->setEnabled(!running);
     const QString noun = templateNoun(int(view.steps.size()));
     m_turnInto->setVisible(view.steps.size() == 1);
     m_turnInto->setToolTip(running ? QStringLiteral("Stop the current run first")
@@ -616,15 +963,15 @@ void PipelinesPanel::showTriggers(const PipelineTemplate& t)
     m_triggerHost->addWidget(m_triggers);
 }
 
-QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared)
+QCoro::Task<bool> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared)
 {
     std::optional<PipelineTemplate> t = shown();
     if (!t || m_links.runs->queue().isRunning())
-        co_return;
+        co_return false;
     const std::shared_ptr<bool> alive = m_alive;
     const bool allowed = co_await deleteOriginalsGuard(t->steps(), steps);
     if (!*alive || !allowed)
-        co_return;
+        co_return false;
     m_continueCleared.reset();
     const bool wasAction = t->steps().size() == 1;
     PipelineTemplateStore& store = m_links.runs->templates();
@@ -640,11 +987,11 @@ QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional
         failure = errorText(std::current_exception());
     }
     if (!*alive)
-        co_return;
+        co_return failure.isEmpty();
     if (!failure.isEmpty()) {
         postAppNotice(this, QStringLiteral("Could not save the pipeline"),
                       QStringLiteral("Nothing was changed. Try again."), failure);
-        co_return;
+        co_return false;
     }
     if (continueCleared) {
         m_continueCleared = std::make_pair(t->id, *continueCleared);
@@ -666,6 +1013,7 @@ QCoro::Task<> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional
                          QStringLiteral(" steps, so it is listed under Pipelines. It is still open here; the pencil "
                                         "in its header renames it if the name no longer fits."));
     }
+    co_return true;
 }
 
 void PipelinesPanel::ensureEditorServices()
@@ -673,7 +1021,9 @@ void PipelinesPanel::ensureEditorServices()
     if (m_folderChooser)
         return;
     m_folderChooser = std::make_unique<PortalFolderChooser>(this);
-    m_drivePicker = std::make_unique<NoDrivePicker>();
+    m_drivePicker = std::make_unique<DialogDrivePicker>(
+        this, [] { return listRemovableDrives(); },
+        [](QWidget* context, QString title, QString start) { return chooseFolder(context, title, start); });
     m_attached = new AttachedDrives(this);
     m_roots = m_links.database ? new LibraryRootsLive(m_links.database, this)
                                : new LibraryRootsLive(std::optional<QStringList>(QStringList()), this);
@@ -685,8 +1035,28 @@ void PipelinesPanel::ensureEditorServices()
     if (m_links.database) {
         m_links.database->onTableChanges(this, QStringLiteral("rename_profiles"), std::nullopt,
                                          [this] { loadRenameProfiles(); });
+        m_links.database->onTableChanges(this, QStringLiteral("transcode_profiles"), std::nullopt,
+                                         [this] { loadTranscodeProfiles(); });
         loadRenameProfiles();
+        loadTranscodeProfiles();
     }
+}
+
+void PipelinesPanel::spanPreview(int row)
+{
+    const QModelIndex parent = m_queueModel->index(row, 0);
+    for (int i = 0, n = m_queueModel->rowCount(parent); i < n; ++i)
+        m_rows->setFirstColumnSpanned(i, parent, true);
+}
+
+void PipelinesPanel::restoreOpenRows()
+{
+    const QList<RunQueueEntry>& entries = m_links.runs->queue().entries();
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].expanded) {
+            spanPreview(i);
+            m_rows->setExpanded(m_queueModel->index(i, 0), true);
+        }
 }
 
 QCoro::Task<> PipelinesPanel::loadRenameProfiles()
@@ -695,9 +1065,11 @@ QCoro::Task<> PipelinesPanel::loadRenameProfiles()
     const int generation = ++m_profilesGeneration;
     const std::shared_ptr<db::AppDatabase> database = m_links.database;
     QHash<qint64, std::pair<QString, int>> profiles;
+    QList<RenameProfile> loaded;
     try {
         DatabaseRenameProfileRepository repository(*database);
         const QList<RenameProfile> all = co_await repository.selectAll();
+        loaded = all;
         for (const RenameProfile& p : all)
             profiles.insert(p.id, {p.name, int(p.rules().size())});
     } catch (...) {
@@ -708,18 +1080,45 @@ QCoro::Task<> PipelinesPanel::loadRenameProfiles()
     if (!*alive || generation != m_profilesGeneration)
         co_return;
     m_renameProfiles = profiles;
+    m_loadedProfiles = loaded;
     if (const std::optional<PipelineTemplate> t = shown())
         showPipeline(*t);
 }
 
-QStringList PipelinesPanel::editableStepKinds()
+QCoro::Task<> PipelinesPanel::loadTranscodeProfiles()
 {
-    return {QStringLiteral("lookup"),
-            QStringLiteral("rename"),
-            QStringLiteral("move_to_library"),
-            QStringLiteral("notify_servers"),
-            QStringLiteral("subtitle_generate"),
-            QStringLiteral("subtitle_translate")};
+    const std::shared_ptr<bool> alive = m_alive;
+    const int generation = ++m_transcodeGeneration;
+    QHash<qint64, QString> names;
+    try {
+        const QList<TranscodeProfile> all = co_await transcodeStepProfiles(m_links.database);
+        for (const TranscodeProfile& p : all)
+            names.insert(p.id, p.name);
+    } catch (...) {
+        logLine(QStringLiteral("PipelinesPanel"),
+                QStringLiteral("could not read the transcode profiles: ") + errorText(std::current_exception()));
+        co_return;
+    }
+    if (!*alive || generation != m_transcodeGeneration)
+        co_return;
+    m_transcodeProfiles = names;
+    if (const std::optional<PipelineTemplate> t = shown())
+        showPipeline(*t);
+}
+
+QStringList PipelinesPanel::editableStepKinds() const
+{
+    QStringList kinds{QStringLiteral("lookup"),
+                      QStringLiteral("rename"),
+                      QStringLiteral("move_to_library"),
+                      QStringLiteral("notify_servers"),
+                      QStringLiteral("subtitle_generate"),
+                      QStringLiteral("subtitle_translate")};
+    if (m_links.pickRenameProfile)
+        kinds << QStringLiteral("regex_rename");
+    if (m_links.editTranscodeStep)
+        kinds << QStringLiteral("transcode");
+    return kinds;
 }
 
 QCoro::Task<> PipelinesPanel::editStepSettings(int i)
@@ -731,6 +1130,14 @@ QCoro::Task<> PipelinesPanel::editStepSettings(int i)
     if (i < 0 || i >= steps.size())
         co_return;
     const PipelineStep current = steps[i];
+    if (current.kind == QLatin1String("regex_rename")) {
+        co_await editRegexProfile(i, current, t->id, steps.size());
+        co_return;
+    }
+    if (current.kind == QLatin1String("transcode")) {
+        co_await editTranscode(i, current, t->id, steps.size());
+        co_return;
+    }
     StepSettingsEditor* editor = nullptr;
     if (current.kind == QLatin1String("lookup"))
         editor = new LookupStepEditor(current.settings, m_links.namingPresets, this);
@@ -758,21 +1165,69 @@ QCoro::Task<> PipelinesPanel::editStepSettings(int i)
     const std::optional<Json> answer = co_await askStepEditor(editor);
     if (!*alive || !answer)
         co_return;
+    co_await applyStepSettings(i, current, t->id, steps.size(), *answer);
+}
+
+QCoro::Task<bool> PipelinesPanel::applyStepSettings(int i, PipelineStep current, qint64 templateId, qsizetype stepCount,
+                                                    Json answer)
+{
     Json object = Json::object();
     object["kind"] = current.kind;
-    object["settings"] = *answer;
+    object["settings"] = answer;
     object["continueOnFailure"] = current.continueOnFailure;
     const std::optional<PipelineStep> checked = PipelineStep::fromJson(object);
     if (!checked)
-        co_return;
+        co_return false;
     // The list may have changed while the editor was open.
     const std::optional<PipelineTemplate> now = shown();
-    if (!now || now->id != t->id || now->steps().size() != steps.size())
-        co_return;
+    if (!now || now->id != templateId || now->steps().size() != stepCount)
+        co_return false;
     QList<PipelineStep> changed = now->steps();
     changed[i].settings = checked->settings;
     const std::optional<QPair<int, int>> noContinueCleared;
+    const bool saved = co_await saveSteps(changed, noContinueCleared);
+    co_return saved;
+}
+
+QCoro::Task<> PipelinesPanel::editRegexProfile(int i, PipelineStep current, qint64 templateId, qsizetype stepCount)
+{
+    std::optional<qint64> profile;
+    if (const auto it = current.settings.find("renameProfileId"); it != current.settings.end() && it->is_number())
+        profile = it->is_number_integer() ? it->get<qint64>() : qint64(it->get<double>());
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto pick = m_links.pickRenameProfile;
+    const std::optional<qint64> chosen = co_await pick(this, profile);
+    if (!*alive || !chosen || chosen == profile)
+        co_return;
+    // The choice is the step's whole settings.
+    const std::optional<PipelineTemplate> now = shown();
+    if (!now || now->id != templateId || now->steps().size() != stepCount)
+        co_return;
+    QList<PipelineStep> changed = now->steps();
+    changed[i].settings = Json{{"renameProfileId", *chosen}};
+    const std::optional<QPair<int, int>> noContinueCleared;
     co_await saveSteps(changed, noContinueCleared);
+}
+
+QCoro::Task<> PipelinesPanel::editTranscode(int i, PipelineStep current, qint64 templateId, qsizetype stepCount)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto edit = m_links.editTranscodeStep;
+    Json settings = current.settings;
+    // A refused save (the trash confirmation or the app lock said no) opens
+    // the editor again with what was just entered.
+    for (;;) {
+        const std::optional<Json> answer = co_await edit(this, settings);
+        if (!*alive || !answer)
+            co_return;
+        const bool saved = co_await applyStepSettings(i, current, templateId, stepCount, *answer);
+        if (!*alive || saved)
+            co_return;
+        const std::optional<PipelineTemplate> now = shown();
+        if (!now || now->id != templateId || now->steps().size() != stepCount)
+            co_return;
+        settings = *answer;
+    }
 }
 
 QCoro::Task<bool> PipelinesPanel::deleteOriginalsGuard(QList<PipelineStep> before, QList<PipelineStep> after)
@@ -812,6 +1267,38 @@ void PipelinesPanel::copyGuide(const QList<PipelineTemplate>& templates)
         bar->setClosable(true);
         overlay->showBar(bar);
     }
+}
+
+void PipelinesPanel::showPipelinesWalkthrough()
+{
+    if (!m_links.walkthroughPage)
+        return;
+    auto* dialog = new ContentDialog(QStringLiteral("Pipelines — how it works"), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* page = m_links.walkthroughPage();
+    // Fixed sizes: the documentation page lays itself out for this area.
+    page->setFixedSize(920, 540);
+    dialog->setContent(page);
+    dialog->setCloseButtonText(QStringLiteral("Close"));
+    dialog->setMaximumSize(960, 700);
+    dialog->open();
+}
+
+void PipelinesPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_walkthroughChecked || !m_links.preferences || !m_links.walkthroughPage)
+        return;
+    m_walkthroughChecked = true;
+    const QString key = QString::fromLatin1(kWalkthroughSeenKey);
+    if (m_links.preferences->getBool(key).value_or(false))
+        return;
+    m_links.preferences->setLater(key, PreferenceValue(true));
+    // After the panel's first frame, and only while it is still shown.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            showPipelinesWalkthrough();
+    });
 }
 
 void PipelinesPanel::showInfo(const QString& title, const QString& text)
@@ -993,6 +1480,10 @@ void PipelinesPanel::refreshRunCard()
     const bool running = queue.isRunning();
     m_newPipeline->setEnabled(!running);
     m_newAction->setEnabled(!running);
+    m_newPipeline->setToolTip(running ? QStringLiteral("Stop the current run before adding a new pipeline")
+                                      : QStringLiteral("Add a new pipeline"));
+    m_newAction->setToolTip(running ? QStringLiteral("Stop the current run before adding a new action")
+                                    : QStringLiteral("Add a new action"));
     if (t && m_editor->view().running != running)
         showPipeline(*t);
     m_drop->setEnabled(true);
@@ -1010,6 +1501,12 @@ void PipelinesPanel::refreshRunCard()
     const QModelIndex current = m_rows->currentIndex();
     const bool removable = current.isValid() && current.row() < queue.entries().size() &&
                            queue.entries()[current.row()].state != QLatin1String("running");
+    bool review = false;
+    for (const RunQueueEntry& e : queue.entries())
+        review = review || e.state == QLatin1String("review");
+    // Files whose names need a look are fixed on the Smart view this panel sits beside.
+    m_review->setVisible(review);
+    m_review->setEnabled(bool(m_links.leave));
     m_remove->setVisible(!queue.entries().isEmpty());
     m_remove->setEnabled(removable);
     m_remove->setToolTip(removable ? QStringLiteral("Remove from queue")
@@ -1035,6 +1532,10 @@ QCoro::Task<> PipelinesPanel::runShown()
     if (!t)
         co_return;
     PipelineRuns* runs = m_links.runs;
+    if (m_links.afterFileSucceeded) {
+        runs->queue().setOnSucceeded([self = QPointer<PipelinesPanel>(this), hook = m_links.afterFileSucceeded](
+                                         QString path) { return followedBy(self, hook, std::move(path)); });
+    }
     co_await runs->queue().start(*t, &runs->executor());
 }
 

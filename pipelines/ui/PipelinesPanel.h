@@ -6,14 +6,15 @@
 // picked, wait in the run queue and go through the pipeline on Run.
 
 #include "pipelines/model/PipelineTemplate.h"
+#include "pipelines/run/StepPreview.h"
 #include "pipelines/ui/StepEditors.h"
 
 #include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -62,27 +63,57 @@ struct PipelinesPanelLinks {
     QList<NamingPresetEntry> namingPresets;
     // The saved media-server connections the notify editor lists; none: it lists none.
     NotifyServersStepEditor::LoadServers loadServers;
+    // The rename profile picker, opened on the current profile; none when it was
+    // closed without a choice. None: regex steps show no pencil.
+    std::function<QCoro::Task<std::optional<qint64>>(QWidget* context, std::optional<qint64> current)>
+        pickRenameProfile;
+    // The transcode step's settings dialog, filled with these settings; none when
+    // cancelled. None: transcode steps show no pencil.
+    std::function<QCoro::Task<std::optional<Json>>(QWidget* context, Json settings)> editTranscodeStep;
+    // After a manual run finished a file: its related files follow its new name.
+    // None: nothing more happens.
+    std::function<QCoro::Task<>(QWidget* context, QString producedPath)> afterFileSucceeded;
+    // The built-in documentation's page on pipelines; none: no walkthrough is offered.
+    std::function<QWidget*()> walkthroughPage;
 };
 
 // The pipelines of the list, one row each.
 class PipelineListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    static constexpr int kIdRole = Qt::UserRole;
+    static constexpr int kSubtitleRole = Qt::UserRole + 1;
+    static constexpr int kBuiltInRole = Qt::UserRole + 2;
+    static constexpr int kSelectedRole = Qt::UserRole + 3;
+    static constexpr int kKeyRole = Qt::UserRole + 4;  // "pipeline-tile-<id>" or "action-tile-<id>"
+
     using QAbstractListModel::QAbstractListModel;
     void setPipelines(QList<PipelineTemplate> pipelines);
+    // Read by the tiles; takes effect with the next setPipelines.
+    void setSelectedId(std::optional<qint64> id);
     const QList<PipelineTemplate>& pipelines() const { return m_pipelines; }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     QList<PipelineTemplate> m_pipelines;
+    std::optional<qint64> m_selectedId;
 };
 
-// The run queue's rows: file, state and what the row has to say.
-class RunQueueModel : public QAbstractTableModel {
+// The run queue's rows: file, state and what the row has to say; an opened
+// row holds the step preview of its file as its child rows.
+class RunQueueModel : public QAbstractItemModel {
     Q_OBJECT
 public:
+    static constexpr int kDimRole = Qt::UserRole + 1;
+    static constexpr int kBranchRole = Qt::UserRole + 2;
+    static constexpr int kHighlightRole = Qt::UserRole + 3;
+
     explicit RunQueueModel(PipelineRunQueue& queue, QObject* parent = nullptr);
+    // The pipeline the preview follows and the rename profiles loaded so far.
+    void setPreviewSource(std::optional<PipelineTemplate> shown, QList<RenameProfile> profiles);
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -90,8 +121,11 @@ public:
 
 private:
     void refresh();
+    QList<StepPreviewLine> previewLines(int row) const;
     PipelineRunQueue& m_queue;
     int m_rows = 0;
+    std::optional<PipelineTemplate> m_shown;
+    QList<RenameProfile> m_profiles;
 };
 
 // The framed area files are dropped on or that opens the chooser.
@@ -125,12 +159,31 @@ public:
     ~PipelinesPanel() override;
 
     std::optional<qint64> selectedId() const { return m_selected; }
-    void select(qint64 id);
+    // The user's choice of the template shown, remembered for the next start.
+    void selectPipeline(qint64 id);
     const PipelineListModel& listModel() const { return m_listModel; }
+    // The tiles of each section of the rail.
+    const PipelineListModel& pipelineTiles() const { return m_pipelineModel; }
+    const PipelineListModel& actionTiles() const { return m_actionModel; }
+    QListView* pipelineTileView() const { return m_pipelineTiles; }
+    QListView* actionTileView() const { return m_actionTiles; }
+    // Folds or unfolds the section "pipelines" or "actions".
+    void toggleSection(const QString& section);
+    bool isFolded(const QString& section) const { return m_folded.contains(section); }
+    QLabel* actionsHint() const { return m_actionsHint; }
+    QAbstractButton* addPipelineButton() const { return m_newPipeline; }
+    QAbstractButton* addActionButton() const { return m_newAction; }
+    // The built-in documentation's page on pipelines in a dialog over the panel.
+    void showPipelinesWalkthrough();
+    static constexpr const char* kWalkthroughSeenKey = "pipelines_walkthrough_seen";
     KitButton* runButton() const { return m_run; }
     RunDropZone* dropZone() const { return m_drop; }
+    QTreeView* queueRows() const { return m_rows; }
+    const RunQueueModel& queueModel() const { return *m_queueModel; }
     StepListEditor* stepEditor() const { return m_editor; }
     KitButton* addStepButton() const { return m_addStep; }
+    KitButton* addFirstStepButton() const { return m_addFirstStep; }
+    QLabel* builtInNote() const { return m_builtInNote; }
     PipelineTriggerPanel* triggerPanel() const { return m_triggers; }
 
     // A new own template, shown once the list has it: "New action" with a
@@ -138,7 +191,8 @@ public:
     QCoro::Task<> createPipeline(bool asAction);
     // The shown template's new step list, stored as the template or, for a
     // built-in, as its overrides.
-    QCoro::Task<> saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared);
+    // True when the list was saved.
+    QCoro::Task<bool> saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared);
     // Whether a step list may replace `before`: one that newly sends originals
     // to the trash is confirmed first, and any such list needs the app lock.
     QCoro::Task<bool> deleteOriginalsGuard(QList<PipelineStep> before, QList<PipelineStep> after);
@@ -153,7 +207,7 @@ public:
     // The pencil of step `i`: the kind's editor, and its answer saved as the step's settings.
     QCoro::Task<> editStepSettings(int i);
     // The kinds whose pencil opens an editor.
-    static QStringList editableStepKinds();
+    QStringList editableStepKinds() const;
     KitButton* turnIntoPipelineButton() const { return m_turnInto; }
     KitButton* renameButton() const { return m_renameTemplate; }
     KitButton* duplicateButton() const { return m_duplicate; }
@@ -161,8 +215,21 @@ public:
 
     static constexpr const char* kSelectedKey = "pipelines_selected_template";
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // A step's settings replaced by an editor's answer and saved; false when
+    // nothing was saved (no step, a changed list, or a refused save).
+    QCoro::Task<bool> applyStepSettings(int i, PipelineStep current, qint64 templateId, qsizetype stepCount,
+                                        Json answer);
+    QCoro::Task<> editRegexProfile(int i, PipelineStep current, qint64 templateId, qsizetype stepCount);
+    QCoro::Task<> editTranscode(int i, PipelineStep current, qint64 templateId, qsizetype stepCount);
     void rebuild();
+    void fillRail(const QList<PipelineTemplate>& all);
+    // The preview lines of an opened row fill the whole row.
+    void spanPreview(int row);
+    void restoreOpenRows();
     void showPipeline(const PipelineTemplate& t);
     void showTriggers(const PipelineTemplate& t);
     void refreshRunCard();
@@ -176,6 +243,8 @@ private:
     void ensureEditorServices();
     // The saved rename profiles the regex steps' summaries name.
     QCoro::Task<> loadRenameProfiles();
+    // The transcode profiles the transcode steps' summaries name.
+    QCoro::Task<> loadTranscodeProfiles();
 
     PipelinesPanelLinks m_links;
     PipelineListModel m_listModel;
@@ -184,7 +253,6 @@ private:
     bool m_userChose = false;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_status = nullptr;
-    QListView* m_listView = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_description = nullptr;
     StepListEditor* m_editor = nullptr;
@@ -195,15 +263,38 @@ private:
     AttachedDrives* m_attached = nullptr;
     LibraryRootsLive* m_roots = nullptr;
     KitButton* m_addStep = nullptr;
+    KitButton* m_addFirstStep = nullptr;
+    QLabel* m_builtInNote = nullptr;
+    QFrame* m_noSteps = nullptr;
+    QLabel* m_noStepsText = nullptr;
     QAbstractButton* m_copyGuide = nullptr;
     QHash<qint64, std::pair<QString, int>> m_renameProfiles;
+    QList<RenameProfile> m_loadedProfiles;
     int m_profilesGeneration = 0;
+    std::optional<QHash<qint64, QString>> m_transcodeProfiles;
+    int m_transcodeGeneration = 0;
     KitButton* m_turnInto = nullptr;
     KitButton* m_renameTemplate = nullptr;
     KitButton* m_duplicate = nullptr;
     KitButton* m_delete = nullptr;
-    KitButton* m_newPipeline = nullptr;
-    KitButton* m_newAction = nullptr;
+    QAbstractButton* m_newPipeline = nullptr;
+    QAbstractButton* m_newAction = nullptr;
+    QAbstractButton* m_walkthrough = nullptr;
+    QAbstractButton* m_foldPipelines = nullptr;
+    QAbstractButton* m_foldActions = nullptr;
+    PipelineListModel m_pipelineModel;
+    PipelineListModel m_actionModel;
+    QListView* m_pipelineTiles = nullptr;
+    QListView* m_actionTiles = nullptr;
+    QLabel* m_pipelineCount = nullptr;
+    QLabel* m_actionCount = nullptr;
+    QLabel* m_actionsHint = nullptr;
+    QSet<QString> m_folded;
+    // Steps per stored step list, as the rail sorts every template on each
+    // rebuild and decoding a thousand lists each time is most of its cost.
+    QHash<QString, int> m_stepCounts;
+    QStackedWidget* m_paneStack = nullptr;
+    bool m_walkthroughChecked = false;
     // (template id, step index, watched index) of the last continue flag a "Runs when" choice cleared.
     std::optional<std::pair<qint64, QPair<int, int>>> m_continueCleared;
     QLabel* m_cardTitle = nullptr;
@@ -215,6 +306,7 @@ private:
     KitButton* m_clear = nullptr;
     KitButton* m_stop = nullptr;
     KitButton* m_remove = nullptr;
+    KitButton* m_review = nullptr;
     QLabel* m_interrupted = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -5,7 +5,9 @@
 // that explain how its run condition combines with the others, the on/off
 // switch, "Continue if this step fails", "Runs when", and moving and removing.
 // Every change hands a new step list to `save`; the rows are drawn again from
-// the list the store publishes.
+// the list the store publishes. A row whose content is unchanged keeps its
+// controls, and rows taken out are kept aside for the next pipeline shown, as
+// building a row of kit controls is what makes opening a long pipeline slow.
 
 #include "pipelines/model/PipelineStep.h"
 #include "pipelines/run/StepSummaries.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace pel {
@@ -30,6 +33,33 @@ struct StepListView {
     // What the summary lines look names up in, and the kinds whose pencil opens an editor.
     StepSummaryLookups lookups;
     QStringList editableKinds;
+};
+
+// Everything one row shows and does, worked out before any control is made:
+// two rows with equal content look and act the same.
+struct StepRowContent {
+    int index = 0;
+    bool own = false;
+    bool idle = false;
+    bool enabled = false;
+    bool first = false;
+    bool last = false;
+    QString kind;
+    QString forkLabel;    // empty: not a fork
+    QString alwaysLabel;  // empty: none
+    QStringList kindChoices;
+    bool editable = false;
+    QString summary;
+    QString joinNote;
+    QString fallbackWarning;
+    QString switchText;
+    bool carryChecked = false;
+    bool carryEnabled = false;
+    QString continueText;
+    QList<QPair<QString, QString>> runsWhenOptions;  // empty: no "Runs when" line
+    QString runsWhenChoice;
+    QString continueCleared;
+    bool operator==(const StepRowContent&) const = default;
 };
 
 class StepListEditor : public QWidget {
@@ -58,12 +88,26 @@ signals:
     // The pencil of step `i`.
     void editRequested(int i);
 
+public:
+    // Rows kept aside for reuse, at most this many.
+    static constexpr int kSpareRows = 64;
+
 private:
+    struct Row {
+        StepRowContent content;
+        QWidget* widget = nullptr;
+    };
     void rebuild();
-    QWidget* row(int i);
+    StepRowContent contentOf(int i, const QList<QList<int>>& inputs) const;
+    QWidget* build(const StepRowContent& c);
+    void resetControls(QWidget* row, const StepRowContent& c);
+    static void setAside(QWidget* row, bool aside);
     Save m_save;
     StepListView m_view;
     QVBoxLayout* m_rows;
+    QLabel* m_empty;
+    QList<Row> m_live;
+    QList<Row> m_spare;  // hidden, oldest first
 };
 
 }  // namespace pel

@@ -47,6 +47,10 @@ report "co_await inside a conditional expression (pitfall 4)" "$(search '\?\s*co
 # 5. co_return co_await of a call with arguments.
 report "co_return co_await of a call with arguments (pitfall 5)" \
   "$(search 'co_return\s+co_await\s' | grep -v -E 'co_await\s+[^;(]*\(\)\s*;' || true)"
+# 7. A conditional expression among the arguments of an awaited call; a '?'
+# inside a string (an SQL placeholder) does not count.
+report "conditional expression as an argument of an awaited call (pitfall 7)" \
+  "$(search 'co_await\s[^;"]*\([^;")]*[^"]\s\?\s[^;]*:')"
 # Nested event loops: dialogs are opened and awaited, shutdown steps awaited.
 loops="$(search 'QEventLoop\b|(\.|->|::|^\s*)exec\(\)|QCoro::waitFor\(|\bsyncWait\(')"
 for known in "${known_loops[@]}"; do

@@ -178,8 +178,13 @@ InAppNoticeText inAppNoticeText(NotificationEvent event, const Json& d)
             return {QStringLiteral("Watch folder finished"), in_app_notices::countOf(d, "count"), false};
         case E::storageTierThreshold:
             return {QStringLiteral("Storage threshold reached"), in_app_notices::lastSegment(d, "tier"), false};
-        case E::integrityFlagged:
-            return {QStringLiteral("Integrity check flagged files"), in_app_notices::countOf(d, "count"), true};
+        case E::integrityFlagged: {
+            // The integrity scan sends "flagged"; an older "count" still reads.
+            std::optional<QString> body = in_app_notices::countOf(d, "flagged");
+            if (!body)
+                body = in_app_notices::countOf(d, "count");
+            return {QStringLiteral("Integrity check flagged files"), body, true};
+        }
         case E::duplicateDetected: {
             std::optional<QString> body;
             const std::optional<qint64> n = in_app_notices::integerOf(d, "newSinceLastScan");

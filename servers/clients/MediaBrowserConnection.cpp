@@ -119,6 +119,11 @@ QCoro::Task<QList<MediaServerItem>> MediaBrowserConnection::getLibraryItems(QStr
                 user;
             const QByteArray body = co_await getBody(QStringLiteral("/Items"), params);
             const ServerPage page = readMediaBrowserPage(body, [&](const Json& e) { out.append(readItem(e)); });
+            // Room for the whole listing at once: growing a list of many
+            // thousand items moves every item again at each doubling. A
+            // server's count is not trusted beyond a bound.
+            if (paging.pages == 0 && page.total)
+                out.reserve(qsizetype(std::min<qint64>(*page.total, 100000)));
             if (!advancePage(paging, page, pageSize, maxListingPages()))
                 break;
         }

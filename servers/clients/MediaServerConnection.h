@@ -103,6 +103,9 @@ public:
     // The provider ids an item carried before the last fixMatch wrote new
     // ones (Emby, Jellyfin), so that a rollback can put them back.
     const std::optional<Json>& priorProviderIds() const { return m_priorProviderIds; }
+    // The token, for the direct stream addresses the program's player opens;
+    // never log or show it.
+    const QString& streamToken() const { return m_token; }
 
 protected:
     MediaServerConnection(QString serverType, QString logPrefix, QString baseUrl, QString token,

@@ -2,6 +2,7 @@
 #include "servers/health/ServerConnectionsStream.h"
 
 #include "database/access/AppDatabase.h"
+#include "core/types/PelError.h"
 #include "database/access/TableWatch.h"
 
 #include <QPointer>
@@ -18,14 +19,22 @@ namespace {
 
 // A free coroutine, not a capturing lambda: the watch that holds the loader
 // may go while a read is out, and a lambda's captures would go with it.
-QCoro::Task<> loadConnections(QPointer<ServerConnectionsStream> self, db::AppDatabase* database,
-                              std::function<void(ServerConnectionsStream*, QList<db::ServerConnectionRow>)> apply)
+using ApplyRead = std::function<void(ServerConnectionsStream*, std::optional<QList<db::ServerConnectionRow>>,
+                                     std::optional<QString>)>;
+
+QCoro::Task<> loadConnections(QPointer<ServerConnectionsStream> self, db::AppDatabase* database, ApplyRead apply)
 {
     if (!self)
         co_return;
-    QList<db::ServerConnectionRow> rows = co_await database->allServerConnections();
+    std::optional<QList<db::ServerConnectionRow>> rows;
+    std::optional<QString> failure;
+    try {
+        rows = co_await database->allServerConnections();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
     if (self)
-        apply(self.data(), std::move(rows));
+        apply(self.data(), std::move(rows), std::move(failure));
 }
 
 }  // namespace
@@ -36,11 +45,13 @@ ServerConnectionsStream::ServerConnectionsStream(db::AppDatabase& database, cons
 {
     QPointer<ServerConnectionsStream> self(this);
     db::AppDatabase* read = &database;
-    std::function<void(ServerConnectionsStream*, QList<db::ServerConnectionRow>)> apply =
-        [](ServerConnectionsStream* stream, QList<db::ServerConnectionRow> rows) {
+    ApplyRead apply = [](ServerConnectionsStream* stream, std::optional<QList<db::ServerConnectionRow>> rows,
+                         std::optional<QString> failure) {
+        if (rows)
             stream->m_rows = std::move(rows);
-            emit stream->changed();
-        };
+        stream->m_error = std::move(failure);
+        emit stream->changed();
+    };
     db::TableWatch::Loader loader = [self, read, apply] { return loadConnections(self, read, apply); };
     m_watch = std::make_unique<db::TableWatch>(database, QStringLiteral("server_connections"), std::move(loader),
                                                std::function<bool()>(), waits);

@@ -8,6 +8,7 @@
 #include "database/schema/Records.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ public:
     void start();
     // Nothing while the first read is running.
     const std::optional<QList<db::ServerConnectionRow>>& connections() const { return m_rows; }
+    // Why the last read failed; none once a read succeeds. The rows of an
+    // earlier read stay.
+    const std::optional<QString>& error() const { return m_error; }
 
 signals:
     void changed();
@@ -38,6 +42,7 @@ private:
     db::AppDatabase& m_database;
     std::unique_ptr<db::TableWatch> m_watch;
     std::optional<QList<db::ServerConnectionRow>> m_rows;
+    std::optional<QString> m_error;
 };
 
 }  // namespace pel::servers

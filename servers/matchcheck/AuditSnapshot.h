@@ -32,6 +32,9 @@ QString encodeAuditSnapshotText(const AuditSnapshot& snapshot);
 // Fails (throws PelError) when the text is not a JSON object. Elements that
 // are not objects are skipped; missing maps are empty.
 AuditSnapshot decodeAuditSnapshotText(const QString& text);
+// The same reading through the general JSON document: slower, and what
+// decodeAuditSnapshotText falls back to for text it does not read itself.
+AuditSnapshot decodeAuditSnapshotDocument(const QString& text);
 // The server item ids of the snapshot's issues (those without one left out).
 QSet<QString> flaggedItemIds(const AuditSnapshot& snapshot);
 

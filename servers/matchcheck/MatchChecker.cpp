@@ -197,12 +197,11 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
         }
         QHash<QString, QString> fingerprints = onlyServer ? stored : QHash<QString, QString>();
 
-        const QList<db::LibraryEpisode> episodes = co_await m_links.database->allLibraryEpisodes();
-        const QList<db::LibraryMovie> films = co_await m_links.database->allLibraryMovies();
+        std::shared_ptr<const LocalFileNameLookup> table = co_await readLocalFileNameLookup(*m_links.database, alive);
         if (!*alive)
             co_return result;
-        const IdentityLookup local = LocalFileNameLookup(episodes, films).asLookup();
-        const IdentityLookup online = lookupLocalThenOnline(local, m_links.onlineLookup);
+        IdentityLookup local = asLookup(table);
+        IdentityLookup online = lookupLocalThenOnline(local, m_links.onlineLookup);
         const bool onlineMode = (m_links.onlineMode ? m_links.onlineMode() : true) && bool(m_links.onlineLookup);
 
         const QList<SavedServer> servers = co_await m_links.savedServers();
@@ -253,14 +252,17 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
                         runIssues.append(issue);
                 continue;
             }
-            for (const servers::MediaServerItem& item : items)
-                if (item.serverGuid && !item.serverGuid->isEmpty())
-                    fingerprints.insert(*item.serverGuid, itemFingerprint(item));
-            if (incremental && !stored.isEmpty()) {
-                UnchangedFilter filtered = filterUnchanged(stored, items, flagged);
-                unchanged += filtered.skipped;
-                items = std::move(filtered.toCheck);
-            }
+            // The fingerprints and the incremental rule over every item run on a pool thread.
+            std::function<PreparedItems()> preparing = [all = std::move(items), seen = std::move(fingerprints), stored,
+                                                        flagged, incremental]() mutable {
+                return prepareAuditItems(std::move(all), std::move(seen), stored, flagged, incremental);
+            };
+            PreparedItems prepared = co_await runInPool(std::move(preparing));
+            if (!*alive)
+                co_return result;
+            fingerprints = std::move(prepared.fingerprints);
+            unchanged += prepared.unchanged;
+            items = std::move(prepared.toCheck);
             auto perServer = std::make_shared<AuditServerIssues>();
             const std::function<void(bool)> flush = [this, perServer, runIssues](bool force) {
                 if (!force && !spacingPassed(perServer->lastFlush))
@@ -316,7 +318,15 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
                 runIssues.append(issue);
             const QList<ServerMatchIssue> shown = runIssues;
             publish([&shown](BackgroundTaskState& s) { s.auditIssues = shown; });
+            co_await releaseInPool(std::move(items));
+            if (!*alive)
+                co_return result;
         }
+        local = {};
+        online = {};
+        co_await releaseInPool(std::move(table));
+        if (!*alive)
+            co_return result;
         const bool skippedOnline = !onlineMode && audited > 0;
         publish([&](BackgroundTaskState& s) {
             s.auditIssues = runIssues;
@@ -336,11 +346,14 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
         snapshot.machineIds = machineIds;
         snapshot.serverBaseUrls = baseUrls;
         snapshot.onlineChecksSkipped = skippedOnline;
-        snapshot.audited = fingerprints;
+        snapshot.audited = std::move(fingerprints);
         snapshot.scanned = examined;
         snapshot.skipped = withoutPath;
+        co_await releaseInPool(std::make_pair(std::move(stored), std::move(flagged)));
+        if (!*alive)
+            co_return result;
         try {
-            co_await storeAuditSnapshot(*m_links.database, snapshot, now());
+            co_await storeAuditSnapshot(*m_links.database, std::move(snapshot), now());
         } catch (const std::exception& e) {
             logLine(kLog, QStringLiteral("persist audit cache failed: ") + errorText(e));
         }
@@ -487,12 +500,14 @@ QCoro::Task<int> MatchChecker::recheckFlaggedInBackground()
         const QList<ServerMatchIssue> flagged = m_state.auditIssues;
         if (flagged.isEmpty())
             co_return 0;
-        const QList<db::LibraryEpisode> episodes = co_await m_links.database->allLibraryEpisodes();
-        const QList<db::LibraryMovie> films = co_await m_links.database->allLibraryMovies();
+        const std::shared_ptr<const LocalFileNameLookup> table =
+            co_await readLocalFileNameLookup(*m_links.database, alive);
+        if (!*alive)
+            co_return 0;
         const QList<SavedServer> servers = co_await m_links.savedServers();
         if (!*alive)
             co_return 0;
-        const IdentityLookup local = LocalFileNameLookup(episodes, films).asLookup();
+        const IdentityLookup local = asLookup(table);
         const IdentityLookup lookup = lookupLocalThenOnline(local, m_links.onlineLookup);
         QSet<QString> fixedPaths;  // "<server name>\n<path>"
         for (const SavedServer& server : servers) {
@@ -606,17 +621,19 @@ std::optional<QString> snapshotWithout(const QString& text, const QList<ServerMa
     return QString::fromUtf8(dumpJson(*doc, -1));
 }
 
-QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatchIssue> gone)
+// `alive` is the checker's: its database may be gone once the pool is done.
+QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatchIssue> gone,
+                                     std::shared_ptr<bool> alive)
 {
     try {
         const QList<db::ServerAuditCache> rows = co_await database.selectRecords<db::ServerAuditCache>();
-        if (rows.isEmpty())
+        if (!*alive || rows.isEmpty())
             co_return;
         const QString text = rows.front().resultsJson;
         const QString key = rows.front().serverKey;
         const std::function<std::optional<QString>()> job = [text, gone] { return snapshotWithout(text, gone); };
         const std::optional<QString> changed = co_await runInPool(job);
-        if (!changed)
+        if (!*alive || !changed)
             co_return;
         db::Values args;
         args.push_back(db::Value(*changed));
@@ -650,7 +667,7 @@ void MatchChecker::removeAuditIssues(const QList<ServerMatchIssue>& issues)
             kept.append(i);
     }
     publish([&kept](BackgroundTaskState& s) { s.auditIssues = kept; });
-    dropFromStoredSnapshot(*m_links.database, issues);
+    dropFromStoredSnapshot(*m_links.database, issues, m_alive);
 }
 
 QCoro::Task<bool> MatchChecker::recheckIssueOnServer(ServerMatchIssue issue)
@@ -671,11 +688,10 @@ QCoro::Task<bool> MatchChecker::recheckIssueOnServer(ServerMatchIssue issue)
                                       "Integrations.")
                            .arg(issue.serverName, issue.serverType));
     const SavedServer chosen = *server;
-    const QList<db::LibraryEpisode> episodes = co_await m_links.database->allLibraryEpisodes();
-    const QList<db::LibraryMovie> films = co_await m_links.database->allLibraryMovies();
+    const std::shared_ptr<const LocalFileNameLookup> table = co_await readLocalFileNameLookup(*m_links.database, alive);
     if (!*alive)
         co_return false;
-    const IdentityLookup local = LocalFileNameLookup(episodes, films).asLookup();
+    const IdentityLookup local = asLookup(table);
     const bool online = !m_links.onlineMode || m_links.onlineMode();
     const IdentityLookup lookup = online ? lookupLocalThenOnline(local, m_links.onlineLookup) : local;
     const QList<servers::MediaServerItem> all = co_await collectServerItems(*chosen.connection);
@@ -706,6 +722,65 @@ QCoro::Task<bool> MatchChecker::recheckIssueOnServer(ServerMatchIssue issue)
         kept.append(issueFromAuditFinding(**last, chosen.name, now()));
     publish([&kept](BackgroundTaskState& s) { s.auditIssues = kept; });
     co_return !last->has_value();
+}
+
+QCoro::Task<std::shared_ptr<servers::MediaServerConnection>> MatchChecker::connectionForServer(QString serverName,
+                                                                                               QString serverType)
+{
+    const QList<SavedServer> servers = co_await m_links.savedServers();
+    for (const SavedServer& s : servers)
+        if (s.name == serverName && s.connection)
+            co_return s.connection;
+    for (const SavedServer& s : servers)
+        if (s.serverType == serverType && s.connection)
+            co_return s.connection;
+    co_return std::shared_ptr<servers::MediaServerConnection>();
+}
+
+QCoro::Task<std::shared_ptr<servers::MediaServerConnection>> MatchChecker::connectionForServerName(QString serverName)
+{
+    const QList<SavedServer> servers = co_await m_links.savedServers();
+    for (const SavedServer& s : servers)
+        if (s.name == serverName && s.connection)
+            co_return s.connection;
+    co_return std::shared_ptr<servers::MediaServerConnection>();
+}
+
+QCoro::Task<bool> MatchChecker::isServerScanning(QString serverName, QString serverType)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        const std::shared_ptr<servers::MediaServerConnection> connection =
+            co_await connectionForServer(serverName, serverType);
+        if (!*alive || !connection)
+            co_return false;
+        const QList<servers::MediaServerActivity> activities = co_await connection->getActivities();
+        for (const servers::MediaServerActivity& a : activities)
+            if (a.kind == u"library_scan" || a.kind == u"metadata_refresh")
+                co_return true;
+    } catch (const std::exception& e) {
+        logLine(kLog,
+                QStringLiteral("MatchChecker.isServerScanning(") + serverName + QStringLiteral("): ") + errorText(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> MatchChecker::startServerLibraryScan(QString serverName, QString serverType)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    // A failure to read the saved connections goes to the caller.
+    const std::shared_ptr<servers::MediaServerConnection> connection =
+        co_await connectionForServer(serverName, serverType);
+    if (!*alive || !connection)
+        co_return false;
+    try {
+        const bool accepted = co_await connection->refreshLibrary();
+        co_return accepted;
+    } catch (const std::exception& e) {
+        logLine(kLog, QStringLiteral("MatchChecker.startServerLibraryScan(") + serverName + QStringLiteral("): ") +
+                          errorText(e));
+    }
+    co_return false;
 }
 
 std::function<QCoro::Task<std::optional<qint64>>()> serverAuditJobBody(MatchChecker* checker)

@@ -129,6 +129,19 @@ public:
     QCoro::Task<bool> recheckIssueOnServer(ServerMatchIssue issue);
     void setFixing(bool on);
 
+    // The saved server of that name, else the first of that kind; none when
+    // neither is saved with a token. Failures to read the rows propagate.
+    QCoro::Task<std::shared_ptr<servers::MediaServerConnection>> connectionForServer(QString serverName,
+                                                                                     QString serverType);
+    // The saved server of exactly that name with a token, else none.
+    QCoro::Task<std::shared_ptr<servers::MediaServerConnection>> connectionForServerName(QString serverName);
+    // True while the server reports a library scan or a metadata refresh;
+    // false on any failure (logged).
+    QCoro::Task<bool> isServerScanning(QString serverName, QString serverType);
+    // True when the server accepted a library scan; false without a
+    // connection or on its failure (logged).
+    QCoro::Task<bool> startServerLibraryScan(QString serverName, QString serverType);
+
     // False without a request when the server failed less than 120 s ago.
     QCoro::Task<bool> ensureServerReachable(QString name, std::shared_ptr<servers::MediaServerConnection> connection);
 

@@ -367,6 +367,24 @@ QList<servers::MediaServerItem> sampleServerItems(const QList<servers::MediaServ
     return out;
 }
 
+PreparedItems prepareAuditItems(QList<servers::MediaServerItem> items, QHash<QString, QString> fingerprints,
+                                const QHash<QString, QString>& stored, const QSet<QString>& flagged, bool incremental)
+{
+    PreparedItems out;
+    for (const servers::MediaServerItem& item : items)
+        if (item.serverGuid && !item.serverGuid->isEmpty())
+            fingerprints.insert(*item.serverGuid, itemFingerprint(item));
+    out.fingerprints = std::move(fingerprints);
+    if (incremental && !stored.isEmpty()) {
+        UnchangedFilter filtered = filterUnchanged(stored, items, flagged);
+        out.unchanged = filtered.skipped;
+        out.toCheck = std::move(filtered.toCheck);
+    } else {
+        out.toCheck = std::move(items);
+    }
+    return out;
+}
+
 UnchangedFilter filterUnchanged(const QHash<QString, QString>& stored, const QList<servers::MediaServerItem>& items,
                                 const QSet<QString>& flagged)
 {

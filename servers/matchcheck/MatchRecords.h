@@ -123,4 +123,15 @@ struct UnchangedFilter {
 UnchangedFilter filterUnchanged(const QHash<QString, QString>& stored, const QList<servers::MediaServerItem>& items,
                                 const QSet<QString>& flagged);
 
+struct PreparedItems {
+    QList<servers::MediaServerItem> toCheck;
+    QHash<QString, QString> fingerprints;
+    int unchanged = 0;
+};
+// One server's items for an audit: every item's fingerprint added to
+// `fingerprints`, and, when incremental with stored fingerprints, the
+// unchanged items left out by the rule above.
+PreparedItems prepareAuditItems(QList<servers::MediaServerItem> items, QHash<QString, QString> fingerprints,
+                                const QHash<QString, QString>& stored, const QSet<QString>& flagged, bool incremental);
+
 }  // namespace pel::matchcheck

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "database/access/AppDatabase.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -24,8 +25,18 @@ QCoro::Task<> yieldOnce()
 QCoro::Task<AuditPassCounts> auditServer(QList<servers::MediaServerItem> items, IdentityLookup lookup,
                                          ItemVerdict onItem, ProgressReport onProgress, bool deep, bool sample)
 {
-    if (sample)
+    // Large lists are sampled and let go of on a pool thread.
+    const bool large = items.size() >= kAuditPoolFrom;
+    if (sample && large) {
+        std::function<QList<servers::MediaServerItem>()> sampling = [all = std::move(items)]() mutable {
+            QList<servers::MediaServerItem> kept = sampleServerItems(all);
+            all = {};
+            return kept;
+        };
+        items = co_await runInPool(std::move(sampling));
+    } else if (sample) {
         items = sampleServerItems(items);
+    }
     AuditPassCounts counts;
     const int total = int(items.size());
     QHash<QString, std::optional<FileNameIdentity>> memo;
@@ -72,6 +83,9 @@ QCoro::Task<AuditPassCounts> auditServer(QList<servers::MediaServerItem> items, 
     } catch (const std::exception& e) {
         logLine(QStringLiteral("ServerMatchChecker.auditServer"), QStringLiteral("error: ") + errorText(e));
     }
+    memo = {};
+    if (large)
+        co_await releaseInPool(std::move(items));
     co_return counts;
 }
 
@@ -79,8 +93,14 @@ QCoro::Task<QList<servers::MediaServerItem>> collectServerItems(servers::MediaSe
 {
     const QList<servers::MediaServerLibrary> libraries = co_await connection.getLibraries();
     QList<servers::MediaServerItem> out;
-    for (const servers::MediaServerLibrary& library : libraries)
-        out += co_await connection.getLibraryItems(library.id);
+    for (const servers::MediaServerLibrary& library : libraries) {
+        QList<servers::MediaServerItem> items = co_await connection.getLibraryItems(library.id);
+        // The first library's list is taken as it is, not copied item by item.
+        if (out.isEmpty())
+            out = std::move(items);
+        else
+            out += std::move(items);
+    }
     co_return out;
 }
 
@@ -145,6 +165,33 @@ IdentityLookup LocalFileNameLookup::asLookup() const
     const auto byPath = std::make_shared<LocalFileNameLookup>(*this);
     return [byPath](servers::MediaServerItem item) -> QCoro::Task<std::optional<FileNameIdentity>> {
         co_return byPath->identify(item);
+    };
+}
+
+QCoro::Task<std::shared_ptr<const LocalFileNameLookup>> readLocalFileNameLookup(db::AppDatabase& database,
+                                                                                std::shared_ptr<bool> alive)
+{
+    QList<db::LibraryEpisode> episodes = co_await database.allLibraryEpisodes();
+    if (!*alive)
+        co_return std::shared_ptr<const LocalFileNameLookup>();
+    QList<db::LibraryMovie> films = co_await database.allLibraryMovies();
+    if (!*alive)
+        co_return std::shared_ptr<const LocalFileNameLookup>();
+    std::function<std::shared_ptr<const LocalFileNameLookup>()> build = [episodes = std::move(episodes),
+                                                                         films = std::move(films)]() mutable {
+        auto made = std::make_shared<const LocalFileNameLookup>(episodes, films);
+        episodes = {};
+        films = {};
+        return made;
+    };
+    std::shared_ptr<const LocalFileNameLookup> table = co_await runInPool(std::move(build));
+    co_return table;
+}
+
+IdentityLookup asLookup(std::shared_ptr<const LocalFileNameLookup> table)
+{
+    return [table](servers::MediaServerItem item) -> QCoro::Task<std::optional<FileNameIdentity>> {
+        co_return table->identify(item);
     };
 }
 

@@ -7,6 +7,7 @@
 // interface thread as asynchronous steps and yields every 64 items.
 
 #include "servers/clients/MediaServerConnection.h"
+#include "core/work/PoolRun.h"
 #include "servers/matchcheck/MatchRecords.h"
 
 #include <QCoro/QCoroTask>
@@ -27,6 +28,8 @@ using ItemVerdict =
 using ProgressReport = std::function<void(int done, int total)>;
 
 inline constexpr int kAuditYieldEvery = 64;
+// From this many items the bulk steps of an audit run on a pool thread.
+inline constexpr int kAuditPoolFrom = 1024;
 
 // One pass over the items: `deep` looks up also what the server matched with
 // a title that agrees; `sample` keeps two episodes per show and season.
@@ -51,6 +54,25 @@ public:
 private:
     QHash<QString, FileNameIdentity> m_byPath;
 };
+
+// The library's episodes and films read and made into the lookup on a pool
+// thread, where the rows also go: a library of many thousand files would
+// hold the interface thread for tens of milliseconds in each step.
+// None once `alive` went false (the database may be gone with its owner).
+QCoro::Task<std::shared_ptr<const LocalFileNameLookup>> readLocalFileNameLookup(db::AppDatabase& database,
+                                                                                std::shared_ptr<bool> alive);
+IdentityLookup asLookup(std::shared_ptr<const LocalFileNameLookup> table);
+
+// Lets go of a large value on a pool thread; the caller must hold no other
+// share of it, else only the count drops there.
+template <class T>
+QCoro::Task<> releaseInPool(T value)
+{
+    auto held = std::make_shared<T>(std::move(value));
+    std::function<void()> drop = [held]() mutable { held.reset(); };
+    held.reset();
+    co_await runInPool(std::move(drop));
+}
 
 // Library first; the online lookup only for files the library does not know.
 IdentityLookup lookupLocalThenOnline(IdentityLookup local, IdentityLookup online);

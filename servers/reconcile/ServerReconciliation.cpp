@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <memory>
+#include <utility>
 
 namespace pel::servers {
 
@@ -72,9 +73,13 @@ QCoro::Task<ServerReconciliationResult> ServerReconciliation::reconcile(MediaSer
         tell(QStringLiteral("Fetching server library contents..."));
         QList<MediaServerItem> items;
         for (const MediaServerLibrary& library : libs) {
-            const QList<MediaServerItem> listed = co_await client.getLibraryItems(library.id);
+            QList<MediaServerItem> listed = co_await client.getLibraryItems(library.id);
             if (library.type != QLatin1String("show")) {
-                items.append(listed);
+                // Taken over, not copied: a large library's copy stalls this thread.
+                if (items.isEmpty())
+                    items = std::move(listed);
+                else
+                    items.append(std::move(listed));
                 continue;
             }
             for (const MediaServerItem& item : listed)
@@ -138,6 +143,8 @@ std::pair<QString, QString> nothingComparedNotice(const QStringList& unreachable
 QCoro::Task<ReconcileRunOutcome> reconcileServers(ServerConnectionService& servers, ReconcileRunHooks hooks)
 {
     const std::function<bool()> shown = [&hooks] { return !hooks.shown || hooks.shown(); };
+    // Kept at once, so a page opened while this run goes on does not start another.
+    reconcileMemory().lastRunStarted = QDateTime::currentDateTimeUtc();
     ReconcileRunOutcome out;
     db::AppDatabase& database = servers.database();
     try {
@@ -200,9 +207,9 @@ ReconcileMemory& reconcileMemory()
     return memory;
 }
 
-bool reconcileRunIsDue(const std::optional<QDateTime>& lastRunEnded, const QDateTime& now)
+bool reconcileRunIsDue(const std::optional<QDateTime>& lastRunStarted, const QDateTime& now)
 {
-    return !lastRunEnded || lastRunEnded->msecsTo(now) >= 15LL * 60 * 1000;
+    return !lastRunStarted || lastRunStarted->msecsTo(now) >= 15LL * 60 * 1000;
 }
 
 QString lastScanText(const QDateTime& ended, const QDateTime& now)

@@ -66,16 +66,17 @@ QCoro::Task<ReconcileRunOutcome> reconcileServers(ServerConnectionService& serve
 std::pair<QString, QString> nothingComparedNotice(const QStringList& unreachable);
 
 // What the Servers page keeps for the life of the program: when the last
-// run ended, its results and the filter at that moment.
+// run started and ended, its results and the filter at that moment.
 struct ReconcileMemory {
+    std::optional<QDateTime> lastRunStarted;
     std::optional<QDateTime> lastRunEnded;
     QList<ServerReconciliationResult> results;
     QString filter = QStringLiteral("all");
 };
 ReconcileMemory& reconcileMemory();
 
-// Whether a page opened `now` starts a run by itself (none ended in the last 15 minutes).
-bool reconcileRunIsDue(const std::optional<QDateTime>& lastRunEnded, const QDateTime& now);
+// Whether a page opened `now` starts a run by itself (none started in the last 15 minutes).
+bool reconcileRunIsDue(const std::optional<QDateTime>& lastRunStarted, const QDateTime& now);
 // "Last scan: just now", "… 5m ago", "… 3h ago", "… 2d ago".
 QString lastScanText(const QDateTime& ended, const QDateTime& now);
 

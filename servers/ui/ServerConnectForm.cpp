@@ -99,7 +99,7 @@ ServerConnectForm::ServerConnectForm(Submit submit, QWidget* parent) : QWidget(p
     m_help->setTextFormat(Qt::PlainText);
     column->addWidget(m_help);
     auto* saveLine = new QHBoxLayout;
-    m_save = new KitButton(QStringLiteral("Test & save"), KitButton::Kind::Accent, m_form);
+    m_save = new KitButton(QStringLiteral("Test && save"), KitButton::Kind::Accent, m_form);
     m_save->setObjectName(QStringLiteral("testAndSaveServer"));
     m_ring = new ProgressRing(16, 2, m_form);
     m_ring->setVisible(false);
@@ -163,7 +163,7 @@ void ServerConnectForm::setBusy(bool busy)
 {
     m_busy = busy;
     m_save->setEnabled(!busy);
-    m_save->setText(busy ? QStringLiteral("Connecting…") : QStringLiteral("Test & save"));
+    m_save->setText(busy ? QStringLiteral("Connecting…") : QStringLiteral("Test && save"));
     m_ring->setVisible(busy);
 }
 

@@ -234,8 +234,11 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
     if (m_links.servers) {
         m_stream = std::make_unique<ServerConnectionsStream>(m_links.servers->database());
         connect(m_stream.get(), &ServerConnectionsStream::changed, this, [this] {
+            m_loadError = m_stream->error();
             if (m_stream->connections())
                 setConnections(*m_stream->connections());
+            else
+                rebuildConnections();
         });
         m_stream->start();
     }
@@ -299,6 +302,12 @@ void ServerIntegrationsPage::rebuildConnections()
     while (QLayoutItem* item = m_connectionsColumn->takeAt(0)) {
         delete item->widget();
         delete item;
+    }
+    if (m_loadError) {
+        m_connectionsColumn->addWidget(pageText(QStringLiteral("Could not load your servers: ") + *m_loadError, 10,
+                                                TextTone::Warning, m_connections));
+        if (!m_rows)
+            return;
     }
     if (!m_rows) {
         m_connectionsColumn->addWidget(pageText(QStringLiteral("Loading…"), 10, TextTone::Muted, m_connections));

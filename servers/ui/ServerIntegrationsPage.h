@@ -80,6 +80,7 @@ private:
     ServerIntegrationsLinks m_links;
     std::unique_ptr<ServerConnectionsStream> m_stream;
     std::optional<QList<db::ServerConnectionRow>> m_rows;
+    std::optional<QString> m_loadError;  // the last read of the connections failed
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_type = QStringLiteral("plex");
     bool m_saving = false;

@@ -223,4 +223,28 @@ GuardState speechGuardState(const QString& appDataDir)
     return WhisperBackendGuard(QDir(appDataDir).filePath(WhisperBackendGuard::kFileName)).read();
 }
 
+std::optional<BackendNotice> backendGuardNotice(const GuardState& state)
+{
+    if (state.crashCount >= 2)
+        return BackendNotice{QStringLiteral("Subtitle generation is paused"),
+                             QStringLiteral("Loading a speech model has closed the app ") +
+                                 QString::number(state.crashCount) +
+                                 QStringLiteral(" times, so generation will not start again until you say so. After a "
+                                                "graphics-driver update or a new version of the app, try again from "
+                                                "here."),
+                             true, true};
+    if (state.blocked.isEmpty())
+        return std::nullopt;
+    QStringList names;
+    for (WhisperBackend b : state.blocked)
+        names << enumLabel(b);
+    return BackendNotice{QStringLiteral("Hardware acceleration is switched off"),
+                         QStringLiteral("The app closed unexpectedly while loading a speech model on ") +
+                             names.join(QStringLiteral(", ")) +
+                             QStringLiteral(", so subtitle generation has run on the CPU since. That keeps the app up, "
+                                            "but generation is much slower. After a graphics-driver update or a new "
+                                            "version of the app, it is worth trying the GPU again."),
+                         false, true};
+}
+
 }  // namespace pel

@@ -74,4 +74,14 @@ std::optional<QString> prepareGuardFile(const QString& appDataDir, const QString
 // The current state for screens, read without a natives identity.
 GuardState speechGuardState(const QString& appDataDir);
 
+// What the screens tell of a guard that blocked backends or paused generation.
+struct BackendNotice {
+    QString title;
+    QString body;
+    bool isError = false;
+    bool offersRetry = true;
+    friend bool operator==(const BackendNotice&, const BackendNotice&) = default;
+};
+std::optional<BackendNotice> backendGuardNotice(const GuardState& state);
+
 }  // namespace pel

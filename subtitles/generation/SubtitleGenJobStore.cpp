@@ -279,4 +279,18 @@ QCoro::Task<QList<db::SubtitleReviewItem>> SubtitleGenJobStore::pendingReviewIte
     co_return rows;
 }
 
+std::shared_ptr<SubtitleGenJobStore::PendingReviewWatch> SubtitleGenJobStore::watchPendingReviewItems()
+{
+    // Interface thread only, like every store call.
+    static QHash<db::AppDatabase*, std::weak_ptr<PendingReviewWatch>> shared;
+    if (std::shared_ptr<PendingReviewWatch> held = shared.value(&m_db).lock())
+        return held;
+    auto watch = std::make_shared<PendingReviewWatch>(
+        m_db, QStringLiteral("subtitle_review_items"),
+        [](db::AppDatabase& d) { return SubtitleGenJobStore(d).pendingReviewItems(); });
+    shared.insert(&m_db, watch);
+    watch->start();
+    return watch;
+}
+
 }  // namespace pel

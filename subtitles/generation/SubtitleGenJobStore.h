@@ -7,6 +7,7 @@
 // database; make one wherever it is needed.
 
 #include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
 #include "subtitles/generation/ChunkPlan.h"
 #include "subtitles/generation/Stitching.h"
 #include "subtitles/generation/TranscriptRecords.h"
@@ -71,6 +72,10 @@ public:
     QCoro::Task<QList<TranscriptSegment>> segmentsForMediaItem(qint64 itemId);
 
     QCoro::Task<QList<db::SubtitleReviewItem>> pendingReviewItems();
+    // The rows still waiting for review, read again after every change of the
+    // table; the readers of one database share one watch (started on first use).
+    using PendingReviewWatch = db::WatchedValue<QList<db::SubtitleReviewItem>>;
+    std::shared_ptr<PendingReviewWatch> watchPendingReviewItems();
 
 private:
     QCoro::Task<> updateChunk(qint64 jobId, int index, db::SubtitleGenChunksCompanion values);

@@ -71,15 +71,18 @@ SubtitleGenQueueEntry applyRunEvent(SubtitleGenQueueEntry entry, const SubtitleG
         case Kind::chunkError: entry.message = event.text; break;
         case Kind::jobCompleted:
             entry.status = SubtitleGenRunStatus::completed;
+            entry.finishedAt = now;
             entry.stageText.reset();
             break;
         case Kind::jobFailed:
             entry.status = SubtitleGenRunStatus::failed;
+            entry.finishedAt = now;
             entry.message = event.text;
             entry.stageText.reset();
             break;
         case Kind::jobCancelled:
             entry.status = SubtitleGenRunStatus::cancelled;
+            entry.finishedAt = now;
             entry.stageText.reset();
             break;
     }

@@ -62,7 +62,8 @@ struct SubtitleGenQueueEntry {
     qint64 bytesExpected = 0;
     std::optional<QString> stageText;
     std::optional<QDateTime> startedAt;
-    std::optional<QString> savedPath;  // completed: the subtitle written beside the video
+    std::optional<QDateTime> finishedAt;  // when it completed, failed or was cancelled
+    std::optional<QString> savedPath;     // completed: the subtitle written beside the video
     bool terminal() const { return isTerminal(status); }
 };
 

@@ -142,6 +142,17 @@ void deletePathIfExists(const QString& path)
         QFile::remove(path);
 }
 
+void deleteInterruptedRemovals(const QString& appDataDir)
+{
+    if (appDataDir.isEmpty())
+        return;
+    const QDir folder(modelsFolder(appDataDir));
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (name.endsWith(QLatin1String(".removing")))
+            deletePathIfExists(folder.filePath(name));
+}
+
 namespace {
 
 void removeFileOrThrow(const QString& path)

@@ -84,6 +84,8 @@ QCoro::Task<GenerationReadiness> generationReadiness(InstalledModels* installed,
 
 // Deletes a file or a folder with its contents when it exists; never fails.
 void deletePathIfExists(const QString& path);
+// Deletes what interrupted removals left in the models folder (".removing"). Blocking.
+void deleteInterruptedRemovals(const QString& appDataDir);
 // Throws PelError when a file cannot be deleted or the folder renamed.
 QCoro::Task<> removeModelFiles(QString appDataDir, ModelProfile profile);
 

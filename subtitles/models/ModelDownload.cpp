@@ -38,18 +38,6 @@ const QString kStalledText = QStringLiteral("model download stalled (no data for
 
 }  // namespace
 
-// An HTTP failure of a model transfer (refused address, bad status, stop).
-class ModelHttpError : public PelError {
-public:
-    using PelError::PelError;
-};
-
-// The body stalled past the inactivity limit.
-class ModelDownloadTimeout : public PelError {
-public:
-    using PelError::PelError;
-};
-
 bool isModelDownloadUrlBlocked(const std::optional<QString>& text)
 {
     if (!text || text->isEmpty())

@@ -9,6 +9,7 @@
 
 #include "core/net/OutboundAddress.h"
 #include "core/types/FreeSpaceCheck.h"
+#include "core/types/PelError.h"
 #include "core/types/SubtitleEnums.h"
 #include "subtitles/models/InstalledModels.h"
 
@@ -29,6 +30,18 @@ namespace pel {
 
 class NotificationSink;
 class PreferencesAccess;
+
+// An HTTP failure of a model transfer (refused address, bad status, stop).
+class ModelHttpError : public PelError {
+public:
+    using PelError::PelError;
+};
+
+// The body stalled past the inactivity limit.
+class ModelDownloadTimeout : public PelError {
+public:
+    using PelError::PelError;
+};
 
 struct ModelDownloadEvent {
     QString profileId;

@@ -5,25 +5,101 @@
 #include "subtitles/timing/SubtitleCues.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QStringView>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pel {
 
+namespace {
+
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool digitsAt(const char16_t* p, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!isAsciiDigit(p[i]))
+            return false;
+    return true;
+}
+
+qint64 digitsValue(const char16_t* p, int count)
+{
+    qint64 v = 0;
+    for (int i = 0; i < count; ++i)
+        v = v * 10 + (p[i] - u'0');
+    return v;
+}
+
+// From the colon after the hours: ":MM:SS", the separator and the fraction.
+// The minutes, seconds and fraction in milliseconds, or -1.
+qint64 clockTail(const char16_t* p, const char16_t* end, bool srt)
+{
+    const int fraction = srt ? 3 : 2;
+    if (end - p < 7 + fraction || p[3] != u':' || !digitsAt(p + 1, 2) || !digitsAt(p + 4, 2))
+        return -1;
+    if (!(p[6] == u'.' || (srt && p[6] == u',')) || !digitsAt(p + 7, fraction))
+        return -1;
+    return digitsValue(p + 1, 2) * 60000 + digitsValue(p + 4, 2) * 1000 + digitsValue(p + 7, fraction) * (srt ? 1 : 10);
+}
+
+// Hours of any length read as the text's own number conversion reads them:
+// a number too large for 64 bits is 0.
+quint64 hoursValue(const char16_t* p, const char16_t* end)
+{
+    while (p < end && *p == u'0')
+        ++p;
+    if (end - p > 19)
+        return 0;
+    quint64 v = 0;
+    for (; p < end; ++p)
+        v = v * 10 + quint64(*p - u'0');
+    return v > quint64(std::numeric_limits<qint64>::max()) ? 0 : v;
+}
+
+}  // namespace
+
+// A scan from colon to colon rather than a pattern match: the batch estimate
+// reads every subtitle of the library, and the pattern engine was most of its
+// time. Matches are taken left to right without overlap, as a global pattern
+// match takes them: srt "(?<!\d)(\d{1,2}):(\d{2}):(\d{2})[,.](\d{3})",
+// ass "(\d+):(\d{2}):(\d{2})\.(\d{2})".
 std::optional<double> subtitleSpanSeconds(const QString& text, const QString& format)
 {
-    static const QRegularExpression srt(QStringLiteral("(?<!\\d)(\\d{1,2}):(\\d{2}):(\\d{2})[,.](\\d{3})"));
-    static const QRegularExpression ass(QStringLiteral("(\\d+):(\\d{2}):(\\d{2})\\.(\\d{2})"));
     const bool isSrt = format == QStringLiteral("srt");
     if (!isSrt && format != QStringLiteral("ass") && format != QStringLiteral("ssa"))
         return std::nullopt;
+    const QStringView view(text);
+    const char16_t* const begin = view.utf16();
+    const char16_t* const end = begin + view.size();
+    qsizetype matchedUpTo = 0;  // where the previous match ended
     qint64 largest = 0;
-    for (auto it = (isSrt ? srt : ass).globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const qint64 ms = m.captured(1).toLongLong() * 3600000 + m.captured(2).toLongLong() * 60000 +
-                          m.captured(3).toLongLong() * 1000 + m.captured(4).toLongLong() * (isSrt ? 1 : 10);
-        largest = std::max(largest, ms);
+    for (qsizetype colon = view.indexOf(u':'); colon >= 0; colon = view.indexOf(u':', colon + 1)) {
+        qsizetype first = colon;
+        while (first > 0 && isAsciiDigit(begin[first - 1]))
+            --first;
+        if (isSrt) {
+            // One or two hour digits that follow no digit.
+            if (colon - first < 1 || colon - first > 2 || first < matchedUpTo)
+                continue;
+        } else {
+            first = std::max(first, matchedUpTo);
+            if (first >= colon)
+                continue;
+        }
+        const qint64 tail = clockTail(begin + colon, end, isSrt);
+        if (tail < 0)
+            continue;
+        // Wraps as the 64-bit product did for absurd hours.
+        const quint64 ms = hoursValue(begin + first, begin + colon) * 3600000u + quint64(tail);
+        largest = std::max(largest, qint64(ms));
+        matchedUpTo = colon + (isSrt ? 10 : 9);
+        colon = matchedUpTo - 1;
     }
     if (largest == 0)
         return std::nullopt;

@@ -61,8 +61,8 @@ public:
     // "pel-diagnostics-YYYYMMDD-HHMMSS.zip" of the local time `at`.
     static QString suggestedFileName(const QDateTime& at);
 
-    // One section's text; its failure becomes the unavailable text.
-    static QCoro::Task<QString> guardSection(std::function<QCoro::Task<QString>()> section);
+    // One section's text in UTF-8; its failure becomes the unavailable text.
+    static QCoro::Task<QByteArray> guardSection(std::function<QCoro::Task<QByteArray>()> section);
 
     static QCoro::Task<Json> bundleInfo(BundleInfoReaders readers);
     static QCoro::Task<Json> apiLatencyReport(DiagnosticsService* diagnostics);

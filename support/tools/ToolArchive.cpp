@@ -147,6 +147,7 @@ ToolExtractResult ToolArchive::extract(const QByteArray& zipBytes, const ToolExt
     std::unique_ptr<zip_t, ZipClose> archive(raw);
     const QString folder = QDir::cleanPath(QFileInfo(request.folder).absoluteFilePath());
     ToolExtractResult result;
+    QString keptFolder;
     qint64 total = 0;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -187,9 +188,11 @@ ToolExtractResult ToolArchive::extract(const QByteArray& zipBytes, const ToolExt
         const QString fresh = target + QStringLiteral(".new");
         writeFresh(fresh, bytes);
         QString kept;
-        if (!request.keptFolder.isEmpty() && QFileInfo(target).exists()) {
-            const QString place = request.keptFolder + QLatin1Char('/') + name;
-            QDir().mkpath(request.keptFolder);
+        if ((!request.keptFolder.isEmpty() || request.prepareKeptFolder) && QFileInfo(target).exists()) {
+            if (keptFolder.isEmpty())
+                keptFolder = request.prepareKeptFolder ? request.prepareKeptFolder() : request.keptFolder;
+            const QString place = keptFolder + QLatin1Char('/') + name;
+            QDir().mkpath(keptFolder);
             if (replaceFile(target, place)) {
                 kept = place;
             } else {
@@ -213,6 +216,7 @@ ToolExtractResult ToolArchive::extract(const QByteArray& zipBytes, const ToolExt
         }
         result.written.append(name);
     }
+    result.keptFolder = keptFolder;
     return result;
 }
 

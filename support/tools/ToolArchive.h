@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace pel {
 
 struct ToolExtractLimits {
@@ -25,6 +27,10 @@ struct ToolExtractRequest {
     QString folder;         // the tool folder, which must exist
     QSet<QString> members;  // exact names to take
     QString keptFolder;     // when set, replaced files move there first
+    // Gives the kept folder the first time a file is replaced (instead of
+    // `keptFolder`), so an install that replaces nothing leaves older kept
+    // files alone.
+    std::function<QString()> prepareKeptFolder;
     ToolExtractLimits limits;
 };
 
@@ -32,6 +38,7 @@ struct ToolExtractResult {
     QStringList written;                 // in archive order
     QHash<QString, QString> keptHashes;  // name -> lower-case SHA-256 of the kept file
     bool failed = false;                 // a file could not be kept or swapped
+    QString keptFolder;                  // where replaced files went; empty when none was replaced
 };
 
 class ToolArchive {

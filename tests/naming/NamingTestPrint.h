@@ -3,15 +3,13 @@
 
 // Readable failure messages for Qt texts in the naming tests.
 
+#include "tests/support/GTestWaits.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';

@@ -280,7 +280,11 @@ FakeHttpServer::Answer FakeMediaServer::mediaBrowser(const FakeHttpServer::Recor
                 body["TotalRecordCount"] = all.size();
             return jsonAnswer(body);
         }
-        const Json all = libraryItems.value(queryValue(r, QStringLiteral("ParentId")), Json::array());
+        // Read in place: a copy of a large library for every page costs more
+        // than the listing being measured.
+        static const Json none = Json::array();
+        const auto found = libraryItems.constFind(queryValue(r, QStringLiteral("ParentId")));
+        const Json& all = found != libraryItems.constEnd() ? *found : none;
         const qint64 start = queryValue(r, QStringLiteral("StartIndex")).toLongLong();
         const qint64 limit = queryValue(r, QStringLiteral("Limit")).toLongLong();
         Json body = Json{{"Items", page(all, start, capped(limit > 0 ? limit : 1 << 30))}};

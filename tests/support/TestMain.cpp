@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one main() of every test program: a Qt application object exists for the
 // whole run, headless unless a display was asked for.
+#include "database/access/DatabaseWorker.h"
+
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <gmock/gmock.h>
 
 #include <clocale>
@@ -18,5 +22,12 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setOrganizationName(QStringLiteral("pelorin-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("pelorin-tests"));
-    return RUN_ALL_TESTS();
+    const int code = RUN_ALL_TESTS();
+    // A test can end while a database it closed is still being opened. The
+    // opening finishes on its own thread; the events that would resume its
+    // owner are left alone, as they may belong to objects already gone.
+    const QDeadlineTimer deadline(30000);
+    while (pel::db::DatabaseWorker::openingsUnderWay() > 0 && !deadline.hasExpired())
+        QThread::msleep(2);
+    return code;
 }

@@ -3,6 +3,7 @@
 
 #include "core/secure/SecureStore.h"
 #include "core/work/PoolRun.h"
+#include "tests/support/GTestWaits.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -16,6 +17,15 @@
 #include <optional>
 
 namespace pel::test {
+
+// Sanitized builds run several times slower: time limits in tests are
+// multiplied by this, so they still catch a quadratic slide but not the
+// instrumentation.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kTimeLimitFactor = 4;
+#else
+inline constexpr int kTimeLimitFactor = 1;
+#endif
 
 // A fresh folder removed after the test, with helpers to lay files out in it.
 class TempDir {

@@ -51,6 +51,7 @@ DashboardFigures DashboardFigures::from(const db::StatsSummary* s, const QList<d
         f.avgQualityByResolution = s->avgQualityByResolution;
         f.totalWatchTimeSeconds = s->totalWatchTimeSeconds;
         f.openMatchIssues = s->matchIssuesSummary.value(QStringLiteral("open"));
+        f.qualityVerdictBreakdown = s->qualityVerdictBreakdown;
         const db::CountBreakdown& q = s->qualityVerdictBreakdown;
         f.qualityGood = q.value(QStringLiteral("good"));
         f.qualityOverCompressed = q.value(QStringLiteral("overCompressed"));

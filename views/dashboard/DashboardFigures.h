@@ -21,7 +21,7 @@ struct DashboardFigures {
     qint64 episodeBytes = 0, movieBytes = 0, totalBytes = 0;
     qint64 episodeSubCount = 0, movieSubCount = 0, hdrCount = 0, homeVideoCount = 0;
     db::CountBreakdown resolutionBreakdown, codecBreakdown, audioCodecBreakdown, audioChannelBreakdown,
-        hdrFormatBreakdown, matchStatusBreakdown, storageByResolution, recentWatchSummary;
+        hdrFormatBreakdown, matchStatusBreakdown, storageByResolution, recentWatchSummary, qualityVerdictBreakdown;
     db::MeanBreakdown avgQualityByResolution;
     qint64 totalWatchTimeSeconds = 0;
     qint64 openMatchIssues = 0;

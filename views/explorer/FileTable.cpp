@@ -19,9 +19,15 @@ bool isTableSeparator(QChar c)
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
+// At least two digits; called for every episode when a table opens.
 QString tableTwoDigits(qint64 n)
 {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    if (n >= 0 && n < 10) {
+        QString out(2, QLatin1Char('0'));
+        out[1] = QChar(char16_t(u'0' + n));
+        return out;
+    }
+    return QString::number(n);
 }
 
 template <class Row>
@@ -38,6 +44,44 @@ FileTableEntry tableEntryOf(const Row& r, const std::optional<QString>& show)
     e.path = r.filePath;
     e.tracksJson = r.tracksJson;
     return e;
+}
+
+FileTableEntry tableEpisodeEntryOf(const db::LibraryEpisode& r)
+{
+    FileTableEntry e = tableEntryOf(r, r.showName);
+    e.season = r.season;
+    e.episode = r.episode;
+    e.isEpisode = true;
+    QString code;
+    code.reserve(6);
+    code += QLatin1Char('S');
+    code += tableTwoDigits(r.season.value_or(0));
+    code += QLatin1Char('E');
+    code += tableTwoDigits(r.episode.value_or(0));
+    e.seasonEpisode = std::move(code);
+    return e;
+}
+
+// The two texts lower-cased, then compared by character code, as the table's
+// index compares them; only a text with a character past ASCII before the
+// first difference is lower-cased in full.
+int compareTableLowered(const QString& a, const QString& b)
+{
+    const auto lowerAscii = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 128 || y >= 128)
+            return QStringView(a.toLower()).compare(QStringView(b.toLower()));
+        const char16_t lx = lowerAscii(x), ly = lowerAscii(y);
+        if (lx != ly)
+            return lx < ly ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    // The longer one may still hold characters past ASCII, whose lower case
+    // keeps it longer.
+    return a.size() < b.size() ? -1 : 1;
 }
 
 bool passesTableQuery(const FileTableEntry& e, const QString& lowerQuery)
@@ -107,17 +151,46 @@ QList<FileTableEntry> fileTableEntries(const QList<db::LibraryEpisode>& episodes
 {
     QList<FileTableEntry> out;
     out.reserve(episodes.size() + films.size());
-    for (const db::LibraryEpisode& r : episodes) {
-        FileTableEntry e = tableEntryOf(r, r.showName);
-        e.season = r.season;
-        e.episode = r.episode;
-        e.isEpisode = true;
-        e.seasonEpisode = QLatin1Char('S') + tableTwoDigits(r.season.value_or(0)) + QLatin1Char('E') +
-                          tableTwoDigits(r.episode.value_or(0));
-        out << std::move(e);
-    }
+    for (const db::LibraryEpisode& r : episodes)
+        out << tableEpisodeEntryOf(r);
     for (const db::LibraryMovie& f : films)
         out << tableEntryOf(f, f.title);
+    return out;
+}
+
+QList<FileTableEntry> firstFileTableEntriesByName(const QList<db::LibraryEpisode>& episodes,
+                                                  const QList<db::LibraryMovie>& films, int count)
+{
+    const qsizetype episodeCount = episodes.size();
+    const auto nameOf = [&](qsizetype i) -> const QString& {
+        return i < episodeCount ? episodes[i].fileName : films[i - episodeCount].fileName;
+    };
+    // The table's order: lower-cased names by character code, then built order.
+    const auto less = [&](qsizetype a, qsizetype b) {
+        const int byName = compareTableLowered(nameOf(a), nameOf(b));
+        return byName != 0 ? byName < 0 : a < b;
+    };
+    // The `count` smallest, the largest of them on top.
+    std::vector<qsizetype> heap;
+    const qsizetype total = episodeCount + films.size();
+    const qsizetype keep = std::min<qsizetype>(std::max(count, 0), total);
+    heap.reserve(keep);
+    for (qsizetype i = 0; i < total && keep > 0; ++i) {
+        if (qsizetype(heap.size()) < keep) {
+            heap.push_back(i);
+            std::push_heap(heap.begin(), heap.end(), less);
+        } else if (less(i, heap.front())) {
+            std::pop_heap(heap.begin(), heap.end(), less);
+            heap.back() = i;
+            std::push_heap(heap.begin(), heap.end(), less);
+        }
+    }
+    std::sort_heap(heap.begin(), heap.end(), less);
+    QList<FileTableEntry> out;
+    out.reserve(keep);
+    for (qsizetype i : heap)
+        out << (i < episodeCount ? tableEpisodeEntryOf(episodes[i])
+                                 : tableEntryOf(films[i - episodeCount], films[i - episodeCount].title));
     return out;
 }
 

@@ -36,6 +36,11 @@ struct FileTableEntry {
 QString fileTableFolderOf(const QString& filePath);
 // Episodes first, then films, each in the given order.
 QList<FileTableEntry> fileTableEntries(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films);
+// The entries a table over these rows opens with, at most `count` of them:
+// the first by name, as the full table's opening order lists them, built
+// without building the rest.
+QList<FileTableEntry> firstFileTableEntriesByName(const QList<db::LibraryEpisode>& episodes,
+                                                  const QList<db::LibraryMovie>& films, int count);
 
 QString formatTableFileSize(qint64 bytes);
 QString fileTableDateText(const std::optional<QDateTime>& date);

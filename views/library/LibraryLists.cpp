@@ -84,6 +84,41 @@ quint64 packedUnits(QStringView text, qsizetype from)
     return key;
 }
 
+// Numbers the distinct texts of one film field in the order they first
+// appear; neighbouring films mostly repeat the value before.
+class TextIds {
+public:
+    explicit TextIds(QStringList& names) : m_names(names) { m_names.clear(); }
+    int idOf(const QString& text)
+    {
+        if (m_last >= 0 && m_names[m_last] == text)
+            return m_last;
+        auto it = m_ids.constFind(text);
+        if (it == m_ids.cend()) {
+            it = m_ids.insert(text, int(m_names.size()));
+            m_names << text;
+        }
+        m_last = *it;
+        return m_last;
+    }
+
+private:
+    QStringList& m_names;
+    QHash<QString, int> m_ids;
+    int m_last = -1;
+};
+
+// The number a filter value asks for: any for "All", none when no film has it.
+constexpr int kAnyId = -2;
+constexpr int kNoId = -3;
+int wantedId(const QString& filter, const QStringList& names)
+{
+    if (filter == kAll)
+        return kAnyId;
+    const qsizetype at = names.indexOf(filter);
+    return at >= 0 ? int(at) : kNoId;
+}
+
 }  // namespace
 
 void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
@@ -94,18 +129,27 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     const qsizetype n = films.size();
     m_titles.resize(n);
     m_lowerAt.resize(n);
-    m_genres.resize(n);
+    m_genreListOf.resize(n);
+    m_groupOf.resize(n);
+    m_resolutionOf.resize(n);
+    m_codecOf.resize(n);
+    m_hdrFormatOf.resize(n);
+    m_isHdr.resize(n);
     m_badged.resize(n);
     m_matched.resize(n);
+    m_genreLists.clear();
+    TextIds groups(m_groupNames), resolutions(m_resolutionNames), codecIds(m_codecNames), hdrFormats(m_hdrFormatNames);
+    static const QString unknown = QStringLiteral("Unknown");
+    static const QString noResolution;
     m_codecs = {kAll};
     m_hdrs = {kAll, QStringLiteral("HDR"), QStringLiteral("SDR")};
     QSet<QString> codecs, hdrs;
     QSet<QString> genres;
-    QStringList genreList;
+    QStringList allGenres;
     // Films share a handful of genre lists: each distinct text is parsed once.
-    QHash<QString, QStringList> parsedGenres;
+    QHash<QString, int> parsedGenres;
     const QString* lastGenreText = nullptr;
-    QStringList lastParsed;
+    int lastParsed = -1;
     qsizetype textSize = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const db::LibraryMovie& f = films[i];
@@ -119,12 +163,20 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
         if (!lastGenreText || (lastGenreText->constData() != genreText.constData() && *lastGenreText != genreText)) {
             auto parsed = parsedGenres.constFind(genreText);
             firstOfItsList = parsed == parsedGenres.cend();
-            if (firstOfItsList)
-                parsed = parsedGenres.insert(genreText, parseGenreList(f.genresJson));
+            if (firstOfItsList) {
+                parsed = parsedGenres.insert(genreText, int(m_genreLists.size()));
+                m_genreLists << parseGenreList(f.genresJson);
+            }
             lastParsed = *parsed;
             lastGenreText = &genreText;
         }
-        m_genres[i] = lastParsed;
+        m_genreListOf[i] = lastParsed;
+        const QStringList& genreList = m_genreLists[lastParsed];
+        m_groupOf[i] = groups.idOf(genreList.isEmpty() ? unknown : genreList.first());
+        m_resolutionOf[i] = resolutions.idOf(f.resolution ? *f.resolution : noResolution);
+        m_codecOf[i] = codecIds.idOf(f.videoCodec ? *f.videoCodec : unknown);
+        m_hdrFormatOf[i] = f.hdrFormat ? hdrFormats.idOf(*f.hdrFormat) : -1;
+        m_isHdr[i] = f.isHdr;
         m_badged[i] = hasMatchBadge(f);
         m_matched[i] = !m_badged[i] && (f.matchStatus == QLatin1String("Matched") ||
                                         (f.matchStatus == QLatin1String("Unknown") && f.tmdbId && *f.tmdbId != 0));
@@ -139,10 +191,10 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
         }
         if (!firstOfItsList)
             continue;
-        for (const QString& g : m_genres[i])
+        for (const QString& g : genreList)
             if (!genres.contains(g)) {
                 genres.insert(g);
-                genreList << g;
+                allGenres << g;
             }
     }
     // Lower-cased into one text: ASCII titles by a table (Qt's case mapping
@@ -178,9 +230,9 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
         written += len;
     }
     m_lowerText.truncate(written);
-    std::stable_sort(genreList.begin(), genreList.end(),
+    std::stable_sort(allGenres.begin(), allGenres.end(),
                      [](const QString& a, const QString& b) { return lessByKey(a.toLower(), b.toLower()); });
-    m_genreOptions = QStringList{kAll} + genreList;
+    m_genreOptions = QStringList{kAll} + allGenres;
 
     // Titles often share a beginning ("The …"): the sort keys start after the
     // beginning every title shares, so most comparisons need only the keys.
@@ -248,10 +300,13 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     const bool matchOffered = v.needsDecisionCount > 0 || v.matchedCount > 0;
     const bool genreOffered = f.genre != kAll && m_genreOptions.contains(f.genre);
     const QString search = f.searchText.toLower();
+    const int resolution = wantedId(f.resolution, m_resolutionNames);
+    const int codec = wantedId(f.codec, m_codecNames);
+    const bool hdrOnly = f.hdr == QLatin1String("HDR"), sdrOnly = f.hdr == QLatin1String("SDR");
+    const int hdrFormat = hdrOnly || sdrOnly ? kAnyId : wantedId(f.hdr, m_hdrFormatNames);
     v.shown.reserve(m_sorted.size());
     for (int i : m_sorted) {
-        const db::LibraryMovie& film = films[i];
-        if (f.duplicatesOnly && v.duplicateCount > 0 && !copiesByPath.contains(film.filePath))
+        if (f.duplicatesOnly && v.duplicateCount > 0 && !copiesByPath.contains(films[i].filePath))
             continue;
         if (f.needsMatchOnly && matchOffered && !m_badged[i])
             continue;
@@ -259,10 +314,12 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
             continue;
         if (!search.isEmpty() && !lowerTitle(i).contains(search))
             continue;
-        if (!passesTechnicalFilters(film.resolution, film.videoCodec, film.isHdr, film.hdrFormat, f.resolution, f.codec,
-                                    f.hdr))
+        if ((resolution != kAnyId && m_resolutionOf[i] != resolution) || (codec != kAnyId && m_codecOf[i] != codec))
             continue;
-        if (genreOffered && !m_genres[i].contains(f.genre))
+        if ((hdrOnly && !m_isHdr[i]) || (sdrOnly && m_isHdr[i]) ||
+            (hdrFormat != kAnyId && m_hdrFormatOf[i] != hdrFormat))
+            continue;
+        if (genreOffered && !m_genreLists[m_genreListOf[i]].contains(f.genre))
             continue;
         v.shown << i;
     }
@@ -272,25 +329,24 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
             v.entries.append(MovieEntry{false, i, {}, 0, false});
         return v;
     }
-    QStringList order;
-    QHash<QString, QList<int>> groups;
+    QList<int> order;  // groups by their first shown film
+    QList<QList<int>> groups(m_groupNames.size());
     for (int i : v.shown) {
-        const QString g = m_genres[i].isEmpty() ? QStringLiteral("Unknown") : m_genres[i].first();
-        auto it = groups.find(g);
-        if (it == groups.end()) {
-            order << g;
-            it = groups.insert(g, {});
-        }
-        it->append(i);
+        QList<int>& members = groups[m_groupOf[i]];
+        if (members.isEmpty())
+            order << m_groupOf[i];
+        members.append(i);
     }
-    std::stable_sort(order.begin(), order.end(), [](const QString& a, const QString& b) {
+    std::stable_sort(order.begin(), order.end(), [this](int x, int y) {
+        const QString &a = m_groupNames[x], &b = m_groupNames[y];
         const bool ua = a == QLatin1String("Unknown"), ub = b == QLatin1String("Unknown");
         if (ua != ub)
             return ub;
         return lessByKey(a.toLower(), b.toLower());
     });
-    for (const QString& g : order) {
-        const QList<int>& members = groups[g];
+    for (int id : order) {
+        const QString& g = m_groupNames[id];
+        const QList<int>& members = groups[id];
         const bool collapsed = f.collapsedGenres.contains(g);
         v.entries.append(MovieEntry{true, -1, g, int(members.size()), collapsed});
         if (!collapsed)

@@ -102,7 +102,20 @@ private:
     // The few titles whose lower case is longer than they are.
     QHash<int, QString> m_longerLower;
     QList<int> m_sorted;  // every film, by lower-cased display title
-    QList<QStringList> m_genres;
+    // Per film, the few facts the filters and groups read, as numbers into
+    // the distinct values: the filters walk the films in title order, and
+    // reaching into each film's record there costs a cache miss per film.
+    QList<int> m_genreListOf;  // into m_genreLists
+    QList<QStringList> m_genreLists;
+    QList<int> m_groupOf;  // into m_groupNames: the first genre, or "Unknown"
+    QStringList m_groupNames;
+    QList<int> m_resolutionOf;  // into m_resolutionNames; no value counts as ""
+    QStringList m_resolutionNames;
+    QList<int> m_codecOf;  // into m_codecNames; no codec counts as "Unknown"
+    QStringList m_codecNames;
+    QList<int> m_hdrFormatOf;  // into m_hdrFormatNames; -1: no format
+    QStringList m_hdrFormatNames;
+    QList<bool> m_isHdr;
     QList<bool> m_badged;
     QList<bool> m_matched;
     QStringList m_codecs, m_hdrs, m_genreOptions;

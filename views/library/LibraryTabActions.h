@@ -13,9 +13,26 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace pel::views {
+
+// The header's upkeep controls, shared by both tabs.
+struct LibraryUpkeepSlots {
+    // The poster control: "Find posters" while the lookup pass is idle, "Stop
+    // finding posters" while it runs. Without findPosters it is not shown.
+    std::function<void(QWidget* tab)> findPosters;
+    std::function<void(QWidget* tab)> stopFindingPosters;
+    std::function<bool()> findingPosters;
+    // Calls `changed` whenever the pass starts or ends, while `context` lives.
+    std::function<void(QObject* context, std::function<void(bool running)> changed)> followFindingPosters;
+    // "Fetch missing"; not shown without it.
+    std::function<void(QWidget* tab)> fetchMissing;
+};
+
+// "Show in Duplicates": the Duplicates page narrowed to `paths` under `title`.
+using ShowInDuplicates = std::function<void(QWidget* tab, QString title, QStringList paths)>;
 
 struct FilmActionSlots {
     using Films = std::function<void(QWidget* tab, QList<db::LibraryMovie> films)>;
@@ -38,6 +55,13 @@ struct FilmActionSlots {
     Film shrinkConvert;
     // "Scan for new movies": the library roots that hold films, scanned again.
     std::function<void(QWidget* tab)> scanForNew;
+    LibraryUpkeepSlots upkeep;
+    // "Play": the film's file in the program's player.
+    Film play;
+    // "View & align…": the manual alignment of the film's subtitle.
+    Film alignSubtitles;
+    // Offered for a film whose file a duplicate group holds.
+    ShowInDuplicates showInDuplicates;
 };
 
 struct ShowActionSlots {
@@ -60,6 +84,11 @@ struct ShowActionSlots {
     // The header's "Scan": the library roots that hold shows, scanned again.
     std::function<void(QWidget* tab)> scanForNew;
     Shows openFolder;  // the show page's "Open folder"
+    LibraryUpkeepSlots upkeep;
+    Episode play;            // "Play": the episode's file in the program's player
+    Episode alignSubtitles;  // "View & align…": the manual alignment of the episode's subtitle
+    // Offered for an episode whose file a duplicate group holds.
+    ShowInDuplicates showInDuplicates;
 };
 
 }  // namespace pel::views

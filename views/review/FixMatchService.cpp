@@ -5,7 +5,14 @@
 #include "database/access/AppDatabase.h"
 #include "library/identify/ManualSearch.h"
 #include "library/metadata/MetadataRecords.h"
+#include "library/parse/MediaName.h"
+#include "library/parse/ParsedFacts.h"
 #include "library/parse/ShowFolder.h"
+#include "core/work/PoolRun.h"
+#include "views/library/actions/Reclassify.h"
+#include "views/library/actions/TitleOverrideService.h"
+
+#include <QFileInfo>
 
 #include <QSet>
 
@@ -18,6 +25,7 @@ struct ShowFixState {
     QStringList names;
     int count = 0;
     QString folder;
+    QStringList dropped;  // chosen names of the old match
 };
 
 }  // namespace fix_match
@@ -153,7 +161,24 @@ Json confirmAuditDetails(const std::optional<QString>& show, const QStringList& 
     return details;
 }
 
-QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMatchChoice choice, QDateTime now)
+// The ids of `old` other than `kept`.
+QSet<qint64> staleIds(const QList<qint64>& old, std::optional<qint64> kept)
+{
+    QSet<qint64> out;
+    for (const qint64 id : old)
+        if (!kept || id != *kept)
+            out.insert(id);
+    return out;
+}
+
+void tellDropped(const FixMatchServices& services, const QStringList& dropped)
+{
+    if (!dropped.isEmpty() && services.onDropped)
+        services.onDropped(dropped);
+}
+
+QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMatchChoice choice, QDateTime now,
+                                 AuditInTransaction audit)
 {
     const db::Values names = textValues(state->names);
     QList<db::LibraryEpisode> rows = co_await tx.selectRecords<db::LibraryEpisode>(
@@ -164,9 +189,14 @@ QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMa
         co_return;
     const bool isTvdb = choice.provider == QLatin1String("tvdb");
     QList<qint64> oldTvdbIds;
-    for (const db::LibraryEpisode& r : std::as_const(rows))
+    QList<qint64> oldTmdbIds;
+    for (const db::LibraryEpisode& r : std::as_const(rows)) {
         if (r.seriesTvdbId && !oldTvdbIds.contains(*r.seriesTvdbId))
             oldTvdbIds << *r.seriesTvdbId;
+        if (r.seriesTmdbId && !oldTmdbIds.contains(*r.seriesTmdbId))
+            oldTmdbIds << *r.seriesTmdbId;
+    }
+    const QString firstPath = rows.front().filePath;
     for (db::LibraryEpisode& r : rows) {
         r.showName = choice.name;
         r.seriesTvdbId = isTvdb ? std::optional<qint64>(choice.providerId) : std::nullopt;
@@ -210,8 +240,17 @@ QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMa
         series.episodeCount = state->count;
         co_await tx.upsertIndexedSeries(series);
     }
-    co_await pruneCachedSeries(tx, oldTvdbIds, isTvdb ? std::optional<qint64>(choice.providerId) : std::nullopt);
+    const std::optional<qint64> keptTvdbId = isTvdb ? std::optional<qint64>(choice.providerId) : std::nullopt;
+    co_await pruneCachedSeries(tx, oldTvdbIds, keptTvdbId);
     co_await forgetAttempts(tx, QStringLiteral("show"), collectShowNames(state->names, choice.name));
+    // The new match's id is never stale; the old ids of the other provider are
+    // left alone, as the rows drop them anyway.
+    const std::optional<qint64> newId(choice.providerId);
+    const QSet<qint64> staleTmdb = isTvdb ? QSet<qint64>() : staleIds(oldTmdbIds, newId);
+    const QSet<qint64> staleTvdb = isTvdb ? staleIds(oldTvdbIds, newId) : QSet<qint64>();
+    const QString kind = QStringLiteral("show");
+    const QString folder = showFolderForPath(firstPath);
+    state->dropped = co_await dropStaleTitleOverrides(tx, kind, folder, staleTmdb, staleTvdb, audit, now);
 }
 
 }  // namespace
@@ -266,12 +305,14 @@ QCoro::Task<int> fixMatchShow(FixMatchServices services, QString oldShowName, QS
     if (state->names.isEmpty() || !services.database)
         co_return 0;
     const QDateTime now = nowOf(services);
-    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [state, choice, now](db::AppDatabase& tx) {
-        return showFixTransaction(tx, state.get(), choice, now);
+    const AuditInTransaction audit = services.auditInTransaction;
+    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [state, choice, now, audit](db::AppDatabase& tx) {
+        return showFixTransaction(tx, state.get(), choice, now, audit);
     };
     co_await services.database->transaction<void>(action);
     if (state->count == 0)
         co_return 0;
+    tellDropped(services, state->dropped);
     co_await auditAndRefresh(services, QStringLiteral("fix_match_show"), state->folder,
                              showAuditDetails(oldShowName, state->names, choice, state->count));
     co_return state->count;
@@ -299,12 +340,23 @@ QCoro::Task<int> fixMatchMovie(FixMatchServices services, qint64 movieId, FixMat
     markUserDecision(*film);
     const QString kind = QStringLiteral("movie");
     const QStringList keys{film->filePath};
-    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [film, kind,
-                                                                   keys](db::AppDatabase& tx) -> QCoro::Task<> {
+    QSet<qint64> staleTmdb, staleTvdb;
+    if (found.front().tmdbId && found.front().tmdbId != film->tmdbId)
+        staleTmdb.insert(*found.front().tmdbId);
+    if (found.front().tvdbId && found.front().tvdbId != film->tvdbId)
+        staleTvdb.insert(*found.front().tvdbId);
+    const AuditInTransaction audit = services.auditInTransaction;
+    const QDateTime now = nowOf(services);
+    auto dropped = std::make_shared<QStringList>();
+    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [film, kind, keys, staleTmdb, staleTvdb, audit, now,
+                                                                   dropped](db::AppDatabase& tx) -> QCoro::Task<> {
         co_await tx.upsertLibraryMovie(*film);
         co_await forgetAttempts(tx, kind, keys);
+        const QString path = film->filePath;
+        *dropped = co_await dropStaleTitleOverrides(tx, kind, path, staleTmdb, staleTvdb, audit, now);
     };
     co_await services.database->transaction<void>(action);
+    tellDropped(services, *dropped);
     co_await auditAndRefresh(services, QStringLiteral("fix_match_movie"), film->filePath, movieAuditDetails(choice));
     co_return 1;
 }
@@ -336,12 +388,23 @@ QCoro::Task<int> fixMatchEpisode(FixMatchServices services, qint64 episodeId, qi
         row->episodeTitle = std::nullopt;
     const QString kind = QStringLiteral("show");
     const QStringList keys = typed.isEmpty() ? QStringList() : QStringList{typed};
-    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [row, kind,
-                                                                   keys](db::AppDatabase& tx) -> QCoro::Task<> {
+    QSet<qint64> staleTmdb, staleTvdb;
+    if (found.front().seriesTmdbId && found.front().seriesTmdbId != row->seriesTmdbId)
+        staleTmdb.insert(*found.front().seriesTmdbId);
+    if (found.front().seriesTvdbId && found.front().seriesTvdbId != row->seriesTvdbId)
+        staleTvdb.insert(*found.front().seriesTvdbId);
+    const AuditInTransaction audit = services.auditInTransaction;
+    const QDateTime now = nowOf(services);
+    auto dropped = std::make_shared<QStringList>();
+    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [row, kind, keys, staleTmdb, staleTvdb, audit, now,
+                                                                   dropped](db::AppDatabase& tx) -> QCoro::Task<> {
         co_await tx.upsertLibraryEpisode(*row);
         co_await forgetAttempts(tx, kind, keys);
+        const QString folder = showFolderForPath(row->filePath);
+        *dropped = co_await dropStaleTitleOverrides(tx, kind, folder, staleTmdb, staleTvdb, audit, now);
     };
     co_await services.database->transaction<void>(action);
+    tellDropped(services, *dropped);
     co_await auditAndRefresh(services, QStringLiteral("fix_match_episode"), row->filePath,
                              episodeAuditDetails(row->showName.value_or(QString()), season, episode));
     co_return 1;
@@ -396,6 +459,189 @@ QCoro::Task<QList<db::LibraryEpisode>> libraryShowRows(db::AppDatabase& database
 QString episodeCodeText(qint64 season, qint64 episode)
 {
     return QStringLiteral("S%1E%2").arg(season, 2, 10, QLatin1Char('0')).arg(episode, 2, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<int> promoteHomeVideos(FixMatchServices services, QList<qint64> mediaItemIds, bool asTv,
+                                   FixMatchChoice choice)
+{
+    if (!services.database || mediaItemIds.isEmpty())
+        co_return 0;
+    db::Values ids;
+    for (qint64 id : std::as_const(mediaItemIds))
+        ids.push_back(db::Value(id));
+    const QList<db::LibraryMediaItem> items = co_await services.database->selectRecords<db::LibraryMediaItem>(
+        QStringLiteral("WHERE id IN (") + placeholders(mediaItemIds.size()) + QStringLiteral(") ORDER BY id"), ids);
+    if (items.isEmpty())
+        co_return 0;
+    const QDateTime now = nowOf(services);
+    const bool isTvdb = choice.provider == QLatin1String("tvdb");
+    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [items, asTv, choice, now,
+                                                                   isTvdb](db::AppDatabase& tx) -> QCoro::Task<> {
+        for (const db::LibraryMediaItem& item : items) {
+            const auto fileFacts = [&](auto& row) {
+                row.filePath = item.filePath;
+                row.displayPath = item.displayPath;
+                row.fileName = item.fileName;
+                row.extension = item.extension;
+                row.fileSize = item.fileSize;
+                row.resolution = item.resolution;
+                row.integrityStatus = QStringLiteral("Unknown");
+                row.qualityVerdict = QStringLiteral("unknown");
+                row.addedAt = now;
+                markUserDecision(row);
+            };
+            if (asTv) {
+                const ParsedContext parsed = MediaKind(MediaKind::TV).parse(item.fileName, item.filePath);
+                db::LibraryEpisode episode;
+                fileFacts(episode);
+                episode.showName = choice.name;
+                episode.season = parsed::s(parsed).value_or(1);
+                episode.episode = parsed::e(parsed).value_or(1);
+                if (isTvdb)
+                    episode.seriesTvdbId = choice.providerId;
+                else
+                    episode.seriesTmdbId = choice.providerId;
+                co_await tx.upsertLibraryEpisode(episode);
+            } else {
+                const ParsedContext parsed = MediaKind(MediaKind::Movie).parse(item.fileName, item.filePath);
+                db::LibraryMovie film;
+                fileFacts(film);
+                film.title = choice.name;
+                film.year = choice.year ? std::optional<QString>(QString::number(*choice.year)) : parsed::year(parsed);
+                if (isTvdb)
+                    film.tvdbId = choice.providerId;
+                else
+                    film.tmdbId = choice.providerId;
+                if (choice.imageUrl)
+                    film.posterUrl = choice.imageUrl;
+                co_await tx.upsertLibraryMovie(film);
+            }
+            db::Values id;
+            id.push_back(db::Value(item.id));
+            const QString table = QStringLiteral("library_media_items");
+            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Delete});
+            const QString sql = QStringLiteral("DELETE FROM library_media_items WHERE id = ?");
+            co_await tx.execute(sql, id, update);
+        }
+        // The show's automatic look-ups are forgotten for either kind.
+        const QString kind = QStringLiteral("show");
+        const QStringList keys{choice.name};
+        co_await forgetAttempts(tx, kind, keys);
+    };
+    co_await services.database->transaction<void>(action);
+    Json details = Json::object();
+    details["files"] = qint64(items.size());
+    details["kind"] = std::string(asTv ? "tv" : "movie");
+    details["name"] = choice.name.toStdString();
+    co_await auditAndRefresh(services, QStringLiteral("promote_home_video"), QFileInfo(items.front().filePath).path(),
+                             details);
+    co_return int(items.size());
+}
+
+// "TV" when the TV parser reads the name, else "Movie".
+static QString queueKindOf(const QString& fileName, const QString& path)
+{
+    return mediaNameParserFor(fileName, path) == MediaKind(MediaKind::TV) ? QStringLiteral("TV")
+                                                                          : QStringLiteral("Movie");
+}
+
+QCoro::Task<int> dissolveShowToSortbay(FixMatchServices services, QString showName, QStringList itemShowNames)
+{
+    const QStringList names = collectShowNames(itemShowNames, showName);
+    if (names.isEmpty() || !services.database)
+        co_return 0;
+    const QList<db::LibraryEpisode> rows = co_await services.database->selectRecords<db::LibraryEpisode>(
+        QStringLiteral("WHERE show_name IN (") + placeholders(names.size()) + QStringLiteral(") ORDER BY id"),
+        textValues(names));
+    // A file missing on disk keeps its row: there is nothing to queue.
+    constexpr qsizetype kExistChunk = 200;
+    QList<db::LibraryEpisode> kept;
+    for (qsizetype from = 0; from < rows.size(); from += kExistChunk) {
+        const QList<db::LibraryEpisode> chunk = rows.mid(from, kExistChunk);
+        const std::function<QList<bool>()> check = [chunk] {
+            QList<bool> there;
+            for (const db::LibraryEpisode& r : chunk)
+                there << QFileInfo::exists(r.filePath);
+            return there;
+        };
+        const QList<bool> there = co_await runInPool(check);
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            if (there.value(i))
+                kept << chunk[i];
+    }
+    if (kept.isEmpty())
+        co_return 0;
+    // Paths are queued as they stand; the lookup of queued paths uses the same form.
+    QStringList paths;
+    QList<qint64> oldTvdbIds;
+    for (const db::LibraryEpisode& r : std::as_const(kept)) {
+        if (!paths.contains(r.filePath))
+            paths << r.filePath;
+        if (r.seriesTvdbId && !oldTvdbIds.contains(*r.seriesTvdbId))
+            oldTvdbIds << *r.seriesTvdbId;
+    }
+    const QString first = kept.front().filePath;
+    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [kept, paths, oldTvdbIds,
+                                                                   showName](db::AppDatabase& tx) -> QCoro::Task<> {
+        QSet<QString> queued;
+        const QString pending = QStringLiteral("Pending");
+        constexpr qsizetype kChunk = 500;
+        for (qsizetype from = 0; from < paths.size(); from += kChunk) {
+            const QStringList chunk = paths.mid(from, kChunk);
+            const QString sql = QStringLiteral("SELECT original_path FROM media_items WHERE original_path IN (") +
+                                placeholders(chunk.size()) + u')';
+            const db::QueryResult found = co_await tx.select(sql, textValues(chunk));
+            for (const db::Values& row : found.rows)
+                if (row[0].isText())
+                    queued.insert(row[0].text());
+        }
+        for (const db::LibraryEpisode& r : kept) {
+            if (!queued.contains(r.filePath)) {
+                const QFileInfo info(r.filePath);
+                db::MediaItem item;
+                item.originalPath = r.filePath;
+                item.fileName = info.fileName();
+                item.extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+                item.type = queueKindOf(item.fileName, r.filePath);
+                item.status = pending;
+                co_await tx.putMediaItem(item);
+                queued.insert(r.filePath);
+            }
+            db::Values id;
+            id.push_back(db::Value(r.id));
+            const QString table = QStringLiteral("library_episodes");
+            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Delete});
+            const QString sql = QStringLiteral("DELETE FROM library_episodes WHERE id = ?");
+            co_await tx.execute(sql, id, update);
+        }
+        const std::optional<qint64> keepNone;
+        co_await pruneCachedSeries(tx, oldTvdbIds, keepNone);
+        const QString kind = QStringLiteral("show");
+        const QStringList keys{showName};
+        co_await forgetAttempts(tx, kind, keys);
+    };
+    co_await services.database->transaction<void>(action);
+    Json details = Json::object();
+    details["show"] = showName.toStdString();
+    details["files"] = qint64(kept.size());
+    const QString operation = QStringLiteral("dissolve_show");
+    co_await auditAndRefresh(services, operation, showFolderForPath(first), details);
+    co_return int(kept.size());
+}
+
+QString sentToSortbayMessage(int files)
+{
+    return QStringLiteral("Sent ") + QString::number(files) + QStringLiteral(" file") +
+           (files == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Sortbay to re-identify.");
+}
+
+QString homeVideosMovedMessage(int files, bool asTv, const QString& name)
+{
+    return QStringLiteral("Moved %1 file%2 to %3 as \"%4\". Send them to the Sortbay if their names should follow.")
+        .arg(files)
+        .arg(files == 1 ? QString() : QStringLiteral("s"))
+        .arg(asTv ? QStringLiteral("TV Shows") : QStringLiteral("Movies"))
+        .arg(name);
 }
 
 QString filmFixedMessage(const QString& name)

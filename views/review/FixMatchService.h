@@ -30,6 +30,13 @@ struct FixMatchServices {
     std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;
     std::function<void()> refreshStatsCache;  // started, never awaited
     std::function<QDateTime()> now;           // none: the clock
+    // Writes an audit entry inside a fix's own transaction (the chosen names
+    // a rematch drops); none: those entries are logged as not written.
+    std::function<QCoro::Task<>(db::AppDatabase& tx, QString operation, QString target, Json details)>
+        auditInTransaction;
+    // Told, after the commit, the chosen names a fix removed because they
+    // belonged to the old match; none: nobody is told.
+    std::function<void(QStringList names)> onDropped;
 };
 
 // The dialog's result; none at all means the user closed it without a change.
@@ -70,6 +77,18 @@ QCoro::Task<int> fixMatchMovie(FixMatchServices services, qint64 movieId, FixMat
 QCoro::Task<int> fixMatchEpisode(FixMatchServices services, qint64 episodeId, qint64 season, qint64 episode,
                                  std::optional<QString> newShowName, std::optional<qint64> showTvdbId,
                                  std::optional<qint64> showTmdbId);
+// Home-media rows made episodes of the chosen show (`asTv`) or films of the
+// chosen film, with the user's mark; the number moved (0 when none is left).
+QCoro::Task<int> promoteHomeVideos(FixMatchServices services, QList<qint64> mediaItemIds, bool asTv,
+                                   FixMatchChoice choice);
+// The files of a show leave their episode rows and wait in the Sortbay queue
+// as new items, to be identified from scratch; files missing on disk keep
+// their rows, files already queued are not queued twice. The number sent.
+QCoro::Task<int> dissolveShowToSortbay(FixMatchServices services, QString showName, QStringList itemShowNames);
+// "Sent 3 files to the Sortbay to re-identify."
+QString sentToSortbayMessage(int files);
+// "Moved 2 files to TV Shows as "Trip". Send them to the Sortbay if their names should follow."
+QString homeVideosMovedMessage(int files, bool asTv, const QString& name);
 // The user's decision on the rows as they stand, nothing else.
 QCoro::Task<> confirmMatch(FixMatchServices services, std::optional<qint64> episodeId, std::optional<qint64> movieId,
                            std::optional<QString> showName, QStringList itemShowNames);

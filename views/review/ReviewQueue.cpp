@@ -5,7 +5,9 @@
 #include "views/library/ShowGrouping.h"
 
 #include <algorithm>
+#include <numeric>
 #include <type_traits>
+#include <vector>
 
 namespace pel::views {
 
@@ -52,42 +54,73 @@ int compareText(const QString& a, const QString& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int compareName(const ReviewItem& a, const ReviewItem& b)
+// The lower-cased texts the sorts compare, worked out once per item rather
+// than on every comparison.
+struct SortTexts {
+    QString title;
+    QString name;
+};
+
+SortTexts sortTextsOf(const ReviewItem& item)
 {
-    if (const int c = compareText(a.fileName.toLower(), b.fileName.toLower()))
+    return {reviewItemTitle(item).toLower(), item.fileName.toLower()};
+}
+
+int compareName(const ReviewItem& a, const SortTexts& ta, const ReviewItem& b, const SortTexts& tb)
+{
+    if (const int c = compareText(ta.name, tb.name))
         return c;
     return compareText(a.path, b.path);
 }
 
-int compareShow(const ReviewItem& a, const ReviewItem& b)
+int compareShow(const ReviewItem& a, const SortTexts& ta, const ReviewItem& b, const SortTexts& tb)
 {
-    if (const int c = compareText(reviewItemTitle(a).toLower(), reviewItemTitle(b).toLower()))
+    if (const int c = compareText(ta.title, tb.title))
         return c;
     if (const int c = sectionOrder(a.section) - sectionOrder(b.section))
         return c;
     const qint64 na = numberKey(a), nb = numberKey(b);
     if (na != nb)
         return na < nb ? -1 : 1;
-    return compareName(a, b);
+    return compareName(a, ta, b, tb);
 }
 
-int compareItems(const ReviewItem& a, const ReviewItem& b, ReviewSort sort)
+int compareItems(const ReviewItem& a, const SortTexts& ta, const ReviewItem& b, const SortTexts& tb, ReviewSort sort)
 {
     switch (sort) {
-        case ReviewSort::show: return compareShow(a, b);
-        case ReviewSort::name: return compareName(a, b);
+        case ReviewSort::show: return compareShow(a, ta, b, tb);
+        case ReviewSort::name: return compareName(a, ta, b, tb);
         case ReviewSort::reason:
             if (const int c = reviewReasonRank(a) - reviewReasonRank(b))
                 return c;
-            return compareShow(a, b);
+            return compareShow(a, ta, b, tb);
         case ReviewSort::added:
             if (a.addedAt && b.addedAt && *a.addedAt != *b.addedAt)
                 return *a.addedAt > *b.addedAt ? -1 : 1;
             if (a.addedAt.has_value() != b.addedAt.has_value())
                 return a.addedAt ? -1 : 1;
-            return compareShow(a, b);
+            return compareShow(a, ta, b, tb);
     }
     return 0;
+}
+
+// Sorts by indices over precomputed texts, keeping equal items in their order.
+void sortItems(QList<ReviewItem>& items, ReviewSort sort)
+{
+    std::vector<SortTexts> texts;
+    texts.reserve(size_t(items.size()));
+    for (const ReviewItem& item : std::as_const(items))
+        texts.push_back(sortTextsOf(item));
+    std::vector<qsizetype> order(size_t(items.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        return compareItems(items[x], texts[size_t(x)], items[y], texts[size_t(y)], sort) < 0;
+    });
+    QList<ReviewItem> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype i : order)
+        sorted << std::move(items[i]);
+    items = std::move(sorted);
 }
 
 }  // namespace
@@ -145,10 +178,17 @@ std::optional<QString> filmDecisionText(const db::LibraryMovie& film)
 
 std::optional<QString> showDecisionText(const QList<db::LibraryEpisode>& rows)
 {
-    const auto any = [&rows](std::initializer_list<const char*> statuses) {
-        return std::any_of(rows.begin(), rows.end(), [statuses](const db::LibraryEpisode& r) {
+    QList<int> all(rows.size());
+    std::iota(all.begin(), all.end(), 0);
+    return showDecisionText(rows, all);
+}
+
+std::optional<QString> showDecisionText(const QList<db::LibraryEpisode>& episodes, const QList<int>& positions)
+{
+    const auto any = [&](std::initializer_list<const char*> statuses) {
+        return std::any_of(positions.begin(), positions.end(), [&](int i) {
             for (const char* s : statuses)
-                if (r.matchStatus == QLatin1String(s))
+                if (episodes[i].matchStatus == QLatin1String(s))
                     return true;
             return false;
         });
@@ -159,7 +199,7 @@ std::optional<QString> showDecisionText(const QList<db::LibraryEpisode>& rows)
         return QStringLiteral("Check match");
     if (any({"Unmatched", "Unidentified"}))
         return QStringLiteral("Needs match");
-    const std::optional<qint64> lowest = lowestAutoMatchConfidence(rows);
+    const std::optional<qint64> lowest = lowestAutoMatchConfidence(episodes, positions);
     if (isLowConfidenceMatch(QStringLiteral("Matched"), lowest, false))
         return QStringLiteral("Needs verification · %1%").arg(*lowest);
     return std::nullopt;
@@ -171,13 +211,8 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
     ReviewQueue queue;
     const ShowListGrouping grouping = groupShowsForTab(episodes);
     QHash<QString, std::optional<QString>> decisionByKey;
-    for (auto it = grouping.rowsByShow.constBegin(); it != grouping.rowsByShow.constEnd(); ++it) {
-        QList<db::LibraryEpisode> rows;
-        rows.reserve(it->size());
-        for (const int i : *it)
-            rows << episodes[i];
-        decisionByKey.insert(it.key(), showDecisionText(rows));
-    }
+    for (auto it = grouping.rowsByShow.constBegin(); it != grouping.rowsByShow.constEnd(); ++it)
+        decisionByKey.insert(it.key(), showDecisionText(episodes, *it));
     QSet<QString> queuedKeys;
     for (qsizetype i = 0; i < episodes.size(); ++i) {
         const db::LibraryEpisode& row = episodes[i];
@@ -236,10 +271,24 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
         queue.filmRowsByPath.insert(film.filePath, film);
         queue.items << item;
     }
-    std::sort(queue.items.begin(), queue.items.end(), [](const ReviewItem& a, const ReviewItem& b) {
-        const QString la = a.label.toLower(), lb = b.label.toLower();
-        return la != lb ? la < lb : a.path < b.path;
-    });
+    {
+        std::vector<QString> labels;
+        labels.reserve(size_t(queue.items.size()));
+        for (const ReviewItem& item : std::as_const(queue.items))
+            labels.push_back(item.label.toLower());
+        std::vector<qsizetype> order(size_t(queue.items.size()));
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+            const QString& lx = labels[size_t(x)];
+            const QString& ly = labels[size_t(y)];
+            return lx != ly ? lx < ly : queue.items[x].path < queue.items[y].path;
+        });
+        QList<ReviewItem> sorted;
+        sorted.reserve(queue.items.size());
+        for (const qsizetype i : order)
+            sorted << std::move(queue.items[i]);
+        queue.items = std::move(sorted);
+    }
     return queue;
 }
 
@@ -283,7 +332,7 @@ bool matchesReviewSearch(const ReviewItem& item, const QString& s)
 
 bool compareReviewItems(const ReviewItem& a, const ReviewItem& b, ReviewSort sort)
 {
-    return compareItems(a, b, sort) < 0;
+    return compareItems(a, sortTextsOf(a), b, sortTextsOf(b), sort) < 0;
 }
 
 ReviewViewModel reviewViewModel(const QList<ReviewItem>& items, const ReviewViewSettings& settings)
@@ -302,8 +351,7 @@ ReviewViewModel reviewViewModel(const QList<ReviewItem>& items, const ReviewView
             model.items << item;
     }
     const ReviewSort sort = settings.sort;
-    std::stable_sort(model.items.begin(), model.items.end(),
-                     [sort](const ReviewItem& a, const ReviewItem& b) { return compareItems(a, b, sort) < 0; });
+    sortItems(model.items, sort);
     if (!settings.grouped)
         return model;
     QHash<QString, qsizetype> at;

@@ -57,6 +57,8 @@ QString reviewReasonLabel(ReviewReason reason);
 // The decision text of a film, or of a show from all its rows; none: no decision asked.
 std::optional<QString> filmDecisionText(const db::LibraryMovie& film);
 std::optional<QString> showDecisionText(const QList<db::LibraryEpisode>& rows);
+// The same over the rows at the given positions.
+std::optional<QString> showDecisionText(const QList<db::LibraryEpisode>& episodes, const QList<int>& positions);
 
 QString reviewItemTitle(const ReviewItem& item);
 std::optional<QString> episodeCode(const ReviewItem& item);
@@ -87,6 +89,7 @@ struct ReviewViewSettings {
     QString searchText;
     ReviewSort sort = ReviewSort::show;
     bool grouped = true;
+    bool operator==(const ReviewViewSettings&) const = default;
 };
 
 ReviewViewModel reviewViewModel(const QList<ReviewItem>& items, const ReviewViewSettings& settings);

@@ -7,13 +7,23 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/log/Log.h"
+#include "library/identify/LibraryIdentify.h"
+#include "library/metadata/MetadataProxyClient.h"
+#include "library/metadata/MetadataRecords.h"
 #include "library/parse/MediaName.h"
+#include "naming/analysis/QueueItemAnalysis.h"
+#include "views/review/ui/NamePickerDialog.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/organise/FolderMap.h"
 #include "subtitles/editor/ui/SubtitleSourceExplainer.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
+#include "views/library/LibraryTexts.h"
 #include "views/library/ShowGrouping.h"
+#include "views/library/actions/SeriesRemoval.h"
+#include "naming/track_record/TrashCalls.h"
+#include "core/types/PelError.h"
+#include "views/library/ui/FixPass.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
@@ -71,20 +81,136 @@ QCoro::Task<> removeFilms(RemoveOrDeleteServices services, QPointer<QWidget> tab
             movies->clearSelection();
 }
 
+// The show card's and show page's "Remove or delete": the whole series leaves
+// the library, kept out of scans by its own folder when it has one, or every
+// episode file is deleted.
+QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWidget> tab, QString shownName,
+                                   QList<db::LibraryEpisode> rows)
+{
+    const int count = int(rows.size());
+    QStringList paths;
+    QList<qint64> ids;
+    QList<LibrarySelectionItem> items;
+    for (const db::LibraryEpisode& r : std::as_const(rows)) {
+        paths << r.filePath;
+        ids << r.id;
+        items << LibrarySelectionItem{r.id, LibraryRemovalTable::episode};
+    }
+    const std::optional<QString> folder = co_await seriesOwnFolder(*services.database, paths);
+    if (!tab)
+        co_return;
+    RemoveOrDeleteRequest request;
+    request.consequence = QStringLiteral("The series leaves the library.");
+    request.name = shownName;
+    request.noun = QStringLiteral("series");
+    request.count = count;
+    if (folder)
+        request.scope = QStringLiteral("the show's folder, new episodes included");
+    request.trashOn = services.preferences->getBool(QStringLiteral("trash_enabled")).value_or(true);
+    request.trashDays = request.trashOn ? int(trashRetentionDays(*services.preferences)) : 0;
+    const std::optional<RemoveOrDeleteAnswer> answer = co_await services.ask(tab.data(), request);
+    if (!answer || !tab)
+        co_return;
+    std::optional<QString> entry = QString();
+    if (services.promptPinIfLocked)
+        entry = co_await services.promptPinIfLocked(tab.data(),
+                                                    QStringLiteral("Enter your PIN or password to delete this item."));
+    if (!entry || !tab)
+        co_return;
+    ScreenNotices notices(tab.data());
+    const auto closePage = [&tab] {
+        if (auto* shows = qobject_cast<views::TvShowsTab*>(tab.data())) {
+            shows->clearEpisodeSelection();
+            shows->closeShow();
+        }
+    };
+    if (answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles) {
+        std::optional<DeleteFilesResult> result;
+        try {
+            if (!services.deleteFiles)
+                throw PelError(QStringLiteral("Deleting files is not available yet"));
+            const QString title = QStringLiteral("Deleting the files of ") + shownName;
+            result = co_await services.deleteFiles(items, *entry, title);
+        } catch (const std::exception& error) {
+            if (tab)
+                postAppNotice(tab.data(), QStringLiteral("The files could not all be deleted"),
+                              QStringLiteral("What changed is in Track Record. Reload the page to see what is left."),
+                              error);
+            co_return;
+        }
+        if (!tab)
+            co_return;
+        if (!result) {
+            notices.notice(NoticeSeverity::Error, QStringLiteral("Nothing was deleted"),
+                           QStringLiteral("That PIN or password is not right."));
+            co_return;
+        }
+        if (!result->failures.isEmpty()) {
+            const QString next = result->deleted > 0 ? QString::number(result->deleted) +
+                                                           QStringLiteral(" were. The rest stay in the library.")
+                                                     : QStringLiteral(
+                                                           "Nothing was deleted. Check the drive is "
+                                                           "connected, then try again.");
+            notices.notice(NoticeSeverity::Error,
+                           QString::number(result->failures.size()) + QStringLiteral(" of ") + QString::number(count) +
+                               QStringLiteral(" files could not be deleted"),
+                           next + u'\n' + result->failures.join(u'\n'), 12000);
+            co_return;
+        }
+        closePage();
+        const QString files = QString::number(result->deleted) +
+                              (result->deleted == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+        if (answer->toTrash)
+            notices.notice(NoticeSeverity::Success, files + QStringLiteral(" moved to the trash"),
+                           QStringLiteral("Undo in Track Record puts each one back."));
+        else
+            notices.notice(NoticeSeverity::Success, files + QStringLiteral(" deleted for good"));
+        co_return;
+    }
+    SeriesRemovalServices removal;
+    removal.database = services.database;
+    removal.preferences = services.preferences;
+    removal.checkPromptedPin = services.checkPromptedPin;
+    removal.audit = services.audit;
+    removal.refreshStatsCache = services.refreshStatsCache;
+    std::optional<SeriesRemoved> removed;
+    try {
+        removed = co_await removeSeriesFromLibrary(removal, ids, *entry, answer->keepOutOfScans);
+    } catch (const std::exception& error) {
+        if (tab)
+            postAppNotice(tab.data(), QStringLiteral("The series could not be removed"),
+                          QStringLiteral("What changed is in Track Record. Reload the page to see what is left."),
+                          error);
+        co_return;
+    }
+    if (!tab)
+        co_return;
+    if (removed) {
+        if (services.setLastRemoval)
+            services.setLastRemoval(QDateTime::currentDateTime(), removed->entryIds);
+        closePage();
+    }
+    if (services.announceLibraryRemoval)
+        services.announceLibraryRemoval(tab.data(), answer->keepOutOfScans, removed.has_value(),
+                                        QStringLiteral("Episode"), removed ? removed->removed : 0);
+}
+
 QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> tab, QStringList keys,
                              QList<db::LibraryEpisode> rows)
 {
     if (rows.isEmpty())
         co_return;
-    QList<LibrarySelectionItem> items;
-    for (const db::LibraryEpisode& r : rows)
-        items << LibrarySelectionItem{r.id, LibraryRemovalTable::episode};
-    // One episode goes as itself; more go as the shows they make up.
-    const bool one = rows.size() == 1;
-    const QString consequence =
-        one ? QStringLiteral("Its library entry is removed.") : QStringLiteral("The series leaves the library.");
-    const QString name = one ? rows.first().fileName : keys.value(0);
-    co_await removeOrDelete(services, tab.data(), consequence, items, name, QStringLiteral("episode"));
+    // One episode goes as itself; more go as the series they make up.
+    if (rows.size() >= 2) {
+        QString name = keys.value(0);
+        if (const auto* shows = qobject_cast<const views::TvShowsTab*>(tab.data()))
+            name = shows->showDisplayName(name);
+        co_await removeOrDeleteSeries(services, tab, name, rows);
+        co_return;
+    }
+    const QList<LibrarySelectionItem> items{LibrarySelectionItem{rows.first().id, LibraryRemovalTable::episode}};
+    co_await removeOrDelete(services, tab.data(), QStringLiteral("Its library entry is removed."), items,
+                            rows.first().fileName, QStringLiteral("episode"));
 }
 
 QCoro::Task<> removeSelectedEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> tab,
@@ -97,11 +223,17 @@ QCoro::Task<> removeSelectedEpisodes(RemoveOrDeleteServices services, QPointer<Q
         items << LibrarySelectionItem{r.id, LibraryRemovalTable::episode};
     const QString consequence = rows.size() == 1 ? QStringLiteral("Its library entry is removed.")
                                                  : QStringLiteral("Their library entries are removed.");
+    // Every episode of the show selected: once they are gone, so is its page.
+    const auto* page = qobject_cast<const views::TvShowsTab*>(tab.data());
+    const bool wholeShow = page && page->openShowEpisodeCount() == int(rows.size());
     const bool attempted = co_await removeOrDelete(services, tab.data(), consequence, items, rows.first().fileName,
                                                    QStringLiteral("episode"));
     if (attempted && tab)
-        if (auto* shows = qobject_cast<views::TvShowsTab*>(tab.data()))
+        if (auto* shows = qobject_cast<views::TvShowsTab*>(tab.data())) {
             shows->clearEpisodeSelection();
+            if (wholeShow)
+                shows->closeShow();
+        }
 }
 
 QCoro::Task<> mergeSelectedShows(LibraryActionServices services, QPointer<QWidget> tab, QStringList names)
@@ -169,7 +301,8 @@ void announceNameChange(const LibraryActionServices& services, QWidget* tab, con
     ScreenNotices(tab).show(bar, 12000);
 }
 
-QCoro::Task<> nameItem(LibraryActionServices services, QPointer<QWidget> tab, NameTarget target)
+QCoro::Task<> nameItem(LibraryActionServices services, QPointer<QWidget> tab, NameTarget target,
+                       QStringList verificationReasons = {})
 {
     std::optional<ChosenNameRow> current;
     try {
@@ -181,15 +314,65 @@ QCoro::Task<> nameItem(LibraryActionServices services, QPointer<QWidget> tab, Na
     }
     if (!tab)
         co_return;
+    if (!services.askName) {
+        views::NamePickerConfig config;
+        config.subject.kind = target.kind;
+        config.subject.serviceName = target.name;
+        config.subject.tvdbId = target.tvdbId;
+        config.subject.tmdbId = target.tmdbId;
+        config.subject.path = target.path;
+        if (target.year) {
+            bool ok = false;
+            const int year = target.year->toInt(&ok);
+            if (ok)
+                config.subject.year = year;
+        }
+        // The stored choice does not say where its name came from: it is offered as typed.
+        if (current)
+            config.current = views::CurrentChosenName{current->name, QStringLiteral("typed")};
+        config.online = services.onlineMode ? services.onlineMode() : true;
+        config.verificationReasons = verificationReasons;
+        if (services.loadTitles && target.tvdbId.value_or(0) > 0) {
+            const auto load = services.loadTitles;
+            config.titlesLoader = [load, target] { return load(target); };
+        }
+        const TitleOverrideServices nameServices = services.names;
+        config.save = [nameServices, target](views::TitleChoice choice) {
+            return [](TitleOverrideServices s, NameTarget t,
+                      views::TitleChoice c) -> QCoro::Task<views::NameChangeResult> {
+                TitleOverrideService names(s);
+                NameOverrideOutcome outcome;
+                if (c.backToService)
+                    outcome = co_await names.clearName(t);
+                else
+                    outcome = co_await names.setName(t, c.name.value_or(QString()),
+                                                     c.sourceKind.value_or(QStringLiteral("typed")));
+                views::NameChangeResult result;
+                result.changed = outcome.changed;
+                result.newName = outcome.to;
+                result.previousName = outcome.from;
+                result.entryId = outcome.entryId;
+                co_return result;
+            }(nameServices, target, std::move(choice));
+        };
+        const std::optional<views::NameChangeResult> saved = co_await views::askNamePicker(tab.data(), config);
+        if (!saved || !saved->changed || !tab)
+            co_return;
+        if (services.relabelQueue)
+            services.relabelQueue();
+        NameOverrideOutcome outcome;
+        outcome.changed = true;
+        outcome.to = saved->newName;
+        outcome.from = saved->previousName;
+        outcome.entryId = saved->entryId;
+        announceNameChange(services, tab.data(), target, outcome);
+        co_return;
+    }
     TitleOverrideService names(services.names);
     NameAsk ask{target.kind, current ? current->name : target.name, target.name, current.has_value(), {}};
     std::optional<NameOverrideOutcome> outcome;
     while (!outcome) {
-        std::optional<NameChoice> choice;
-        if (services.askName)
-            choice = co_await services.askName(tab.data(), ask);
-        else
-            choice = co_await askChosenName(tab.data(), ask);
+        const std::optional<NameChoice> choice = co_await services.askName(tab.data(), ask);
         if (!choice || !tab)
             co_return;
         try {
@@ -400,6 +583,86 @@ void walkFixes(const LibraryActionServices& services, QWidget* tab, QList<views:
                    tab, [](int) {});
 }
 
+// The films of a "Fix match…" pass, in the order of their display names: the
+// chosen title, else the row's title, else the file name.
+QList<views::FixMatchSubject> fixPassFilmItems(QList<db::LibraryMovie> films, const ChosenNames& names)
+{
+    const auto displayName = [&names](const db::LibraryMovie& f) {
+        QString name = names.movieTitle(f.tvdbId, f.tmdbId).value_or(f.title.value_or(QString())).trimmed();
+        if (name.isEmpty())
+            name = f.fileName;
+        return name.toLower();
+    };
+    std::stable_sort(films.begin(), films.end(), [&displayName](const db::LibraryMovie& a, const db::LibraryMovie& b) {
+        return displayName(a) < displayName(b);
+    });
+    QList<views::FixMatchSubject> subjects;
+    for (const db::LibraryMovie& f : films) {
+        views::FixMatchSubject s;
+        s.kind = FixMatchKind::movie;
+        s.film = f;
+        subjects << s;
+    }
+    return subjects;
+}
+
+// The film of a pass step as the tab now lists it (by row id); none once it
+// left the library; as it was when the tab has no list yet.
+std::optional<views::FixMatchSubject> fixPassFilmNow(const QPointer<QWidget>& tab, const views::FixMatchSubject& step)
+{
+    const auto* movies = qobject_cast<const views::MoviesTab*>(tab.data());
+    if (!movies || !step.film || movies->films().isEmpty())
+        return step;
+    for (const db::LibraryMovie& f : movies->films())
+        if (f.id == step.film->id) {
+            views::FixMatchSubject now = step;
+            now.film = f;
+            return now;
+        }
+    return std::nullopt;
+}
+
+// The Movies tab's "Fix match…": one dialog after another, one report at the
+// end, and what was skipped or not reached selected for another pass.
+QCoro::Task<> fixSelectedFilms(LibraryActionServices services, QPointer<QWidget> tab, QList<db::LibraryMovie> films)
+{
+    if (films.isEmpty())
+        co_return;
+    QList<ChosenNameRow> chosenRows;
+    try {
+        chosenRows = co_await readChosenNameRows(*services.fixMatch.services.database);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("Fix match"),
+                QStringLiteral("the chosen names could not be read: ") + QString::fromUtf8(e.what()));
+    }
+    if (!tab)
+        co_return;
+    // Only a pass over the selection hands its rest back to the selection.
+    bool fromSelection = false;
+    if (const auto* movies = qobject_cast<const views::MoviesTab*>(tab.data())) {
+        fromSelection = true;
+        for (const db::LibraryMovie& f : std::as_const(films))
+            fromSelection = fromSelection && movies->selectedPaths().contains(f.filePath);
+    }
+    const QList<views::FixMatchSubject> items = fixPassFilmItems(std::move(films), ChosenNames(chosenRows, {}));
+    const std::function<std::optional<views::FixMatchSubject>(int)> refresh = [tab, items](int i) {
+        return fixPassFilmNow(tab, items[i]);
+    };
+    views::FixPassLinks links;
+    links.dialog = services.fixMatch;
+    links.notices = fixMatchNotices(services);
+    const QList<views::FixMatchSubject> left = co_await views::fixMatchesOneByOne(links, tab.data(), items, refresh);
+    if (!tab || !fromSelection)
+        co_return;
+    if (auto* movies = qobject_cast<views::MoviesTab*>(tab.data())) {
+        QSet<QString> keep;
+        for (const views::FixMatchSubject& s : left)
+            if (s.film)
+                keep.insert(s.film->filePath);
+        movies->setSelectedPaths(std::move(keep));
+    }
+}
+
 // The show page's "Open folder": the folder of its first episode's show.
 QCoro::Task<> openShowFolder(std::function<QCoro::Task<bool>(QString)> reveal, QPointer<QWidget> page,
                              QList<db::LibraryEpisode> rows)
@@ -462,7 +725,53 @@ QCoro::Task<> rescanTabRoots(LibraryActionServices services, QPointer<Tab> tab, 
         tab->setScanning(false);
 }
 
+// "Fetch missing"; a failure to count says so instead of ending the flow silently.
+QCoro::Task<> fetchMissingOn(views::FetchMissingServices fetch, QPointer<QWidget> tab)
+{
+    try {
+        co_await views::fetchWhatIsMissing(std::move(fetch), tab);
+    } catch (const std::exception& error) {
+        if (tab)
+            postAppNotice(tab.data(), QStringLiteral("Could not count what is missing"),
+                          QStringLiteral("Nothing was started. Try again."), error);
+    }
+}
+
 }  // namespace
+
+views::LibraryUpkeepSlots upkeepSlots(const LibraryActionServices& services)
+{
+    views::LibraryUpkeepSlots upkeep;
+    const std::function<bool()> online = services.onlineMode;
+    const auto isOnline = [online] { return online ? online() : true; };
+    views::FetchMissingServices fetch = services.fetch;
+    fetch.onlineMode = isOnline;
+    if (LibraryIdentify* pass = services.identify) {
+        QPointer<LibraryIdentify> alive(pass);
+        const auto start = [alive](bool retryMisses) {
+            if (alive)
+                QCoro::connect(alive->run(retryMisses), alive.data(), [] {});
+        };
+        upkeep.findPosters = [isOnline, start](QWidget* tab) { views::findPosters(tab, isOnline(), start); };
+        upkeep.stopFindingPosters = [alive](QWidget*) {
+            if (alive)
+                alive->cancel();
+        };
+        upkeep.findingPosters = [alive] { return alive && alive->isRunning(); };
+        upkeep.followFindingPosters = [alive](QObject* context, std::function<void(bool)> changed) {
+            if (alive)
+                QObject::connect(alive.data(), &LibraryIdentify::progressChanged, context,
+                                 [changed](const IdentifyProgress& p) { changed(p.running); });
+        };
+        fetch.identifyRunning = upkeep.findingPosters;
+        fetch.startIdentify = start;
+    }
+    if (fetch.database)
+        upkeep.fetchMissing = [fetch](QWidget* tab) {
+            QCoro::connect(fetchMissingOn(fetch, QPointer<QWidget>(tab)), tab, [] {});
+        };
+    return upkeep;
+}
 
 RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services)
 {
@@ -607,6 +916,33 @@ QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk as
     co_return choice;
 }
 
+QCoro::Task<std::optional<views::AlternativeTitles>> loadNameCandidates(MetadataProxyClient* client, NameTarget target)
+{
+    if (!client || target.tvdbId.value_or(0) <= 0)
+        co_return std::nullopt;
+    const qint64 id = *target.tvdbId;
+    const std::optional<QString> language(client->language());
+    const std::optional<QString> english(QStringLiteral("eng"));
+    std::optional<QString> localized;
+    std::optional<Json> record;
+    if (target.kind == QLatin1String("show")) {
+        const std::optional<LocalizedSeriesName> name =
+            co_await localizedSeriesName(*client, id, client->language(), target.name);
+        if (name && !name->name.isEmpty())
+            localized = name->name;
+        record = co_await client->getSeries(id, english);
+    } else {
+        const std::optional<Json> inLanguage = co_await client->getMovie(id, language);
+        if (inLanguage && !jsonNameOrTitle(*inLanguage).isEmpty())
+            localized = jsonNameOrTitle(*inLanguage);
+        record = co_await client->getMovie(id, english);
+    }
+    if (!localized && !record)
+        co_return std::nullopt;
+    const Json source = record ? *record : Json::object();
+    co_return views::alternativeTitlesFromRecord(source, localized);
+}
+
 QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names)
 {
     if (names.isEmpty())
@@ -706,6 +1042,7 @@ QDialog* openSubtitleJobs(SubtitleGenQueue* queue, QWidget* screen)
 
 views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions)
 {
+    actions.upkeep = upkeepSlots(services);
     const RemoveOrDeleteServices removal = removalWithNotice(services);
     if (const auto send = services.sendToSortbay)
         actions.sendToSortbay = [send](QWidget* tab, QList<db::LibraryMovie> films) {
@@ -718,14 +1055,7 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
         };
     if (services.fixMatch.services.database)
         actions.fixMatch = [services](QWidget* tab, QList<db::LibraryMovie> films) {
-            QList<views::FixMatchSubject> subjects;
-            for (const db::LibraryMovie& f : films) {
-                views::FixMatchSubject s;
-                s.kind = FixMatchKind::movie;
-                s.film = f;
-                subjects << s;
-            }
-            walkFixes(services, tab, std::move(subjects));
+            QCoro::connect(fixSelectedFilms(services, QPointer<QWidget>(tab), std::move(films)), tab, [] {});
         };
     actions.removeOrDelete = [removal](QWidget* tab, QList<db::LibraryMovie> films) {
         removeFilms(removal, QPointer<QWidget>(tab), std::move(films));
@@ -736,7 +1066,7 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
                                                                                 : nameWithoutExtension(film.fileName);
             if (const std::optional<NameTarget> target =
                     filmNameTarget(film.matchStatus, film.tvdbId, film.tmdbId, name, film.filePath, film.year))
-                nameItem(services, QPointer<QWidget>(tab), *target);
+                nameItem(services, QPointer<QWidget>(tab), *target, views::filmVerificationReasons(film));
         };
     if (services.playlists)
         actions.addToPlaylist = [services](QWidget* tab, QList<db::LibraryMovie> films) {
@@ -785,6 +1115,7 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
 
 views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions)
 {
+    actions.upkeep = upkeepSlots(services);
     const RemoveOrDeleteServices removal = removalWithNotice(services);
     if (const auto send = services.sendToSortbay)
         actions.sendToSortbay = [send](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {

@@ -13,12 +13,19 @@
 #include "views/library/actions/Reclassify.h"
 #include "views/library/actions/ShowMerge.h"
 #include "views/library/actions/TitleOverrideService.h"
+#include "views/library/ui/LibraryUpkeep.h"
+#include "views/review/NameChoices.h"
 #include "views/review/ui/FixMatchDialog.h"
 
 #include "library/scan/LibraryScanController.h"
 #include "naming/organise/ui/OrganiseFlow.h"
 
 #include "subtitles/generation/ui/SingleSubtitleDialog.h"
+
+namespace pel {
+class LibraryIdentify;
+class MetadataProxyClient;
+}
 
 namespace pel::app {
 
@@ -47,7 +54,11 @@ struct LibraryActionServices {
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askKeptName;
     // Chosen names; without a database no "Name…" is offered.
     TitleOverrideServices names;
-    std::function<QCoro::Task<std::optional<NameChoice>>(QWidget*, NameAsk)> askName;  // none: the dialog
+    std::function<QCoro::Task<std::optional<NameChoice>>(QWidget*, NameAsk)> askName;  // none: the name picker
+    // The other titles the metadata service knows for a show or film; none: typed names and the service's only.
+    std::function<QCoro::Task<std::optional<views::AlternativeTitles>>(NameTarget)> loadTitles;
+    // None: online.
+    std::function<bool()> onlineMode;
     // Starts laying the chosen names over the Sortbay's proposals again; none: nothing.
     std::function<void()> relabelQueue;
     // Films into episodes; without a database the entries are not offered.
@@ -77,6 +88,11 @@ struct LibraryActionServices {
     // Scanning library roots again; without both "Scan for new movies" is not offered.
     std::function<QCoro::Task<QList<db::LibraryRoot>>()> libraryRoots;
     std::function<QCoro::Task<RootScanResult>(db::LibraryRoot, LibraryScanController::ProgressCallback)> scanRoot;
+    // The lookup pass behind "Find posters" and "Fetch missing"; none: no poster control.
+    LibraryIdentify* identify = nullptr;
+    // "Fetch missing"; without a database it is not offered. Its online mode
+    // and lookup pass are the ones above.
+    views::FetchMissingServices fetch;
 };
 
 // "Generate subtitles" for one video, and the "Generating subtitles" panel;
@@ -95,6 +111,10 @@ QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, Q
 // none when cancelled.
 QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk ask);
 
+// The titles a show or film is also known by, for the name picker: the name
+// in the naming language and the English record of the metadata service.
+QCoro::Task<std::optional<views::AlternativeTitles>> loadNameCandidates(MetadataProxyClient* client, NameTarget target);
+
 // "Merge into one show": the name to keep, or none when cancelled.
 QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names);
 
@@ -106,6 +126,8 @@ QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> se
 // once something was attempted.
 // The removal services with file deletion and the removal notice (and its Undo) set.
 RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services);
+// "Find posters" and "Fetch missing", for both tabs.
+views::LibraryUpkeepSlots upkeepSlots(const LibraryActionServices& services);
 views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions = {});
 views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions = {});
 

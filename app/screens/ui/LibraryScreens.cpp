@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/settings/ui/CoachTipLayer.h"
+#include "app/settings/AppSettings.h"
 #include "servers/discovery/ServerDiscoveryService.h"
+#include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionsStream.h"
+#include "servers/ui/ServerEditDialog.h"
+#include "app/support/ui/StorageBanners.h"
+#include "database/access/TableWatch.h"
 #include "views/setup/ui/VestibraSetupScreen.h"
 
 #include "app/composition/CompositionRoot.h"
@@ -12,11 +18,14 @@
 #include "app/screens/ui/LibraryActionSlots.h"
 #include "app/screens/ui/SubtitleScreens.h"
 #include "app/shell/StartedWork.h"
+#include "core/log/Log.h"
 #include "core/ui/PageStack.h"
 #include "database/access/DatabaseKey.h"
 #include "jobs/ui/RestoreFlow.h"
+#include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "security/audit/AuditLog.h"
+#include "security/notify/NotificationService.h"
 #include "subtitles/engine/SpeechLibrary.h"
 #include "subtitles/models/CuratedModels.h"
 #include "subtitles/models/InstalledModels.h"
@@ -24,7 +33,11 @@
 #include "naming/compliance/ui/FolderNamesPage.h"
 #include "jobs/cleanup/AutoCleanupRun.h"
 #include "jobs/cleanup/ui/MissingEntriesPage.h"
+#include "jobs/cleanup/ui/PreservedOriginalsPage.h"
 #include "jobs/cleanup/ui/TrashPage.h"
+#include "jobs/cleanup/ui/UnreadableFilesView.h"
+#include "jobs/cleanup/UnreadableRecheck.h"
+#include "views/library/actions/LibraryFileDeletion.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "media/player/ui/CompareFilesDialog.h"
 #include "core/ui/AwaitedDialog.h"
@@ -34,12 +47,26 @@
 #include "app/screens/ui/ProgramShell.h"
 #include "media/transcode/ui/LibraryRowTranscode.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
+#include "subtitles/balance/AudioBalance.h"
+#include "views/home/ui/ConvertPhotosDialog.h"
 #include "library/ui/ManageWatchfoldersDialog.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MissingEpisodes.h"
+#include "library/metadata/PosterArtService.h"
+#include "library/ui/MissingEpisodesPage.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/scan/FileEnrichment.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
+#include "app/screens/ui/DashboardTools.h"
+#include "library/scan/IntegritySweep.h"
+#include "views/dashboard/IntegrityScan.h"
+#include "core/work/PoolRun.h"
+#include "jobs/cleanup/SmartPurge.h"
+#include "library/probe/ToolPaths.h"
+#include "naming/compliance/NamingChecks.h"
 #include "views/explorer/ui/LibraryExplorerPanel.h"
+#include "naming/organise/FolderMap.h"
+#include "naming/organise/ui/OrganiseFlow.h"
 #include "naming/organise/ui/OrganizationPage.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/organise/ui/OrganizationTabs.h"
@@ -47,6 +74,7 @@
 #include "core/ui/RevealInFileManager.h"
 #include "views/library/LibraryFileFacts.h"
 #include "views/review/ReviewQueueWatch.h"
+#include "views/review/ui/FixMatchDialog.h"
 #include "views/review/ui/NeedsReviewTab.h"
 #include "views/home/HomeMediaViewSettings.h"
 #include "views/home/ui/HomeMediaPage.h"
@@ -56,7 +84,9 @@
 #include "servers/playlists/ui/PlaylistsTab.h"
 #include "servers/reconcile/ui/ServerSyncPage.h"
 #include "media/player/ui/PreviewPlayerDialog.h"
+#include "media/player/ui/VideoPreviewDialog.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
+#include "jobs/ui/LibraryDiffPanel.h"
 #include "jobs/ui/MaintenancePage.h"
 #include "jobs/ui/WorkStatusIndicator.h"
 
@@ -106,6 +136,19 @@ std::function<void(QWidget*)> restoreStarter(CompositionRoot& root, OpenDatabase
 
 namespace {
 
+// The unreadable files page deletes through the library tabs' one deletion.
+QCoro::Task<std::optional<UnreadableDeletion>> deleteUnreadableFiles(LibraryFileDeletionServices services,
+                                                                     QList<UnreadableFile> files, QString credential)
+{
+    QList<LibraryFileItem> items;
+    for (const UnreadableFile& f : std::as_const(files))
+        items << LibraryFileItem{f.id, f.isEpisode ? LibraryRemovalTable::episode : LibraryRemovalTable::movie};
+    const std::optional<LibraryFileDeletion> done = co_await deleteLibraryFiles(services, items, credential);
+    if (!done)
+        co_return std::nullopt;
+    co_return UnreadableDeletion{done->deleted, done->failures};
+}
+
 QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                 CleanupNoticeShow cleanupNotice)
 {
@@ -121,8 +164,9 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     FileEnrichment* counts = &open.library().fileEnrichment();
     pl.refreshLibraryViews = [counts] { emit counts->countsNeedReload(); };
     pl.openPasses = open.library().browserOpenServices();
-    pl.openPasses->cleanup =
-        automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &open.jobs().preservedOriginals());
+    pl.openPasses->cleanup = automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &root.notifications());
+    SmartPurgeService* autoPurge = &open.jobs().smartPurge();
+    pl.openPasses->autoSmartPurge = [autoPurge] { return autoPurge->maybeAutoSmartPurge(false); };
     pl.cleanupNotice = std::move(cleanupNotice);
     pl.backups = &open.jobs().libraryBackups();
     // The program's one gate, so no two backups, exports or restores overlap.
@@ -191,6 +235,85 @@ QWidget* makeWorkStatusIndicator(CompositionRoot& root, QWidget* parent)
     return new WorkStatusIndicator(workPanelSources(root), parent);
 }
 
+namespace {
+
+// Keeps the banner's root list watch for as long as the banner lives.
+class StorageBannerRootsHolder : public QObject {
+public:
+    using QObject::QObject;
+    std::unique_ptr<db::WatchedRows<db::LibraryRoot>> rows;
+};
+
+}  // namespace
+
+QWidget* makeIndexingBanner(CompositionRoot& root, OpenDatabase& open, int topSpacing, QWidget* parent)
+{
+    db::AppDatabase* database = &open.database();
+    IndexingBannerLinks indexing;
+    indexing.scanState = open.library().scans().scanController().scanState();
+    indexing.gate = &root.jobGate();
+    indexing.followRoots = [database](QObject* context, std::function<void(QList<db::LibraryRoot>)> onRoots) {
+        auto* holder = new StorageBannerRootsHolder(context);
+        holder->rows = std::make_unique<db::WatchedRows<db::LibraryRoot>>(*database);
+        db::WatchedRows<db::LibraryRoot>* watched = holder->rows.get();
+        QObject::connect(&watched->watch(), &db::TableWatch::loaded, context,
+                         [watched, onRoots] { onRoots(watched->rows()); });
+        watched->start();
+    };
+    indexing.topSpacing = topSpacing;
+    return new IndexingProgressBanner(std::move(indexing), parent);
+}
+
+namespace {
+
+QList<QWidget*> makeStorageBanners(CompositionRoot& root, OpenDatabase& open, QWidget* parent)
+{
+    db::AppDatabase* database = &open.database();
+    servers::MediaServerHealth* health = &open.servers().health();
+    servers::ServerConnectionService* connections = &open.servers().connections();
+    ReachabilityBannerLinks reach;
+    reach.healthState = [health] { return health->state(); };
+    reach.followHealth = [health](QObject* context, std::function<void()> onChange) {
+        QObject::connect(health, &servers::MediaServerHealth::stateChanged, context, onChange);
+    };
+    reach.followConnections = [database](QObject* context, std::function<void(QList<db::ServerConnectionRow>)> onRows) {
+        auto* stream = new servers::ServerConnectionsStream(*database, context);
+        QObject::connect(stream, &servers::ServerConnectionsStream::changed, context, [stream, onRows] {
+            onRows(stream->connections().value_or(QList<db::ServerConnectionRow>()));
+        });
+        stream->start();
+    };
+    reach.checkSetup = [connections, health](QWidget* banner, db::ServerConnectionRow saved,
+                                             std::optional<ServerFailureDiagnosis>) {
+        startWork([banner, connections, health, saved] {
+            return servers::editMediaServerConnection(banner, *connections, *health, connections->sideServices(),
+                                                      saved);
+        });
+    };
+    reach.recheck = [health] { startWork([health] { return health->refresh(); }); };
+    MissingEntriesBannerLinks missing;
+    missing.followCounts = [database](QObject* context, std::function<void(MissingEntryCounts)> onCounts) {
+        auto* feed = new MissingEntryCountsFeed(*database, context);
+        QObject::connect(feed, &MissingEntryCountsFeed::changed, context,
+                         [feed, onCounts] { onCounts(feed->counts()); });
+        feed->start();
+    };
+    SmartPurgeFlowLinks purge;
+    purge.service = &open.jobs().smartPurge();
+    purge.gate = &root.jobGate();
+    purge.processing = &root.processing();
+    missing.investigate = [purge](QWidget* banner) {
+        startWork([banner, purge] { return runSmartPurgeInteractive(banner, purge); });
+    };
+    VtbController* vestibra = &open.library().vestibra();
+    // The banner and the controller both use 15 grace days.
+    missing.scheduleRemoval = [vestibra](int) { return vestibra->scheduleAllMissingEntryRemovals(); };
+    return {makeIndexingBanner(root, open, 0, parent), new MediaServerReachabilityBanner(std::move(reach), parent),
+            new MissingEntriesBanner(std::move(missing), parent)};
+}
+
+}  // namespace
+
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                    CleanupNoticeShow cleanupNotice)
 {
@@ -226,13 +349,24 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     facts->setPosterArt(&open.library().posterArt());
     facts->setMissingEpisodeScan(&open.library().missingEpisodes().last());
     l.libraryFacts = facts;
+    LibraryWiring* episodesWiring = &open.library();
+    BackgroundJobGate* jobGate = &root.jobGate();
+    l.makeMissingEpisodesPage = [episodesWiring, jobGate](QWidget* parent) -> QWidget* {
+        return new MissingEpisodesPage(
+            missingEpisodesPageServices(episodesWiring->missingEpisodes(), &episodesWiring->missingEpisodesSeries(),
+                                        *jobGate, &episodesWiring->posterArt()),
+            parent);
+    };
     dup::DuplicatesController* duplicates = &open.jobs().duplicates();
     security::PinPrompts* pins = &prompts;
     duplicates->setPinCheck([pins](QString entered) { return pins->checkPromptedPin(entered); });
     JobsWiring* queueHolder = &open.jobs();
     const player::PlayerEnvironment playerEnvironment = root.playerEnvironment();
     ChildProcesses* children = &root.childProcesses();
-    l.makeDuplicatesPage = [duplicates, pins, queueHolder, playerEnvironment, children](QWidget* parent) -> QWidget* {
+    // The Duplicates page once made, so the tabs can narrow it to one file's group.
+    auto duplicatesShown = std::make_shared<QPointer<dup::DuplicatesPage>>();
+    l.makeDuplicatesPage = [duplicates, pins, queueHolder, playerEnvironment, children,
+                            duplicatesShown](QWidget* parent) -> QWidget* {
         dup::DuplicatesPageLinks links;
         links.compareSideBySide = [playerEnvironment, children](QWidget* context, dup::DuplicateCompareSide left,
                                                                 dup::DuplicateCompareSide right) -> QCoro::Task<> {
@@ -258,18 +392,84 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         links.sendToSortbay = [queueHolder](QStringList paths) {
             return queueHolder->startupParts().sortbayQueue().processPaths(std::move(paths));
         };
-        return new dup::DuplicatesPage(links, parent);
+        auto* page = new dup::DuplicatesPage(links, parent);
+        *duplicatesShown = page;
+        return page;
     };
     std::shared_ptr<PreferencesAccess> settings(std::shared_ptr<void>(), prefs);
     FolderSuggestionsController* folders = &open.naming().services().folderSuggestions();
     FolderRenameService* folderRenames = &open.naming().folderRenames();
     StorageHealth* health = &root.storageHealth();
     StorageHealthSources* storageSources = &open.library().scans().storageSources();
-    l.makeCleanupPage = [database, settings, pins, folders, folderRenames, health,
-                         storageSources](QWidget* parent) -> QWidget* {
+    SmartPurgeFlowLinks smartPurge;
+    smartPurge.service = &open.jobs().smartPurge();
+    smartPurge.gate = &root.jobGate();
+    smartPurge.processing = &root.processing();
+    PreservedOriginals* preserved = &open.jobs().preservedOriginals();
+    ProcessingCenter* processing = &root.processing();
+    auto recheck = std::make_shared<IntegrityService>(appFfprobePath, kToolTimeLimit, &root.childProcesses());
+    // One re-check job for the whole session: a pass outlives the page that started it.
+    auto recheckJob = std::make_shared<UnreadableRecheckJob>(
+        database,
+        [recheck](QString path) -> QCoro::Task<IntegrityCheckResult> {
+            const std::optional<QString> noFingerprint;
+            const IntegrityCheckResult result = co_await recheck->hashFile(path, noFingerprint);
+            co_return result;
+        },
+        processing);
+    LibraryFileDeletionServices unreadableDeletion;
+    unreadableDeletion.database = database.get();
+    unreadableDeletion.preferences = prefs;
+    unreadableDeletion.checkPromptedPin = [pins](QString entry) { return pins->checkPromptedPin(entry); };
+    unreadableDeletion.audit = [database](QString operation, QString target, Json details) {
+        return security::recordAuditGuarded(database, operation, target, details);
+    };
+    // "Check now" on the unreadable files page: one batch of the readability sweep.
+    IntegritySweep::Options sweepNow;
+    sweepNow.database = database.get();
+    sweepNow.integrity = recheck;
+    sweepNow.refreshStorageHealth = [health, storageSources]() -> QCoro::Task<> {
+        co_await health->refreshIfStale(*storageSources);
+    };
+    sweepNow.unreachableRootFor = [health](const QString& path) -> std::optional<UnreachableRoot> {
+        const std::optional<StorageHealthEntry> e = health->unreachableRootFor(path);
+        if (!e)
+            return std::nullopt;
+        return UnreachableRoot{e->shortLabel(), e->description()};
+    };
+    sweepNow.excludeDirs = [prefs] {
+        return prefs->getString(QStringLiteral("vtb_integrity_exclude_dirs")).value_or(QString());
+    };
+    std::function<QCoro::Task<UnreadableCheckCounts>()> checkUnreadableNow =
+        [sweepNow, health]() -> QCoro::Task<UnreadableCheckCounts> {
+        auto tally = std::make_shared<SkippedRootsTally>();
+        IntegritySweep::Options options = sweepNow;
+        options.tallySkipped = [tally, health](const QString& path, const UnreachableRoot&) {
+            if (const std::optional<StorageHealthEntry> e = health->unreachableRootFor(path))
+                tally->add(*e);
+        };
+        options.tallySummary = [tally] { return tally->summary(); };
+        IntegritySweep sweep(options);
+        const IntegritySweep::Counts counts = co_await sweep.sweepIntegrityBacklog(400);
+        co_return UnreadableCheckCounts{counts.probed, counts.flagged, tally->summary()};
+    };
+    l.makeCleanupPage = [database, settings, pins, folders, folderRenames, health, storageSources, smartPurge,
+                         preserved, processing, recheck, recheckJob, unreadableDeletion,
+                         checkUnreadableNow](QWidget* parent) -> QWidget* {
         auto* tabs = new CleanupTabState;
-        tabs->set(CleanupTabState::Trash);
         CleanupPageFactories factories;
+        factories.insert(CleanupTabState::PreservedOriginals,
+                         [database, settings, pins, preserved, processing]() -> QWidget* {
+                             PreservedOriginalsPageLinks links;
+                             links.database = database;
+                             links.service = preserved;
+                             links.preferences = settings;
+                             links.processing = processing;
+                             links.promptPinIfLocked = [pins](QWidget* context, QString message) {
+                                 return pins->promptPinIfLocked(context, message);
+                             };
+                             return new PreservedOriginalsPage(links);
+                         });
         factories.insert(CleanupTabState::FolderNames, [folders, folderRenames]() -> QWidget* {
             FolderNamesPageLinks links;
             links.controller = folders;
@@ -277,13 +477,33 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
             return new FolderNamesPage(links);
         });
         factories.insert(CleanupTabState::TmdbMapping, tmdbMappingTabFactory(database));
-        factories.insert(CleanupTabState::MissingFiles, [database, health, storageSources]() -> QWidget* {
+        factories.insert(CleanupTabState::MissingFiles, [database, health, storageSources, smartPurge]() -> QWidget* {
             MissingEntriesLinks links;
             links.database = database;
             links.health = health;
             links.sources = storageSources;
+            links.smartPurge = smartPurge;
             return new MissingEntriesPage(links);
         });
+        factories.insert(CleanupTabState::UnreadableFiles,
+                         [database, settings, pins, processing, recheck, recheckJob, unreadableDeletion,
+                          checkUnreadableNow]() -> QWidget* {
+                             UnreadableFilesLinks links;
+                             links.checkNow = checkUnreadableNow;
+                             links.database = database;
+                             links.integrity = recheck.get();
+                             links.recheckJob = recheckJob.get();
+                             links.preferences = settings.get();
+                             links.processing = processing;
+                             links.promptPinIfLocked = [pins](QWidget* context, QString message) {
+                                 return pins->promptPinIfLocked(context, message);
+                             };
+                             links.deleteFiles = [unreadableDeletion](QList<UnreadableFile> files, QString credential) {
+                                 return deleteUnreadableFiles(unreadableDeletion, std::move(files),
+                                                              std::move(credential));
+                             };
+                             return new UnreadableFilesView(links);
+                         });
         factories.insert(CleanupTabState::Trash, [database, settings, pins]() -> QWidget* {
             TrashPageLinks links;
             links.database = database;
@@ -303,17 +523,6 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         links.database = database.get();
         links.appDataDirectory = appData;
         return new views::LibraryExplorerPanel(links, parent);
-    };
-    db::DatabaseProviders* providers = &root.providers();
-    PreferencesAccess* dashboardPrefs = &root.settings();
-    db::LibraryHistory* history = &open.library().history();
-    l.makeDashboardPage = [providers, database, dashboardPrefs, history](QWidget* parent) -> QWidget* {
-        dashboard::DashboardLinks links;
-        links.providers = providers;
-        links.database = database.get();
-        links.preferences = dashboardPrefs;
-        links.backfillFileDates = [history] { return history->backfillFileDates(true); };
-        return new dashboard::StatsDashboardView(links, parent);
     };
     LibraryActionServices actions;
     actions.removal.database = database.get();
@@ -338,6 +547,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.names.database = database.get();
     actions.names.audit = actions.removal.audit;
     actions.relabelQueue = [jobs] { jobs->startupParts().sortbayQueue().applyChosenNamesToQueue(); };
+    MetadataProxyClient* metadata = &root.providers().metadataProxyClient();
+    actions.loadTitles = [metadata](NameTarget target) { return loadNameCandidates(metadata, std::move(target)); };
+    actions.onlineMode = [prefs] { return prefs->getBool(QStringLiteral("use_online_mode")).value_or(true); };
     actions.deletion.database = database.get();
     actions.deletion.preferences = prefs;
     actions.deletion.checkPromptedPin = actions.removal.checkPromptedPin;
@@ -354,15 +566,35 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     actions.fixMatch.services.database = database.get();
     actions.fixMatch.services.audit = actions.removal.audit;
+    actions.fixMatch.services.auditInTransaction = [](db::AppDatabase& tx, QString operation, QString target,
+                                                      Json details) -> QCoro::Task<> {
+        security::AuditLog log(tx);
+        co_await log.record(operation, target, details);
+    };
+    actions.fixMatch.relabelQueue = actions.relabelQueue;
+    actions.fixMatch.move = actions.move;
     LibraryWiring* libraryWiring = &open.library();
     actions.fixMatch.search = [libraryWiring](QString query, QString kind, std::optional<int> year) {
         return libraryWiring->manualSearch().searchMetadataManually(std::move(query), std::move(kind), year);
     };
     actions.fixMatch.searchMessage = &libraryWiring->manualSearchMessage();
+    PosterArtService* art = &libraryWiring->posterArt();
+    actions.fixMatch.posterBytes = [art](QString url) { return art->fetchArtBytes(std::move(url)); };
     actions.fixMatch.onlineMode = [prefs] { return prefs->getBool(QStringLiteral("use_online_mode")).value_or(true); };
     actions.reidentifyLibrary = [libraryWiring] {
         LibraryIdentify* pass = &libraryWiring->identify();
         QCoro::connect(pass->run(), pass, [] {});
+    };
+    actions.identify = &libraryWiring->identify();
+    actions.fetch.database = database.get();
+    if (QPointer<jobs::BackgroundMaintenanceScheduler> jobScheduler = open.jobs().maintenance().scheduler())
+        actions.fetch.runJobNow = [jobScheduler](QString jobId) {
+            if (jobScheduler)
+                QCoro::connect(jobScheduler->runJobNow(std::move(jobId)), jobScheduler.data(), [] {});
+        };
+    actions.fetch.enrichFileData = [libraryWiring] {
+        FileEnrichment* enrichment = &libraryWiring->fileEnrichment();
+        QCoro::connect(enrichment->run(true), enrichment, [] {});
     };
     actions.revealFolder = [](QString folder) { return revealInFileManager(std::move(folder)); };
     actions.libraryRoots = [database] { return database->allLibraryRoots(); };
@@ -391,13 +623,15 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return generationReadiness(&subtitles->installedModels(), prefs);
     };
     actions.subtitles.engineLibrariesPresent = [] { return speechEngineLibraryAvailable(); };
+    actions.subtitles.outlook = [subtitles] { return subtitles->speechOutlook(); };
+    actions.subtitles.addModel = subtitleAddModelOpener(root, open);
     // The Home media page, with the program's one set of its view choices.
     auto homeSettings = std::make_shared<home::HomeMediaViewSettings>(prefs);
     home::HomeMediaLinks homeLinks;
     homeLinks.database = database.get();
     homeLinks.settings = homeSettings.get();
     homeLinks.thumbs = {&open.media().pictureThumbnails(), &open.media().pictureRenders(),
-                        &open.media().videoThumbnails()};
+                        &open.media().videoThumbnails(), &open.media().hoverFrames()};
     homeLinks.renders = &open.media().pictureRenders();
     homeLinks.photoConvert = &open.media().photoConvertJob();
     const RemoveOrDeleteServices homeRemoval = removalWithNotice(actions);
@@ -411,10 +645,33 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     homeLinks.putBack = [vestibra](QWidget* page, QList<qint64> ids) {
         return putBackInLibrary(page, vestibra, std::move(ids));
     };
-    homeLinks.preview = [playerEnvironment, database](QWidget* page, QString path, QString title) {
-        auto* dialog = new player::PreviewPlayerDialog(playerEnvironment, path, title, database.get(), page->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
+    homeLinks.preview = [playerEnvironment](QWidget* page, QString path, QString title) {
+        player::VideoPreviewItem item = player::VideoPreviewItem::fromListedFile(path);
+        item.title = title;
+        player::showVideoPreview(playerEnvironment, std::move(item), page->window());
+    };
+    {
+        views::FixMatchNoticeLinks homeFixNotices;
+        homeFixNotices.sendToSortbay = [send = actions.sendToSortbay](QWidget* screen, QStringList paths) {
+            sendFilesToSortbay(send, screen, std::move(paths));
+        };
+        homeFixNotices.reidentifyLibrary = actions.reidentifyLibrary;
+        homeFixNotices.onlineMode = actions.fixMatch.onlineMode;
+        homeLinks.fixAsShowOrMovie = [fixMatch = actions.fixMatch, homeFixNotices](QWidget* page,
+                                                                                   QList<db::LibraryMediaItem> rows) {
+            if (rows.isEmpty())
+                return;
+            views::FixMatchSubject subject;
+            subject.kind = FixMatchKind::homeVideo;
+            subject.homeVideos = std::move(rows);
+            QCoro::connect(views::walkFixMatchItems(fixMatch, homeFixNotices, page, {subject}), page, [](int) {});
+        };
+    }
+    homeLinks.organise = [organise = actions.organise](QWidget* page, QList<db::LibraryMediaItem> rows) {
+        QList<OrganiseCandidate> candidates;
+        for (const db::LibraryMediaItem& row : rows)
+            candidates << candidateFromMediaRow(row);
+        QCoro::connect(runOrganise(page, organise, std::move(candidates)), page, [] {});
     };
     auto homeHolder = std::make_shared<QPointer<VestibraStorageScreen>>();
     // Sent from the screen that holds the page, so the notices of the hand-over show there.
@@ -434,12 +691,31 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
+    const auto align = manualAlignmentOpener(root, open);
+    l.filmActions.alignSubtitles = [align](QWidget* tab, db::LibraryMovie film) {
+        align(tab, QStringLiteral("movie"), film.id);
+    };
+    l.showActions.alignSubtitles = [align](QWidget* tab, db::LibraryEpisode episode) {
+        align(tab, QStringLiteral("episode"), episode.id);
+    };
+    l.filmActions.play = [playerEnvironment](QWidget* tab, db::LibraryMovie film) {
+        player::VideoPreviewItem item = player::VideoPreviewItem::fromListedFile(film.filePath);
+        if (film.title && !film.title->isEmpty())
+            item.title = *film.title;
+        player::showVideoPreview(playerEnvironment, std::move(item), tab->window());
+    };
+    l.showActions.play = [playerEnvironment](QWidget* tab, db::LibraryEpisode episode) {
+        player::showVideoPreview(playerEnvironment, player::VideoPreviewItem::fromListedFile(episode.filePath),
+                                 tab->window());
+    };
     LibraryRowTranscodeLinks rowTranscode;
     rowTranscode.queue = &open.transcodeQueue();
     rowTranscode.gpu = &root.gpuCapabilities();
     rowTranscode.database = database.get();
     TranscodeLookups* rowLookups = &open.media().transcodeLookups();
     rowTranscode.hdrFormatOf = [rowLookups](QString path) { return rowLookups->hdrFormatOf(std::move(path)); };
+    rowTranscode.lookups = rowLookups;
+    rowTranscode.preferences = prefs;
     l.filmActions.shrinkConvert = [rowTranscode](QWidget* tab, db::LibraryMovie film) {
         transcodeLibraryRowFile(rowTranscode, tab, film.filePath);
     };
@@ -460,6 +736,10 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     review.notices.reidentifyLibrary = actions.reidentifyLibrary;
     review.notices.onlineMode = actions.fixMatch.onlineMode;
     review.sendToSortbay = actions.sendToSortbay;
+    review.sortbaySkips = [jobs] {
+        const db::PathIntakeCounts& c = jobs->startupParts().sortbayQueue().lastIntakeCounts();
+        return SortbayAddSkips{c.alreadyQueued, c.notVideo, c.leftAlone, c.unreadable, c.moved};
+    };
     review.revealInFileManager = [](QString path) { return revealInFileManager(std::move(path)); };
     l.makeNeedsReviewPage = [review, reviewGuard](QWidget* parent) -> QWidget* {
         if (!reviewGuard)
@@ -478,6 +758,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     OrganizationSources organization;
     organization.database = database.get();
     organization.report = &root.complianceReport();
+    organization.appDataFolder = root.appDataFolder();
     organization.ignored = &open.naming().services().ignoredFileNames();
     const OrganiseFlowServices folderOrganise = actions.organise;
     organization.organiseFolder = [folderOrganise](QWidget* screen, QString folder) {
@@ -487,6 +768,101 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         if (*holder)
             (*holder)->showPage(page);
     };
+    dashboard::DashboardLinks dashboardLinks;
+    dashboardLinks.providers = &root.providers();
+    dashboardLinks.database = database.get();
+    dashboardLinks.preferences = &root.settings();
+    db::LibraryHistory* history = &open.library().history();
+    dashboardLinks.backfillFileDates = [history] { return history->backfillFileDates(true); };
+    dashboardLinks.complianceReport = &root.complianceReport();
+    dashboardLinks.appDataFolder = root.appDataFolder();
+    const ComplianceCheckSteps complianceSteps = open.naming().services().complianceCheckSteps();
+    dashboardLinks.runComplianceCheck = [database, complianceSteps] {
+        return runComplianceCheck(*database, complianceSteps);
+    };
+    dashboardLinks.sendToSortbay = actions.sendToSortbay;
+    SmartPurgeService* purge = &open.jobs().smartPurge();
+    dashboardLinks.smartPurge = [purge] { return purge->smartPurge(); };
+    dashboardLinks.scheduler = open.jobs().maintenance().scheduler();
+    dashboardLinks.showTab = organization.showPage;
+    dashboardLinks.goBack = [holder] {
+        if (*holder)
+            PageStack::closePageOf(*holder);
+    };
+    DashboardToolLinks dashboardTools;
+    dashboardTools.installer = &open.subtitles().ffmpegInstall();
+    dashboardTools.database = database.get();
+    dashboardTools.preferences = prefs;
+    dashboardTools.children = &root.childProcesses();
+    dashboardTools.refreshStatsCache = [stats] { stats->refreshLater(); };
+    linkDashboardTools(dashboardLinks, dashboardTools);
+    dashboardLinks.makeFileDataPanel = l.makeFileDataCard;
+    dashboardLinks.fileDataPending = [database]() -> QCoro::Task<qint64> {
+        const FileDataCounts counts = co_await loadFileDataCounts(*database);
+        co_return counts.pending;
+    };
+    dashboardLinks.followFileData = [enrichment](QObject* context, std::function<void()> changed) {
+        QObject::connect(enrichment, &FileEnrichment::countsNeedReload, context, std::move(changed));
+    };
+    dashboardLinks.readMissingFileData = [enrichment] {
+        startWork([enrichment] { return enrichment->run(true); },
+                  [](const QString& error) {
+                      logLine(QStringLiteral("FileEnrichment"), QStringLiteral("run failed — ") + error);
+                  });
+    };
+    dashboard::IntegrityScanLinks integrityScan;
+    integrityScan.database = database.get();
+    integrityScan.integrity =
+        std::make_shared<IntegrityService>(appFfprobePath, kToolTimeLimit, &root.childProcesses());
+    integrityScan.health = &root.storageHealth();
+    integrityScan.sources = &open.library().scans().storageSources();
+    PreferencesAccess* integrityPrefs = &root.settings();
+    integrityScan.excludeDirs = [integrityPrefs] {
+        return integrityPrefs->getString(QString::fromLatin1(kIntegrityExcludeDirsKey)).value_or(QString());
+    };
+    integrityScan.processing = &root.processing();
+    integrityScan.refreshStatsCache = [stats] { return stats->refreshStatsCache(); };
+    security::NotificationService* notifications = &root.notifications();
+    integrityScan.notifyFlagged = [notifications](int flagged, int checked, int purged) {
+        const QVariantMap details{{QStringLiteral("flagged"), flagged},
+                                  {QStringLiteral("checked"), checked},
+                                  {QStringLiteral("purged"), purged}};
+        startWork(
+            [notifications, details] { return notifications->notify(QStringLiteral("integrityFlagged"), details); });
+    };
+    dashboardLinks.integrityScan = [integrityScan](std::function<void(int, int)> progress, SkippedRootsTally* tally) {
+        return dashboard::runDashboardIntegrityScan(integrityScan, std::move(progress), tally);
+    };
+    dashboardLinks.makeLibraryExplorer = l.makeExplorerPage;
+    db::DatabaseProviders* changesProviders = &root.providers();
+    dashboardLinks.makeLibraryChanges = [changesProviders](QWidget* parent) -> QWidget* {
+        return new jobs::LibraryDiffPanel([changesProviders] { return changesProviders->libraryChanges().read(); },
+                                          parent);
+    };
+    servers::MediaServerHealth* serverHealth = &open.servers().health();
+    dashboardLinks.followServers =
+        [database = database.get(), serverHealth](
+            QObject* context, std::function<void(const std::optional<QList<db::ServerConnectionRow>>&)> changed) {
+            auto* stream = new servers::ServerConnectionsStream(*database, context);
+            const auto send = [stream, changed] { changed(stream->connections()); };
+            QObject::connect(stream, &servers::ServerConnectionsStream::changed, context, send);
+            QObject::connect(serverHealth, &servers::MediaServerHealth::stateChanged, context, send);
+            stream->start();
+        };
+    dashboardLinks.serverHealth = [serverHealth] {
+        const servers::MediaServerHealthState& s = serverHealth->state();
+        dashboard::ServerHealthView v;
+        v.reachable = s.reachable;
+        for (auto it = s.failures.cbegin(); it != s.failures.cend(); ++it)
+            v.errors.insert(it.key(), it.value().message);
+        v.checking = s.refreshing;
+        v.lastChecked = s.checkedAt;
+        return v;
+    };
+    dashboardLinks.checkServers = [serverHealth] { startWork([serverHealth] { return serverHealth->refresh(); }); };
+    l.makeDashboardPage = [dashboardLinks](QWidget* parent) -> QWidget* {
+        return new dashboard::StatsDashboardView(dashboardLinks, parent);
+    };
     l.makeOrganizationPage = [organization](QWidget* parent) -> QWidget* {
         return makeOrganizationPage(organization, parent);
     };
@@ -495,6 +871,16 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     shrink.queue = &open.transcodeQueue();
     shrink.gpu = &root.gpuCapabilities();
     shrink.database = database.get();
+    shrink.guard = &root.pathGuard();
+    PhotoConvertJob* photoJob = &open.media().photoConvertJob();
+    shrink.openPictureConversion = [photoJob](QWidget* context, QStringList paths,
+                                              QList<ConversionNote> notes) -> QCoro::Task<bool> {
+        QList<home::ConvertNote> shown;
+        for (const ConversionNote& n : notes)
+            shown << home::ConvertNote{n.text, n.warning};
+        const bool started = co_await home::openConvertPhotosDialog(context, photoJob, std::move(paths), shown);
+        co_return started;
+    };
     shrink.preferences = prefs;
     shrink.hdr = &open.media().savingsAnalysis().hdr();
     shrink.previews = &open.media().savingsAnalysis().sdrPreviews();
@@ -518,11 +904,42 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     TranscodeLookups* lookups = &open.media().transcodeLookups();
     shrink.hdrFormatOf = [lookups](QString path) { return lookups->hdrFormatOf(std::move(path)); };
-    l.makeShrinkConvertPage = [shrink](QWidget* parent) -> QWidget* { return new ShrinkConvertScreen(shrink, parent); };
+    shrink.player = playerEnvironment;
+    shrink.children = &root.childProcesses();
+    shrink.audioMeasurementOf = [probeDatabase](QString path) -> QCoro::Task<std::optional<AudioTuneMeasurement>> {
+        AudioBalanceReportRows reports(*probeDatabase);
+        const std::optional<db::AudioBalanceReport> row = co_await reports.findByPath(path);
+        std::optional<AudioTuneMeasurement> measured;
+        if (!row)
+            co_return measured;
+        if (const std::optional<AudioBalanceMeasurement> m = readAudioBalanceReport(row->reportJson)) {
+            measured = AudioTuneMeasurement{m->integratedLufs,  m->loudnessRange,      m->truePeakDb,
+                                            m->overallVolumeDb, m->speechBandVolumeDb, m->sampleOffsetSeconds};
+        }
+        co_return measured;
+    };
+    CoachTipStateHolder* tips = nullptr;
+    if (AppSettings* settings = open.naming().services().settings())
+        tips = &settings->coachTips();
+    l.makeShrinkConvertPage = [shrink, tips](QWidget* parent) -> QWidget* {
+        auto* screen = new ShrinkConvertScreen(shrink, parent);
+        offerCoachTipsAfterFirstFrame(screen, tips, CoachTipTrigger::transcodeOpened);
+        return screen;
+    };
     CompositionRoot* checkerRoot = &root;
     OpenDatabase* opened = &open;
-    l.makeMatchCheckerPage = [checkerRoot, opened](QWidget* parent) {
-        return makeMatchCheckerScreen(*checkerRoot, *opened, parent);
+    const views::FixMatchDialogLinks checkerFixLinks = actions.fixMatch;
+    l.makeMatchCheckerPage = [checkerRoot, opened, checkerFixLinks](QWidget* parent) {
+        const MatchCheckerFixMatch identify = [checkerFixLinks](QWidget* page,
+                                                                std::optional<db::LibraryEpisode> episode,
+                                                                std::optional<db::LibraryMovie> film) -> QCoro::Task<> {
+            views::FixMatchSubject subject;
+            subject.kind = episode ? FixMatchKind::episode : FixMatchKind::movie;
+            subject.episode = std::move(episode);
+            subject.film = std::move(film);
+            co_await views::openFixMatchDialog(checkerFixLinks, page, subject);
+        };
+        return makeMatchCheckerScreen(*checkerRoot, *opened, parent, identify);
     };
     db::AppDatabase* issues = database.get();
     l.followMatchIssueCount = [issues](QObject* context, std::function<void(int)> onCount) {
@@ -545,11 +962,23 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     playlistLinks.database = database.get();
     playlistLinks.servers = &open.servers().connections();
     playlistLinks.onlineMode = actions.fixMatch.onlineMode;
+    if (actions.organise.run.database) {
+        const OrganiseFlowServices organise = actions.organise;
+        playlistLinks.organise = [organise](QWidget* page, QList<OrganiseCandidate> files) {
+            QCoro::connect(runOrganise(page, organise, std::move(files)), page, [] {});
+        };
+    }
     l.makePlaylistsPage = [playlistLinks](QWidget* parent) -> QWidget* {
         return new servers::PlaylistsTab(playlistLinks, parent);
     };
     l.makeSubtitleManagerPage = [checkerRoot, opened, deletions](QWidget* parent) {
         return makeSubtitleManagerScreen(*checkerRoot, *opened, *deletions, parent);
+    };
+    l.makeAudioQualityPage = [checkerRoot, opened](QWidget* parent) {
+        return makeAudioBalanceReviewPage(*checkerRoot, *opened, parent);
+    };
+    l.followAudioFlaggedCount = [opened](QObject* context, std::function<void(int)> onCount) {
+        followAudioFlaggedCount(*opened, context, std::move(onCount));
     };
     jobs::BackgroundMaintenanceScheduler* scheduler = open.jobs().maintenance().scheduler();
     std::shared_ptr<db::AppDatabase> diffDatabase = open.sharedDatabase();
@@ -561,6 +990,18 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         jobs::followFailedJobCount(scheduler, context, std::move(onCount));
     };
     l.makeWorkStatusIndicator = [&root](QWidget* parent) { return makeWorkStatusIndicator(root, parent); };
+    // "Show in Duplicates": the page is made on the way there, then narrowed.
+    const views::ShowInDuplicates showInDuplicates = [holder, duplicatesShown](QWidget*, QString title,
+                                                                               QStringList paths) {
+        if (!*holder)
+            return;
+        (*holder)->showPage(QStringLiteral("Duplicates"));
+        if (*duplicatesShown)
+            (*duplicatesShown)->setFocusPaths(std::move(title), QSet<QString>(paths.cbegin(), paths.cend()));
+    };
+    l.filmActions.showInDuplicates = showInDuplicates;
+    l.showActions.showInDuplicates = showInDuplicates;
+    l.makeBanners = [&root, &open](QWidget* parent) { return makeStorageBanners(root, open, parent); };
     auto* screen = new VestibraStorageScreen(l);
     reviewQueue->setParent(screen);
     reviewQueue->start();

@@ -36,6 +36,9 @@ QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabas
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                    CleanupNoticeShow cleanupNotice);
 
+// The indexing banner over the library's scans; `topSpacing` above it.
+QWidget* makeIndexingBanner(CompositionRoot& root, OpenDatabase& open, int topSpacing, QWidget* parent);
+
 // What the work status indicator and its Processing panel read.
 ProcessingPanelModel::Sources workPanelSources(CompositionRoot& root);
 // The work status indicator over the program's background work.

@@ -14,22 +14,26 @@
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "library/metadata/MetadataProxyClient.h"
+#include "media/player/ui/VideoPreviewDialog.h"
 #include "servers/clients/ServerSources.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
 #include "views/track_record/TrackRecordSelection.h"
 #include "security/ui/InAppNoticeOverlay.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace pel::app {
 
-QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent)
+QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent,
+                                MatchCheckerFixMatch openFixMatch)
 {
     CompositionRoot* program = &root;
     OpenDatabase* database = &open;
     matchcheck::MatchCheckerScreenLinks links;
     ServersWiring& servers = database->servers();
     links.checker = &servers.matchChecker();
+    links.openFixMatch = std::move(openFixMatch);
     db::AppDatabase* store = &database->database();
     links.openComparisonIssues = [store] { return matchcheck::readOpenComparisonIssues(*store); };
     links.store = &servers.issueStore();
@@ -67,7 +71,18 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
                                      enabled);
         };
     }
-    return new matchcheck::MatchCheckerScreen(links, parent);
+    // The player opens over the screen's window.
+    const player::PlayerEnvironment playerEnvironment = program->playerEnvironment();
+    const auto owner = std::make_shared<QPointer<QWidget>>();
+    links.play = [playerEnvironment, owner](QString address, QString title, QString server) {
+        if (*owner)
+            player::showVideoPreview(playerEnvironment,
+                                     player::VideoPreviewItem::fromServerItem(address, title, server),
+                                     (*owner)->window());
+    };
+    auto* screen = new matchcheck::MatchCheckerScreen(links, parent);
+    *owner = screen;
+    return screen;
 }
 
 QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenDatabase& open, SecurityScreens& security,
@@ -84,6 +99,7 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     screens.insert(QStringLiteral("track_record"), [program, database, prompts, selection] {
         return makeTrackRecordScreen(*program, *database, *prompts, selection);
     });
+    screens.insert(QStringLiteral("support"), [program] { return makeSupportScreen(*program); });
     screens.insert(QStringLiteral("match_checker"),
                    [program, database] { return makeMatchCheckerScreen(*program, *database); });
     // The Sortbay opens the others (Track Record, settings) through the same table.
@@ -148,6 +164,8 @@ AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& se
         links.lookupStateBanner = [&r]() -> QWidget* { return makeLookupStateBanner(r); };
         links.workStatusIndicator = [&r]() -> QWidget* { return makeWorkStatusIndicator(r); };
         links.screens = programScreenTable(r, open, security, kit);
+        SupportService* support = &r.support();
+        links.unseenSupportReplies = [support] { return support->unreadCount(); };
         GateScreens screens = programGateScreens(std::move(links));
         screens.lockScreen = lockScreen;
         return screens;

@@ -4,6 +4,12 @@
 #include "app/shell/ui/AppShell.h"
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/shell/ui/ProgramScreens.h"
+#include "database/access/AppDatabase.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
 
 namespace pel::app {
 
@@ -19,7 +25,11 @@ struct ProgramScreenKit {
 };
 
 // The Match Checker over the program's servers, from home or the library browser.
-QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent = nullptr);
+// `openFixMatch` gives the comparison rows their "Identify"; none: not offered.
+using MatchCheckerFixMatch = std::function<QCoro::Task<>(QWidget* screen, std::optional<db::LibraryEpisode> episode,
+                                                         std::optional<db::LibraryMovie> film)>;
+QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidget* parent = nullptr,
+                                MatchCheckerFixMatch openFixMatch = {});
 
 QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenDatabase& open, SecurityScreens& security,
                                                  ProgramScreenKit kit);

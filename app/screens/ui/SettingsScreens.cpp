@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/SettingsScreens.h"
+#include "app/settings/ui/CoachTipLayer.h"
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
@@ -9,6 +10,8 @@
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/AboutSettingsPage.h"
+#include "app/shell/ui/ProgramScreens.h"
+#include "app/support/ui/SupportScreen.h"
 #include "app/settings/ui/GeneralSettingsPage.h"
 #include "app/settings/ui/LibraryViewPanels.h"
 #include "app/settings/ui/NamingSettingsPage.h"
@@ -18,6 +21,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/work/BackgroundJobGate.h"
+#include "core/work/PoolRun.h"
 #include "database/access/DatabaseKey.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/ui/StorageBackupsPage.h"
@@ -33,14 +37,18 @@
 #include "security/ui/SecuritySettingsScreen.h"
 #include "servers/ui/ServerIntegrationsPage.h"
 #include "views/settings/ui/LibraryRootsPage.h"
+#include "subtitles/engine/BackendGuard.h"
+#include "subtitles/engine/BackendProber.h"
 #include "subtitles/engine/GpuFingerprint.h"
 #include "subtitles/engine/SpeechLibrary.h"
 #include "subtitles/models/CuratedModels.h"
 #include "subtitles/models/InstalledModels.h"
+#include "subtitles/screens/ui/AiModelsPage.h"
 #include "subtitles/screens/ui/TessalySettingsPage.h"
 #include "views/docs/ui/DocsScreen.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <QPointer>
 
@@ -93,6 +101,9 @@ QWidget* libraryPage(CompositionRoot& root, SecurityScreens& security)
     links.refreshLibraryState = [counts] { emit counts->countsNeedReload(); };
     if (AppSettings* settings = appSettings(root))
         links.viewSections = [settings] { return libraryViewSections(settings); };
+    links.indexingBanner = [&root, open](int topSpacing, QWidget* parent) {
+        return makeIndexingBanner(root, *open, topSpacing, parent);
+    };
     return new LibraryRootsPage(std::move(links));
 }
 
@@ -123,9 +134,14 @@ QWidget* patternAssistPage(CompositionRoot& root)
     if (AppSettings* settings = appSettings(root))
         setup.setUseOnlineMode = [settings](bool on) { return settings->setUseOnlineMode(on); };
     const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::patternAssist);
-    auto* page = new SettingsPageColumn(new SettingsHeroHeader(
-        heading.title, heading.description, settingsCategoryInfo(SettingsCategory::patternAssist).iconName));
-    page->addSection(new PatternAssistCard(std::move(setup)));
+    auto* header = new SettingsHeroHeader(heading.title, heading.description,
+                                          settingsCategoryInfo(SettingsCategory::patternAssist).iconName);
+    auto* page = new SettingsPageColumn(header);
+    auto* card = new PatternAssistCard(std::move(setup));
+    // Until its values are read the page is the card's progress ring alone.
+    header->setVisible(!card->isLoading());
+    QObject::connect(card, &PatternAssistCard::loaded, header, [header] { header->show(); });
+    page->addSection(card);
     return page;
 }
 
@@ -164,7 +180,8 @@ QWidget* tessalyPage(CompositionRoot& root, SettingsScreen& screen)
     links.installedIds = [installed] { return installed->installedAsrModelIds(); };
     links.engineLibraryPresent = [] { return speechEngineLibraryAvailable(); };
     GpuCapabilityService* gpu = &root.gpuCapabilities();
-    links.hardwareLine = [gpu]() -> QCoro::Task<std::optional<QString>> {
+    const QString appData = root.appDataFolder();
+    links.hardwareLine = [gpu, appData]() -> QCoro::Task<std::optional<QString>> {
         // The transcoder's detection runs once per process; its answer tells a card is there.
         GpuPresenceQuery present = [gpu]() -> QCoro::Task<bool> {
             const GpuCapabilities caps = co_await gpu->get();
@@ -175,7 +192,23 @@ QWidget* tessalyPage(CompositionRoot& root, SettingsScreen& screen)
         SpeechHardwareFacts hardware;
         hardware.gpuPresent = facts.hasUsableGpu;
         hardware.videoMemoryMiB = facts.videoMemoryMb;
-        co_return std::optional<QString>(describeSpeechHardware({}, hardware, std::nullopt));
+        std::optional<QList<WhisperBackend>> working;
+        try {
+            const std::optional<ProbeVerdicts> cached = co_await cachedProbeVerdicts(
+                appData, probes, speechNativesVersion(QCoreApplication::applicationDirPath()));
+            if (cached)
+                working = cached->working;
+        } catch (const std::exception&) {
+        }
+        const std::function<GuardState()> readGuard = [appData] { return speechGuardState(appData); };
+        const GuardState guard = co_await runInPool(readGuard);
+        const QSet<WhisperBackend> blocked(guard.blocked.begin(), guard.blocked.end());
+        co_return std::optional<QString>(describeSpeechHardware(blocked, hardware, working));
+    };
+    links.guardState = [appData] { return speechGuardState(appData); };
+    links.resetGuard = [appData] {
+        if (!appData.isEmpty())
+            WhisperBackendGuard(QDir(appData).filePath(WhisperBackendGuard::kFileName)).reset();
     };
     QPointer<SettingsScreen> window(&screen);
     links.openAiModels = [window] {
@@ -183,6 +216,39 @@ QWidget* tessalyPage(CompositionRoot& root, SettingsScreen& screen)
             window->openAiModels();
     };
     return new TessalySettingsPage(std::move(links));
+}
+
+QWidget* aiModelsPage(CompositionRoot& root)
+{
+    OpenDatabase* open = root.open();
+    if (!open)
+        return nullptr;
+    AiModelsPageLinks links;
+    links.preferences = &root.settings();
+    links.installed = &open->subtitles().installedModels();
+    links.downloads = &open->subtitles().modelDownloads();
+    PreferencesAccess* settings = &root.settings();
+    links.readOnline = [settings]() -> QCoro::Task<bool> {
+        const std::optional<bool> on = co_await settings->readBool(QStringLiteral("use_online_mode"));
+        co_return on.value_or(true);
+    };
+    CompositionRoot* program = &root;
+    links.enableOnline = [program, settings]() -> QCoro::Task<> {
+        if (AppSettings* app = appSettings(*program))
+            co_await app->setUseOnlineMode(true);
+        else
+            co_await settings->setBool(QStringLiteral("use_online_mode"), true);
+    };
+    SubtitlesWiring* subtitles = &open->subtitles();
+    links.outlook = [subtitles] { return subtitles->speechOutlook(); };
+    std::shared_ptr<db::AppDatabase> database = open->sharedDatabase();
+    links.audit = [database](QString operation, QString target, Json details) -> QCoro::Task<> {
+        std::optional<QString> path;
+        if (!target.isEmpty())
+            path = target;
+        co_await security::AuditLog(*database).record(operation, path, details);
+    };
+    return new AiModelsPage(std::move(links));
 }
 
 QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
@@ -219,7 +285,20 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     links.backgroundPaused = [jobs] { return jobs->paused(); };
     links.makeLanguagesPanel = [](QSet<QString> retained, std::function<void(QSet<QString>)> onChange,
                                   QWidget* parent) -> QWidget* {
-        return new RetainedSubtitleLanguagesPanel(std::move(retained), std::move(onChange), parent);
+        // The picker shows a new set only when handed one: without it a second
+        // choice would start again from the set the page opened with.
+        auto held = std::make_shared<QPointer<RetainedSubtitleLanguagesPanel>>();
+        auto* panel = new RetainedSubtitleLanguagesPanel(
+            std::move(retained),
+            [held, onChange = std::move(onChange)](QSet<QString> next) {
+                if (onChange)
+                    onChange(next);
+                if (*held)
+                    (*held)->setRetained(std::move(next));
+            },
+            parent);
+        *held = panel;
+        return panel;
     };
     const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::storageBackups);
     auto* page = new SettingsPageColumn(new SettingsPageHeader(
@@ -287,7 +366,17 @@ QWidget* workflowPage(CompositionRoot& root, SecurityScreens& security, Settings
     return page;
 }
 
-QWidget* aboutPage(CompositionRoot& root)
+QCoro::Task<std::optional<QString>> saveDiagnosticsFrom(CompositionRoot& root, QWidget* page)
+{
+    QPointer<QWidget> parent(page);
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> pick = [parent](QString name) {
+        return chooseFileToSave(parent.data(), QStringLiteral("Save diagnostics file"), name);
+    };
+    const std::optional<QString> path = co_await saveProgramDiagnostics(root, pick);
+    co_return path;
+}
+
+QWidget* aboutPage(CompositionRoot& root, SettingsScreen& screen)
 {
     AboutSettingsPage::Deps deps;
     deps.updates = &root.updateService();
@@ -301,6 +390,27 @@ QWidget* aboutPage(CompositionRoot& root)
     if (!root.appDataFolder().isEmpty())
         deps.databasePath = root.appDataFolder() + QStringLiteral("/pelorin.sqlite");
     deps.serviceHost = root.addresses().metadata.host();
+    deps.preferences = &root.settings();
+    deps.fetchDowngradeOffer = programDowngradeOffer(root);
+    deps.selfTestChecks = programSelfTestChecks(root);
+    deps.bundledTools = std::make_shared<BundledTools>(root.binaryUpdate(), &root.settings());
+    QPointer<SettingsScreen> window(&screen);
+    CompositionRoot* program = &root;
+    // The support page opens over the main window, not inside the settings dialog.
+    deps.openSupport = [window, program](QWidget*) {
+        if (!window)
+            return;
+        QPointer<QWidget> host = window->parentWidget();
+        window->reject();
+        if (host)
+            openScreen(host, [program] { return makeSupportScreen(*program); });
+    };
+    // A tool switch is audited when the library database is open.
+    deps.auditToolSwitch = [&root](Json details) -> QCoro::Task<> {
+        const std::shared_ptr<db::AppDatabase> database = root.database();
+        if (database)
+            co_await security::AuditLog(*database).record(QStringLiteral("binary_rollback"), std::nullopt, details);
+    };
     return new AboutSettingsPage(std::move(deps));
 }
 
@@ -327,6 +437,29 @@ QWidget* docsPage(CompositionRoot& root, SettingsScreen& screen)
 
 }  // namespace
 
+QWidget* makeSupportScreen(CompositionRoot& root)
+{
+    SupportScreen::Deps deps;
+    deps.service = &root.support();
+    PreferencesAccess* settings = &root.settings();
+    deps.readOnline = [settings]() -> QCoro::Task<bool> {
+        const std::optional<bool> on = co_await settings->readBool(QStringLiteral("use_online_mode"));
+        co_return on.value_or(true);
+    };
+    CompositionRoot* program = &root;
+    deps.enableOnline = [program, settings]() -> QCoro::Task<> {
+        if (AppSettings* app = appSettings(*program))
+            co_await app->setUseOnlineMode(true);
+        else
+            co_await settings->setBool(QStringLiteral("use_online_mode"), true);
+    };
+    deps.collectDiagnostics = [program](QWidget* page) { return saveDiagnosticsFrom(*program, page); };
+    auto* screen = new SupportScreen(std::move(deps));
+    if (AppSettings* app = appSettings(root))
+        offerCoachTipsAfterFirstFrame(screen, &app->coachTips(), CoachTipTrigger::supportOpened);
+    return screen;
+}
+
 SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security)
 {
     CompositionRoot* program = &root;
@@ -342,9 +475,10 @@ SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens&
                 return new security::AlertEndpointsPage(
                     {&program->settings(), &program->secureStore(), &program->notifications()});
             case SettingsPageKind::securityPrivacy: return securityPage(*program, *lock);
+            case SettingsPageKind::aiModels: return aiModelsPage(*program);
             case SettingsPageKind::tessaly: return tessalyPage(*program, screen);
             case SettingsPageKind::workflow: return workflowPage(*program, *lock, screen);
-            case SettingsPageKind::about: return aboutPage(*program);
+            case SettingsPageKind::about: return aboutPage(*program, screen);
             case SettingsPageKind::serverIntegrations: return serverIntegrationsPage(*program);
             case SettingsPageKind::storageBackups: return storageBackupsPage(*program, *lock);
             case SettingsPageKind::documentation: return docsPage(*program, screen);

@@ -13,4 +13,7 @@ class SecurityScreens;
 // category's Coming soon page.
 SettingsPageFactory programSettingsPages(CompositionRoot& root, SecurityScreens& security);
 
+// The support page over the program's support client.
+QWidget* makeSupportScreen(CompositionRoot& root);
+
 }  // namespace pel::app

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/SortbayScreens.h"
 
+#include "app/settings/ui/CoachTipLayer.h"
+
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/SettingsScreen.h"
+#include "app/support/ui/BundledComponentsNotice.h"
+#include "app/support/ui/ServiceStatusBanner.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/ProcessingIndicator.h"
@@ -19,10 +24,22 @@
 #include "media/player/ui/PlayerWidgets.h"
 #include "media/player/ui/PreviewPlayerDialog.h"
 #include "naming/sortbay/SortbayHub.h"
+#include "naming/sortbay/ui/ComponentUpdateAction.h"
 #include "naming/sortbay/ui/EpisodePickerDialog.h"
+#include "naming/rules/ui/RenameProfilePicker.h"
+#include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
 #include "pipelines/ui/PipelinesPanel.h"
+#include "pipelines/ui/TranscodeStepEditor.h"
+#include "pipelines/ui/RelatedRenamesDialog.h"
+#include "core/ui/AppNotice.h"
+#include "views/docs/ui/DocsScreen.h"
+#include "naming/rules/ui/TranscodeStepSettingsDialog.h"
+#include "naming/track_record/TrashCalls.h"
+#include "core/types/PelError.h"
 #include "security/lock/ui/PinPrompts.h"
+#include "support/tools/BinaryManifest.h"
+#include "support/tools/BinaryUpdate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -126,6 +143,61 @@ QCoro::Task<bool> authorizeWithPrompts(std::shared_ptr<security::PinPrompts> pro
     co_return allowed;
 }
 
+QCoro::Task<QList<TranscodePlace>> storageTierPlaces(std::shared_ptr<db::AppDatabase> database)
+{
+    QList<TranscodePlace> out;
+    for (const db::StorageTier& t : co_await database->allStorageTiers())
+        out.push_back({t.id, t.name, t.mountPath});
+    co_return out;
+}
+
+QCoro::Task<QList<TranscodePlace>> storageSourcePlaces(std::shared_ptr<db::AppDatabase> database)
+{
+    QList<TranscodePlace> out;
+    for (const db::StorageSourceConfig& s : co_await database->allStorageSourceConfigs())
+        out.push_back({s.id, s.name, s.mountPath});
+    co_return out;
+}
+
+QCoro::Task<std::pair<bool, qint64>> trashSettings(PreferencesAccess* preferences)
+{
+    co_return std::make_pair(preferences->getBool(QStringLiteral("trash_enabled")).value_or(true),
+                             trashRetentionDays(*preferences));
+}
+
+// Fills the dialog's profile list once it is read, or says why it could not be.
+QCoro::Task<> fillTranscodeProfiles(TranscodeStepLoads loads, std::weak_ptr<TranscodeStepEditor> editor,
+                                    QPointer<TranscodeStepSettingsDialog> dialog)
+{
+    TranscodeProfilesState state;
+    QList<TranscodeProfile> profiles;
+    try {
+        profiles = co_await loads.profiles();
+        state.kind = TranscodeProfilesState::Kind::loaded;
+    } catch (...) {
+        state.kind = TranscodeProfilesState::Kind::failed;
+        state.error = QStringLiteral("Could not load transcode profiles: ") + errorText(std::current_exception());
+    }
+    const std::shared_ptr<TranscodeStepEditor> alive = editor.lock();
+    if (!alive || !dialog)
+        co_return;
+    if (state.kind == TranscodeProfilesState::Kind::loaded)
+        alive->setProfiles(std::move(profiles));
+    dialog->setProfilesState(state);
+}
+
+QCoro::Task<std::optional<Json>> editTranscodeStepSettings(QWidget* context, Json settings, TranscodeStepLoads loads)
+{
+    auto editor = std::make_shared<TranscodeStepEditor>(settings, loads);
+    ScopedDialog<TranscodeStepSettingsDialog> dialog(new TranscodeStepSettingsDialog(*editor, context));
+    editor->startLoads();
+    fillTranscodeProfiles(loads, editor, QPointer<TranscodeStepSettingsDialog>(dialog.get()));
+    co_await askAwaited(dialog.get());
+    if (!dialog.get() || !dialog->settings())
+        co_return std::nullopt;
+    co_return editor->settings();
+}
+
 }  // namespace
 
 QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreenById openScreen)
@@ -146,6 +218,7 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     links.findEpisode.search = [library](QString query, QString kind, std::optional<int> year) {
         return library->manualSearch().searchMetadataManually(std::move(query), std::move(kind), year);
     };
+    links.findEpisode.searchMessage = &library->manualSearchMessage();
     links.findEpisode.seasonEpisodes = [library](qint64 series, qint64 season) {
         return library->manualSearch().loadTvdbSeasonEpisodes(series, season);
     };
@@ -164,6 +237,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
                 [database, probe, path]() { return loadTrackInventoryForPath(*database, *probe, path); });
         };
     CompositionRoot* program = &root;
+    links.componentUpdateNotice = [program]() -> QWidget* {
+        return new BundledComponentsNotice(program->binaryUpdate());
+    };
     links.unreachableFoldersBanner = [program, openScreen]() -> QWidget* {
         auto shown = std::make_shared<QPointer<QWidget>>();
         UnreachableFoldersBanner::Actions actions;
@@ -179,6 +255,24 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     links.lookupStateBanner = [program]() -> QWidget* { return makeLookupStateBanner(*program); };
     BackgroundJobGate* gate = &root.jobGate();
     links.processingIndicator = [gate]() -> QWidget* { return new ProcessingIndicator(*gate); };
+    BinaryUpdate* tools = &root.binaryUpdate();
+    links.componentUpdateNotice = [tools]() -> QWidget* {
+        sortbay::ComponentUpdater updater;
+        updater.installComponentUpdates = [tools] { return tools->checkAndApply(); };
+        updater.clearOfferedComponentUpdates = [tools] { tools->clearNotice(); };
+        auto* notice = new sortbay::ComponentUpdateNotice(std::move(updater));
+        const auto show = [notice](const ToolUpdateNotice& published) {
+            sortbay::ComponentUpdateOffer offer;
+            for (const QString& key : published.updated)
+                offer.updated.append(toolDisplayName(key));
+            for (const PendingToolUpdate& p : published.pending)
+                offer.pending.append(toolDisplayName(p.key) + u' ' + p.version);
+            notice->setOffer(offer);
+        };
+        show(tools->notice());
+        QObject::connect(tools, &BinaryUpdate::noticeChanged, notice, show);
+        return notice;
+    };
     // The screen these open from; set once it exists.
     auto self = std::make_shared<QPointer<QWidget>>();
     links.openTrackRecord = [self, openScreen] {
@@ -192,7 +286,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     PipelinesWiring* pipelines = &open.pipelines();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     PathAccessGuard* guard = &root.pathGuard();
-    links.pipelinesView = [pipelines, program, database, guard](std::function<void()> back) -> QWidget* {
+    RenameProfileFeed* profiles = &open.naming().renameProfiles().feed();
+    GpuCapabilityService* gpu = &root.gpuCapabilities();
+    links.pipelinesView = [pipelines, program, database, guard, profiles, gpu](std::function<void()> back) -> QWidget* {
         PipelinesPanelLinks l;
         l.database = database;
         l.guard = guard;
@@ -210,11 +306,62 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         l.authorizeDeletion = [prompts](QWidget* context, QString action, QString refusalTitle) {
             return authorizeWithPrompts(prompts, context, std::move(action), std::move(refusalTitle));
         };
-        return new PipelinesPanel(std::move(l));
+        l.pickRenameProfile = [program, profiles](QWidget* context, std::optional<qint64> current) {
+            ProfileScreensSetup setup;
+            setup.feed = profiles;
+            setup.patterns.preferences = &program->settings();
+            setup.patterns.secure = &program->secureStore();
+            setup.patterns.assist = &program->patternAssist();
+            return RenameProfilePickerDialog::pick(context, std::move(setup), current);
+        };
+        l.walkthroughPage = [] { return new DocsScreen(DocsSection::pipelines); };
+        l.afterFileSucceeded = [pipelines, database](QWidget* context, QString path) {
+            CascadeScreen screen;
+            QPointer<QWidget> shown(context);
+            screen.confirm = [shown](QList<CascadeRenamePlanItem> plan, QString stem, bool large) {
+                return confirmRelatedRenames(shown, std::move(stem), std::move(plan), large);
+            };
+            screen.shown = [shown] { return shown && shown->isVisible(); };
+            screen.showNotice = [shown](const QString& title, const QString& details, const QString& next) {
+                if (shown)
+                    postAppNotice(shown, title, next, details);
+            };
+            return renameRelatedFilesAfterRun(*database, pipelines->relations(), pipelines->cascade(), screen,
+                                              std::move(path));
+        };
+        TranscodeStepLoads loads;
+        loads.profiles = [database] { return transcodeStepProfiles(database); };
+        loads.tiers = [database] { return storageTierPlaces(database); };
+        loads.sources = [database] { return storageSourcePlaces(database); };
+        loads.trash = [program] { return trashSettings(&program->settings()); };
+        loads.capabilities = [gpu] { return gpu->get(false); };
+        loads.chooseFolder = [](QWidget* context, QString title) { return chooseFolder(context, title); };
+        l.editTranscodeStep = [loads](QWidget* context, Json settings) {
+            return editTranscodeStepSettings(context, std::move(settings), loads);
+        };
+        ServiceStatusBannerHost::Deps status;
+        status.status = &program->serviceStatus();
+        status.preferences = &program->settings();
+        status.hasPlexConnection = [database]() -> QCoro::Task<bool> {
+            if (!database)
+                co_return false;
+            const QList<db::ServerConnectionRow> rows = co_await database->allServerConnections();
+            bool plex = false;
+            for (const db::ServerConnectionRow& r : rows)
+                plex = plex || r.serverType == QLatin1String("plex");
+            co_return plex;
+        };
+        status.site = QUrl(AboutSettingsPage::websiteAddress());
+        status.statusPage = QUrl(AboutSettingsPage::statusAddress());
+        return new ServiceStatusBannerHost(new PipelinesPanel(std::move(l)), std::move(status));
     };
     auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock);
     *self = screen;
     doors->setParent(screen);
+    if (AppSettings* settings = open.naming().services().settings()) {
+        offerCoachTipsAfterFirstFrame(screen, &settings->coachTips(), CoachTipTrigger::sortbayOpened);
+        offerCoachTipsAfterFirstFrame(screen->inspector(), &settings->coachTips(), CoachTipTrigger::inspectorOpened);
+    }
     return screen;
 }
 

@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-class QWidget;
+#include "subtitles/models/CuratedModels.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QObject;
 
 namespace pel::security {
 class PinPrompts;
@@ -17,5 +26,18 @@ class OpenDatabase;
 // behind the app lock's prompts.
 QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                    QWidget* parent);
+
+// "Add a model" over the program's downloads, opened by the speech-model
+// choice of the generation dialogs: the id of a model added, or none.
+using AddModelOpener = std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget>, QList<ModelProfile>)>;
+AddModelOpener subtitleAddModelOpener(CompositionRoot& root, OpenDatabase& open);
+// The "Audio quality" page: flagged files, their fixes and the library scan.
+QWidget* makeAudioBalanceReviewPage(CompositionRoot& root, OpenDatabase& open, QWidget* parent);
+// The manual alignment of a library row's subtitle (kind "movie" or
+// "episode"), opened over `screen`.
+std::function<void(QWidget* screen, QString kind, qint64 id)> manualAlignmentOpener(CompositionRoot& root,
+                                                                                    OpenDatabase& open);
+// Tells `onCount` the number of flagged files not ignored, now and after each change, while `context` lives.
+void followAudioFlaggedCount(OpenDatabase& open, QObject* context, std::function<void(int)> onCount);
 
 }  // namespace pel::app

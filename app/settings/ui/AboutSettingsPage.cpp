@@ -58,20 +58,6 @@ QLabel* note(const QString& text)
     return label;
 }
 
-QString updateStatusText(const app::UpdateService& updates)
-{
-    using Status = app::UpdateService::Status;
-    switch (updates.status()) {
-        case Status::idle: return QStringLiteral("Not checked yet.");
-        case Status::checking: return QStringLiteral("Checking…");
-        case Status::upToDate: return QStringLiteral("You're up to date.");
-        case Status::downloading: return QStringLiteral("Downloading update…");
-        case Status::readyToInstall: return QStringLiteral("Version %1 is ready to install.").arg(updates.version());
-        case Status::error: break;
-    }
-    return QStringLiteral("The last update check failed.");
-}
-
 void openWhatsNewOver(QWidget* page)
 {
     // The task runs on by itself; the dialog deletes itself on closing.
@@ -103,6 +89,26 @@ QString AboutSettingsPage::changelogAddress()
     return QStringLiteral("https://pelorin.app/changelog");
 }
 
+QString AboutSettingsPage::sourceAddress()
+{
+    return QStringLiteral("https://pelorin.app/source/");
+}
+
+QString AboutSettingsPage::issuesAddress()
+{
+    return QStringLiteral("https://github.com/pelorin/pelorin/issues");
+}
+
+QString AboutSettingsPage::communityAddress()
+{
+    return QStringLiteral("https://www.reddit.com/r/pelorin/");
+}
+
+QString AboutSettingsPage::termsAddress()
+{
+    return QStringLiteral("https://pelorin.app/terms");
+}
+
 AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("aboutPage"));
@@ -112,6 +118,9 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
         m_deps.openLicenses = openLicensesOver;
     if (!m_deps.openLink)
         m_deps.openLink = [](QWidget* page, const QString& address) { return openAllowedLink(page, address, false); };
+
+    if (!m_deps.skippedVersion)
+        m_deps.skippedVersion = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +142,32 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     page->addSection(build);
     if (m_deps.updates)
         page->addSection(updatesSection());
+    if (m_deps.bundledTools) {
+        auto* tools = new SettingsSection(QStringLiteral("Bundled tools"));
+        BundledToolsPanel::Deps panel;
+        panel.tools = m_deps.bundledTools.get();
+        panel.audit = m_deps.auditToolSwitch;
+        m_toolsPanel = new BundledToolsPanel(std::move(panel));
+        tools->addWidget(m_toolsPanel);
+        page->addSection(tools);
+    }
+    m_skippedHost = new QWidget;
+    auto* skippedColumn = new QVBoxLayout(m_skippedHost);
+    skippedColumn->setContentsMargins(0, 0, 0, 0);
+    m_skippedHost->setVisible(false);
+    page->addSection(m_skippedHost);
+    if (m_deps.selfTestChecks) {
+        auto* selfTest = new SettingsSection;
+        m_selfTest = new ConnectivitySelfTestPanel(m_deps.selfTestChecks);
+        selfTest->addWidget(m_selfTest);
+        page->addSection(selfTest);
+    }
+    auto* online = new SettingsSection(QStringLiteral("Online services"));
+    m_health = new ServiceHealthLine(m_deps.serviceHost);
+    online->addWidget(m_health);
+    page->addSection(online);
+    m_latencyPanel = new ApiLatencyPanel;
+    loadSkippedVersion();
     loadStats();
 
     auto* diagnostics = new SettingsSection(QStringLiteral("Diagnostics"));
@@ -165,6 +200,24 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
                                         "a ticket — nothing is sent automatically.")));
     page->addSection(diagnostics);
 
+    auto* latency = new SettingsSection(QStringLiteral("API latency"));
+    latency->addWidget(m_latencyPanel);
+    page->addSection(latency);
+
+    auto* attribution = new SettingsSection(QStringLiteral("Metadata attribution"));
+    auto* credit =
+        new QLabel(QStringLiteral("Show and film details come from <a href=\"https://thetvdb.com\">TheTVDB</a>, "
+                                  "through PEL's lookup service. Please consider adding missing "
+                                  "information there."));
+    credit->setObjectName(QStringLiteral("aboutAttribution"));
+    credit->setTextFormat(Qt::RichText);
+    credit->setWordWrap(true);
+    credit->setOpenExternalLinks(false);
+    styleLabel(credit, 12, TextTone::Secondary);
+    connect(credit, &QLabel::linkActivated, this, [this](const QString& link) { m_deps.openLink(this, link); });
+    attribution->addWidget(credit);
+    page->addSection(attribution);
+
     auto* components = new SettingsSection(QStringLiteral("Bundled components"));
     components->addWidget(
         note(QStringLiteral("Pelorin also bundles the native libraries below. Full license text for "
@@ -180,6 +233,19 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     };
     for (const auto& [label, value] : bundled)
         components->addWidget(infoRow(QString::fromUtf8(label), QString::fromUtf8(value)));
+    auto* componentRow = new QWidget;
+    auto* componentFlow = new FlowLayout(componentRow, 8);
+    const std::pair<QString, std::function<void()>> componentLinks[] = {
+        {QStringLiteral("Source for GPL/LGPL components"), [this] { m_deps.openLink(this, sourceAddress()); }},
+        {QStringLiteral("Open-source licenses"), [this] { m_deps.openLicenses(this); }},
+    };
+    for (const auto& [text, action] : componentLinks) {
+        auto* button = new KitButton(text, KitButton::Kind::Standard, componentRow);
+        button->setObjectName(QStringLiteral("aboutComponentLink"));
+        connect(button, &QPushButton::clicked, this, action);
+        componentFlow->addWidget(button);
+    }
+    components->addWidget(componentRow);
     page->addSection(components);
 
     auto* links = new SettingsSection(QStringLiteral("Links"));
@@ -198,6 +264,38 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     add(QStringLiteral("Changelog"), [this] { m_deps.openLink(this, changelogAddress()); });
     links->addWidget(row);
     page->addSection(links);
+
+    auto* community = new SettingsSection(QStringLiteral("Support + community"));
+    auto* supportRow = new QWidget;
+    auto* supportFlow = new FlowLayout(supportRow, 8);
+    auto addSupport = [this, supportFlow, supportRow](const QString& text, std::function<void()> action) {
+        auto* button = new KitButton(text, KitButton::Kind::Standard, supportRow);
+        button->setObjectName(QStringLiteral("aboutLink"));
+        connect(button, &QPushButton::clicked, this, std::move(action));
+        supportFlow->addWidget(button);
+    };
+    addSupport(QStringLiteral("Report a bug"),
+               [this] { m_deps.openLink(this, issuesAddress() + QStringLiteral("/new?template=bug_report.yml")); });
+    addSupport(QStringLiteral("Request a feature"), [this] {
+        m_deps.openLink(this, issuesAddress() + QStringLiteral("/new?template=feature_request.yml"));
+    });
+    addSupport(QStringLiteral("Browse issues"), [this] { m_deps.openLink(this, issuesAddress()); });
+    if (m_deps.openSupport)
+        addSupport(QStringLiteral("Support"), [this] { m_deps.openSupport(this); });
+    addSupport(QStringLiteral("Community"), [this] { m_deps.openLink(this, communityAddress()); });
+    community->addWidget(supportRow);
+    page->addSection(community);
+
+    auto* footer = new QLabel(QStringLiteral("Pelorin is published by the Pelorin project. The end-user terms are "
+                                             "published at ") +
+                              termsAddress() +
+                              QStringLiteral("; see the documentation section \u201cLiability & Terms\u201d for "
+                                             "the full disclosure."));
+    footer->setObjectName(QStringLiteral("aboutFooter"));
+    footer->setTextFormat(Qt::PlainText);
+    footer->setWordWrap(true);
+    styleLabel(footer, 10, TextTone::Muted);
+    page->column()->addWidget(footer);
     page->column()->addStretch(1);
 }
 
@@ -207,71 +305,149 @@ QWidget* AboutSettingsPage::updatesSection()
     section->addWidget(infoRow(QStringLiteral("Auto-update"),
                                QStringLiteral("Signed updates checked at launch; verified against the embedded "
                                               "Ed25519 key.")));
-    m_updateStatus = new QLabel;
-    m_updateStatus->setObjectName(QStringLiteral("aboutUpdateStatus"));
-    m_updateStatus->setTextFormat(Qt::PlainText);
-    m_updateStatus->setWordWrap(true);
-    m_updateStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    styleLabel(m_updateStatus, 12, TextTone::Primary);
-    section->addWidget(new SettingsLabeledRow(QStringLiteral("Status"), m_updateStatus, 140));
-    auto* row = new QWidget;
-    auto* flow = new FlowLayout(row, 8);
-    m_checkButton = new KitButton(QStringLiteral("Check for updates"), KitButton::Kind::Standard, row);
-    m_checkButton->setObjectName(QStringLiteral("aboutCheckUpdates"));
-    m_installButton = new KitButton(QStringLiteral("Install and restart"), KitButton::Kind::Accent, row);
-    m_installButton->setObjectName(QStringLiteral("aboutInstallUpdate"));
-    flow->addWidget(m_checkButton);
-    flow->addWidget(m_installButton);
-    section->addWidget(row);
+    m_updatePanel = new UpdateChannelPanel(*m_deps.updates, m_deps.preferences);
+    section->addWidget(m_updatePanel);
+    if (m_deps.fetchDowngradeOffer) {
+        PreviousVersionRow::Deps row;
+        row.fetchOffer = m_deps.fetchDowngradeOffer;
+        app::UpdateService* updates = m_deps.updates;
+        row.download = [updates](QString url, std::optional<QString> signature, QString version) {
+            return updates->downloadAndVerify(std::move(url), std::move(signature), std::move(version));
+        };
+        PreferencesAccess* preferences = m_deps.preferences;
+        const std::function<bool()> appImage =
+            m_deps.isAppImage ? m_deps.isAppImage : [] { return !qEnvironmentVariable("APPIMAGE").isEmpty(); };
+        row.mayOffer = [appImage, preferences] {
+            const bool online = !preferences || preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+            return online && appImage();
+        };
+        m_previous = new PreviousVersionRow(std::move(row));
+        section->addWidget(m_previous);
+    }
     section->addWidget(
         note(QStringLiteral("FFmpeg and the AI engines update on their own when a fix is published, so "
                             "a security patch never waits for an app release.")));
-    app::UpdateService* updates = m_deps.updates;
-    // The service outlives every settings page; the work runs to its end on its own.
-    connect(m_checkButton, &QPushButton::clicked, this, [updates] {
-        app::startWork([updates] { return updates->checkForUpdates(); },
-                       [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
-    });
-    connect(m_installButton, &QPushButton::clicked, this, [updates] {
-        app::startWork([updates] { return updates->installUpdate(); },
-                       [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
-    });
-    connect(updates, &app::UpdateService::statusChanged, this, &AboutSettingsPage::showUpdateState);
-    showUpdateState();
     return section;
 }
 
-void AboutSettingsPage::showUpdateState()
+void AboutSettingsPage::showLatency()
 {
-    const app::UpdateService& updates = *m_deps.updates;
-    using Status = app::UpdateService::Status;
-    m_updateStatus->setText(updateStatusText(updates));
-    const bool busy = updates.status() == Status::checking || updates.status() == Status::downloading;
-    m_checkButton->setEnabled(!busy);
-    m_installButton->setVisible(updates.status() == Status::readyToInstall);
+    m_latencyPanel->setStats(m_facts.latency);
+    m_health->setStats(m_facts.latency, DiagnosticsService::systemNow());
 }
 
 void AboutSettingsPage::loadStats()
 {
     m_facts.osVersion = QSysInfo::prettyProductName();
     m_facts.schemaVersion = kCurrentSchemaVersion;
+    if (m_previous)
+        m_previous->setSchemaVersion(m_facts.schemaVersion);
     if (!m_deps.databasePath.isEmpty()) {
         m_facts.databasePath = m_deps.databasePath;
         const QFileInfo file(m_deps.databasePath);
         if (file.exists())
             m_facts.databaseFileSize = file.size();
     }
-    if (!m_deps.diagnostics)
+    if (!m_deps.diagnostics) {
+        showLatency();
         return;
+    }
     QPointer<AboutSettingsPage> self(this);
     DiagnosticsService* diagnostics = m_deps.diagnostics;
     app::startWork(
         [self, diagnostics]() -> QCoro::Task<> {
             const ApiLatencyMap latency = co_await diagnostics->snapshot();
-            if (self)
-                self->m_facts.latency = latency;
+            if (!self)
+                co_return;
+            self->m_facts.latency = latency;
+            self->showLatency();
         },
         [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+}
+
+void AboutSettingsPage::loadSkippedVersion()
+{
+    if (!m_deps.skippedVersion || !m_facts.version)
+        return;
+    QPointer<AboutSettingsPage> self(this);
+    const auto lookup = m_deps.skippedVersion;
+    const QString running = *m_facts.version;
+    app::startWork(
+        [self, lookup, running]() -> QCoro::Task<> {
+            const std::optional<QString> skipped = co_await lookup(running);
+            if (!self)
+                co_return;
+            self->m_skippedVersion = skipped;
+            self->showSkippedVersion();
+        },
+        [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+}
+
+void AboutSettingsPage::showSkippedVersion()
+{
+    const bool shown = m_skippedVersion && !m_skippedDismissed;
+    if (m_skippedCard && (!shown || m_skippedCard->title()->text() != QStringLiteral("Version ") + *m_skippedVersion +
+                                                                          QStringLiteral(" is available"))) {
+        m_skippedCard->hide();
+        m_skippedCard->deleteLater();
+        m_skippedCard = nullptr;
+    }
+    if (shown && !m_skippedCard) {
+        m_skippedCard = new SkippedVersionCard(*m_skippedVersion, m_skippedHost);
+        m_skippedHost->layout()->addWidget(m_skippedCard);
+        connect(m_skippedCard, &SkippedVersionCard::installRequested, this, &AboutSettingsPage::recoverSkippedUpdate);
+        connect(m_skippedCard, &SkippedVersionCard::dismissRequested, this, [this] {
+            m_skippedDismissed = true;
+            showSkippedVersion();
+        });
+    }
+    if (m_skippedCard)
+        m_skippedCard->setBusy(m_recoveryBusy);
+    m_skippedHost->setVisible(shown);
+}
+
+void AboutSettingsPage::recoverSkippedUpdate()
+{
+    if (!m_skippedVersion || m_recoveryBusy || !m_deps.updates)
+        return;
+    m_recoveryBusy = true;
+    showSkippedVersion();
+    QPointer<AboutSettingsPage> self(this);
+    QPointer<app::UpdateService> updates(m_deps.updates);
+    app::startWork(
+        [self, updates]() -> QCoro::Task<> {
+            bool failed = false;
+            try {
+                // The updater keeps no skipped version to forget: checking again is the whole recovery.
+                if (updates)
+                    co_await updates->checkForUpdates();
+            } catch (...) {
+                logLine(QStringLiteral("AboutPanel"),
+                        QStringLiteral("skipped-update recovery failed: ") + errorText(std::current_exception()));
+                failed = true;
+            }
+            if (self)
+                self->finishRecovery(failed);
+        },
+        [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+}
+
+void AboutSettingsPage::finishRecovery(bool failed)
+{
+    const QString version = m_skippedVersion.value_or(QString());
+    m_recoveryBusy = false;
+    if (!failed)
+        m_skippedVersion.reset();
+    showSkippedVersion();
+    NoticeOverlay* overlay = isVisible() ? NoticeOverlay::of(this) : nullptr;
+    if (!overlay)
+        return;
+    auto* bar = failed ? new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Could not check for the update"),
+                                       QStringLiteral("Try again in a moment, or download it from the website."))
+                       : new NoticeBar(NoticeSeverity::Success, QStringLiteral("Checking for version ") + version,
+                                       QStringLiteral("The updater will offer it again in a moment. Follow its "
+                                                      "prompts to install."));
+    overlay->showBar(bar, 8000);
 }
 
 void AboutSettingsPage::collectDiagnostics()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/settings/ui/AboutPieces.h"
+#include "app/settings/ui/BundledToolsPanel.h"
 #include "core/diag/AboutReport.h"
 
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -17,6 +20,7 @@ namespace pel {
 
 class DiagnosticsService;
 class KitButton;
+class PreferencesAccess;
 
 namespace app {
 class UpdateService;
@@ -39,6 +43,23 @@ struct AboutPageDeps {
     QString databasePath;
     // The host whose health the report judges.
     QString serviceHost;
+    // The update channel and online mode; none: Release, online.
+    PreferencesAccess* preferences = nullptr;
+    // An older signed release to go back to; none: no such row.
+    std::function<QCoro::Task<std::optional<DowngradeOffer>>()> fetchDowngradeOffer;
+    // Running as an AppImage; none: $APPIMAGE is set.
+    std::function<bool()> isAppImage;
+    // The connectivity self-test's checks; none: no self-test.
+    ConnectivitySelfTestPanel::BuildChecks selfTestChecks;
+    // The packaged tools' versions; none: no "Bundled tools" section.
+    std::shared_ptr<BundledTools> bundledTools;
+    // Audits a switch of a packaged tool's version.
+    std::function<QCoro::Task<>(Json details)> auditToolSwitch;
+    // Opens the support screen over the window; none: no button.
+    std::function<void(QWidget* page)> openSupport;
+    // The version of this build's update the user chose to skip; none: the
+    // updater's, which records no skipped version and so always answers none.
+    std::function<QCoro::Task<std::optional<QString>>(QString runningVersion)> skippedVersion;
 };
 
 // The About category: which build this is and on what, the self-updater's
@@ -59,18 +80,44 @@ public:
     static QString websiteAddress();
     static QString statusAddress();
     static QString changelogAddress();
+    static QString sourceAddress();
+    static QString issuesAddress();
+    static QString communityAddress();
+    static QString termsAddress();
+
+    UpdateChannelPanel* updatePanel() const { return m_updatePanel; }
+    PreviousVersionRow* previousVersionRow() const { return m_previous; }
+    ConnectivitySelfTestPanel* selfTestPanel() const { return m_selfTest; }
+    ApiLatencyPanel* latencyPanel() const { return m_latencyPanel; }
+    ServiceHealthLine* healthLine() const { return m_health; }
+    BundledToolsPanel* bundledToolsPanel() const { return m_toolsPanel; }
+    // Shown while a skipped version is known and the card was not dismissed.
+    SkippedVersionCard* skippedVersionCard() const { return m_skippedCard; }
+    // The card's "Install": forgets the skip and checks for updates again.
+    void recoverSkippedUpdate();
 
 private:
     QWidget* updatesSection();
-    void showUpdateState();
+    void showLatency();
     void loadStats();
     void finishCollecting(bool failed, const std::optional<QString>& path);
+    void loadSkippedVersion();
+    void showSkippedVersion();
+    void finishRecovery(bool failed);
 
     Deps m_deps;
     AboutFacts m_facts;
-    QLabel* m_updateStatus = nullptr;
-    KitButton* m_checkButton = nullptr;
-    KitButton* m_installButton = nullptr;
+    UpdateChannelPanel* m_updatePanel = nullptr;
+    PreviousVersionRow* m_previous = nullptr;
+    ConnectivitySelfTestPanel* m_selfTest = nullptr;
+    ApiLatencyPanel* m_latencyPanel = nullptr;
+    ServiceHealthLine* m_health = nullptr;
+    BundledToolsPanel* m_toolsPanel = nullptr;
+    std::optional<QString> m_skippedVersion;
+    bool m_skippedDismissed = false;
+    bool m_recoveryBusy = false;
+    QWidget* m_skippedHost = nullptr;
+    SkippedVersionCard* m_skippedCard = nullptr;
     KitButton* m_collectButton = nullptr;
     QWidget* m_collectRing = nullptr;
     bool m_collecting = false;

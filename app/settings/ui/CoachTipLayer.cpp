@@ -2,6 +2,7 @@
 #include "app/settings/ui/CoachTipLayer.h"
 
 #include "app/settings/CoachTips.h"
+#include "core/ui/AppOverlayLayer.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -21,6 +22,37 @@ namespace {
 
 constexpr int kCardWidth = 340;
 constexpr int kMargin = 24;
+
+// Waits for the view's first paint, then offers the trigger's tips on the next
+// turn of the event loop (after that frame) and goes.
+class FirstFrameTips : public QObject {
+public:
+    FirstFrameTips(QWidget* view, CoachTipStateHolder* holder, CoachTipTrigger trigger)
+        : QObject(view), m_view(view), m_holder(holder), m_trigger(trigger)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view && event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            m_view->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                offerCoachTips(m_view, m_holder, m_trigger);
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_view;
+    CoachTipStateHolder* m_holder;
+    CoachTipTrigger m_trigger;
+    bool m_done = false;
+};
 
 }  // namespace
 
@@ -76,7 +108,9 @@ CoachTipLayer::CoachTipLayer(QWidget* window, CoachTipController* controller)
     : QObject(window), m_window(window), m_controller(controller)
 {
     controller->setParent(this);
-    window->installEventFilter(this);
+    // The tips sit in the program's overlay, above the screens and any dialog.
+    m_overlay = AppOverlayLayer::install(window);
+    connect(m_overlay, &AppOverlayLayer::windowResized, this, &CoachTipLayer::place);
     connect(&controller->holder(), &CoachTipStateHolder::changed, this, &CoachTipLayer::refresh);
     refresh();
 }
@@ -89,6 +123,8 @@ void CoachTipLayer::refresh()
         return;
     // Later: the change may come from the card's own button.
     if (m_card) {
+        if (m_overlay)
+            m_overlay->remove(m_card);
         m_card->hide();
         m_card->deleteLater();
         m_card.clear();
@@ -102,8 +138,6 @@ void CoachTipLayer::refresh()
     CoachTipController* controller = m_controller;
     connect(m_card, &CoachTipCard::dismissed, this, [controller, id] { controller->dismiss(id); });
     place();
-    m_card->show();
-    m_card->raise();
     // Counted as shown once it has been drawn.
     QPointer<CoachTipCard> card(m_card);
     QTimer::singleShot(0, this, [card, controller, id] {
@@ -116,16 +150,11 @@ void CoachTipLayer::place()
 {
     if (!m_card)
         return;
+    const QPoint corner(std::max(0, m_window->width() - kCardWidth - kMargin), kMargin);
+    if (m_overlay)
+        m_overlay->place(m_card, corner);
+    // Measured as the window it now is: its wrapped texts decide its height.
     m_card->adjustSize();
-    m_card->move(std::max(0, m_window->width() - kCardWidth - kMargin), kMargin);
-    m_card->raise();
-}
-
-bool CoachTipLayer::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
-        QTimer::singleShot(0, this, &CoachTipLayer::place);
-    return QObject::eventFilter(watched, event);
 }
 
 QCoro::Task<> offerCoachTips(QWidget* view, CoachTipStateHolder* holder, CoachTipTrigger trigger)
@@ -141,6 +170,12 @@ QCoro::Task<> offerCoachTips(QWidget* view, CoachTipStateHolder* holder, CoachTi
     if (!layer)
         layer = CoachTipLayer::of(window, new CoachTipController(*holder));
     co_await layer->controller().offerTips(trigger);
+}
+
+void offerCoachTipsAfterFirstFrame(QWidget* view, CoachTipStateHolder* holder, CoachTipTrigger trigger)
+{
+    if (view && holder)
+        new FirstFrameTips(view, holder, trigger);
 }
 
 QCoro::Task<> offerLaunchCoachTips(QWidget* view, CoachTipStateHolder* holder)

@@ -11,6 +11,7 @@ class QLabel;
 
 namespace pel {
 
+class AppOverlayLayer;
 class CoachTipController;
 class CoachTipStateHolder;
 class KitButton;
@@ -32,7 +33,8 @@ private:
 };
 
 // Shows the current tip of a window's controller as a card in the window's
-// top right corner, above its content, and reports it shown and dismissed.
+// top right corner, in the window's overlay above its screens and dialogs,
+// and reports it shown and dismissed.
 class CoachTipLayer : public QObject {
     Q_OBJECT
 public:
@@ -41,15 +43,13 @@ public:
     CoachTipController& controller() const { return *m_controller; }
     CoachTipCard* card() const { return m_card; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     CoachTipLayer(QWidget* window, CoachTipController* controller);
     void refresh();
     void place();
 
     QWidget* m_window;
+    QPointer<AppOverlayLayer> m_overlay;
     CoachTipController* m_controller;
     QPointer<CoachTipCard> m_card;
     QString m_cardId;
@@ -59,5 +59,8 @@ private:
 // layer over its window (made on first use) and the trigger's tips offered there.
 QCoro::Task<> offerCoachTips(QWidget* view, CoachTipStateHolder* holder, CoachTipTrigger trigger);
 QCoro::Task<> offerLaunchCoachTips(QWidget* view, CoachTipStateHolder* holder);
+// The same, once `view` has been laid out and painted for the first time (a
+// screen's opening work). Nothing when there is no tip state.
+void offerCoachTipsAfterFirstFrame(QWidget* view, CoachTipStateHolder* holder, CoachTipTrigger trigger);
 
 }  // namespace pel

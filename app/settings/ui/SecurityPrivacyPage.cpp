@@ -7,6 +7,8 @@
 #include "core/diag/TelemetryService.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 
@@ -29,6 +31,14 @@ QLabel* privacyText(const QString& t, double points = 12, TextTone tone = TextTo
     label->setTextFormat(Qt::PlainText);
     styleLabel(label, points, tone);
     return label;
+}
+
+// The button's icon in its text colour, kept through theme changes.
+void withKitIcon(KitButton* button, const QString& name)
+{
+    auto paint = [button, name] { button->setIcon(kitIcon(name, button->palette().color(QPalette::ButtonText))); };
+    paint();
+    QObject::connect(&KitTheme::current(), &KitTheme::changed, button, paint);
 }
 
 }  // namespace
@@ -55,6 +65,7 @@ SecurityPrivacyPage::SecurityPrivacyPage(Deps deps, QWidget* parent) : QWidget(p
                                    "login activity. The PIN is stored as a secure hash \u2014 it cannot be "
                                    "recovered if forgotten.")));
     m_openSecurity = new KitButton(QStringLiteral("Open security settings"));
+    withKitIcon(m_openSecurity, QStringLiteral("shield"));
     m_openSecurity->setEnabled(bool(m_deps.makeSecuritySettings));
     connect(m_openSecurity, &QPushButton::clicked, this, &SecurityPrivacyPage::openSecuritySettings);
     pin->addWidget(m_openSecurity);
@@ -95,6 +106,7 @@ SecurityPrivacyPage::SecurityPrivacyPage(Deps deps, QWidget* parent) : QWidget(p
                                    "are discarded after 7 days; only fleet-wide aggregates are kept."),
                     11, TextTone::Secondary));
     m_preview = new KitButton(QStringLiteral("Show me what would be sent"));
+    withKitIcon(m_preview, QStringLiteral("eye"));
     m_preview->setEnabled(telemetry != nullptr);
     connect(m_preview, &QPushButton::clicked, this, [this] { showPreview(); });
     usage->addWidget(m_preview);
@@ -135,7 +147,7 @@ void SecurityPrivacyPage::openSecuritySettings()
         auto* col = new QVBoxLayout(holder);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
-        auto* back = new KitButton(QStringLiteral("\u2190 Security & Privacy"));
+        auto* back = new KitButton(QStringLiteral("\u2190 Security && Privacy"));
         back->setObjectName(QStringLiteral("securityBack"));
         connect(back, &QPushButton::clicked, this, &SecurityPrivacyPage::closeSecuritySettings);
         col->addWidget(back, 0, Qt::AlignLeft);
@@ -157,8 +169,9 @@ QCoro::Task<> SecurityPrivacyPage::showPreview()
     if (!m_deps.telemetry)
         co_return;
     Json snapshot;
+    const QString namingPreset = m_deps.namingPreset ? m_deps.namingPreset() : QString();
     try {
-        snapshot = co_await m_deps.telemetry->buildSnapshot(m_deps.namingPreset ? m_deps.namingPreset() : QString());
+        snapshot = co_await m_deps.telemetry->buildSnapshot(namingPreset);
     } catch (const std::exception& e) {
         if (self)
             ScreenNotices(self).notice(NoticeSeverity::Error, QStringLiteral("The preview could not be built"),

@@ -2,6 +2,8 @@
 #include "app/shell/ui/AppRootView.h"
 
 #include "app/shell/ui/MovedInstallNotice.h"
+#include "core/ui/AppOverlayLayer.h"
+#include "core/ui/AppSelectionArea.h"
 #include "core/ui/PageStack.h"
 #include "core/ui/UiScaleScope.h"
 
@@ -16,6 +18,8 @@ AppRootView::AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameSt
                          std::optional<QString> movedFrom, QWidget* parent)
     : QWidget(parent), m_gate(gate), m_firstFrame(firstFrame)
 {
+    // Text selected anywhere in the program offers its one "Copy" menu.
+    AppSelectionArea::install();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The user's zoom reaches the first page only; pages pushed over it compute with 1.0.
@@ -32,6 +36,10 @@ AppRootView::AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameSt
 bool AppRootView::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
+    // The window's overlay, above every screen and dialog: made before
+    // anything (a coach tip) asks for it.
+    if (event->type() == QEvent::Show)
+        AppOverlayLayer::install(this);
     if (event->type() == QEvent::Paint && !m_firstFrameSeen) {
         m_firstFrameSeen = true;
         // After the frame, so that the window is on screen before any work competes.

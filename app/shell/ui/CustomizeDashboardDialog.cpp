@@ -7,9 +7,9 @@
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/SelectableRows.h"
 #include "core/ui/ToggleSwitch.h"
 
-#include <QComboBox>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -151,13 +151,9 @@ void CustomizeDashboardDialog::rebuildRows()
         QPalette p = name->palette();
         p.setColor(QPalette::WindowText, ink);
         name->setPalette(p);
-        auto* size = new ComboBox(row);
-        size->setObjectName(QStringLiteral("sizeBox"));
-        size->addItem(QStringLiteral("Compact"), QStringLiteral("compact"));
-        size->addItem(QStringLiteral("Standard"), QStringLiteral("standard"));
-        size->addItem(QStringLiteral("Large"), QStringLiteral("large"));
-        size->setCurrentIndex(std::max(0, size->findData(entry.size)));
-        size->setEnabled(entry.visible);
+        auto* size = new CardSizePicker(
+            entry.size, entry.visible, [this, i](QString chosen) { setSizeAt(i, chosen); }, row);
+        size->box()->setObjectName(QStringLiteral("sizeBox"));
         auto* visible = new ToggleSwitch(QString(), row);
         visible->setObjectName(QStringLiteral("visibleSwitch"));
         visible->setChecked(entry.visible);
@@ -165,8 +161,6 @@ void CustomizeDashboardDialog::rebuildRows()
         h->addWidget(name, 1);
         h->addWidget(size);
         h->addWidget(visible);
-        connect(size, &QComboBox::activated, this,
-                [this, i, size](int) { setSizeAt(i, size->currentData().toString()); });
         connect(visible, &QAbstractButton::toggled, this, [this, i](bool on) { setVisibleAt(i, on); });
         m_rows->addWidget(row);
     }

@@ -2,6 +2,7 @@
 #include "app/shell/ui/MovedInstallNotice.h"
 
 #include "core/ui/AppNotice.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 
 #include <QVBoxLayout>

@@ -83,6 +83,14 @@ using onboarding_screen::choiceBox;
 
 namespace onboarding_screen {
 
+// Runs `paint` now and after each theme change while `owner` lives: the
+// appearance page changes the theme with every other page already built.
+void followTheme(QObject* owner, std::function<void()> paint)
+{
+    paint();
+    QObject::connect(&KitTheme::current(), &KitTheme::changed, owner, std::move(paint));
+}
+
 QLabel* text(const QString& content, double pixels, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
 {
     auto* label = new QLabel(content);
@@ -96,7 +104,9 @@ QLabel* text(const QString& content, double pixels, TextTone tone = TextTone::Pr
 void addHead(QVBoxLayout* col, const QString& icon, const QString& title, const QString& subtitle)
 {
     auto* symbol = new QLabel;
-    symbol->setPixmap(kitIconPixmap(icon, toQColor(KitTheme::current().kitAccent()), 40));
+    followTheme(symbol, [symbol, icon] {
+        symbol->setPixmap(kitIconPixmap(icon, toQColor(KitTheme::current().kitAccent()), 40));
+    });
     col->addWidget(symbol, 0, Qt::AlignHCenter);
     col->addSpacing(16);
     QLabel* heading = text(title, 20, TextTone::Primary, QFont::Bold);
@@ -115,15 +125,17 @@ QWidget* infoBox(const QString& content)
 {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("setupInfoBox"));
-    QColor tint = toQColor(KitTheme::current().palette().noticeHighlightColor());
-    tint.setAlphaF(0.10);
-    box->setStyleSheet(
-        QStringLiteral("#setupInfoBox { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);
     auto* symbol = new QLabel;
-    symbol->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Muted), 14));
+    followTheme(box, [box, symbol] {
+        QColor tint = toQColor(KitTheme::current().palette().noticeHighlightColor());
+        tint.setAlphaF(0.10);
+        box->setStyleSheet(
+            QStringLiteral("#setupInfoBox { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
+        symbol->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Muted), 14));
+    });
     row->addWidget(symbol, 0, Qt::AlignTop);
     row->addWidget(text(content, 11), 1);
     return box;
@@ -198,6 +210,7 @@ QVBoxLayout* pageColumn(QWidget* page)
 
 using onboarding_screen::addHead;
 using onboarding_screen::addLabelled;
+using onboarding_screen::followTheme;
 using onboarding_screen::infoBox;
 using onboarding_screen::pageColumn;
 using onboarding_screen::text;
@@ -325,7 +338,9 @@ QWidget* OnboardingScreen::welcomePage()
     col->addSpacing(12);
     auto* next = new QHBoxLayout;
     auto* symbol = new QLabel(page);
-    symbol->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Secondary), 16));
+    followTheme(symbol, [symbol] {
+        symbol->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Secondary), 16));
+    });
     next->addWidget(symbol, 0, Qt::AlignTop);
     next->addWidget(text(QStringLiteral("Next: choose online or offline mode. Online gives the best results but "
                                         "offline works great too."),
@@ -921,20 +936,25 @@ QWidget* OnboardingScreen::finishPage()
          "Every change PEL made, with one-click undo. Nothing is renamed, moved or deleted without a line here.",
          false},
     };
-    const QColor accent = toQColor(KitTheme::current().kitAccent());
     for (const Door& door : doors) {
         auto* card = new QFrame(page);
         card->setObjectName(QStringLiteral("setupDoor"));
-        const QColor border = door.start ? accent : toQColor(KitTheme::current().palette().borderColor());
-        card->setStyleSheet(QStringLiteral("#setupDoor { background: %1; border: %2px solid %3; border-radius: 8px; }")
-                                .arg(toQColor(KitTheme::current().palette().controlFillColor()).name(QColor::HexArgb))
-                                .arg(door.start ? 2 : 1)
-                                .arg(border.name(QColor::HexArgb)));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
         auto* symbol = new QLabel(card);
-        symbol->setPixmap(kitIconPixmap(QString::fromUtf8(door.icon), accent, 22));
+        const bool start = door.start;
+        const QString icon = QString::fromUtf8(door.icon);
+        followTheme(card, [card, symbol, start, icon] {
+            const QColor accent = toQColor(KitTheme::current().kitAccent());
+            const QColor border = start ? accent : toQColor(KitTheme::current().palette().borderColor());
+            card->setStyleSheet(
+                QStringLiteral("#setupDoor { background: %1; border: %2px solid %3; border-radius: 8px; }")
+                    .arg(toQColor(KitTheme::current().palette().controlFillColor()).name(QColor::HexArgb))
+                    .arg(start ? 2 : 1)
+                    .arg(border.name(QColor::HexArgb)));
+            symbol->setPixmap(kitIconPixmap(icon, accent, 22));
+        });
         row->addWidget(symbol, 0, Qt::AlignTop);
         auto* textCol = new QVBoxLayout;
         textCol->setSpacing(4);
@@ -942,10 +962,12 @@ QWidget* OnboardingScreen::finishPage()
         head->addWidget(text(QString::fromUtf8(door.title), 14, TextTone::Primary, QFont::DemiBold));
         if (door.start) {
             QLabel* badge = text(QStringLiteral("Start here"), 10, TextTone::Accent, QFont::DemiBold);
-            QColor tint = accent;
-            tint.setAlphaF(0.15);
-            badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
-                                     .arg(tint.name(QColor::HexArgb)));
+            followTheme(badge, [badge] {
+                QColor tint = toQColor(KitTheme::current().kitAccent());
+                tint.setAlphaF(0.15);
+                badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                                         .arg(tint.name(QColor::HexArgb)));
+            });
             head->addWidget(badge);
         }
         head->addStretch(1);

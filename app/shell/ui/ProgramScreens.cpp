@@ -88,7 +88,9 @@ GateScreens programGateScreens(ProgramScreenLinks links)
             layout->load();
         }
         l.layout = layout;
-        l.unseenSupportReplies = [] { return 0; };
+        l.unseenSupportReplies = links.unseenSupportReplies;
+        if (!l.unseenSupportReplies)
+            l.unseenSupportReplies = [] { return 0; };
         l.lookupStateBanner = links.lookupStateBanner;
         // Asked once per source that kept an original, over the home.
         if (links.preferences && links.firstRun.database) {

@@ -46,6 +46,8 @@ struct ProgramScreenLinks {
     ScreenBuilder lookupStateBanner;
     // The home's work status indicator (in the top bar's place for it); none: none.
     ScreenBuilder workStatusIndicator;
+    // Support cases with a reply the user has not seen (the top bar's badge); none: 0.
+    std::function<int()> unseenSupportReplies;
 };
 
 // The gate's screens of this build: the terms of use, the first-run setup and

@@ -4,6 +4,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/ProgressRing.h"
 #include "core/work/PoolRun.h"
+#include "views/docs/ui/MarkdownView.h"
 
 #include <QFile>
 #include <QFrame>
@@ -11,7 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTextBrowser>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,7 +33,9 @@ QString readDocument(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The document could not be displayed.");
+        return QStringLiteral(
+            "The document could not be displayed. You can read it online at "
+            "https://pelorin.app/terms");
     return QString::fromUtf8(file.readAll());
 }
 
@@ -104,13 +108,16 @@ TermsAgreementScreen::TermsAgreementScreen(std::function<void()> agree, std::fun
     ringLayout->addStretch(1);
     ringLayout->addWidget(new ProgressRing(32, 3.5, ringPage), 0, Qt::AlignHCenter);
     ringLayout->addStretch(1);
-    m_browser = new QTextBrowser(frame);
-    m_browser->setObjectName(QStringLiteral("termsDocument"));
-    m_browser->setOpenExternalLinks(true);
-    m_browser->setFrameShape(QFrame::NoFrame);
-    m_browser->document()->setDocumentMargin(14);
+    m_scroll = new QScrollArea(frame);
+    m_scroll->setObjectName(QStringLiteral("termsDocument"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_document = new MarkdownView;
+    m_document->setContentsMargins(14, 14, 14, 14);
+    m_scroll->setWidget(m_document);
     m_box->addWidget(ringPage);
-    m_box->addWidget(m_browser);
+    m_box->addWidget(m_scroll);
     layout->addWidget(frame, 1);
 
     auto* footer = new QHBoxLayout;
@@ -189,7 +196,8 @@ void TermsAgreementScreen::showText()
         m_box->setCurrentIndex(0);
         return;
     }
-    m_browser->setMarkdown(*state->text);
+    m_document->setDocument(*state->text);
+    m_scroll->verticalScrollBar()->setValue(0);
     m_box->setCurrentIndex(1);
 }
 

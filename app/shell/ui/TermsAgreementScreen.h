@@ -10,7 +10,11 @@
 
 class QPushButton;
 class QStackedLayout;
-class QTextBrowser;
+class QScrollArea;
+
+namespace pel {
+class MarkdownView;
+}
 
 namespace pel::app {
 
@@ -33,6 +37,7 @@ public:
 
     // The resource path of a document.
     static QString documentPath(int index);
+    MarkdownView* documentView() const { return m_document; }
 
 private:
     struct State {
@@ -45,7 +50,8 @@ private:
     std::function<void()> m_quit;
     QPushButton* m_tabs[2] = {nullptr, nullptr};
     QStackedLayout* m_box = nullptr;
-    QTextBrowser* m_browser = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    MarkdownView* m_document = nullptr;
     ScreenState<State> m_state;
 };
 

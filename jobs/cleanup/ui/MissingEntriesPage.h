@@ -6,6 +6,7 @@
 // them, and the note about folders that could not be checked.
 
 #include "jobs/cleanup/MissingEntries.h"
+#include "jobs/cleanup/ui/SmartPurgeFlow.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -15,8 +16,10 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QListView;
+class QVBoxLayout;
 
 namespace pel {
 
@@ -34,6 +37,8 @@ struct MissingEntriesLinks {
     StorageHealthSources* sources = nullptr;
     // A dialog with a title, a text and the confirming button; true for yes. None: the kit's.
     std::function<QCoro::Task<bool>(QWidget* context, QString title, QString text, QString confirm)> confirm;
+    // The Smart Purge command; without a service the button is not shown.
+    SmartPurgeFlowLinks smartPurge;
 };
 
 class MissingEntriesModel : public QAbstractListModel {
@@ -57,6 +62,7 @@ class MissingEntriesPage : public QWidget {
     Q_OBJECT
 public:
     explicit MissingEntriesPage(MissingEntriesLinks links, QWidget* parent = nullptr);
+    ~MissingEntriesPage() override;
 
     QCoro::Task<> load();
     QCoro::Task<> removeEntries(QList<MissingEntry> entries);
@@ -68,10 +74,22 @@ public:
     QListView* list() const { return m_list; }
     KitButton* removeAllButton() const { return m_removeAll; }
     KitButton* removeSelectedButton() const { return m_removeSelected; }
+    KitButton* smartPurgeButton() const { return m_smartPurge; }
+    // Runs the command, then lists the entries again.
+    QCoro::Task<> runSmartPurge();
     bool busy() const { return m_busy; }
+    QCheckBox* selectAllBox() const { return m_selectAll; }
+    // The row's check box; Shift adds the range from the anchor.
+    void checkBoxClicked(int row, bool shift);
+    // All listed entries, or none when all are selected already (Ctrl+A).
+    void toggleAll();
+    void clearSelection();
 
 signals:
     void loaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void redraw();
@@ -83,9 +101,14 @@ private:
     NoticeBar* m_warning = nullptr;
     QLabel* m_warningText = nullptr;
     KitButton* m_removeAll = nullptr;
+    KitButton* m_smartPurge = nullptr;
     QWidget* m_selectionBar = nullptr;
     QLabel* m_selectedCount = nullptr;
     KitButton* m_removeSelected = nullptr;
+    KitButton* m_clearSelection = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    std::optional<QString> m_anchor;  // key of the entry Shift ranges start from
     QListView* m_list = nullptr;
     QWidget* m_ring = nullptr;
     std::optional<QString> m_skipped;

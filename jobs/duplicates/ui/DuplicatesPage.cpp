@@ -36,7 +36,7 @@ namespace pel::dup {
 
 namespace {
 
-constexpr int kCardsPerBatch = 40;
+constexpr int kCardsPerBatch = 12;
 
 bool isDark(const QWidget* w)
 {
@@ -231,11 +231,10 @@ QList<DuplicateGroupSummary> DuplicatesPage::allSummaries() const
     const DuplicatesState& s = m_links.controller->state();
     if (!s.groups)
         return out;
+    out.reserve(s.groups->size());
     for (int i = 0; i < s.groups->size(); ++i) {
         const auto rec = s.recommendations.constFind(i);
-        out << DuplicateGroupSummary::of(s.groups->at(i), rec == s.recommendations.cend()
-                                                              ? std::nullopt
-                                                              : std::optional<DuplicateRecommendation>(*rec));
+        out << DuplicateGroupSummary::of(s.groups->at(i), rec == s.recommendations.cend() ? nullptr : &*rec);
     }
     return out;
 }
@@ -245,62 +244,68 @@ QList<DuplicateGroupSummary> DuplicatesPage::shownSummaries() const
     return shownOf(allSummaries());
 }
 
-QList<DuplicateGroupSummary> DuplicatesPage::shownOf(const QList<DuplicateGroupSummary>& all) const
+QList<DuplicateGroupSummary> DuplicatesPage::shownOf(QList<DuplicateGroupSummary> all) const
 {
-    QList<DuplicateGroupSummary> shown;
-    for (const DuplicateGroupSummary& s : all)
-        if (cardShown(s, m_filter, m_query, m_focus))
-            shown << s;
-    sortCards(shown, m_sort);
-    return shown;
+    all.removeIf([this](const DuplicateGroupSummary& s) { return !cardShown(s, m_filter, m_query, m_focus); });
+    sortCards(all, m_sort);
+    return all;
 }
 
 QList<DuplicateGroupSummary> DuplicatesPage::targetedSummaries() const
 {
-    return targetedOf(shownSummaries());
+    const QList<DuplicateGroupSummary> shown = shownSummaries();
+    QList<DuplicateGroupSummary> out;
+    for (const DuplicateGroupSummary* s : targetedOf(shown))
+        out << *s;
+    return out;
 }
 
-QList<DuplicateGroupSummary> DuplicatesPage::targetedOf(const QList<DuplicateGroupSummary>& shown) const
+QList<const DuplicateGroupSummary*> DuplicatesPage::targetedOf(const QList<DuplicateGroupSummary>& shown) const
 {
-    QList<DuplicateGroupSummary> selected;
+    QList<const DuplicateGroupSummary*> selected;
     for (const DuplicateGroupSummary& s : shown)
         if (m_selection.contains(s.group.key))
-            selected << s;
-    const QList<DuplicateGroupSummary>& base = selected.isEmpty() ? shown : selected;
-    QList<DuplicateGroupSummary> out;
+            selected << &s;
+    if (selected.isEmpty())
+        for (const DuplicateGroupSummary& s : shown)
+            selected << &s;
+    QList<const DuplicateGroupSummary*> out;
+    out.reserve(selected.size());
     const QHash<QString, QString>& busy = m_links.controller->state().groupStatus;
-    for (const DuplicateGroupSummary& s : base)
-        if (!busy.contains(s.group.key))
+    for (const DuplicateGroupSummary* s : selected)
+        if (!busy.contains(s->group.key))
             out << s;
     return out;
 }
 
 QString DuplicatesPage::applyLabel() const
 {
-    return applyLabelOf(RecommendationPlan::of(targetedSummaries()));
+    const QList<DuplicateGroupSummary> shown = shownSummaries();
+    return applyLabelOf(RecommendationPlan::totalsOf(targetedOf(shown)));
 }
 
 QString DuplicatesPage::applyToolTip() const
 {
-    return applyToolTipOf(RecommendationPlan::of(targetedSummaries()));
+    const QList<DuplicateGroupSummary> shown = shownSummaries();
+    return applyToolTipOf(RecommendationPlan::totalsOf(targetedOf(shown)));
 }
 
-QString DuplicatesPage::applyLabelOf(const RecommendationPlan& plan)
+QString DuplicatesPage::applyLabelOf(const PlanTotals& plan)
 {
     QString label =
         plan.contributingGroups == 1 ? QStringLiteral("Apply recommendation") : QStringLiteral("Apply recommendations");
-    if (!plan.toDelete.isEmpty())
-        label += QStringLiteral(" (%1 files, %2)").arg(plan.toDelete.size()).arg(formatBytes(plan.totalBytes));
+    if (plan.files > 0)
+        label += QStringLiteral(" (%1 files, %2)").arg(plan.files).arg(formatBytes(plan.bytes));
     return label;
 }
 
-QString DuplicatesPage::applyToolTipOf(const RecommendationPlan& plan)
+QString DuplicatesPage::applyToolTipOf(const PlanTotals& plan)
 {
-    if (plan.toDelete.isEmpty())
+    if (plan.files == 0)
         return QStringLiteral("No recommendations to apply in the targeted groups");
     return QStringLiteral("Keep the recommended copy in each group and delete %1 other file%2")
-        .arg(plan.toDelete.size())
-        .arg(sText(plan.toDelete.size()));
+        .arg(plan.files)
+        .arg(sText(plan.files));
 }
 
 void DuplicatesPage::rescan()
@@ -464,8 +469,16 @@ void DuplicatesPage::rebuild()
         errorBar->setParent(list);
         m_listLayout->addWidget(errorBar);
     }
-    const QList<DuplicateGroupSummary> all = allSummaries();
-    const QList<DuplicateGroupSummary> shown = shownOf(all);
+    QList<DuplicateGroupSummary> all = allSummaries();
+    // The count tiles are over every group of the scan.
+    QHash<DuplicateGroupType, int> counts;
+    qint64 reclaimable = 0;
+    for (const DuplicateGroupSummary& c : all) {
+        ++counts[c.group.type];
+        reclaimable += c.reclaimableBytes;
+    }
+    const qsizetype allCount = all.size();
+    const QList<DuplicateGroupSummary> shown = shownOf(std::move(all));
     if (m_focus) {
         const qsizetype n = shown.size();
         QString body = n == 1  ? QStringLiteral("One group, opened from the library.")
@@ -500,17 +513,10 @@ void DuplicatesPage::rebuild()
         nullptr, list);
     m_listLayout->addWidget(info);
 
-    // Count tiles over every group of the scan.
     const bool dark = isDark(this);
     auto* tiles = new QWidget(list);
     auto* flow = new FlowLayout(tiles);
     flow->setSpacing(16);
-    QHash<DuplicateGroupType, int> counts;
-    qint64 reclaimable = 0;
-    for (const DuplicateGroupSummary& c : all) {
-        ++counts[c.group.type];
-        reclaimable += c.reclaimableBytes;
-    }
     const auto addTile = [&](int count, const QString& label, const QColor& color) {
         auto* tile = new QWidget(tiles);
         auto* tl = new QVBoxLayout(tile);
@@ -531,7 +537,7 @@ void DuplicatesPage::rebuild()
     if (counts.value(DuplicateGroupType::sameMatch) > 0)
         addTile(counts.value(DuplicateGroupType::sameMatch), QStringLiteral("Matched to the same title (check)"),
                 kindColor(DuplicateGroupType::sameMatch, dark));
-    addTile(int(all.size()), QStringLiteral("Total groups"), QColor(dark ? "#9E9E9E" : "#757575"));
+    addTile(int(allCount), QStringLiteral("Total groups"), QColor(dark ? "#9E9E9E" : "#757575"));
     m_listLayout->addWidget(tiles);
     if (reclaimable > 0)
         m_listLayout->addWidget(
@@ -544,9 +550,9 @@ void DuplicatesPage::rebuild()
                                          .arg(sText(s.foldedPaths)),
                                      list, 0.9, false, true));
     m_listLayout->addWidget(makeToolbar(shown));
-    if (shown.size() < all.size())
+    if (shown.size() < allCount)
         m_listLayout->addWidget(
-            text(QStringLiteral("Showing %1 of %2 groups").arg(shown.size()).arg(all.size()), list, 0.9, false, true));
+            text(QStringLiteral("Showing %1 of %2 groups").arg(shown.size()).arg(allCount), list, 0.9, false, true));
 
     m_cardsStartOpen = m_focus && shown.size() < 6;
     m_pending = shown;
@@ -562,6 +568,12 @@ void DuplicatesPage::rebuild()
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_scroll && value >= m_scroll->verticalScrollBar()->maximum() - 400)
             buildMoreCards();
+    });
+    // A list that does not reach past the window yet gets its next cards
+    // once laid out, so every group stays reachable by scrolling.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_scroll && m_scroll->verticalScrollBar()->value() >= maximum - 400)
+            QTimer::singleShot(0, this, [this] { buildMoreCards(); });
     });
     emit rebuilt();
 }
@@ -663,13 +675,13 @@ QWidget* DuplicatesPage::makeToolbar(const QList<DuplicateGroupSummary>& shown)
         p->setObjectName(QStringLiteral("dup-delete-progress"));
         second->addWidget(p);
     }
-    // One plan for the label, the tooltip and the state: it walks every shown group.
-    const RecommendationPlan plan = RecommendationPlan::of(targetedOf(shown));
+    // One walk for the label, the tooltip and the state: it visits every shown group.
+    const PlanTotals plan = RecommendationPlan::totalsOf(targetedOf(shown));
     m_apply = new KitButton(applyLabelOf(plan), KitButton::Kind::Accent, secondHost);
     m_apply->setObjectName(QStringLiteral("dup-apply"));
     m_apply->setDesignFontSize(11);
     m_apply->setToolTip(applyToolTipOf(plan));
-    m_apply->setEnabled(!plan.toDelete.isEmpty());
+    m_apply->setEnabled(plan.files > 0);
     connect(m_apply, &QPushButton::clicked, this, [this] { applyRecommendations(); });
     second->addWidget(m_apply);
     v->addWidget(secondHost);

@@ -105,10 +105,11 @@ signals:
     void deleteResultShown(const pel::dup::DeleteNoticeText& notice);
 
 private:
-    QList<DuplicateGroupSummary> shownOf(const QList<DuplicateGroupSummary>& all) const;
-    QList<DuplicateGroupSummary> targetedOf(const QList<DuplicateGroupSummary>& shown) const;
-    static QString applyLabelOf(const RecommendationPlan& plan);
-    static QString applyToolTipOf(const RecommendationPlan& plan);
+    QList<DuplicateGroupSummary> shownOf(QList<DuplicateGroupSummary> all) const;
+    // Into `shown`, which must outlive the answer.
+    QList<const DuplicateGroupSummary*> targetedOf(const QList<DuplicateGroupSummary>& shown) const;
+    static QString applyLabelOf(const PlanTotals& plan);
+    static QString applyToolTipOf(const PlanTotals& plan);
     void rebuild();
     void buildMoreCards();
     QWidget* makeHeader();

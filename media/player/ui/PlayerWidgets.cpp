@@ -407,7 +407,7 @@ TrackKeepDropList::TrackKeepDropList(const TrackInventory& inventory, const std:
             f.setPointSizeF(f.pointSizeF() * 0.9);
             f.setWeight(QFont::DemiBold);
             word->setFont(f);
-            const QColor ink = toQColor(drop ? pal.errorForeground() : pal.successForeground());
+            const QColor ink = toQColor(drop ? pal.errorForeground() : pal.successTextColor());
             word->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
             row->addWidget(word);
         } else {

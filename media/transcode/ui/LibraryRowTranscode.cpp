@@ -4,6 +4,7 @@
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
 #include "media/transcode/GpuCapabilityService.h"
+#include "media/transcode/TranscodeLookups.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
 
@@ -31,10 +32,17 @@ QCoro::Task<> transcodeLibraryRowFile(LibraryRowTranscodeLinks links, QPointer<Q
         co_return custom;
     };
     quick.hdrFormatOf = links.hdrFormatOf;
-    quick.choose = [screen](QuickActionInputs inputs) -> QCoro::Task<std::optional<QuickActionChoice>> {
+    quick.preferences = links.preferences;
+    if (TranscodeLookups* lookups = links.lookups) {
+        quick.factsOf = [lookups](QString path) { return lookups->factsOf(std::move(path)); };
+        quick.estimateTime = [lookups](QString path, TranscodeProfile profile) {
+            return lookups->estimateEncodeTimeLabel(std::move(path), std::move(profile));
+        };
+    }
+    quick.choose = [screen](QuickActionInputs inputs) -> QCoro::Task<std::optional<FileTranscodeChoice>> {
         if (!screen)
             co_return std::nullopt;
-        const std::optional<QuickActionChoice> choice = co_await QuickActionDialog::ask(screen, std::move(inputs));
+        const std::optional<FileTranscodeChoice> choice = co_await FileTranscodeDialog::ask(screen, std::move(inputs));
         co_return choice;
     };
     quick.confirmHdrLoss = [screen](QString warning) -> QCoro::Task<bool> {

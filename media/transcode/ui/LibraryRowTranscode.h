@@ -18,6 +18,8 @@ namespace db {
 class AppDatabase;
 }
 class GpuCapabilityService;
+class PreferencesAccess;
+class TranscodeLookups;
 class TranscodeQueueService;
 
 struct LibraryRowTranscodeLinks {
@@ -25,6 +27,11 @@ struct LibraryRowTranscodeLinks {
     GpuCapabilityService* gpu = nullptr;
     db::AppDatabase* database = nullptr;  // the user's profiles
     std::function<QCoro::Task<std::optional<QString>>(QString path)> hdrFormatOf;
+    // The lookups that give the file's facts and the time a conversion takes;
+    // none: no size projections and no time.
+    TranscodeLookups* lookups = nullptr;
+    // Holds the default profile; none: no stars.
+    PreferencesAccess* preferences = nullptr;
 };
 
 QCoro::Task<> transcodeLibraryRowFile(LibraryRowTranscodeLinks links, QPointer<QWidget> screen, QString path);

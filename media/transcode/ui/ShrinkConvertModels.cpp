@@ -5,6 +5,8 @@
 #include "media/transcode/TranscodeQueueService.h"
 
 #include <QApplication>
+#include <QItemSelection>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -111,20 +113,58 @@ QString savingsFactsText(const db::FileSavingsEstimate& e)
 
 void SavingsListModel::setEstimates(const QList<db::FileSavingsEstimate>& estimates)
 {
-    beginResetModel();
-    m_estimates = estimates;
-    sortRows();
-    endResetModel();
+    resetKeepingSelection([&] {
+        m_estimates = estimates;
+        sortRows();
+    });
 }
 
 void SavingsListModel::setOrder(Order order)
 {
     if (order == m_order)
         return;
-    m_order = order;
+    resetKeepingSelection([&] {
+        m_order = order;
+        sortRows();
+    });
+}
+
+void SavingsListModel::resetKeepingSelection(const std::function<void()>& change)
+{
+    QSet<QString> picked;
+    QString current;
+    if (m_selection) {
+        for (const QModelIndex& i : m_selection->selectedRows())
+            if (i.model() == this)
+                picked.insert(estimateAt(i.row()).filePath);
+        const QModelIndex c = m_selection->currentIndex();
+        if (c.isValid() && c.model() == this)
+            current = estimateAt(c.row()).filePath;
+    }
     beginResetModel();
-    sortRows();
+    change();
     endResetModel();
+    if (!m_selection || (picked.isEmpty() && current.isEmpty()))
+        return;
+    // Runs of neighbouring rows become one range each.
+    QItemSelection keep;
+    QModelIndex currentIndex;
+    int first = -1;
+    for (int r = 0; r <= m_rows.size(); ++r) {
+        const bool in = r < m_rows.size() && picked.contains(m_estimates[m_rows[r]].filePath);
+        if (in && first < 0)
+            first = r;
+        if (!in && first >= 0) {
+            keep.select(index(first), index(r - 1));
+            first = -1;
+        }
+        if (r < m_rows.size() && !current.isEmpty() && m_estimates[m_rows[r]].filePath == current)
+            currentIndex = index(r);
+    }
+    if (currentIndex.isValid())
+        m_selection->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
+    if (!keep.isEmpty())
+        m_selection->select(keep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void SavingsListModel::sortRows()
@@ -233,6 +273,18 @@ QVariant ProfileListModel::data(const QModelIndex& index, int role) const
 
 // --- painting ---------------------------------------------------------------
 
+void SavingsListModel::setQueueStatus(std::function<std::optional<QString>(const QString& path)> status)
+{
+    m_queueStatus = std::move(status);
+}
+
+std::optional<QString> SavingsListModel::queueStatusOf(int row) const
+{
+    if (!m_queueStatus || row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    return m_queueStatus(estimateAt(row).filePath);
+}
+
 QSize ShrinkRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     const QFontMetrics fm(option.font);
@@ -277,7 +329,9 @@ void ShrinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
             figure = QStringLiteral("—");
             figureColor = pal.color(QPalette::PlaceholderText);
         }
-        if (e.measuredSavingsBytes)
+        if (const std::optional<QString> queued = model->queueStatusOf(index.row()))
+            chip = *queued;
+        else if (e.measuredSavingsBytes)
             chip = QStringLiteral("measured");
         else if (e.isCalibrated)
             chip = QStringLiteral("calibrated");

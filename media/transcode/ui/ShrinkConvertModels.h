@@ -9,7 +9,12 @@
 #include "media/transcode/TranscodeProfile.h"
 
 #include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
 
 namespace pel {
 
@@ -32,6 +37,14 @@ public:
     void setEstimates(const QList<db::FileSavingsEstimate>& estimates);
     void setOrder(Order order);
     Order order() const { return m_order; }
+    // The queue's word for a row's file ("Queued", "Converting · 42%"), drawn
+    // on the row; none when the file has no waiting or running job.
+    void setQueueStatus(std::function<std::optional<QString>(const QString& path)> status);
+    std::optional<QString> queueStatusOf(int row) const;
+    // The view's picks follow the files through new estimates and new orders:
+    // a picked file stays picked (and the current one current) while it is
+    // among the estimates.
+    void keepSelectionOf(QItemSelectionModel* selection) { m_selection = selection; }
     const db::FileSavingsEstimate& estimateAt(int row) const { return m_estimates[m_rows[row]]; }
     const QList<db::FileSavingsEstimate>& estimates() const { return m_estimates; }
 
@@ -40,10 +53,13 @@ public:
 
 private:
     void sortRows();
+    void resetKeepingSelection(const std::function<void()>& change);
 
     QList<db::FileSavingsEstimate> m_estimates;
     QList<int> m_rows;  // shown order, as indices into m_estimates
     Order m_order = Order::savings;
+    std::function<std::optional<QString>(const QString& path)> m_queueStatus;
+    QPointer<QItemSelectionModel> m_selection;
 };
 
 class QueueListModel : public QAbstractListModel {

@@ -16,6 +16,8 @@
 #include "media/analysis/SavingsModel.h"
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/SpeechBoost.h"
+#include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
@@ -65,23 +67,15 @@ QListView* listView(QAbstractItemModel* model, ShrinkRowDelegate::Kind kind, QWi
     return view;
 }
 
-QString gpuLineText(const GpuCapabilities& caps)
-{
-    if (caps.verified.isEmpty()) {
-        QStringList software;
-        for (const QString& e : caps.softwareEncoders)
-            software << e;
-        return software.isEmpty() ? QStringLiteral("No working encoder was found on this computer.")
-                                  : QStringLiteral(
-                                        "Converting on the processor (%1). H.264 and HEVC encode slowly "
-                                        "on the processor; a graphics card is many times faster.")
-                                        .arg(software.join(QStringLiteral(", ")));
-    }
-    return QStringLiteral("Graphics card%1: %2")
-        .arg(caps.gpuName ? QStringLiteral(" ") + *caps.gpuName : QString(), caps.verified.join(QStringLiteral(", ")));
-}
-
 }  // namespace
+
+GpuStatusBar::GpuStatusBar(const GpuCapabilities& caps, QWidget* parent)
+    : NoticeBar(gpuStatusText(caps).severity, gpuStatusText(caps).title, gpuStatusText(caps).text, nullptr, false,
+                parent)
+{
+    setObjectName(QStringLiteral("gpu-status-bar"));
+    setClosable(false);
+}
 
 int& shrinkConvertTab()
 {
@@ -144,9 +138,9 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
     big.setBold(true);
     title->setFont(big);
     column->addWidget(title);
-    m_gpuLine = wrapLabel(QString(), this, true);
-    m_gpuLine->setVisible(false);
-    column->addWidget(m_gpuLine);
+    m_gpuHolder = new QVBoxLayout;
+    m_gpuHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_gpuHolder);
     m_tabs = new ChoiceChipRow({QStringLiteral("Analysis"), QStringLiteral("Queue"), QStringLiteral("Profiles"),
                                 QStringLiteral("HDR info"), QStringLiteral("Tracks")},
                                0, this);
@@ -182,8 +176,9 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
             if (!*alive)
                 co_return;
             self->m_caps = caps;
-            self->m_gpuLine->setText(gpuLineText(caps));
-            self->m_gpuLine->setVisible(true);
+            delete self->m_gpuBar;
+            self->m_gpuBar = new GpuStatusBar(caps, self);
+            self->m_gpuHolder->addWidget(self->m_gpuBar);
         }(gpu, alive, this);
     }
 }
@@ -253,6 +248,7 @@ QWidget* ShrinkConvertScreen::buildAnalysisTab()
         tab);
     actions->addWidget(m_target, 1);
     m_order = new ComboBox(tab);
+    m_order->setObjectName(QStringLiteral("savings-order"));
     m_order->addItems({QStringLiteral("Most savings"), QStringLiteral("Largest files"), QStringLiteral("Name")});
     actions->addWidget(m_order);
     m_reanalyse = new KitButton(QStringLiteral("Re-analyse"), KitButton::Kind::Standard, tab);
@@ -265,8 +261,13 @@ QWidget* ShrinkConvertScreen::buildAnalysisTab()
     column->addLayout(actions);
 
     m_savings = new SavingsListModel(tab);
+    TranscodeQueueService* queue = m_links.queue;
+    m_savings->setQueueStatus([queue](const QString& path) { return queue->statusLabel(path); });
     m_savingsView = listView(m_savings, ShrinkRowDelegate::Kind::savings, tab);
+    // Pictures are converted several at a time.
+    m_savingsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_savingsView->setObjectName(QStringLiteral("savings-list"));
+    m_savings->keepSelectionOf(m_savingsView->selectionModel());
     m_savingsView->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(m_savingsView, 1);
 
@@ -328,7 +329,8 @@ void ShrinkConvertScreen::refreshAnalysis()
     for (const db::FileSavingsEstimate& e : s.estimates)
         if (e.isHdr)
             hdr.append(e);
-    m_hdrFiles->setEstimates(hdr);
+    if (m_hdrFiles->estimates() != hdr)
+        m_hdrFiles->setEstimates(hdr);
     m_hdrEmpty->setVisible(!s.lastScanAt);
     m_hdrList->setVisible(bool(s.lastScanAt));
 }
@@ -349,6 +351,30 @@ void ShrinkConvertScreen::fileMenu(const QPoint& at)
     if (e.kind != QLatin1String("photo")) {
         menu->addAction(QStringLiteral("Convert…"), this, [this, path] { convert(path); });
         menu->addAction(QStringLiteral("Detect ad breaks / intros"), this, [this, path] { scanForAdBreaks(path); });
+        if (m_links.database)
+            menu->addAction(QStringLiteral("Tune audio\u2026"), this, [this, path] { tuneAudio(path); });
+    } else if (m_links.openPictureConversion) {
+        if (const std::optional<QString> reason = pictureNotConvertibleReason(e)) {
+            menu->addAction(*reason)->setEnabled(false);
+        } else {
+            // The ticked pictures when this row is among them, else this one.
+            QList<db::FileSavingsEstimate> chosen;
+            const QModelIndexList picked =
+                view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
+            bool among = false;
+            for (const QModelIndex& i : picked) {
+                const db::FileSavingsEstimate row = model->estimateAt(i.row());
+                if (row.kind == QLatin1String("photo")) {
+                    chosen << row;
+                    among = among || row.filePath == e.filePath;
+                }
+            }
+            if (!among)
+                chosen = {e};
+            menu->addAction(chosen.size() == 1 ? QStringLiteral("Convert picture…")
+                                               : QStringLiteral("Convert %1 pictures…").arg(chosen.size()),
+                            this, [this, chosen] { startPictureConversion(chosen); });
+        }
     }
     if (e.isHdr && m_links.hdr) {
         menu->addAction(QStringLiteral("View HDR compatibility details"), this,
@@ -431,6 +457,8 @@ QCoro::Task<> ShrinkConvertScreen::convert(QString path)
                     QStringLiteral("storage places could not be read: ") + errorText(error));
         }
     }
+    in.database = m_links.database;
+    in.guard = m_links.guard;
     if (!self)
         co_return;
     const std::optional<TranscodeDialogChoice> choice = co_await TranscodeDialog::ask(self, std::move(in));
@@ -442,9 +470,53 @@ QCoro::Task<> ShrinkConvertScreen::convert(QString path)
                              choice->policy);
 }
 
+QCoro::Task<> ShrinkConvertScreen::startPictureConversion(QList<db::FileSavingsEstimate> rows)
+{
+    const PictureConversionPlan plan = pictureConversionPlan(rows);
+    if (plan.paths.isEmpty() || !m_links.openPictureConversion)
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    const auto open = m_links.openPictureConversion;
+    const bool started = co_await open(this, plan.paths, plan.notes);
+    if (!started || !self)
+        co_return;
+    if (const std::optional<PictureConversionNotice> n = pictureConversionNotice(plan.paths))
+        self->notice(NoticeSeverity::Info, n->title, n->text);
+}
+
 QCoro::Task<> ShrinkConvertScreen::makeSdrCopy(QString path)
 {
     co_await pel::makeSdrCopy(conversionLinks(), std::move(path));
+}
+
+QCoro::Task<> ShrinkConvertScreen::tuneAudio(QString path)
+{
+    QPointer<ShrinkConvertScreen> self(this);
+    AudioTuneDialogInputs inputs;
+    inputs.path = path;
+    inputs.player = m_links.player;
+    inputs.children = m_links.children;
+    if (m_links.audioMeasurementOf) {
+        try {
+            inputs.measurement = co_await m_links.audioMeasurementOf(path);
+        } catch (const std::exception& error) {
+            // The dialog says when it has no measurement; the controls still work.
+            logLine(QStringLiteral("shrink_convert"),
+                    QStringLiteral("no loudness measurement for %1: %2").arg(path, errorText(error)));
+        }
+        if (!self)
+            co_return;
+    }
+    SpeechBoostPageLinks links;
+    links.database = m_links.database;
+    links.queue = m_links.queue;
+    links.shown = [self] { return !self.isNull(); };
+    links.notice = [self](SpeechBoostNotice notice) {
+        if (!self)
+            return;
+        self->notice(notice.severity, notice.title, notice.text);
+    };
+    co_await tuneAndRunSpeechBoost(this, std::move(links), std::move(inputs));
 }
 
 QCoro::Task<> ShrinkConvertScreen::scanForAdBreaks(QString path)
@@ -505,6 +577,7 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     m_hdrFiles = new SavingsListModel(m_hdrList);
     m_hdrView = listView(m_hdrFiles, ShrinkRowDelegate::Kind::savings, m_hdrList);
     m_hdrView->setObjectName(QStringLiteral("hdr-list"));
+    m_hdrFiles->keepSelectionOf(m_hdrView->selectionModel());
     m_hdrView->setContextMenuPolicy(Qt::CustomContextMenu);
     list->addWidget(m_hdrView, 1);
     column->addWidget(m_hdrList, 1);
@@ -707,6 +780,9 @@ void ShrinkConvertScreen::refreshQueue()
                        "no longer want."));
     m_clearFinished->setEnabled(finished);
     m_cancelJobs->setEnabled(!jobs.isEmpty());
+    // The rows of the analysis list say which files are queued or converting.
+    if (m_savingsView)
+        m_savingsView->viewport()->update();
 }
 
 QCoro::Task<> ShrinkConvertScreen::cancelSelected()

@@ -6,9 +6,12 @@
 // It only draws the published state of the analysis and the queue and calls
 // them; analyses, measurements and conversions outlive the page.
 
+#include "core/ui/NoticeBar.h"
 #include "media/analysis/HdrAndAdBreaks.h"
 #include "media/analysis/SdrPreviewJobs.h"
 #include "media/analysis/TranscodeAnalysis.h"
+#include "media/player/PlayerSession.h"
+#include "media/transcode/AudioTuneWindow.h"
 #include "media/transcode/ConversionActions.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "media/transcode/ui/ShrinkConvertModels.h"
@@ -23,11 +26,14 @@ class QLabel;
 class QListView;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace pel {
 
+class ChildProcesses;
 class ComboBox;
 class KitButton;
+class PathAccessGuard;
 class PreferencesAccess;
 
 // The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info, 4 Tracks.
@@ -49,11 +55,20 @@ private:
     QButtonGroup* m_group = nullptr;
 };
 
+// What the computer encodes, as a notice without a close button above the tabs.
+class GpuStatusBar : public NoticeBar {
+    Q_OBJECT
+public:
+    explicit GpuStatusBar(const GpuCapabilities& caps, QWidget* parent = nullptr);
+};
+
 struct ShrinkConvertLinks {
     TranscodeAnalysisController* analysis = nullptr;  // required
     TranscodeQueueService* queue = nullptr;           // required
     GpuCapabilityService* gpu = nullptr;
     db::AppDatabase* database = nullptr;  // the user's profiles, ad breaks
+    // Takes a new storage tier among the allowed roots; none: reloaded at the next start.
+    PathAccessGuard* guard = nullptr;
     PreferencesAccess* preferences = nullptr;
     const HdrSimulationService* hdr = nullptr;
     // Previews as background jobs; none: made while the page waits.
@@ -65,8 +80,18 @@ struct ShrinkConvertLinks {
     // original; none: such conversions are refused.
     std::function<QCoro::Task<bool>(QWidget* context, QString reason, QString failureTitle, QString hint)>
         authorizeDeletion;
+    // The picture conversion dialog with the pictures and their notes; true
+    // when a conversion started. None: pictures are not offered for conversion.
+    std::function<QCoro::Task<bool>(QWidget* context, QStringList paths, QList<ConversionNote> notes)>
+        openPictureConversion;
     // Fills the library's missing track inventories; none: the Tracks tab offers no probe.
     std::function<QCoro::Task<>()> probeLibraryTracks;
+    // The stored loudness measurement of a file for the audio tune dialog;
+    // none: the dialog opens without one.
+    std::function<QCoro::Task<std::optional<AudioTuneMeasurement>>(QString path)> audioMeasurementOf;
+    // The player of the audio tune dialog; none: it names what would play.
+    std::optional<player::PlayerEnvironment> player;
+    ChildProcesses* children = nullptr;
 };
 
 class ShrinkConvertScreen : public QWidget {
@@ -94,6 +119,11 @@ public:
     QCoro::Task<> showHdrAnalysis(QString path);
     QCoro::Task<> makeSdrPreview(QString path);
     QCoro::Task<> makeSdrCopy(QString path);
+    // The audio tune dialog for one video, then its Speech Boost copy queued.
+    QCoro::Task<> tuneAudio(QString path);
+    // The chosen picture rows: the convertible ones go to the picture conversion dialog.
+    QCoro::Task<> startPictureConversion(QList<db::FileSavingsEstimate> rows);
+    GpuStatusBar* gpuStatusBar() const { return m_gpuBar; }
     // Stops the selected jobs of the queue: a running one after its question.
     QCoro::Task<> cancelSelected();
     void reloadProfiles();
@@ -125,7 +155,8 @@ private:
     QList<TranscodeProfile> m_customProfiles;
     int m_profileReads = 0;
 
-    QLabel* m_gpuLine = nullptr;
+    QVBoxLayout* m_gpuHolder = nullptr;
+    GpuStatusBar* m_gpuBar = nullptr;
     ChoiceChipRow* m_tabs = nullptr;
     QStackedWidget* m_stack = nullptr;
     // Analysis

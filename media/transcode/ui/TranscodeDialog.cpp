@@ -4,13 +4,19 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "database/access/AppDatabase.h"
 #include "media/transcode/TranscodeQueueService.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pel {
 
@@ -94,30 +100,12 @@ TranscodeDialog::TranscodeDialog(TranscodeDialogInputs inputs, QWidget* parent)
     m_tierRow = new QWidget(m_originals);
     auto* tierRow = new QVBoxLayout(m_tierRow);
     tierRow->setContentsMargins(0, 0, 0, 0);
-    if (m_inputs.tiers.isEmpty()) {
-        tierRow->addWidget(noteLabel(QStringLiteral("No storage tiers configured yet."), m_tierRow, "no-tiers"));
-    } else {
-        m_tier = new ComboBox(m_tierRow);
-        m_tier->setObjectName(QStringLiteral("transcode-tier"));
-        m_tier->setPlaceholderText(QStringLiteral("Select storage tier…"));
-        for (const db::StorageTier& t : m_inputs.tiers)
-            m_tier->addItem(QStringLiteral("%1 (%2)").arg(t.name, t.mountPath));
-        tierRow->addWidget(m_tier);
-    }
     originals->addWidget(m_tierRow);
     m_sourceRow = new QWidget(m_originals);
     auto* sourceRow = new QVBoxLayout(m_sourceRow);
     sourceRow->setContentsMargins(0, 0, 0, 0);
-    if (m_inputs.sources.isEmpty()) {
-        sourceRow->addWidget(noteLabel(QStringLiteral("No remote sources configured yet."), m_sourceRow, "no-sources"));
-    } else {
-        m_source = new ComboBox(m_sourceRow);
-        m_source->setPlaceholderText(QStringLiteral("Select remote source…"));
-        for (const db::StorageSourceConfig& s : m_inputs.sources)
-            m_source->addItem(QStringLiteral("%1 (%2)").arg(s.name, s.sourceType));
-        sourceRow->addWidget(m_source);
-    }
     originals->addWidget(m_sourceRow);
+    fillStorageRows();
     m_folder = new TextBox(QStringLiteral("/path/to/originals"), m_originals);
     m_folder->setObjectName(QStringLiteral("transcode-custom-folder"));
     originals->addWidget(m_folder);
@@ -134,6 +122,9 @@ TranscodeDialog::TranscodeDialog(TranscodeDialogInputs inputs, QWidget* parent)
     m_deleteWarning->setPalette(warning);
     originals->addWidget(m_deleteWarning);
     layout->addWidget(m_originals);
+    // Room the choices leave (Keep both hides the original-file section) goes
+    // below them, not between them.
+    layout->addStretch(1);
 
     setContent(body);
     setPrimaryButtonText(QStringLiteral("Start transcode"));
@@ -147,6 +138,216 @@ TranscodeDialog::TranscodeDialog(TranscodeDialogInputs inputs, QWidget* parent)
     connect(m_mode, &QButtonGroup::idToggled, this, [this] { refresh(); });
     connect(m_retention, &QButtonGroup::idToggled, this, [this] { refresh(); });
     refresh();
+}
+
+void TranscodeDialog::fillStorageRows()
+{
+    for (QWidget* row : {m_tierRow, m_sourceRow})
+        while (QLayoutItem* item = row->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    m_tier = nullptr;
+    m_source = nullptr;
+    auto* tierRow = static_cast<QVBoxLayout*>(m_tierRow->layout());
+    if (m_inputs.tiers.isEmpty()) {
+        tierRow->addWidget(noteLabel(QStringLiteral("No storage tiers configured yet."), m_tierRow, "no-tiers"));
+    } else {
+        m_tier = new ComboBox(m_tierRow);
+        m_tier->setObjectName(QStringLiteral("transcode-tier"));
+        m_tier->setPlaceholderText(QStringLiteral("Select storage tier…"));
+        for (const db::StorageTier& t : m_inputs.tiers)
+            m_tier->addItem(QStringLiteral("%1 (%2)").arg(t.name, t.mountPath));
+        m_tier->setCurrentIndex(-1);
+        tierRow->addWidget(m_tier);
+    }
+    auto* sourceRow = static_cast<QVBoxLayout*>(m_sourceRow->layout());
+    if (m_inputs.sources.isEmpty()) {
+        sourceRow->addWidget(noteLabel(QStringLiteral("No remote sources configured yet."), m_sourceRow, "no-sources"));
+    } else {
+        m_source = new ComboBox(m_sourceRow);
+        m_source->setObjectName(QStringLiteral("transcode-source"));
+        m_source->setPlaceholderText(QStringLiteral("Select remote source…"));
+        for (const db::StorageSourceConfig& src : m_inputs.sources)
+            m_source->addItem(QStringLiteral("%1 (%2)").arg(src.name, src.sourceType));
+        m_source->setCurrentIndex(-1);
+        sourceRow->addWidget(m_source);
+    }
+    if (m_inputs.database) {
+        auto* addTier = new KitButton(QStringLiteral("Add new storage tier…"), KitButton::Kind::Standard, m_tierRow);
+        addTier->setObjectName(QStringLiteral("transcode-add-tier"));
+        connect(addTier, &QPushButton::clicked, this, [this] { QCoro::connect(promptAddStorageTier(), this, [] {}); });
+        tierRow->addWidget(addTier, 0, Qt::AlignLeft);
+        auto* addSource =
+            new KitButton(QStringLiteral("Add new remote source…"), KitButton::Kind::Standard, m_sourceRow);
+        addSource->setObjectName(QStringLiteral("transcode-add-source"));
+        connect(addSource, &QPushButton::clicked, this,
+                [this] { QCoro::connect(promptAddRemoteSource(), this, [] {}); });
+        sourceRow->addWidget(addSource, 0, Qt::AlignLeft);
+    }
+}
+
+QCoro::Task<> TranscodeDialog::refreshStorageChoices()
+{
+    if (!m_inputs.database)
+        co_return;
+    QPointer<TranscodeDialog> self(this);
+    db::AppDatabase* database = m_inputs.database;
+    QList<db::StorageTier> tiers = co_await database->allStorageTiers();
+    QList<db::StorageSourceConfig> sources = co_await database->allStorageSourceConfigs();
+    if (!self)
+        co_return;
+    m_inputs.tiers = std::move(tiers);
+    m_inputs.sources = std::move(sources);
+    fillStorageRows();
+    refresh();
+}
+
+QCoro::Task<> TranscodeDialog::promptAddStorageTier()
+{
+    QPointer<TranscodeDialog> self(this);
+    ScopedDialog<AddStorageTierDialog> ask(new AddStorageTierDialog(this));
+    const ContentDialog::Result result = co_await askAwaited(ask.get());
+    if (result != ContentDialog::Result::Primary || !self || !ask.get() || !m_inputs.database)
+        co_return;
+    const QString name = ask->name();
+    const QString mount = ask->mountPath();
+    const QString type = ask->tierType();
+    co_await saveNewStorageTier(*m_inputs.database, m_inputs.guard, name, mount, type);
+    if (self)
+        co_await self->refreshStorageChoices();
+}
+
+QCoro::Task<> TranscodeDialog::promptAddRemoteSource()
+{
+    QPointer<TranscodeDialog> self(this);
+    ScopedDialog<AddRemoteSourceDialog> ask(new AddRemoteSourceDialog(this));
+    const ContentDialog::Result result = co_await askAwaited(ask.get());
+    if (result != ContentDialog::Result::Primary || !self || !ask.get() || !m_inputs.database)
+        co_return;
+    const QString name = ask->name();
+    const QString mount = ask->mountPath();
+    const QString type = ask->sourceType();
+    const std::optional<QString> connection = ask->connectionString();
+    co_await saveNewStorageSource(*m_inputs.database, name, mount, type, connection);
+    if (self)
+        co_await self->refreshStorageChoices();
+}
+
+namespace transcode_dialog {
+
+// Two labelled boxes that must hold text before the primary button works.
+QLineEdit* addField(QVBoxLayout* layout, const QString& label, const QString& placeholder, const char* name,
+                    QWidget* parent)
+{
+    layout->addWidget(new KitLabel(label, KitLabel::Role::Secondary, 10, parent));
+    auto* box = new TextBox(placeholder, parent);
+    box->setObjectName(QLatin1String(name));
+    layout->addWidget(box);
+    return box;
+}
+
+ComboBox* addKinds(QVBoxLayout* layout, const QString& label, const QList<std::pair<QString, QString>>& kinds,
+                   const QString& start, const char* name, QWidget* parent)
+{
+    layout->addWidget(new KitLabel(label, KitLabel::Role::Secondary, 10, parent));
+    auto* box = new ComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    for (const auto& [key, shown] : kinds)
+        box->addItem(shown, key);
+    box->setCurrentIndex(box->findData(start));
+    layout->addWidget(box);
+    return box;
+}
+
+}  // namespace transcode_dialog
+
+AddStorageTierDialog::AddStorageTierDialog(QWidget* parent) : ContentDialog(QStringLiteral("Add storage tier"), parent)
+{
+    setObjectName(QStringLiteral("add-storage-tier"));
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_name = addField(layout, QStringLiteral("Name:"), QStringLiteral("e.g. Fast SSD, Archive HDD"), "tier-name", body);
+    m_mount = addField(layout, QStringLiteral("Mount path:"), QStringLiteral("/mnt/ssd or D:\\FastDrive"), "tier-mount",
+                       body);
+    m_type = addKinds(layout, QStringLiteral("Tier type:"),
+                      {{QStringLiteral("ssd"), QStringLiteral("SSD")},
+                       {QStringLiteral("hdd"), QStringLiteral("HDD")},
+                       {QStringLiteral("network"), QStringLiteral("Network")},
+                       {QStringLiteral("jfs"), QStringLiteral("JuiceFS")}},
+                      QStringLiteral("hdd"), "tier-type", body);
+    setContent(body);
+    setPrimaryButtonText(QStringLiteral("Add tier"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+    const auto follow = [this] { setPrimaryEnabled(!name().isEmpty() && !mountPath().isEmpty()); };
+    connect(m_name, &QLineEdit::textChanged, this, follow);
+    connect(m_mount, &QLineEdit::textChanged, this, follow);
+    follow();
+}
+
+QString AddStorageTierDialog::name() const
+{
+    return m_name->text();
+}
+
+QString AddStorageTierDialog::mountPath() const
+{
+    return m_mount->text();
+}
+
+QString AddStorageTierDialog::tierType() const
+{
+    return m_type->currentData().toString();
+}
+
+AddRemoteSourceDialog::AddRemoteSourceDialog(QWidget* parent)
+    : ContentDialog(QStringLiteral("Add remote source"), parent)
+{
+    setObjectName(QStringLiteral("add-remote-source"));
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_name = addField(layout, QStringLiteral("Name:"), QStringLiteral("e.g. NAS Originals, Archive Server"),
+                      "source-name", body);
+    m_type = addKinds(layout, QStringLiteral("Source type:"),
+                      {{QStringLiteral("smb"), QStringLiteral("SMB")},
+                       {QStringLiteral("nfs"), QStringLiteral("NFS")},
+                       {QStringLiteral("webdav"), QStringLiteral("WebDAV")},
+                       {QStringLiteral("jfs"), QStringLiteral("JuiceFS")}},
+                      QStringLiteral("smb"), "source-type", body);
+    m_mount =
+        addField(layout, QStringLiteral("Mount path:"), QStringLiteral("/mnt/nas or Z:\\NAS"), "source-mount", body);
+    m_connection = addField(layout, QStringLiteral("Connection string (optional):"),
+                            QStringLiteral("UNC path, Redis URL, etc."), "source-connection", body);
+    setContent(body);
+    setPrimaryButtonText(QStringLiteral("Add source"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+    const auto follow = [this] { setPrimaryEnabled(!name().isEmpty() && !mountPath().isEmpty()); };
+    connect(m_name, &QLineEdit::textChanged, this, follow);
+    connect(m_mount, &QLineEdit::textChanged, this, follow);
+    follow();
+}
+
+QString AddRemoteSourceDialog::name() const
+{
+    return m_name->text();
+}
+
+QString AddRemoteSourceDialog::mountPath() const
+{
+    return m_mount->text();
+}
+
+QString AddRemoteSourceDialog::sourceType() const
+{
+    return m_type->currentData().toString();
+}
+
+std::optional<QString> AddRemoteSourceDialog::connectionString() const
+{
+    const QString text = m_connection->text();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 std::optional<TranscodeDialogChoice> TranscodeDialog::choice() const
@@ -212,6 +413,27 @@ void TranscodeDialog::refresh()
                             retention == OriginalRetention::moveToCustomPath);
     m_deleteWarning->setVisible(retention == OriginalRetention::delete_);
     setPrimaryEnabled(c.has_value());
+    fitHeight();
+}
+
+void TranscodeDialog::showEvent(QShowEvent* event)
+{
+    ContentDialog::showEvent(event);
+    // The width is settled once the window is shown; the height follows it.
+    QTimer::singleShot(0, this, [this] { fitHeight(); });
+}
+
+void TranscodeDialog::fitHeight()
+{
+    // A window keeps its height when sections hide or show; it follows the
+    // choices instead, so that the sections neither spread apart nor overlap.
+    if (!isVisible() || !layout())
+        return;
+    // Sections just hidden have not told their layouts yet (that is posted).
+    for (QLayout* l : findChildren<QLayout*>())
+        l->invalidate();
+    layout()->activate();
+    resize(width(), std::max(minimumHeight(), layout()->totalHeightForWidth(width())));
 }
 
 QCoro::Task<std::optional<TranscodeDialogChoice>> TranscodeDialog::ask(QWidget* parent, TranscodeDialogInputs inputs)

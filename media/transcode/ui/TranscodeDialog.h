@@ -23,6 +23,7 @@ class QWidget;
 namespace pel {
 
 class ComboBox;
+class PathAccessGuard;
 
 struct TranscodeDialogInputs {
     db::FileSavingsEstimate estimate;
@@ -32,6 +33,9 @@ struct TranscodeDialogInputs {
     std::optional<qint64> lastUsedProfileId;
     QList<db::StorageTier> tiers;
     QList<db::StorageSourceConfig> sources;
+    // Where the add buttons save a new tier or source; none: no add buttons.
+    db::AppDatabase* database = nullptr;
+    PathAccessGuard* guard = nullptr;
 };
 
 struct TranscodeDialogChoice {
@@ -57,8 +61,20 @@ public:
     // None when closed without "Start transcode".
     static QCoro::Task<std::optional<TranscodeDialogChoice>> ask(QWidget* parent, TranscodeDialogInputs inputs);
 
+    // The add buttons: the small dialog, the new row, the lists read again.
+    QCoro::Task<> promptAddStorageTier();
+    QCoro::Task<> promptAddRemoteSource();
+    QCoro::Task<> refreshStorageChoices();
+    const QList<db::StorageTier>& tiers() const { return m_inputs.tiers; }
+    const QList<db::StorageSourceConfig>& sources() const { return m_inputs.sources; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
+    void fitHeight();
+    void fillStorageRows();
 
     TranscodeDialogInputs m_inputs;
     QList<TranscodeProfile> m_offered;
@@ -76,6 +92,36 @@ private:
     QLineEdit* m_folder = nullptr;
     QCheckBox* m_structure = nullptr;
     QLabel* m_deleteWarning = nullptr;
+};
+
+class AddStorageTierDialog : public ContentDialog {
+    Q_OBJECT
+public:
+    explicit AddStorageTierDialog(QWidget* parent = nullptr);
+    QString name() const;
+    QString mountPath() const;
+    QString tierType() const;
+
+private:
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_mount = nullptr;
+    ComboBox* m_type = nullptr;
+};
+
+class AddRemoteSourceDialog : public ContentDialog {
+    Q_OBJECT
+public:
+    explicit AddRemoteSourceDialog(QWidget* parent = nullptr);
+    QString name() const;
+    QString mountPath() const;
+    QString sourceType() const;
+    std::optional<QString> connectionString() const;
+
+private:
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_mount = nullptr;
+    ComboBox* m_type = nullptr;
+    QLineEdit* m_connection = nullptr;
 };
 
 }  // namespace pel

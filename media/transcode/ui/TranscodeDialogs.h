@@ -6,7 +6,10 @@
 // whether to go on when the copy would lose the file's HDR.
 
 #include "core/ui/ContentDialog.h"
+#include "media/analysis/SizeProjection.h"
 #include "media/transcode/TranscodeQuickAction.h"
+
+#include <QFrame>
 
 #include <QCoro/QCoroTask>
 
@@ -15,7 +18,9 @@
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QMouseEvent;
+class QToolButton;
+class QVBoxLayout;
 
 namespace pel {
 
@@ -28,25 +33,76 @@ public:
 // True only for "Convert anyway"; any other way of closing is false.
 QCoro::Task<bool> confirmHdrLoss(QWidget* parent, QString warning);
 
-class QuickActionDialog : public ContentDialog {
+// "About 1.60 GB (−60%, and up to −70%), an estimate"; the note, or "No
+// saving", when nothing is saved.
+QString sizeProjectionText(const SizeProjection& projection);
+
+// One profile of the file dialog: name, chips, description, projection and
+// the star that makes it the default.
+class ProfileOptionRow : public QFrame {
     Q_OBJECT
 public:
-    explicit QuickActionDialog(const QuickActionInputs& inputs, QWidget* parent = nullptr);
+    ProfileOptionRow(const TranscodeProfile& profile, bool selected, bool isDefault,
+                     const std::optional<SizeProjection>& projection, const GpuCapabilities& caps,
+                     QWidget* parent = nullptr);
+    QToolButton* star() const { return m_star; }
 
-    // The picked profile, mode and tag; none while nothing can be queued.
-    std::optional<QuickActionChoice> choice() const;
+signals:
+    void chosen();
+    void starClicked();
 
-    // None when closed without a choice.
-    static QCoro::Task<std::optional<QuickActionChoice>> ask(QWidget* parent, QuickActionInputs inputs);
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QToolButton* m_star = nullptr;
+};
+
+// The dialog of converting one file from the library: the profiles that run
+// here, biggest saving first, replace or version with its tag, and the name
+// and time the copy would have.
+class FileTranscodeDialog : public ContentDialog {
+    Q_OBJECT
+public:
+    explicit FileTranscodeDialog(const QuickActionInputs& inputs, QWidget* parent = nullptr);
+
+    // The picked profile, mode and tag; none while nothing can be queued.
+    std::optional<FileTranscodeChoice> choice() const;
+    std::optional<TranscodeProfile> selectedProfile() const { return m_selected; }
+    QList<ProfileOptionRow*> rows() const { return m_rows; }
+    QString shownPath() const { return m_shownPath; }
+    void chooseProfile(int row);
+
+    // None when closed without a choice.
+    static QCoro::Task<std::optional<FileTranscodeChoice>> ask(QWidget* parent, QuickActionInputs inputs);
+
+private:
+    void rebuildRows();
     void refresh();
+    void toggleDefault(const TranscodeProfile& profile);
+    void startTimeEstimate();
+    void resolveShownPath();
 
     QuickActionInputs m_inputs;
-    QListWidget* m_profiles = nullptr;
-    QLabel* m_about = nullptr;
+    QList<TranscodeProfile> m_sorted;
+    std::optional<TranscodeProfile> m_selected;
+    std::optional<qint64> m_defaultId;
+    QString m_shownPath;
+    bool m_tagEdited = false;
+    bool m_settingTag = false;
+    std::optional<qint64> m_timeFor;
+    QString m_time;
+
+    QLabel* m_name = nullptr;
+    QWidget* m_rowHolder = nullptr;
+    QVBoxLayout* m_rowLayout = nullptr;
+    QList<ProfileOptionRow*> m_rows;
     QButtonGroup* m_mode = nullptr;
+    QLabel* m_tagLabel = nullptr;
     QLineEdit* m_tag = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_tagError = nullptr;
+    QLabel* m_timeLine = nullptr;
 };
 
 }  // namespace pel

@@ -47,6 +47,9 @@ NumberStepper::NumberStepper(int value, int minimum, std::function<void(int)> on
 
 void NumberStepper::setValue(int value)
 {
+    // The same value again leaves what the user is typing alone.
+    if (value == m_value)
+        return;
     m_value = value;
     m_box->setText(QString::number(value));
 }
@@ -54,7 +57,8 @@ void NumberStepper::setValue(int value)
 void NumberStepper::report(int value)
 {
     value = std::clamp(value, m_minimum, kMaximum);
-    setValue(value);
+    m_value = value;
+    m_box->setText(QString::number(value));
     if (m_onChange)
         m_onChange(value);
 }

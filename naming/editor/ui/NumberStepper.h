@@ -19,6 +19,7 @@ public:
     NumberStepper(int value, int minimum, std::function<void(int)> onChange, QWidget* parent = nullptr);
 
     int value() const { return m_value; }
+    // The editor's value: a changed one replaces the text, the same one keeps it.
     void setValue(int value);
     QLineEdit* box() const { return m_box; }
     QToolButton* minusButton() const { return m_minus; }

@@ -6,8 +6,14 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
+#include "core/work/PoolRun.h"
+#include "naming/engine/NameSanitizer.h"
 #include "naming/organise/OrganisePrepare.h"
 #include "naming/track_record/FileMoves.h"
 
@@ -17,10 +23,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPromise>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <QCoro/QCoroFuture>
 
@@ -35,29 +45,153 @@ QLabel* orgWrapped(const QString& text, QWidget* parent)
     return l;
 }
 
-void orgWarn(QLabel* label)
+// Secondary text at a design size, following the theme and the window's scale.
+void orgSecondary(QLabel* label, double designPointSize)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, toQColor(NoticeBar::inkColor(NoticeSeverity::Warning)));
-    label->setPalette(p);
+    const auto recolour = [label] {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().secondaryTextColor()));
+        label->setPalette(p);
+    };
+    recolour();
+    QObject::connect(&KitTheme::current(), &KitTheme::changed, label, recolour);
+    watchUiScale(label, [label, designPointSize](const UiScale& s) {
+        QFont f = label->font();
+        f.setPointSizeF(s.fontSize(designPointSize));
+        label->setFont(f);
+    });
 }
 
-QString orgReasonText(const OrganiseMove& m)
+// The warning ink of text on the page's own background (the notice ink is
+// meant for a warning fill and does not read on the dark theme).
+void orgWarn(QLabel* label)
 {
-    switch (m.reason) {
-        case OrganiseReason::ok:
-            return m.crossDrive ? QStringLiteral("Moves (copied to the other drive)") : QStringLiteral("Moves");
-        case OrganiseReason::alreadyThere: return QStringLiteral("Already in place");
-        case OrganiseReason::seriesFolder: return QStringLiteral("Already in its folder");
-        case OrganiseReason::ignored: return QStringLiteral("You ignored this file");
-        case OrganiseReason::noFacts: return QStringLiteral("Not enough known to place it");
-        case OrganiseReason::outsideRoot: return QStringLiteral("Outside your library folders");
-        case OrganiseReason::layoutFolderTwice: return QStringLiteral("The destination is a genre or year folder");
-        case OrganiseReason::secondFolder: return QStringLiteral("Already has a folder elsewhere");
-        case OrganiseReason::collision: return QStringLiteral("Another file is already there");
-    }
-    return QString();
+    const auto recolour = [label] {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, warningTextColor(KitTheme::current().isDark()));
+        label->setPalette(p);
+    };
+    recolour();
+    QObject::connect(&KitTheme::current(), &KitTheme::changed, label, recolour);
 }
+
+// A layout card: a radio choice with the layout's title and, below it, its
+// pattern, or in the warning colour why it cannot be chosen. The two lines
+// wrap within the card instead of being cut.
+class OrganiseLayoutCard : public KitButton {
+public:
+    OrganiseLayoutCard(QWidget* parent) : KitButton(QString(), KitButton::Kind::Standard, parent)
+    {
+        setCheckable(true);
+        // As wide as its column, at least 170; as tall as the tallest card of its row.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        connect(&KitTheme::current(), &KitTheme::changed, this, [this] { update(); });
+    }
+    void setCard(const QString& title, const QString& second, bool available)
+    {
+        setText(title + u'\n' + second);
+        m_title = title;
+        m_second = second;
+        setEnabled(available);
+        updateGeometry();
+        update();
+    }
+    // Wide enough for its lines on one line each where there is room (up to
+    // 240), never narrower than 170.
+    QSize sizeHint() const override
+    {
+        const UiScale s = uiScaleOf(this);
+        const int chrome = int(s.space(12)) * 2 + kRadio + int(s.space(8));
+        const int natural = std::max(QFontMetrics(titleFont()).horizontalAdvance(m_title),
+                                     QFontMetrics(secondFont()).horizontalAdvance(m_second)) +
+                            chrome + 2;
+        const int w = std::clamp(natural, int(s.dimension(170)), int(s.dimension(240)));
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int w = int(uiScaleOf(this).dimension(170));
+        return {w, heightForWidth(w)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const UiScale s = uiScaleOf(this);
+        const int textWidth = std::max(1, width - int(s.space(12)) * 2 - kRadio - int(s.space(8)));
+        const QRect title =
+            QFontMetrics(titleFont()).boundingRect(QRect(0, 0, textWidth, 10000), int(Qt::TextWordWrap), m_title);
+        const QRect second =
+            QFontMetrics(secondFont()).boundingRect(QRect(0, 0, textWidth, 10000), int(Qt::TextWordWrap), m_second);
+        return title.height() + second.height() + int(s.space(kPadY)) * 2 + int(s.space(2));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const UiScale s = uiScaleOf(this);
+        const AppPalette& pal = KitTheme::current().palette();
+        const bool dark = KitTheme::current().isDark();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor accent = toQColor(KitTheme::current().kitAccent());
+        QColor fill = toQColor(pal.controlFillColor());
+        if (isChecked()) {
+            fill = accent;
+            fill.setAlphaF(0.14);
+        }
+        p.setPen(QPen(isChecked() ? accent : toQColor(pal.borderColor()), isChecked() ? 1.5 : 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(box, s.radius(6), s.radius(6));
+        const int pad = int(s.space(12));
+        const int top = int(s.space(kPadY));
+        // The radio.
+        const QRectF radio(pad, top + 2, kRadio, kRadio);
+        p.setPen(QPen(isChecked() ? accent : toQColor(pal.mutedTextColor()), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(radio);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawEllipse(radio.adjusted(3.5, 3.5, -3.5, -3.5));
+        }
+        const int x = pad + kRadio + int(s.space(8));
+        const int textWidth = std::max(1, width() - x - pad);
+        QColor ink = toQColor(pal.primaryTextColor());
+        if (!isEnabled())
+            ink.setAlphaF(0.6);
+        p.setFont(titleFont());
+        p.setPen(ink);
+        QRect titleBox(x, top, textWidth, 10000);
+        titleBox = p.boundingRect(titleBox, int(Qt::TextWordWrap), m_title);
+        p.drawText(titleBox, int(Qt::TextWordWrap), m_title);
+        p.setFont(secondFont());
+        p.setPen(isEnabled() ? toQColor(pal.secondaryTextColor()) : warningTextColor(dark));
+        p.drawText(QRect(x, titleBox.bottom() + int(s.space(2)), textWidth, height()), int(Qt::TextWordWrap), m_second);
+    }
+
+private:
+    static constexpr int kRadio = 14;
+    static constexpr double kPadY = 5;
+    // The kit's button size for the title and the pattern below it, so
+    // that seven cards stay within the dialog.
+    QFont titleFont() const
+    {
+        QFont f = font();
+        f.setPointSizeF(uiScaleOf(this).fontSize(KitButton::kDesignFontSize));
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    QFont secondFont() const
+    {
+        QFont f = font();
+        f.setPointSizeF(uiScaleOf(this).fontSize(KitButton::kDesignFontSize));
+        f.setWeight(QFont::Normal);
+        return f;
+    }
+    QString m_title;
+    QString m_second;
+};
 
 }  // namespace
 
@@ -82,17 +216,35 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
     auto* cards = new QGridLayout();
     for (int i = 0; i < enumCount<OrganiseLayout>(); ++i) {
         const auto layout = OrganiseLayout(i);
-        auto* card = new KitButton(QString(), KitButton::Kind::Standard, this);
-        card->setObjectName(QStringLiteral("organise-layout-") + enumName(layout));
-        card->setCheckable(true);
+        auto* card = new OrganiseLayoutCard(this);
+        card->setObjectName(QStringLiteral("organize-layout-") + enumName(layout));
         connect(card, &QPushButton::clicked, this, [this, layout] { chooseLayout(layout); });
         cards->addWidget(card, i / 4, i % 4);
+        cards->setColumnStretch(i % 4, 1);
         m_cards << card;
     }
     outer->addLayout(cards);
     m_genreNote = orgWrapped(QString(), this);
     m_folderNote = orgWrapped(QString(), this);
     outer->addWidget(m_genreNote);
+    m_genreSummary = new QWidget(this);
+    auto* summaryLayout = new QVBoxLayout(m_genreSummary);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    m_matchSummary = orgWrapped(QString(), m_genreSummary);
+    m_matchSummary->setObjectName(QStringLiteral("organize-match-summary"));
+    orgSecondary(m_matchSummary, 12);
+    summaryLayout->addWidget(m_matchSummary);
+    auto* orderRow = new QHBoxLayout();
+    m_genreOrderLine = orgWrapped(QString(), m_genreSummary);
+    m_genreOrderLine->setObjectName(QStringLiteral("organize-genre-order-line"));
+    orderRow->addWidget(m_genreOrderLine, 1);
+    orderRow->addSpacing(8);
+    auto* orderButton = new KitButton(QStringLiteral("Genre order…"), KitButton::Kind::Standard, m_genreSummary);
+    orderButton->setObjectName(QStringLiteral("organize-genre-order"));
+    connect(orderButton, &QPushButton::clicked, this, [this] { editGenreOrder(); });
+    orderRow->addWidget(orderButton);
+    summaryLayout->addLayout(orderRow);
+    outer->addWidget(m_genreSummary);
     outer->addWidget(m_folderNote);
 
     outer->addWidget(new KitLabel(QStringLiteral("Destination folder"), KitLabel::Role::Primary, 11, this));
@@ -131,12 +283,21 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
 
     auto* listTools = new QHBoxLayout();
     m_search = new TextBox(QStringLiteral("Search the From or To folder, or a file name"), this);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_list->setSearch(text);
+    m_search->setObjectName(QStringLiteral("organize-search"));
+    // A plan can hold thousands of moves: the list is searched once typing
+    // pauses, not on every keystroke.
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(kSearchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, [this] {
+        m_list->setSearch(m_search->text());
         fillList();
     });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchPause->start(); });
     m_showPlaced = new QCheckBox(this);
+    m_showPlaced->setObjectName(QStringLiteral("organize-show-placed"));
     m_showIgnored = new QCheckBox(this);
+    m_showIgnored->setObjectName(QStringLiteral("organize-show-ignored"));
     connect(m_showPlaced, &QCheckBox::toggled, this, [this](bool on) {
         m_list->setShowPlaced(on);
         fillList();
@@ -145,30 +306,55 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
         m_list->setShowIgnored(on);
         fillList();
     });
-    listTools->addWidget(m_search, 1);
+    auto* searchRow = new QHBoxLayout();
+    searchRow->addWidget(m_search, 1);
+    searchRow->addSpacing(8);
+    // The size toggle: a chevron down while the list is short, up while tall.
+    m_sizeToggle = new IconButton(QStringLiteral("chevron-down"), QStringLiteral("Make the list taller"), this);
+    m_sizeToggle->setObjectName(QStringLiteral("organize-list-size"));
+    m_sizeShorter = new IconButton(QStringLiteral("chevron-up"), QStringLiteral("Make the list shorter"), this);
+    m_sizeShorter->setObjectName(QStringLiteral("organize-list-size"));
+    for (IconButton* b : {m_sizeToggle, m_sizeShorter})
+        connect(b, &QToolButton::clicked, this, [this] {
+            m_taller = !m_taller;
+            const int half = window() ? window()->height() / 2 : 0;
+            m_tree->setMinimumHeight(m_taller ? std::clamp(half, 280, 600) : 160);
+            fillList();
+        });
+    searchRow->addWidget(m_sizeToggle);
+    searchRow->addWidget(m_sizeShorter);
+    outer->addLayout(searchRow);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("organize-status"));
+    listTools->addWidget(m_status, 1);
     listTools->addWidget(m_showPlaced);
     listTools->addWidget(m_showIgnored);
     outer->addLayout(listTools);
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("organise-plan-list"));
     m_tree->setRootIsDecorated(false);
-    m_tree->setHeaderLabels({QStringLiteral("File"), QStringLiteral("From"), QStringLiteral("To")});
-    m_tree->header()->setStretchLastSection(true);
+    m_tree->setHeaderLabels({QStringLiteral("File"), QStringLiteral("From"), QStringLiteral("To"), QString()});
+    m_tree->header()->setStretchLastSection(false);
+    for (int c = 0; c < 3; ++c)
+        m_tree->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+    // A path keeps its end in view: the folder a file is in, the name it has.
+    m_tree->setTextElideMode(Qt::ElideLeft);
+    m_tree->setUniformRowHeights(true);
+    m_tree->header()->setSectionResizeMode(3, QHeaderView::Fixed);
+    m_tree->header()->resizeSection(3, 28);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setMinimumHeight(160);
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QTreeWidgetItem* item = m_tree->itemAt(at);
-        if (!item)
-            return;
-        const QString path = item->data(0, Qt::UserRole).toString();
-        const bool ignored = item->data(0, Qt::UserRole + 1).toBool();
-        QMenu menu(this);
-        QAction* act = menu.addAction(ignored ? QStringLiteral("Show this suggestion again")
-                                              : QStringLiteral("Ignore this file in Organize"));
-        if (menu.exec(m_tree->viewport()->mapToGlobal(at)) == act)
-            toggleIgnored(path, !ignored);
+        if (QTreeWidgetItem* item = m_tree->itemAt(at))
+            openRowMenu(item->data(0, Qt::UserRole).toString(), m_tree->viewport()->mapToGlobal(at));
     });
     outer->addWidget(m_tree, 1);
+    auto* emptyHolder = new QVBoxLayout(m_tree->viewport());
+    m_emptyList = new QLabel(m_tree->viewport());
+    m_emptyList->setObjectName(QStringLiteral("organize-list-empty"));
+    m_emptyList->setAlignment(Qt::AlignCenter);
+    orgSecondary(m_emptyList, 12);
+    emptyHolder->addWidget(m_emptyList);
     redraw();
     replan();
 }
@@ -310,6 +496,132 @@ void OrganisePage::toggleIgnored(const QString& path, bool ignore)
         replan();
 }
 
+void OrganisePage::setGenreChoice(const QString& path, const std::optional<QString>& genre)
+{
+    if (!m_in.choicesStore)
+        return;
+    m_choices = m_in.choicesStore->setGenreChoice(path, genre);
+    if (!m_closed)
+        replan();
+}
+
+void OrganisePage::setGenreOrder(const QStringList& genres)
+{
+    if (!m_in.choicesStore)
+        return;
+    m_choices = m_in.choicesStore->setGenreOrder(genres);
+    if (!m_closed)
+        replan();
+}
+
+void OrganisePage::editGenreOrder()
+{
+    auto run = [](QPointer<OrganisePage> self) -> QCoro::Task<> {
+        auto* dialog = new ContentDialog(QStringLiteral("Genre order"), self.data());
+        auto* body = new QWidget(dialog);
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(orgWrapped(QStringLiteral("The genres a film goes under first, separated by commas. A film "
+                                                    "takes the first of its genres in this order; leave it empty to "
+                                                    "use the order each film's record lists."),
+                                     body));
+        auto* box = new TextBox(QStringLiteral("Drama, Comedy, Action"), body);
+        box->setObjectName(QStringLiteral("organize-genre-order-text"));
+        box->setText(self->m_choices.genreOrder.join(QStringLiteral(", ")));
+        layout->addWidget(box);
+        dialog->setContent(body);
+        dialog->setPrimaryButtonText(QStringLiteral("Save"));
+        dialog->setCloseButtonText(QStringLiteral("Cancel"));
+        const QPointer<ContentDialog> shown(dialog);
+        const ContentDialog::Result result = co_await askAwaited(dialog);
+        QStringList genres;
+        if (shown)
+            for (const QString& g : box->text().split(u','))
+                if (!g.trimmed().isEmpty())
+                    genres << g.trimmed();
+        if (shown)
+            shown->deleteLater();
+        if (!self || self->m_closed || !shown || result != ContentDialog::Result::Primary)
+            co_return;
+        self->setGenreOrder(genres);
+    };
+    run(QPointer<OrganisePage>(this));
+}
+
+QStringList OrganisePage::genresFor(const OrganiseMove& move) const
+{
+    if (!m_scan)
+        return {};
+    return organiseGenresOffered(move.item, *m_scan);
+}
+
+std::optional<QString> OrganisePage::genreChoiceFor(const OrganiseMove& move) const
+{
+    if (!m_scan)
+        return std::nullopt;
+    return organiseGenreChoiceFor(move.item, m_choices);
+}
+
+void OrganisePage::openRowMenu(const QString& path, const QPoint& at)
+{
+    if (!m_plan)
+        return;
+    const auto found = std::find_if(m_plan->entries.cbegin(), m_plan->entries.cend(),
+                                    [&path](const OrganiseMove& m) { return m.item.path == path; });
+    if (found == m_plan->entries.cend())
+        return;
+    const OrganiseMove move = *found;
+    const bool ignored = move.reason == OrganiseReason::ignored;
+    const QColor ink = palette().color(QPalette::WindowText);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* act = menu->addAction(
+        kitIcon(ignored ? QStringLiteral("eye") : QStringLiteral("dismiss"), ink, 12),
+        ignored ? QStringLiteral("Show this suggestion again") : QStringLiteral("Ignore this file in Organize"));
+    act->setObjectName(QStringLiteral("organize-row-ignore"));
+    QPointer<OrganisePage> self(this);
+    connect(act, &QAction::triggered, this, [self, path, ignored] {
+        if (self)
+            self->toggleIgnored(path, !ignored);
+    });
+    const QStringList genres = ignored ? QStringList() : genresFor(move);
+    if (!genres.isEmpty()) {
+        const std::optional<QString> chosen = genreChoiceFor(move);
+        QMenu* sub = menu->addMenu(kitIcon(QStringLiteral("folder"), ink, 12), QStringLiteral("Put in genre"));
+        sub->setObjectName(QStringLiteral("organize-row-genres"));
+        for (const QString& genre : genres) {
+            const bool on = chosen && normalizeTitleKey(*chosen) == normalizeTitleKey(genre);
+            QAction* pick =
+                sub->addAction(kitIcon(on ? QStringLiteral("check") : QStringLiteral("folder"), ink, 12), genre);
+            pick->setObjectName(QStringLiteral("organize-row-genre-") + genre);
+            connect(pick, &QAction::triggered, this, [self, path, genre] {
+                if (self)
+                    self->setGenreChoice(path, genre);
+            });
+        }
+        if (chosen) {
+            sub->addSeparator();
+            QAction* reset = sub->addAction(QStringLiteral("Use my genre order again"));
+            reset->setObjectName(QStringLiteral("organize-row-genre-order"));
+            connect(reset, &QAction::triggered, this, [self, path] {
+                if (self)
+                    self->setGenreChoice(path, std::nullopt);
+            });
+        }
+    }
+    menu->popup(at);
+}
+
+QStringList OrganisePage::genreScanBases()
+{
+    if (m_inPlace) {
+        const QStringList bases = basesOf(m_layout);
+        if (!bases.isEmpty())
+            return bases;
+    }
+    return {currentDestination()};
+}
+
 void OrganisePage::replan()
 {
     const int generation = ++m_generation;
@@ -323,17 +635,50 @@ void OrganisePage::replan()
         const QString root = self->rootForFolder(destination);
         const QStringList libraries = self->m_in.libraryFolders;
         const std::shared_ptr<ChildFolderCache> cache = self->m_cache;
+        const OrganiseChoices choices = self->m_choices;
+        // The genre folders already there, listed once per set of bases.
+        std::optional<GenreFolderScan> scan;
+        if (self->m_facts.anyFilm && (layout == OrganiseLayout::genre || layout == OrganiseLayout::genreFiles)) {
+            const QStringList bases = self->genreScanBases();
+            const QString key = bases.join(u'\n');
+            if (self->m_scans.contains(key)) {
+                scan = self->m_scans.value(key);
+            } else {
+                std::function<GenreFolderScan()> job = [items, bases] {
+                    return scanGenreFolders(items, bases, listChildFolderNames);
+                };
+                GenreFolderScan found;
+                bool scanned = false;
+                try {
+                    found = co_await runInPool(std::move(job));
+                    scanned = true;
+                } catch (...) {
+                }
+                if (!self || self->m_closed || self->m_generation != generation)
+                    co_return;
+                if (scanned) {
+                    self->m_scans.insert(key, found);
+                    scan = found;
+                }
+            }
+            if (scan && !followsGenreFolders(layout, items, *scan))
+                scan.reset();
+        }
+        const QList<NamedOrganiseItem> planned = scan ? withFollowedGenres(items, *scan, choices) : items;
         OrganisePlan plan;
-        bool planned = false;
+        bool done = false;
         try {
-            plan = co_await planOrganiseAsync(items, layout, root, cache.get(), destination, libraries, inPlace);
-            planned = true;
+            plan = co_await planOrganiseAsync(planned, layout, root, cache.get(), destination, libraries, inPlace);
+            done = true;
         } catch (...) {
         }
-        if (!planned)
-            plan = planOrganise(items, layout, root, destination, libraries, {}, inPlace);
         if (!self || self->m_closed || self->m_generation != generation)
             co_return;
+        if (!done)
+            plan = planOrganise(planned, layout, root, destination, libraries, {}, inPlace);
+        if (scan)
+            plan = keepSeriesFolders(plan, *scan, choices);
+        self->m_scan = scan;
         self->m_plan = applyIgnoredChoices(plan, self->m_choices);
         self->m_checking = false;
         self->m_list->setPlan(*self->m_plan);
@@ -378,13 +723,19 @@ void OrganisePage::redraw()
         const auto layout = OrganiseLayout(i);
         const std::optional<QString> reason = layoutUnavailableReason(layout, m_facts);
         KitButton* card = m_cards[i];
-        card->setText(organiseLayoutLabel(layout) + u'\n' + reason.value_or(organiseLayoutHint(layout)));
-        card->setEnabled(!reason);
+        static_cast<OrganiseLayoutCard*>(card)->setCard(organiseLayoutLabel(layout),
+                                                        reason.value_or(organiseLayoutHint(layout)), !reason);
         card->setChecked(layout == m_layout);
         card->setProperty("reason", reason.value_or(QString()));
     }
     const bool genreLayout = m_layout == OrganiseLayout::genre || m_layout == OrganiseLayout::genreFiles;
-    m_genreNote->setVisible(genreLayout && m_facts.anyFilm);
+    const bool following = m_scan && m_plan && genreLayout;
+    m_genreNote->setVisible(genreLayout && m_facts.anyFilm && !following);
+    m_genreSummary->setVisible(following);
+    if (following) {
+        m_matchSummary->setText(genreSummaryText(*m_scan));
+        m_genreOrderLine->setText(genreOrderText(m_choices.genreOrder));
+    }
     if (m_facts.filmsWithoutGenre > 0) {
         const int n = m_facts.filmsWithoutGenre;
         m_genreNote->setText(QString::number(n) + QStringLiteral(" film") +
@@ -455,22 +806,57 @@ void OrganisePage::fillList()
     m_tree->setVisible(hasPlan);
     const int placed = m_list->groupSize(OrganisePlanGroup::placed);
     const int ignored = m_list->groupSize(OrganisePlanGroup::ignored);
-    m_showPlaced->setText(QStringLiteral("Show the ") + QString::number(placed) + QStringLiteral(" already in place"));
-    m_showIgnored->setText(QStringLiteral("Show the ") + QString::number(ignored) + QStringLiteral(" ignored"));
+    m_showPlaced->setText(QStringLiteral("Show the ") + formatThousands(placed) + QStringLiteral(" already in place"));
+    m_showIgnored->setText(QStringLiteral("Show the ") + formatThousands(ignored) + QStringLiteral(" ignored"));
+    m_status->setVisible(hasPlan);
+    m_status->setText(organiseListStatus(int(m_list->rows().size()), m_list->matchCount(), m_list->entryCount(),
+                                         !m_search->text().trimmed().isEmpty()));
     m_showPlaced->setVisible(hasPlan && placed > 0);
     m_showIgnored->setVisible(hasPlan && ignored > 0);
+    m_sizeToggle->setVisible(hasPlan && !m_taller);
+    m_sizeShorter->setVisible(hasPlan && m_taller);
+    m_emptyList->setVisible(hasPlan && m_list->rows().isEmpty());
+    m_emptyList->setText(m_search->text().trimmed().isEmpty() ? QStringLiteral("Nothing to list.")
+                                                              : QStringLiteral("Nothing here matches the search."));
     m_tree->clear();
-    for (const OrganiseMove& m : m_list->rows()) {
+    const bool dark = KitTheme::current().isDark();
+    const QColor secondary = toQColor(KitTheme::current().palette().secondaryTextColor());
+    const QColor warning = warningTextColor(dark);
+    for (const OrganiseMove& listed : m_list->rows()) {
+        // The folder a reason names is shown as the other folders are.
+        OrganiseMove m = listed;
+        if (m.existingFolder)
+            m.existingFolder = displayPath(*m.existingFolder);
         auto* item = new QTreeWidgetItem(m_tree);
+        const OrganisePlanGroup group = planGroupOf(m.reason);
+        const QString toLabel = m.destination.isEmpty() ? QString() : m_list->toFolderText(m);
+        const QString fromLabel = m_list->fromText(m);
+        const QColor ink = group == OrganisePlanGroup::refused ? warning : secondary;
+        const QString icon = group == OrganisePlanGroup::moving
+                                 ? (m.crossDrive ? QStringLiteral("copy") : QStringLiteral("folder"))
+                             : group == OrganisePlanGroup::refused ? QStringLiteral("warning")
+                                                                   : QStringLiteral("check");
+        item->setIcon(0, kitIcon(icon, ink, 12));
         item->setText(0, displayFileName(m.item));
-        item->setText(1, m_list->fromText(m));
-        item->setText(2,
-                      m.reason == OrganiseReason::ok || m.destination.isEmpty() ? m_list->toText(m) : orgReasonText(m));
-        item->setToolTip(2, orgReasonText(m));
+        item->setToolTip(0, m.item.path);
+        item->setText(1, fromLabel);
+        item->setToolTip(1, fromLabel);
+        item->setForeground(1, secondary);
+        item->setText(2, organiseToCellText(m, toLabel, m.reason == OrganiseReason::ok && genreChoiceFor(m)));
+        item->setToolTip(2, organiseToCellTooltip(m, toLabel));
+        item->setForeground(2, ink);
         item->setData(0, Qt::UserRole, m.item.path);
-        item->setData(0, Qt::UserRole + 1, m.reason == OrganiseReason::ignored);
-        if (m.destination.isEmpty())
-            item->setText(2, orgReasonText(m));
+        item->setSizeHint(0, QSize(0, int(uiScaleOf(this).dimension(30))));
+        // At most a few hundred rows are listed, so each keeps its own button.
+        auto* more = new QToolButton(m_tree);
+        more->setObjectName(QStringLiteral("organize-row-menu-") + m.item.path);
+        more->setIcon(kitIcon(QStringLiteral("menu"), palette().color(QPalette::WindowText), 12));
+        more->setAutoRaise(true);
+        more->setToolTip(QStringLiteral("Ignore, or choose its genre"));
+        const QString path = m.item.path;
+        connect(more, &QToolButton::clicked, this,
+                [this, more, path] { openRowMenu(path, more->mapToGlobal(QPoint(0, more->height()))); });
+        m_tree->setItemWidget(item, 3, more);
     }
 }
 

@@ -5,6 +5,7 @@
 // selection, re-planned after each change; only the newest plan is shown.
 
 #include "core/ui/DesktopChooser.h"
+#include "naming/organise/GenreFolders.h"
 #include "naming/organise/OrganiseChoices.h"
 #include "naming/organise/OrganisePlan.h"
 #include "naming/organise/OrganiseTexts.h"
@@ -19,12 +20,14 @@
 
 class QCheckBox;
 class QLabel;
+class QTimer;
 class QTreeWidget;
 
 namespace pel {
 
 class ComboBox;
 class ContentDialog;
+class IconButton;
 class KitButton;
 class ProgressRing;
 class TextBox;
@@ -41,6 +44,7 @@ struct OrganisePageInputs {
 class OrganisePage : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kSearchPauseMs = 250;
     explicit OrganisePage(OrganisePageInputs inputs, QWidget* parent = nullptr);
     ~OrganisePage() override;
 
@@ -61,11 +65,24 @@ public:
     void pickDestination(int index);
     void chooseDestinationFolder();
     void toggleIgnored(const QString& path, bool ignore);
+    // The genre the file goes under, or none to let the genre order decide.
+    void setGenreChoice(const QString& path, const std::optional<QString>& genre);
+    void setGenreOrder(const QStringList& genres);
+    // Asks for the genre order in a dialog of its own.
+    void editGenreOrder();
+    // While the plan follows the library's genre folders: the scan behind it.
+    const std::optional<GenreFolderScan>& genreScan() const { return m_scan; }
+    QStringList genresFor(const OrganiseMove& move) const;
+    std::optional<QString> genreChoiceFor(const OrganiseMove& move) const;
+    const OrganiseChoices& choices() const { return m_choices; }
     void replan();
     // After the dialog closed: plans still running are dropped.
     void close();
 
     int itemCount() const { return int(m_in.items.size()); }
+    // The list area's text when it lists nothing.
+    QLabel* emptyListLabel() const { return m_emptyList; }
+    bool listTaller() const { return m_taller; }
 
 signals:
     void planChanged();
@@ -77,6 +94,8 @@ private:
     QString rootForFolder(const QString& folder) const;
     void redraw();
     void fillList();
+    void openRowMenu(const QString& path, const QPoint& at);
+    QStringList genreScanBases();
 
     OrganisePageInputs m_in;
     OrganiseSelectionFacts m_facts;
@@ -88,6 +107,8 @@ private:
     QHash<int, QStringList> m_bases;
     std::shared_ptr<ChildFolderCache> m_cache = std::make_shared<ChildFolderCache>();
     std::optional<OrganisePlan> m_plan;
+    std::optional<GenreFolderScan> m_scan;
+    QHash<QString, GenreFolderScan> m_scans;  // by the base folders scanned
     bool m_checking = true;
     int m_generation = 0;
     bool m_closed = false;
@@ -96,6 +117,9 @@ private:
     QList<KitButton*> m_cards;
     QLabel* m_genreNote;
     QLabel* m_folderNote;
+    QWidget* m_genreSummary;
+    QLabel* m_matchSummary;
+    QLabel* m_genreOrderLine;
     ComboBox* m_destination;
     QLabel* m_destinationText;
     QLabel* m_errorText;
@@ -106,7 +130,13 @@ private:
     TextBox* m_search;
     QCheckBox* m_showPlaced;
     QCheckBox* m_showIgnored;
+    QLabel* m_status;
     QTreeWidget* m_tree;
+    QLabel* m_emptyList;
+    IconButton* m_sizeToggle;
+    IconButton* m_sizeShorter;
+    QTimer* m_searchPause;
+    bool m_taller = false;
     bool m_filling = false;
 };
 

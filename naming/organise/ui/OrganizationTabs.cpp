@@ -7,6 +7,7 @@
 #include "database/access/AppDatabase.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
 #include "naming/engine/ComplianceCache.h"
+#include "naming/engine/ComplianceReport.h"
 #include "naming/organise/OrganiseTexts.h"
 #include "naming/organise/PageNames.h"
 #include "naming/organise/ui/FolderMapView.h"
@@ -19,6 +20,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringListModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pel {
@@ -170,6 +172,21 @@ QList<ComplianceDeviation> namingIssuesOf(const OrganizationSources& sources)
     return openNamingDeviations(sources.report->value(), loaded ? sources.ignored->paths() : none);
 }
 
+namespace {
+
+// After the page's first frame: the last check's report, when none is held yet.
+QCoro::Task<> loadCachedReport(QPointer<OrganizationPage> page, OrganizationSources sources)
+{
+    if (sources.report->value())
+        co_return;
+    std::optional<ComplianceReport> cached = co_await ComplianceCacheService::read(sources.appDataFolder);
+    // A page closed meanwhile takes nothing; a check that ended meanwhile holds the newer report.
+    if (page && cached && !sources.report->value())
+        sources.report->set(std::move(cached));
+}
+
+}  // namespace
+
 OrganizationPage* makeOrganizationPage(OrganizationSources sources, QWidget* parent)
 {
     auto* tab = new OrganizationTab;
@@ -223,6 +240,8 @@ OrganizationPage* makeOrganizationPage(OrganizationSources sources, QWidget* par
         if (!sources.ignored->loaded())
             QCoro::connect(sources.ignored->refresh(), page, [] {});
     }
+    if (sources.report && !sources.appDataFolder.isEmpty())
+        QTimer::singleShot(0, page, [page, sources] { loadCachedReport(page, sources); });
     return page;
 }
 

@@ -72,6 +72,8 @@ struct OrganizationSources {
     db::AppDatabase* database = nullptr;
     ComplianceReportState* report = nullptr;
     IgnoredFileNames* ignored = nullptr;  // none: nothing is ignored
+    // Where the last check's report is cached; empty: it is not read.
+    QString appDataFolder;
     std::function<void(const QString& page)> showPage;
     // A folder's Organize… in the folder map; none: not offered.
     std::function<QCoro::Task<>(QWidget* screen, QString folder)> organiseFolder;

@@ -3,7 +3,10 @@
 
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "naming/editor/ui/EditorLook.h"
 #include "naming/patterns/PatternAssist.h"
@@ -26,10 +29,12 @@ struct Preset {
     bool keepKey;
 };
 
+constexpr const char* kOpenAiEndpoint = "https://api.openai.com/v1/chat/completions";
+
 const Preset kPresets[] = {
     {"Ollama (local)", "http://localhost:11434/v1/chat/completions", "llama3.2", false},
     {"LM Studio", "http://localhost:1234/v1/chat/completions", "local-model", false},
-    {"OpenAI", "https://api.openai.com/v1/chat/completions", "gpt-4o-mini", true},
+    {"OpenAI", kOpenAiEndpoint, "gpt-4o-mini", true},
 };
 
 QWidget* cardField(const QString& label, QWidget* box)
@@ -57,6 +62,9 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
+
+    m_loadingRing = new ProgressRing(this);
+    col->addWidget(m_loadingRing, 0, Qt::AlignHCenter);
 
     m_offline = new QWidget;
     {
@@ -104,7 +112,7 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
     }
     presets->addStretch();
     fields->addLayout(presets);
-    m_endpoint = new TextBox;
+    m_endpoint = new TextBox(QString::fromLatin1(kOpenAiEndpoint));
     fields->addWidget(cardField(QStringLiteral("Endpoint"), m_endpoint));
     m_key = new TextBox(QStringLiteral("Leave empty for local Ollama"));
     m_key->setEchoMode(QLineEdit::Password);
@@ -114,8 +122,16 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
     auto* buttons = new QHBoxLayout;
     m_save = new KitButton(QStringLiteral("Save"), KitButton::Kind::Accent);
     m_test = new KitButton(QStringLiteral("Test connection"));
+    auto paintPlug = [this] {
+        m_test->setIcon(kitIcon(QStringLiteral("plug"), m_test->palette().color(QPalette::ButtonText)));
+    };
+    paintPlug();
+    connect(&KitTheme::current(), &KitTheme::changed, m_test, paintPlug);
+    m_testRing = new ProgressRing(16, 2, this);
+    m_testRing->hide();
     buttons->addWidget(m_save);
     buttons->addWidget(m_test);
+    buttons->addWidget(m_testRing);
     buttons->addStretch();
     fields->addLayout(buttons);
     m_result = new QLabel;
@@ -136,7 +152,7 @@ PatternAssistCard::PatternAssistCard(Setup setup, QWidget* parent) : QFrame(pare
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
-    refreshOnlineMode();
+    redraw();
     loadFields();
 }
 
@@ -149,6 +165,13 @@ void PatternAssistCard::notice(int severity, const QString& text)
 
 void PatternAssistCard::redraw()
 {
+    m_loadingRing->setVisible(m_loading);
+    if (m_loading) {
+        m_offline->hide();
+        m_body->hide();
+        return;
+    }
+    m_body->show();
     m_offline->setVisible(!m_online);
     m_body->setEnabled(m_online);
     if (m_online) {
@@ -160,6 +183,7 @@ void PatternAssistCard::redraw()
     }
     m_test->setText(m_testing ? QStringLiteral("Testing\u2026") : QStringLiteral("Test connection"));
     m_test->setEnabled(!m_testing);
+    m_testRing->setVisible(m_testing);
     m_save->setText(m_saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));
     m_save->setEnabled(!m_saving);
     m_result->setVisible(!m_result->text().isEmpty());
@@ -167,17 +191,24 @@ void PatternAssistCard::redraw()
 
 QCoro::Task<> PatternAssistCard::loadFields()
 {
-    if (!m_setup.preferences || !m_setup.secure)
-        co_return;
     QPointer<PatternAssistCard> self(this);
-    const AgentAiSettings s = co_await loadAgentAiSettings(*m_setup.preferences, *m_setup.secure);
-    if (!self)
-        co_return;
-    m_cached = s;
-    m_instructions->setPlainText(s.instructions);
-    m_endpoint->setText(s.endpoint.value_or(QString()));
-    m_key->setText(s.apiKey.value_or(QString()));
-    m_model->setText(s.model.value_or(QString()));
+    if (m_setup.preferences && m_setup.secure) {
+        const std::optional<bool> online = co_await m_setup.preferences->readBool(QStringLiteral("use_online_mode"));
+        if (!self)
+            co_return;
+        m_online = online.value_or(true);
+        const AgentAiSettings s = co_await loadAgentAiSettings(*m_setup.preferences, *m_setup.secure);
+        if (!self)
+            co_return;
+        m_cached = s;
+        m_instructions->setPlainText(s.instructions);
+        m_endpoint->setText(s.endpoint.value_or(QString()));
+        m_key->setText(s.apiKey.value_or(QString()));
+        m_model->setText(s.model.value_or(QString()));
+    }
+    m_loading = false;
+    redraw();
+    emit loaded();
 }
 
 void PatternAssistCard::applyPreset(int index)

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 namespace pel {
 
 class KitButton;
+class ProgressRing;
 class PatternAssist;
 class PreferencesAccess;
 class SecureStore;
@@ -55,11 +56,16 @@ public:
     QWidget* offlineWarning() const { return m_offline; }
     QWidget* body() const { return m_body; }
     bool isOnline() const { return m_online; }
+    // True until the online flag and the stored settings are read; meanwhile
+    // the card shows only a progress ring.
+    bool isLoading() const { return m_loading; }
+    ProgressRing* testingRing() const { return m_testRing; }
     const QString& lastPassedEndpoint() const { return m_lastPassed; }
 
 signals:
     // The last notice's text, for whoever shows the card (and tests).
     void noticed(const QString& text);
+    void loaded();
 
 private:
     void notice(int severity, const QString& text);
@@ -75,6 +81,9 @@ private:
     QLabel* m_result;
     QWidget* m_offline;
     QWidget* m_body;
+    ProgressRing* m_loadingRing;
+    ProgressRing* m_testRing;
+    bool m_loading = true;
     bool m_testing = false;
     bool m_saving = false;
     bool m_online = true;

@@ -94,8 +94,14 @@ ImportProfileDialog::ImportProfileDialog(QWidget* parent) : ContentDialog(QStrin
     setCloseButtonText(QStringLiteral("Cancel"));
     // Pasting fills the box and keeps the dialog open.
     disconnect(secondaryButton(), &QPushButton::clicked, this, nullptr);
-    connect(secondaryButton(), &QPushButton::clicked, this,
-            [this] { m_text->setPlainText(QApplication::clipboard()->text()); });
+    connect(secondaryButton(), &QPushButton::clicked, this, [this] { pasteProfileFromClipboard(); });
+}
+
+void ImportProfileDialog::pasteProfileFromClipboard()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty())
+        m_text->setPlainText(text);
 }
 
 QCoro::Task<std::optional<QString>> ImportProfileDialog::ask(QWidget* parent)

@@ -43,6 +43,9 @@ public:
     // Nothing (Cancel) or the box's text trimmed.
     static QCoro::Task<std::optional<QString>> ask(QWidget* parent);
     QPlainTextEdit* textBox() const { return m_text; }
+    // The clipboard's text replaces the box's; an empty clipboard, or one
+    // without text, leaves what is typed.
+    void pasteProfileFromClipboard();
 
 private:
     QPlainTextEdit* m_text;

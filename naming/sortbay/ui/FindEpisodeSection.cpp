@@ -167,7 +167,7 @@ FindEpisodeSection::FindEpisodeSection(FindEpisodeLinks links, const db::MediaIt
     m_noShow->setWordWrap(true);
     styleLabel(m_noShow, 10, TextTone::Warning);
     col->addWidget(m_noShow);
-    m_loadSeasons = new KitButton(QStringLiteral("Load seasons & episodes"), KitButton::Kind::Accent);
+    m_loadSeasons = new KitButton(QStringLiteral("Load seasons && episodes"), KitButton::Kind::Accent);
     m_loadSeasons->setObjectName(QStringLiteral("findEpisodeLoadSeasons"));
     col->addWidget(m_loadSeasons, 0, Qt::AlignLeft);
     m_seasonRow = new QWidget;
@@ -356,7 +356,11 @@ void FindEpisodeSection::useShow(int row)
 {
     if (row < 0 || row >= m_resultRecords.size())
         return;
-    const Json& r = m_resultRecords[row];
+    useShowRecord(Json(m_resultRecords[row]));
+}
+
+void FindEpisodeSection::useShowRecord(const Json& r)
+{
     std::optional<qint64> id = intField(r, "id");
     if (!id)
         id = intField(r, "tvdb_id");

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace pel {
 class KitButton;
+class ManualSearchMessage;
 }
 
 namespace pel::sortbay {
@@ -33,6 +34,8 @@ struct FindEpisodeLinks {
     std::function<QCoro::Task<std::optional<Json>>(qint64 seriesId)> seriesExtended;
     // The languages the last search tried.
     std::function<QStringList()> triedLanguages;
+    // The sentence the last manual search left; the show mapping search shows it.
+    const ManualSearchMessage* searchMessage = nullptr;
 };
 
 // "No matches in Spanish, so English was searched too."; none for fewer than two languages.
@@ -67,6 +70,8 @@ public:
 
     void searchShows();
     void useShow(int resultRow);
+    // A show picked elsewhere on the tab (the show mapping search).
+    void useShowRecord(const Json& record);
     void loadSeasons();
     void chooseSeason(qint64 season);
     void applyEpisodeRow(int row);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/ui/ItemInspector.h"
 
+#include "core/ui/AppSelectionArea.h"
+
 #include "core/log/Log.h"
+#include "core/ui/AppNotice.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
@@ -20,8 +23,10 @@
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
 #include "naming/engine/FileNaming.h"
+#include "naming/sortbay/ui/AnalysisResultCard.h"
 #include "naming/sortbay/ui/NamingRulesPanel.h"
 #include "naming/sortbay/ui/RelatedFilesDialog.h"
+#include "naming/sortbay/ui/ShowMappingSearchPane.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 
 #include <QComboBox>
@@ -322,6 +327,12 @@ void ItemInspector::buildItemView()
                     QDesktopServices::openUrl(QUrl(*address));
             });
         }
+        if (m_links.identifyByContent && offersContentAnalysis(*m_item)) {
+            QAction* analyse =
+                menu->addAction(m_analysing ? QStringLiteral("Analyzing\u2026") : QStringLiteral("Analyze content"));
+            analyse->setEnabled(!m_analysing);
+            connect(analyse, &QAction::triggered, this, [this] { launch(identifyEpisodeByContentForItem()); });
+        }
         menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
     });
     commands->addWidget(m_more);
@@ -330,12 +341,20 @@ void ItemInspector::buildItemView()
     auto* tabRow = new QWidget;
     auto* bar = new FlowLayout(tabRow, 4);
     bar->setContentsMargins(0, 0, 0, 0);
-    const std::array<std::pair<InspectorTab, QString>, 4> tabs{{{InspectorTab::match, QStringLiteral("Match")},
-                                                                {InspectorTab::details, QStringLiteral("Details")},
-                                                                {InspectorTab::tracks, QStringLiteral("Tracks")},
-                                                                {InspectorTab::rename, QStringLiteral("Rename")}}};
-    for (const auto& [tab, label] : tabs) {
+    struct TabLabel {
+        InspectorTab tab;
+        QString label;
+        QString explanation;
+    };
+    const std::array<TabLabel, 4> tabs{
+        {{InspectorTab::match, QStringLiteral("Match"), QStringLiteral("Confirm what this file is")},
+         {InspectorTab::details, QStringLiteral("Details"),
+          QStringLiteral("Parsed fields, version tag, related files")},
+         {InspectorTab::tracks, QStringLiteral("Tracks"), QStringLiteral("Audio and subtitle tracks in the file")},
+         {InspectorTab::rename, QStringLiteral("Rename"), QStringLiteral("Rename this file without any lookup")}}};
+    for (const auto& [tab, label, explanation] : tabs) {
         auto* b = new KitButton(label);
+        b->setToolTip(explanation);
         b->setDesignFontSize(9);
         b->setCheckable(true);
         b->setFlat(true);
@@ -364,7 +383,14 @@ QStringList ItemInspector::moreEntries() const
     QStringList out;
     if (m_item && tmdbEpisodeAddress(*m_item))
         out.append(QStringLiteral("View on TMDB"));
+    if (m_item && m_links.identifyByContent && offersContentAnalysis(*m_item))
+        out.append(m_analysing ? QStringLiteral("Analyzing\u2026") : QStringLiteral("Analyze content"));
     return out;
+}
+
+void ItemInspector::refreshMoreButton()
+{
+    m_more->setVisible(!moreEntries().isEmpty());
 }
 
 void ItemInspector::refresh()
@@ -417,6 +443,7 @@ void ItemInspector::loadItem(const db::MediaItem& item)
             m_lastProposal = proposal;
         }
         m_item = item;
+        refreshMoreButton();
         dropTabs();
         buildTab(m_tab);
         return;
@@ -425,6 +452,8 @@ void ItemInspector::loadItem(const db::MediaItem& item)
     m_item = item;
     m_matchBusy = false;
     m_applyingRelated = false;
+    m_analysing = false;
+    m_analysis.reset();
     m_name = m_lastProposal = proposedNameFor(item);
     m_versionTag = item.versionTag.value_or(QString());
     m_season = QString::number(item.season.value_or(1));
@@ -432,7 +461,7 @@ void ItemInspector::loadItem(const db::MediaItem& item)
     m_part = item.part ? QString::number(*item.part) : QString();
     m_commands[2]->setText(item.status == qs::conflict ? QStringLiteral("Compare existing")
                                                        : QStringLiteral("Compare…"));
-    m_more->setVisible(!moreEntries().isEmpty());
+    refreshMoreButton();
 
     InspectorTab tab = defaultInspectorTab(item);
     const std::optional<InspectorTabRequest> request = m_links.state->inspectorTabRequest();
@@ -674,15 +703,17 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
     QVBoxLayout* col = nullptr;
     QWidget* tab = tabColumn(&col);
 
+    if (m_analysis) {
+        auto* card = new AnalysisResultCard(
+            *m_analysis, [this] { launch(acceptAnalysisResult()); }, [this] { dropAnalysisResult(); });
+        col->addWidget(card);
+    }
+
     if (item.errorLog) {
         auto* error = new InspectorSection(QStringLiteral("Last error"));
-        QLabel* text = selectableLabel(*item.errorLog, 12, TextTone::Error);
+        auto* text = new CopyableErrorText(*item.errorLog, 12);
+        text->setObjectName(QStringLiteral("lastError"));
         error->content()->addWidget(text);
-        auto* copy = new KitButton(QStringLiteral("Copy error"));
-        const QString log = *item.errorLog;
-        connect(copy, &QPushButton::clicked, this,
-                [this, log] { copyToClipboardWithNotice(this, log, QStringLiteral("error")); });
-        error->content()->addWidget(copy, 0, Qt::AlignLeft);
         col->addWidget(error);
     }
 
@@ -706,6 +737,9 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
     }
 
     const bool tv = item.type == QLatin1String("TV");
+    ShowMappingSearchPane* mapping = nullptr;
+    // The Find episode section below takes the show picked in the mapping search.
+    const auto findSection = std::make_shared<QPointer<FindEpisodeSection>>();
     if (tv || item.type == QLatin1String("Movie")) {
         const QList<QJsonObject> ranked = rankMatchCandidates(item);
         auto* ring = new ProgressRing(15, 2.0);
@@ -719,13 +753,28 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
         auto* versions = new InspectorSection(
             tv ? QStringLiteral("Detected show versions") : QStringLiteral("Detected movie versions"), explanation,
             ring, item.status == qs::ambiguous);
-        if (ranked.isEmpty()) {
-            versions->content()->addWidget(inspectorLabel(
-                tv ? QStringLiteral("No candidates were found for this show. Use Find episode below, or rename it "
-                                    "directly on the Rename tab.")
-                   : QStringLiteral("No matches were found for this title. Check the file name, then use Rescan in "
-                                    "the header \u2014 or rename it directly on the Rename tab."),
-                11, TextTone::Secondary));
+        if (ranked.isEmpty() && tv) {
+            ShowMappingPanel::Search search;
+            if (const auto manual = m_links.findEpisode.search) {
+                search = [manual](QString text, QString kind) -> QCoro::Task<JsonList> {
+                    const std::optional<int> anyYear;
+                    const JsonList found = co_await manual(text, kind, anyYear);
+                    co_return found;
+                };
+            }
+            mapping = new ShowMappingSearchPane(
+                std::move(search),
+                [findSection](const Json& record) {
+                    if (*findSection)
+                        (*findSection)->useShowRecord(record);
+                },
+                m_links.findEpisode.searchMessage);
+            versions->content()->addWidget(mapping);
+        } else if (ranked.isEmpty()) {
+            versions->content()->addWidget(
+                inspectorLabel(QStringLiteral("No matches were found for this title. Check the file name, then use "
+                                              "Rescan in the header \u2014 or rename it directly on the Rename tab."),
+                               11, TextTone::Secondary));
         } else {
             auto* list = new QComboBox;
             list->setObjectName(QStringLiteral("versionList"));
@@ -781,6 +830,21 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
                         co_await self->applyFoundEpisode(std::move(show), season, episode, askRelated);
                 });
             find->content()->addWidget(section);
+            *findSection = section;
+            if (mapping) {
+                // One show name: the mapping search and Find episode share their box.
+                QLineEdit* mine = mapping->searchBox();
+                QLineEdit* theirs = section->showNameBox();
+                mine->setText(theirs->text());
+                connect(mine, &QLineEdit::textChanged, theirs, [theirs](const QString& t) {
+                    if (theirs->text() != t)
+                        theirs->setText(t);
+                });
+                connect(theirs, &QLineEdit::textChanged, mine, [mine](const QString& t) {
+                    if (mine->text() != t)
+                        mine->setText(t);
+                });
+            }
         }
         find->content()->addWidget(pick, 0, Qt::AlignLeft);
         col->addWidget(find);
@@ -805,8 +869,7 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
         header->setAutoRaise(true);
         header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         header->setArrowType(Qt::RightArrow);
-        QLabel* body = selectableLabel(*item.matchDebugLog, 10);
-        body->setFont(QFont(QStringLiteral("Consolas"), 10));
+        QLabel* body = makeMatchLogicText(*item.matchDebugLog);
         body->setVisible(false);
         connect(header, &QToolButton::toggled, body, [header, body](bool open) {
             body->setVisible(open);
@@ -857,6 +920,8 @@ QCoro::Task<> ItemInspector::applyFoundEpisode(Json show, qint64 season, qint64 
     QPointer<ItemInspector> self(this);
     const db::MediaItem item = *m_item;
     SortbayListActions* actions = m_links.actions;
+    // One ring for any apply of the tab, the version lists' and Find episode's.
+    setMatchBusy(true);
     QSet<qint64> related;
     if (askRelated) {
         const std::optional<QSet<qint64>> ticked =
@@ -869,6 +934,7 @@ QCoro::Task<> ItemInspector::applyFoundEpisode(Json show, qint64 season, qint64 
     co_await actions->applyManualMatch(item.id, show, QStringLiteral("TV"), season, episode, related);
     if (!self)
         co_return;
+    setMatchBusy(false);
     m_season = QString::number(season);
     m_episode = QString::number(episode);
 }
@@ -921,6 +987,76 @@ QCoro::Task<> ItemInspector::chooseKind(QString kind)
     SortbayListActions* actions = m_links.actions;
     const qint64 id = m_item->id;
     co_await actions->setChosenType(id, kind);
+}
+
+QCoro::Task<> ItemInspector::identifyEpisodeByContentForItem()
+{
+    if (!m_item || !m_links.identifyByContent || m_analysing)
+        co_return;
+    QPointer<ItemInspector> self(this);
+    const qint64 id = m_item->id;
+    m_analysing = true;
+    m_analysis.reset();
+    rebuildTabs();
+    std::optional<ContentAnalysisResult> result;
+    try {
+        result = co_await m_links.identifyByContent(id);
+    } catch (const std::exception& e) {
+        logLine(kInspectorLog, QStringLiteral("Content analysis failed: ") + errorText(e));
+    }
+    if (!self || m_shownId != id)
+        co_return;
+    m_analysing = false;
+    m_analysis = result;
+    refreshMoreButton();
+    rebuildTabs();
+    showInspectorTab(InspectorTab::match);
+    if (!result)
+        postSortbayNotice(this, NoticeSeverity::Warning, QStringLiteral("Could not identify this episode"),
+                          QStringLiteral("No episode data was available to match against. Turn on online mode so "
+                                         "the season's episode list can be fetched, or confirm the file has "
+                                         "subtitles or audio to analyze."));
+}
+
+QCoro::Task<> ItemInspector::acceptAnalysisResult()
+{
+    if (!m_item || !m_analysis || !m_links.acceptAnalysis)
+        co_return;
+    QPointer<ItemInspector> self(this);
+    const qint64 id = m_item->id;
+    const ContentAnalysisResult result = *m_analysis;
+    SortbayListActions* actions = m_links.actions;
+    co_await m_links.acceptAnalysis(id, result);
+    if (!self || m_shownId != id)
+        co_return;
+    dropAnalysisResult();
+    if (!actions)
+        co_return;
+    // The row follows at once; the table watch would be a moment later.
+    QList<db::MediaItem> rows = co_await readQueueRows(*actions->services().database);
+    if (self)
+        m_links.state->setQueueRows(std::move(rows));
+}
+
+void ItemInspector::dropAnalysisResult()
+{
+    if (!m_analysis)
+        return;
+    m_analysis.reset();
+    // The card's own button may have asked: it goes once its click is over.
+    QPointer<ItemInspector> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->rebuildTabs();
+    });
+}
+
+void ItemInspector::rebuildTabs()
+{
+    if (!m_item)
+        return;
+    dropTabs();
+    buildTab(m_tab);
 }
 
 void ItemInspector::setMatchBusy(bool busy)
@@ -1081,16 +1217,26 @@ QWidget* ItemInspector::buildRenameTab(const db::MediaItem& item)
 
 QCoro::Task<> ItemInspector::reproposeRuleBasedNames()
 {
-    if (!m_links.actions || !m_links.state || !m_links.rules.kinds)
+    if (!m_item)
         co_return;
-    // Every name the rules built is worked out again by the pass; typed names stay.
-    QSet<qint64> ids;
-    for (const MediaItem& row : m_links.state->queueItems())
-        if (!row.customNameApplied &&
-            namingKindForFile(row.originalPath.isEmpty() ? row.fileName : row.originalPath, *m_links.rules.kinds))
-            ids.insert(row.id);
-    SortbayListActions* actions = m_links.actions;
-    co_await actions->rematchItems(ids);
+    QPointer<ItemInspector> self(this);
+    const db::MediaItem item = *m_item;
+    const bool ruleNamed =
+        m_links.rules.kinds &&
+        namingKindForFile(item.originalPath.isEmpty() ? item.fileName : item.originalPath, *m_links.rules.kinds);
+    if (ruleNamed && !item.customNameApplied && m_links.ruleBuiltName) {
+        const std::optional<QString> name = co_await m_links.ruleBuiltName(item);
+        if (!self)
+            co_return;
+        if (name && m_shownId == item.id) {
+            m_name = *name;
+            if (m_nameBox)
+                m_nameBox->setText(*name);
+            refreshRenameControls();
+        }
+    }
+    if (m_links.reapplyNamingRules)
+        m_links.reapplyNamingRules();
 }
 
 void ItemInspector::refreshRenameControls()

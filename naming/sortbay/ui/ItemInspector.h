@@ -6,6 +6,7 @@
 // its Match, Details, Tracks and Rename tabs.
 
 #include "core/types/MediaEnums.h"
+#include "core/types/ValueTypes.h"
 #include "database/schema/Records.h"
 #include "naming/sortbay/ui/FindEpisodeSection.h"
 #include "naming/sortbay/ui/NamingRulesPanel.h"
@@ -78,6 +79,14 @@ struct ItemInspectorLinks {
     std::function<QCoro::Task<>()> approveAndRenameSelection;
     // None: the desktop's browser.
     std::function<void(QString address)> openAddress;
+    // "Analyze content": the episode the file's content names, or none; without it the entry is not offered.
+    std::function<QCoro::Task<std::optional<ContentAnalysisResult>>(qint64 id)> identifyByContent;
+    // "Accept match" of the analysis card.
+    std::function<QCoro::Task<>(qint64 id, ContentAnalysisResult result)> acceptAnalysis;
+    // After a rule change: the rules' name for one file, and the queue's rule-built names worked out again
+    // (started, not awaited).
+    std::function<QCoro::Task<std::optional<QString>>(db::MediaItem item)> ruleBuiltName;
+    std::function<void()> reapplyNamingRules;
 };
 
 // "N items selected" and what can be done to all of them at once.
@@ -146,6 +155,13 @@ public:
     // "Apply show to related files…": the other files of the folder asked for, then matched with this show.
     QCoro::Task<> applyShowToRelatedFiles();
     bool applyingRelated() const { return m_applyingRelated; }
+    // "Analyze content": identifies the shown episode from its content and shows the answer on the Match tab.
+    QCoro::Task<> identifyEpisodeByContentForItem();
+    // "Accept match" of the analysis card, then the card goes.
+    QCoro::Task<> acceptAnalysisResult();
+    void dropAnalysisResult();
+    bool analysing() const { return m_analysing; }
+    const std::optional<ContentAnalysisResult>& analysisResult() const { return m_analysis; }
     // After a rule setting changed: the rule-built names of the queue are worked out again.
     QCoro::Task<> reproposeRuleBasedNames();
 
@@ -164,6 +180,9 @@ private:
     void launch(QCoro::Task<> task);
     void setMatchBusy(bool busy);
     void setApplyingRelated(bool applying);
+    void refreshMoreButton();
+    // After the stored analysis answer changed: the tabs that show it are built again.
+    void rebuildTabs();
 
     ItemInspectorLinks m_links;
     Shows m_shows = Shows::nothing;
@@ -196,6 +215,8 @@ private:
     bool m_matchBusy = false;
     QPointer<QWidget> m_versionsRing;
     bool m_applyingRelated = false;
+    bool m_analysing = false;
+    std::optional<ContentAnalysisResult> m_analysis;
     QPointer<QWidget> m_relatedRing;
     QPointer<QWidget> m_relatedButton;
 };

@@ -114,7 +114,7 @@ void NamingRulesPanel::rebuild()
 
     const auto settingsButton = [this](const QString& text, SettingsCategory category) {
         auto* b = new KitButton(text);
-        b->setToolTip(text);
+        b->setToolTip(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
         // A long label is cut rather than widening a narrow panel.
         b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         b->setMinimumWidth(0);
@@ -197,7 +197,7 @@ void NamingRulesPanel::rebuild()
             col->addWidget(tick);
         }
     }
-    col->addWidget(settingsButton(QStringLiteral("Edit the rules in Settings → Rules & profiles"),
+    col->addWidget(settingsButton(QStringLiteral("Edit the rules in Settings → Rules && profiles"),
                                   SettingsCategory::rulesProfiles));
 }
 

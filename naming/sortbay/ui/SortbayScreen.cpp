@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/ui/SortbayScreen.h"
 
+#include "core/work/PoolRun.h"
+
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
@@ -17,6 +19,7 @@
 #include "core/ui/RowSelection.h"
 #include "core/ui/SelectionCopyMenu.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/StatusPreviews.h"
 #include "core/ui/UiScaleScope.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "naming/compliance/SortbayIntake.h"
@@ -203,51 +206,38 @@ SortbayWelcomeCard::SortbayWelcomeCard(std::function<void()> chooseFolder, std::
     col->addWidget(lead);
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(16);
-    auto tile = [](const QString& title, const QString& summary, const QStringList& when, const QStringList& what,
-                   KitButton* button, const QString& hint) {
-        auto* section = new SettingsSection(title);
-        QLabel* s = styled(summary, 10, TextTone::Secondary);
-        s->setWordWrap(true);
-        section->addWidget(s);
-        section->addWidget(styled(QStringLiteral("USE THIS WHEN"), 8.5, TextTone::Muted, QFont::DemiBold));
-        for (const QString& line : when)
-            section->addWidget(new BulletRow(line));
-        section->addWidget(styled(QStringLiteral("WHAT IT DOES"), 8.5, TextTone::Muted, QFont::DemiBold));
-        for (const QString& line : what)
-            section->addWidget(new BulletRow(line));
-        auto* row = new QWidget;
-        auto* rl = new QHBoxLayout(row);
-        rl->setContentsMargins(0, 8, 0, 0);
-        rl->addWidget(button);
-        rl->addWidget(styled(hint, 9, TextTone::Muted));
-        rl->addStretch(1);
-        section->addWidget(row);
-        return section;
-    };
-    m_choose = new KitButton(QStringLiteral("Choose a folder"), KitButton::Kind::Accent);
-    m_pipelines = new KitButton(QStringLiteral("Open Pipelines"));
-    tiles->addWidget(
-        tile(QStringLiteral("Smart renaming"), QStringLiteral("PEL works out what each file is and names it for you."),
-             {QStringLiteral("Downloads and rips with messy names"),
-              QStringLiteral("You want TV and movie names that Plex, Jellyfin, Emby or Kodi match first time"),
-              QStringLiteral("You would rather review a proposed name than write a rule")},
-             {QStringLiteral("Looks each file up (TheTVDB) and fills in show, season, episode, year and title"),
-              QStringLiteral("Applies your naming scheme and capitalization from Settings → Naming"),
-              QStringLiteral("Flags anything it is unsure about for a quick review"),
-              QStringLiteral("Every rename lands in Track Record and can be undone")},
-             m_choose, QStringLiteral("or drag files and folders in")),
-        1);
-    tiles->addWidget(
-        tile(QStringLiteral("Pipelines"), QStringLiteral("You decide the steps; PEL runs them on every file."),
-             {QStringLiteral("Names that follow a rule of your own, or a find-and-replace pattern"),
-              QStringLiteral("The same batch of actions every time: rename, convert, move, tell the server"),
-              QStringLiteral("Files that arrive on their own — watch folders and schedules")},
-             {QStringLiteral("Rule-based and regex renames, with a live preview of the result"),
-              QStringLiteral("Steps for subtitles, transcode, move to library and server rescans"),
-              QStringLiteral("Run by hand, from a watch folder, or on a schedule"),
-              QStringLiteral("Templates you can export and share")},
-             m_pipelines, QStringLiteral("start from a built-in template")),
-        1);
+    ChoiceCard* smart = new ChoiceCard(
+        {QStringLiteral("search"),
+         QStringLiteral("Smart renaming"),
+         QStringLiteral("PEL works out what each file is and names it for you."),
+         {QStringLiteral("Downloads and rips with messy names"),
+          QStringLiteral("You want TV and movie names that Plex, Jellyfin, Emby or Kodi match first time"),
+          QStringLiteral("You would rather review a proposed name than write a rule")},
+         {QStringLiteral("Looks each file up (TheTVDB) and fills in show, season, episode, year and title"),
+          QStringLiteral("Applies your naming scheme and capitalization from Settings → Naming"),
+          QStringLiteral("Flags anything it is unsure about for a quick review"),
+          QStringLiteral("Every rename lands in Track Record and can be undone")},
+         QStringLiteral("Choose a folder"),
+         QStringLiteral("or drag files and folders in")},
+        {});
+    ChoiceCard* steps =
+        new ChoiceCard({QStringLiteral("menu"),
+                        QStringLiteral("Pipelines"),
+                        QStringLiteral("You decide the steps; PEL runs them on every file."),
+                        {QStringLiteral("Names that follow a rule of your own, or a find-and-replace pattern"),
+                         QStringLiteral("The same batch of actions every time: rename, convert, move, tell the server"),
+                         QStringLiteral("Files that arrive on their own — watch folders and schedules")},
+                        {QStringLiteral("Rule-based and regex renames, with a live preview of the result"),
+                         QStringLiteral("Steps for subtitles, transcode, move to library and server rescans"),
+                         QStringLiteral("Run by hand, from a watch folder, or on a schedule"),
+                         QStringLiteral("Templates you can export and share")},
+                        QStringLiteral("Open Pipelines"),
+                        QStringLiteral("start from a built-in template")},
+                       {});
+    m_choose = smart->button();
+    m_pipelines = steps->button();
+    tiles->addWidget(smart, 1);
+    tiles->addWidget(steps, 1);
     col->addLayout(tiles);
     auto* footer = new QHBoxLayout;
     footer->addWidget(
@@ -510,8 +500,41 @@ QWidget* SortbayScreen::buildSmartView()
         };
         l.revealFolder = [self](db::MediaItem item) {
             if (self)
-                self->launch(self->revealQueueItemFolder(std::move(item)));
+                self->launch(self->revealInspectedFile(std::move(item)));
         };
+        if (SortbayQueue* queue = m_links.queue) {
+            QPointer<SortbayQueue> q(queue);
+            l.identifyByContent = [q](qint64 id) -> QCoro::Task<std::optional<ContentAnalysisResult>> {
+                return
+                    [](QPointer<SortbayQueue> queue, qint64 id) -> QCoro::Task<std::optional<ContentAnalysisResult>> {
+                        std::optional<ContentAnalysisResult> found;
+                        if (queue)
+                            found = co_await queue->identifyEpisodeByContent(id);
+                        co_return found;
+                    }(q, id);
+            };
+            l.ruleBuiltName = [q](db::MediaItem item) -> QCoro::Task<std::optional<QString>> {
+                return [](QPointer<SortbayQueue> queue, db::MediaItem item) -> QCoro::Task<std::optional<QString>> {
+                    std::optional<QString> name;
+                    if (queue)
+                        name = co_await queue->ruleBuiltNameFor(std::move(item));
+                    co_return name;
+                }(q, std::move(item));
+            };
+            l.reapplyNamingRules = [self, q] {
+                if (self && q)
+                    self->launch([](QPointer<SortbayQueue> queue) -> QCoro::Task<> {
+                        if (queue)
+                            (void)co_await queue->reapplyNamingRulesToQueue();
+                    }(q));
+            };
+            l.acceptAnalysis = [q](qint64 id, ContentAnalysisResult result) -> QCoro::Task<> {
+                return [](QPointer<SortbayQueue> queue, qint64 id, ContentAnalysisResult result) -> QCoro::Task<> {
+                    if (queue)
+                        co_await queue->acceptContentAnalysisMatch(id, std::move(result));
+                }(q, id, std::move(result));
+            };
+        }
         l.compareExisting = [self](db::MediaItem item) {
             if (self)
                 self->launch(self->showClashComparison(std::move(item)));
@@ -1137,17 +1160,39 @@ QCoro::Task<bool> revealWithDefaults(QString path)
 
 QCoro::Task<> SortbayScreen::revealQueueItemFolder(db::MediaItem item)
 {
+    co_await revealPath(item.originalPath);
+}
+
+QCoro::Task<> SortbayScreen::revealInspectedFile(db::MediaItem item)
+{
+    QPointer<SortbayScreen> self(this);
+    QString path = item.originalPath;
+    const QString destination = item.destinationPath.value_or(QString());
+    if (!destination.isEmpty()) {
+        // A file moved since it was queued is looked for where it went.
+        const std::function<bool()> exists = [original = path] { return QFileInfo::exists(original); };
+        const bool here = co_await runInPool(exists);
+        if (!self)
+            co_return;
+        if (!here)
+            path = destination;
+    }
+    co_await revealPath(path);
+}
+
+QCoro::Task<> SortbayScreen::revealPath(QString path)
+{
     QPointer<SortbayScreen> self(this);
     bool opened = false;
     if (m_links.revealInFileManager)
-        opened = co_await m_links.revealInFileManager(item.originalPath);
+        opened = co_await m_links.revealInFileManager(path);
     else
-        opened = co_await revealWithDefaults(item.originalPath);
+        opened = co_await revealWithDefaults(path);
     if (self && !opened && isVisible())
         postSortbayNotice(this, NoticeSeverity::Warning, QStringLiteral("Folder no longer exists"),
                           QStringLiteral("The folder containing this file was not found — the file may have been moved "
                                          "or deleted.\n") +
-                              item.originalPath);
+                              path);
 }
 
 QCoro::Task<> SortbayScreen::compareWithOtherFile(db::MediaItem item)

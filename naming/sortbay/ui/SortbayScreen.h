@@ -142,6 +142,8 @@ public:
     // those left waiting their proposal back.
     QCoro::Task<> customRename();
     QCoro::Task<> revealQueueItemFolder(db::MediaItem item);
+    // The inspector's "Open folder": where the file went when it is no longer where it was queued.
+    QCoro::Task<> revealInspectedFile(db::MediaItem item);
     // The secondary click on a shown row.
     void openRowMenu(int row, QPoint globalPos);
     QMenu* buildRowMenu(const db::MediaItem& item);
@@ -172,6 +174,7 @@ private:
     void styleModeSegments();
     void afterFirstFrame();
     void launch(QCoro::Task<> task);
+    QCoro::Task<> revealPath(QString path);
     bool rowShortcutsAllowed() const;
 
     SortbayScreenLinks m_links;

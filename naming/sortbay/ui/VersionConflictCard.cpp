@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/ui/AppNotice.h"
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
@@ -187,7 +188,7 @@ void VersionConflictCard::rebuild()
                                                     "nothing to compare against."),
                                      10, TextTone::Secondary));
         if (!m_error.isEmpty()) {
-            QLabel* error = cardLabel(m_error, 10, TextTone::Error);
+            auto* error = new CopyableErrorText(m_error, 11);
             error->setObjectName(QStringLiteral("compareError"));
             col->addWidget(error);
         }

@@ -221,19 +221,33 @@ QWidget* PipelineTriggerPanel::card(const PipelineTrigger& t)
     return card;
 }
 
+namespace trigger_panel {
+
+// The allowed folders follow the triggers; that reload is not waited for, and
+// its failure changes nothing the user did.
+QCoro::Task<> reloadIgnoringFailure(std::function<QCoro::Task<>()> reload)
+{
+    try {
+        co_await reload();
+    } catch (...) {
+    }
+}
+
+}  // namespace trigger_panel
+
 QCoro::Task<> PipelineTriggerPanel::apply(std::function<QCoro::Task<>(PipelineTriggerStore&)> change)
 {
     const std::shared_ptr<bool> alive = m_alive;
     QString failure;
     try {
         co_await change(*m_store);
-        if (m_links.afterChange)
-            co_await m_links.afterChange();
     } catch (...) {
         failure = errorText(std::current_exception());
     }
+    if (*alive && m_links.afterChange)
+        QCoro::connect(trigger_panel::reloadIgnoringFailure(m_links.afterChange), this, [] {});
     if (*alive && !failure.isEmpty())
-        postAppNotice(this, QStringLiteral("Could not change the trigger"), std::nullopt, failure);
+        postAppNotice(this, QStringLiteral("Could not save the trigger"), std::nullopt, failure);
 }
 
 QCoro::Task<> PipelineTriggerPanel::addSchedule()

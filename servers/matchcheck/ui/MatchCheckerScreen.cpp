@@ -9,33 +9,52 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
+#include "core/ui/RevealInFileManager.h"
+#include "core/ui/RowSelection.h"
 #include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/ServerItemLinks.h"
+#include "servers/matchcheck/ui/DisagreementAdvice.h"
 #include "servers/matchcheck/ui/IgnoredIssueList.h"
 #include "servers/matchcheck/ui/LetterJumpBar.h"
 #include "servers/matchcheck/ui/MatchIdChips.h"
+#include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
+#include "servers/matchcheck/ui/PathMappingPanel.h"
+#include "servers/matchcheck/PathMapping.h"
 #include "servers/matchcheck/ui/PlexOrderCard.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QMenu>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QTimer>
-#include <QTreeView>
+#include <QCoro/QCoroTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <map>
 
 namespace pel::matchcheck {
 
 namespace {
+
+// Not a coroutine: GCC 12 cannot build the default options inside one.
+QCoro::Task<bool> revealWithDesktop(const QString& path)
+{
+    return revealInFileManager(path);
+}
 
 const QString kAuditLine = QStringLiteral(
     "Reads every item on your server and checks the title it matched against the file name underneath it. Catches "
@@ -46,7 +65,85 @@ const QString kCompareLine = QStringLiteral(
     "read out of a file is not a second opinion. Each row says what PEL recommends and why; its main button does "
     "that, and More has the other ways out.");
 
+// The item's page in its server's web application, or none.
+std::optional<QString> serverLinkOf(const BackgroundTaskState& s, const ServerMatchIssue& issue)
+{
+    const QString guid = issue.serverGuid.value_or(QString());
+    if (issue.serverType == u"plex")
+        return plexWebLink(s.machineIds.value(issue.serverName), guid);
+    if (issue.serverType == u"jellyfin" || issue.serverType == u"emby")
+        return jellyfinWebLink(s.serverBaseUrls.value(issue.serverName), guid);
+    return std::nullopt;
+}
+
 }  // namespace
+
+QString auditListText(const BackgroundTaskState& s)
+{
+    const QString offline = QStringLiteral(
+        "Online metadata checks were skipped (offline mode) — results come from your local library only. Enable "
+        "online mode to also identify items your library doesn't know.");
+    if (!s.auditLoaded)
+        return QStringLiteral(
+            "Audit your servers' matches\nChecks each file the server already has against the name "
+            "on disk and flags wrong or missing matches. Press \"Audit servers.\"");
+    if (s.auditIssues.isEmpty()) {
+        QString text = QStringLiteral("No match issues found\n");
+        text += s.auditSkipped == 0 ? QStringLiteral("Every server item lines up with its file name.")
+                                    : QStringLiteral("Looked at %1 item(s). %2 had no file path to check by name.")
+                                          .arg(s.auditScanned)
+                                          .arg(s.auditSkipped);
+        if (s.onlineChecksSkipped)
+            text += QStringLiteral("\n\n") + offline;
+        return text;
+    }
+    QString text = QStringLiteral("Audited %1 item").arg(s.auditScanned);
+    if (s.auditScanned != 1)
+        text += QLatin1Char('s');
+    if (s.auditSkipped >= 1)
+        text += QStringLiteral(" · %1 skipped (no file path to check)").arg(s.auditSkipped);
+    if (s.onlineChecksSkipped)
+        text += QLatin1Char('\n') + offline;
+    return text;
+}
+
+QString auditScanBannerText(const QList<ServerMatchIssue>& issues)
+{
+    std::map<QString, int> unmatched;
+    for (const ServerMatchIssue& issue : issues)
+        if (issue.issueType == u"no_match" || issue.issueType == u"no_match_manual")
+            ++unmatched[issue.serverName];
+    QStringList lines;
+    for (const auto& [server, count] : unmatched)
+        if (count >= 50)
+            lines << scanBannerText(server, count);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString comparisonSummaryText(const BackgroundTaskState& s, const QList<ServerMatchIssue>& open)
+{
+    if (open.isEmpty()) {
+        if (s.lastScanAt && s.lastScanServerItems > 0 && s.lastScanMatchedLocal == 0)
+            return QStringLiteral("Couldn't correlate any server files with your library\nSaw ") +
+                   QString::number(s.lastScanServerItems) +
+                   QStringLiteral(
+                       " server items but none of their file paths matched a local row. Plex / Jellyfin usually report "
+                       "container paths (e.g. /data/tv/…); the library has them at their real disk location. Add a "
+                       "path mapping in your server settings, or re-scan the library so its paths line up.");
+        if (s.lastScanAt)
+            return QStringLiteral(
+                "All items match your servers\nLast scan found zero mismatches. Rescans run automatically when you "
+                "reopen this view after 15 minutes.");
+        return QStringLiteral("No match issues detected\nClick \"Scan servers\" to check your Plex/Jellyfin libraries");
+    }
+    const qsizetype n = open.size();
+    const qsizetype agree = qsizetype(s.lastScanMatchedLocal) - n;
+    if (agree < 1)
+        return {};
+    return QString::number(agree) + QStringLiteral(" file") + (agree == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(" agree with ") + serverKindLabel(open.front().serverType) + QStringLiteral(". The ") +
+           QString::number(n) + QStringLiteral(" below do not; each says what to do about it.");
+}
 
 QString matchProgressText(int done, int total, const QString& label)
 {
@@ -70,9 +167,8 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     : QWidget(parent), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("match-checker"));
-    m_auditModel = new MatchIssueModel(this);
-    m_comparisonModel = new MatchIssueModel(this);
-    m_comparisonModel->setLocalHeader(QStringLiteral("PEL says"));
+    m_auditModel = new MatchIssueModel(MatchIssueModel::Layout::audit, this);
+    m_comparisonModel = new MatchIssueModel(MatchIssueModel::Layout::comparison, this);
 
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
@@ -106,6 +202,45 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("match-summary"));
     layout->addWidget(m_summary);
+    m_pathMapping = new PathMappingPanel([this](qint64 id, QString prefix) { savePathMapping(id, prefix); }, this);
+    layout->addWidget(m_pathMapping);
+    m_tiles = new QWidget(this);
+    m_tiles->setObjectName(QStringLiteral("match-kind-tiles"));
+    auto* tiles = new QHBoxLayout(m_tiles);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    for (DisagreementKind kind : enumValues<DisagreementKind>()) {
+        auto* tile = new KitButton(QString(), KitButton::Kind::Standard, m_tiles);
+        tile->setObjectName(QStringLiteral("match-kind-tile-") + enumName(kind));
+        tile->setCheckable(true);
+        tile->setToolTip(disagreementKindExplanation(kind));
+        connect(tile, &QPushButton::clicked, this, [this, kind] {
+            setKindFilter(m_kindFilter == kind ? std::nullopt : std::optional<DisagreementKind>(kind));
+        });
+        m_kindTiles.append(tile);
+        tiles->addWidget(tile);
+    }
+    m_everyKind = new KitButton(QStringLiteral("Show every kind"), KitButton::Kind::Standard, m_tiles);
+    m_everyKind->setObjectName(QStringLiteral("match-every-kind"));
+    connect(m_everyKind, &QPushButton::clicked, this, [this] { setKindFilter(std::nullopt); });
+    tiles->addWidget(m_everyKind);
+    tiles->addStretch(1);
+    tiles->addWidget(new QLabel(QStringLiteral("Sort"), m_tiles));
+    m_sort = new QComboBox(m_tiles);
+    m_sort->setObjectName(QStringLiteral("match-sort"));
+    m_sort->addItems({QStringLiteral("Title A–Z"), QStringLiteral("Most rows first")});
+    connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int at) {
+        m_comparisonModel->setSort(at == 1 ? MatchIssueModel::Sort::mostRowsFirst : MatchIssueModel::Sort::titleAZ);
+        refreshJumps();
+    });
+    tiles->addWidget(m_sort);
+    m_filterText = new QLineEdit(m_tiles);
+    m_filterText->setObjectName(QStringLiteral("match-filter-text"));
+    m_filterText->setPlaceholderText(QStringLiteral("Filter by title or file…"));
+    m_filterText->setClearButtonEnabled(true);
+    m_filterText->setMinimumWidth(240);
+    connect(m_filterText, &QLineEdit::textChanged, this, [this] { applyKindFilter(); });
+    tiles->addWidget(m_filterText);
+    layout->addWidget(m_tiles);
 
     auto* actions = new QHBoxLayout;
     m_autoFix = new KitButton(QStringLiteral("Auto-fix all"), KitButton::Kind::Standard, this);
@@ -163,14 +298,27 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_listArea = new QWidget(this);
     auto* body = new QHBoxLayout(m_listArea);
     body->setContentsMargins(0, 0, 0, 0);
-    m_view = new QTreeView(this);
-    m_view->setUniformRowHeights(true);
-    m_view->setAlternatingRowColors(true);
-    m_view->setRootIsDecorated(true);
-    m_view->header()->setStretchLastSection(true);
+    m_view = new QListView(this);
+    m_view->setObjectName(QStringLiteral("match-list"));
+    m_view->setMouseTracking(true);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows are laid out in batches so a long list paints before all are measured.
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(200);
+    const auto buttonsOf = [this](const QModelIndex& index) { return rowButtons(index); };
+    const auto pressed = [this](QPersistentModelIndex index, RowAction action, QPoint at) {
+        pressRow(index, action, at);
+    };
+    // Busy rows show a turning ring, drawn again on each tick.
+    m_busyTurn = new QTimer(this);
+    m_busyTurn->setInterval(40);
+    connect(m_busyTurn, &QTimer::timeout, this, [this] { m_view->viewport()->update(); });
+    m_auditDelegate = new MatchIssueDelegate(m_auditModel, buttonsOf, pressed, this);
+    m_comparisonDelegate = new MatchIssueDelegate(m_comparisonModel, buttonsOf, pressed, this);
     body->addWidget(m_view, 1);
     m_jump = new LetterJumpBar(this);
-    m_jump->setJump([this](int index) { selectIssue(index); });
+    m_jump->setJump([this](int row) { selectRow(row); });
     body->addWidget(m_jump);
     auto* panel = new QVBoxLayout;
     m_panel = new QLabel(this);
@@ -211,7 +359,11 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_ignore->setObjectName(QStringLiteral("match-ignore"));
     m_open = new KitButton(QStringLiteral("Watch in Plex"), KitButton::Kind::Standard, this);
     m_open->setObjectName(QStringLiteral("match-open"));
-    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open})
+    m_reveal = new KitButton(QStringLiteral("Show the file on disk"), KitButton::Kind::Standard, this);
+    m_reveal->setObjectName(QStringLiteral("match-reveal"));
+    m_copyPath = new KitButton(QStringLiteral("Copy path"), KitButton::Kind::Standard, this);
+    m_copyPath->setObjectName(QStringLiteral("match-copy-path"));
+    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open, m_reveal, m_copyPath})
         panel->addWidget(b);
     body->addLayout(panel);
     layout->addWidget(m_listArea, 1);
@@ -284,11 +436,73 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     connect(m_ignore, &QPushButton::clicked, this, [this] { ignoreSelected(); });
     connect(m_recheck, &QPushButton::clicked, this, [this] { recheckSelected(); });
     connect(m_open, &QPushButton::clicked, this, [this] { openSelectedOnServer(); });
+    connect(m_reveal, &QPushButton::clicked, this, [this] {
+        const ServerMatchIssue* issue = selectedIssue();
+        if (issue && issue->localFilePath && !issue->localFilePath->isEmpty())
+            QCoro::connect(revealWithDesktop(*issue->localFilePath), this, [](bool) {});
+    });
+    connect(m_copyPath, &QPushButton::clicked, this, [this] {
+        // The server's own path stands in while PEL has not matched the file to one of its own.
+        if (const ServerMatchIssue* issue = selectedIssue())
+            copyToClipboardWithNotice(
+                this,
+                issue->localFilePath && !issue->localFilePath->isEmpty() ? *issue->localFilePath : issue->filePath,
+                QStringLiteral("file path"));
+    });
     connect(m_autoFix, &QPushButton::clicked, this, [this] { autoFixAll(); });
     connect(m_pull, &QPushButton::clicked, this, [this] { pullFromServers(); });
     connect(m_links.checker, &MatchChecker::stateChanged, this, &MatchCheckerScreen::refresh);
+    // A fold or a new list keeps the chosen issue chosen while it is still listed.
+    for (MatchIssueModel* model : {m_auditModel, m_comparisonModel}) {
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this, model] {
+            const ServerMatchIssue* chosen =
+                m_view->model() == model ? model->issueAt(m_view->currentIndex()) : nullptr;
+            m_chosenBeforeReset = chosen ? std::optional<ServerMatchIssue>(*chosen) : std::nullopt;
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { refreshJumps(); });
+    }
     refresh();
     QTimer::singleShot(0, this, [this] { openingChecks(); });
+}
+
+void MatchCheckerScreen::setKindFilter(std::optional<DisagreementKind> kind)
+{
+    m_kindFilter = kind;
+    applyKindFilter();
+}
+
+void MatchCheckerScreen::applyKindFilter()
+{
+    std::array<int, 5> counts{};
+    QList<ServerMatchIssue> kept;
+    const QString text = m_filterText->text().trimmed().toLower();
+    const auto found = [&text](const ServerMatchIssue& issue) {
+        return text.isEmpty() || issue.localTitle.value_or(QString()).toLower().contains(text) ||
+               issue.serverTitle.value_or(QString()).toLower().contains(text) ||
+               issue.localFilePath.value_or(QString()).toLower().contains(text) ||
+               issue.filePath.toLower().contains(text);
+    };
+    // Each issue's advice is worked out once per list, not again at every key.
+    QList<DisagreementAdvice> keptAdvice;
+    for (qsizetype i = 0; i < m_comparison.size(); ++i) {
+        const DisagreementKind kind = m_comparisonAdvice[i].kind;
+        ++counts[std::size_t(kind)];
+        if ((!m_kindFilter || *m_kindFilter == kind) && found(m_comparison[i])) {
+            kept.append(m_comparison[i]);
+            keptAdvice.append(m_comparisonAdvice[i]);
+        }
+    }
+    for (DisagreementKind kind : enumValues<DisagreementKind>()) {
+        KitButton* tile = m_kindTiles[qsizetype(kind)];
+        const int count = counts[std::size_t(kind)];
+        // The kit's buttons hold one line; the explanation is the tooltip.
+        tile->setText(QString::number(count) + QStringLiteral("  ") + enumLabel(kind));
+        tile->setChecked(m_kindFilter == kind);
+        tile->setVisible(count > 0);
+    }
+    m_comparisonModel->setChosenKind(m_kindFilter);
+    m_comparisonModel->setIssues(kept, std::move(keptAdvice));
+    refresh();
 }
 
 MatchCheckerScreen::~MatchCheckerScreen()
@@ -326,35 +540,37 @@ void MatchCheckerScreen::refresh()
                               }))) {
         m_lastAudit = s.auditIssues;
         m_auditModel->setIssues(s.auditIssues);
-        m_view->expandAll();
     }
     MatchIssueModel* shown = audit ? m_auditModel : m_comparisonModel;
     if (m_view->model() != shown) {
+        m_view->setItemDelegate(audit ? m_auditDelegate : m_comparisonDelegate);
         m_view->setModel(shown);
         connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &MatchCheckerScreen::refreshPanel);
-        m_view->expandAll();
-        m_view->header()->resizeSection(MatchIssueModel::FileColumn, 300);
-        m_view->header()->resizeSection(MatchIssueModel::KindColumn, 160);
-        m_view->header()->resizeSection(MatchIssueModel::ServerColumn, 220);
-        m_view->header()->resizeSection(MatchIssueModel::LocalColumn, 200);
+        // After the view's own handling of a reset, which clears its current row.
+        disconnect(m_restoreChosen);
+        m_restoreChosen = connect(shown, &QAbstractItemModel::modelReset, this, [this, shown] {
+            if (m_view->model() == shown && m_chosenBeforeReset) {
+                const int row = shown->rowOf(*m_chosenBeforeReset);
+                if (row >= 0)
+                    m_view->setCurrentIndex(shown->index(row));
+            }
+            m_chosenBeforeReset.reset();
+        });
     }
     if (audit) {
-        m_summary->setText(!s.auditLoaded ? QStringLiteral("No audit yet. Audit servers to check their matches.")
-                           : s.auditIssues.isEmpty()
-                               ? QStringLiteral("Your servers' matches agree with the file names.")
-                               : QStringLiteral("%1 issue(s) on your servers; %2 item(s) checked.")
-                                     .arg(s.auditIssues.size())
-                                     .arg(s.auditScanned));
+        m_summary->setText(auditListText(s));
+        m_summary->setVisible(true);
     } else {
-        const int open = m_comparisonModel->issueCount();
-        m_summary->setText(!s.lastScanAt
-                               ? (open == 0 ? QStringLiteral("Not compared yet. Scan servers to compare.")
-                                            : QStringLiteral("%1 disagreement(s) from the last scan.").arg(open))
-                               : QStringLiteral("%1 disagreement(s); %2 of %3 server file(s) paired with the library.")
-                                     .arg(m_comparisonModel->issueCount())
-                                     .arg(s.lastScanMatchedLocal)
-                                     .arg(s.lastScanServerItems));
+        QString text = comparisonSummaryText(s, m_comparison);
+        if (!m_comparison.isEmpty() && m_comparisonModel->issueCount() == 0) {
+            const QString filter = m_filterText->text().trimmed();
+            const QString none = filter.isEmpty() ? QStringLiteral("Nothing here.")
+                                                  : QStringLiteral("No rows match \"") + filter + QStringLiteral("\".");
+            text = text.isEmpty() ? none : text + QLatin1Char('\n') + none;
+        }
+        m_summary->setText(text);
+        m_summary->setVisible(!text.isEmpty());
     }
     const bool fixes = m_links.store && m_links.connections;
     m_autoFix->setVisible(fixes);
@@ -364,6 +580,16 @@ void MatchCheckerScreen::refresh()
     if (m_orderCard)
         m_orderCard->setVisible(audit);
     m_settingsRow->setVisible(audit);
+    // Server items seen but none paired: the paths likely differ.
+    const bool unpaired = !audit && !m_showIgnored && s.lastScanServerItems > 0 && s.lastScanMatchedLocal == 0 &&
+                          !s.unmatchedSamples.isEmpty() && m_links.store;
+    if (unpaired && !m_libraryRoots)
+        loadLibraryRoots();
+    m_pathMapping->setVisible(unpaired && m_libraryRoots.has_value());
+    if (unpaired && m_libraryRoots)
+        m_pathMapping->setInput(s.unmatchedSamples, *m_libraryRoots);
+    m_tiles->setVisible(!audit && !m_showIgnored && !m_comparison.isEmpty());
+    m_everyKind->setVisible(m_kindFilter.has_value());
     m_reviewPush->setVisible(audit && fixes);
     m_reviewPush->setEnabled(!busy);
     m_reviewPush->setText(m_fixableOpen > 0 ? QStringLiteral("Review && push (%1)").arg(m_fixableOpen)
@@ -404,20 +630,17 @@ const ServerMatchIssue* MatchCheckerScreen::selectedIssue() const
 
 void MatchCheckerScreen::selectIssue(int flatIndex)
 {
-    MatchIssueModel* model = shownModel();
-    int left = flatIndex;
-    for (int g = 0; g < model->rowCount(); ++g) {
-        const QModelIndex group = model->index(g, 0);
-        const int rows = model->rowCount(group);
-        if (left < rows) {
-            const QModelIndex at = model->index(left, 0, group);
-            m_view->setCurrentIndex(at);
-            m_view->scrollTo(at, QAbstractItemView::PositionAtTop);
-            refreshPanel();
-            return;
-        }
-        left -= rows;
-    }
+    selectRow(shownModel()->rowOfShownIssue(flatIndex));
+}
+
+void MatchCheckerScreen::selectRow(int row)
+{
+    if (row < 0 || row >= shownModel()->rowCount())
+        return;
+    const QModelIndex at = shownModel()->index(row);
+    m_view->setCurrentIndex(at);
+    m_view->scrollTo(at, QAbstractItemView::PositionAtTop);
+    refreshPanel();
 }
 
 void MatchCheckerScreen::refreshJumps()
@@ -425,21 +648,21 @@ void MatchCheckerScreen::refreshJumps()
     MatchIssueModel* model = shownModel();
     QList<JumpEntry> entries;
     QSet<QString> seen;
-    int flat = 0;
-    for (int g = 0; g < model->rowCount(); ++g) {
-        const QModelIndex group = model->index(g, 0);
-        for (int r = 0; r < model->rowCount(group); ++r, ++flat) {
-            const ServerMatchIssue* issue = model->issueAt(model->index(r, 0, group));
-            if (!issue)
-                continue;
-            const QString name = QFileInfo(issue->filePath).fileName();
-            const QChar first = name.isEmpty() ? QChar(u'#') : name.front().toUpper();
-            const QString label = first.isLetter() ? QString(first) : QStringLiteral("#");
-            if (seen.contains(label))
-                continue;
-            seen.insert(label);
-            entries.append({label, flat});
-        }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const MatchIssueModel::Entry& e = model->entry(row);
+        QString name;
+        if (e.type == MatchIssueModel::EntryType::issue)
+            name = issueGroupTitle(model->issues()[e.issue], QFileInfo(model->issues()[e.issue].filePath).fileName());
+        else if (e.type == MatchIssueModel::EntryType::groupHeader)
+            name = e.title;
+        else
+            continue;
+        const QChar first = name.isEmpty() ? QChar(u'#') : name.front().toUpper();
+        const QString label = first.isLetter() ? QString(first) : QStringLiteral("#");
+        if (seen.contains(label))
+            continue;
+        seen.insert(label);
+        entries.append({label, row});
     }
     m_jump->setEntries(entries.size() >= 2 ? entries : QList<JumpEntry>());
     m_jump->setVisible(entries.size() >= 2);
@@ -452,8 +675,9 @@ void MatchCheckerScreen::refreshPanel()
     const bool audit = s.tab == MatchCheckerTab::serverAudit;
     const bool busy = s.scanning || s.fixing;
     const bool fixes = m_links.store && m_links.connections;
-    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open})
+    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open, m_copyPath})
         b->setVisible(issue != nullptr);
+    m_reveal->setVisible(issue && issue->localFilePath && !issue->localFilePath->isEmpty());
     const bool none = issue == nullptr;
     m_localPanel->setVisible(!none);
     if (none) {
@@ -463,37 +687,60 @@ void MatchCheckerScreen::refreshPanel()
         return;
     }
     const QString server = serverKindLabel(issue->serverType);
-    const auto episode = [](const std::optional<qint64>& season, const std::optional<qint64>& ep) {
-        return season && ep ? QStringLiteral(" ") + seasonEpisodeText(*season, *ep) : QString();
+    // One number alone says nothing here, unlike on the comparison rows.
+    const auto side = [](const std::optional<QString>& title, const std::optional<qint64>& season,
+                         const std::optional<qint64>& ep) {
+        QString text = title.value_or(QStringLiteral("Unknown"));
+        if (season && ep)
+            text += QLatin1Char(' ') + seasonEpisodeText(*season, *ep);
+        return text.toHtmlEscaped();
     };
+    const auto folderOf = [](const QString& path) {
+        const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+        return cut < 0 ? QString() : path.left(cut);
+    };
+    const auto nameOf = [](const QString& path) {
+        const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+        return path.mid(cut + 1);
+    };
+    const bool local = issue->localFilePath && !issue->localFilePath->isEmpty();
     QString html = QStringLiteral("<p><b>%1</b><br><small>%2</small></p>")
-                       .arg(QFileInfo(issue->filePath).fileName().toHtmlEscaped(), issue->filePath.toHtmlEscaped());
-    html += QStringLiteral("<p><b>%1 (%2)</b><br>%3%4</p>")
-                .arg(server.toHtmlEscaped(), issue->serverName.toHtmlEscaped(),
-                     issue->serverTitle.value_or(QString()).toHtmlEscaped(),
-                     episode(issue->serverSeason, issue->serverEpisode));
+                       .arg(nameOf(issue->filePath).toHtmlEscaped(),
+                            (local ? folderOf(*issue->localFilePath)
+                                   : QStringLiteral("on ") + server + QStringLiteral(": ") + folderOf(issue->filePath))
+                                .toHtmlEscaped());
+    html += QStringLiteral("<p>%1 has: %2 <small>[%3]</small><br><small>%4</small></p>")
+                .arg(server.toHtmlEscaped(), side(issue->serverTitle, issue->serverSeason, issue->serverEpisode),
+                     issueKindLabel(issue->issueType).toHtmlEscaped(), issue->serverName.toHtmlEscaped());
     m_panel->setText(html);
     m_serverIds->setLinks(matchIdLinksFor(*issue, MatchIdSide::server));
-    QString local = QStringLiteral("<p><b>%1</b><br>%2%3</p>")
-                        .arg(audit ? QStringLiteral("File name") : QStringLiteral("PEL"),
-                             issue->localTitle.value_or(QString()).toHtmlEscaped(),
-                             episode(issue->localSeason, issue->localEpisode));
+    QString localHtml = QStringLiteral("<p>PEL says: <b>%1</b></p>")
+                            .arg(side(issue->localTitle, issue->localSeason, issue->localEpisode));
     if (issue->notes)
-        local += QStringLiteral("<p>%1</p>").arg(issue->notes->toHtmlEscaped());
-    m_localPanel->setText(local);
+        localHtml += QStringLiteral("<p><small>%1</small></p>").arg(issue->notes->toHtmlEscaped());
+    if (issue->suggestedName)
+        localHtml += QStringLiteral("<p>Rename the file to: %1</p>").arg(issue->suggestedName->toHtmlEscaped());
+    if (!audit) {
+        const DisagreementAdvice advice = adviceForIssue(*issue);
+        localHtml += QStringLiteral("<p><b>Recommended: %1</b><br>%2</p>")
+                         .arg(adviceActionLabel(advice.recommended, issue->serverType).toHtmlEscaped(),
+                              advice.sentence.toHtmlEscaped());
+    }
+    m_localPanel->setText(localHtml);
     m_localIds->setLinks(matchIdLinksFor(*issue, MatchIdSide::library));
-    m_fix->setText(audit ? QStringLiteral("Fix on ") + issue->serverName : QStringLiteral("Fix on server"));
-    m_fix->setVisible(fixes);
+    m_fix->setText(QStringLiteral("Fix on ") + server);
+    m_fix->setToolTip(
+        QStringLiteral("Sets ") + server +
+        QStringLiteral(" to the match PEL has. The file on disk is not touched. Undo it from Track Record."));
+    m_recheck->setToolTip(QStringLiteral("Re-check just this one item against your server now"));
+    m_open->setToolTip(
+        QStringLiteral("Open this item in your media server to watch it and confirm the match yourself"));
+    m_fix->setVisible(fixes && (issue->localTmdbId || issue->localTvdbId));
     m_fix->setEnabled(!busy);
     m_recheck->setVisible(audit);
     m_recheck->setEnabled(!busy);
     m_ignore->setEnabled(!busy);
-    std::optional<QString> link;
-    const QString guid = issue->serverGuid.value_or(QString());
-    if (issue->serverType == u"plex")
-        link = plexWebLink(s.machineIds.value(issue->serverName), guid);
-    else
-        link = jellyfinWebLink(s.serverBaseUrls.value(issue->serverName), guid);
+    const std::optional<QString> link = serverLinkOf(s, *issue);
     m_open->setText(openOnServerLabel(issue->serverType));
     m_open->setVisible(link.has_value());
 }
@@ -521,9 +768,16 @@ QCoro::Task<bool> MatchCheckerScreen::ask(QString title, QString text, QString c
 QCoro::Task<> MatchCheckerScreen::fixSelected()
 {
     const ServerMatchIssue* chosen = selectedIssue();
-    if (!chosen || !m_links.connections)
+    if (!chosen)
         co_return;
     const ServerMatchIssue issue = *chosen;
+    co_await fixIssue(issue);
+}
+
+QCoro::Task<> MatchCheckerScreen::fixIssue(ServerMatchIssue issue)
+{
+    if (!m_links.connections)
+        co_return;
     const std::shared_ptr<bool> alive = m_alive;
     const bool audit = m_links.checker->state().tab == MatchCheckerTab::serverAudit;
     const QString server = serverKindLabel(issue.serverType);
@@ -625,6 +879,11 @@ QCoro::Task<> MatchCheckerScreen::ignoreSelected()
     if (!chosen)
         co_return;
     const ServerMatchIssue issue = *chosen;
+    co_await ignoreIssue(issue);
+}
+
+QCoro::Task<> MatchCheckerScreen::ignoreIssue(ServerMatchIssue issue)
+{
     if (m_links.checker->state().tab == MatchCheckerTab::serverAudit) {
         m_links.checker->removeAuditIssue(issue);
         co_return;
@@ -641,6 +900,81 @@ QCoro::Task<> MatchCheckerScreen::ignoreSelected()
     }
     if (screen)
         co_await reloadComparison();
+}
+
+QCoro::Task<> MatchCheckerScreen::identifyIssue(ServerMatchIssue issue)
+{
+    const QString local = issue.localFilePath.value_or(QString());
+    if (local.isEmpty()) {
+        notice(NoticeSeverity::Warning, QStringLiteral("PEL has not matched this file to your library"),
+               QStringLiteral("Run a library scan so PEL knows about this file, then try again."));
+        co_return;
+    }
+    if (!m_links.store || !m_links.openFixMatch)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    db::AppDatabase& database = m_links.store->database();
+    const auto openFixMatch = m_links.openFixMatch;
+    db::Values args;
+    args.push_back(db::Value(local));
+    const QString tail = QStringLiteral("WHERE file_path = ? ORDER BY id LIMIT 1");
+    const QList<db::LibraryMovie> films = co_await database.selectRecords<db::LibraryMovie>(tail, args);
+    if (!screen)
+        co_return;
+    if (!films.isEmpty()) {
+        const std::optional<db::LibraryMovie> film(films.front());
+        const std::optional<db::LibraryEpisode> noEpisode;
+        co_await openFixMatch(this, noEpisode, film);
+        if (screen)
+            co_await clearResolvedMissingIdIssues(local);
+        co_return;
+    }
+    const QList<db::LibraryEpisode> episodes = co_await database.selectRecords<db::LibraryEpisode>(tail, args);
+    if (!screen)
+        co_return;
+    if (!episodes.isEmpty()) {
+        const std::optional<db::LibraryEpisode> episode(episodes.front());
+        const std::optional<db::LibraryMovie> noFilm;
+        co_await openFixMatch(this, episode, noFilm);
+        if (screen)
+            co_await clearResolvedMissingIdIssues(local);
+        co_return;
+    }
+    notice(NoticeSeverity::Warning, QStringLiteral("That file is no longer in your library"),
+           QStringLiteral("PEL has no row for ") + local + QStringLiteral(". Re-scan and try again."));
+}
+
+QCoro::Task<> MatchCheckerScreen::clearResolvedMissingIdIssues(QString localPath)
+{
+    if (!m_links.store)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    ServerMatchChecker* store = m_links.store;
+    db::AppDatabase& database = store->database();
+    db::Values args;
+    args.push_back(db::Value(localPath));
+    const QString tail = QStringLiteral("WHERE file_path = ? ORDER BY id LIMIT 1");
+    const QList<db::LibraryMovie> films = co_await database.selectRecords<db::LibraryMovie>(tail, args);
+    if (!screen)
+        co_return;
+    if (!films.isEmpty()) {
+        if (!films.front().tmdbId && !films.front().tvdbId)
+            co_return;
+    } else {
+        const QList<db::LibraryEpisode> episodes = co_await database.selectRecords<db::LibraryEpisode>(tail, args);
+        if (!screen || episodes.isEmpty() || (!episodes.front().seriesTmdbId && !episodes.front().seriesTvdbId))
+            co_return;
+    }
+    const QList<ServerMatchIssue> open = co_await readOpenComparisonIssues(database);
+    if (!screen)
+        co_return;
+    for (const ServerMatchIssue& i : open) {
+        if (i.localFilePath.value_or(QString()) != localPath || i.issueType != u"missing_local_id")
+            continue;
+        co_await store->setIssueStatus(i.id, QStringLiteral("cleared"));
+        if (!screen)
+            co_return;
+    }
 }
 
 QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun, const QDateTime& now)
@@ -711,6 +1045,11 @@ QCoro::Task<> MatchCheckerScreen::recheckSelected()
     if (!chosen)
         co_return;
     const ServerMatchIssue issue = *chosen;
+    co_await recheckIssue(issue);
+}
+
+QCoro::Task<> MatchCheckerScreen::recheckIssue(ServerMatchIssue issue)
+{
     if (!online()) {
         notice(NoticeSeverity::Warning, QStringLiteral("Recheck needs online mode"));
         co_return;
@@ -732,23 +1071,34 @@ QCoro::Task<> MatchCheckerScreen::recheckSelected()
 
 void MatchCheckerScreen::openSelectedOnServer()
 {
-    const ServerMatchIssue* issue = selectedIssue();
-    if (!issue)
-        return;
-    const BackgroundTaskState& s = m_links.checker->state();
-    const QString guid = issue->serverGuid.value_or(QString());
-    const std::optional<QString> link = issue->serverType == u"plex"
-                                            ? plexWebLink(s.machineIds.value(issue->serverName), guid)
-                                            : jellyfinWebLink(s.serverBaseUrls.value(issue->serverName), guid);
+    if (const ServerMatchIssue* issue = selectedIssue())
+        openOnServer(*issue);
+}
+
+void MatchCheckerScreen::openOnServer(const ServerMatchIssue& issue)
+{
+    const std::optional<QString> link = serverLinkOf(m_links.checker->state(), issue);
     if (!link)
         return;
+    if (!online()) {
+        notice(NoticeSeverity::Info, QStringLiteral("Online mode is off"),
+               QStringLiteral("Turn on Online Mode to open the item in Plex for verification."));
+        return;
+    }
     if (m_links.openUrl)
         m_links.openUrl(*link);
-    else
-        QDesktopServices::openUrl(QUrl(*link));
+    else if (!QDesktopServices::openUrl(QUrl(*link)))
+        notice(NoticeSeverity::Warning, QStringLiteral("Could not open Plex"),
+               QStringLiteral("No handler is available for the Plex link."));
 }
 
 QCoro::Task<> MatchCheckerScreen::autoFixAll()
+{
+    co_await autoFixIssues(std::nullopt, std::nullopt);
+}
+
+QCoro::Task<> MatchCheckerScreen::autoFixIssues(std::optional<QList<ServerMatchIssue>> issues,
+                                                std::optional<QString> groupTitle)
 {
     if (!m_links.store || !m_links.connections)
         co_return;
@@ -758,7 +1108,8 @@ QCoro::Task<> MatchCheckerScreen::autoFixAll()
     }
     const bool audit = m_links.checker->state().tab == MatchCheckerTab::serverAudit;
     QList<ServerMatchIssue> fixable;
-    const QList<ServerMatchIssue> all = audit ? m_links.checker->state().auditIssues : m_comparison;
+    const QList<ServerMatchIssue> all =
+        issues ? *issues : (audit ? m_links.checker->state().auditIssues : m_comparison);
     for (const ServerMatchIssue& i : all)
         if (isFixableIssue(i))
             fixable.append(i);
@@ -773,7 +1124,8 @@ QCoro::Task<> MatchCheckerScreen::autoFixAll()
     QString askText;
     QString askConfirm;
     if (audit) {
-        askTitle = QStringLiteral("Fix all matches on server");
+        askTitle = groupTitle ? QStringLiteral("Fix ") + *groupTitle + QStringLiteral(" on server")
+                              : QStringLiteral("Fix all matches on server");
         askText = QStringLiteral(
                       "This will set the match on your media servers for %1 item%2 using the titles PEL "
                       "detected from the file names.\n\nThis changes metadata on your servers.")
@@ -924,9 +1276,54 @@ QCoro::Task<> MatchCheckerScreen::reloadComparison()
     if (!*alive)
         co_return;
     m_comparison = rows;
-    m_comparisonModel->setIssues(rows);
-    m_view->expandAll();
+    m_comparisonAdvice.clear();
+    m_comparisonAdvice.reserve(rows.size());
+    for (const ServerMatchIssue& issue : rows)
+        m_comparisonAdvice.append(adviceForIssue(issue));
+    applyKindFilter();
+}
+
+QCoro::Task<> MatchCheckerScreen::loadLibraryRoots()
+{
+    if (m_rootsLoading || !m_links.store)
+        co_return;
+    m_rootsLoading = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    QStringList paths;
+    try {
+        const QList<db::LibraryRoot> roots = co_await m_links.store->database().allLibraryRoots();
+        for (const db::LibraryRoot& root : roots)
+            paths << root.path;
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("[MatchCheckerView]"),
+                QStringLiteral("Reading the library roots failed: ") + errorText(e));
+    }
+    if (!*alive)
+        co_return;
+    m_rootsLoading = false;
+    m_libraryRoots = paths;
     refresh();
+}
+
+QCoro::Task<> MatchCheckerScreen::savePathMapping(qint64 connectionId, QString prefix)
+{
+    if (!m_links.store)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        const bool saved = co_await saveServerPathPrefix(m_links.store->database(), connectionId, prefix);
+        if (!*alive || !saved)
+            co_return;
+        notice(NoticeSeverity::Success, QStringLiteral("Path mapping saved"),
+               QStringLiteral("Re-scanning so we can see whether \"") + prefix +
+                   QStringLiteral("\" lines up with your library."));
+        co_await runPrimary(false);
+    } catch (const std::exception& e) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("Could not save the path mapping"),
+                          QStringLiteral("Check both paths are spelled the way they appear on disk, then save again."),
+                          e);
+    }
 }
 
 QCoro::Task<> MatchCheckerScreen::runPrimary(bool full)
@@ -948,6 +1345,358 @@ QCoro::Task<> MatchCheckerScreen::runPrimary(bool full)
         co_return;
     if (result.error)
         m_summary->setText(QStringLiteral("Could not check your matches against your servers: ") + *result.error);
+}
+
+namespace {
+
+QString busyKey(const ServerMatchIssue& issue)
+{
+    return issue.serverName + u'\n' + issue.filePath + u'\n' + issue.serverGuid.value_or(QString());
+}
+
+}  // namespace
+
+RowButtons MatchCheckerScreen::rowButtons(const QModelIndex& index) const
+{
+    RowButtons out;
+    const auto* model = qobject_cast<const MatchIssueModel*>(index.model());
+    if (!model || index.row() < 0 || index.row() >= model->rowCount())
+        return out;
+    const BackgroundTaskState& s = m_links.checker->state();
+    const bool busy = s.scanning || s.fixing;
+    const bool fixes = m_links.store && m_links.connections;
+    const bool audit = model->layout() == MatchIssueModel::Layout::audit;
+    const MatchIssueModel::Entry& e = model->entry(index.row());
+    using Type = MatchIssueModel::EntryType;
+    switch (e.type) {
+        case Type::serverHeader:
+            out.buttons.append({RowAction::recheckServer, QStringLiteral("Re-check"), false, !s.scanning,
+                                QStringLiteral("Re-check just this server now")});
+            break;
+        case Type::scanBanner:
+            if (!m_scanStarted.contains(e.server)) {
+                out.buttons.append({RowAction::startScan, QStringLiteral("Start library scan"), false, true, {}});
+            } else {
+                out.buttons.append({RowAction::startScan, QStringLiteral("Scan started"), false, false, {}});
+                out.buttons.append(
+                    {RowAction::recheckWhenDone, QStringLiteral("Re-check when done"), false, !s.scanning,
+                     QStringLiteral("Click once the server finishes scanning to re-check just this server")});
+            }
+            break;
+        case Type::groupHeader:
+            if (audit)
+                out.buttons.append(
+                    {RowAction::copyTitle, QStringLiteral("Copy title"), false, true, QStringLiteral("Copy title")});
+            if (audit && e.fixable > 0)
+                out.buttons.append(
+                    {RowAction::fixGroup,
+                     QStringLiteral("Fix ") + e.title + QStringLiteral(" on ") + serverKindLabel(e.serverType),
+                     false,
+                     fixes && !busy,
+                     {}});
+            break;
+        case Type::sectionHeader: break;
+        case Type::issue: {
+            const ServerMatchIssue& issue = model->issues()[e.issue];
+            if (m_busy.contains(busyKey(issue))) {
+                out.busy = true;
+                break;
+            }
+            const QString server = serverKindLabel(issue.serverType);
+            const bool watch = bool(m_links.play) && issue.serverGuid && !issue.serverGuid->isEmpty();
+            const bool localIds = issue.localTmdbId || issue.localTvdbId;
+            if (audit) {
+                if (watch)
+                    out.buttons.append(
+                        {RowAction::watchHere, QStringLiteral("Watch here"), true, true,
+                         QStringLiteral("Play the file your server has for this item, here in PEL, to confirm the "
+                                        "match. The server's own file, no transcode. If PEL cannot play it, the "
+                                        "server button opens it there.")});
+                if (serverLinkOf(s, issue))
+                    out.buttons.append(
+                        {RowAction::openOnServer, openOnServerLabel(issue.serverType), false, true,
+                         QStringLiteral("Open this item in your media server to watch it and confirm the match "
+                                        "yourself")});
+                out.buttons.append({RowAction::recheck, QStringLiteral("Recheck"), false, !busy,
+                                    QStringLiteral("Re-check just this one item against your server now")});
+                out.buttons.append({RowAction::ignore, QStringLiteral("Ignore"), false, !busy, {}});
+                if (fixes && localIds)
+                    out.buttons.append({RowAction::fixOnServer, QStringLiteral("Fix on ") + server, false, !busy,
+                                        QStringLiteral("Sets ") + server +
+                                            QStringLiteral(" to the match PEL has. The file on disk is not touched. "
+                                                           "Undo it from Track Record.")});
+                break;
+            }
+            // The comparison: the recommended way out, the others under More.
+            QList<RowButton> offered;
+            for (AdviceAction a : availableAdviceActions(issue, false)) {
+                if (a == AdviceAction::fixOnServer && fixes)
+                    offered.append({RowAction::fixOnServer, adviceActionLabel(a, issue.serverType), false, !busy, {}});
+                else if (a == AdviceAction::watchHere && watch)
+                    offered.append({RowAction::watchHere, adviceActionLabel(a, issue.serverType), false, true, {}});
+                else if (a == AdviceAction::ignore && m_links.store)
+                    offered.append({RowAction::ignore, adviceActionLabel(a, issue.serverType), false, true, {}});
+                else if (a == AdviceAction::identify && m_links.store && m_links.openFixMatch)
+                    offered.append({RowAction::identify, adviceActionLabel(a, issue.serverType), false, true, {}});
+            }
+            const DisagreementAdvice* advice = model->adviceAt(index);
+            const QString recommended = advice ? adviceActionLabel(advice->recommended, issue.serverType) : QString();
+            for (qsizetype i = 0; i < offered.size(); ++i)
+                if (offered[i].label == recommended) {
+                    RowButton main = offered.takeAt(i);
+                    main.primary = true;
+                    out.buttons.append(main);
+                    break;
+                }
+            if (!offered.isEmpty())
+                out.buttons.append({RowAction::more, QStringLiteral("More"), false, true, {}});
+            break;
+        }
+    }
+    return out;
+}
+
+void MatchCheckerScreen::pressRow(const QModelIndex& index, RowAction action, QPoint globalPos)
+{
+    const auto* model = qobject_cast<const MatchIssueModel*>(index.model());
+    if (!model || index.row() < 0 || index.row() >= model->rowCount())
+        return;
+    const MatchIssueModel::Entry e = model->entry(index.row());
+    switch (action) {
+        case RowAction::recheckServer:
+        case RowAction::recheckWhenDone: recheckServer(e.server); return;
+        case RowAction::startScan: startLibraryScanAndWatch(e.server, e.serverType); return;
+        case RowAction::copyTitle: copyToClipboardWithNotice(this, e.title, QStringLiteral("title")); return;
+        case RowAction::fixGroup: {
+            QList<ServerMatchIssue> group;
+            for (const ServerMatchIssue& issue : model->issues())
+                if (issue.serverName == e.server && issue.issueType == e.issueType &&
+                    issueGroupTitle(issue, QStringLiteral("Unknown")) == e.title && isFixableIssue(issue))
+                    group.append(issue);
+            const std::optional<QList<ServerMatchIssue>> chosen(group);
+            const std::optional<QString> title(e.title);
+            autoFixIssues(chosen, title);
+            return;
+        }
+        default: break;
+    }
+    const ServerMatchIssue* found = model->issueAt(index);
+    if (!found)
+        return;
+    const ServerMatchIssue issue = *found;
+    if (action != RowAction::more) {
+        runRowAction(issue, action);
+        return;
+    }
+    // Every offered action but the main one, in menu order.
+    RowButtons buttons = rowButtons(index);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("match-row-more"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    bool skippedMain = false;
+    QList<RowButton> rest;
+    const DisagreementAdvice advice = adviceForIssue(issue);
+    const QString recommended = adviceActionLabel(advice.recommended, issue.serverType);
+    for (AdviceAction a : availableAdviceActions(issue, false)) {
+        const QString label = adviceActionLabel(a, issue.serverType);
+        const auto offered = std::find_if(buttons.buttons.begin(), buttons.buttons.end(),
+                                          [&label](const RowButton& b) { return b.label == label; });
+        if (label == recommended && offered != buttons.buttons.end() && !skippedMain) {
+            skippedMain = true;
+            continue;
+        }
+        RowAction id = RowAction::ignore;
+        if (a == AdviceAction::fixOnServer)
+            id = RowAction::fixOnServer;
+        else if (a == AdviceAction::watchHere)
+            id = RowAction::watchHere;
+        else if (a == AdviceAction::identify)
+            id = RowAction::identify;
+        else if (a != AdviceAction::ignore)
+            continue;
+        if ((id == RowAction::fixOnServer && !(m_links.store && m_links.connections)) ||
+            (id == RowAction::watchHere && !m_links.play) || (id == RowAction::ignore && !m_links.store) ||
+            (id == RowAction::identify && !(m_links.store && m_links.openFixMatch)))
+            continue;
+        QAction* item = menu->addAction(label);
+        connect(item, &QAction::triggered, this, [this, issue, id] { runRowAction(issue, id); });
+    }
+    menu->popup(globalPos);
+}
+
+QCoro::Task<> MatchCheckerScreen::runRowAction(ServerMatchIssue issue, RowAction action)
+{
+    const QString key = busyKey(issue);
+    if (m_busy.contains(key))
+        co_return;
+    m_busy.insert(key);
+    m_view->viewport()->update();
+    m_busyTurn->start();
+    QPointer<MatchCheckerScreen> screen(this);
+    try {
+        switch (action) {
+            case RowAction::watchHere: co_await watchHere(issue); break;
+            case RowAction::openOnServer: openOnServer(issue); break;
+            case RowAction::recheck: co_await recheckIssue(issue); break;
+            case RowAction::ignore: co_await ignoreIssue(issue); break;
+            case RowAction::fixOnServer: co_await fixIssue(issue); break;
+            case RowAction::identify: co_await identifyIssue(issue); break;
+            default: break;
+        }
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("[MatchCheckerView]"), QStringLiteral("row action failed: ") + errorText(e));
+    }
+    if (!screen)
+        co_return;
+    m_busy.remove(key);
+    if (m_busy.isEmpty())
+        m_busyTurn->stop();
+    m_view->viewport()->update();
+}
+
+QCoro::Task<> MatchCheckerScreen::watchHere(ServerMatchIssue issue)
+{
+    const QString server = serverKindLabel(issue.serverType);
+    if (!online()) {
+        notice(NoticeSeverity::Info, QStringLiteral("Online mode is off"),
+               QStringLiteral("Turn on Online Mode to play the file from ") + server + u'.');
+        co_return;
+    }
+    if (!m_links.play)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    std::shared_ptr<servers::MediaServerConnection> connection;
+    try {
+        connection = co_await m_links.checker->connectionForServerName(issue.serverName);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("[MatchCheckerView]"),
+                QStringLiteral("reading the saved servers failed: ") + errorText(e));
+    }
+    if (!screen)
+        co_return;
+    const QString guid = issue.serverGuid.value_or(QString());
+    std::optional<QString> address;
+    if (connection && !guid.isEmpty()) {
+        if (auto* plex = dynamic_cast<servers::PlexConnection*>(connection.get())) {
+            const QString token = plex->streamToken();
+            address = co_await plexStreamUrl(*plex, token, guid);
+        } else if (connection->serverType() == u"jellyfin" || connection->serverType() == u"emby") {
+            address = jellyfinStreamUrl(connection->baseUrl(), connection->streamToken(), guid);
+        }
+    }
+    if (!screen)
+        co_return;
+    if (!address) {
+        notice(NoticeSeverity::Warning, QStringLiteral("PEL could not get a stream from ") + server,
+               connection ? QStringLiteral("The item has no file on ") + server + QStringLiteral(" to play. The ") +
+                                server + QStringLiteral(" button still opens it there.")
+                          : QStringLiteral("The server connection is missing or has no saved token. Check it under "
+                                           "Servers."),
+               8000);
+        co_return;
+    }
+    const QString title = issue.serverTitle && !issue.serverTitle->isEmpty()
+                              ? *issue.serverTitle
+                              : issue.localTitle.value_or(QStringLiteral("Server item"));
+    m_links.play(*address, title, server);
+}
+
+QCoro::Task<> MatchCheckerScreen::pause(std::chrono::milliseconds duration)
+{
+    if (m_links.wait) {
+        const auto wait = m_links.wait;
+        co_await wait(duration);
+        co_return;
+    }
+    co_await QCoro::sleepFor(duration);
+}
+
+QCoro::Task<> MatchCheckerScreen::recheckServer(QString serverName)
+{
+    QPointer<MatchCheckerScreen> screen(this);
+    const std::optional<bool> deep;
+    const std::optional<QString> only(serverName);
+    const AuditRunResult result = co_await m_links.checker->runAudit(deep, false, only);
+    if (!screen)
+        co_return;
+    if (!result.error)
+        notice(NoticeSeverity::Success, serverName + QStringLiteral(" re-audited"));
+    else
+        postAppNotice(this, QStringLiteral("Could not re-check the matches on ") + serverName,
+                      QStringLiteral("Check the server is reachable, then try again."), *result.error);
+}
+
+QCoro::Task<> MatchCheckerScreen::startLibraryScanAndWatch(QString serverName, QString serverType)
+{
+    m_scanStarted.insert(serverName);
+    m_view->viewport()->update();
+    QPointer<MatchCheckerScreen> screen(this);
+    bool accepted = false;
+    try {
+        accepted = co_await m_links.checker->startServerLibraryScan(serverName, serverType);
+    } catch (const std::exception& e) {
+        // The saved servers could not be read: as good as refused.
+        logLine(QStringLiteral("[MatchCheckerView]"),
+                QStringLiteral("starting a library scan failed: ") + errorText(e));
+    }
+    if (!screen)
+        co_return;
+    if (accepted) {
+        notice(NoticeSeverity::Success, QStringLiteral("Library scan started on ") + serverName,
+               QStringLiteral("I'll watch for it to finish and re-check this server automatically — many unmatched "
+                              "items usually resolve."));
+        watchServerScan(serverName, serverType);
+        co_return;
+    }
+    m_scanStarted.remove(serverName);
+    m_view->viewport()->update();
+    notice(NoticeSeverity::Warning, QStringLiteral("Could not start a scan on ") + serverName,
+           QStringLiteral("Check the server connection in Settings → Server Integrations, or start the scan from the "
+                          "server's own dashboard."));
+}
+
+QCoro::Task<> MatchCheckerScreen::watchServerScan(QString serverName, QString serverType)
+{
+    if (m_watched.contains(serverName))
+        co_return;
+    m_watched.insert(serverName);
+    QPointer<MatchCheckerScreen> screen(this);
+    MatchChecker* checker = m_links.checker;
+    co_await pause(std::chrono::seconds(10));
+    bool seenScanning = false;
+    int idlePolls = 0;
+    for (int poll = 0; poll < 60; ++poll) {
+        if (!screen)
+            co_return;
+        const bool scanning = co_await checker->isServerScanning(serverName, serverType);
+        if (!screen)
+            co_return;
+        if (scanning) {
+            seenScanning = true;
+            idlePolls = 0;
+        } else if ((seenScanning && idlePolls >= 1) || (!seenScanning && idlePolls >= 3)) {
+            break;
+        } else {
+            ++idlePolls;
+        }
+        co_await pause(std::chrono::seconds(15));
+    }
+    if (!screen)
+        co_return;
+    const std::optional<bool> deep;
+    const std::optional<QString> only(serverName);
+    const AuditRunResult result = co_await checker->runAudit(deep, false, only);
+    if (!screen)
+        co_return;
+    const QString title = serverName + QStringLiteral(" scan finished — re-audited");
+    if (!result.error)
+        notice(NoticeSeverity::Success, title);
+    else
+        notice(NoticeSeverity::Warning, title,
+               QStringLiteral("The re-check after the scan did not finish. Run the check again to see the latest "
+                              "results.\n") +
+                   *result.error);
+    m_watched.remove(serverName);
 }
 
 }  // namespace pel::matchcheck

@@ -9,19 +9,26 @@
 #include "servers/matchcheck/MatchChecker.h"
 #include "servers/matchcheck/ServerFixes.h"
 #include "servers/matchcheck/ServerPull.h"
+#include "servers/matchcheck/ui/DisagreementAdvice.h"
+#include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
 
+#include "core/types/MatchingEnums.h"
 #include "core/types/NoticeSeverity.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QPushButton;
-class QTreeView;
+class QTimer;
 
 namespace pel {
 class KitButton;
@@ -39,6 +46,7 @@ class MatchIdChips;
 class MatchIssueModel;
 class PlexOrderCheck;
 class PlexOrderCard;
+class PathMappingPanel;
 
 // The daily background audit's switch and its last run, as the scheduler keeps them.
 struct AuditAutoRun {
@@ -67,11 +75,33 @@ struct MatchCheckerScreenLinks {
     // The daily audit's switch; none: not shown.
     std::function<AuditAutoRun()> readAutoRun;
     std::function<QCoro::Task<>(bool enabled)> setAutoRun;
+    // Plays a server item's own file in the program's player; none: "Watch
+    // here" is not offered.
+    std::function<void(QString address, QString itemTitle, QString serverName)> play;
+    // Opens the fix-match dialog for the library's episode or film row and
+    // completes when it closed; none: "Identify" is not offered.
+    std::function<QCoro::Task<>(QWidget* screen, std::optional<db::LibraryEpisode> episode,
+                                std::optional<db::LibraryMovie> film)>
+        openFixMatch;
+    // The pauses of a watched library scan; none: a timer.
+    std::function<QCoro::Task<>(std::chrono::milliseconds pause)> wait;
 };
 
 // "Has not run automatically yet", else "Last automatic run: <n>m/h/d ago".
 QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun,
                                  const QDateTime& now = QDateTime::currentDateTime());
+
+// What the audit tab says over its list: the placeholder before an audit or
+// without findings, else the count of items looked at.
+QString auditListText(const BackgroundTaskState& state);
+// One line per server with 50 or more unmatched findings, suggesting a
+// library scan there first; empty when none has.
+QString auditScanBannerText(const QList<ServerMatchIssue>& issues);
+
+// What the comparison tab says over its list: with nothing open, whether
+// the last scan paired no file, found nothing, or has not run; else how many
+// paired files agree, when any do.
+QString comparisonSummaryText(const BackgroundTaskState& state, const QList<ServerMatchIssue>& open);
 
 // "12 of 120 checked  ·  Den", or "Reading the list from Den…".
 QString matchProgressText(int done, int total, const QString& label);
@@ -84,11 +114,17 @@ public:
 
     MatchIssueModel& auditModel() { return *m_auditModel; }
     MatchIssueModel& comparisonModel() { return *m_comparisonModel; }
+    // The comparison tab's tiles: one per kind of disagreement with its
+    // count; pressing one lists only that kind, pressing it again all.
+    KitButton& kindTile(DisagreementKind kind) { return *m_kindTiles[qsizetype(kind)]; }
+    std::optional<DisagreementKind> kindFilter() const { return m_kindFilter; }
+    void setKindFilter(std::optional<DisagreementKind> kind);
 
     LetterJumpBar& jumpBar() { return *m_jump; }
     // The issue the item panel shows, or none.
     const ServerMatchIssue* selectedIssue() const;
-    void selectIssue(int flatIndex);
+    void selectIssue(int flatIndex);  // the n-th issue row shown
+    void selectRow(int row);
 
     // After the first frame: the stored audit comes back on the audit tab.
     QCoro::Task<> openingChecks();
@@ -98,12 +134,41 @@ public:
     QCoro::Task<> recheckSelected();
     void openSelectedOnServer();
     QCoro::Task<> autoFixAll();
+    // One issue's actions, from its row or the item panel.
+    QCoro::Task<> fixIssue(ServerMatchIssue issue);
+    QCoro::Task<> ignoreIssue(ServerMatchIssue issue);
+    QCoro::Task<> recheckIssue(ServerMatchIssue issue);
+    void openOnServer(const ServerMatchIssue& issue);
+    QCoro::Task<> watchHere(ServerMatchIssue issue);
+    // The fix-match dialog for the issue's library row; afterwards the open
+    // "missing_local_id" issues of that file are cleared when the row now has
+    // an id (also after a cancelled dialog, when another way gave it one).
+    QCoro::Task<> identifyIssue(ServerMatchIssue issue);
+    QCoro::Task<> clearResolvedMissingIdIssues(QString localPath);
+    // Every fixable issue of the tab when none are given; a show group's
+    // issues with its title.
+    QCoro::Task<> autoFixIssues(std::optional<QList<ServerMatchIssue>> issues, std::optional<QString> title);
+    // Re-audits one server from scratch; the others keep their findings.
+    QCoro::Task<> recheckServer(QString serverName);
+    // Asks the server for a library scan, then watches it and re-audits the
+    // server when it is over.
+    QCoro::Task<> startLibraryScanAndWatch(QString serverName, QString serverType);
+    QCoro::Task<> watchServerScan(QString serverName, QString serverType);
+    const QSet<QString>& scanStartedServers() const { return m_scanStarted; }
+    const QSet<QString>& watchedServers() const { return m_watched; }
+    // The buttons a row shows, and what pressing one does.
+    RowButtons rowButtons(const QModelIndex& index) const;
+    void pressRow(const QModelIndex& index, RowAction action, QPoint globalPos = {});
+    QListView& list() { return *m_view; }
+    QComboBox& sortChoice() { return *m_sort; }
     QCoro::Task<> pullFromServers();
     // The ignored issue comes back on the open list.
     QCoro::Task<> stopIgnoring(qint64 id);
     QCoro::Task<> setServerAuditAutoRun(bool enabled);
     // The staged push; completes when the dialog closes.
     QCoro::Task<> openReviewPush();
+    // Saves the server side of a path mapping, then compares again.
+    QCoro::Task<> savePathMapping(qint64 connectionId, QString prefix);
     // The push dialog while it is open.
     ReviewPushDialog* reviewDialog() const { return m_reviewDialog.data(); }
     IgnoredIssuesModel& ignoredModel() { return *m_ignoredModel; }
@@ -112,6 +177,9 @@ private:
     void refresh();
     void refreshPanel();
     void refreshJumps();
+    // The comparison list as the kind filter keeps it, and the tiles' counts.
+    void applyKindFilter();
+    QCoro::Task<> loadLibraryRoots();
     void selectTab(MatchCheckerTab tab);
     QCoro::Task<> runPrimary(bool full);
     QCoro::Task<> reloadComparison();
@@ -119,6 +187,8 @@ private:
     void notice(NoticeSeverity severity, const QString& title, const QString& text = {}, int ms = 5000);
     bool online() const { return !m_links.onlineMode || m_links.onlineMode(); }
     MatchIssueModel* shownModel() const;
+    QCoro::Task<> runRowAction(ServerMatchIssue issue, RowAction action);
+    QCoro::Task<> pause(std::chrono::milliseconds duration);
 
     MatchCheckerScreenLinks m_links;
     MatchIssueModel* m_auditModel = nullptr;
@@ -128,10 +198,22 @@ private:
     QLabel* m_description = nullptr;
     QLabel* m_progress = nullptr;
     QLabel* m_summary = nullptr;
+    PathMappingPanel* m_pathMapping = nullptr;
+    std::optional<QStringList> m_libraryRoots;
+    bool m_rootsLoading = false;
     ProgressRing* m_ring = nullptr;
     KitButton* m_primary = nullptr;
     KitButton* m_full = nullptr;
-    QTreeView* m_view = nullptr;
+    QListView* m_view = nullptr;
+    MatchIssueDelegate* m_auditDelegate = nullptr;
+    MatchIssueDelegate* m_comparisonDelegate = nullptr;
+    QComboBox* m_sort = nullptr;
+    QSet<QString> m_scanStarted;
+    QSet<QString> m_watched;
+    QSet<QString> m_busy;
+    QTimer* m_busyTurn = nullptr;
+    std::optional<ServerMatchIssue> m_chosenBeforeReset;
+    QMetaObject::Connection m_restoreChosen;  // rows whose action runs
     LetterJumpBar* m_jump = nullptr;
     PlexOrderCard* m_orderCard = nullptr;
     QLabel* m_panel = nullptr;
@@ -142,6 +224,8 @@ private:
     KitButton* m_ignore = nullptr;
     KitButton* m_recheck = nullptr;
     KitButton* m_open = nullptr;
+    KitButton* m_reveal = nullptr;  // with a local path only
+    KitButton* m_copyPath = nullptr;
     KitButton* m_autoFix = nullptr;
     KitButton* m_pull = nullptr;
     KitButton* m_ignoredToggle = nullptr;
@@ -167,6 +251,12 @@ private:
     bool m_showIgnored = false;
     QList<ServerMatchIssue> m_lastAudit;
     QList<ServerMatchIssue> m_comparison;
+    QList<DisagreementAdvice> m_comparisonAdvice;  // one per m_comparison issue
+    std::optional<DisagreementKind> m_kindFilter;
+    QWidget* m_tiles = nullptr;
+    QList<KitButton*> m_kindTiles;
+    KitButton* m_everyKind = nullptr;
+    QLineEdit* m_filterText = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -10,6 +10,7 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
+#include "servers/playlists/PlaylistOrganise.h"
 #include "database/access/TableWatch.h"
 #include "servers/health/ServerConnectionService.h"
 
@@ -308,13 +309,16 @@ QCoro::Task<> PlaylistDetailView::organise()
     const QStringList paths = co_await service.localPathsOf(PlaylistService::readItems(m_playlist.itemsJson));
     if (!*alive)
         co_return;
-    if (paths.isEmpty()) {
+    QList<OrganiseCandidate> files = co_await organiseCandidatesForPaths(*m_links.database, paths);
+    if (!*alive)
+        co_return;
+    if (files.isEmpty()) {
         m_notices->notice(NoticeSeverity::Warning, QStringLiteral("Nothing to organize"),
                           QStringLiteral("None of the items in this playlist is in the library on this machine."));
         co_return;
     }
     if (m_links.organise)
-        m_links.organise(this, paths);
+        m_links.organise(this, std::move(files));
 }
 
 QCoro::Task<> PlaylistDetailView::confirmDelete()

@@ -6,6 +6,7 @@
 // items to reorder and trim, its deletion, and its push to a server.
 
 #include "database/schema/Records.h"
+#include "naming/organise/OrganisePlan.h"
 #include "servers/playlists/PlaylistService.h"
 
 #include <QCoro/QCoroTask>
@@ -40,8 +41,8 @@ struct PlaylistsTabLinks {
     db::AppDatabase* database = nullptr;         // required
     ServerConnectionService* servers = nullptr;  // required
     std::function<bool()> onlineMode;            // none: on
-    // Opens the Organise page for these files; none: "Organize…" is not offered.
-    std::function<void(QWidget* page, QStringList paths)> organise;
+    // Opens the Organise page for these library files; none: "Organize…" is not offered.
+    std::function<void(QWidget* page, QList<OrganiseCandidate> files)> organise;
     // Shows a dialog and answers whether its primary button was pressed; none: the kit's.
     std::function<QCoro::Task<bool>(ContentDialog* dialog)> ask;
 };

@@ -466,7 +466,9 @@ QDateTime ServerSyncPage::now() const
 
 void ServerSyncPage::runDue()
 {
-    if (m_links.runWhenDue && !m_busy && reconcileRunIsDue(reconcileMemory().lastRunEnded, now()))
+    // A page that holds the results of an earlier visit shows those instead.
+    if (m_links.runWhenDue && !m_busy && m_results.isEmpty() &&
+        reconcileRunIsDue(reconcileMemory().lastRunStarted, now()))
         reconcileServers();
 }
 
@@ -525,7 +527,10 @@ void ServerSyncPage::rebuildIntro()
 {
     const std::optional<QList<db::ServerConnectionRow>>& rows =
         m_connections ? m_connections->connections() : std::optional<QList<db::ServerConnectionRow>>();
-    if (!rows)
+    const std::optional<QString> failure = m_connections ? m_connections->error() : std::nullopt;
+    if (failure)
+        m_introLine->setText(QStringLiteral("Could not load your servers: ") + *failure);
+    else if (!rows)
         m_introLine->setText(QStringLiteral("Loading your servers…"));
     else if (rows->isEmpty())
         m_introLine->setText(QStringLiteral("No servers configured. Add one in Settings."));

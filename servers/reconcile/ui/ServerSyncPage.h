@@ -91,7 +91,7 @@ struct ServerSyncLinks {
     // Shows the dialog and answers its result; none: the kit's awaited dialog.
     std::function<QCoro::Task<bool>(ContentDialog* dialog)> confirm;
     std::function<QDateTime()> now;  // none: the system clock
-    bool runWhenDue = true;          // after the first frame, when no run ended in the last 15 minutes
+    bool runWhenDue = true;          // after the first frame, when none is held and none started in the last 15 minutes
 };
 
 class ServerSyncPage : public QWidget {

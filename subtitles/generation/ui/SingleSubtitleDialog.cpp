@@ -6,6 +6,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/work/PoolRun.h"
+#include "subtitles/screens/ui/SpeechModelPicker.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -18,9 +19,7 @@
 
 namespace pel {
 
-namespace {
-
-QLabel* sectionLabel(const QString& text, QWidget* parent)
+QLabel* generationSectionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
@@ -29,15 +28,13 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-QLabel* hintLabel(const QString& text, QWidget* parent)
+QLabel* generationHintLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
-
-}  // namespace
 
 SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint64 itemId, QString videoPath,
                                            QString title, bool isEpisode, QWidget* parent)
@@ -70,9 +67,9 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
     header->setFrameShape(QFrame::StyledPanel);
     auto* headerLayout = new QHBoxLayout(header);
     auto* names = new QVBoxLayout;
-    names->addWidget(hintLabel(isEpisode ? QStringLiteral("Episode") : QStringLiteral("Film"), header));
-    names->addWidget(sectionLabel(m_title, header));
-    auto* file = hintLabel(QFileInfo(m_videoPath).fileName(), header);
+    names->addWidget(generationHintLabel(isEpisode ? QStringLiteral("Episode") : QStringLiteral("Film"), header));
+    names->addWidget(generationSectionLabel(m_title, header));
+    auto* file = generationHintLabel(QFileInfo(m_videoPath).fileName(), header);
     file->setWordWrap(false);
     file->setText(file->fontMetrics().elidedText(QFileInfo(m_videoPath).fileName(), Qt::ElideMiddle, 460));
     file->setToolTip(m_videoPath);
@@ -85,31 +82,41 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
     layout->addLayout(m_noticeSlot);
 
     layout->addSpacing(4);
-    layout->addWidget(sectionLabel(QStringLiteral("Audio language"), body));
+    layout->addWidget(generationSectionLabel(QStringLiteral("Audio language"), body));
     m_language = new ComboBox(body);
     m_language->addItem(QStringLiteral("Auto-detect"), QStringLiteral("auto"));
     for (const auto& [code, name] : audioLanguageChoices())
         m_language->addItem(name, code);
     layout->addWidget(m_language);
-    layout->addWidget(hintLabel(QStringLiteral("The language spoken in the audio. Auto-detect works well for most "
-                                               "files."),
-                                body));
+    layout->addWidget(
+        generationHintLabel(QStringLiteral("The language spoken in the audio. Auto-detect works well for most "
+                                           "files."),
+                            body));
 
     layout->addSpacing(4);
-    layout->addWidget(sectionLabel(QStringLiteral("Output"), body));
+    layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
     m_translate = new QCheckBox(QStringLiteral("Translate to English"), body);
     layout->addWidget(m_translate);
-    m_translateHint = hintLabel(QString(), body);
+    m_translateHint = generationHintLabel(QString(), body);
     layout->addWidget(m_translateHint);
 
     layout->addSpacing(4);
-    layout->addWidget(sectionLabel(QStringLiteral("Profile"), body));
-    m_profile = new ComboBox(body);
-    layout->addWidget(m_profile);
+    layout->addWidget(generationSectionLabel(QStringLiteral("Profile"), body));
     m_offered = m_links.profiles ? m_links.profiles() : QList<ModelProfile>();
-    m_profile->addItem(QStringLiteral("Recommended for this computer"), QString());
-    for (const ModelProfile& p : std::as_const(m_offered))
-        m_profile->addItem(p.displayName, p.profileId);
+    SpeechModelPickerLinks picker;
+    if (InstalledModels* installed = m_links.installed)
+        picker.installedIds = [installed] { return installed->installedAsrModelIds(); };
+    picker.addModel = m_links.addModel;
+    m_picker = new SpeechModelPicker(
+        std::move(picker), m_offered, m_choices.profileId,
+        [this](QString id) {
+            m_choices.profileId = id;
+            applyChoices();
+        },
+        body);
+    layout->addWidget(m_picker);
+    m_note = new SpeechModelHardwareNote(m_offered, m_choices.profileId, body);
+    layout->addWidget(m_note);
     layout->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
@@ -142,10 +149,6 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
         m_choices.translateToEnglish = on;
         applyChoices();
     });
-    connect(m_profile, &QComboBox::activated, this, [this](int index) {
-        const QString id = m_profile->itemData(index).toString();
-        m_choices.profileId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-    });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_start, &QPushButton::clicked, this, [this] { start(QPointer<SingleSubtitleDialog>(this)); });
 
@@ -174,8 +177,8 @@ void SingleSubtitleDialog::applyChoices()
                                                   "(great for foreign films).")
                                  : QStringLiteral("Subtitles are produced in the audio's own language. Tick the box "
                                                   "to translate foreign audio into English."));
-    const int profile = m_choices.profileId ? m_profile->findData(*m_choices.profileId) : 0;
-    m_profile->setCurrentIndex(std::max(0, profile));
+    m_picker->setSelectedId(m_choices.profileId);
+    m_note->setSelectedId(m_choices.profileId);
 }
 
 void SingleSubtitleDialog::refreshButtons()
@@ -213,6 +216,23 @@ QCoro::Task<> SingleSubtitleDialog::open(QPointer<SingleSubtitleDialog> self)
         self->m_choices =
             GenerationChoices::fromSettings(SubtitleGenSettings::fromPrefs(*self->m_links.preferences), offeredIds);
     self->applyChoices();
+
+    SpeechOutlook outlook;
+    if (self->m_links.outlook) {
+        try {
+            const auto read = self->m_links.outlook;
+            outlook = co_await read();
+        } catch (const std::exception&) {
+        }
+        if (!self)
+            co_return;
+    }
+    self->m_picker->setOutlook(outlook);
+    self->m_note->setOutlook(outlook);
+    if (!self->m_choices.profileId) {
+        self->m_choices.profileId = recommendedProfileAmong(offeredIds, outlook);
+        self->applyChoices();
+    }
 
     std::optional<GenerationReadiness> readiness;
     if (self->m_links.readiness) {

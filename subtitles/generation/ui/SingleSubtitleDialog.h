@@ -6,6 +6,7 @@
 // closes. The dialog generates nothing itself.
 
 #include "subtitles/generation/GenerationChoices.h"
+#include "subtitles/models/ModelAdvice.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -22,6 +23,8 @@ namespace pel {
 class ComboBox;
 class KitButton;
 class NoticeBar;
+class SpeechModelHardwareNote;
+class SpeechModelPicker;
 
 struct SingleSubtitleDialogLinks {
     SubtitleGenQueue* queue = nullptr;
@@ -32,7 +35,15 @@ struct SingleSubtitleDialogLinks {
     // None: the check is left out (tests set it).
     std::function<QCoro::Task<GenerationReadiness>()> readiness;
     std::function<bool()> engineLibrariesPresent;
+    // The hardware outlook; none counts as a computer without a usable card.
+    std::function<QCoro::Task<SpeechOutlook>()> outlook;
+    // The add-model flow of the model choice: the id of a model it added, or none.
+    std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget>, QList<ModelProfile>)> addModel;
 };
+
+// The bold question and the muted hint under it that both generation dialogs use.
+QLabel* generationSectionLabel(const QString& text, QWidget* parent);
+QLabel* generationHintLabel(const QString& text, QWidget* parent);
 
 class SingleSubtitleDialog : public QDialog {
     Q_OBJECT
@@ -45,7 +56,8 @@ public:
     KitButton* cancelButton() const { return m_cancel; }
     ComboBox* languageBox() const { return m_language; }
     QCheckBox* translateBox() const { return m_translate; }
-    ComboBox* profileBox() const { return m_profile; }
+    SpeechModelPicker* picker() const { return m_picker; }
+    SpeechModelHardwareNote* hardwareNote() const { return m_note; }
     NoticeBar* existingNotice() const { return m_existing; }
     NoticeBar* readinessNotice() const { return m_readinessNotice; }
     NoticeBar* engineNotice() const { return m_engine; }
@@ -81,7 +93,8 @@ private:
     ComboBox* m_language;
     QCheckBox* m_translate;
     QLabel* m_translateHint;
-    ComboBox* m_profile;
+    SpeechModelPicker* m_picker;
+    SpeechModelHardwareNote* m_note;
     KitButton* m_cancel;
     KitButton* m_start;
 };

@@ -10,38 +10,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace pel {
 
-QString subtitleJobStatusText(const SubtitleGenQueueEntry& e)
+QString subtitleJobTitle(const SubtitleGenQueueEntry& e)
 {
-    using S = SubtitleGenRunStatus;
-    const QString language =
-        e.request.languageLabel.isEmpty() ? QString() : e.request.languageLabel + QStringLiteral(" · ");
-    if (e.cancelRequested && !e.terminal())
-        return language + QStringLiteral("Cancelling…");
-    switch (e.status) {
-        case S::queued: return language + QStringLiteral("Waiting to start");
-        case S::starting: return language + e.stageText.value_or(QStringLiteral("Starting…"));
-        case S::downloading:
-            return language + QStringLiteral("Downloading the speech model… %1%")
-                                  .arg(int(std::lround(std::clamp(e.downloadFraction, 0.0, 1.0) * 100)));
-        case S::running:
-            if (e.stageText)
-                return language + *e.stageText;
-            if (e.currentChunk && e.totalChunks > 0)
-                return language +
-                       QStringLiteral("Transcribing part %1 of %2").arg(*e.currentChunk + 1).arg(e.totalChunks);
-            return language + QStringLiteral("Transcribing…");
-        case S::completed: return language + QStringLiteral("Subtitle saved beside the video");
-        case S::failed:
-            return language + QStringLiteral("Failed: ") + e.message.value_or(QStringLiteral("unknown error"));
-        case S::cancelled: return language + QStringLiteral("Cancelled");
-    }
-    return {};
+    return e.request.label + QStringLiteral("  →  ") + e.request.languageLabel;
 }
 
 bool subtitleJobCancellable(const SubtitleGenQueueEntry& e)
@@ -67,17 +46,21 @@ QVariant SubtitleJobsModel::data(const QModelIndex& index, int role) const
         return {};
     const SubtitleGenQueueEntry& e = m_entries.at(index.row());
     switch (role) {
-        case Qt::DisplayRole: return e.request.label;
+        case Qt::DisplayRole: return subtitleJobTitle(e);
         case EntryKeyRole: return e.key;
-        case StatusTextRole: return subtitleJobStatusText(e);
+        // Read when the row is drawn, so the times in it are current.
+        case StatusTextRole: return jobStatusText(e, QDateTime::currentDateTime());
         case FractionRole:
-            if (e.status == SubtitleGenRunStatus::downloading)
+            if (e.terminal())
+                return {};
+            if (e.status == SubtitleGenRunStatus::downloading && e.bytesExpected > 0)
                 return e.downloadFraction;
-            if (e.status == SubtitleGenRunStatus::completed)
-                return 1.0;
-            return e.totalChunks > 0 ? double(e.chunksDone) / double(e.totalChunks) : 0.0;
+            return chunkFraction(e);
         case CancellableRole: return subtitleJobCancellable(e);
         case FailedRole: return e.status == SubtitleGenRunStatus::failed;
+        case ChipLabelRole: return jobStateChip(e).label;
+        case ChipToneRole: return int(jobStateChip(e).tone);
+        case ErrorRole: return e.message && !e.message->isEmpty() ? QVariant(*e.message) : QVariant();
         default: return {};
     }
 }
@@ -85,13 +68,37 @@ QVariant SubtitleJobsModel::data(const QModelIndex& index, int role) const
 QRect SubtitleJobDelegate::cancelRect(const QRect& row)
 {
     const QRect card = row.adjusted(0, 0, 0, -kSpacing);
-    return QRect(card.right() - 12 - 28, card.center().y() - 14, 28, 28);
+    return QRect(card.right() - 12 - 28, card.top() + 4, 28, 28);
 }
 
-QSize SubtitleJobDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize SubtitleJobDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), kRowHeight + kSpacing);
+    // No width of its own: the list gives every row its viewport's width, less the vertical bar.
+    return QSize(0, kRowHeight + kSpacing);
 }
+
+namespace job_rows {
+
+QColor chipColor(JobChipTone tone, const AppPalette& palette)
+{
+    const bool dark = palette.isDark();
+    switch (tone) {
+        case JobChipTone::amber: return dark ? QColor(252, 211, 77) : QColor(146, 64, 14);
+        case JobChipTone::accent: return toQColor(palette.accentColor());
+        case JobChipTone::green: return dark ? QColor(134, 239, 172) : QColor(22, 101, 52);
+        case JobChipTone::red: return dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
+        case JobChipTone::muted: break;
+    }
+    return toQColor(palette.mutedTextColor());
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+}  // namespace job_rows
 
 void SubtitleJobDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -106,34 +113,72 @@ void SubtitleJobDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->drawPath(path);
 
     const bool cancellable = index.data(SubtitleJobsModel::CancellableRole).toBool();
-    const int right = cancellable ? cancelRect(option.rect).left() - 8 : card.right() - 12;
-    const QRect text(card.left() + 12, card.top() + 8, right - card.left() - 12, card.height() - 16);
+    int right = cancellable ? cancelRect(option.rect).left() - 8 : card.right() - 12;
+    const int left = card.left() + 12;
+    const int top = card.top() + 8;
 
+    QFont small = option.font;
+    small.setPointSizeF(option.font.pointSizeF() * 0.85);
+    const QFontMetrics sm(small);
     QFont title = option.font;
     title.setWeight(QFont::DemiBold);
+    const QFontMetrics tm(title);
+
+    // The state chip sits at the header's right, before the cancel action.
+    const QString chip = index.data(SubtitleJobsModel::ChipLabelRole).toString();
+    if (!chip.isEmpty()) {
+        const QColor colour =
+            job_rows::chipColor(JobChipTone(index.data(SubtitleJobsModel::ChipToneRole).toInt()), palette);
+        const int w = sm.horizontalAdvance(chip) + 14;
+        const QRectF box(right - w, top + (tm.height() - sm.height() - 4) / 2.0, w, sm.height() + 4);
+        QPainterPath pill;
+        pill.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2, box.height() / 2);
+        p->fillPath(pill, job_rows::withAlpha(colour, 0.12));
+        p->setPen(job_rows::withAlpha(colour, 0.35));
+        p->drawPath(pill);
+        p->setFont(small);
+        p->setPen(colour);
+        p->drawText(box, Qt::AlignCenter, chip);
+        right = int(box.left()) - 8;
+    }
+
     p->setFont(title);
     p->setPen(toQColor(palette.primaryTextColor()));
-    const QFontMetrics tm(title);
-    p->drawText(QRect(text.left(), text.top(), text.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, text.width()));
+    const int textWidth = std::max(0, right - left);
+    p->drawText(QRect(left, top, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textWidth));
+
+    const int fullWidth = card.right() - 12 - left;
+    int y = top + tm.height() + 4;
+    const QVariant fraction = index.data(SubtitleJobsModel::FractionRole);
+    if (fraction.isValid()) {
+        const QRectF bar(left, y, fullWidth, 4);
+        QPainterPath track;
+        track.addRoundedRect(bar, 2, 2);
+        p->fillPath(track, toQColor(palette.subtleFillColor()));
+        const double f = std::clamp(fraction.toDouble(), 0.0, 1.0);
+        if (f > 0) {
+            QPainterPath done;
+            done.addRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * f, bar.height()), 2, 2);
+            p->fillPath(done, toQColor(palette.accentColor()));
+        }
+    }
+    y += 8;
 
     p->setFont(option.font);
     const QFontMetrics fm(option.font);
     const bool failed = index.data(SubtitleJobsModel::FailedRole).toBool();
     p->setPen(toQColor(failed ? palette.errorForeground() : palette.secondaryTextColor()));
-    const int statusTop = text.top() + tm.height() + 2;
-    p->drawText(QRect(text.left(), statusTop, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                fm.elidedText(index.data(SubtitleJobsModel::StatusTextRole).toString(), Qt::ElideRight, text.width()));
+    p->drawText(QRect(left, y, fullWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                fm.elidedText(index.data(SubtitleJobsModel::StatusTextRole).toString(), Qt::ElideRight, fullWidth));
+    y += fm.height() + 2;
 
-    const double fraction = std::clamp(index.data(SubtitleJobsModel::FractionRole).toDouble(), 0.0, 1.0);
-    const QRectF bar(text.left(), card.bottom() - 10, text.width(), 4);
-    QPainterPath track;
-    track.addRoundedRect(bar, 2, 2);
-    p->fillPath(track, toQColor(palette.subtleFillColor()));
-    if (fraction > 0) {
-        QPainterPath done;
-        done.addRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()), 2, 2);
-        p->fillPath(done, toQColor(failed ? palette.errorForeground() : palette.accentColor()));
+    const QString error = index.data(SubtitleJobsModel::ErrorRole).toString();
+    if (!error.isEmpty()) {
+        p->setFont(small);
+        p->setPen(toQColor(palette.errorForeground()));
+        p->drawText(QRect(left, y, fullWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    sm.elidedText(error, Qt::ElideRight, fullWidth));
     }
 
     if (cancellable) {
@@ -211,6 +256,10 @@ SubtitleJobsDialog::SubtitleJobsDialog(SubtitleGenQueue* queue, QWidget* parent)
         m_empty->setPalette(p);
         m_list->viewport()->update();
     });
+    // The elapsed times of unfinished rows grow while the dialog is open.
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, m_list->viewport(), qOverload<>(&QWidget::update));
     showState(queue ? queue->state() : SubtitleGenQueueState());
 }
 
@@ -229,6 +278,10 @@ void SubtitleJobsDialog::showState(const SubtitleGenQueueState& state)
     m_clear->setVisible(terminal > 0);
     m_clear->setText(terminal == state.size() ? QStringLiteral("Clear finished") : QStringLiteral("Clear stopped"));
     m_cancelAll->setVisible(cancellable);
+    if (terminal < state.size())
+        m_clock->start();
+    else
+        m_clock->stop();
     // The list takes only the height it needs, and scrolls beyond the dialog's limit.
     const int rows = int(state.size());
     const int wanted = rows * (SubtitleJobDelegate::kRowHeight + SubtitleJobDelegate::kSpacing);
@@ -236,8 +289,33 @@ void SubtitleJobsDialog::showState(const SubtitleGenQueueState& state)
     adjustSize();
 }
 
+bool SubtitleJobsDialog::ticking() const
+{
+    return m_clock->isActive();
+}
+
+QString SubtitleJobsDialog::toolTipAt(const QPoint& viewportPos) const
+{
+    const QModelIndex index = m_list->indexAt(viewportPos);
+    if (!index.isValid())
+        return {};
+    if (index.data(SubtitleJobsModel::CancellableRole).toBool() &&
+        SubtitleJobDelegate::cancelRect(m_list->visualRect(index)).contains(viewportPos))
+        return QStringLiteral("Cancel this job");
+    return index.data(SubtitleJobsModel::ErrorRole).toString();
+}
+
 bool SubtitleJobsDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, m_list->viewport());
+        return true;
+    }
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_list->indexAt(mouse->position().toPoint());

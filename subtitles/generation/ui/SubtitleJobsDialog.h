@@ -6,6 +6,7 @@
 // Closing it changes nothing in the queue.
 
 #include "subtitles/generation/SubtitleGenQueue.h"
+#include "subtitles/generation/SubtitleJobTexts.h"
 
 #include <QAbstractListModel>
 #include <QDialog>
@@ -14,20 +15,30 @@
 
 class QLabel;
 class QListView;
+class QTimer;
 
 namespace pel {
 
 class KitButton;
 
-// The one line under a job's name: what it is doing or how it ended.
-QString subtitleJobStatusText(const SubtitleGenQueueEntry& entry);
+// The header of a job's card: its file and the language it is heard in.
+QString subtitleJobTitle(const SubtitleGenQueueEntry& entry);
 // Whether a row offers its own cancel action.
 bool subtitleJobCancellable(const SubtitleGenQueueEntry& entry);
 
 class SubtitleJobsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { EntryKeyRole = Qt::UserRole + 1, StatusTextRole, FractionRole, CancellableRole, FailedRole };
+    enum Role {
+        EntryKeyRole = Qt::UserRole + 1,
+        StatusTextRole,
+        FractionRole,  // none for a finished job: it shows no bar
+        CancellableRole,
+        FailedRole,
+        ChipLabelRole,
+        ChipToneRole,
+        ErrorRole
+    };
     explicit SubtitleJobsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setEntries(SubtitleGenQueueState entries);
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,7 +56,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Where a row's cancel action sits, in view coordinates.
     static QRect cancelRect(const QRect& row);
-    static constexpr int kRowHeight = 64;
+    static constexpr int kRowHeight = 72;
     static constexpr int kSpacing = 10;
 };
 
@@ -64,8 +75,13 @@ public:
     KitButton* cancelAllButton() const { return m_cancelAll; }
     KitButton* closeButton() const { return m_close; }
     SubtitleJobsModel* model() const { return m_model; }
+    // Whether the rows' times are being redrawn each second.
+    bool ticking() const;
     // Shows these entries (the queue's own on every change of it).
     void showState(const SubtitleGenQueueState& state);
+    // The tooltip at a point of the list: the cancel action's, else a row's whole
+    // message, which the row itself cuts to one line; empty for none.
+    QString toolTipAt(const QPoint& viewportPos) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +95,7 @@ private:
     KitButton* m_clear;
     KitButton* m_cancelAll;
     KitButton* m_close;
+    QTimer* m_clock;
 };
 
 }  // namespace pel

@@ -77,9 +77,10 @@ QSize AudioSyncDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 {
     const auto* model = qobject_cast<const AudioSyncModel*>(index.model());
     const int line = option.fontMetrics.height();
+    // No width of its own: the list gives every row its viewport's width, less the vertical bar.
     if (model && index.row() < model->entries().size() && model->entries()[index.row()].header)
-        return {option.rect.width(), line * 2 + 18};
-    return {option.rect.width(), line * 3 + 16};
+        return {0, line * 2 + 18};
+    return {0, line * 3 + 16};
 }
 
 void AudioSyncDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -318,8 +319,11 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
             [this] { setLibrary(m_watchEpisodes->rows(), m_movies); });
     connect(&m_watchMovies->watch(), &db::TableWatch::loaded, this,
             [this] { setLibrary(m_episodes, m_watchMovies->rows()); });
-    m_watchEpisodes->start();
-    m_watchMovies->start();
+    // After whoever made this tab has connected to its count.
+    QTimer::singleShot(0, this, [this] {
+        m_watchEpisodes->start();
+        m_watchMovies->start();
+    });
     rebuild();
 }
 
@@ -339,6 +343,7 @@ void AudioSyncTab::setLibrary(QList<db::LibraryEpisode> episodes, QList<db::Libr
     m_movies = std::move(movies);
     m_items = buildSyncCheckItems(m_episodes, m_movies);
     rebuild();
+    emit itemCountChanged(int(m_items.size()));
     if (!m_items.isEmpty() && !m_storedLoaded) {
         m_storedLoaded = true;
         QTimer::singleShot(0, this, [this] { loadStoredSyncResults(); });

@@ -113,8 +113,13 @@ public:
     TextBox* filterBox() const { return m_filter; }
     QCheckBox* showSettledBox() const { return m_showSettled; }
     QWidget* actionButton(const QString& name) const;
+    KitButton* analyzeAllButton() const { return m_analyzeAll; }
     QString emptyText() const;
     SyncShiftHost shiftHost();
+
+signals:
+    // The number of library rows with a linked subtitle, after each load.
+    void itemCountChanged(int count);
 
 private:
     void rebuild();

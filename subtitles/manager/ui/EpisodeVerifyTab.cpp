@@ -105,7 +105,8 @@ void EpisodeVerifyModel::refreshAll()
 QSize EpisodeVerifyDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     const int line = option.fontMetrics.height();
-    return {option.rect.width(), line * 5 + 24};
+    // No width of its own: the list gives every row its viewport's width, less the vertical bar.
+    return {0, line * 5 + 24};
 }
 
 void EpisodeVerifyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -7,6 +7,7 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/work/PoolRun.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -85,18 +86,51 @@ QCoro::Task<> TessalySettingsPage::load(QPointer<TessalySettingsPage> self)
     self->m_loading = false;
     self->build();
     emit self->loaded();
-    if (self->m_links.hardwareLine) {
-        std::optional<QString> line;
-        try {
-            const auto read = self->m_links.hardwareLine;
-            line = co_await read();
-        } catch (const std::exception&) {
-        }
-        if (!self || !line)
-            co_return;
-        self->m_hardware = line;
-        self->m_engineLine->setText(*line);
+    // Read again on the first build, so the page shows the guard as it is now.
+    readGuard(self, false);
+    readHardware(self);
+}
+
+QCoro::Task<> TessalySettingsPage::readHardware(QPointer<TessalySettingsPage> self)
+{
+    if (!self->m_links.hardwareLine)
+        co_return;
+    std::optional<QString> line;
+    try {
+        const auto read = self->m_links.hardwareLine;
+        line = co_await read();
+    } catch (const std::exception&) {
     }
+    if (!self || !line)
+        co_return;
+    self->m_hardware = line;
+    if (self->m_engineLine)
+        self->m_engineLine->setText(*line);
+}
+
+QCoro::Task<> TessalySettingsPage::readGuard(QPointer<TessalySettingsPage> self, bool reset)
+{
+    if (!self->m_links.guardState)
+        co_return;
+    const std::function<GuardState()> read = self->m_links.guardState;
+    const std::function<void()> clear = self->m_links.resetGuard;
+    const std::function<GuardState()> work = [read, clear, reset] {
+        if (reset && clear)
+            clear();
+        return read();
+    };
+    const GuardState state = co_await runInPool(work);
+    if (!self)
+        co_return;
+    self->m_guard = state;
+    self->build();
+    if (reset)
+        readHardware(self);
+}
+
+void TessalySettingsPage::tryGpuAgain()
+{
+    readGuard(QPointer<TessalySettingsPage>(this), true);
 }
 
 QCoro::Task<> TessalySettingsPage::write(QPointer<TessalySettingsPage> self, QString key,
@@ -146,6 +180,18 @@ void TessalySettingsPage::build()
                                      nullptr, true, engine);
         notice->setClosable(false);
         engine->addWidget(notice);
+    }
+    m_guardNotice = nullptr;
+    if (const std::optional<BackendNotice> guard = m_guard ? backendGuardNotice(*m_guard) : std::nullopt) {
+        KitButton* retry = nullptr;
+        if (guard->offersRetry) {
+            retry = new KitButton(QStringLiteral("Try the GPU again"), KitButton::Kind::Standard);
+            connect(retry, &QPushButton::clicked, this, [this] { tryGpuAgain(); });
+        }
+        m_guardNotice = new NoticeBar(guard->isError ? NoticeSeverity::Error : NoticeSeverity::Warning, guard->title,
+                                      guard->body, retry, true, engine);
+        m_guardNotice->setClosable(false);
+        engine->addWidget(m_guardNotice);
     }
     layout->addWidget(engine);
 

@@ -6,6 +6,7 @@
 // control writes its preference as soon as it changes.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/engine/BackendGuard.h"
 #include "subtitles/generation/SubtitleGenSettings.h"
 #include "subtitles/models/CuratedModels.h"
 
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace pel {
 
 class ChoiceBox;
+class NoticeBar;
 class ToggleSwitch;
 
 struct SpeechHardwareFacts {
@@ -42,6 +44,9 @@ struct TessalyPageLinks {
     // The Engine line; none leaves "Detecting…".
     std::function<QCoro::Task<std::optional<QString>>()> hardwareLine;
     std::function<void()> openAiModels;
+    // The crash guard's state (read off the interface thread) and its reset.
+    std::function<GuardState()> guardState;
+    std::function<void()> resetGuard;
 };
 
 class TessalySettingsPage : public QWidget {
@@ -52,12 +57,17 @@ public:
     const SubtitleGenSettings& settings() const { return m_settings; }
     ChoiceBox* modelBox() const { return m_model; }
     QLabel* noModelText() const { return m_noModel; }
+    NoticeBar* guardNotice() const { return m_guardNotice; }
+    // "Try the GPU again": the guard is reset and read again.
+    void tryGpuAgain();
 
 signals:
     void loaded();
 
 private:
     static QCoro::Task<> load(QPointer<TessalySettingsPage> self);
+    static QCoro::Task<> readGuard(QPointer<TessalySettingsPage> self, bool reset);
+    static QCoro::Task<> readHardware(QPointer<TessalySettingsPage> self);
     static QCoro::Task<> write(QPointer<TessalySettingsPage> self, QString key, std::optional<PreferenceValue> value,
                                std::function<void(SubtitleGenSettings&)> change);
     void build();
@@ -67,11 +77,13 @@ private:
     SubtitleGenSettings m_settings;
     QSet<QString> m_installed;
     std::optional<QString> m_hardware;
+    std::optional<GuardState> m_guard;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
     ChoiceBox* m_model = nullptr;
     QLabel* m_noModel = nullptr;
     QLabel* m_engineLine = nullptr;
+    NoticeBar* m_guardNotice = nullptr;
 };
 
 }  // namespace pel

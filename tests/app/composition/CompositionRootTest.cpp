@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
+#include "app/composition/LibraryWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/shell/StartedWork.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
+#include "jobs/watch/LibraryRootWatcher.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/scan/ScanState.h"
 #include "naming/sortbay/SortbayListActions.h"
@@ -49,13 +51,26 @@ protected:
         locations.legacyDataDir = m_data.filePath(QStringLiteral("legacy"));
         o.locations = locations;
         o.secureStore = std::make_unique<test::InMemorySecureStore>();
+        // A restart keeps the keyring, and with it the database key.
+        for (auto it = m_keptKeys.cbegin(); it != m_keptKeys.cend(); ++it)
+            test::await(o.secureStore->write(it.key(), it.value()));
         auto settings = std::make_unique<MemoryPreferences>();
         m_settings = settings.get();
         o.settings = std::move(settings);
         if (adjust)
             adjust(o);
+        auto* secure = dynamic_cast<test::InMemorySecureStore*>(o.secureStore.get());
         m_root = std::make_unique<CompositionRoot>(std::move(o));
+        m_secure = secure;
         test::await(m_root->preflightDatabase());
+    }
+    // Closes the program and starts it again over the same data folder.
+    void restart()
+    {
+        test::await(m_root->shutdown());
+        m_keptKeys = m_secure->entries();
+        m_root.reset();
+        makeRoot({});
     }
     void TearDown() override
     {
@@ -78,6 +93,8 @@ protected:
     test::TempDir m_data;
     test::TempDir m_tree;
     MemoryPreferences* m_settings = nullptr;
+    test::InMemorySecureStore* m_secure = nullptr;  // the root's
+    QHash<QString, QString> m_keptKeys;
     std::unique_ptr<CompositionRoot> m_root;
 };
 
@@ -148,6 +165,34 @@ TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)
     EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
     EXPECT_EQ(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!scans.hasBackgroundWork(), 10000);
+}
+
+// After a restart nothing has loaded the allowed folders yet when the root
+// watcher's first scan asks about its root.
+TEST_F(RootWithLibrary, AfterARestartTheRootWatcherIndexesAFileCopiedIntoARoot)
+{
+    m_root->createDatabase();
+    addRoot();
+    ASSERT_TRUE(test::await(m_root->trackedWork().idleWithin(std::chrono::seconds(10))));
+    restart();
+    m_root->createDatabase();
+    const QList<db::LibraryRoot> roots = test::await(m_root->database()->allLibraryRoots());
+    ASSERT_EQ(roots.size(), 1);
+    const qint64 id = roots.first().id;
+    LibraryRootWatcher& watcher = m_root->open()->library().rootWatcher();
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.watchedFolderCount(id) >= 1, 10000);
+
+    LogCapture log;
+    QString error;
+    const QString video = test::makeMedia(
+        QDir(m_tree.path()).filePath(QStringLiteral("Show Name/Season 1/Show.Name.S01E01.mkv")), {}, &error);
+    ASSERT_FALSE(video.isEmpty()) << error.toStdString();
+    // The watcher waits for the root to be quiet for 10 s before it scans.
+    db::AppDatabase& database = *m_root->database();
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")) == 1, 60000);
+    EXPECT_FALSE(log.contains(QStringLiteral("scanLibraryRoot: blocked")));
+    LibraryScanController& scans = m_root->open()->library().scans().scanController();
+    QTRY_VERIFY_WITH_TIMEOUT(!scans.busy() && !scans.hasBackgroundWork(), 20000);
 }
 
 TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAScan)
@@ -354,7 +399,6 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
 {
     m_root->createDatabase();
     const QStringList allowed{
-        QStringLiteral("packaged tool updates"),
         QStringLiteral("conversion queue's parallel jobs"),
         QStringLiteral("pipeline runs from watch folders"),
         QStringLiteral("scheduled jobs of parts not built yet"),

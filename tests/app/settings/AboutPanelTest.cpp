@@ -66,10 +66,10 @@ TEST(AboutPanel, FollowsTheUpdaterAndOffersInstallOnlyWhenAnUpdateIsReady)
 
     updates.reach(app::UpdateService::Status::downloading);
     EXPECT_FALSE(check->isEnabled());
-    EXPECT_EQ(status->text(), QStringLiteral("Downloading update…"));
+    EXPECT_EQ(status->text(), QStringLiteral("Downloading update… 0%"));
     updates.reach(app::UpdateService::Status::readyToInstall, QStringLiteral("1.3.0"));
     EXPECT_TRUE(check->isEnabled());
-    EXPECT_EQ(status->text(), QStringLiteral("Version 1.3.0 is ready to install."));
+    EXPECT_EQ(status->text(), QStringLiteral("Version 1.3.0 is ready."));
     ASSERT_FALSE(install->isHidden());
     install->click();
     test::drainPendingWork();

@@ -5,6 +5,9 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDialog>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace pel {
@@ -160,13 +163,56 @@ TEST(CoachTips, TheLaunchTipShowsOverTheWindowUntilDismissed)
     };
     QTRY_VERIFY(card() != nullptr);
     EXPECT_EQ(card()->title(), QStringLiteral("Switch tabs to navigate features"));
-    EXPECT_EQ(card()->geometry().right(), 1000 - 24 - 1);
+    EXPECT_EQ(window.mapFromGlobal(card()->mapToGlobal(QPoint(card()->width() - 1, 0))).x(), 1000 - 24 - 1);
+    EXPECT_EQ(window.mapFromGlobal(card()->mapToGlobal(QPoint(0, 0))).y(), 24);
     QTRY_COMPARE(holder.state().shownThisRun, 1);
     card()->gotItButton()->click();
     QTRY_VERIFY(card() && card()->title() == QStringLiteral("Tips can be turned off"));
     card()->gotItButton()->click();
     QTRY_VERIFY(card() == nullptr);
     EXPECT_EQ(holder.state().shownIds, (QStringList{"welcome.swap-tabs", "coach.toggle"}));
+    ControllerFixture::settleWrites(holder);
+}
+
+// What's new opens over the first home frame with the launch tip: the tip
+// goes over the dialog, can be dismissed there, and comes back over the
+// window when the dialog closes.
+TEST(CoachTips, ATipStaysAboveAnOpenDialogAndTakesClicksThere)
+{
+    test::TempDir dir;
+    auto store = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
+    CoachTipStateHolder holder(*store);
+    QWidget window;
+    window.resize(1000, 700);
+    auto* view = new QWidget(&window);
+    window.show();
+    offerLaunchCoachTips(view, &holder);
+    auto card = [&window]() -> CoachTipCard* {
+        CoachTipCard* shown = window.findChild<CoachTipCard*>();
+        return shown && shown->isVisible() ? shown : nullptr;
+    };
+    QTRY_VERIFY(card() != nullptr);
+    auto* dialog = new QDialog(&window);
+    dialog->resize(400, 300);
+    dialog->open();
+    QTRY_VERIFY(card() && card()->parentWidget() == dialog);
+    EXPECT_TRUE(card()->isWindow());
+    {
+        QDialog second(dialog);
+        second.open();
+        // Over the topmost dialog.
+        QTRY_VERIFY(card() && card()->parentWidget() == &second);
+    }
+    // Back over the dialog below.
+    QTRY_VERIFY(card() && card()->parentWidget() == dialog);
+    QTest::mouseClick(card()->gotItButton(), Qt::LeftButton);
+    QTRY_VERIFY(card() && card()->title() == QStringLiteral("Tips can be turned off"));
+    EXPECT_EQ(card()->parentWidget(), dialog);
+    delete dialog;
+    // The dialog's end does not take the tip with it.
+    QTRY_VERIFY(card() && card()->parentWidget() == &window);
+    QTest::mouseClick(card()->gotItButton(), Qt::LeftButton);
+    QTRY_VERIFY(card() == nullptr);
     ControllerFixture::settleWrites(holder);
 }
 
@@ -192,6 +238,36 @@ TEST(CoachTips, AShownScreenOffersItsTriggersTipsAndAHiddenOneNothing)
     offerCoachTips(screen, &holder, CoachTipTrigger::trackRecordOpened);
     QTRY_VERIFY(window.findChild<CoachTipCard*>() && window.findChild<CoachTipCard*>()->isVisible());
     EXPECT_EQ(window.findChild<CoachTipCard*>()->title(), QStringLiteral("Every operation is reversible"));
+    ControllerFixture::settleWrites(holder);
+}
+
+// The opening hook waits for the screen's first frame: a screen that is never
+// shown offers nothing, and one shown later offers its tips then.
+TEST(CoachTips, AScreenOffersItsTipsOnlyAfterItsFirstFrame)
+{
+    test::TempDir dir;
+    auto store = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
+    CoachTipStateHolder holder(*store);
+    QWidget window;
+    window.resize(1000, 700);
+    auto* screen = new QWidget(&window);
+    screen->hide();
+    window.show();
+    offerCoachTipsAfterFirstFrame(screen, &holder, CoachTipTrigger::trackRecordOpened);
+    QTRY_VERIFY(holder.ready().isFinished());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChild<CoachTipCard*>(), nullptr);
+    EXPECT_TRUE(holder.state().queuedIds.isEmpty());
+
+    screen->resize(400, 300);
+    screen->show();
+    QTRY_VERIFY(window.findChild<CoachTipCard*>() && window.findChild<CoachTipCard*>()->isVisible());
+    EXPECT_EQ(window.findChild<CoachTipCard*>()->title(), QStringLiteral("Every operation is reversible"));
+    // Offered once: a later repaint offers nothing more.
+    const QStringList queued = holder.state().queuedIds;
+    screen->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(holder.state().queuedIds, queued);
     ControllerFixture::settleWrites(holder);
 }
 

@@ -2,16 +2,29 @@
 // The settings window over the program's own page factory and composition
 // root, as the running program opens it.
 #include "app/composition/CompositionRoot.h"
+#include "app/composition/LibraryServices.h"
+#include "app/composition/LibraryWiring.h"
+#include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/screens/ui/SettingsScreens.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/SettingsScreen.h"
+#include "app/support/ui/StorageBanners.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
+#include "naming/patterns/ui/PatternAssistCard.h"
 #include "pipelines/ui/AutomationRulesPage.h"
+#include "core/types/PreferencesAccess.h"
+#include "subtitles/screens/ui/AiModelsPage.h"
 #include "subtitles/screens/ui/TessalySettingsPage.h"
+#include "views/settings/ui/LibraryRootsPage.h"
+#include "views/settings/ui/RetainedSubtitleLanguagesPanel.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +69,7 @@ protected:
 bool comesLater(SettingsCategory c)
 {
     using C = SettingsCategory;
-    return c == C::aiModels || settingsCategoryInfo(c).reserved || c == C::backgroundMode;
+    return settingsCategoryInfo(c).reserved || c == C::backgroundMode;
 }
 
 TEST_F(ProgramPages, EveryCategoryShowsItsPageAndNoneIsBlank)
@@ -98,6 +111,33 @@ TEST_F(ProgramPages, WorkflowShowsTheAutomationRulesOverTheOpenLibrary)
     test::drainPendingWork();
 }
 
+// Adding a root starts its scan; the page's own banner, under the roots and
+// their add button, follows the program's scans.
+TEST_F(ProgramPages, LibraryShowsTheIndexingBannerUnderItsRoots)
+{
+    SettingsScreen screen(SettingsCategory::library, programSettingsPages(*m_root, *m_security));
+    screen.resize(1100, 760);
+    screen.show();
+    auto* page = qobject_cast<LibraryRootsPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    auto* banner = page->findChild<IndexingProgressBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisibleTo(page));
+    EXPECT_EQ(banner->layout()->contentsMargins().top(), 6 + 12);
+    const std::shared_ptr<ScanStateStore> scans = m_root->open()->library().scans().scanController().scanState();
+    scans->markRootScanning(77);
+    scans->reportProgress(77, 3, QStringLiteral("/srv/films/Heat.mkv"), 3);
+    ASSERT_NE(banner->bar(), nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(page));
+    EXPECT_EQ(banner->bar()->title(), QStringLiteral("Indexing library…"));
+    auto* add = page->findChild<QPushButton*>(QStringLiteral("addLibraryRootButton"));
+    ASSERT_NE(add, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(banner->mapTo(page, QPoint(0, 0)).y() > add->mapTo(page, QPoint(0, 0)).y(), 5000);
+    scans->markRootFinished(77);
+    EXPECT_FALSE(banner->isVisibleTo(page));
+    test::drainPendingWork();
+}
+
 TEST_F(ProgramPages, TessalyShowsTheGenerationDefaultsAndSendsToAiModels)
 {
     SettingsScreen screen(SettingsCategory::tessaly, programSettingsPages(*m_root, *m_security));
@@ -114,6 +154,29 @@ TEST_F(ProgramPages, TessalyShowsTheGenerationDefaultsAndSendsToAiModels)
     ASSERT_NE(toModels, nullptr);
     toModels->click();
     EXPECT_EQ(screen.selected(), SettingsCategory::aiModels);
+    EXPECT_NE(qobject_cast<AiModelsPage*>(screen.currentPage()), nullptr);
+    test::drainPendingWork();
+}
+
+TEST_F(ProgramPages, PatternAssistShowsItsSectionsOnceItsValuesAreRead)
+{
+    SettingsScreen screen(SettingsCategory::patternAssist, programSettingsPages(*m_root, *m_security));
+    screen.show();
+    auto* card = screen.currentPage()->findChild<PatternAssistCard*>();
+    ASSERT_NE(card, nullptr);
+    auto* header = screen.currentPage()->findChild<SettingsHeroHeader*>();
+    ASSERT_NE(header, nullptr);
+    // While loading only the ring shows: no header, no sections.
+    if (card->isLoading()) {
+        EXPECT_FALSE(header->isVisible());
+        EXPECT_FALSE(card->body()->isVisible());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isLoading(); }, 30000));
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_TRUE(card->body()->isVisible());
+    EXPECT_FALSE(card->testButton()->icon().isNull()) << "Test connection carries its plug";
+    EXPECT_TRUE(card->endpointBox()->placeholderText().startsWith(QLatin1String("https://")));
+    EXPECT_FALSE(card->testingRing()->isVisible());
     test::drainPendingWork();
 }
 
@@ -128,6 +191,26 @@ TEST_F(ProgramPages, TypingBalListsLibraryOnlyAndMovesTheSelectionThere)
     screen.searchBox()->clear();
     EXPECT_EQ(screen.selected(), SettingsCategory::library) << "clearing keeps the selection";
     EXPECT_EQ(screen.listedCategories().size(), 14);
+    test::drainPendingWork();
+}
+
+// Choosing languages one after another keeps each of them, in the settings
+// and on the picker.
+TEST_F(ProgramPages, StorageLanguagePickerKeepsEveryLanguageChosen)
+{
+    SettingsScreen screen(SettingsCategory::storageBackups, programSettingsPages(*m_root, *m_security));
+    screen.show();
+    RetainedSubtitleLanguagesPanel* panel = nullptr;
+    QTRY_VERIFY((panel = screen.currentPage()->findChild<RetainedSubtitleLanguagesPanel*>()) != nullptr);
+    panel->chips()[0]->click();  // English
+    panel->chips()[1]->click();  // Spanish
+    const QString key = QStringLiteral("subtitle_cleanup_retained_languages");
+    QTRY_VERIFY(m_root->settings().getStringList(key) == (QStringList{QStringLiteral("en"), QStringLiteral("es")}));
+    EXPECT_TRUE(panel->chips()[0]->isChecked());
+    EXPECT_TRUE(panel->chips()[1]->isChecked());
+    EXPECT_TRUE(panel->summary()->text().startsWith(QLatin1String("Keeping 2 languages.")));
+    panel->chips()[0]->click();  // English again: dropped
+    QTRY_VERIFY(m_root->settings().getStringList(key) == QStringList{QStringLiteral("es")});
     test::drainPendingWork();
 }
 

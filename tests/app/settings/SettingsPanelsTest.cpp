@@ -136,7 +136,13 @@ TEST_F(SettingsPanelsTest, DropCharactersPanelStoresAppliesAndRegeneratesOnAChan
                               std::optional<QString>(QStringLiteral("'\u2019\u2018")), 2000);
     QTRY_COMPARE_WITH_TIMEOUT(naming.regenerations, 3, 2000);
 
-    // A blank typed changes nothing stored; the same set written again does not regenerate.
+    // Clearing the box keeps the ticked groups (the ampersand it still showed goes);
+    // a blank typed then changes nothing stored; the same set written again does not regenerate.
+    panel.otherBox()->setFocus();
+    QTest::keyClick(panel.otherBox(), Qt::Key_Backspace);
+    EXPECT_TRUE(panel.otherBox()->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("naming_drop_characters")),
+                              std::optional<QString>(QStringLiteral("'\u2019\u2018")), 2000);
     QTest::keyClicks(panel.otherBox(), QStringLiteral(" "));
     QTRY_COMPARE_WITH_TIMEOUT(store->getString(QStringLiteral("naming_drop_characters")),
                               std::optional<QString>(QStringLiteral("'\u2019\u2018")), 2000);

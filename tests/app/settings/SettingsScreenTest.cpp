@@ -202,6 +202,32 @@ TEST(SettingsBlocks, ResponsiveRowStacksBelow480)
     EXPECT_TRUE(row.isStacked());
 }
 
+// A choice that fills its row takes the row's width beside (or under) its label;
+// a fixed one keeps its own.
+TEST(SettingsBlocks, AFillChoiceTakesTheRowsWidth)
+{
+    const QList<ChoiceItem> items{{0, QStringLiteral("Keep in its folder  \u00b7  Example Show - S01E01.mkv"), {}}};
+    for (const int width : {700, 400}) {
+        SCOPED_TRACE(width);
+        ResponsiveLabeledRow fill(QStringLiteral("TV episodes"),
+                                  new ChoiceBox(
+                                      items, 0, [](QVariant) {}, ChoiceBox::Width::fill));
+        fill.resize(width, 80);
+        fill.show();
+        QTRY_VERIFY(fill.isStacked() == (width < 480));
+        QCoreApplication::processEvents();
+        auto* box = fill.findChild<ChoiceBox*>();
+        const int room = width < 480 ? width : width - 180 - 8;
+        EXPECT_GE(box->width(), room - 2);
+    }
+    ResponsiveLabeledRow fixed(QStringLiteral("Theme"), new ChoiceBox(
+                                                            items, 0, [](QVariant) {}, ChoiceBox::Width::compact));
+    fixed.resize(700, 80);
+    fixed.show();
+    QCoreApplication::processEvents();
+    EXPECT_LT(fixed.findChild<ChoiceBox*>()->width(), 300);
+}
+
 struct CountingNaming : NamingChangeHandler {
     QCoro::Task<> regenerateNames() override
     {

@@ -12,8 +12,10 @@
 #include "app/shell/ui/RetentionPrompt.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
+#include "views/docs/ui/MarkdownView.h"
 #include "core/diag/TelemetryService.h"
 #include "core/log/Log.h"
+#include "core/theme/ThemeCatalog.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -21,11 +23,13 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
 #include "core/ui/ToggleSwitch.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QSlider>
 #include <QCoroFuture>
 #include <QDir>
@@ -36,6 +40,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -398,7 +404,12 @@ TEST(CustomizeDashboard, TheWorkingCopyIsEditedAndOnlySaveStoresIt)
         auto* visible = dialog.rows()[1]->findChild<ToggleSwitch*>(QStringLiteral("visibleSwitch"));
         visible->click();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(dialog.rows()[1]->findChild<QComboBox*>(QStringLiteral("sizeBox"))->isEnabled());
+        auto* picker = dialog.rows()[1]->findChild<QComboBox*>(QStringLiteral("sizeBox"));
+        EXPECT_TRUE(picker->isEnabled());
+        EXPECT_EQ(picker->currentText(), QStringLiteral("Standard"));
+        picker->setCurrentIndex(2);
+        emit picker->activated(2);
+        EXPECT_EQ(dialog.working()[1].size, QStringLiteral("large")) << "the row's size picker edits the copy";
         dialog.resetToDefaults();
         dialog.findChild<QPushButton*>(QStringLiteral("cancelLayout"))->click();
         EXPECT_FALSE(prefs.contains(QString::fromLatin1(HomeCardLayout::kKey))) << "Cancel stores nothing";
@@ -666,6 +677,27 @@ TEST(FirstRunSetup, TheWizardWalksItsPagesAndKeepsChoicesBothWays)
     EXPECT_FALSE(f.store->contains(QStringLiteral("onboarding_completed"))) << "nothing stored before the end";
 }
 
+TEST(FirstRunSetup, AChoiceCardChangesItsLookOverAShortAnimation)
+{
+    QWidget host;
+    auto* card =
+        new SetupChoiceCard(QStringLiteral("check"), QStringLiteral("Online"), QStringLiteral("Look up"), &host);
+    card->setSelected(true);
+    EXPECT_EQ(card->selectedLook(), 1.0) << "a card not on screen takes its look at once";
+    card->setSelected(false);
+    EXPECT_EQ(card->selectedLook(), 0.0);
+
+    host.resize(480, 120);
+    card->resize(460, 100);
+    host.show();
+    card->setSelected(true);
+    EXPECT_TRUE(card->isSelected()) << "the choice itself is there at once";
+    EXPECT_LT(card->selectedLook(), 1.0) << "the selected look fades in";
+    QTRY_VERIFY_WITH_TIMEOUT(card->selectedLook() == 1.0, 5000);
+    card->setSelected(false);
+    QTRY_VERIFY_WITH_TIMEOUT(card->selectedLook() == 0.0, 5000);
+}
+
 TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalettes)
 {
     SetupFixture f;
@@ -698,6 +730,20 @@ TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalet
     const FirstRunChoices c = screen.choices();
     EXPECT_EQ(c.colorPalette, QStringLiteral("forest"));
     EXPECT_EQ(c.accentScheme, QStringLiteral("custom"));
+
+    // The pages built before the change take the new colours: the finish
+    // page's cards were left dark on a light window.
+    const auto doorsIn = [&screen](const AppPalette& p) {
+        const QString fill = toQColor(p.controlFillColor()).name(QColor::HexArgb);
+        const QList<QFrame*> doors = screen.findChildren<QFrame*>(QStringLiteral("setupDoor"));
+        return !doors.isEmpty() &&
+               std::all_of(doors.begin(), doors.end(), [&fill](QFrame* d) { return d->styleSheet().contains(fill); });
+    };
+    for (const Brightness b : {Brightness::Light, Brightness::Dark}) {
+        const AppPalette p = buildAppPalette({}, b);
+        KitTheme::current().apply(p, effectiveAccentSwatch({}));
+        EXPECT_TRUE(doorsIn(p));
+    }
 }
 
 TEST(FirstRunSetup, TrashAndDiagnosticsBoxesToggleFromTheirLabelsAndTheEraseNoticeGoesOnce)
@@ -826,6 +872,13 @@ TEST(TermsScreen, OpensOnTheLicenceAndKeepsOnlyTheLastChosenText)
     test::drainPendingWork();  // the loads of the earlier tabs answer too
     EXPECT_EQ(screen.selectedDocument(), TermsAgreementScreen::kTerms);
     EXPECT_TRUE(screen.documentText()->startsWith(QStringLiteral("# Terms of use")));
+    // Drawn by the documentation's Markdown view: the heading without its marker.
+    ASSERT_NE(screen.documentView(), nullptr);
+    EXPECT_EQ(screen.documentView()->document(), *screen.documentText());
+    QStringList headings;
+    for (const QLabel* l : screen.documentView()->findChildren<QLabel*>(QStringLiteral("markdownHeading")))
+        headings << l->text();
+    EXPECT_TRUE(headings.contains(QStringLiteral("Terms of use"))) << headings.join(u'|').toStdString();
     screen.findChild<QPushButton*>(QStringLiteral("acceptTerms"))->click();
     screen.findChild<QPushButton*>(QStringLiteral("declineTerms"))->click();
     EXPECT_EQ(agreed, 1);

@@ -5,8 +5,10 @@
 
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/fs/PathLocks.h"
+#include "library/identify/LibraryIdentify.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
@@ -15,6 +17,7 @@
 #include "naming/organise/ui/OrganisePage.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
+#include "views/review/ui/NamePickerDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -214,12 +217,12 @@ TEST(LibraryActionSlots, NamingAFilmAsksAgainAfterARefusalAndOffersUndo)
     EXPECT_TRUE(titles(&tab).isEmpty());
 
     // An unusable name is refused inside the dialog, which asks again with the text kept.
-    answers = {app::NameChoice{QStringLiteral("a/b"), QStringLiteral("typed"), false},
+    answers = {app::NameChoice{QStringLiteral("!!!"), QStringLiteral("typed"), false},
                app::NameChoice{QStringLiteral("My Film"), QStringLiteral("typed"), false}};
     links.films.name(&tab, films[0]);
     QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Now called “My Film”")}, 5000);
     ASSERT_EQ(asked.size(), 3);
-    EXPECT_EQ(asked[2].typed, QStringLiteral("a/b"));
+    EXPECT_EQ(asked[2].typed, QStringLiteral("!!!"));
     EXPECT_FALSE(asked[2].error.isEmpty());
     EXPECT_EQ(relabelled, 1);
     const db::QueryResult rows = syncWait(database->select(QStringLiteral("SELECT name FROM title_overrides")));
@@ -229,6 +232,41 @@ TEST(LibraryActionSlots, NamingAFilmAsksAgainAfterARefusalAndOffersUndo)
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(undone.size(), 1, 5000);
+}
+
+TEST(LibraryActionSlots, NamingAFilmOpensTheNamePickerWithTheKnownTitles)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryMovie film = dbtest::libraryMovie(QStringLiteral("/films/Film (2001)/film.mkv"));
+    film.title = QStringLiteral("Service Title");
+    film.tvdbId = 11;
+    film.matchStatus = QStringLiteral("Matched");
+    syncWait(database->upsertLibraryMovie(film));
+    app::LibraryActionServices s;
+    s.names.database = database.database.get();
+    s.loadTitles = [](NameTarget target) -> QCoro::Task<std::optional<views::AlternativeTitles>> {
+        views::AlternativeTitles t{target.name,
+                                   {{QStringLiteral("Le Titre"), QStringLiteral("original"), QStringLiteral("fra")}}};
+        co_return t;
+    };
+    views::LibraryTabLinks links;
+    links.films = app::filmActionSlots(s);
+    views::MoviesTab tab(links);
+    tab.show();
+    const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
+    tab.setFilms(films);
+    links.films.name(&tab, films[0]);
+    views::NamePickerDialog* picker = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((picker = tab.window()->findChild<views::NamePickerDialog*>()) &&
+                                 picker->titlesState() == views::NamePickerDialog::TitlesState::loaded,
+                             5000);
+    EXPECT_EQ(picker->lineLabels(), (QStringList{"Use the service's name", "Le Titre"}));
+    picker->choose(QStringLiteral("choice:0"));
+    picker->useButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Now called “Le Titre”")}, 5000);
+    const db::QueryResult rows = syncWait(database->select(QStringLiteral("SELECT name FROM title_overrides")));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows.front()[0].text(), QStringLiteral("Le Titre"));
 }
 
 TEST(LibraryActionSlots, TheFilmMenuTurnsAFilmIntoAnEpisode)
@@ -476,9 +514,71 @@ TEST(LibraryActionSlots, TheShowPageRemovesItsSelectedEpisodes)
     const QList<db::LibraryEpisode> left = syncWait(database->allLibraryEpisodes());
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.front().episode, 2);
+    EXPECT_TRUE(tab.openShowKey()) << "one episode is left: the page stays";
+
+    // The last episode selected and removed: the page goes with it.
+    tab.setEpisodes(left);
+    tab.toggleEpisode(QStringLiteral("/tv/Show/Season 1/Show.S01E02.mkv"));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.openShowKey(), 5000);
+    EXPECT_TRUE(syncWait(database->allLibraryEpisodes()).isEmpty());
 }
 
 }  // namespace
+
+TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfScans)
+{
+    dbtest::StartupDatabase database;
+    MemoryPreferences preferences;
+    for (int i = 1; i <= 3; ++i) {
+        db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Show/Season %1/Show.S0%1E01.mkv").arg(i));
+        e.showName = QStringLiteral("Show");
+        e.season = i;
+        e.episode = 1;
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    QList<RemoveOrDeleteRequest> asked;
+    QStringList prompts;
+    QStringList announced;
+    app::LibraryActionServices s;
+    s.removal.database = database.database.get();
+    s.removal.preferences = &preferences;
+    s.removal.ask = [&asked](QWidget*, RemoveOrDeleteRequest r) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
+        asked << r;
+        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, true, true};
+    };
+    s.removal.promptPinIfLocked = [&prompts](QWidget*, QString text) -> QCoro::Task<std::optional<QString>> {
+        prompts << text;
+        co_return QString();
+    };
+    s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
+    views::LibraryTabLinks links;
+    links.shows = app::showActionSlots(s);
+    views::TvShowsTab tab(links);
+    tab.show();
+    tab.setEpisodes(syncWait(database->allLibraryEpisodes()));
+    tab.openShow(QStringLiteral("Show"));
+    ASSERT_TRUE(tab.openShowKey());
+    QPushButton* remove = nullptr;
+    for (QPushButton* b : tab.showPage()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Remove or delete"))
+            remove = b;
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.openShowKey(), 5000);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].noun, QStringLiteral("series"));
+    EXPECT_EQ(asked[0].count, 3);
+    EXPECT_EQ(asked[0].name, tab.showDisplayName(QStringLiteral("Show")));
+    EXPECT_FALSE(asked[0].name.startsWith(QStringLiteral("name:"))) << "the shown name, not the show key";
+    EXPECT_EQ(asked[0].consequence, QStringLiteral("The series leaves the library."));
+    EXPECT_EQ(asked[0].scope, QStringLiteral("the show's folder, new episodes included"));
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Enter your PIN or password to delete this item.")});
+    EXPECT_TRUE(syncWait(database->allLibraryEpisodes()).isEmpty());
+    EXPECT_TRUE(preferences.getString(QStringLiteral("vtb_scan_exclusion_entries"))
+                    .value_or(QString())
+                    .contains(QStringLiteral("/tv/Show/")));
+}
 
 TEST(LibraryActionSlots, OrganizeOfFilmsAndShowsOpensTheOrganisePage)
 {
@@ -644,3 +744,30 @@ TEST(LibraryActionSlots, OpenFolderOpensTheShowsFolderOrSaysItIsGone)
         EXPECT_EQ(titles(&tab), opens ? QStringList() : QStringList{QStringLiteral("Folder no longer exists")});
     }
 }
+
+namespace {
+
+TEST(LibraryActionSlots, FindPostersOfflineWarnsAndStartsNothing)
+{
+    auto preferences = std::make_shared<MemoryPreferences>();
+    preferences->values.insert(QStringLiteral("use_online_mode"), false);
+    LibraryIdentify::Setup setup;
+    setup.preferences = preferences;
+    LibraryIdentify pass(std::move(setup));
+    app::LibraryActionServices s;
+    s.identify = &pass;
+    s.onlineMode = [] { return false; };
+    const views::LibraryUpkeepSlots upkeep = app::upkeepSlots(s);
+    EXPECT_FALSE(upkeep.fetchMissing) << "no database, no Fetch missing";
+    ASSERT_TRUE(upkeep.findPosters && upkeep.findingPosters && upkeep.stopFindingPosters);
+
+    QWidget tab;
+    tab.resize(640, 400);
+    tab.show();
+    upkeep.findPosters(&tab);
+    EXPECT_EQ(titles(&tab), QStringList{QStringLiteral("Turn on online mode to fetch posters.")});
+    EXPECT_FALSE(upkeep.findingPosters());
+    EXPECT_EQ(pass.progress().phase, QStringLiteral("idle")) << "the pass was never asked";
+}
+
+}  // namespace

@@ -36,6 +36,15 @@ QAction* entry(QMenu* menu, const QString& text)
     return nullptr;
 }
 
+// "Generate with AI…" of the row menu's Subtitles entries.
+QAction* generateEntry(QMenu* menu)
+{
+    QAction* subtitles = entry(menu, QStringLiteral("Subtitles"));
+    if (!subtitles || !subtitles->menu())
+        return nullptr;
+    return entry(subtitles->menu(), QStringLiteral("Generate with AI…"));
+}
+
 // Every open generation dialog over the screen.
 QList<SingleSubtitleDialog*> generationDialogs(QWidget* screen)
 {
@@ -110,10 +119,10 @@ TEST(SubtitleGenerationActions, AFilmRowOpensTheDialogAndQueuesItsFile)
 
     // A film whose file is missing offers no generation.
     std::unique_ptr<QMenu> missing(tab.filmMenu(goneIndex, &tab));
-    EXPECT_EQ(entry(missing.get(), QStringLiteral("Generate with AI")), nullptr);
+    EXPECT_EQ(generateEntry(missing.get()), nullptr);
 
     std::unique_ptr<QMenu> menu(tab.filmMenu(filmIndex, &tab));
-    QAction* generate = entry(menu.get(), QStringLiteral("Generate with AI"));
+    QAction* generate = generateEntry(menu.get());
     ASSERT_NE(generate, nullptr);
     generate->trigger();
     const QList<SingleSubtitleDialog*> dialogs = generationDialogs(&tab);
@@ -162,7 +171,7 @@ TEST(SubtitleGenerationActions, TheFirstGenerationExplainsWhereTheSubtitleComesF
     tab.show();
     tab.setFilms(syncWait(g.database->allLibraryMovies()));
     std::unique_ptr<QMenu> menu(tab.filmMenu(0, &tab));
-    entry(menu.get(), QStringLiteral("Generate with AI"))->trigger();
+    generateEntry(menu.get())->trigger();
     SubtitleSourceExplainer* explainer = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (explainer = tab.window()->findChild<SubtitleSourceExplainer*>()) && explainer->isVisible(); },
@@ -194,7 +203,7 @@ TEST(SubtitleGenerationActions, AnEpisodeRowAndItsPageOpenTheDialogForThatEpisod
     EXPECT_NE(tab.findChild<QPushButton*>(QStringLiteral("tv-subtitle-jobs")), nullptr);
 
     std::unique_ptr<QMenu> menu(tab.episodeMenu(0, &tab));
-    QAction* generate = entry(menu.get(), QStringLiteral("Generate with AI"));
+    QAction* generate = generateEntry(menu.get());
     ASSERT_NE(generate, nullptr);
     generate->trigger();
     ASSERT_EQ(generationDialogs(&tab).size(), 1);
@@ -206,14 +215,17 @@ TEST(SubtitleGenerationActions, AnEpisodeRowAndItsPageOpenTheDialogForThatEpisod
     EXPECT_TRUE(QTest::qWaitFor([&] { return generationDialogs(&tab).isEmpty(); }, 2000));
     EXPECT_TRUE(g.queue->state().isEmpty()) << "Cancel queues nothing";
 
-    // The episode's page: its Subtitles button opens the same dialog.
+    // The episode's page: its Subtitles drop-down opens the same dialog.
     tab.openEpisode(tab.episodes().front().id);
     auto* bar = tab.findChild<library_view::LibraryItemActionBar*>(QStringLiteral("library-item-actions"));
     ASSERT_NE(bar, nullptr);
     QPushButton* subtitles = bar->button(library_view::LibraryItemAction::Subtitles);
     ASSERT_NE(subtitles, nullptr);
     ASSERT_TRUE(subtitles->isEnabled());
-    QTest::mouseClick(subtitles, Qt::LeftButton);
+    ASSERT_NE(subtitles->menu(), nullptr);
+    QAction* fromBar = entry(subtitles->menu(), QStringLiteral("Generate with AI…"));
+    ASSERT_NE(fromBar, nullptr);
+    fromBar->trigger();
     ASSERT_EQ(generationDialogs(&tab).size(), 1);
     g.start(generationDialogs(&tab)[0]);
     ASSERT_EQ(g.queue->state().size(), 1);
@@ -248,7 +260,7 @@ TEST(RenderShots, SubtitleGenerationFromTheLibrary)
             EXPECT_TRUE(picture.save(folder + u'/' + name + u'_' + frame.suffix()));
         };
         std::unique_ptr<QMenu> menu(tab->filmMenu(0, tab));
-        entry(menu.get(), QStringLiteral("Generate with AI"))->trigger();
+        generateEntry(menu.get())->trigger();
         SingleSubtitleDialog* dialog = generationDialogs(tab).value(0);
         ASSERT_NE(dialog, nullptr);
         QPointer<SingleSubtitleDialog> held(dialog);

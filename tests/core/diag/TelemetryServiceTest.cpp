@@ -289,12 +289,15 @@ TEST(TelemetryService, OptInsAreReadAtStartAndStoredWhenChanged)
     EXPECT_FALSE(service.telemetryOptIn());
 
     // A crash-report client, when there is one, follows the choice.
+    // The outbox of problem reports follows it too.
     QList<bool> toggles;
+    QList<bool> outbox;
     TelemetryService::Options o;
     o.crashReporting = [&toggles](bool on) -> QCoro::Task<> {
         toggles << on;
         co_return;
     };
+    o.offlineReports = [&outbox](bool on) { outbox << on; };
     TelemetryService withClient(o);
     {
         LogCapture log;
@@ -303,6 +306,7 @@ TEST(TelemetryService, OptInsAreReadAtStartAndStoredWhenChanged)
     }
     await(withClient.setOptIns(false, prefs, true));
     EXPECT_EQ(toggles, (QList<bool>{true, false}));
+    EXPECT_EQ(outbox, (QList<bool>{true, false}));
     EXPECT_TRUE(withClient.telemetryOptIn());
     EXPECT_GE(changes, 2);
 }

@@ -84,6 +84,47 @@ TEST(Log, RegisteredSecretsAreMaskedInAnyShape)
     pel::forgetLogSecret(QStringLiteral("an"));
 }
 
+// Where registered values meet or overlap, no character of either shows;
+// values that merely follow each other stay separate masks.
+TEST(Log, RegisteredValuesThatOverlapAreMaskedWhole)
+{
+    const QStringList values{QStringLiteral("abcd1234"), QStringLiteral("1234wxyz"), QStringLiteral("abcd")};
+    for (const QString& v : values)
+        pel::registerLogSecret(v);
+    struct Case {
+        const char* text;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"abcd1234wxyz", "***"},  // two values sharing "1234"
+        {"xabcd1234y", "x***y"},  // a value inside a longer one
+        {"abcdabcd", "******"},   // back to back
+        {"abcd", "***"},          // the whole text
+        {"ab abcd12 1234wxy", "ab ***12 1234wxy"},
+        {"nothing here", "nothing here"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pel::maskSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;
+    for (const QString& v : values)
+        pel::forgetLogSecret(v);
+    EXPECT_EQ(pel::maskSecrets(QStringLiteral("abcd1234")), QStringLiteral("abcd1234"));
+}
+
+// The case-insensitive patterns also match names spelled with letters that
+// fold to ASCII (the long s, the Kelvin sign); the quick pre-check must not
+// let those through.
+TEST(Log, NamesWithFoldingLettersAreStillMasked)
+{
+    const QString longS = QString(QChar(0x017F));
+    const QString kelvin = QString(QChar(0x212A));
+    EXPECT_EQ(pel::maskSecrets(QStringLiteral("pa") + longS + QStringLiteral("sword=topsecret9")),
+              QStringLiteral("pa") + longS + QStringLiteral("sword=***"));
+    EXPECT_EQ(pel::maskSecrets(QStringLiteral("x-api-") + kelvin + QStringLiteral("ey: k123456")),
+              QStringLiteral("x-api-") + kelvin + QStringLiteral("ey: ***"));
+    EXPECT_EQ(pel::maskSecrets(QStringLiteral("Coo") + kelvin + QStringLiteral("ie: sid=77")),
+              QStringLiteral("Coo") + kelvin + QStringLiteral("ie: ***"));
+}
+
 TEST(Log, OrdinaryTextIsLeftAlone)
 {
     const char* plain[] = {"Scanned 120 files in /media/films (3 new)", "mapping=/srv/media -> /mnt/media",

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/regex/EcmaRegex.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -576,7 +577,7 @@ TEST(EcmaRegexSyntax, DeepNestingAndLargeCaselessClassesStayCheap)
         const EcmaRegex re(pattern, QStringLiteral("i"));
         EXPECT_TRUE(re.isValid()) << re.errorString().toStdString();
     }
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 1000 * pel::test::kTimeLimitFactor);
     EXPECT_TRUE(EcmaRegex(QStringLiteral("[^\\d]\\W"), QStringLiteral("i")).test(QStringLiteral("k!")));
     EXPECT_FALSE(EcmaRegex(QStringLiteral("^[a-z]+$"), QStringLiteral("i")).test(QStringLiteral("ÄBC")));
     EXPECT_TRUE(EcmaRegex(QStringLiteral("^[à-ÿ]+$"), QStringLiteral("i")).test(QStringLiteral("ÀÉ")));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pel {
 namespace {
 
@@ -135,6 +137,21 @@ TEST(AppPaletteRoles, StatusFallsBackAcrossBrightnessAndSkipsDefaultPalette)
                                  *findAccessibilityPalette(QStringLiteral("default")));
     EXPECT_EQ(hex(withDefault.duplicateBackground()), "#FDE7E9");
     EXPECT_EQ(hex(withDefault.accentColor()), "#0066B4");
+}
+
+// Success shown as text on the window reads in both themes (the light chip
+// ink on a light window did not), and error text already did.
+TEST(AppPaletteRoles, SuccessTextReadsOnThePanelInBothThemes)
+{
+    const auto contrast = [](const ColorF& a, const ColorF& b) {
+        const double x = a.relativeLuminance(), y = b.relativeLuminance();
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    for (const Brightness b : {Brightness::Dark, Brightness::Light}) {
+        const AppPalette p(b, userAccentSwatch({}), std::nullopt, std::nullopt);
+        EXPECT_GE(contrast(p.successTextColor(), p.panelBackgroundColor()), 3.0) << int(b);
+        EXPECT_GE(contrast(p.errorForeground(), p.panelBackgroundColor()), 3.0) << int(b);
+    }
 }
 
 TEST(AppPaletteDecorations, ContrastShiftBlendAndShadows)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,36 @@ TEST(KitIcons, EveryIconRendersInItsColour)
     EXPECT_TRUE(kitIconSvg(QStringLiteral("no-such-icon")).isEmpty());
 }
 
+// Rendered once per name, colour, size and ratio; a theme change drops them,
+// and a caller painting on its copy never changes the next one handed out.
+TEST(KitIcons, RenderedIconsAreSharedUntilTheThemeChanges)
+{
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
+    EXPECT_EQ(kitIconCacheSize(), 0);
+    const QPixmap first = kitIconPixmap(QStringLiteral("trash"), QColor(255, 0, 0), 16, 2.0);
+    EXPECT_EQ(first.cacheKey(), kitIconPixmap(QStringLiteral("trash"), QColor(255, 0, 0), 16, 2.0).cacheKey());
+    for (const QPixmap& other : {kitIconPixmap(QStringLiteral("trash"), QColor(0, 0, 255), 16, 2.0),
+                                 kitIconPixmap(QStringLiteral("trash"), QColor(255, 0, 0, 128), 16, 2.0),
+                                 kitIconPixmap(QStringLiteral("trash"), QColor(255, 0, 0), 20, 2.0),
+                                 kitIconPixmap(QStringLiteral("trash"), QColor(255, 0, 0), 16, 1.0),
+                                 kitIconPixmap(QStringLiteral("copy"), QColor(255, 0, 0), 16, 2.0)})
+        EXPECT_NE(other.cacheKey(), first.cacheKey());
+    EXPECT_EQ(first.devicePixelRatio(), 2.0);
+    EXPECT_EQ(first.size(), QSize(32, 32));
+
+    QPixmap mine = kitIconPixmap(QStringLiteral("copy"), QColor(255, 0, 0), 16);
+    mine.fill(Qt::green);
+    EXPECT_NE(kitIconPixmap(QStringLiteral("copy"), QColor(255, 0, 0), 16).toImage().pixelColor(0, 0),
+              QColor(Qt::green));
+
+    const QIcon icon = kitIcon(QStringLiteral("trash"), QColor(255, 0, 0), 16);
+    EXPECT_EQ(icon.cacheKey(), kitIcon(QStringLiteral("trash"), QColor(255, 0, 0), 16).cacheKey());
+    EXPECT_GT(kitIconCacheSize(), 0);
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    EXPECT_EQ(kitIconCacheSize(), 0);
+    EXPECT_NE(icon.cacheKey(), kitIcon(QStringLiteral("trash"), QColor(255, 0, 0), 16).cacheKey());
+}
+
 TEST(KitThemeApply, SetsPaletteAndStyleSheetFromRoles)
 {
     const AppPalette light = buildAppPalette({}, Brightness::Light);
@@ -64,6 +95,40 @@ TEST(KitThemeApply, SetsPaletteAndStyleSheetFromRoles)
     KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}), 2.0);
     EXPECT_EQ(KitTheme::current().focusGlowFactor(), 2.0);
     EXPECT_EQ(KitTheme::current().kitAccent().toHex(), QStringLiteral("#4CA0E0"));
+}
+
+// A label sized by the kit keeps its size and weight through theme changes,
+// shown or not, in a scaled scope or not.
+TEST(KitThemeApply, StyledLabelsKeepTheirSizeThroughAThemeChange)
+{
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    QWidget window;
+    auto* col = new QVBoxLayout(&window);
+    auto* heading = new QLabel(QStringLiteral("Heading"));
+    styleLabel(heading, 15, TextTone::Primary, QFont::Bold);
+    auto* small = new QLabel(QStringLiteral("Small"));
+    styleLabel(small, 8.25, TextTone::Secondary);
+    col->addWidget(heading);
+    col->addWidget(small);
+    // Sized for a small window first, then again for the larger one it becomes.
+    window.resize(400, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    const double firstPoints = heading->font().pointSizeF();
+    window.resize(1400, 900);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(heading->font().pointSizeF() > firstPoints, 2000);
+    const double headingPoints = heading->font().pointSizeF();
+    const double smallPoints = small->font().pointSizeF();
+    ASSERT_GT(headingPoints, smallPoints);
+    for (const Brightness b : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+        KitTheme::current().apply(buildAppPalette({}, b), effectiveAccentSwatch({}));
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(heading->font().pointSizeF(), headingPoints);
+        EXPECT_EQ(heading->font().weight(), QFont::Bold);
+        EXPECT_DOUBLE_EQ(small->font().pointSizeF(), smallPoints);
+    }
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
 }
 
 TEST(KitThemeInstall, TheInstalledThemeStylesTheApplicationUntilItGoes)
@@ -224,6 +289,35 @@ TEST(KitButtonLook, AccentKindIsStyledAndScaled)
     window.resize(1280, 720);
     QApplication::processEvents();
     EXPECT_EQ(b->minimumHeight(), 32);
+}
+
+// The scale sets a box's font as it is built; its drop-down list, made only
+// when first opened, opens in that font all the same, and follows later changes.
+TEST(ComboBoxFont, TheListOpensInTheScaledFont)
+{
+    QWidget window;
+    auto* scope = new UiScaleScope(&window);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* box = new ComboBox(content);
+    box->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    column->addWidget(box);
+    scope->setContent(content);
+    auto* wl = new QVBoxLayout(&window);
+    wl->addWidget(scope);
+    scope->setScale(1.5);
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 15.0);
+    box->showPopup();
+    EXPECT_DOUBLE_EQ(box->view()->font().pointSizeF(), 15.0);
+    box->hidePopup();
+    scope->setScale(1.0);
+    EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 10.0);
+    box->showPopup();
+    EXPECT_DOUBLE_EQ(box->view()->font().pointSizeF(), 10.0);
+    box->hidePopup();
 }
 
 // A wheel turned while the user scrolls a page passes over combo boxes: it

@@ -147,13 +147,11 @@ TEST_F(NoticeFixture, BlankErrorShowsTitleAndDetailOnly)
 
 TEST_F(NoticeFixture, BarIsRemovedAfterItsDurationAndTheTaskCompletes)
 {
-    bool done = false;
     auto task = showAppNotice(inner, QStringLiteral("Gone soon"), std::nullopt, std::nullopt, 50);
-    task.then([&] { done = true; });
     ASSERT_EQ(overlay->bars().size(), 1);
-    EXPECT_FALSE(done);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
-    EXPECT_TRUE(overlay->bars().isEmpty());
+    EXPECT_FALSE(task.isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->bars().isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
 }
 
 TEST_F(NoticeFixture, CloseButtonRemovesTheBar)
@@ -165,12 +163,18 @@ TEST_F(NoticeFixture, CloseButtonRemovesTheBar)
     EXPECT_TRUE(overlay->bars().isEmpty());
 }
 
-TEST_F(NoticeFixture, NoOverlayShowsNothingAndCompletesAtOnce)
+// An error raised before the page showed any notice still reaches the user.
+TEST_F(NoticeFixture, APageWithoutAnOverlayGetsOneOverItsWindow)
 {
-    QWidget loose;
-    EXPECT_EQ(postAppNotice(&loose, QStringLiteral("x")), nullptr);
+    QWidget window;
+    auto* page = new QWidget(&window);
+    NoticeBar* bar = postAppNotice(page, QStringLiteral("Export failed"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(NoticeOverlay::of(page), nullptr);
+    EXPECT_EQ(NoticeOverlay::of(page)->parentWidget(), &window);
+    EXPECT_EQ(postAppNotice(nullptr, QStringLiteral("x")), nullptr);
     bool done = false;
-    showAppNotice(&loose, QStringLiteral("x")).then([&] { done = true; });
+    showAppNotice(nullptr, QStringLiteral("x")).then([&] { done = true; });
     EXPECT_TRUE(done);
 }
 

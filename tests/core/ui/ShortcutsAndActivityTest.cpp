@@ -70,7 +70,7 @@ TEST(KeyboardShortcuts, DialogMarksTheCurrentGroupAndCloses)
     EXPECT_NE(names[1]->palette().color(QPalette::WindowText), accent);
     // Never taller than the window it was opened on.
     EXPECT_LE(dialog->sizeHint().height(), window.height());
-    EXPECT_EQ(dialog->findChildren<QLabel*>(QStringLiteral("keycap")).size(), 30);
+    EXPECT_EQ(dialog->findChildren<QLabel*>(QStringLiteral("keycap")).size(), 34);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The colour previews and small shared pieces: status colours by exact text,
-// the server kind icons, the logo's word mark and the licence capitaliser.
+// the server kind icons, the logo's word mark, the licence capitaliser, the
+// option and choice cards and the copied details of an unreachable folder.
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/NoticeBar.h"
 #include "core/ui/StatusPreviews.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,7 +26,7 @@ TEST(StatusPreviews, StatusColoursFollowTheExactStatusText)
         const char* status;
         QColor colour;
     } cases[] = {
-        {"Ready", toQColor(p.successForeground())},
+        {"Ready", toQColor(p.successTextColor())},
         {"Local Ready", orange},
         {"Review", orange},
         {"Ambiguous", purple},
@@ -88,6 +92,82 @@ TEST(StatusPreviews, ASelectedPreviewRowIsMarked)
     const QList<StatusBadge*> badges = selected.findChildren<StatusBadge*>();
     ASSERT_EQ(badges.size(), 1);
     EXPECT_EQ(badges.front()->text(), QStringLiteral("Review"));
+}
+
+TEST(StatusPreviews, FolderDetailsCarryTheSystemMessageOnlyWhenThereIsOne)
+{
+    FolderIssue issue{QStringLiteral("Movies"), QStringLiteral("/mnt/nas/movies"), QStringLiteral("Not mounted"),
+                      QStringLiteral("The share is not mounted right now."), std::nullopt};
+    const QString three = folderIssueDetails(issue);
+    EXPECT_EQ(three, QStringLiteral("Movies\n/mnt/nas/movies\nNot mounted. The share is not mounted right now."));
+    issue.systemMessage = QString();
+    EXPECT_EQ(folderIssueDetails(issue), three);
+    issue.systemMessage = QStringLiteral("No such file or directory");
+    EXPECT_EQ(folderIssueDetails(issue), three + QStringLiteral("\nSystem message: No such file or directory"));
+
+    QWidget screen;
+    auto* overlay = NoticeOverlay::install(&screen);
+    screen.resize(400, 300);
+    screen.show();
+    copyFolderIssueDetails(&screen, issue);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), folderIssueDetails(issue));
+    ASSERT_FALSE(overlay->bars().isEmpty());
+    EXPECT_EQ(overlay->bars().back()->title(), QStringLiteral("Copied details"));
+}
+
+TEST(StatusPreviews, AnOptionCardRunsItsTapAndShowsItsSelection)
+{
+    int taps = 0;
+    OptionCard card(QStringLiteral("folder"), QStringLiteral("On this machine"), QStringLiteral("Fastest scans"), false,
+                    [&taps] { ++taps; });
+    card.resize(360, card.heightForWidth(360));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    EXPECT_EQ(card.title(), QStringLiteral("On this machine"));
+    EXPECT_DOUBLE_EQ(card.selectedLook(), 0.0);
+    // A press on a label inside the card is the card's.
+    QLabel* description = card.findChildren<QLabel*>().at(2);
+    QTest::mouseClick(&card, Qt::LeftButton, {}, description->geometry().center());
+    EXPECT_EQ(taps, 1);
+    card.setSelected(true);
+    EXPECT_TRUE(card.isSelected());
+    QTRY_VERIFY(card.selectedLook() == 1.0);
+    card.setSelected(false);
+    QTRY_VERIFY(card.selectedLook() == 0.0);
+
+    // A long description wraps: the card grows taller as it narrows.
+    OptionCard wordy(QStringLiteral("info"), QStringLiteral("Title"),
+                     QStringLiteral("A description long enough to need several lines once the card is narrow."), true,
+                     {});
+    EXPECT_GT(wordy.heightForWidth(220), wordy.heightForWidth(800));
+    EXPECT_DOUBLE_EQ(wordy.selectedLook(), 1.0);
+}
+
+TEST(StatusPreviews, AChoiceCardListsItsPointsUnderTheirHeadings)
+{
+    int presses = 0;
+    ChoiceCard card({QStringLiteral("rename"),
+                     QStringLiteral("Smart renaming"),
+                     QStringLiteral("PEL names it."),
+                     {QStringLiteral("Messy names"), QStringLiteral("Tom & Jerry <b>")},
+                     {QStringLiteral("Looks each file up")},
+                     QStringLiteral("Choose a folder"),
+                     QStringLiteral("or drag files in")},
+                    [&presses] { ++presses; });
+    QStringList texts;
+    for (const QLabel* label : card.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    const QString all = texts.join(QLatin1Char('|'));
+    EXPECT_LT(all.indexOf(QLatin1String("USE THIS WHEN")), all.indexOf(QLatin1String("Messy names")));
+    EXPECT_LT(all.indexOf(QLatin1String("Messy names")), all.indexOf(QLatin1String("WHAT IT DOES")));
+    EXPECT_LT(all.indexOf(QLatin1String("WHAT IT DOES")), all.indexOf(QLatin1String("Looks each file up")));
+    // A point is shown as typed, never read as markup.
+    EXPECT_TRUE(all.contains(QLatin1String("Tom &amp; Jerry &lt;b&gt;")));
+    EXPECT_TRUE(all.contains(QLatin1String("or drag files in")));
+    EXPECT_EQ(card.button()->text(), QStringLiteral("Choose a folder"));
+    card.button()->click();
+    EXPECT_EQ(presses, 1);
 }
 
 }  // namespace

@@ -112,6 +112,13 @@ TEST_F(ZoomFixture, ScaleRecordsInsideAndOutsideTheScope)
     EXPECT_EQ(outside.scale, 1.0);
     EXPECT_EQ(outside.windowWidth, 800);
     EXPECT_DOUBLE_EQ(outside.space(8), 5.0);
+    // A small card floating over the window, or over its dialog, follows the window too.
+    QWidget card(&window, Qt::Tool | Qt::FramelessWindowHint);
+    card.resize(340, 120);
+    EXPECT_EQ(uiScaleOf(&card).windowWidth, 800);
+    QWidget overDialog(&dialog, Qt::Tool | Qt::FramelessWindowHint);
+    overDialog.resize(340, 120);
+    EXPECT_EQ(uiScaleOf(&overDialog).windowWidth, 800);
 }
 
 TEST_F(ZoomFixture, WatchersFollowScaleAndResize)
@@ -128,6 +135,68 @@ TEST_F(ZoomFixture, WatchersFollowScaleAndResize)
     const int calls = spaces.size();
     controller.set(2.0);  // unchanged: no new call
     EXPECT_EQ(spaces.size(), calls);
+}
+
+// One watcher serves every widget: a widget built on its own follows the window
+// it is put in, a widget moved to another window follows that one only, and a
+// widget that is gone is never called again.
+TEST_F(ZoomFixture, WatchedWidgetsFollowTheirWindowWherever)
+{
+    QList<double> spaces;
+    auto* loose = new QWidget;
+    watchUiScale(loose, [&](const UiScale& s) { spaces.append(s.space(8)); });
+    ASSERT_EQ(spaces.size(), 1);
+    content->layout()->addWidget(loose);
+    EXPECT_DOUBLE_EQ(spaces.last(), 5.0);  // the 800 x 500 window
+    controller.set(2.0);
+    EXPECT_DOUBLE_EQ(spaces.last(), 10.0);
+
+    QWidget other;
+    other.resize(1280, 720);
+    auto* otherLayout = new QVBoxLayout(&other);
+    otherLayout->addWidget(loose);
+    EXPECT_DOUBLE_EQ(spaces.last(), 8.0) << "outside the scope, in a window of the reference size";
+    const int calls = spaces.size();
+    window.resize(1000, 600);
+    controller.set(1.5);
+    QApplication::processEvents();
+    EXPECT_EQ(spaces.size(), calls) << "the first window and its scope no longer reach it";
+
+    QList<double> second;
+    watchUiScale(loose, [&](const UiScale& s) { second.append(s.space(8)); });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.resize(800, 500);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(spaces.last(), 5.0);
+    EXPECT_DOUBLE_EQ(second.last(), 5.0);
+
+    delete loose;
+    const int before = spaces.size() + second.size();
+    other.resize(1280, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(spaces.size() + second.size(), before);
+
+    // A widget whose holder moves to another window while the first window and
+    // its scope go: it follows the window it is shown in, nothing left dangling.
+    QList<double> orphan;
+    auto* first = new QWidget;
+    auto* innerScope = new UiScaleScope(first);
+    auto* holder = new QWidget(innerScope);
+    auto* kept = new QWidget(holder);
+    watchUiScale(kept, [&](const UiScale& s) { orphan.append(s.scale); });
+    innerScope->setScale(1.5);
+    EXPECT_DOUBLE_EQ(orphan.last(), 1.5);
+    QWidget second2;
+    holder->setParent(&second2);  // the watched widget itself is not told
+    delete first;
+    second2.resize(900, 600);
+    second2.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second2));
+    EXPECT_DOUBLE_EQ(orphan.last(), 1.0);
+    second2.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(orphan.last(), 1.0);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ inline void makeEncryptedDatabase(const QString& path, const QString& hex)
 }  // namespace pel::dbtest
 
 #include "database/access/AppDatabase.h"
+#include "database/access/DatabaseWorker.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,16 @@ public:
         config.timings = {std::chrono::milliseconds(50), std::chrono::milliseconds(1)};
         database = std::make_unique<db::AppDatabase>(db::createLazyDatabaseConnection(config));
     }
-    ~StartupDatabase() { database->close(); }
+    ~StartupDatabase()
+    {
+        // A test may end while a statement is opening the database. The
+        // opening ends first, so that closing stops its worker instead of
+        // leaving it running into the program's exit.
+        spinUntil([] { return db::DatabaseWorker::openingsUnderWay() == 0; }, 30000);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        database->close();
+    }
     void reopen()
     {
         database->close();

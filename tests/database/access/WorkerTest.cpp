@@ -342,3 +342,31 @@ TEST(DatabaseWorker, CloseDuringTheOpeningStopsTheWorkerItProduced)
     EXPECT_FALSE(produced->isRunning());
     EXPECT_NE(databaseWorkerHandle(), produced);
 }
+
+// The first statement's own continuation can free the database (the program
+// does so when it stops during start-up); a statement still waiting on that
+// opening then resumes after its connection is gone and fails as closed.
+TEST(LazyConnection, AStatementWaitingOnTheOpeningOutlivesItsConnection)
+{
+    auto release = std::make_shared<QPromise<void>>();
+    release->start();
+    QFuture<void> released = release->future();
+    LazyDatabaseConnection::Opener opener =
+        [released](std::shared_ptr<TableChangeHub>) -> QCoro::Task<std::shared_ptr<DatabaseWorker>> {
+        QFuture<void> gate = released;
+        co_await gate;
+        co_return std::shared_ptr<DatabaseWorker>();
+    };
+    auto connection = std::make_shared<LazyDatabaseConnection>(std::move(opener));
+    QCoro::Task<std::shared_ptr<DatabaseWorker>> first = connection->worker();
+    QCoro::Task<std::shared_ptr<DatabaseWorker>> waiting = connection->worker();
+    bool firstDone = false;
+    auto dropped = first.then([&connection, &firstDone](std::shared_ptr<DatabaseWorker>) {
+        firstDone = true;
+        connection.reset();
+    });
+    release->finish();
+    EXPECT_THROW(syncWait(std::move(waiting)), DbClosedError);
+    EXPECT_TRUE(firstDone);
+    EXPECT_FALSE(connection);
+}

@@ -108,7 +108,7 @@ TEST(SchemaRegistry, RecordKindsFollowTheRecordLists)
         "WatchfolderConfig",  "RenameProfile",       "TrackRecordEntry",  "WatchEvent",          "StatsSnapshotRow",
         "IgnoredFile",        "ServerConnectionRow", "IndexedSeriesRow",  "LibraryRoot",         "CachedEpisode",
         "ProxySeasonCache",   "CachedSeriesRow",     "PreservedOriginal", "TranscodeQueueItem",  "SubtitleReviewItem",
-        "MediaItem"};
+        "MediaItem",          "StorageSourceConfig"};
     for (const TableDescriptor* t : allTables()) {
         const QString record = QString::fromLatin1(t->recordName);
         EXPECT_EQ(t->isValueRecord(), valueRecords.contains(record)) << t->name;

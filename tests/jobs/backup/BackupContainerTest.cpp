@@ -92,6 +92,9 @@ TEST(BackupContainer, TellsAWrongKeyFromADamagedOrForeignFile)
 {
     const QByteArray sealed = packBackupPayloadNow(smallEnvelope(), QStringLiteral("right")).bytes;
     const QByteArray gzip = packBackupPayloadNow(smallEnvelope(), std::nullopt).bytes;
+    // Flipped rather than overwritten: the sealed bytes are random, so a fixed value is sometimes already there.
+    QByteArray oneByteChanged = sealed;
+    oneByteChanged[40] = char(oneByteChanged[40] ^ 0x55);
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -105,8 +108,7 @@ TEST(BackupContainer, TellsAWrongKeyFromADamagedOrForeignFile)
         {"wrong key", sealed, QStringLiteral("wrong"), wrongKeyMessage(), true},
         {"cut to 44 bytes", sealed.left(44), QStringLiteral("right"), damagedBackupMessage(), false},
         {"cut after byte 45", sealed.left(sealed.size() - 3), QStringLiteral("right"), wrongKeyMessage(), true},
-        {"one byte changed", QByteArray(sealed).replace(40, 1, "\x55"), QStringLiteral("right"), wrongKeyMessage(),
-         true},
+        {"one byte changed", oneByteChanged, QStringLiteral("right"), wrongKeyMessage(), true},
         {"empty with key", QByteArray(), QStringLiteral("right"), damagedBackupMessage(), false},
         {"legacy length not a multiple of 16", QByteArray(50, '\x01'), QStringLiteral("right"), damagedBackupMessage(),
          false},

@@ -124,6 +124,33 @@ TEST_F(BackupWriterTest, EncryptsWithTheDatabaseKeyWhenAskedAndOpensOnlyWithIt)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("other"))));
 }
 
+TEST_F(BackupWriterTest, AKeyReadFromTheKeyringOutlivesTwoEncryptedBackups)
+{
+    // The keyring hands out a new string each time, owned only by the
+    // writer; a key destroyed once too often is freed while still in use.
+    const QString folder = dir.filePath(QStringLiteral("backups"));
+    addEpisode(QStringLiteral("/tv/a.mkv"));
+    test::await(prefs.setBool(kAutoEncryptSetting, true));
+    const QByteArray raw = QByteArray::fromBase64("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
+    const QString held = QString::fromLatin1(raw.toBase64());
+    LibraryBackupWriter::Dependencies deps;
+    deps.database = database.get();
+    deps.preferences = &prefs;
+    deps.databaseKeyText = [held]() -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(QString::fromLatin1(held.toLatin1()));
+    };
+    deps.clock = [this] { return now; };
+    {
+        LibraryBackupWriter keyring(std::move(deps));
+        test::await(keyring.backUp(folder));
+        addEpisode(QStringLiteral("/tv/b.mkv"));
+        const QString second = test::await(keyring.backUp(folder));
+        EXPECT_EQ(manifestOf(second)["diff"]["episodesAdded"], 1) << "the previous backup opened with the same key";
+    }
+    EXPECT_TRUE(held.isDetached());
+    EXPECT_EQ(test::await(openBackupFile(locateBackup(folder), held)).count("libraryEpisodes"), 2);
+}
+
 TEST_F(BackupWriterTest, AFailureAtAnyStepLeavesNoBackupFolder)
 {
     const QString folder = dir.filePath(QStringLiteral("backups"));

@@ -7,16 +7,19 @@
 #include "security/audit/AuditLog.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/storage/StorageTestSources.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
+#include <QTest>
 
 using namespace pel;
 
@@ -165,6 +168,59 @@ TEST(MissingEntries, ThePageListsRemovesAndSaysWhatItCouldNotCheck)
         if (auto* bar = qobject_cast<NoticeBar*>(w))
             notices << bar->title();
     EXPECT_TRUE(notices.contains(QStringLiteral("Removed 2 missing entries")));
+}
+
+// The selection bar's box shows none, some or all; the rows' check boxes add
+// to the selection (Shift: the range from the anchor) and Ctrl+A toggles all.
+TEST(MissingEntries, TheSelectionBarAndTheRowsCheckBoxes)
+{
+    Library l;
+    for (const char* name : {"A", "B", "C"})
+        l.insert(QStringLiteral("library_movies"),
+                 l.here + QStringLiteral("/") + QLatin1String(name) + QStringLiteral(".mkv"), QStringLiteral("title"),
+                 QLatin1String(name), true);
+    MissingEntriesLinks links;
+    links.database = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), l.database.database.get());
+    MissingEntriesPage page(links);
+    int loads = 0;
+    QObject::connect(&page, &MissingEntriesPage::loaded, &page, [&loads] { ++loads; });
+    page.resize(800, 500);
+    page.show();
+    // Only the page's own first load: a second one could outlive the database.
+    QElapsedTimer waited;
+    waited.start();
+    while (loads == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(page.entries().size(), 3);
+    QCheckBox* box = page.selectAllBox();
+    EXPECT_TRUE(box->isVisible()) << "shown with entries, before anything is selected";
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Select every entry listed (Ctrl+A)"));
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(page.removeSelectedButton()->isVisible());
+
+    // A click on the first row's check box, then Shift on the third's: all three.
+    QListView* list = page.list();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 22, first.center().y()));
+    ASSERT_EQ(page.selectedEntries().size(), 1);
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(page.removeSelectedButton()->isVisible());
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.left() + 22, second.center().y()));
+    EXPECT_EQ(page.selectedEntries().size(), 2) << "a check box adds, it does not select only its row";
+    page.checkBoxClicked(0, false);
+    EXPECT_EQ(page.selectedEntries().size(), 1) << "and takes its row out again";
+    page.checkBoxClicked(2, true);
+    EXPECT_EQ(page.selectedEntries().size(), 3);
+    EXPECT_EQ(box->checkState(), Qt::Checked);
+
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(page.selectedEntries().isEmpty()) << "Ctrl+A with all selected clears";
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(page.selectedEntries().size(), 3);
+    box->click();
+    EXPECT_TRUE(page.selectedEntries().isEmpty());
+    EXPECT_FALSE(page.removeSelectedButton()->isVisible());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/ui/MissingEntriesPage.h"
+#include "jobs/cleanup/ui/SmartPurgeFlow.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "library/storage/StorageHealth.h"
 #include "tests/library/storage/StorageTestSources.h"
@@ -100,5 +101,37 @@ TEST(RenderShots, MissingEntriesPage)
         test::await(page->load());
         page->list()->selectionModel()->select(page->list()->model()->index(0, 0), QItemSelectionModel::Select);
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("missing_entries"), frame));
+    });
+}
+
+TEST(RenderShots, SmartPurgeResultsDialog)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    SmartPurgeResult result;
+    const auto finding = [](const QString& oldName, std::optional<QString> newName, SmartPurgeVerdict verdict) {
+        SmartPurgeFinding f;
+        f.kind = QStringLiteral("movie");
+        f.oldFileName = oldName;
+        f.oldPath = QStringLiteral("/media/Films/") + oldName;
+        f.newFileName = newName;
+        if (newName)
+            f.newPath = QStringLiteral("/media/Moved/") + *newName;
+        f.verdict = verdict;
+        return f;
+    };
+    for (int i = 0; i < 8; ++i)
+        result.repointed << finding(QStringLiteral("Film %1 (2001).mkv").arg(i),
+                                    QStringLiteral("Film %1 (2001).mkv").arg(i), SmartPurgeVerdict::moved);
+    result.flaggedMissing << finding(QStringLiteral("Harbour Lights (2019).mkv"), std::nullopt,
+                                     SmartPurgeVerdict::missing);
+    result.pendingReconcile << finding(QStringLiteral("Holiday 2020.mkv"), QStringLiteral("Holiday 2020 final.mkv"),
+                                       SmartPurgeVerdict::renamed);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        auto* host = new QWidget;
+        std::unique_ptr<QWidget> window(test::showInShotWindow(host, frame.size));
+        SmartPurgeResultsDialog dialog(result, QStringLiteral("1 folder was not checked: USB drive."),
+                                       SmartPurgeFlowLinks{}, host, window.get());
+        dialog.show();
+        EXPECT_TRUE(test::saveShot(&dialog, QStringLiteral("smart_purge_results"), frame));
     });
 }

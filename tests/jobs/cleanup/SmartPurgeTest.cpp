@@ -3,8 +3,11 @@
 // name, likely renames proposed, the grace window, an unplugged drive left
 // alone, and the automatic period.
 #include "jobs/cleanup/SmartPurge.h"
+#include "jobs/cleanup/ui/SmartPurgeFlow.h"
 
+#include "core/types/BackgroundJobEntry.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
 #include "library/storage/Fingerprint.h"
 #include "library/storage/StorageHealth.h"
@@ -92,6 +95,33 @@ TEST(SmartPurge, NameDistances)
     EXPECT_DOUBLE_EQ(fileNameDistance("kitten", "sitting"), 3.0 / 7.0);
 }
 
+TEST(SmartPurge, TheFileIndexHoldsWantedVideosAndNeverFollowsLinks)
+{
+    test::TempDir dir;
+    const QString a = dir.write(QStringLiteral("lib/Deep/Er/Film A.mkv"), "12345");
+    const QString b = dir.write(QStringLiteral("lib/Film B.MP4"), "123");
+    dir.write(QStringLiteral("lib/notes.txt"), "12345");
+    dir.write(QStringLiteral("lib/Other.mkv"), "1");
+    const QString outside = dir.write(QStringLiteral("outside/Film C.mkv"), "12345");
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("lib/Film C.mkv"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral("lib/Linked"))));
+    const QStringList roots{dir.filePath(QStringLiteral("lib")), dir.filePath(QStringLiteral("gone"))};
+    const QSet<QString> names{QStringLiteral("film a.mkv"), QStringLiteral("film b.mp4"), QStringLiteral("film c.mkv"),
+                              QStringLiteral("notes.txt")};
+
+    const LibraryFileIndex byName = buildLibraryFileIndex(roots, {}, names);
+    EXPECT_EQ(byName.byName.size(), 2) << "links, text files and unwanted names are left out";
+    EXPECT_EQ(byName.byName.value(QStringLiteral("film a.mkv")), QFileInfo(a).canonicalFilePath());
+    EXPECT_EQ(byName.byName.value(QStringLiteral("film b.mp4")), QFileInfo(b).canonicalFilePath());
+    EXPECT_TRUE(byName.bySize.isEmpty());
+
+    const LibraryFileIndex bySize = buildLibraryFileIndex(roots, {5, 3}, QSet<QString>());
+    EXPECT_TRUE(bySize.byName.isEmpty());
+    EXPECT_EQ(bySize.bySize.value(5), QStringList{QFileInfo(a).canonicalFilePath()});
+    EXPECT_EQ(bySize.bySize.value(3), QStringList{QFileInfo(b).canonicalFilePath()});
+    EXPECT_EQ(buildLibraryFileIndex(roots, {}).byName.size(), 3) << "no name list: every video";
+}
+
 TEST(SmartPurge, MovedFilesAreFollowedByContentOrByName)
 {
     PurgeWorld w;
@@ -119,6 +149,39 @@ TEST(SmartPurge, MovedFilesAreFollowedByContentOrByName)
     EXPECT_EQ(entries.rows[0][1].text(), "move_detected");
     EXPECT_TRUE(w.prefs.getInt(QStringLiteral("vtb_last_purge_ms")).has_value());
     EXPECT_FALSE(w.service->busy());
+}
+
+TEST(SmartPurge, MovedFilesTakeTheSubtitlesBesideTheirNewPlace)
+{
+    PurgeWorld w;
+    // Two films moved into one folder; only the first has a subtitle there.
+    const QString withSub = w.file(QStringLiteral("Moved/Film A (2001).mkv"), "aaaa");
+    const QString sub = w.file(QStringLiteral("Moved/Film A (2001).en.srt"), "1");
+    const QString bare = w.file(QStringLiteral("Moved/Film B (2002).mkv"), "bbbb");
+    w.file(QStringLiteral("Moved/Film B extra.srt"), "1");  // another stem: not Film B's
+    const qint64 a = w.row(w.lib + QStringLiteral("/Films/Film A (2001).mkv"), 4);
+    const qint64 b = w.row(w.lib + QStringLiteral("/Films/Film B (2002).mkv"), 4);
+    test::await(w.database->execute(
+        QStringLiteral("UPDATE library_movies SET has_subtitle = 1, subtitle_path = ? WHERE id = ?"),
+        {db::Value(w.lib + QStringLiteral("/Films/Film B (2002).srt")), db::Value(b)}));
+
+    const SmartPurgeResult r = test::await(w.service->smartPurge());
+    ASSERT_EQ(r.repointed.size(), 2);
+    const auto subtitleOf = [&w](qint64 id) {
+        return test::await(w.database->select(
+                               QStringLiteral("SELECT file_path, has_subtitle, subtitle_path FROM library_movies "
+                                              "WHERE id = ?"),
+                               {db::Value(id)}))
+            .rows.at(0);
+    };
+    const db::Values first = subtitleOf(a);
+    EXPECT_EQ(first[0].text(), withSub);
+    EXPECT_EQ(first[1].integer(), 1);
+    EXPECT_EQ(first[2].text(), sub);
+    const db::Values second = subtitleOf(b);
+    EXPECT_EQ(second[0].text(), bare);
+    EXPECT_EQ(second[1].integer(), 0) << "its old subtitle is gone and none is beside it now";
+    EXPECT_TRUE(second[2].isNull());
 }
 
 TEST(SmartPurge, TheGraceWindowTheDriveAndTheFileComingBack)
@@ -219,6 +282,134 @@ TEST(SmartPurge, AutomaticRunsKeepTheirPeriod)
     w.now = kNow.addSecs(3600 + 86400);
     const jobs::JobBody body = moveDetectionJobBody(w.service.get());
     EXPECT_EQ(test::await(body()), std::optional<qint64>(1));
+}
+
+// The Smart Purge command around the run: what each answer and outcome shows.
+struct FlowProbe {
+    explicit FlowProbe(PurgeWorld& w, bool yes) : answer(yes)
+    {
+        view.show();
+        links.service = w.service.get();
+        links.processing = &processing;
+        links.confirm = [this](QWidget*) -> QCoro::Task<bool> {
+            ++confirms;
+            co_return answer;
+        };
+        links.showNotice = [this](NoticeBar* bar) {
+            notices << bar->title();
+            delete bar;
+        };
+        links.showResults = [this](QWidget*, SmartPurgeResult result, std::optional<QString>) -> QCoro::Task<> {
+            results << result;
+            co_return;
+        };
+    }
+    QWidget view;
+    ProcessingCenter processing;
+    SmartPurgeFlowLinks links;
+    bool answer;
+    int confirms = 0;
+    QStringList notices;
+    QList<SmartPurgeResult> results;
+};
+
+TEST(SmartPurgeFlow, TheAnswerAndTheOutcomeDecideWhatIsShown)
+{
+    {
+        PurgeWorld w;
+        const qint64 gone = w.row(w.lib + QStringLiteral("/Films/Gone.mkv"), 99);
+        FlowProbe cancelled(w, false);
+        test::await(runSmartPurgeInteractive(&cancelled.view, cancelled.links));
+        EXPECT_EQ(cancelled.confirms, 1);
+        EXPECT_TRUE(cancelled.notices.isEmpty());
+        EXPECT_TRUE(cancelled.results.isEmpty());
+        EXPECT_EQ(w.read(gone)->at(1).integer(), 0) << "a cancelled run flags nothing";
+    }
+    {
+        PurgeWorld clean;
+        FlowProbe probe(clean, true);
+        test::await(runSmartPurgeInteractive(&probe.view, probe.links));
+        EXPECT_EQ(probe.notices, QStringList{"Smart Purge complete — library is clean"});
+    }
+    {
+        PurgeWorld w;
+        w.row(w.unplugged + QStringLiteral("/Film.mkv"), 5);  // its drive is gone: skipped
+        FlowProbe probe(w, true);
+        test::await(runSmartPurgeInteractive(&probe.view, probe.links));
+        EXPECT_EQ(probe.notices, QStringList{"Smart Purge complete"});
+    }
+    {
+        PurgeWorld w;
+        w.row(w.lib + QStringLiteral("/Films/Gone.mkv"), 99);
+        FlowProbe probe(w, true);
+        test::await(runSmartPurgeInteractive(&probe.view, probe.links));
+        ASSERT_EQ(probe.results.size(), 1);
+        EXPECT_EQ(probe.results[0].flaggedMissing.size(), 1);
+    }
+}
+
+TEST(SmartPurgeFlow, SchedulingCountsOnlyTheMissingAndReportsInTheTaskList)
+{
+    EXPECT_EQ(removalScheduleTitle(1), "Scheduling 1 missing entry for removal in 15 days");
+    EXPECT_EQ(removalScheduleTitle(2), "Scheduling 2 missing entries for removal in 15 days");
+    EXPECT_EQ(removeMissingLabel(3), "Remove 3 missing entries in 15 days");
+    PurgeWorld w;
+    const qint64 kept = w.row(w.lib + QStringLiteral("/Films/A.mkv"), 1, {}, true);
+    const qint64 deletedMeanwhile = 4242;
+    FlowProbe probe(w, true);
+    SmartPurgeFinding missing;
+    missing.kind = QStringLiteral("movie");
+    missing.id = kept;
+    SmartPurgeFinding gone = missing;
+    gone.id = deletedMeanwhile;
+    SmartPurgeFinding moved = missing;
+    moved.verdict = SmartPurgeVerdict::moved;
+    const std::optional<qint64> scheduled =
+        test::await(scheduleRemovalFromResults(&probe.view, probe.links, {missing, gone, moved}));
+    EXPECT_EQ(scheduled, std::optional<qint64>(1)) << "the row deleted meanwhile is not counted";
+    const std::optional<BackgroundJobEntry> task = probe.processing.findById("missing_removal_schedule");
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->title, "Scheduling 2 missing entries for removal in 15 days");
+    EXPECT_EQ(task->state, ProcessingState::done);
+    EXPECT_TRUE(task->step.startsWith("1 scheduled in ")) << task->step.toStdString();
+    EXPECT_EQ(probe.notices, QStringList{"1 entry scheduled for removal in 15 days"});
+    EXPECT_FALSE(w.read(kept)->at(2).isNull());
+}
+
+TEST(SmartPurgeFlow, RemoveKeepsAnUnreachableRowAndItsFindingAcceptAlwaysSettles)
+{
+    PurgeWorld w;
+    const qint64 away = w.row(w.unplugged + QStringLiteral("/Old.mkv"), 5, {}, true);
+    const qint64 here = w.row(w.lib + QStringLiteral("/Old.mkv"), 5, {}, true);
+    test::await(w.health.refreshIfStale(w.sources));
+    FlowProbe probe(w, true);
+    SmartPurgeResult result;
+    SmartPurgeFinding unplugged;
+    unplugged.kind = QStringLiteral("movie");
+    unplugged.id = away;
+    unplugged.oldPath = w.unplugged + QStringLiteral("/Old.mkv");
+    unplugged.verdict = SmartPurgeVerdict::renamed;
+    unplugged.newPath = w.unplugged + QStringLiteral("/New.mkv");
+    SmartPurgeFinding reachable = unplugged;
+    reachable.id = here;
+    reachable.oldPath = w.lib + QStringLiteral("/Old.mkv");
+    SmartPurgeFinding vanished = reachable;
+    vanished.id = 9999;  // its row was deleted meanwhile
+    result.pendingReconcile = {unplugged, reachable, vanished};
+    SmartPurgeResultsDialog dialog(result, std::nullopt, probe.links, &probe.view);
+    ASSERT_EQ(dialog.pending().size(), 3);
+
+    test::await(dialog.removePossibleRename(unplugged));
+    EXPECT_EQ(dialog.pending().size(), 3);
+    EXPECT_EQ(probe.notices, QStringList{"Entry kept"});
+    EXPECT_TRUE(w.read(away).has_value());
+
+    test::await(dialog.removePossibleRename(reachable));
+    EXPECT_EQ(dialog.pending().size(), 2);
+    EXPECT_FALSE(w.read(here).has_value());
+
+    test::await(dialog.acceptPossibleRename(vanished));
+    EXPECT_EQ(dialog.pending(), QList<SmartPurgeFinding>{unplugged});
 }
 
 }  // namespace

@@ -142,4 +142,82 @@ TEST(SubtitleCleanupSweeps, TheAutomaticStepsFollowTheirSwitchesAndTheDailyLimit
     EXPECT_EQ(test::await(log.query(10, QStringLiteral("subtitle_cleanup_deleted"))).size(), 3);
 }
 
+TEST(SubtitleCleanupSweeps, LanguagesAreReadAfterTheVideosNameOrFromALanguageFolder)
+{
+    struct Case {
+        const char* path;
+        std::optional<QString> stem;
+        std::optional<QString> language;
+    };
+    const std::optional<QString> none;
+    for (const Case& c :
+         {Case{"/m/Film.en.srt", QStringLiteral("Film"), QStringLiteral("en")},
+          Case{"/m/Film.fre.srt", QStringLiteral("Film"), QStringLiteral("fr")},
+          Case{"/m/Film.srt", QStringLiteral("Film"), none}, Case{"/m/Film.hi.srt", QStringLiteral("Film"), none},
+          Case{"/m/English Film.srt", QStringLiteral("English Film"), none},
+          Case{"/m/Film.Extended.en.forced.srt", QStringLiteral("Film.Extended"), QStringLiteral("en")},
+          Case{"/m/Film/Subs/English/1.srt", none, QStringLiteral("en")},
+          Case{"/m/Film/Extras/English/1.srt", none, none}, Case{"/m/Gone.German.srt", none, QStringLiteral("de")}})
+        EXPECT_EQ(detectSubtitleLanguage(QString::fromLatin1(c.path), c.stem), c.language) << c.path;
+
+    EXPECT_EQ(keptLanguageSet({QStringLiteral(" ENG ")}), (QSet<QString>{QStringLiteral("eng"), QStringLiteral("en")}));
+    EXPECT_EQ(keptLanguageSet({QStringLiteral("English")}),
+              (QSet<QString>{QStringLiteral("english"), QStringLiteral("en")}));
+    EXPECT_EQ(keptLanguageSet({QStringLiteral("fra")}),
+              (QSet<QString>{QStringLiteral("fra"), QStringLiteral("fr"), QStringLiteral("fre")}));
+}
+
+TEST(SubtitleCleanupSweeps, SubtitlesInLanguagesNotKeptGoToTheTrash)
+{
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    MemoryPreferences prefs;
+    const QDir root(files.filePath(QStringLiteral("lib")));
+    QDir().mkpath(root.path());
+    db::LibraryRoot row;
+    row.path = root.path();
+    row.type = QStringLiteral("movies");
+    test::await(database->upsertLibraryRoot(row));
+    put(root, QStringLiteral("Film/Film.mkv"));
+    put(root, QStringLiteral("Film/Film.Extended.mkv"));
+    const QString english = put(root, QStringLiteral("Film/Film.en.srt"));
+    const QString french = put(root, QStringLiteral("Film/Film.fre.srt"));
+    const QString plain = put(root, QStringLiteral("Film/Film.srt"));
+    const QString extended = put(root, QStringLiteral("Film/Film.Extended.de.srt"));
+    const QString folder = put(root, QStringLiteral("Film/Subs/Spanish/1.srt"));
+    put(root, QStringLiteral(".pel-trash/2026-01-01/Old.en.srt"));
+    LibraryCleanupService service(*database, prefs);
+
+    EXPECT_TRUE(test::await(service.findLanguageMismatches()).isEmpty()) << "no language is kept";
+    test::await(prefs.setBool(QStringLiteral("subtitle_cleanup_auto_languages"), true));
+    EXPECT_EQ(test::await(service.autoCleanLanguageMismatches()), 0);
+    EXPECT_TRUE(QFileInfo::exists(english));
+
+    test::await(prefs.set(QStringLiteral("subtitle_cleanup_retained_languages"), QStringList{QStringLiteral("fr")}));
+    QList<LanguageMismatchCandidate> found = test::await(service.findLanguageMismatches());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found[0].path, extended);
+    EXPECT_EQ(found[0].detectedLanguage, QStringLiteral("de")) << "read after the longer video name";
+    EXPECT_EQ(found[1].path, english);
+    EXPECT_EQ(found[1].detectedLanguage, QStringLiteral("en"));
+    EXPECT_EQ(found[2].path, folder);
+    EXPECT_EQ(found[2].detectedLanguage, QStringLiteral("es"));
+
+    QFile::remove(folder);  // gone between the scan and the removal: skipped, not counted
+    EXPECT_EQ(test::await(service.trashLanguageMismatches(found, QStringLiteral("manual_language_mismatch_purge"))), 2);
+    EXPECT_FALSE(QFileInfo::exists(english));
+    EXPECT_FALSE(QFileInfo::exists(extended));
+    EXPECT_TRUE(QFileInfo::exists(french));
+    EXPECT_TRUE(QFileInfo::exists(plain));
+    security::AuditLog log(*database);
+    const auto entries = test::await(log.query(10, QStringLiteral("subtitle_cleanup_deleted")));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_NE(entries[0].details.value_or(QString()).indexOf(QStringLiteral("manual_language_mismatch_purge")), -1);
+    EXPECT_NE(entries[0].details.value_or(QString()).indexOf(QStringLiteral("\"detectedLanguage\"")), -1);
+
+    put(root, QStringLiteral("Film/Film.it.srt"));
+    EXPECT_EQ(test::await(service.autoCleanLanguageMismatches()), 1);
+}
+
 }  // namespace

@@ -53,7 +53,8 @@ TEST(DuplicatesPage, AppliesTheRecommendationsOfTheTargetedGroups)
     auto controller = w.controller();
     auto page = w.page(controller.get());
     ASSERT_TRUE(waitUntil([&] { return !controller->state().restoring; }));
-    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("dup-scan-first")));
+    // The page redraws on the next turn of the event loop, not within the change.
+    EXPECT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("dup-scan-first")) != nullptr; }));
     test::await(controller->scan());
     ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("dup-apply")) != nullptr; }));
     EXPECT_EQ(page->shownSummaries().size(), 2);

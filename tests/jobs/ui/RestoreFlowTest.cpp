@@ -303,4 +303,32 @@ TEST_F(RestoreFlowTest, NothingIsReplacedUnlessTheUserConfirmsAndTheGateIsFree)
     (void)made;
 }
 
+TEST_F(RestoreFlowTest, RefusalsAreShownOnAScreenThatHadNoNoticeYet)
+{
+    // A window opened just now has shown no notice, so none has put up the
+    // layer notices appear on; the refusal must still reach the user.
+    const QString damaged = dir.write(QStringLiteral("cut/library_export.json"), QByteArray("\x1f\x8b\x08\x00cut", 7));
+    struct Case {
+        const char* name;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"a damaged file", damaged},
+        {"a folder without backups", dir.filePath(QStringLiteral("cut"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget fresh;
+        fresh.resize(800, 500);
+        fresh.show();
+        DialogScript script({{QStringLiteral("Restore from a backup"), R::Secondary, {}}});
+        test::await(restoreFromBackup(&fresh, links(c.chosen)));
+        QStringList titles;
+        for (NoticeBar* bar : fresh.findChildren<NoticeBar*>())
+            titles << bar->title();
+        EXPECT_TRUE(titles.contains(QStringLiteral("Nothing was restored")))
+            << titles.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 }  // namespace

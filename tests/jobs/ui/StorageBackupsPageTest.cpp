@@ -243,6 +243,22 @@ TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)
     EXPECT_EQ(p->toolRetentionDays().first(), 14);
 }
 
+// In a small window the three scan buttons wrap instead of widening the
+// page past the window's edge.
+TEST_F(PageTest, TheScanButtonsWrapOnANarrowPage)
+{
+    dbtest::StartupDatabase database;
+    cleanup = std::make_shared<LibraryCleanupService>(*database, prefs);
+    StorageBackupsPage* p = make();
+    ASSERT_NE(p->bakScanButton(), nullptr);
+    const int buttons = p->bakScanButton()->sizeHint().width() + p->orphanScanButton()->sizeHint().width() +
+                        p->languageScanButton()->sizeHint().width();
+    EXPECT_LT(p->minimumSizeHint().width(), buttons);
+    p->resize(buttons / 2 + 60, 1400);
+    QApplication::processEvents();
+    EXPECT_GT(p->languageScanButton()->y(), p->bakScanButton()->y());
+}
+
 TEST_F(PageTest, TheSubtitleScansAskThenCleanAndSayWhatTheyDid)
 {
     test::TempDir dir;
@@ -287,6 +303,47 @@ TEST_F(PageTest, TheSubtitleScansAskThenCleanAndSayWhatTheyDid)
     ASSERT_EQ(asked.size(), 4);
     EXPECT_TRUE(asked[3].startsWith(QStringLiteral("No orphan subtitles found | ")));
     EXPECT_TRUE(QFile::exists(video));
+}
+
+TEST_F(PageTest, TheLanguageScanNeedsAKeptLanguageThenMovesTheOthersToTheTrash)
+{
+    test::TempDir dir;
+    dbtest::StartupDatabase database;
+    const QString root = dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(root);
+    test::await(database->execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES (?, 'movies')"),
+                                  {db::Value(root)}));
+    dir.write(QStringLiteral("lib/Film.mkv"), "v");
+    const QString english = dir.write(QStringLiteral("lib/Film.en.srt"), "1");
+    const QString german = dir.write(QStringLiteral("lib/Film.de.srt"), "12");
+    const QString french = dir.write(QStringLiteral("lib/Film.fre.srt"), "123");
+    cleanup = std::make_shared<LibraryCleanupService>(*database, prefs);
+    StorageBackupsPage* p = make();
+    ASSERT_NE(p->languageScanButton(), nullptr);
+
+    test::await(p->scanLanguageMismatches());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Pick at least one language to keep first | ")));
+    EXPECT_TRUE(QFile::exists(german));
+
+    test::await(prefs.set(QStringLiteral("subtitle_cleanup_retained_languages"),
+                          QStringList{QStringLiteral("fr"), QStringLiteral("eng")}));
+    confirmScans = true;
+    test::await(p->scanLanguageMismatches());
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral(
+        "Move subtitles in other languages to the trash? | 1 subtitle file (2 B) is in a language that is not on "
+        "your list (fr, eng).")))
+        << asked[1].toStdString();
+    EXPECT_EQ(asked[2],
+              QStringLiteral("Done | Moved 1 subtitle file to the trash. Undo in Track Record puts any of them back."));
+    EXPECT_FALSE(QFile::exists(german));
+    EXPECT_TRUE(QFile::exists(english));
+    EXPECT_TRUE(QFile::exists(french));
+    EXPECT_FALSE(p->subtitleScanBusy());
+    EXPECT_EQ(StorageBackupsPage::subtitleTrashSummary(1, 3),
+              QStringLiteral("Moved 1 subtitle file to the trash. 2 could not be moved and were left where they are. "
+                             "Undo in Track Record puts any of them back."));
 }
 
 }  // namespace

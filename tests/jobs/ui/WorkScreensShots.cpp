@@ -7,6 +7,7 @@
 #include "jobs/ui/LibraryDiffPanel.h"
 #include "jobs/ui/MaintenancePage.h"
 #include "jobs/ui/ProcessingPanel.h"
+#include "jobs/ui/SubtitleBanners.h"
 #include "jobs/ui/WorkStatusIndicator.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
@@ -139,6 +140,49 @@ TEST(RenderShots, MaintenancePage)
         page->setTopCard(panel);
         std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("maintenance_page"), frame));
+    });
+}
+
+TEST(RenderShots, SubtitleBanners)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(folder);
+    QList<db::SubtitleGenJob> stored;
+    for (const auto& [id, name, chunks, status] :
+         {std::tuple{qint64(4), "The.Long.Voyage.Home.S03E07.Twelve.Nights.Under.Northern.Skies.1080p.mkv", 14,
+                     "paused"},
+          std::tuple{qint64(9), "Harbour Lights (2019).mkv", 6, "running"}}) {
+        db::SubtitleGenJob job;
+        job.id = id;
+        job.audioPath = QStringLiteral("/media/Films/") + QString::fromUtf8(name);
+        job.totalSuperChunks = chunks;
+        job.status = QString::fromUtf8(status);
+        stored << job;
+    }
+    SubtitleGenQueueState jobs;
+    for (const SubtitleGenRunStatus s : {SubtitleGenRunStatus::completed, SubtitleGenRunStatus::failed,
+                                         SubtitleGenRunStatus::running, SubtitleGenRunStatus::queued}) {
+        SubtitleGenQueueEntry e;
+        e.status = s;
+        jobs << e;
+    }
+    SubtitleGenQueueState finished = jobs;
+    finished[2].status = SubtitleGenRunStatus::completed;
+    finished[3].status = SubtitleGenRunStatus::completed;
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* paused = new PausedSubtitleJobsBanner(SubtitleBannerLinks{}, content);
+        paused->showStored(stored);
+        column->addWidget(paused);
+        auto* running = new SubtitleGenerationBanner(SubtitleBannerLinks{}, content);
+        running->showJobs(jobs);
+        column->addWidget(running);
+        auto* errors = new SubtitleGenerationBanner(SubtitleBannerLinks{}, content);
+        errors->showJobs(finished);
+        column->addWidget(errors);
+        column->addStretch(1);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(content, frame.size));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_banners"), frame));
     });
 }
 

@@ -6,6 +6,8 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/services/LibraryBackupService.h"
+#include "core/types/Failures.h"
+#include "jobs/backup/BackupOperationGate.h"
 #include "jobs/upkeep/ScheduledBackups.h"
 #include "jobs/upkeep/StartupRepairs.h"
 #include "jobs/upkeep/StartupResumes.h"
@@ -13,6 +15,7 @@
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <chrono>
@@ -381,6 +384,8 @@ public:
         triggers << trigger;
         if (fail)
             throw std::runtime_error("disk full");
+        // As a real backup does: the folder then holds it.
+        QDir().mkpath(folder + QStringLiteral("/pel_backup_1"));
         co_return folder + QStringLiteral("/pel_backup_1");
     }
     QStringList calls;
@@ -458,6 +463,106 @@ TEST(BackupSchedule, AFailingServiceIsReachedOnlyWhenDueAndItsFailureIsRecorded)
     test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
     EXPECT_THROW(test::await(runScheduledBackupIfDue(run)), std::exception);
     EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_failures")), 1);
+}
+
+TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
+{
+    test::TempDir dir;
+    MemoryPreferences prefs;
+    CountingBackups backups;
+    backup::BackupOperationGate gate;
+    const QString folder = dir.filePath(QStringLiteral("drive"));
+    QDir().mkpath(folder);
+    test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
+    test::await(
+        prefs.setString(QStringLiteral("vtb_backup_folder"), QStringLiteral("  ") + folder + QStringLiteral(" ")));
+    bool gone = false;
+    ScheduledBackupRun run;
+    run.preferences = &prefs;
+    run.backups = &backups;
+    run.supportFolder = dir.path();
+    run.gate = &gate;
+    run.driveDisconnected = [&gone](const QString&) { return gone; };
+
+    // Another backup operation runs: nothing happens and nothing is recorded.
+    ASSERT_TRUE(gate.tryStart(BackupActivity::restore));
+    test::await(runScheduledBackupIfDue(run));
+    EXPECT_TRUE(backups.calls.isEmpty());
+    EXPECT_FALSE(prefs.getString(QStringLiteral("backup_schedule_last_problem")).has_value());
+    gate.finish();
+
+    // A gone drive counts only for the folder of the last successful run.
+    gone = true;
+    test::await(runScheduledBackupIfDue(run));
+    ASSERT_EQ(backups.calls, QStringList{folder}) << "the blanks around the folder are dropped";
+    EXPECT_FALSE(gate.running()) << "the gate is free again";
+    const std::optional<QString> lastRun = prefs.getString(QStringLiteral("backup_schedule_last_run"));
+    ASSERT_TRUE(lastRun.has_value());
+    EXPECT_FALSE(lastRun->endsWith(QLatin1Char('Z'))) << "stored as local time without a zone";
+    EXPECT_EQ(QDateTime::fromString(*lastRun, Qt::ISODateWithMs).timeSpec(), Qt::LocalTime);
+
+    test::await(prefs.setString(QStringLiteral("backup_schedule_last_run"), QStringLiteral("2020-01-01T00:00:00")));
+    try {
+        test::await(runScheduledBackupIfDue(run));
+        ADD_FAILURE() << "a gone drive fails the run";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(
+            QString::fromUtf8(e.what()).startsWith(QStringLiteral("The backup folder's drive isn't connected (")))
+            << e.what();
+    }
+    EXPECT_EQ(backups.calls.size(), 1);
+    EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value()) << "no failure is counted";
+    const Json problem = Json::parse(prefs.getString(QStringLiteral("backup_schedule_last_problem"))->toStdString());
+    EXPECT_EQ(problem["message"],
+              "The backup folder's drive isn't connected (" + folder.toStdString() +
+                  "), so no backup was made. Connect the drive or choose another folder. PEL tries again every 15 "
+                  "minutes.");
+
+    // An unreachable folder fails the run too, without counting a failure.
+    run.reachable = [](const QString&) { return false; };
+    EXPECT_THROW(test::await(runScheduledBackupIfDue(run)), std::exception);
+    EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value());
+
+    // A backup started elsewhere while this one got ready is left to the next tick.
+    run.reachable = {};
+    gone = false;
+    struct Busy final : db::LibraryBackupService {
+        QCoro::Task<QString> backUp(QString, BackupTrigger) override
+        {
+            throw BackupBusy(BackupActivity::backup);
+            co_return QString();
+        }
+    } busy;
+    run.backups = &busy;
+    EXPECT_NO_THROW(test::await(runScheduledBackupIfDue(run)));
+    EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value());
+}
+
+TEST(BackupSchedule, AnEmptyFolderOnItsParentsFileSystemIsAnUnmountedDrive)
+{
+    test::TempDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("mnt/empty")));
+    QDir().mkpath(dir.filePath(QStringLiteral("mnt/full")));
+    dir.write(QStringLiteral("mnt/full/file"), "x");
+    struct Case {
+        const char* name;
+        QString folder;
+        bool disconnected;
+    };
+    const Case cases[] = {
+        {"empty folder", dir.filePath(QStringLiteral("mnt/empty")), true},
+        {"missing folder below an empty one", dir.filePath(QStringLiteral("mnt/empty/backups/pel")), true},
+        {"folder with an entry", dir.filePath(QStringLiteral("mnt/full")), false},
+        {"missing folder below a full one", dir.filePath(QStringLiteral("mnt/full/backups")), false},
+        {"the root", QStringLiteral("/"), false},
+        {"blank", QStringLiteral(" "), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isBackupDriveDisconnected(c.folder), c.disconnected) << c.name;
+    const std::optional<QList<quint64>> devices = readDeviceNumbers({dir.path(), dir.filePath(QStringLiteral("mnt"))});
+    ASSERT_TRUE(devices.has_value());
+    EXPECT_EQ(devices->size(), 2);
+    EXPECT_FALSE(readDeviceNumbers({dir.filePath(QStringLiteral("nothing here"))}).has_value());
 }
 
 }  // namespace upkeep_test

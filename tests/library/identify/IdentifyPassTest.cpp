@@ -311,3 +311,31 @@ TEST(LibraryIdentifyPass, OfflineAndSecondRunChangeNothing)
     EXPECT_FALSE(h.pass->isRunning());
     EXPECT_TRUE(h.service.calls().isEmpty());
 }
+
+TEST(LibraryIdentifyPass, TheArtworkPhaseTakesSeriesWithoutAPosterAndWithAnId)
+{
+    struct Case {
+        qint64 tvdbId;
+        std::optional<QString> poster;
+        bool chosen;
+    };
+    const QList<Case> cases = {
+        {11, std::nullopt, true}, {12, QStringLiteral("   "), true},
+        {13, QString(), true},    {14, QStringLiteral("https://img.example/p.jpg"), false},
+        {0, std::nullopt, false}, {15, QStringLiteral(" \t"), true},
+    };
+    QList<db::CachedSeriesRow> rows;
+    QList<qint64> expected;
+    for (const Case& c : cases) {
+        db::CachedSeriesRow row;
+        row.tvdbId = c.tvdbId;
+        row.posterUrl = c.poster;
+        rows << row;
+        if (c.chosen)
+            expected << c.tvdbId;
+    }
+    QList<qint64> chosen;
+    for (const db::CachedSeriesRow& row : selectSeriesMissingPosters(rows))
+        chosen << row.tvdbId;
+    EXPECT_EQ(chosen, expected) << "in the order given";
+}

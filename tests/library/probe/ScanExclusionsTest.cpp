@@ -125,4 +125,97 @@ TEST(ScanExclusions, UnreadableStoredListIsEmptyAndNotOverwritten)
     EXPECT_EQ(settings.getString("vtb_scan_exclusion_entries").value_or(QString()), "{broken");
 }
 
+QStringList storedValues(const PreferencesAccess& settings)
+{
+    QStringList out;
+    for (const auto& e : decodeScanExclusionEntries(settings.getString(kScanExclusionEntriesKey).value_or("[]")))
+        out << enumName(e.kind) + ":" + enumName(e.source) + ":" + e.value;
+    return out;
+}
+
+TEST(ScanExclusions, TypedEntriesAreTrimmedGuessedAndNeverRepeated)
+{
+    test::TempDir dir;
+    const QString listedTyped =
+        encodeScanExclusionEntries({entry("Downloads", ScanExclusionKind::pattern, ScanExclusionSource::typed, 7)});
+    const QString listedRemoved = encodeScanExclusionEntries(
+        {entry("/srv/Media/a.mkv", ScanExclusionKind::file, ScanExclusionSource::removeAndIgnore, 7)});
+    struct {
+        QString stored;  // empty: nothing stored
+        QString typed;
+        std::optional<ScanExclusionKind> added;  // none: refused
+        QString addedValue;
+    } cases[] = {
+        {{}, " Downloads ", ScanExclusionKind::pattern, "Downloads"},
+        {listedTyped, "downloads", std::nullopt, {}},
+        {{}, "*.part", ScanExclusionKind::pattern, "*.part"},
+        {{}, "/srv/media/tmp/", ScanExclusionKind::folder, "/srv/media/tmp/"},
+        {{}, "/srv/media/a.mkv", ScanExclusionKind::file, "/srv/media/a.mkv"},
+        {{}, dir.path(), ScanExclusionKind::folder, dir.path()},
+        {{}, "   ", std::nullopt, {}},
+        // Keys are compared whatever made the listed entry.
+        {listedRemoved, "/srv/media/A.mkv", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        MemoryPreferences settings;
+        if (!c.stored.isEmpty())
+            settings.values.insert(kScanExclusionEntriesKey, c.stored);
+        const std::optional<ScanExclusionEntry> added = test::await(addTypedScanExclusion(settings, c.typed));
+        if (!c.added) {
+            EXPECT_FALSE(added);
+            EXPECT_EQ(settings.getString(kScanExclusionEntriesKey),
+                      c.stored.isEmpty() ? std::nullopt : std::optional(c.stored));
+            continue;
+        }
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->kind, *c.added);
+        EXPECT_EQ(added->value, c.addedValue);
+        EXPECT_EQ(added->source, ScanExclusionSource::typed);
+        EXPECT_GT(added->addedAt, 0);
+        EXPECT_EQ(decodeScanExclusionEntries(settings.getString(kScanExclusionEntriesKey).value_or(QString())),
+                  QList<ScanExclusionEntry>{*added});
+    }
+}
+
+TEST(ScanExclusions, AddingRemovingAndSorting)
+{
+    MemoryPreferences settings;
+    const auto showUpper = entry("/Media/Show/", ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, 3);
+    const auto showLower = entry("/media/show/", ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, 4);
+    const auto blank = entry("", ScanExclusionKind::file, ScanExclusionSource::removeAndIgnore, 4);
+    EXPECT_EQ(test::await(addScanExclusions(settings, {showUpper, blank, showLower})),
+              QList<ScanExclusionEntry>{showUpper});
+
+    // Written in a form of its own, so a second write would show.
+    const QString unwritten = " " + settings.getString(kScanExclusionEntriesKey).value_or(QString());
+    settings.values.insert(kScanExclusionEntriesKey, unwritten);
+    EXPECT_TRUE(test::await(addScanExclusions(settings, {showLower})).isEmpty());
+    EXPECT_EQ(settings.getString(kScanExclusionEntriesKey), unwritten);
+
+    // Same key, another source: both stay listed when the typed one is taken off.
+    const auto typed = entry("/media/show/", ScanExclusionKind::folder, ScanExclusionSource::typed, 5);
+    settings.values.insert(kScanExclusionEntriesKey, encodeScanExclusionEntries({showUpper, typed}));
+    test::await(removeScanExclusion(settings, typed));
+    EXPECT_EQ(storedValues(settings), QStringList{"folder:removeAndIgnore:/Media/Show/"});
+    const QString afterRemoval = " " + settings.getString(kScanExclusionEntriesKey).value_or(QString());
+    settings.values.insert(kScanExclusionEntriesKey, afterRemoval);
+    test::await(removeScanExclusion(settings, typed));
+    EXPECT_EQ(settings.getString(kScanExclusionEntriesKey), afterRemoval);
+    test::await(removeScanExclusion(settings, showLower));
+    EXPECT_TRUE(storedValues(settings).isEmpty());
+
+    const QList<ScanExclusionEntry> unsorted{
+        entry("a", ScanExclusionKind::pattern, ScanExclusionSource::typed, 5),
+        entry("b", ScanExclusionKind::pattern, ScanExclusionSource::typed, 9),
+        entry("c", ScanExclusionKind::pattern, ScanExclusionSource::typed, 5),
+        entry("d", ScanExclusionKind::pattern, ScanExclusionSource::typed, 0),
+        entry("e", ScanExclusionKind::pattern, ScanExclusionSource::typed, 9),
+    };
+    QStringList order;
+    for (const auto& e : sortScanExclusions(unsorted))
+        order << e.value;
+    EXPECT_EQ(order, (QStringList{"b", "e", "a", "c", "d"}));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "library/scan/LibraryScanController.h"
 
 #include "library/scan/ScanQueries.h"
+#include "database/queries/LibrarySnapshotService.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/TestSupport.h"
@@ -86,6 +87,34 @@ TEST_F(HousekeepingTest, SnapshotsKeepTheNewestFive)
         syncWait(database->select(QStringLiteral("SELECT DISTINCT batch_id FROM library_snapshot_entries ORDER BY 1")));
     ASSERT_EQ(batches.rows.size(), 5u);
     EXPECT_EQ(batches.rows[0][0].integer(), ids[1]) << "the oldest went";
+}
+
+TEST_F(HousekeepingTest, SnapshotsAreComparedWithTheirTimesAndOldMicrosecondTimesAreMended)
+{
+    add(QStringLiteral("/tv/a.mkv"), QStringLiteral("A"));
+    // A snapshot stored before its time was kept in seconds: its time is its id.
+    const qint64 oldId = (QDateTime::currentSecsSinceEpoch() - 3600) * 1'000'000;
+    syncWait(database->execute(
+        QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, file_size) "
+                       "VALUES (?, ?, '/tv/gone.mkv', 'episode', 1)"),
+        {db::Value(oldId), db::Value(oldId)}));
+    const qint64 first = syncWait(controller->takePostScanSnapshot());
+    while (QDateTime::currentMSecsSinceEpoch() * 1000 <= first)
+        std::this_thread::yield();
+    add(QStringLiteral("/tv/b.mkv"), QStringLiteral("B"));
+    syncWait(controller->takePostScanSnapshot());
+
+    const db::LibraryDiff diff = syncWait(db::computeLibraryDiff(*database));
+    ASSERT_TRUE(diff.latestCapturedAt);
+    EXPECT_LE(std::abs(diff.latestCapturedAt->secsTo(QDateTime::currentDateTime())), 60);
+    QStringList added;
+    for (const db::LibraryDiffEntry& e : diff.added)
+        added << e.filePath;
+    EXPECT_EQ(added, QStringList{QStringLiteral("/tv/b.mkv")}) << "the two newest snapshots are compared";
+    const auto mended = syncWait(database->select(
+        QStringLiteral("SELECT captured_at FROM library_snapshot_entries WHERE batch_id = ?"), {db::Value(oldId)}));
+    ASSERT_EQ(mended.rows.size(), 1u);
+    EXPECT_EQ(mended.rows[0][0].integer(), oldId / 1'000'000);
 }
 
 TEST_F(HousekeepingTest, LookupsAndPruning)

@@ -72,12 +72,13 @@ protected:
     // `quality` is told the probe service, whose life ends with the last task
     // of the controller.
     std::unique_ptr<LibraryScanController> makeController(bool realProbe,
-                                                          std::weak_ptr<QualityAnalysisService>* quality = nullptr)
+                                                          std::weak_ptr<QualityAnalysisService>* quality = nullptr,
+                                                          PathAccessGuard* ownGuard = nullptr)
     {
         settle();
         ScanServices services;
         services.database = &*database;
-        services.guard = &guard;
+        services.guard = ownGuard ? ownGuard : &guard;
         auto counter = probeRuns;
         ToolResolver resolver = [counter, realProbe]() -> std::optional<QString> {
             ++*counter;
@@ -331,6 +332,39 @@ TEST_F(LibraryScanTest, OutsideTheAllowedFoldersIsRefused)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, RootScanStatus::refused);
     EXPECT_EQ(r->title, QStringLiteral("Not an allowed folder"));
+}
+
+// A guard that has not read its folders yet (a scan soon after start) refuses
+// every path; the scan reads them first and is judged by what they are.
+TEST_F(LibraryScanTest, AScanBeforeTheAllowedFoldersWereReadJudgesTheRootByThem)
+{
+    struct Case {
+        const char* name;
+        bool rootAllowed;
+        RootScanStatus status;
+    };
+    const Case cases[] = {
+        {"a configured root is scanned", true, RootScanStatus::ran},
+        {"a root outside them is still refused", false, RootScanStatus::refused},
+    };
+    tree.write(QStringLiteral("Show/Season 1/Show.S01E01.mkv"), "x");
+    const db::LibraryRoot root = addRoot(tree.path());
+    for (const Case& c : cases) {
+        source->temporary.reset();
+        source->roots = {c.rootAllowed ? tree.path() : QStringLiteral("/srv/elsewhere")};
+        PathAccessGuard fresh;
+        fresh.setRootsSource(source);
+        controller = makeController(false, nullptr, &fresh);
+        LogCapture log;
+        const auto r = run(controller->scanLibraryRoot(root));
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, c.status) << c.name;
+        EXPECT_TRUE(fresh.isLoaded()) << c.name;
+        EXPECT_EQ(log.contains(QStringLiteral("scanLibraryRoot: blocked")), !c.rootAllowed) << c.name;
+        settle();
+        controller.reset();
+    }
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_episodes")), 1);
 }
 
 TEST_F(LibraryScanTest, SecondScanOfTheSameRootIsTurnedAway)

@@ -242,3 +242,38 @@ TEST_F(FileDataCardRun, FinishedRunLineCountsFilesNotOnDisk)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileDataCard, KeepsItsColoursWhenMovedToAnotherParentUnderAStyleSheet)
+{
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(KitTheme::styleSheet(KitTheme::current().palette(), KitTheme::current().kitAccent()));
+    // The counts arrive after the card was first shown, as from the database.
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    FileEnrichment enrichment(idleOptions());
+    QWidget first;
+    QWidget second;
+    auto* card = new FileDataCard(
+        &enrichment,
+        [gate]() -> QCoro::Task<FileDataCounts> {
+            co_await gate->future();
+            FileDataCounts c;
+            c.present = 3;
+            co_return c;
+        },
+        &first);
+    first.show();
+    gate->finish();
+    ASSERT_TRUE(waitLoaded(*card));
+    const QColor success = toQColor(KitTheme::of(card).successForeground());
+    EXPECT_EQ(ink(card->summaryLabel()), success);
+    card->setParent(&second);
+    card->show();
+    second.show();
+    EXPECT_EQ(ink(card->summaryLabel()), success);
+    qApp->setStyleSheet(before);
+}
+
+}  // namespace

@@ -127,6 +127,21 @@ TEST(UnreachableFoldersBanner, ListsTheFoldersAndFollowsChecksAndAcceptedEmptyFo
 
 // A folder the user cannot or will not bring back must not hold the bar on
 // screen for ever: closed, it stays away until another folder goes.
+TEST(UnreachableFoldersBanner, CopiedDetailsAreFourLinesWithTheSystemMessageLast)
+{
+    StorageHealthEntry entry;
+    entry.path = QStringLiteral("/mnt/nas/Films");
+    entry.kinds = QStringLiteral("Movies, Backup folder");
+    entry.problem = StorageProblem::folderMissing;
+    const QString first =
+        entry.path + u'\n' + entry.kinds + u'\n' + entry.shortLabel() + QStringLiteral(". ") + entry.description();
+    EXPECT_EQ(unreachableFolderDetails(entry), first);
+    entry.detail = QString();
+    EXPECT_EQ(unreachableFolderDetails(entry), first);
+    entry.detail = QStringLiteral("No such file or directory");
+    EXPECT_EQ(unreachableFolderDetails(entry), first + QStringLiteral("\nSystem message: No such file or directory"));
+}
+
 TEST(UnreachableFoldersBanner, ClosedStaysAwayUntilAnotherFolderGoes)
 {
     test::TempDir dir;

@@ -603,11 +603,19 @@ TEST_F(VtbControllerTest, MissingEntriesGetADueTimeOnce)
     syncWait(database->execute(
         QStringLiteral("UPDATE library_episodes SET removal_due_at = ? WHERE file_path = '/m/e0.mkv'"),
         db::Values{db::Value(db::dateTimeToStoredSeconds(earlier))}));
-    EXPECT_EQ(syncWait(controller->scheduleMissingRemoval(QDateTime::currentDateTime().addDays(15))), 4);
+    const qint64 before = db::dateTimeToStoredSeconds(QDateTime::currentDateTime().addDays(15));
+    EXPECT_EQ(syncWait(controller->scheduleAllMissingEntryRemovals()), 4);
+    const qint64 due =
+        count(*database, QStringLiteral("SELECT removal_due_at FROM library_movies WHERE file_path = '/m/f0.mkv'"));
+    EXPECT_GE(due, before);
+    EXPECT_LE(due, before + 60);
+    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_movies WHERE removal_due_at IS NOT NULL "
+                                              "AND file_path = '/m/present.mkv'")),
+              0);
     EXPECT_EQ(
         count(*database, QStringLiteral("SELECT removal_due_at FROM library_episodes WHERE file_path = '/m/e0.mkv'")),
         db::dateTimeToStoredSeconds(earlier));
-    EXPECT_EQ(syncWait(controller->scheduleMissingRemoval(QDateTime::currentDateTime())), 0);
+    EXPECT_EQ(syncWait(controller->scheduleAllMissingEntryRemovals()), 0);
 }
 
 TEST_F(VtbControllerTest, RemovingAServerDropsItsTokenAndLastTypesOpenIssues)

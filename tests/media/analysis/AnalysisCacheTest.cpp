@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace pel {
 namespace {
 
@@ -173,6 +175,8 @@ TEST(AnalysisCacheFile, TheListReaderAgreesWithTheDocumentReader)
         j.erase(key);
         return dumpJson(j, -1);
     };
+    // The full estimate with a key and value put first.
+    const auto withFirst = [&full](const char* member) { return "{" + QByteArray(member) + full.mid(1); };
     const QByteArray cases[] = {
         full,
         dumpJson(estimateToJson(bareEstimate()), -1),
@@ -197,6 +201,31 @@ TEST(AnalysisCacheFile, TheListReaderAgreesWithTheDocumentReader)
         "7",
         "[]",
         R"({"filePath":"/a","fileName":"a"} x)",
+        // Numbers, texts and spacing as the quick reader meets them.
+        changed("estimatedSavingsPercent", 1e-7),
+        changed("estimatedSavingsPercent", -0.0),
+        changed("estimatedSavingsBytes", -5),
+        changed("estimatedSavingsBytes", Json(std::numeric_limits<qint64>::min())),
+        changed("fileName", "Amélie ✓"),
+        changed("recommendation", "tab\there"),
+        changed("kind", "photo"),
+        withFirst(R"("priority":1E+2,)"),
+        withFirst(R"("priority":012,)"),
+        withFirst(R"("priority":1.,)"),
+        withFirst(R"("priority":-,)"),
+        withFirst(R"("priority":.5,)"),
+        withFirst(R"("isHdr":tru,)"),
+        withFirst(R"("fileName":"first",)"),
+        withFirst(" \"priority\" :\t2 ,\n "),
+        withFirst(R"("filePath":"/no/end)"),
+        QByteArray(" \n") + full + "\t",
+        // Well-formed and malformed UTF-8 inside a text.
+        withFirst("\"fileName\":\"clap \xF0\x9F\x8E\xAC \xE2\x86\x92 \xC3\xA9\","),
+        withFirst("\"fileName\":\"\xC3\x28\","),
+        withFirst("\"fileName\":\"\xC0\xAF\","),
+        withFirst("\"fileName\":\"\xED\xA0\x80\","),
+        withFirst("\"fileName\":\"\xF4\x90\x80\x80\","),
+        withFirst("\"fileName\":\"\xE2\x86\","),
     };
     for (const QByteArray& estimate : cases) {
         std::optional<db::FileSavingsEstimate> expected;

@@ -254,8 +254,8 @@ TEST(SampleMeasurement, ShortEncodesForecastTheWholeEncode)
     TranscodeSampleService service;
     const TranscodeProfile profile = builtInTranscodeProfile(-2).value();
     const GpuCapabilities caps = transcodetest::softwareOnly({QStringLiteral("libx264"), QStringLiteral("libx265")});
-    for (const QString& source : {QStringLiteral("testsrc2=size=320x180:rate=25"),
-                                  QStringLiteral("testsrc2=size=320x180:rate=25,noise=alls=24:allf=t")}) {
+    for (const QString& source : {QStringLiteral("testsrc2=size=192x108:rate=25"),
+                                  QStringLiteral("testsrc2=size=192x108:rate=25,noise=alls=24:allf=t")}) {
         const QString clip = makeClip(dir.filePath(QStringLiteral("clip.mkv")), source, 40);
         ASSERT_FALSE(clip.isEmpty());
         int asked = 0;

@@ -72,5 +72,62 @@ TEST(HoverFrames, MadeOnceThenTakenFromTheCache)
     EXPECT_TRUE(test::await(runs.hoverFramesFor(dir.filePath(QStringLiteral("gone.mkv")))).isEmpty());
 }
 
+TEST(HoverFrames, AKnownDurationNeedsNoProbe)
+{
+    test::TempDir dir;
+    BackgroundJobGate gate;
+    ChildProcesses children;
+    RenderServices services;
+    services.appDataDirectory = [&dir] { return std::optional<QString>(dir.filePath(QStringLiteral("data"))); };
+    services.gate = &gate;
+    services.children = &children;
+    // No ffprobe at all: only the duration handed in can place the frames.
+    services.ffprobe = [] { return std::optional<QString>(); };
+    VideoThumbnailService thumbnails(services);
+    test::MediaSpec spec;
+    spec.seconds = 2;
+    spec.size = QStringLiteral("64x64");
+    const QString video = test::makeMedia(dir.filePath(QStringLiteral("clip.mkv")), spec);
+    ASSERT_FALSE(video.isEmpty());
+    const ToolResolver ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
+    EXPECT_TRUE(test::await(videoHoverFrames(thumbnails, video, ffmpeg)).isEmpty());
+    EXPECT_EQ(test::await(videoHoverFrames(thumbnails, video, ffmpeg, std::chrono::seconds(20), 2000)).size(), 4);
+}
+
+TEST(HoverFrames, ALengthProbedOnceServesTheNextRequests)
+{
+    test::TempDir dir;
+    BackgroundJobGate gate;
+    ChildProcesses children;
+    RenderServices services;
+    services.appDataDirectory = [&dir] { return std::optional<QString>(dir.filePath(QStringLiteral("data"))); };
+    services.gate = &gate;
+    services.children = &children;
+    auto probes = std::make_shared<int>(0);
+    services.ffprobe = [probes] {
+        ++*probes;
+        return std::optional<QString>(test::ffprobePath());
+    };
+    VideoThumbnailService thumbnails(services);
+    test::MediaSpec spec;
+    spec.seconds = 2;
+    spec.size = QStringLiteral("64x64");
+    const QString video = test::makeMedia(dir.filePath(QStringLiteral("clip.mkv")), spec);
+    ASSERT_FALSE(video.isEmpty());
+    const std::optional<qint64> first = test::await(thumbnails.probeDurationMs(video));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(double(*first), 2000.0, 100.0);
+    EXPECT_EQ(test::await(thumbnails.probeDurationMs(video)), first);
+    EXPECT_EQ(*probes, 1);
+    // A changed file is probed again.
+    QFile::remove(video);
+    spec.seconds = 3;
+    ASSERT_FALSE(test::makeMedia(video, spec).isEmpty());
+    const std::optional<qint64> again = test::await(thumbnails.probeDurationMs(video));
+    EXPECT_EQ(*probes, 2);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NEAR(double(*again), 3000.0, 100.0);
+}
+
 }  // namespace
 }  // namespace pel

@@ -297,4 +297,39 @@ TEST(Thumbnails, LoadsStillWaitingEndAsCancelledWhenTheServiceGoes)
     EXPECT_EQ(loads.started, ThumbnailService::kMaxLoads);
 }
 
+TEST(Thumbnails, AThumbnailUnderWayWhenTheServiceGoesWritesNothing)
+{
+    // The free-space check is still out when the service goes.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(3600000);
+    Thumbs t([&gate](QString) -> QCoro::Task<bool> {
+        co_await gate;
+        co_return true;
+    });
+    const QString jpeg = t.picture(QStringLiteral("cam.jpg"), busyImage(1200, 800), "JPEG");
+    QCoro::Task<> making = t.service->makeThumbnail(jpeg);
+    ASSERT_FALSE(making.isReady());
+    t.service.reset();
+    gate.start(0);
+    dbtest::spinUntil([&] { return making.isReady(); }, 10000);
+    EXPECT_TRUE(making.isReady());
+    EXPECT_TRUE(t.files().isEmpty());
+
+    // The encode is under way on the pool when the service goes.
+    bool asked = false;
+    Thumbs later([&asked](QString) -> QCoro::Task<bool> {
+        asked = true;
+        co_return true;
+    });
+    const QString big = later.picture(QStringLiteral("big.png"), busyImage(2400, 1600), "PNG");
+    QCoro::Task<> encoding = later.service->makeThumbnail(big);
+    dbtest::spinUntil([&] { return asked; }, 10000);
+    ASSERT_TRUE(asked);
+    later.service.reset();
+    dbtest::spinUntil([&] { return encoding.isReady(); }, 30000);
+    EXPECT_TRUE(encoding.isReady());
+    EXPECT_TRUE(later.files().isEmpty());
+}
+
 }  // namespace

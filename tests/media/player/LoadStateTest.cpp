@@ -82,6 +82,14 @@ TEST(PlayerLoadState, PhasesTitlesDetailsAndReports)
          PelPlayerLoadPhase::soundOnly,
          QStringLiteral("Film.mkv has sound but no picture"),
          {QStringLiteral("File: /m/Film.mkv"), QStringLiteral("Player messages: none")}},
+        {"sound only stays so after the first restart",
+         [](Loaded& l) {
+             l.state.noteTracks(true, false);
+             l.state.noteFirstFrame();
+         },
+         PelPlayerLoadPhase::soundOnly,
+         QStringLiteral("Film.mkv has sound but no picture"),
+         {QStringLiteral("File: /m/Film.mkv"), QStringLiteral("Player messages: none")}},
         {"slow, length not read",
          [](Loaded& l) { l.clock->advance(20s); },
          PelPlayerLoadPhase::slow,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
+#include "media/transcode/ConversionActions.h"
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/GpuLoadPoller.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
@@ -82,6 +83,7 @@ TEST(GpuDetection, ThisComputerWithTheRealFfmpeg)
     EXPECT_TRUE(preferences.getString(GpuCapabilityService::kReportKey).has_value());
     EXPECT_TRUE(preferences.getString(GpuCapabilityService::kCacheKey).has_value());
     EXPECT_EQ(caps.supportFor(QStringLiteral("hevc")), HwCodecSupport::cpuOnly);
+    EXPECT_EQ(gpuStatusText(caps).title, QStringLiteral("No GPU detected — CPU encoding only"));
 }
 
 TEST(GpuDetection, ParsingVendorsAndSignature)
@@ -190,6 +192,49 @@ TEST(GpuDetection, InjectedOutputsTestEncodesAndCache)
     fake.add(QStringLiteral("lspci"), "echo '01:00.0 VGA compatible controller: NVIDIA [GeForce RTX 4080]'");
     test::await(again.get(true));
     EXPECT_EQ(lineCount(encodes), 6);
+}
+
+TEST(GpuDetection, TheBannerNamesOnlyWhatPassedItsTestEncode)
+{
+    // FFmpeg lists NVENC and VAAPI encoders whatever the computer holds; the
+    // banner follows the test encodes and the card the system reports.
+    const struct {
+        const char* lspci;  // body of a fake lspci; none: the program is missing
+        const char* working;
+        NoticeSeverity severity;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {nullptr, "none", NoticeSeverity::Warning, "No GPU detected — CPU encoding only", "H.264 encoding available"},
+        {"exit 1", "none", NoticeSeverity::Warning, "No GPU detected — CPU encoding only", "H.264 encoding available"},
+        {nullptr, "hevc_vaapi", NoticeSeverity::Success, "GPU: INTEL", "HEVC / H.264 encoding available"},
+        {"echo '00:02.0 VGA compatible controller: Intel Corporation UHD Graphics 620'", "none",
+         NoticeSeverity::Warning,
+         "GPU: 02.0 VGA compatible controller: Intel Corporation UHD Graphics 620 — no verified "
+         "encoders",
+         "FFmpeg lists hardware encoders but validation failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ToolsFolder tools;
+        FakePrograms fake;
+        if (c.lspci)
+            fake.add(QStringLiteral("lspci"), c.lspci);
+        tools.fakeFfmpeg(
+            fakeFfmpeg(" V....D h264_nvenc x\\n V....D hevc_nvenc x\\n V....D h264_vaapi x\\n V....D "
+                       "hevc_vaapi x\\n V....D libx264 x",
+                       "", c.working));
+        MemoryPreferences preferences;
+        const QString lspci = c.lspci ? QStringLiteral("lspci") : fake.dir.filePath(QStringLiteral("no-lspci"));
+        GpuCapabilityService service(&preferences, resolveBundledFfmpegPath, GpuDetectionLimits{5000ms, 5000ms}, lspci);
+        const GpuCapabilities caps = test::await(service.get());
+        EXPECT_EQ(caps.primaryVendor, GpuVendor::nvidia);
+        const GpuStatusText t = gpuStatusText(caps);
+        EXPECT_EQ(t.severity, c.severity);
+        EXPECT_EQ(t.title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(t.text.startsWith(QString::fromUtf8(c.text))) << t.text.toStdString();
+        EXPECT_FALSE(t.title.contains(QLatin1String("NVIDIA")));
+    }
 }
 
 TEST(GpuDetection, ListRunsThatFailOrHangGiveEmptyCapabilities)

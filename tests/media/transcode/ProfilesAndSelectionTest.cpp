@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/schema/Records.h"
+#include "media/transcode/ConversionActions.h"
 #include "media/transcode/TranscodeProfile.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -303,4 +306,87 @@ TEST(GpuCapabilitiesVerdicts, ReportRoundTripsAndRejectsMalformedText)
 
     for (const char* bad : {R"([1,2])", R"({"encoders":{}})", R"({"primaryVendor":3})", R"({"verified":"x"})"})
         EXPECT_FALSE(GpuCapabilities::fromJson(*parseJson(QByteArray(bad)))) << bad;
+}
+
+TEST(GpuStatus, TheBarNamesTheCardAndWhatItEncodes)
+{
+    const struct {
+        GpuVendor vendor;
+        std::optional<QString> name;
+        bool verified;
+        bool hevc;
+        bool av1;
+        NoticeSeverity severity;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {GpuVendor::none, std::nullopt, false, false, false, NoticeSeverity::Warning,
+         "No GPU detected — CPU encoding only", "H.264 encoding available"},
+        {GpuVendor::none, std::nullopt, false, true, false, NoticeSeverity::Warning,
+         "No GPU detected — CPU encoding only", "HEVC / H.264 encoding available"},
+        {GpuVendor::nvidia, QStringLiteral("RTX 3060"), true, true, true, NoticeSeverity::Success, "GPU: RTX 3060",
+         "HEVC / AV1 / H.264 encoding available"},
+        {GpuVendor::nvidia, std::nullopt, true, false, true, NoticeSeverity::Success, "GPU: NVIDIA",
+         "AV1 / H.264 encoding available"},
+        {GpuVendor::intel, QStringLiteral("Iris Xe"), false, true, false, NoticeSeverity::Warning,
+         "GPU: Iris Xe — no verified encoders", "FFmpeg lists hardware encoders but validation failed"},
+        // Listed encoders that all failed, and no card the system knows of.
+        {GpuVendor::intel, std::nullopt, false, false, false, NoticeSeverity::Warning,
+         "No GPU detected — CPU encoding only", "H.264 encoding available"},
+    };
+    for (const auto& c : cases) {
+        GpuCapabilities caps = GpuCapabilities::empty();
+        caps.primaryVendor = c.vendor;
+        caps.gpuName = c.name;
+        if (c.verified)
+            caps.verified = {QStringLiteral("hevc_nvenc")};
+        caps.hevcEnc = c.hevc;
+        caps.av1Enc = c.av1;
+        const GpuStatusText t = gpuStatusText(caps);
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(t.severity, c.severity);
+        EXPECT_EQ(t.title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(t.text.startsWith(QString::fromUtf8(c.text))) << t.text.toStdString();
+    }
+}
+
+TEST(PictureConversion, WhichPicturesConvertAndTheNotesBeforehand)
+{
+    const struct {
+        const char* path;
+        bool convertible;
+    } files[] = {{"/p/Photo.JPG", true}, {"/p/scan.TIFF", true},    {"/p/a.heic", true},        {"/p/clip.mov", false},
+                 {"/p/noext", false},    {"/p/archive.psd", false}, {"/p/image.jpg.bak", false}};
+    for (const auto& f : files)
+        EXPECT_EQ(isConvertiblePicture(QString::fromUtf8(f.path)), f.convertible) << f.path;
+    EXPECT_EQ(pictureExtension(QStringLiteral("/p/Photo.JPG")), QStringLiteral("jpg"));
+    EXPECT_EQ(pictureExtension(QStringLiteral("/p/noext")), QString());
+
+    const auto row = [](const char* path, const char* why = "Re-save as WebP") {
+        db::FileSavingsEstimate e;
+        e.filePath = QString::fromUtf8(path);
+        e.fileName = QFileInfo(e.filePath).fileName();
+        e.kind = QStringLiteral("photo");
+        e.recommendation = QString::fromUtf8(why);
+        return e;
+    };
+    EXPECT_EQ(pictureNotConvertibleReason(row("/p/a.jpg", "Could not read this picture")),
+              QStringLiteral("This picture could not be read, so it cannot be converted"));
+    EXPECT_FALSE(pictureNotConvertibleReason(row("/p/a.jpg")).has_value());
+    EXPECT_EQ(pictureNotConvertibleReason(row("/p/a.psd")),
+              QStringLiteral("This picture format cannot be converted yet"));
+
+    PictureConversionPlan plan = pictureConversionPlan({row("/p/anim.gif")});
+    EXPECT_EQ(plan.paths, QStringList{"/p/anim.gif"});
+    ASSERT_EQ(plan.notes.size(), 1);
+    EXPECT_FALSE(plan.notes[0].warning);
+    EXPECT_EQ(plan.notes[0].text, QStringLiteral("An animated GIF converts its first frame."));
+    plan = pictureConversionPlan(
+        {row("/p/logo.png", "Keeps transparency as WebP"), row("/p/anim.gif"), row("/p/art.psd")});
+    EXPECT_EQ(plan.paths, (QStringList{"/p/logo.png", "/p/anim.gif"}));
+    ASSERT_EQ(plan.notes.size(), 2);
+    EXPECT_FALSE(plan.notes[0].warning);
+    EXPECT_TRUE(plan.notes[1].warning);
+    EXPECT_TRUE(plan.notes[1].text.startsWith(QStringLiteral("Pictures with see-through areas")));
+    EXPECT_TRUE(pictureConversionPlan({row("/p/art.psd")}).paths.isEmpty());
 }

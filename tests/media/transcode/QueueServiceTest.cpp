@@ -8,9 +8,11 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
+#include "database/access/TableWatch.h"
 #include "media/transcode/ConversionActions.h"
 #include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/PreservedOriginals.h"
+#include "media/transcode/SpeechBoost.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/TranscodeReplace.h"
@@ -340,13 +342,24 @@ TEST(TranscodeQueueRows, SavingTheWholeQueueGivesEveryJobOneRow)
         w.state->mutableJobs().append(job);
     }
     syncWait(w.service->persistAll());
+    // A later save rewrites the stored rows and gives a new job its own.
     w.state->mutableJobs()[1].progress = 0.5;
+    TranscodeJob late = w.state->jobs()[0];
+    late.id.reset();
+    late.jobNumber = w.state->takeJobNumber();
+    late.inputPath = w.library + QStringLiteral("/late.mkv");
+    w.state->mutableJobs().append(late);
     syncWait(w.service->persistAll());
     const QList<db::TranscodeQueueItem> rows = w.rows();
-    ASSERT_EQ(rows.size(), 3);
-    for (const TranscodeJob& job : w.state->jobs())
-        EXPECT_TRUE(job.id.has_value());
+    ASSERT_EQ(rows.size(), 4);
+    QSet<qint64> ids;
+    for (const TranscodeJob& job : w.state->jobs()) {
+        ASSERT_TRUE(job.id.has_value());
+        ids.insert(*job.id);
+    }
+    EXPECT_EQ(ids.size(), 4);
     EXPECT_EQ(rows[1].progress, 0.5);
+    EXPECT_EQ(rows[3].inputPath, w.library + QStringLiteral("/late.mkv"));
 }
 
 TEST(TranscodeQueueRows, EnqueueRefusesMissingFilesAndDuplicatesAndGivesTheRowId)
@@ -511,6 +524,31 @@ TEST(TranscodeQueueRun, RestoringFromThePreservedListPutsTheOriginalBackAndTrash
     EXPECT_TRUE(moved);
 }
 
+TEST(PreservedOriginalsRegistry, RestoringACopyThatLiesAtItsOriginalPlaceRefusesAndKeepsIt)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString path = w.library + QStringLiteral("/Film (2001).mkv");
+    QDir().mkpath(w.library);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the only copy");
+    f.close();
+    db::PreservedOriginal row;
+    row.sourceFeature = QStringLiteral("transcoder");
+    row.originalPath = path;
+    row.preservedPath = path;
+    row.createdAt = QDateTime::currentDateTimeUtc();
+    syncWait(w.database->upsertPreservedOriginal(row));
+    PreservedOriginals registry(*w.database, &w.prefs);
+    EXPECT_THROW(syncWait(registry.restore(w.preserved().value(0).id)), PelError);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the only copy"));
+    EXPECT_EQ(w.preserved().size(), 1);
+}
+
 TEST(PreservedOriginalsRegistry, PurgeTakesOnlyDueCopiesAndTheScanRegistersUnknownFilesOnce)
 {
     test::TempDir dir;
@@ -581,7 +619,7 @@ struct QuickActionRecord {
 };
 
 TranscodeQuickActionLinks quickAction(QueueWorld& w, std::shared_ptr<QuickActionRecord> seen,
-                                      std::optional<QuickActionChoice> choice, bool convertAnyway,
+                                      std::optional<FileTranscodeChoice> choice, bool convertAnyway,
                                       std::function<bool()> shown = {})
 {
     TranscodeQuickActionLinks links;
@@ -592,7 +630,7 @@ TranscodeQuickActionLinks quickAction(QueueWorld& w, std::shared_ptr<QuickAction
     links.hdrFormatOf = [world](QString) -> QCoro::Task<std::optional<QString>> {
         co_return std::optional<QString>(world->hdr);
     };
-    links.choose = [seen, choice](QuickActionInputs inputs) -> QCoro::Task<std::optional<QuickActionChoice>> {
+    links.choose = [seen, choice](QuickActionInputs inputs) -> QCoro::Task<std::optional<FileTranscodeChoice>> {
         seen->offered = inputs;
         co_return choice;
     };
@@ -606,6 +644,36 @@ TranscodeQuickActionLinks quickAction(QueueWorld& w, std::shared_ptr<QuickAction
         seen->notices << QString::fromLatin1(names[static_cast<int>(severity)]) + u'|' + title + u'|' + text;
     };
     return links;
+}
+
+// The dialog gets the file's facts for its size projections; a file that
+// cannot be read is still offered, without them.
+TEST(TranscodeQuickActionRun, HandsTheFileFactsToTheDialogOrNoneWhenTheyCannotBeRead)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    const QString input = w.video(QStringLiteral("Film.mkv"), 1);
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable);
+        auto seen = std::make_shared<QuickActionRecord>();
+        TranscodeQuickActionLinks links = quickAction(w, seen, std::nullopt, false);
+        links.factsOf = [readable](QString path) -> QCoro::Task<std::optional<QualityAnalysisResult>> {
+            if (!readable)
+                throw PelError(QStringLiteral("ffprobe failed"));
+            QualityAnalysisResult facts = QualityAnalysisResult::bare(path);
+            facts.videoCodec = QStringLiteral("h264");
+            co_return facts;
+        };
+        links.preferences = &w.prefs;
+        syncWait(transcodeFromLibraryRow(links, input));
+        ASSERT_TRUE(seen->offered.has_value());
+        EXPECT_EQ(seen->offered->fileFacts.has_value(), readable);
+        if (readable) {
+            EXPECT_EQ(seen->offered->fileFacts->path, input);
+        }
+        EXPECT_EQ(seen->offered->preferences, &w.prefs);
+        EXPECT_TRUE(w.service->snapshot().isEmpty());
+    }
 }
 
 TEST(TranscodeQuickActionRun, OffersWhatRunsHereAsksAboutHdrAndReportsTheQueue)
@@ -622,8 +690,8 @@ TEST(TranscodeQuickActionRun, OffersWhatRunsHereAsksAboutHdrAndReportsTheQueue)
     TranscodeProfile hevc = smallH264();
     hevc.name = QStringLiteral("Small HEVC");
     hevc.targetVideoCodec = QStringLiteral("hevc");
-    const QuickActionChoice choice{hevc, TranscodeOutputMode::replaceOriginal, std::nullopt,
-                                   QStringLiteral("Film.mkv")};
+    const FileTranscodeChoice choice{hevc, TranscodeOutputMode::replaceOriginal, std::nullopt,
+                                     QStringLiteral("Film.mkv")};
     const QString lost = QStringLiteral(
         "Keeping HDR needs a graphics card that can encode HEVC, and PEL has not been able to use one on this "
         "computer. Converted without it, the file is SDR (8-bit, tone-mapped): the HDR is lost.");
@@ -665,7 +733,7 @@ TEST(TranscodeQuickActionRun, OffersWhatRunsHereAsksAboutHdrAndReportsTheQueue)
     seen = std::make_shared<QuickActionRecord>();
     bool shown = true;
     TranscodeQuickActionLinks closing = quickAction(w, seen, choice, true, [&shown] { return shown; });
-    closing.choose = [&shown, choice](QuickActionInputs) -> QCoro::Task<std::optional<QuickActionChoice>> {
+    closing.choose = [&shown, choice](QuickActionInputs) -> QCoro::Task<std::optional<FileTranscodeChoice>> {
         shown = false;
         co_return choice;
     };
@@ -892,6 +960,256 @@ TEST(TranscodeQueueRun, ConvertedFilmsLeadToOneServerRescanAndEpisodesToNone)
     w.service->scheduleServerRescan();
     syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.rescans.asked.size() == 3; }, 10000));
+}
+
+TEST(TranscodeQueueRun, AVersionGetsACopyOfItsOriginalsLibraryRow)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    syncWait(w.prefs.set(QStringLiteral("auto_rescan_servers_after_rename"), true));
+    syncWait(w.prefs.set(QStringLiteral("auto_write_nfo_after_rename"), true));
+    const auto version = [&w](const QString& input, const QString& tag) {
+        const TranscodeJob queued =
+            syncWait(w.service->enqueue(input, TranscodeOutputMode::spawnVersion, smallH264(), tag));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<TranscodeJob> j = w.service->job(queued.jobNumber);
+                return j && j->isFinal() && !w.service->isRunning(queued.jobNumber);
+            },
+            120000));
+        return w.service->job(queued.jobNumber).value_or(queued);
+    };
+
+    // An episode: the show's fields are copied, the technical ones left for the scan; no rescan.
+    const QString show = w.video(QStringLiteral("Show S01E02.mkv"), 1);
+    db::LibraryEpisode episode;
+    episode.filePath = show;
+    episode.fileName = QFileInfo(show).fileName();
+    episode.extension = QStringLiteral(".mkv");
+    episode.showName = QStringLiteral("Show");
+    episode.season = 1;
+    episode.episode = 2;
+    episode.episodeTitle = QStringLiteral("Second");
+    episode.seriesTmdbId = 77;
+    episode.matchStatus = QStringLiteral("Matched");
+    episode.videoCodec = QStringLiteral("mpeg4");
+    episode.tracksJson = QStringLiteral("[]");
+    episode.isHdr = true;
+    syncWait(w.database->upsertLibraryEpisode(episode));
+    const TranscodeJob done = version(show, QStringLiteral("small"));
+    ASSERT_EQ(done.status, TranscodeStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+    const std::optional<db::LibraryEpisode> copy = syncWait(w.database->selectSingle<db::LibraryEpisode>(
+        QStringLiteral("WHERE file_path = ?"), db::Values{db::Value(lexicalCanonicalPath(done.outputPath))}));
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->fileName, QFileInfo(done.outputPath).fileName());
+    EXPECT_EQ(copy->extension, QStringLiteral(".mkv"));
+    EXPECT_EQ(copy->showName, QStringLiteral("Show"));
+    EXPECT_EQ(copy->season, 1);
+    EXPECT_EQ(copy->episode, 2);
+    EXPECT_EQ(copy->episodeTitle, QStringLiteral("Second"));
+    EXPECT_EQ(copy->seriesTmdbId, 77);
+    EXPECT_EQ(copy->matchStatus, QStringLiteral("Matched"));
+    EXPECT_EQ(copy->fileSize, done.outputSizeBytes);
+    EXPECT_EQ(copy->integrityStatus, QStringLiteral("Unknown"));
+    EXPECT_EQ(copy->qualityVerdict, QStringLiteral("unknown"));
+    EXPECT_FALSE(copy->videoCodec.has_value());
+    EXPECT_FALSE(copy->tracksJson.has_value());
+    EXPECT_FALSE(copy->isHdr);
+    EXPECT_TRUE(copy->addedAt.has_value());
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(done.outputPath).path() + u'/' +
+                                  QFileInfo(done.outputPath).completeBaseName() + QStringLiteral(".nfo")));
+    EXPECT_FALSE(w.service->rescanPending());
+    // The original's row is untouched.
+    const std::optional<db::LibraryEpisode> original = syncWait(w.database->selectSingle<db::LibraryEpisode>(
+        QStringLiteral("WHERE file_path = ?"), db::Values{db::Value(show)}));
+    ASSERT_TRUE(original.has_value());
+    EXPECT_EQ(original->videoCodec, QStringLiteral("mpeg4"));
+
+    // A film whose copy the scan already indexed keeps that row; the rescan is scheduled.
+    const QString film = w.video(QStringLiteral("Film (2001).mkv"), 1);
+    db::LibraryMovie movie;
+    movie.filePath = film;
+    movie.fileName = QFileInfo(film).fileName();
+    movie.extension = QStringLiteral(".mkv");
+    movie.title = QStringLiteral("Film");
+    movie.year = QStringLiteral("2001");
+    movie.tmdbId = 5;
+    syncWait(w.database->upsertLibraryMovie(movie));
+    db::LibraryMovie indexed;
+    indexed.filePath = lexicalCanonicalPath(w.library + QStringLiteral("/Film (2001) [small].mkv"));
+    indexed.fileName = QStringLiteral("Film (2001) [small].mkv");
+    indexed.extension = QStringLiteral(".mkv");
+    indexed.title = QStringLiteral("Scanned");
+    syncWait(w.database->upsertLibraryMovie(indexed));
+    const TranscodeJob filmDone = version(film, QStringLiteral("small"));
+    ASSERT_EQ(filmDone.status, TranscodeStatus::completed);
+    ASSERT_EQ(lexicalCanonicalPath(filmDone.outputPath), indexed.filePath);
+    const QList<db::LibraryMovie> rows = syncWait(w.database->selectRecords<db::LibraryMovie>(
+        QStringLiteral("WHERE file_path = ?"), db::Values{db::Value(indexed.filePath)}));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].title, QStringLiteral("Scanned"));
+    EXPECT_TRUE(w.service->rescanPending());
+}
+
+struct SpeechBoostPage {
+    explicit SpeechBoostPage(QueueWorld& w)
+    {
+        links.database = w.database.get();
+        links.queue = w.service.get();
+        links.confirmMany = [this](int count) -> QCoro::Task<bool> {
+            asked << count;
+            co_return answer;
+        };
+        links.markBusy = [this](QStringList paths, bool busy) {
+            for (const QString& p : paths) {
+                if (busy)
+                    this->busy.insert(p);
+                else
+                    this->busy.remove(p);
+            }
+        };
+        links.clearSelection = [this](QStringList paths) { cleared << paths; };
+        links.notice = [this](SpeechBoostNotice n) { notices << n; };
+    }
+    SpeechBoostPageLinks links;
+    bool answer = true;
+    QList<int> asked;
+    QSet<QString> busy;
+    QStringList cleared;
+    QList<SpeechBoostNotice> notices;
+};
+
+TEST(SpeechBoostFixes, QueuesCopiesBesideTheOriginalsAndCountsWhatCouldNotBeQueued)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    w.service->setConcurrencyLimit(1);
+    SpeechBoostPage page(w);
+    EXPECT_EQ(speechBoostCopyPath(QStringLiteral("/m/Film.mkv")), QStringLiteral("/m/Film.speech_boost.mkv"));
+    EXPECT_EQ(speechBoostCopyPath(QStringLiteral("/m/Film")), QStringLiteral("/m/Film.speech_boost"));
+
+    // The database refuses one row; the other two are written and adopted.
+    syncWait(w.database->execute(QStringLiteral(
+        "CREATE TRIGGER refuse_bad BEFORE INSERT ON transcode_queue_items WHEN NEW.input_path LIKE '%Bad%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
+    const QString a = w.video(QStringLiteral("A.mkv"), 1);
+    const QString bad = w.video(QStringLiteral("Bad.mkv"), 1);
+    const QString b = w.video(QStringLiteral("B.mkv"), 1);
+    page.answer = false;
+    syncWait(runSpeechBoost(page.links, {a, bad, b}));
+    EXPECT_EQ(page.asked, QList<int>{3});
+    EXPECT_TRUE(w.service->snapshot().isEmpty());
+    EXPECT_TRUE(page.notices.isEmpty());
+
+    page.answer = true;
+    syncWait(runSpeechBoost(page.links, {a, bad, b}));
+    ASSERT_EQ(page.notices.size(), 1);
+    EXPECT_EQ(page.notices[0].severity, NoticeSeverity::Success);
+    EXPECT_EQ(page.notices[0].title, QStringLiteral("Queued 2 for a fix"));
+    EXPECT_EQ(page.notices[0].text, QStringLiteral("Watch it run in Shrink & Convert. Your original file is kept. 1 "
+                                                   "could not be queued."));
+    EXPECT_TRUE(page.busy.isEmpty());
+    EXPECT_EQ(page.cleared, (QStringList{a, bad, b}));
+    const QList<TranscodeJob> jobs = w.service->snapshot();
+    ASSERT_EQ(jobs.size(), 2);
+    for (const TranscodeJob& job : jobs) {
+        EXPECT_EQ(job.profileId, TranscodeProfile::kAudioTuneId);
+        EXPECT_EQ(job.profileName, QStringLiteral("Speech Boost"));
+        EXPECT_EQ(job.audioPreset, QStringLiteral("speech_boost"));
+        EXPECT_EQ(job.outputMode, TranscodeOutputMode::spawnVersion);
+    }
+    EXPECT_EQ(jobs[0].outputPath, speechBoostCopyPath(a));
+    const QByteArray original = hashOf(a);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const TranscodeJob& job : w.service->snapshot())
+                if (!job.isFinal())
+                    return false;
+            return !w.service->isActive();
+        },
+        120000));
+    for (const TranscodeJob& job : w.service->snapshot())
+        EXPECT_EQ(job.status, TranscodeStatus::completed) << job.errorMessage.value_or(QString()).toStdString();
+    EXPECT_GT(QFileInfo(speechBoostCopyPath(a)).size(), 0);
+    EXPECT_EQ(hashOf(a), original);
+
+    // One file with settings of its own: no question, the settings' name and key.
+    page.notices.clear();
+    page.asked.clear();
+    const AudioTuneSettings louder =
+        AudioTuneSettings::defaults().copyWith(3.0, std::nullopt, std::nullopt, std::nullopt);
+    const QString c = w.video(QStringLiteral("C.mkv"), 1);
+    syncWait(runSpeechBoost(page.links, {c}, louder));
+    EXPECT_TRUE(page.asked.isEmpty());
+    ASSERT_EQ(page.notices.size(), 1);
+    EXPECT_EQ(page.notices[0].title, QStringLiteral("Queued with your settings"));
+    const std::optional<TranscodeJob> tuned = w.service->snapshot().last();
+    ASSERT_TRUE(tuned.has_value());
+    EXPECT_TRUE(tuned->audioPreset.value_or(QString()).startsWith(QStringLiteral("speech_boost?d=3&")));
+    EXPECT_TRUE(tuned->profileName.startsWith(QStringLiteral("Audio tune — ")));
+
+    // Nothing written: the first failure is the notice.
+    page.notices.clear();
+    syncWait(runSpeechBoost(page.links, {bad}));
+    ASSERT_EQ(page.notices.size(), 1);
+    EXPECT_EQ(page.notices[0].severity, NoticeSeverity::Error);
+    EXPECT_EQ(page.notices[0].title, QStringLiteral("Could not queue that"));
+    EXPECT_TRUE(page.notices[0].text.contains(QStringLiteral("refused by the test")))
+        << page.notices[0].text.toStdString();
+}
+
+TEST(SpeechBoostFixes, IgnoredFilesLeaveTheListAndUndoBringsThemBack)
+{
+    test::TempDir dir;
+    QueueWorld w(dir.path());
+    SpeechBoostPage page(w);
+    const QStringList paths{QStringLiteral("/m/a.mkv"), QStringLiteral("/m/b.mkv"), QStringLiteral("/m/c.mkv")};
+    for (const QString& p : paths + QStringList{QStringLiteral("/m/other.mkv")})
+        syncWait(w.database->execute(
+            QStringLiteral("INSERT INTO audio_balance_reports (audio_path, report_json, severity, suppressed, "
+                           "measured_at) VALUES (?, '{}', 'strong', 0, '2026-01-01T00:00:00')"),
+            db::Values{db::Value(p)}));
+    const auto suppressed = [&w] {
+        const db::QueryResult r = syncWait(w.database->select(
+            QStringLiteral("SELECT audio_path FROM audio_balance_reports WHERE suppressed = 1 ORDER BY audio_path")));
+        QStringList out;
+        for (const auto& row : r.rows)
+            out << row[0].text();
+        return out;
+    };
+    db::AudioBalanceReportStore store(*w.database);
+    EXPECT_EQ(syncWait(store.setSuppressed({}, true)), 0);
+
+    syncWait(setAudioBalanceIgnored(page.links, paths, true));
+    EXPECT_EQ(suppressed(), paths);
+    ASSERT_EQ(page.notices.size(), 1);
+    EXPECT_EQ(page.notices[0].title, QStringLiteral("Ignored 3 files"));
+    EXPECT_EQ(page.notices[0].text, QStringLiteral("They stay out of this list, and out of the count, until you "
+                                                   "bring them back from Ignored."));
+    EXPECT_EQ(page.notices[0].durationMs, 12000);
+    EXPECT_EQ(page.notices[0].actionText, QStringLiteral("Undo"));
+    EXPECT_EQ(page.cleared, paths);
+    ASSERT_TRUE(page.notices[0].action);
+    page.notices[0].action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.notices.size() == 2; }, 10000));
+    EXPECT_EQ(page.notices[1].title, QStringLiteral("Back in the list"));
+    EXPECT_EQ(page.notices[1].text, QStringLiteral("They will be reported again."));
+    EXPECT_TRUE(suppressed().isEmpty());
+
+    syncWait(setAudioBalanceIgnored(page.links, {paths[0]}, true));
+    EXPECT_EQ(page.notices.last().title, QStringLiteral("Ignored 1 file"));
+
+    // A failed write changes nothing and says so.
+    syncWait(w.database->execute(QStringLiteral(
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON audio_balance_reports BEGIN SELECT RAISE(ABORT, 'locked'); "
+        "END")));
+    page.cleared.clear();
+    syncWait(setAudioBalanceIgnored(page.links, {paths[1]}, true));
+    EXPECT_EQ(page.notices.last().severity, NoticeSeverity::Error);
+    EXPECT_EQ(page.notices.last().title, QStringLiteral("That did not stick"));
+    EXPECT_TRUE(page.notices.last().text.startsWith(QStringLiteral("Nothing changed. ")));
+    EXPECT_TRUE(page.cleared.isEmpty());
+    EXPECT_TRUE(page.busy.isEmpty());
 }
 
 TEST(ConversionActions, AsksBeforeDeletingAndLosingHdrThenQueuesWithThePolicy)

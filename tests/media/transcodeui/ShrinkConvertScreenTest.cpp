@@ -10,17 +10,22 @@
 #include "database/access/DbConnection.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
+#include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "media/transcode/ui/TrackSurgeonTab.h"
+#include "media/transcode/ui/TranscodeDialog.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 
@@ -149,6 +154,16 @@ TEST(ShrinkConvertModels, KeepTheModelContractAndTheirOrder)
     EXPECT_EQ(names(), (QStringList{"a.mkv", "c.mkv", "b.mkv"}));
     savings.setOrder(SavingsListModel::Order::name);
     EXPECT_EQ(names(), (QStringList{"a.mkv", "b.mkv", "c.mkv"}));
+    // A row names its file's place in the queue, following the shown order.
+    EXPECT_FALSE(savings.queueStatusOf(1));
+    savings.setQueueStatus([](const QString& path) -> std::optional<QString> {
+        if (path.endsWith(QLatin1String("/b.mkv")))
+            return QStringLiteral("Converting · 42%");
+        return std::nullopt;
+    });
+    EXPECT_EQ(savings.queueStatusOf(1), QStringLiteral("Converting · 42%"));
+    EXPECT_FALSE(savings.queueStatusOf(0));
+    EXPECT_FALSE(savings.queueStatusOf(7));
     savings.setEstimates({});
     EXPECT_EQ(savings.rowCount(), 0);
 
@@ -302,6 +317,224 @@ TEST(ShrinkConvertScreen, TheTracksTabPlansEveryFileAndReportsWhatCouldNotBeQueu
     EXPECT_TRUE(rig.state->jobs().isEmpty());
     test::drainPendingWork();
     shrinkConvertTab() = 0;
+}
+
+TEST(TranscodeDialog, AddsATierAndASourceWithoutLeavingAndOffersThemUnchosen)
+{
+    ShrinkRig rig;
+    TranscodeDialogInputs in;
+    in.estimate.filePath = rig.dir.filePath(QStringLiteral("Film.mkv"));
+    in.estimate.fileName = QStringLiteral("Film.mkv");
+    in.all = builtInTranscodeProfiles();
+    in.database = rig.database.get();
+    in.guard = &rig.guard;
+    TranscodeDialog dialog(in);
+    dialog.show();
+    dialog.chooseRetention(OriginalRetention::moveToTier);
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("no-tiers")));
+    EXPECT_FALSE(dialog.findChild<QComboBox*>(QStringLiteral("transcode-tier")));
+
+    auto* addTier = dialog.findChild<KitButton*>(QStringLiteral("transcode-add-tier"));
+    ASSERT_TRUE(addTier);
+    addTier->click();
+    AddStorageTierDialog* tierAsk = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tierAsk = dialog.findChild<AddStorageTierDialog*>()) != nullptr, 5000);
+    EXPECT_EQ(tierAsk->tierType(), QStringLiteral("hdd"));
+    EXPECT_FALSE(tierAsk->primaryButton()->isEnabled());
+    tierAsk->findChild<QLineEdit*>(QStringLiteral("tier-name"))->setText(QStringLiteral("Archive HDD"));
+    EXPECT_FALSE(tierAsk->primaryButton()->isEnabled());
+    tierAsk->findChild<QLineEdit*>(QStringLiteral("tier-mount"))->setText(QStringLiteral("/mnt/archive"));
+    EXPECT_TRUE(tierAsk->primaryButton()->isEnabled());
+    auto* type = tierAsk->findChild<QComboBox*>(QStringLiteral("tier-type"));
+    type->setCurrentIndex(type->findData(QStringLiteral("ssd")));
+    tierAsk->primaryButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.tiers().size() == 1, 5000);
+    const db::StorageTier tier = dialog.tiers().first();
+    EXPECT_GT(tier.id, 0);
+    EXPECT_EQ(tier.name, QStringLiteral("Archive HDD"));
+    EXPECT_EQ(tier.mountPath, QStringLiteral("/mnt/archive"));
+    EXPECT_EQ(tier.tierType, QStringLiteral("ssd"));
+    EXPECT_EQ(tier.sortOrder, 0);
+    EXPECT_FALSE(tier.isDefault);
+    EXPECT_FALSE(tier.capacityBytes.has_value());
+    auto* tiers = dialog.findChild<QComboBox*>(QStringLiteral("transcode-tier"));
+    ASSERT_TRUE(tiers);
+    EXPECT_EQ(tiers->count(), 1);
+    EXPECT_EQ(tiers->currentIndex(), -1);
+    EXPECT_EQ(tiers->itemText(0), QStringLiteral("Archive HDD (/mnt/archive)"));
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("no-tiers")));
+
+    dialog.chooseRetention(OriginalRetention::moveToSource);
+    dialog.findChild<KitButton*>(QStringLiteral("transcode-add-source"))->click();
+    AddRemoteSourceDialog* sourceAsk = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sourceAsk = dialog.findChild<AddRemoteSourceDialog*>()) != nullptr, 5000);
+    EXPECT_EQ(sourceAsk->sourceType(), QStringLiteral("smb"));
+    sourceAsk->findChild<QLineEdit*>(QStringLiteral("source-name"))->setText(QStringLiteral("NAS"));
+    sourceAsk->findChild<QLineEdit*>(QStringLiteral("source-mount"))->setText(QStringLiteral("/mnt/nas"));
+    EXPECT_FALSE(sourceAsk->connectionString().has_value());
+    sourceAsk->primaryButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.sources().size() == 1, 5000);
+    const db::StorageSourceConfig source = dialog.sources().first();
+    EXPECT_GT(source.id, 0);
+    EXPECT_EQ(source.sourceType, QStringLiteral("smb"));
+    EXPECT_EQ(source.mountPath, QStringLiteral("/mnt/nas"));
+    EXPECT_FALSE(source.connectionString.has_value());
+    EXPECT_FALSE(source.isConnected);
+    EXPECT_FALSE(source.autoDownloadEnabled);
+    // The tier added before is still there, still offered.
+    EXPECT_EQ(dialog.tiers().size(), 1);
+
+    // Cancelled: nothing saved.
+    dialog.findChild<KitButton*>(QStringLiteral("transcode-add-source"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT((sourceAsk = dialog.findChild<AddRemoteSourceDialog*>()) != nullptr, 5000);
+    sourceAsk->closeButton()->click();
+    test::drainPendingWork();
+    EXPECT_EQ(syncWait(rig.database->allStorageSourceConfigs()).size(), 1);
+}
+
+// The user's picks in the savings list follow the files: new estimates keep
+// the picked files that are still listed (also when their figures changed),
+// drop those that left, and a new order keeps them all.
+TEST(ShrinkConvertScreen, TheSavingsListKeepsItsPicksThroughNewEstimates)
+{
+    ShrinkRig rig;
+    const auto addFilm = [&](const QString& name, qint64 size) {
+        const QString path = rig.dir.filePath(QStringLiteral("Films/") + name);
+        db::Values args{db::Value(path), db::Value(name), db::Value(size)};
+        syncWait(rig.database->runStatement(
+            QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, video_codec, file_size, "
+                           "bitrate_kbps, resolution) VALUES (?, ?, '.mkv', 'h264', ?, 9000, '1920x1080')"),
+            args));
+        return path;
+    };
+    const QString a = addFilm(QStringLiteral("Alpha (2010).mkv"), 4'000'000'000);
+    const QString b = addFilm(QStringLiteral("Bravo (2011).mkv"), 6'000'000'000);
+    const QString c = addFilm(QStringLiteral("Charlie (2012).mkv"), 8'000'000'000);
+    syncWait(rig.analysis->analyzeLibrary());
+    ShrinkConvertScreen screen(rig.links());
+    auto* view = screen.findChild<QListView*>(QStringLiteral("savings-list"));
+    ASSERT_TRUE(view);
+    auto* model = qobject_cast<SavingsListModel*>(view->model());
+    ASSERT_EQ(model->rowCount(), 3);
+    const auto rowOf = [&](const QString& path) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->estimateAt(r).filePath == path)
+                return model->index(r);
+        return QModelIndex();
+    };
+    const auto picked = [&] {
+        QStringList paths;
+        for (const QModelIndex& i : view->selectionModel()->selectedRows())
+            paths << model->estimateAt(i.row()).filePath;
+        paths.sort();
+        return paths;
+    };
+    view->selectionModel()->setCurrentIndex(rowOf(c), QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->select(rowOf(a), QItemSelectionModel::Select);
+    ASSERT_EQ(picked(), (QStringList{a, c}));
+
+    // Another order: the same files stay picked, the current one stays current.
+    auto* order = screen.findChild<QComboBox*>(QStringLiteral("savings-order"));
+    ASSERT_TRUE(order);
+    order->setCurrentIndex(2);
+    EXPECT_EQ(picked(), (QStringList{a, c}));
+    EXPECT_EQ(model->estimateAt(view->selectionModel()->currentIndex().row()).filePath, c);
+
+    // New estimates: Charlie left the library, Alpha's figures changed.
+    syncWait(rig.database->runStatement(QStringLiteral("DELETE FROM library_movies WHERE file_path = ?"),
+                                        db::Values{db::Value(c)}));
+    syncWait(rig.database->runStatement(QStringLiteral("UPDATE library_movies SET file_size = ? WHERE file_path = ?"),
+                                        db::Values{db::Value(qint64(9'000'000'000)), db::Value(a)}));
+    syncWait(rig.analysis->analyzeLibrary(std::nullopt, true));
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() == 2, 5000);
+    EXPECT_EQ(model->estimateAt(rowOf(a).row()).currentSizeBytes, 9'000'000'000);
+    EXPECT_EQ(picked(), QStringList{a});
+    EXPECT_FALSE(rowOf(b).isValid() && view->selectionModel()->isSelected(rowOf(b)));
+    test::drainPendingWork();
+    (void)syncWait(rig.database->allStorageSourceConfigs());
+}
+
+TEST(ShrinkConvertScreen, PicturesGoToTheConversionDialogWithTheirNotes)
+{
+    ShrinkRig rig;
+    ShrinkConvertLinks links = rig.links();
+    QStringList opened;
+    QList<ConversionNote> notes;
+    bool answer = false;
+    links.openPictureConversion = [&](QWidget*, QStringList paths, QList<ConversionNote> n) -> QCoro::Task<bool> {
+        opened = paths;
+        notes = n;
+        co_return answer;
+    };
+    ShrinkConvertScreen screen(links);
+    db::FileSavingsEstimate gif;
+    gif.filePath = rig.dir.filePath(QStringLiteral("anim.gif"));
+    gif.fileName = QStringLiteral("anim.gif");
+    gif.kind = QStringLiteral("photo");
+    db::FileSavingsEstimate psd = gif;
+    psd.filePath = rig.dir.filePath(QStringLiteral("art.psd"));
+    psd.fileName = QStringLiteral("art.psd");
+
+    syncWait(screen.startPictureConversion({psd}));
+    EXPECT_TRUE(opened.isEmpty());
+    syncWait(screen.startPictureConversion({gif, psd}));
+    EXPECT_EQ(opened, QStringList{gif.filePath});
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].text, QStringLiteral("An animated GIF converts its first frame."));
+    // The screen's own loads, and the database opening they started, end
+    // before the rig's database goes.
+    test::drainPendingWork();
+    (void)syncWait(rig.database->allStorageSourceConfigs());
+}
+
+// "Tune audio…" on a video of the list: the dialog opens at the stretch the
+// stored measurement came from, and applying it queues a Speech Boost copy.
+TEST(ShrinkConvertScreen, TuningAudioOpensAtTheMeasuredStretchAndQueuesACopy)
+{
+    ShrinkRig rig;
+    ShrinkConvertLinks links = rig.links();
+    QStringList asked;
+    links.audioMeasurementOf = [&asked](QString path) -> QCoro::Task<std::optional<AudioTuneMeasurement>> {
+        asked << path;
+        AudioTuneMeasurement m;
+        m.integratedLufs = -24;
+        m.overallVolumeDb = -20;
+        m.speechBandVolumeDb = -26;
+        m.sampleOffsetSeconds = 120;
+        co_return m;
+    };
+    // Not shown, so that no analysis starts.
+    ShrinkConvertScreen screen(links);
+    const QString film = rig.dir.filePath(QStringLiteral("Quiet Film.mkv"));
+    QCoro::Task<> tuning = screen.tuneAudio(film);
+    AudioTuneDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = screen.findChild<AudioTuneDialog*>()) && dialog->isVisible());
+    EXPECT_EQ(asked, QStringList{film});
+    EXPECT_EQ(dialog->windowStart(), 120);
+    dialog->primaryButton()->click();
+    test::await(std::move(tuning));
+    QList<db::TranscodeQueueItem> rows;
+    QTRY_VERIFY((rows = syncWait(rig.database->selectRecords<db::TranscodeQueueItem>())).size() == 1);
+    EXPECT_EQ(rows[0].inputPath, film);
+    EXPECT_EQ(rows[0].outputPath, rig.dir.filePath(QStringLiteral("Quiet Film.speech_boost.mkv")));
+    EXPECT_EQ(rows[0].profileId, -901);
+    EXPECT_EQ(rows[0].audioPreset, QStringLiteral("speech_boost"));
+    // The queue took it (the file is not there, so it fails); its save answers before the database goes.
+    QTRY_VERIFY(!rig.queue->isActive());
+    QTRY_VERIFY(syncWait(rig.database->selectRecords<db::TranscodeQueueItem>()).value(0).status ==
+                QLatin1String("failed"));
+}
+
+TEST(ConversionActions, PictureConversionNoticeNamesOneFileOrCountsThem)
+{
+    EXPECT_FALSE(pictureConversionNotice({}).has_value());
+    const std::optional<PictureConversionNotice> one = pictureConversionNotice({QStringLiteral("/p/IMG_1.heic")});
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->title, QStringLiteral("Converting IMG_1.heic"));
+    EXPECT_EQ(one->text,
+              QStringLiteral("Follow it under Processing at the top right. You can leave this page; it keeps going."));
+    EXPECT_EQ(pictureConversionNotice({QStringLiteral("/p/a.png"), QStringLiteral("/p/b.png")})->title,
+              QStringLiteral("Converting 2 photos"));
 }
 
 TEST(RenderShots, ShrinkConvertScreen)

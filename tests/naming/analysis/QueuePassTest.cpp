@@ -3,6 +3,8 @@
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "naming/analysis/MetadataQueueAnalyser.h"
+#include "naming/sortbay/InspectorFacts.h"
+#include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/naming/analysis/AnalysisHarness.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -190,4 +192,36 @@ TEST(QueueAnalysisPass, PreFetchRunsOnlyOnlineWithTheServiceAndItsFailuresAreOnl
             EXPECT_FALSE(log.contains(QStringLiteral("bulk pre-fetch failed"))) << c.name;
         }
     }
+}
+
+TEST(QueueAnalysisPass, AnotherFilmPickedByHandIsLookedUpAndNamed)
+{
+    QueuePass p;
+    p.preferences.values.insert(QStringLiteral("use_tvdb"), true);
+    p.service.setSearch(QStringLiteral("Film Title"),
+                        Json::array({film(7, "Film Title", 2004), film(8, "Film Title Returns", 2010)}));
+    p.service.setMovie(8, *parseJson(QByteArrayLiteral(R"({"name":"Film Title Returns","year":"2010"})")));
+    MetadataQueueItemAnalyser analyser(p.database(), p.preferences, p.client.get());
+    IntakeEnvironment env = defaultIntakeEnvironment();
+    SortbayQueue queue(p.database(), p.guard, analyser, p.placement, p.sink, env);
+    SortbayQueueServices services;
+    services.preferences = &p.preferences;
+    queue.setServices(services);
+    await(queue.processPaths({p.dir.filePath(QStringLiteral("in/Movies"))}));
+    await(queue.enrichQueue());
+    db::MediaItem movie = await(p.database().selectRecords<db::MediaItem>()).first();
+    ASSERT_EQ(movie.tvdbId, 7);
+
+    const QList<QJsonObject> ranked = sortbay::rankMatchCandidates(movie);
+    ASSERT_EQ(ranked.size(), 2);
+    sortbay::SortbayActionServices actionServices;
+    actionServices.database = &p.database();
+    actionServices.enrichItem = [&queue](qint64 id) { return queue.enrichItemNow(id); };
+    sortbay::SortbayListActions actions(actionServices);
+    await(actions.applyManualMatch(movie.id, sortbay::candidateAsMatch(ranked[1]), QStringLiteral("Movie"),
+                                   std::nullopt, std::nullopt));
+    movie = await(p.database().selectRecords<db::MediaItem>()).first();
+    EXPECT_EQ(movie.status, QStringLiteral("Ready")) << movie.matchDebugLog.value_or(QString()).toStdString();
+    EXPECT_EQ(movie.tvdbId, 8);
+    EXPECT_EQ(movie.newName, QStringLiteral("Film Title Returns (2010).mkv"));
 }

@@ -105,6 +105,23 @@ TEST(TvItemAnalysis, KnownSeriesChecksTheEpisodeTitle)
     }
 }
 
+TEST(TvItemAnalysis, AnEpisodePickedByHandIsNamedWithItsOwnNumbers)
+{
+    AnalysisHarness h;
+    h.service.setSeries(100, seriesRecord("Show Name"));
+    h.service.setSeason(100, 1, episodeList({{1, "Pilot"}, {2, "The Second One"}, {4, "The Fourth"}}));
+    AnalysedQueueItem a = tvItem(QStringLiteral("/downloads/Show.Name.S01E02.mkv"));
+    a.row.tvdbId = 100;
+    a.row.manualOverride = true;
+    a.row.season = 1;
+    a.row.episode = 4;
+    a.row.candidatesJson = QStringLiteral(R"([{"id":100,"name":"Show Name","_tvdbOnly":true}])");
+    runTv(h, a);
+    EXPECT_EQ(a.row.newName, QStringLiteral("Show Name - S01E04 - The Fourth.mkv"))
+        << a.row.matchDebugLog->toStdString();
+    EXPECT_EQ(a.row.episode, 4);
+}
+
 TEST(TvItemAnalysis, EpisodeFoundByTitleInAnotherSeasonTakesItsNumbersForReview)
 {
     AnalysisHarness h;

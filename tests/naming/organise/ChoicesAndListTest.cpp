@@ -126,6 +126,52 @@ TEST(OrganisePlanList, GroupsSearchAndRowLimit)
     EXPECT_EQ(list.fromText(plan.entries.last()), QString());
 }
 
+// What a listed row says in its To cell and tooltip, reason by reason.
+TEST(OrganiseTexts, RowReasonsToCellsAndTooltips)
+{
+    const QString d = QStringLiteral("/lib/Drama");
+    const QList<std::pair<OrganiseReason, QString>> reasons = {
+        {OrganiseReason::ok, QString()},
+        {OrganiseReason::collision, QStringLiteral("another file is already at the destination")},
+        {OrganiseReason::noFacts, QStringLiteral("PEL does not know enough about this file to place it (no show "
+                                                 "name) — fix its match first")},
+        {OrganiseReason::outsideRoot, QStringLiteral("outside your library folders — refused")},
+        {OrganiseReason::alreadyThere, QStringLiteral("already in place")},
+        {OrganiseReason::secondFolder, QStringLiteral("refused: it already has a folder at /lib/Drama, and moving it "
+                                                      "here would start a second one")},
+        {OrganiseReason::ignored, QStringLiteral("ignored: you told Organize to leave it")},
+        {OrganiseReason::seriesFolder, QStringLiteral("kept with its series in /lib/Drama")},
+        {OrganiseReason::layoutFolderTwice,
+         QStringLiteral("refused: /lib/Drama is already a genre or year folder, so this would put one inside another "
+                        "— choose the folder above it")},
+    };
+    for (const auto& [reason, text] : reasons)
+        EXPECT_EQ(organiseReasonText(reason, d), text) << int(reason);
+
+    OrganiseMove moving;
+    moving.destination = QStringLiteral("/lib/Drama/Up (2009)/up.mkv");
+    EXPECT_EQ(organiseToCellText(moving, QStringLiteral("lib/Drama/Up (2009)"), false),
+              QStringLiteral("lib/Drama/Up (2009)"));
+    EXPECT_EQ(organiseToCellText(moving, QStringLiteral("lib/Drama/Up (2009)"), true),
+              QStringLiteral("lib/Drama/Up (2009) (your choice)"));
+    EXPECT_EQ(organiseToCellTooltip(moving, QStringLiteral("lib/Drama/Up (2009)")), moving.destination);
+
+    OrganiseMove refused = moving;
+    refused.reason = OrganiseReason::secondFolder;
+    refused.existingFolder = d;
+    EXPECT_EQ(organiseToCellText(refused, QStringLiteral("lib/Drama/Up (2009)"), false),
+              organiseReasonText(OrganiseReason::secondFolder, d));
+    EXPECT_EQ(organiseToCellTooltip(refused, QStringLiteral("lib/Drama/Up (2009)")),
+              organiseReasonText(OrganiseReason::secondFolder, d) + QStringLiteral("\nlib/Drama/Up (2009)"));
+    OrganiseMove ignored;
+    ignored.reason = OrganiseReason::ignored;
+    EXPECT_EQ(organiseToCellTooltip(ignored, QString()), QStringLiteral("ignored: you told Organize to leave it"));
+    OrganiseMove placed = moving;
+    placed.reason = OrganiseReason::alreadyThere;
+    EXPECT_EQ(organiseToCellText(placed, QStringLiteral("lib/Drama/Up (2009)"), true),
+              QStringLiteral("already in place"));
+}
+
 TEST(OrganiseTexts, LayoutReasonsAndNothingToMove)
 {
     const auto films = OrganiseSelectionFacts::of(
@@ -168,4 +214,24 @@ TEST(OrganiseTexts, LayoutReasonsAndNothingToMove)
     }
     EXPECT_EQ(organisePlanSummary(plan),
               QStringLiteral("1 file will move; 2 skipped (2 because they already have a folder elsewhere)."));
+}
+
+TEST(OrganiseTexts, ListStatusLine)
+{
+    struct Case {
+        int listed, matches, total;
+        bool searching;
+        const char* text;
+    } cases[] = {
+        {200, 450, 450, false, "Showing 200 of 450 — search to find others"},
+        {150, 150, 150, false, "Showing all 150"},
+        {320, 420, 420, false, "Showing 320 of 420 — search to find others"},
+        {0, 0, 0, false, "Showing all 0"},
+        {1, 1, 420, true, "1 match"},
+        {7, 7, 420, true, "7 matches"},
+        {0, 0, 420, true, "No file matches the search"},
+        {200, 1234, 5000, true, "Showing 200 of 1,234 matches — narrow the search to find others"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(organiseListStatus(c.listed, c.matches, c.total, c.searching), QString::fromUtf8(c.text)) << c.text;
 }

@@ -112,4 +112,54 @@ TEST(OrganizationOrganizeBy, ButtonsSwitchPagesAndTabs)
     EXPECT_EQ(page->currentTab(), 0);
 }
 
+// After its first frame the page takes the cached report of the last check
+// when none is held; a held report stays, and a page closed first reads nothing.
+TEST(OrganizationOpening, TakesTheCachedReportOnlyWhenNoneIsHeld)
+{
+    struct Case {
+        const char* name;
+        bool held;
+        bool closedBeforeTheFirstFrame;
+        int namingCount;  // of the shared report afterwards; -1: none held
+    };
+    const Case cases[] = {
+        {"nothing held", false, false, 2},
+        {"a report held", true, false, 1},
+        {"closed before the first frame", false, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        ComplianceReport cached;
+        cached.deviations = {deviation(QStringLiteral("/lib/a.mkv"), QStringLiteral("A (2001).mkv")),
+                             deviation(QStringLiteral("/lib/c.mkv"), QStringLiteral("C (1999).mkv"))};
+        test::await(ComplianceCacheService::write(w.data.path(), cached));
+        if (c.held)
+            w.setReport({deviation(QStringLiteral("/lib/b.mkv"), QStringLiteral("B (2010).mkv"))});
+        OrganizationSources s = w.sources();
+        s.appDataFolder = w.data.path();
+        auto page = std::unique_ptr<OrganizationPage>(makeOrganizationPage(s));
+        if (c.closedBeforeTheFirstFrame) {
+            page.reset();
+            QCoreApplication::processEvents();
+            // The read the page would have started has had its time.
+            ASSERT_TRUE(test::await(ComplianceCacheService::read(w.data.path())));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(w.report.value());
+            continue;
+        }
+        if (c.held) {
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(test::await(ComplianceCacheService::read(w.data.path())));
+            QCoreApplication::processEvents();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(w.report.value().has_value(), 5000);
+        }
+        ASSERT_TRUE(w.report.value());
+        EXPECT_EQ(int(w.report.value()->deviations.size()), c.namingCount);
+        QTRY_VERIFY_WITH_TIMEOUT(w.ignored.loaded(), 5000);
+        EXPECT_EQ(page->tabTexts().value(1), QStringLiteral("Naming (%1)").arg(c.namingCount));
+    }
+}
+
 }  // namespace organization_tabs_test

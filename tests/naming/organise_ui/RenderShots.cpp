@@ -12,6 +12,7 @@
 #include "tests/support/RenderShots.h"
 #include "tests/naming/organise/OrganiseTestSupport.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,40 @@ TEST(RenderShots, OrganisePageAndFolderMap)
             EXPECT_TRUE(QTest::qWaitFor([page] { return !page->checking(); }, 5000));
             test::settleForShot(window);
             EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/organise_page_") + suffix));
+            delete window;
+        }
+        {
+            // Films under a genre layout, following the genre folders already there.
+            Tree g;
+            NamedOrganiseItem heat = film(g.file(QStringLiteral("Comedy/Heat (1995)/heat.mkv")), QStringLiteral("Heat"),
+                                          QStringLiteral("1995"), QStringLiteral("Crime"));
+            heat.genres = {QStringLiteral("Crime"), QStringLiteral("Comedy")};
+            NamedOrganiseItem up = film(g.file(QStringLiteral("in/up.mkv")), QStringLiteral("Up"),
+                                        QStringLiteral("2009"), QStringLiteral("Animation"));
+            up.genres = {QStringLiteral("Animation"), QStringLiteral("Comedy")};
+            NamedOrganiseItem alien = film(g.file(QStringLiteral("Action/Alien Collection/Alien (1979)/alien.mkv")),
+                                           QStringLiteral("Alien"), QStringLiteral("1979"), QStringLiteral("Horror"));
+            NamedOrganiseItem aliens = film(g.file(QStringLiteral("Action/Alien Collection/Aliens (1986)/aliens.mkv")),
+                                            QStringLiteral("Aliens"), QStringLiteral("1986"), QStringLiteral("Action"));
+            OrganisePageInputs in;
+            in.items = {heat, up, alien, aliens};
+            in.kindText = QStringLiteral("Movie");
+            in.libraryFolders = {g.lib};
+            in.defaultFolder = g.lib;
+            in.choicesStore = &store;
+            auto* window = new QWidget;
+            window->setAutoFillBackground(true);
+            auto* l = new QVBoxLayout(window);
+            auto* page = new OrganisePage(in);
+            l->addWidget(page);
+            window->resize(size);
+            window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            page->chooseLayout(OrganiseLayout::genre);
+            EXPECT_TRUE(QTest::qWaitFor([page] { return !page->checking(); }, 5000));
+            page->findChild<QCheckBox*>(QStringLiteral("organize-show-placed"))->setChecked(true);
+            test::settleForShot(window);
+            EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/organise_page_genres_") + suffix));
             delete window;
         }
         {

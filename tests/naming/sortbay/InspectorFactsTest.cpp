@@ -166,3 +166,23 @@ TEST(InspectorFacts, FindEpisodeReasonAndTmdbAddress)
     m.type = QStringLiteral("Movie");
     EXPECT_FALSE(tmdbEpisodeAddress(m));
 }
+
+TEST(InspectorFacts, AnalyzeContentIsOfferedForMatchedTvItemsStillWaiting)
+{
+    struct Case {
+        const char* type;
+        const char* status;
+        bool tmdb, tvdb, offered;
+    };
+    for (const Case& c : {Case{"TV", "Review", false, true, true}, Case{"TV", "Error", true, false, true},
+                          Case{"TV", "Ambiguous", false, true, true}, Case{"TV", "Pending", false, true, true},
+                          Case{"TV", "Ready", false, true, false}, Case{"TV", "Review", false, false, false},
+                          Case{"Movie", "Review", true, false, false}}) {
+        db::MediaItem m = item(c.type, c.status);
+        if (c.tmdb)
+            m.tmdbId = 1399;
+        if (c.tvdb)
+            m.tvdbId = 81189;
+        EXPECT_EQ(offersContentAnalysis(m), c.offered) << c.type << ' ' << c.status << ' ' << c.tmdb << c.tvdb;
+    }
+}

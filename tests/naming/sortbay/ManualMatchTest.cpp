@@ -73,7 +73,7 @@ TEST(ManualMatch, WritesTheIdsTheCandidateAndTheNumbers)
          R"([{"id":"abc","name":"Show","first_air_date":"2001","_tvdbOnly":true}])"},
         {"Film.2010.mkv", R"({"id": 81189, "_tvdbOnly": true})", "Movie", std::nullopt, std::nullopt, std::nullopt,
          81189, std::nullopt, std::nullopt, std::nullopt,
-         R"([{"id":81189,"name":"Show","first_air_date":"","_tvdbOnly":true}])"},
+         R"([{"id":81189,"name":"Show","first_air_date":"","_tvdbOnly":true,"_userMatch":true}])"},
     };
     for (const Case& c : cases) {
         MatchWorld f;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Update now" of the packaged tools' offer, over a scripted updater.
+#include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "naming/sortbay/ui/ComponentUpdateAction.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -65,4 +67,47 @@ TEST(ComponentUpdateAction, ANoticeGoneWhileInstallingChangesNothingMore)
     EXPECT_EQ(installing, QList<bool>({true}));
     EXPECT_EQ(cleared, 0);
     EXPECT_TRUE(NoticeOverlay::of(&page)->bars().isEmpty());
+}
+
+TEST(ComponentUpdateAction, TheNoticeTellsWhatWasUpdatedOrOffersTheUpdate)
+{
+    QWidget page;
+    NoticeOverlay::install(&page);
+    int cleared = 0;
+    ComponentUpdater updater;
+    ComponentUpdateNotice* notice = nullptr;
+    updater.installComponentUpdates = [&notice]() -> QCoro::Task<QStringList> {
+        // While it runs, the button says so and neither button can be pressed.
+        EXPECT_TRUE(notice->installing());
+        EXPECT_FALSE(notice->updateButton()->isEnabled());
+        EXPECT_FALSE(notice->dismissButton()->isEnabled());
+        co_return QStringList{QStringLiteral("ffmpeg")};
+    };
+    updater.clearOfferedComponentUpdates = [&cleared, &notice] {
+        ++cleared;
+        notice->setOffer({});
+    };
+    notice = new ComponentUpdateNotice(updater, &page);
+    page.show();
+    EXPECT_TRUE(notice->isHidden());
+
+    notice->setOffer({{QStringLiteral("FFmpeg"), QStringLiteral("Tessaly")}, {}});
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("Bundled components were updated (FFmpeg, Tessaly). The "
+                                                          "update takes effect the next time you start the app."));
+    EXPECT_TRUE(notice->updateButton()->isHidden());
+    notice->dismissButton()->click();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_TRUE(notice->isHidden());
+
+    notice->setOffer({{}, {QStringLiteral("FFmpeg 7.1")}});
+    EXPECT_EQ(notice->textLabel()->text(),
+              QStringLiteral("A security update for bundled components is available (FFmpeg 7.1)."));
+    EXPECT_FALSE(notice->updateButton()->isHidden());
+    test::await(notice->updateNow());
+    EXPECT_EQ(cleared, 2);
+    EXPECT_TRUE(notice->isHidden());
+    const QList<NoticeBar*> bars = NoticeOverlay::of(&page)->bars();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0]->title(), QStringLiteral("Updated"));
 }

@@ -2,21 +2,36 @@
 // The Sortbay item inspector offscreen, over a real database: what it shows
 // for the selection, its tabs and tab requests, the shared boxes, and the
 // actions behind its buttons.
+#include "core/ui/AppNotice.h"
 #include "core/ui/NoticeBar.h"
 #include "naming/sortbay/InspectorFacts.h"
 #include "core/types/PelError.h"
+#include "naming/sortbay/ui/AnalysisResultCard.h"
 #include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/RelatedFilesDialog.h"
+#include "naming/sortbay/ui/ShowMappingSearchPane.h"
 #include "tests/naming/sortbay_ui/SortbayUiSupport.h"
+#include "tests/support/GTestWaits.h"
 
+#include "library/identify/ManualSearch.h"
+
+#include <QAction>
+#include <QCoro/QCoroSignal>
+#include <QFontMetrics>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -326,7 +341,13 @@ TEST(ItemInspector, MatchTabAndCommands)
     w.state.setCheckedIds(QSet<qint64>{a});
     ASSERT_EQ(s->currentTab(), InspectorTab::match);
     const QStringList texts = s.texts(InspectorTab::match);
-    EXPECT_TRUE(texts.contains(QStringLiteral("lookup failed")));
+    auto* lastError = s.find<CopyableErrorText>(InspectorTab::match, "lastError");
+    ASSERT_TRUE(lastError);
+    EXPECT_EQ(lastError->text(), QStringLiteral("lookup failed"));
+    settle();  // the tab's widgets show once the loop turns
+    lastError->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("lookup failed"));
+    EXPECT_TRUE(inspectorNotices(s.screen.get()).contains(QStringLiteral("Error copied")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Metadata from TheTVDB")));
     EXPECT_TRUE(
         texts.contains(QStringLiteral("Turn on TheTVDB lookups in Settings → General to search for episodes.")));
@@ -342,15 +363,147 @@ TEST(ItemInspector, MatchTabAndCommands)
     auto* header = s.find<QAbstractButton>(InspectorTab::match, "matchLogHeader");
     ASSERT_TRUE(header);
     EXPECT_EQ(header->text(), QStringLiteral("Match found (high score)"));
+    auto* logic = s.find<QLabel>(InspectorTab::match, "matchLogicText");
+    ASSERT_TRUE(logic);
+    EXPECT_TRUE(logic->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // Measured, not asked: fontconfig reports some monospace fonts (Noto Sans
+    // Mono) as proportional.
+    const QFontMetrics metrics(logic->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiii")), metrics.horizontalAdvance(QStringLiteral("MMMMMM")));
 
     // Commands: the compare label and the overflow entries follow the item.
     EXPECT_EQ(s->commandButtons()[2]->text(), QStringLiteral("Compare…"));
-    EXPECT_EQ(s->moreEntries(), QStringList{"View on TMDB"});
+    EXPECT_EQ(s->moreEntries(), (QStringList{"View on TMDB", "Analyze content"}));
     s->commandButtons()[0]->click();
     EXPECT_EQ(w.player.previews, 1);
     w.state.setCheckedIds(QSet<qint64>{film});
     EXPECT_TRUE(s->moreEntries().isEmpty());
     EXPECT_TRUE(s->moreButton()->isHidden());
+}
+
+// A TV item without show candidates offers the show mapping search in place
+// of the list; the show picked there is the one Find episode works with. A film
+// without candidates says so instead.
+TEST(ItemInspector, MatchTabWithoutCandidatesSearchesForTheShowToMap)
+{
+    ScreenWorld w;
+    const qint64 show = w.addItem("Example.Show.S01E02.mkv", QStringLiteral("X.mkv"), "TV", "Review");
+    const qint64 film = w.addItem("film.mkv", QStringLiteral("Film.mkv"), "Movie", "Review");
+    auto asked = std::make_shared<QStringList>();
+    SortbayScreenLinks links = w.links();
+    links.findEpisode.search = [asked](QString query, QString kind, std::optional<int>) -> QCoro::Task<QList<Json>> {
+        asked->append(query + u'|' + kind);
+        co_return QList<Json>{Json::parse(R"j({"id": 81189, "name": "Example Show", "first_air_date": "2011-04-17",
+                                              "_tvdbOnly": true})j"),
+                              Json::parse(R"j({"id": 7, "name": "Example Show (UK)"})j")};
+    };
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.reload();
+    SortbayScreen screen(links, w.player, w.authorizer);
+    screen.resize(1280, 720);
+    screen.show();
+    settle();
+    w.state.setCheckedIds(QSet<qint64>{show});
+    ASSERT_EQ(screen.inspector()->currentTab(), InspectorTab::match);
+    QWidget* tab = screen.inspector()->tabContent(InspectorTab::match);
+    ASSERT_TRUE(tab);
+    auto* pane = tab->findChild<ShowMappingSearchPane*>();
+    ASSERT_TRUE(pane) << "in place of the versions list";
+    EXPECT_FALSE(tab->findChild<QComboBox*>(QStringLiteral("versionList")));
+    EXPECT_EQ(tab->findChild<QLabel*>(QStringLiteral("showMappingIntro"))->text(),
+              QStringLiteral("No automated matches. Search for a show to map, then use Find episode below."));
+    auto* find = tab->findChild<FindEpisodeSection*>();
+    ASSERT_TRUE(find);
+    EXPECT_EQ(pane->searchBox()->text(), find->showNameBox()->text()) << "one show name box";
+    EXPECT_TRUE(pane->resultList()->isHidden());
+
+    pane->searchBox()->setText(QStringLiteral("  Example Show "));
+    EXPECT_EQ(find->showNameBox()->text(), QStringLiteral("  Example Show "));
+    QTest::keyClick(pane->searchBox(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->resultList()->count() == 2, 5000);
+    EXPECT_EQ(*asked, QStringList{QStringLiteral("Example Show|TV")});
+    EXPECT_FALSE(pane->resultsHeading()->isHidden());
+    EXPECT_EQ(pane->resultList()->item(0)->text(), QStringLiteral("Example Show (2011)"));
+    EXPECT_EQ(pane->resultList()->item(0)->toolTip(), QStringLiteral("Example Show (2011)"));
+    EXPECT_EQ(pane->resultList()->item(1)->text(), QStringLiteral("Example Show (UK)"));
+    EXPECT_LE(pane->resultList()->maximumHeight(), 160);
+
+    pane->chooseRow(0);
+    EXPECT_EQ(find->selectedShowId(), std::optional<qint64>(81189));
+    EXPECT_EQ(pane->resultList()->count(), 0);
+    EXPECT_TRUE(pane->resultList()->isHidden());
+    EXPECT_EQ(pane->searchBox()->text(), QStringLiteral("Example Show"));
+
+    w.state.setCheckedIds(QSet<qint64>{film});
+    QWidget* filmTab = screen.inspector()->tabContent(InspectorTab::match);
+    ASSERT_TRUE(filmTab);
+    EXPECT_FALSE(filmTab->findChild<ShowMappingSearchPane*>());
+    bool said = false;
+    for (QLabel* l : filmTab->findChildren<QLabel*>())
+        said = said || l->text().startsWith(QStringLiteral("No matches were found for this title."));
+    EXPECT_TRUE(said);
+}
+
+// The sentence the last manual search left stands in for an empty result
+// list, and only while no search runs.
+TEST(ItemInspector, ShowMappingSearchShowsTheLastSearchNoticeInPlaceOfNoResults)
+{
+    ScreenWorld w;
+    const qint64 show = w.addItem("Example.Show.S01E02.mkv", QStringLiteral("X.mkv"), "TV", "Review");
+    ManualSearchMessage message;
+    message.set(QStringLiteral("Offline mode is on, so online search is unavailable."));
+    QAction gate;
+    auto found = std::make_shared<QList<Json>>();
+    SortbayScreenLinks links = w.links();
+    links.findEpisode.searchMessage = &message;
+    links.findEpisode.search = [&message, &gate, found](QString, QString,
+                                                        std::optional<int>) -> QCoro::Task<QList<Json>> {
+        message.set(std::nullopt);
+        co_await qCoro(&gate, &QAction::triggered);
+        if (found->isEmpty())
+            message.set(QStringLiteral("Search failed. Check your connection and try again."));
+        co_return *found;
+    };
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.reload();
+    SortbayScreen screen(links, w.player, w.authorizer);
+    screen.resize(1280, 720);
+    screen.show();
+    settle();
+    w.state.setCheckedIds(QSet<qint64>{show});
+    QWidget* tab = screen.inspector()->tabContent(InspectorTab::match);
+    ASSERT_TRUE(tab);
+    auto* pane = tab->findChild<ShowMappingSearchPane*>();
+    ASSERT_TRUE(pane);
+    QLabel* notice = pane->noticeLabel();
+    EXPECT_FALSE(notice->isHidden()) << "the sentence an earlier search left";
+    EXPECT_EQ(notice->text(), QStringLiteral("Offline mode is on, so online search is unavailable."));
+    // Size 11 beside the intro's 12, whatever scale the inspector draws at.
+    const QLabel* intro = tab->findChild<QLabel*>(QStringLiteral("showMappingIntro"));
+    EXPECT_NEAR(notice->font().pointSizeF() / intro->font().pointSizeF(), 11.0 / 12.0, 1e-6);
+
+    pane->searchBox()->setText(QStringLiteral("Nothing Like It"));
+    pane->search();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->state().searching(), 5000);
+    EXPECT_TRUE(notice->isHidden()) << "not while the search runs";
+    gate.trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->state().searching(), 5000);
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(), QStringLiteral("Search failed. Check your connection and try again."));
+    EXPECT_TRUE(pane->resultList()->isHidden());
+
+    *found = {Json::parse(R"j({"id": 7, "name": "Example Show"})j")};
+    pane->search();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->state().searching(), 5000);
+    message.set(QStringLiteral("A sentence left while results are listed."));
+    gate.trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->resultList()->count() == 1, 5000);
+    EXPECT_TRUE(notice->isHidden()) << "results take its place";
+
+    pane->chooseRow(0);
+    EXPECT_FALSE(notice->isHidden()) << "the list emptied by a choice shows the sentence again";
+    message.set(std::nullopt);
+    EXPECT_TRUE(notice->isHidden());
 }
 
 TEST(ItemInspector, TracksTabShowsTheFilesTracksAndTheComparisonThatFits)
@@ -449,6 +602,9 @@ TEST(ItemInspector, VersionConflictCardComparesQualityAndDismisses)
     card->compareButton()->click();
     settleUntil([&] { return !card->errorText().isEmpty(); });
     EXPECT_EQ(card->errorText(), QStringLiteral("Could not compare the two files: probe stopped"));
+    auto* shownError = card->findChild<CopyableErrorText*>(QStringLiteral("compareError"));
+    ASSERT_TRUE(shownError);
+    EXPECT_EQ(shownError->text(), card->errorText());
     EXPECT_EQ(card->face(), VersionConflictCard::Face::offer);
 
     // A later success clears the error and shows both sides.
@@ -606,4 +762,161 @@ TEST(ItemInspector, BulkBarMarksReady)
     EXPECT_EQ(w.item(b)->status, QStringLiteral("Ready"));
     settleUntil([&] { return inspectorNotices(s.screen.get()).contains(QStringLiteral("Marked as ready")); });
     EXPECT_TRUE(inspectorNotices(s.screen.get()).contains(QStringLiteral("Marked as ready")));
+}
+
+namespace {
+
+// Answers every content analysis with the one result it holds, and counts the asks.
+struct FixedContentAnalyser final : QueueContentAnalyser {
+    std::optional<ContentAnalysisResult> answer;
+    int asked = 0;
+    QCoro::Task<std::optional<ContentAnalysisResult>> analyseQueueItemByContent(
+        db::MediaItem, ContentAnalysisSettings, std::function<void(const QString&)>) override
+    {
+        ++asked;
+        const std::optional<ContentAnalysisResult> given = answer;
+        co_return given;
+    }
+};
+
+ContentAnalysisResult foundEpisode(double confidence)
+{
+    ContentAnalysisResult r;
+    r.season = 2;
+    r.episode = 4;
+    r.confidence = confidence;
+    r.source = QStringLiteral("subtitle text");
+    r.debugLog = QStringLiteral("matched the opening lines");
+    return r;
+}
+
+}  // namespace
+
+TEST(ItemInspector, AnalyzeContentShowsTheAnswerAndAcceptsOrDropsIt)
+{
+    ScreenWorld w;
+    FixedContentAnalyser analyser;
+    SortbayQueueServices services;
+    services.contentAnalyser = &analyser;
+    w.queue->setServices(services);
+    const qint64 a = w.addItem("Example Show/episode.mkv", std::nullopt, "TV", "Review");
+    {
+        MediaItem m = *w.item(a);
+        m.tvdbId = 81189;
+        m.candidatesJson = QStringLiteral(R"([{"id": 81189, "name": "Example Show", "_tvdbOnly": true}])");
+        await(w.database->putMediaItem(m));
+    }
+    Inspected s(w);
+    w.state.setCheckedIds(QSet<qint64>{a});
+    ASSERT_EQ(s->shows(), ItemInspector::Shows::item);
+    EXPECT_TRUE(s->moreEntries().contains(QStringLiteral("Analyze content")));
+
+    // An answer below the default bar of 0.4 is not believed.
+    analyser.answer = foundEpisode(0.3);
+    await(s->identifyEpisodeByContentForItem());
+    EXPECT_EQ(analyser.asked, 1);
+    EXPECT_FALSE(s->analysing());
+    EXPECT_FALSE(s->analysisResult());
+    EXPECT_TRUE(inspectorNotices(s.screen.get()).contains(QStringLiteral("Could not identify this episode")));
+    EXPECT_FALSE(s.find<AnalysisResultCard>(InspectorTab::match, "analysisResultCard"));
+
+    // A believed answer opens the Match tab with the card; Reject only drops it.
+    s->showInspectorTab(InspectorTab::details);
+    analyser.answer = foundEpisode(0.85);
+    await(s->identifyEpisodeByContentForItem());
+    EXPECT_EQ(s->currentTab(), InspectorTab::match);
+    ASSERT_TRUE(s->analysisResult());
+    auto* card = s.find<AnalysisResultCard>(InspectorTab::match, "analysisResultCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->heading()->text(), QStringLiteral("Episode match found"));
+    EXPECT_TRUE(s.texts(InspectorTab::match).contains(QStringLiteral("S2E4 \u2014 Confidence: 85%")));
+    ASSERT_TRUE(card->acceptButton());
+    EXPECT_EQ(card->dropButton()->text(), QStringLiteral("Reject"));
+    card->dropButton()->click();
+    EXPECT_FALSE(s->analysisResult());
+    ASSERT_TRUE(settleUntil([&] { return !s.find<AnalysisResultCard>(InspectorTab::match, "analysisResultCard"); }));
+    EXPECT_EQ(w.item(a)->status, QStringLiteral("Review"));
+
+    // Accepted, the item takes the episode and the card goes.
+    await(s->identifyEpisodeByContentForItem());
+    card = s.find<AnalysisResultCard>(InspectorTab::match, "analysisResultCard");
+    ASSERT_TRUE(card && card->acceptButton());
+    card->acceptButton()->click();
+    ASSERT_TRUE(settleUntil([&] { return w.item(a)->episode == 4; }));
+    EXPECT_EQ(w.item(a)->season, 2);
+    EXPECT_EQ(w.item(a)->status, QStringLiteral("Ready"));
+    ASSERT_TRUE(settleUntil([&] { return !s->analysisResult(); }));
+}
+
+TEST(ItemInspector, AnalysisCardWithoutAnEpisodeOnlyDismisses)
+{
+    ContentAnalysisResult none;
+    none.confidence = 0.9;
+    none.source = QStringLiteral("audio");
+    none.extractedText = QStringLiteral("some words");
+    int dropped = 0;
+    AnalysisResultCard card(
+        none, [] { FAIL() << "nothing to accept"; }, [&dropped] { ++dropped; });
+    EXPECT_EQ(card.heading()->text(), QStringLiteral("No confident match"));
+    EXPECT_FALSE(card.acceptButton());
+    EXPECT_EQ(card.dropButton()->text(), QStringLiteral("Dismiss"));
+    EXPECT_TRUE(card.findChild<QAbstractButton*>(QStringLiteral("analysisExtractedText")));
+    EXPECT_FALSE(card.findChild<QAbstractButton*>(QStringLiteral("analysisLog")));
+    card.dropButton()->click();
+    EXPECT_EQ(dropped, 1);
+    ContentAnalysisResult noSeason = foundEpisode(0.456);
+    noSeason.season.reset();
+    EXPECT_EQ(analysisMatchLine(noSeason), QStringLiteral("S?E4 \u2014 Confidence: 46%"));
+}
+
+TEST(ItemInspector, OpenFolderLooksWhereAMovedFileWent)
+{
+    ScreenWorld w;
+    const QString moved = w.library + QStringLiteral("/Moved/Film.mkv");
+    const qint64 gone = w.addItem("gone.mkv", QStringLiteral("Film.mkv"), "Movie", "Ready", moved);
+    const qint64 here = w.addItem("here.mkv", QStringLiteral("Here.mkv"), "Movie", "Ready", moved);
+    w.file("here.mkv", "video");
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.reload();
+    QStringList revealed;
+    SortbayScreenLinks links = w.links();
+    links.revealInFileManager = [&revealed](QString path) -> QCoro::Task<bool> {
+        revealed.append(path);
+        co_return false;
+    };
+    SortbayScreen screen(links, w.player, w.authorizer);
+    screen.resize(1280, 720);
+    screen.show();
+    settle();
+    for (qint64 id : {gone, here}) {
+        w.state.setCheckedIds(QSet<qint64>{id});
+        screen.inspector()->commandButtons()[1]->click();
+        ASSERT_TRUE(settleUntil([&] { return revealed.size() == (id == gone ? 1 : 2); }));
+    }
+    EXPECT_EQ(revealed, (QStringList{moved, w.library + QStringLiteral("/here.mkv")}));
+    // The path that was tried is named when the file manager could not open it.
+    EXPECT_TRUE(inspectorNotices(&screen).contains(QStringLiteral("Folder no longer exists")));
+}
+
+TEST(ItemInspector, ARuleChangeNamesAgainOnlyTheRuleBuiltNamesWaitingToRename)
+{
+    ScreenWorld w;
+    const qint64 stale = w.addItem("notes.txt", QStringLiteral("Stale.txt"), "Unknown", "Ready");
+    const qint64 waiting = w.addItem("other.txt", QStringLiteral("Waiting.txt"), "Unknown", "Pending");
+    const qint64 typed = w.addItem("typed.txt", QStringLiteral("Mine.txt"), "Unknown", "Ready");
+    {
+        MediaItem m = *w.item(typed);
+        m.customNameApplied = true;
+        await(w.database->putMediaItem(m));
+    }
+    const qint64 video = w.addItem("film.mkv", QStringLiteral("Film.mkv"), "Movie", "Ready");
+    EXPECT_EQ(await(w.queue->reapplyNamingRulesToQueue()), 1);
+    EXPECT_EQ(w.item(stale)->status, QStringLiteral("No Action"));
+    EXPECT_FALSE(w.item(stale)->newName);
+    EXPECT_EQ(w.item(waiting)->newName, QStringLiteral("Waiting.txt"));
+    EXPECT_EQ(w.item(waiting)->status, QStringLiteral("Pending"));
+    EXPECT_EQ(w.item(typed)->newName, QStringLiteral("Mine.txt"));
+    EXPECT_EQ(w.item(video)->newName, QStringLiteral("Film.mkv"));
+    // Nothing left to change: a second pass saves nothing.
+    EXPECT_EQ(await(w.queue->reapplyNamingRulesToQueue()), 0);
 }

@@ -6,6 +6,7 @@
 #include "core/ui/ProcessingIndicator.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/ui/KitTheme.h"
+#include "library/identify/ManualSearch.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 #include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/RelatedFilesDialog.h"
@@ -239,6 +240,29 @@ TEST(RenderShots, SortbayInspector)
         r.sizeBytes = mine ? qint64(4) * 1024 * 1024 * 1024 : qint64(11) * 1024 * 1024 * 1024;
         co_return r;
     };
+    // Content analysis names the third episode from the subtitles.
+    struct SubtitleAnswer final : QueueContentAnalyser {
+        QCoro::Task<std::optional<ContentAnalysisResult>> analyseQueueItemByContent(
+            db::MediaItem, ContentAnalysisSettings, std::function<void(const QString&)>) override
+        {
+            ContentAnalysisResult r;
+            r.season = 1;
+            r.episode = 3;
+            r.confidence = 0.87;
+            r.source = QStringLiteral("subtitle text");
+            r.extractedText = QStringLiteral("Please enjoy each family equally.");
+            r.debugLog = QStringLiteral("12 lines read\nbest: S01E03 (0.87)");
+            co_return r;
+        }
+    } analyser;
+    SortbayQueueServices queueServices;
+    queueServices.contentAnalyser = &analyser;
+    // The analysis reads its row from the queue's table: the shot lists that row alone.
+    MediaItem analysed = rows[2];
+    analysed.id = 0;
+    await(w.database->putMediaItem(analysed));
+    const QList<MediaItem> analysedRows = await(readQueueRows(*w.database));
+    w.queue->setServices(queueServices);
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         const QString suffix = frame.suffix();
         auto shoot = [&](const QString& name, const std::function<void(SortbayScreen*)>& prepare) {
@@ -304,6 +328,32 @@ TEST(RenderShots, SortbayInspector)
             EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/sortbay_inspector_rules_") + suffix));
             delete window;
         }
+        {
+            // A TV item without show candidates, after a search that found nothing.
+            ManualSearchMessage message;
+            message.set(
+                QStringLiteral("Lookups are paused for a moment after repeated failures reaching the "
+                               "metadata service. Try again shortly."));
+            SortbayScreenLinks links = w.links();
+            links.findEpisode.searchMessage = &message;
+            links.findEpisode.search = [](QString, QString, std::optional<int>) -> QCoro::Task<QList<Json>> {
+                co_return QList<Json>{};
+            };
+            auto* screen = new SortbayScreen(links, w.player, w.authorizer);
+            QWidget* window = test::showInShotWindow(screen, frame.size);
+            test::settleForShot(window);
+            w.state.setCheckedIds(QSet<qint64>{11});
+            screen->inspector()->showInspectorTab(InspectorTab::match);
+            test::settleForShot(window);
+            EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/sortbay_inspector_show_mapping_") + suffix));
+            delete window;
+        }
+        shoot(QStringLiteral("sortbay_inspector_analysis"), [&](SortbayScreen* s) {
+            w.state.setQueueRows(analysedRows);
+            w.state.setCheckedIds(QSet<qint64>{analysedRows.value(0).id});
+            await(s->inspector()->identifyEpisodeByContentForItem());
+        });
+        w.state.setQueueRows(rows);
         shoot(QStringLiteral("sortbay_inspector_kind_question"), [&](SortbayScreen* s) {
             w.state.setCheckedIds(QSet<qint64>{10});
             s->inspector()->showInspectorTab(InspectorTab::match);

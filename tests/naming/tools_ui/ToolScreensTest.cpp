@@ -19,7 +19,9 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -201,6 +203,16 @@ TEST(ProfileEditorScreen, StepperAndTypeSwitch)
     NumberStepper pos(-999, -999, [&](int v) { reported = v; });
     pos.minusButton()->click();
     EXPECT_EQ(reported, -999);
+    // The editor giving a value: a new one replaces half-typed text, the same one keeps it.
+    NumberStepper typed(3, 0, {});
+    typed.box()->setText(QStringLiteral("3x"));
+    typed.setValue(3);
+    EXPECT_EQ(typed.box()->text(), "3x");
+    typed.setValue(4);
+    EXPECT_EQ(typed.box()->text(), "4");
+    EXPECT_FALSE(typed.box()->hasSelectedText());
+    pos.setValue(-4);
+    EXPECT_EQ(pos.box()->text(), "-4");
 
     RenameProfile p;
     p.id = 3;
@@ -536,6 +548,27 @@ TEST(ProfileScreens, PageListsExportsAndImportsFiles)
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->rules(), mine.rules());
     EXPECT_EQ(back->description, "x");
+}
+
+TEST(ProfileScreens, PastingTakesTheClipboardsTextAndKeepsTypedTextWhenThereIsNone)
+{
+    struct Case {
+        const char* name;
+        QString clipboard;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"text on the clipboard", QStringLiteral("{\"schema\": \"pel-rename-profile\"}"),
+         QStringLiteral("{\"schema\": \"pel-rename-profile\"}")},
+        {"an empty clipboard", QString(), QStringLiteral("typed")},
+    };
+    for (const Case& c : cases) {
+        ImportProfileDialog dialog;
+        dialog.textBox()->setPlainText(QStringLiteral("typed"));
+        QApplication::clipboard()->setText(c.clipboard);
+        dialog.secondaryButton()->click();
+        EXPECT_EQ(dialog.textBox()->toPlainText(), c.expected) << c.name;
+    }
 }
 
 TEST(PatternAssistCardUi, TestSaveAndTheKey)

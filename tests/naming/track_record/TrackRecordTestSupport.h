@@ -29,7 +29,7 @@ inline QByteArray content(const QString& path)
 // A store over a real database file, a guard allowing the test's library
 // folder (and any extra roots), and a journal in the app data folder.
 struct StoreFixture {
-    explicit StoreFixture(QStringList extraRoots = {})
+    explicit StoreFixture(QStringList extraRoots = {}, bool loadGuard = true)
     {
         library = files.filePath(QStringLiteral("lib"));
         QDir().mkpath(library);
@@ -38,7 +38,8 @@ struct StoreFixture {
         roots = std::make_shared<RootsSource>();
         roots->roots = QStringList{library} + extraRoots;
         guard.setRootsSource(roots);
-        syncWait(guard.loadAllowedRoots());
+        if (loadGuard)
+            syncWait(guard.loadAllowedRoots());
         journal = std::make_unique<MoveJournal>(appData + QStringLiteral("/move-journal"));
     }
 

@@ -114,6 +114,20 @@ TEST(TrackRecordUndo, AChainStopsWhereAnotherFileArrived)
     EXPECT_FALSE(QFile::exists(a));
 }
 
+TEST(TrackRecordUndo, AnUndoBeforeTheGuardsFirstLoadWaitsForTheRootsInsteadOfRefusing)
+{
+    StoreFixture f({}, false);
+    ASSERT_FALSE(f.guard.isLoaded());
+    auto store = f.makeStore();
+    const QString renamed = f.file(QStringLiteral("new.mkv"), "bytes");
+    const qint64 id = f.record(f.library + QStringLiteral("/old.mkv"), renamed, change_type::rename, 1);
+    const TrackRecordUndoResult r = test::await(store->undo({id}));
+    EXPECT_EQ(r.undone, 1);
+    EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'|').toStdString();
+    EXPECT_EQ(content(f.library + QStringLiteral("/old.mkv")), "bytes");
+    EXPECT_TRUE(f.guard.isLoaded());
+}
+
 TEST(TrackRecordUndo, RefusalsChangeNothingAndNeverStopTheOthers)
 {
     StoreFixture f({QStringLiteral("/nonexistent-root")});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "pipelines/review/ShowMappingPanel.h"
+#include "naming/sortbay/ShowMappingPanel.h"
 
 #include "tests/support/TestSupport.h"
 

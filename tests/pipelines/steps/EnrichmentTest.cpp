@@ -40,6 +40,7 @@ struct Enrichment : AnalysisHarness {
     std::shared_ptr<db::AppDatabase> shared{&database(), [](db::AppDatabase*) {}};
     bool chosenReadable = true;
     QStringList presetsAsked;
+    std::optional<FileNamingOptions> pictures;  // none: the enrichment's own default
     std::unique_ptr<SortbayPipelineEnrichment> enrichment;
 
     Enrichment()
@@ -73,13 +74,18 @@ struct Enrichment : AnalysisHarness {
                 co_return std::nullopt;
             co_return ChosenNames();
         };
+        s.pictureNamingOptions = [this]() -> QCoro::Task<FileNamingOptions> {
+            if (!pictures)
+                throw std::runtime_error("no options");
+            co_return FileNamingOptions(*pictures);
+        };
         enrichment = std::make_unique<SortbayPipelineEnrichment>(std::move(s));
     }
     QString file(const QString& relative) { return dir.write(QStringLiteral("in/") + relative, "video"); }
     db::MediaItem enrich(const QString& path, const QString& preset = QStringLiteral("plex_standard"),
                          std::optional<QString> kind = std::nullopt)
     {
-        return await(enrichment->enrichForPipeline(path, preset, kind));
+        return await(enrichment->enrichForPipeline(path, preset, kind)).row;
     }
     QList<db::MediaItem> rows()
     {
@@ -159,6 +165,69 @@ TEST(PipelineEnrichment, PhonePicturesAreNamedFromTheFileNeverLookedUp)
         row.matchDebugLog->endsWith(QStringLiteral("[pipeline] HomeVideo: named from the file, never looked up")));
     ASSERT_EQ(e.rows().size(), 1);
     EXPECT_EQ(e.rows().front().id, row.id);
+}
+
+TEST(PipelineEnrichment, PicturesAndPhoneVideosTakeTheSortbaysPictureNaming)
+{
+    Enrichment e;
+    FileNamingOptions options;
+    options.appendDimensions = false;
+    options.captureDateFormat = CaptureDateFormat::iso;
+    options.appendText = QStringLiteral("Family");
+    e.pictures = options;
+    const QString clip = e.file(QStringLiteral("VID_20240105_101112.mp4"));
+    const PipelineEnrichedRow video = await(e.enrichment->enrichForPipeline(clip, QStringLiteral("plex_standard"), {}));
+    EXPECT_EQ(video.confidence, 1.0);
+    ASSERT_TRUE(video.row.newName);
+    EXPECT_TRUE(video.row.newName->startsWith(QStringLiteral("2024-01-05"))) << video.row.newName->toStdString();
+    EXPECT_TRUE(video.row.newName->endsWith(QStringLiteral(" Family.mp4"))) << video.row.newName->toStdString();
+
+    // The picture has no date inside: its name carries the date, the text is appended.
+    const QString photo = e.file(QStringLiteral("IMG_20230704_090000.jpg"));
+    const db::MediaItem picture = e.enrich(photo);
+    EXPECT_EQ(picture.type, QStringLiteral("Photo"));
+    ASSERT_TRUE(picture.newName);
+    EXPECT_TRUE(picture.newName->startsWith(QStringLiteral("2023-07-04"))) << picture.newName->toStdString();
+    EXPECT_TRUE(picture.newName->endsWith(QStringLiteral(" Family.jpg"))) << picture.newName->toStdString();
+    EXPECT_EQ(e.lookups(), 0);
+}
+
+TEST(PipelineEnrichment, AReusedMatchTakesItsConfidenceFromTheTitle)
+{
+    struct Case {
+        const char* fileName;
+        const char* candidates;
+        std::optional<double> confidence;
+    };
+    const QList<Case> cases{
+        {"Show.Name.S01E01.mkv", R"([{"name": "Show Name"}, {"name": "Other"}])", 1.0},
+        {"Film.Title.2004.mkv", R"([{"title": "Film Title"}])", 1.0},
+        {"Show.Name.S01E01.mkv", nullptr, std::nullopt},
+        {"Show.Name.S01E01.mkv", "[]", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        db::MediaItem row;
+        row.fileName = QString::fromUtf8(c.fileName);
+        row.originalPath = QStringLiteral("/in/") + row.fileName;
+        if (c.candidates)
+            row.candidatesJson = QString::fromUtf8(c.candidates);
+        EXPECT_EQ(titleConfidenceOf(row), c.confidence) << c.fileName << " " << (c.candidates ? c.candidates : "-");
+    }
+    db::MediaItem other;
+    other.fileName = QStringLiteral("Show.Name.S01E01.mkv");
+    other.originalPath = QStringLiteral("/in/Show.Name.S01E01.mkv");
+    other.candidatesJson = QStringLiteral(R"([{"name": "Entirely Unrelated Programme"}])");
+    ASSERT_TRUE(titleConfidenceOf(other));
+    EXPECT_LT(*titleConfidenceOf(other), 0.8);
+
+    // The second pass of a fresh lookup reuses the match and hands its confidence on.
+    Enrichment e;
+    const QString path = e.file(QStringLiteral("Show.Name.S01E02.mkv"));
+    const PipelineEnrichedRow enriched =
+        await(e.enrichment->enrichForPipeline(path, QStringLiteral("plex_standard"), {}));
+    EXPECT_EQ(enriched.row.tvdbId, 100);
+    ASSERT_TRUE(enriched.confidence);
+    EXPECT_DOUBLE_EQ(*enriched.confidence, 1.0);
 }
 
 TEST(PipelineEnrichment, TheLookupStepStoresOneRowWithTheNotes)

@@ -90,8 +90,10 @@ TEST(PipelineKill, EveryStageLeavesFileAndRecordsAgreeing)
         QString changeType;
     };
     QList<Case> cases;
-    for (const char* stage : {"noted", "changed", "recorded"})
+    for (const char* stage : {"noted", "changed", "recorded"}) {
         cases << Case{QStringLiteral("regex_rename"), QString::fromLatin1(stage), QStringLiteral("pipeline_rename")};
+        cases << Case{QStringLiteral("rename"), QString::fromLatin1(stage), QStringLiteral("pipeline_rename")};
+    }
     for (const char* stage : {"changed", "recorded"})
         cases << Case{QStringLiteral("move_to_library"), QString::fromLatin1(stage), QStringLiteral("pipeline_move")};
 
@@ -114,6 +116,18 @@ TEST(PipelineKill, EveryStageLeavesFileAndRecordsAgreeing)
                 p.setRules({rule});
                 DatabaseRenameProfileRepository repo(*database);
                 settings["renameProfileId"] = syncWait(repo.upsert(p));
+                target = dir.filePath(QStringLiteral("in/Show - S01E03.mkv"));
+            } else if (c.kind == QLatin1String("rename")) {
+                // A name a person approved: the step renames without a lookup.
+                db::MediaItem row;
+                row.originalPath = source;
+                row.fileName = QStringLiteral("Show.S01E03.mkv");
+                row.extension = QStringLiteral(".mkv");
+                row.type = QStringLiteral("TV");
+                row.status = QStringLiteral("Ready");
+                row.newName = QStringLiteral("Show - S01E03.mkv");
+                syncWait(database->putMediaItem(row));
+                settings["namingPresetId"] = "plex_standard";
                 target = dir.filePath(QStringLiteral("in/Show - S01E03.mkv"));
             } else {
                 db::LibraryRoot r;

@@ -105,13 +105,14 @@ struct Steps {
 class PreparedEnrichment final : public PipelineEnrichment {
 public:
     db::MediaItem row;
+    std::optional<double> confidence;
     int calls = 0;
-    QCoro::Task<db::MediaItem> enrichForPipeline(QString path, QString, std::optional<QString>) override
+    QCoro::Task<PipelineEnrichedRow> enrichForPipeline(QString path, QString, std::optional<QString>) override
     {
         ++calls;
-        db::MediaItem out = row;
-        out.originalPath = path;
-        out.fileName = QFileInfo(path).fileName();
+        PipelineEnrichedRow out{row, confidence};
+        out.row.originalPath = path;
+        out.row.fileName = QFileInfo(path).fileName();
         co_return out;
     }
 };
@@ -294,6 +295,24 @@ TEST(RenameStep, AppliesAnApprovedNameAndNeedsTheLookupOtherwise)
     EXPECT_EQ(s.run(QStringLiteral("rename"), s.path(QStringLiteral("in/gone.mkv"))),
               PipelineStepResult::failed(QStringLiteral("Source file no longer exists: ") +
                                          s.path(QStringLiteral("in/gone.mkv"))));
+}
+
+TEST(RenameStep, TheLookupsConfidenceDecidesAgainstTheFloor)
+{
+    Steps s;
+    const QString video = s.file(QStringLiteral("in/show.s01e02.mkv"));
+    PreparedEnrichment lookup;
+    lookup.row = queueRow(QString(), QStringLiteral("TV"), QStringLiteral("Ready"));
+    lookup.row.tvdbId = 7;
+    lookup.row.newName = QStringLiteral("Show - S01E02.mkv");
+    // A single matched candidate alone would read 1.0; the lookup's own 0.55 is below the 0.8 floor.
+    lookup.confidence = 0.55;
+    EXPECT_EQ(s.run(QStringLiteral("rename"), video, Json::object(), &lookup),
+              PipelineStepResult::review(
+                  QStringLiteral("Routed to Sortbay for manual review (confidence 0.55, 0 candidates)")));
+    lookup.confidence = 0.9;
+    EXPECT_EQ(s.run(QStringLiteral("rename"), video, Json::object(), &lookup),
+              PipelineStepResult::succeeded(s.path(QStringLiteral("in/Show - S01E02.mkv"))));
 }
 
 TEST(LookupStep, SkipsAndStoresTheRow)

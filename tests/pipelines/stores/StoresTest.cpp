@@ -594,5 +594,4 @@ TEST(TriggerStore, DriveTriggerOnlyRecordsItsSkip)
     EXPECT_EQ(back.serial, "AB12");
     EXPECT_TRUE(back.enabled);
     EXPECT_TRUE(emptyDriveTriggerSource().isEmpty());
-    EXPECT_TRUE(listRemovableDrives().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/ui/TriggerPanel.h"
 
+#include "core/ui/NoticeBar.h"
 #include "core/ui/ToggleSwitch.h"
 
 using namespace pel;
@@ -26,6 +27,7 @@ struct TriggerWorld : PanelWorld {
     LibraryRootsLive roots{std::optional<QStringList>(QStringList{})};
     PipelineTriggerStore store{db.database};
     int changes = 0;
+    bool reloadFails = false;
     QDateTime clock = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
 
     std::unique_ptr<PipelineTriggerPanel> panel(const PipelineTemplate& t)
@@ -38,6 +40,8 @@ struct TriggerWorld : PanelWorld {
         l.roots = &roots;
         l.afterChange = [this]() -> QCoro::Task<> {
             ++changes;
+            if (reloadFails)
+                throw std::runtime_error("the folders could not be read");
             co_return;
         };
         l.clock = [this] { return clock; };
@@ -105,6 +109,30 @@ TEST(TriggerPanel, AddsSwitchesAndRemovesTriggersUpToTheLimit)
     remove->click();
     ASSERT_TRUE(w.settleUntil([&] { return panel->triggers()->size() == PipelineTriggerPanel::kMaxTriggers - 1; }));
     EXPECT_TRUE(panel->addButton()->isEnabled());
+}
+
+TEST(TriggerPanel, AFailedSaveIsToldAndAFailedFolderReloadIsNot)
+{
+    TriggerWorld w;
+    const qint64 id = w.savePipeline(QStringLiteral("Nightly"), {QStringLiteral("lookup")});
+    const std::optional<PipelineTemplate> t = w.db.wait(w.templates.byId(id));
+    ASSERT_TRUE(t);
+    auto panel = w.panel(*t);
+    NoticeOverlay* overlay = NoticeOverlay::install(panel.get());
+    ASSERT_TRUE(w.settleUntil([&] { return panel->triggers().has_value(); }));
+
+    w.reloadFails = true;
+    syncWait(panel->addSchedule());
+    ASSERT_TRUE(w.settleUntil([&] { return w.changes == 1 && panel->triggers()->size() == 1; }));
+    EXPECT_TRUE(overlay->bars().isEmpty());
+
+    syncWait(panel->apply([](PipelineTriggerStore&) -> QCoro::Task<> {
+        throw std::runtime_error("A pipeline can have at most 8 triggers.");
+        co_return;
+    }));
+    ASSERT_EQ(overlay->bars().size(), 1);
+    EXPECT_EQ(overlay->bars().front()->title(), QStringLiteral("Could not save the trigger"));
+    EXPECT_EQ(w.changes, 2);
 }
 
 TEST(RenderShots, PipelineTriggerPanel)

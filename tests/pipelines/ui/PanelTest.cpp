@@ -5,6 +5,12 @@
 
 #include "pipelines/run/RunTexts.h"
 
+#include "core/ui/ContentDialog.h"
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QTreeView>
+
 using namespace pel;
 using pel::pipetest::PanelWorld;
 
@@ -65,7 +71,7 @@ TEST(PipelinesPanel, DropAndRun)
     const qint64 id = w.savePipeline(QStringLiteral("Tell the servers"), {QStringLiteral("notify_servers")});
     auto panel = w.panel();
     ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
-    panel->select(id);
+    panel->selectPipeline(id);
     EXPECT_EQ(panel->runButton()->text(), QStringLiteral("Nothing to run"));
     EXPECT_FALSE(panel->runButton()->isEnabled());
 
@@ -80,4 +86,131 @@ TEST(PipelinesPanel, DropAndRun)
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0].startedBy, QStringLiteral("Manual run"));
     EXPECT_EQ(w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), id);
+}
+
+// The rail's two sections: pipelines and actions by their step count, counts
+// that stay when a section folds, and the hint that folds with Actions.
+TEST(PipelinesPanel, RailSectionsFoldAndSelect)
+{
+    PanelWorld w;
+    const qint64 action = w.savePipeline(QStringLiteral("Tell the servers"), {QStringLiteral("notify_servers")});
+    const qint64 empty = w.savePipeline(QStringLiteral("Nothing yet"), {});
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    const auto ids = [](const PipelineListModel& m) {
+        QList<qint64> out;
+        for (const PipelineTemplate& t : m.pipelines())
+            out << t.id;
+        return out;
+    };
+    EXPECT_TRUE(ids(panel->actionTiles()).contains(action));
+    EXPECT_FALSE(ids(panel->pipelineTiles()).contains(action));
+    ASSERT_TRUE(ids(panel->pipelineTiles()).contains(empty)) << "no steps is a pipeline";
+    const int row = int(ids(panel->pipelineTiles()).indexOf(empty));
+    const QModelIndex tile = panel->pipelineTiles().index(row);
+    EXPECT_EQ(tile.data(PipelineListModel::kSubtitleRole).toString(), QStringLiteral("0 steps"));
+    EXPECT_EQ(tile.data(PipelineListModel::kKeyRole).toString(),
+              QStringLiteral("pipeline-tile-") + QString::number(empty));
+    EXPECT_EQ(panel->pipelineTiles().rowCount() + panel->actionTiles().rowCount(),
+              panel->listModel().pipelines().size());
+
+    emit panel->actionTileView()->clicked(panel->actionTiles().index(int(ids(panel->actionTiles()).indexOf(action))));
+    EXPECT_EQ(panel->selectedId(), action);
+    EXPECT_EQ(w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), action);
+
+    auto* countLabel = panel->findChild<QAbstractButton*>(QStringLiteral("rail-fold-actions"));
+    ASSERT_TRUE(countLabel);
+    countLabel->click();
+    EXPECT_TRUE(panel->isFolded(QStringLiteral("actions")));
+    EXPECT_TRUE(panel->actionTileView()->isHidden());
+    EXPECT_TRUE(panel->actionsHint()->isHidden());
+    EXPECT_FALSE(panel->pipelineTileView()->isHidden());
+    countLabel->click();
+    EXPECT_FALSE(panel->actionTileView()->isHidden());
+    EXPECT_FALSE(panel->actionsHint()->isHidden());
+}
+
+// Clicking a queued row opens its step preview; the open state stays with the
+// file when a row above it goes.
+TEST(PipelinesPanel, AnOpenedRowPreviewsItsSteps)
+{
+    PanelWorld w;
+    const qint64 id =
+        w.savePipeline(QStringLiteral("Sort"), {QStringLiteral("lookup"), QStringLiteral("move_to_library")});
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    panel->selectPipeline(id);
+    emit panel->dropZone()->dropped({w.file(QStringLiteral("a.mkv")), w.file(QStringLiteral("b.mkv"))});
+    const RunQueueModel& rows = panel->queueModel();
+    ASSERT_EQ(rows.rowCount(), 2);
+    emit panel->queueRows()->clicked(rows.index(1, 0));
+    EXPECT_TRUE(w.runs->queue().entries()[1].expanded);
+    EXPECT_TRUE(panel->queueRows()->isExpanded(rows.index(1, 0)));
+    const QModelIndex parent = rows.index(1, 0);
+    ASSERT_EQ(rows.rowCount(parent), 3);
+    EXPECT_EQ(rows.index(0, 0, parent).data().toString(), QStringLiteral("b.mkv"));
+    EXPECT_EQ(rows.index(2, 0, parent).data(Qt::UserRole).toString(), QStringLiteral("Step 2 · Move to library"));
+    EXPECT_EQ(rows.index(2, 0, parent).data().toString(), QStringLiteral("(library move runs at execute time)"));
+
+    w.runs->queue().removeAt(0);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_TRUE(panel->queueRows()->isExpanded(rows.index(0, 0))) << "b.mkv keeps its open row";
+    emit panel->queueRows()->clicked(rows.index(0, 0));
+    EXPECT_FALSE(w.runs->queue().entries()[0].expanded);
+}
+
+// The walkthrough opens by itself the first time the panel is shown, and
+// afterwards only from its button.
+TEST(PipelinesPanel, TheWalkthroughOpensByItselfOnce)
+{
+    PanelWorld w;
+    int opened = 0;
+    w.walkthroughPage = [&opened] {
+        ++opened;
+        return new QLabel(QStringLiteral("How pipelines work"));
+    };
+    {
+        auto panel = w.panel();
+        panel->show();
+        ASSERT_TRUE(w.settleUntil([&] { return opened == 1; }));
+        EXPECT_EQ(w.prefs.getBool(QString::fromLatin1(PipelinesPanel::kWalkthroughSeenKey)), true);
+        auto* dialog = panel->findChild<ContentDialog*>();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Pipelines — how it works"));
+    }
+    auto again = w.panel();
+    again->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    auto* button = again->findChild<QAbstractButton*>(QStringLiteral("pipelines-walkthrough"));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(opened, 2);
+    // The database the panel opened has finished opening before it goes.
+    ASSERT_TRUE(w.settleUntil([&] { return !again->listModel().pipelines().isEmpty(); }));
+}
+
+// A pipeline with no steps offers its first one; a built-in says what can be changed.
+TEST(PipelinesPanel, EmptyAndBuiltInPanes)
+{
+    PanelWorld w;
+    const qint64 empty = w.savePipeline(QStringLiteral("Nothing yet"), {});
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    panel->selectPipeline(empty);
+    EXPECT_TRUE(panel->addFirstStepButton()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->builtInNote()->isVisibleTo(panel.get()));
+    panel->addFirstStepButton()->click();
+    ASSERT_TRUE(w.settleUntil([&] {
+        for (const PipelineTemplate& t : panel->listModel().pipelines())
+            if (t.id == empty)
+                return t.steps().size() == 1;
+        return false;
+    }));
+    EXPECT_FALSE(panel->addFirstStepButton()->isVisibleTo(panel.get()));
+
+    panel->selectPipeline(-1);
+    EXPECT_TRUE(panel->builtInNote()->isVisibleTo(panel.get()));
+    EXPECT_TRUE(panel->builtInNote()->text().startsWith(QStringLiteral("Built-in: the steps, their order")));
 }

@@ -35,6 +35,11 @@ struct PanelWorld {
     // The app lock's answer; each question is noted in `authorizations`.
     bool authorizes = true;
     QStringList authorizations;
+    // The editors of the regex and transcode steps; none: those steps show no pencil.
+    std::function<QCoro::Task<std::optional<qint64>>(QWidget*, std::optional<qint64>)> pickRenameProfile;
+    std::function<QCoro::Task<std::optional<Json>>(QWidget*, Json)> editTranscodeStep;
+    // The documentation page the walkthrough shows; none: no walkthrough.
+    std::function<QWidget*()> walkthroughPage;
 
     PanelWorld()
     {
@@ -71,6 +76,9 @@ struct PanelWorld {
             authorizations << action + QLatin1Char('|') + refusal;
             co_return authorizes;
         };
+        l.pickRenameProfile = pickRenameProfile;
+        l.editTranscodeStep = editTranscodeStep;
+        l.walkthroughPage = walkthroughPage;
         return std::make_unique<PipelinesPanel>(l);
     }
     template <typename F>

@@ -9,6 +9,10 @@
 #include "pipelines/triggers/TriggerEditorServices.h"
 #include "pipelines/ui/StepEditors.h"
 #include "pipelines/ui/TemplateDialogs.h"
+#include "pipelines/ui/RelatedRenamesDialog.h"
+#include "pipelines/ui/TranscodeStepEditor.h"
+
+#include <QTreeView>
 
 using namespace pel;
 using pel::pipetest::PanelWorld;
@@ -29,7 +33,9 @@ TEST(RenderShots, PipelinesPanel)
             auto* panel = w.panel().release();
             std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
             ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
-            panel->select(id);
+            panel->selectPipeline(id);
+            if (!empty)
+                emit panel->queueRows()->clicked(panel->queueModel().index(0, 0));
             EXPECT_TRUE(test::saveShot(
                 window.get(), empty ? QStringLiteral("pipelines_empty_queue") : QStringLiteral("pipelines_queued"),
                 frame));
@@ -70,6 +76,28 @@ TEST(RenderShots, PipelineDialogs)
                                              {{QStringLiteral("whisper-small"), QStringLiteral("Whisper small")}}),
               QStringLiteral("step_subtitles"));
         shoot(new SubtitleTranslateStepEditor(Json::object()), QStringLiteral("step_translate"));
+        {
+            TranscodeStepEditor transcode(Json{{"profileId", 5}, {"originalAfter", "move"}, {"moveTo", "tier"}});
+            TranscodeProfile p;
+            p.id = 5;
+            p.name = QStringLiteral("Smaller HEVC");
+            p.targetVideoCodec = QStringLiteral("hevc");
+            transcode.setProfiles({p});
+            transcode.setPlaces({{1, QStringLiteral("Cold storage"), QStringLiteral("/mnt/cold")}}, {}, false, 30);
+            auto* frameDialog = new ContentDialog(QStringLiteral("Transcode video — settings"));
+            frameDialog->setContent(transcode.fields());
+            shoot(frameDialog, QStringLiteral("step_transcode"));
+        }
+        {
+            QList<CascadeRenamePlanItem> plan;
+            for (int i = 1; i <= 21; ++i)
+                plan.push_back({i, i,
+                                RelatedFileRename{QStringLiteral("/media/TV/Show/Show.S01E01.%1.srt").arg(i),
+                                                  QStringLiteral("Show - S01E01.%1.srt").arg(i),
+                                                  QStringLiteral("subtitle_of"), QStringLiteral("en")}});
+            shoot(new RelatedRenamesDialog(QStringLiteral("Show - S01E01"), plan, true),
+                  QStringLiteral("related_files"));
+        }
         shoot(new TemplateRenameDialog(QStringLiteral("pipeline"), QStringLiteral("Tidy new downloads"),
                                        QStringLiteral("Renames and files new downloads")),
               QStringLiteral("template_rename"));

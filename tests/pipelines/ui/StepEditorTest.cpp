@@ -10,9 +10,12 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace pel;
 using pel::pipetest::PanelWorld;
@@ -92,7 +95,7 @@ TEST(PipelineStepEditor, BuiltInsKeepTheirStepsAndSaveOverrides)
     PanelWorld w;
     auto panel = w.panel();
     ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
-    panel->select(-1);
+    panel->selectPipeline(-1);
     StepListEditor* editor = panel->stepEditor();
     ASSERT_TRUE(editor->view().builtIn);
     const QList<PipelineStep> before = editor->view().steps;
@@ -105,6 +108,138 @@ TEST(PipelineStepEditor, BuiltInsKeepTheirStepsAndSaveOverrides)
     editor->setEnabledAt(0, !before[0].enabled);
     ASSERT_TRUE(w.settleUntil([&] { return editor->view().steps[0].enabled != before[0].enabled; }));
     EXPECT_EQ(kindsOf(editor->view().steps), kindsOf(before));
+}
+
+// Rows are kept and reused across pipelines: what shows must still be the
+// list last given, with one control of each name, and a reused row's controls
+// act on that list.
+TEST(PipelineStepEditor, ReusedRowsShowTheNewList)
+{
+    QList<QList<PipelineStep>> saved;
+    StepListEditor editor([&](QList<PipelineStep> steps, std::optional<QPair<int, int>>) { saved << steps; });
+    const auto view = [](const QString& json, qint64 id) {
+        StepListView v;
+        v.templateId = id;
+        v.steps = decodePipelineSteps(json);
+        return v;
+    };
+    const StepListView a =
+        view(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"},{"kind":"move_to_library"}])"), 1);
+    const StepListView b =
+        view(QStringLiteral(R"([{"kind":"lookup"},{"kind":"regex_rename","enabled":false},{"kind":"rename"}])"), 2);
+    const auto kindShown = [&](int i) {
+        return control<ChoiceBox>(&editor, QStringLiteral("step-kind-") + QString::number(i))
+            ->selectedValue()
+            .toString();
+    };
+    const auto countNamed = [&](const QString& name) { return editor.findChildren<QWidget*>(name).size(); };
+
+    for (const StepListView& v : {a, b, a, b}) {
+        editor.show(v);
+        for (int i = 0; i < v.steps.size(); ++i) {
+            const QString n = QString::number(i);
+            EXPECT_EQ(kindShown(i), v.steps[i].kind) << v.templateId << " row " << i;
+            EXPECT_EQ(countNamed(QStringLiteral("step-kind-") + n), 1);
+            EXPECT_EQ(control<ToggleSwitch>(&editor, QStringLiteral("step-switch-") + n)->isChecked(),
+                      v.steps[i].enabled);
+            EXPECT_EQ(countNamed(QStringLiteral("step-off-tag-") + n), v.steps[i].enabled ? 0 : 1);
+        }
+    }
+
+    // A click the store does not take shows the list again; a reused row's click saves the list shown.
+    editor.show(a);
+    control<ToggleSwitch>(&editor, QStringLiteral("step-switch-1"))->click();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_FALSE(saved.back()[1].enabled);
+    EXPECT_EQ(kindsOf(saved.back()), kindsOf(a.steps));
+    editor.show(a);
+    EXPECT_TRUE(control<ToggleSwitch>(&editor, QStringLiteral("step-switch-1"))->isChecked());
+    editor.show(b);
+    control<ToggleSwitch>(&editor, QStringLiteral("step-switch-1"))->click();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_TRUE(saved.back()[1].enabled);
+    EXPECT_EQ(kindsOf(saved.back()), kindsOf(b.steps));
+
+    editor.show(view(QStringLiteral("[]"), 3));
+    EXPECT_EQ(countNamed(QStringLiteral("step-card-0")), 0);
+}
+
+// New rows show with the list, rows set aside show again when reused, and
+// rows taken out are hidden: what is on screen is the list shown.
+TEST(PipelineStepEditor, TheRowsOnScreenAreTheListShown)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* editor = new StepListEditor([](QList<PipelineStep>, std::optional<QPair<int, int>>) {});
+    layout->addWidget(editor);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto view = [](const QString& json, qint64 id) {
+        StepListView v;
+        v.templateId = id;
+        v.steps = decodePipelineSteps(json);
+        return v;
+    };
+    const auto cardsOnScreen = [&] {
+        int n = 0;
+        for (QWidget* w : editor->findChildren<QWidget*>()) {
+            if (w->objectName().startsWith(QLatin1String("step-card-")) && w->isVisible()) {
+                EXPECT_GT(w->width(), 400) << "laid out at the list's width";
+                ++n;
+            }
+        }
+        return n;
+    };
+    for (const StepListView& v :
+         {view(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"},{"kind":"move_to_library"}])"), 1),
+          view(QStringLiteral(R"([{"kind":"lookup"}])"), 2),
+          view(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"},{"kind":"notify_servers"},{"kind":"rename"}])"),
+               3),
+          view(QStringLiteral("[]"), 4), view(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"}])"), 5)}) {
+        editor->show(v);
+        QApplication::processEvents();
+        EXPECT_EQ(cardsOnScreen(), v.steps.size()) << v.templateId;
+    }
+    editor->hide();
+    editor->show(view(QStringLiteral(R"([{"kind":"lookup"},{"kind":"transcode"},{"kind":"rename"}])"), 6));
+    editor->QWidget::show();
+    QApplication::processEvents();
+    EXPECT_EQ(cardsOnScreen(), 3) << "built while the editor was hidden";
+}
+
+// The rows remember how tall their wrapped text is at a width; a new font,
+// text or wrapping is measured again, so a row never keeps an old height.
+TEST(PipelineStepEditor, RowTextHeightsFollowFontTextAndWrapping)
+{
+    StepListEditor editor([](QList<PipelineStep>, std::optional<QPair<int, int>>) {});
+    StepListView v;
+    v.templateId = 1;
+    v.steps = decodePipelineSteps(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"}])"));
+    editor.show(v);
+    QLabel* label = control<QLabel>(&editor, QStringLiteral("step-continue-label-0"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->hasHeightForWidth());
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    const auto agree = [&](const char* what) {
+        plain.setText(label->text());
+        plain.setFont(label->font());
+        plain.setWordWrap(label->wordWrap());
+        for (const int width : {60, 120, 240, 480, 960, 60, 120})
+            EXPECT_EQ(label->heightForWidth(width), plain.heightForWidth(width)) << what << " at " << width;
+    };
+    agree("as built");
+    const int before = label->heightForWidth(60);
+    QFont big = label->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    label->setFont(big);
+    EXPECT_GT(label->heightForWidth(60), before);
+    agree("a larger font");
+    label->setText(label->text() + QStringLiteral(" and again, ") + label->text());
+    agree("a longer text");
+    label->setWordWrap(false);
+    agree("on one line");
 }
 
 TEST(RenderShots, PipelineStepEditor)
@@ -121,7 +256,7 @@ TEST(RenderShots, PipelineStepEditor)
         auto* panel = w.panel().release();
         std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
         ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
-        panel->select(id);
+        panel->selectPipeline(id);
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("pipeline_steps"), frame));
     });
 }

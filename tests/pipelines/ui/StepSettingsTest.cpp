@@ -86,7 +86,7 @@ TEST(StepEditors, ThePencilSavesTheAnswerAsTheStepsSettings)
     const qint64 id = w.savePipeline(QStringLiteral("Look"), {QStringLiteral("lookup"), QStringLiteral("rename")});
     auto panel = w.panel();
     ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
-    panel->select(id);
+    panel->selectPipeline(id);
     auto* summary = panel->findChild<QLabel*>(QStringLiteral("step-summary-0"));
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->text(), QStringLiteral("Defaults: any type, skip non-video, fall back to filename."));
@@ -114,6 +114,86 @@ TEST(StepEditors, ThePencilSavesTheAnswerAsTheStepsSettings)
     rename->closeButton()->click();
     test::drainPendingWork();
     EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[1].settings, j("{}"));
+}
+
+TEST(StepEditors, TheRegexPencilSavesOnlyANewProfile)
+{
+    PanelWorld w;
+    QList<std::optional<qint64>> asked;
+    std::optional<qint64> answer = 4;
+    w.pickRenameProfile = [&](QWidget*, std::optional<qint64> current) -> QCoro::Task<std::optional<qint64>> {
+        asked << current;
+        co_return answer;
+    };
+    PipelineTemplate t;
+    t.name = QStringLiteral("Regex");
+    PipelineStep regex;
+    regex.kind = QStringLiteral("regex_rename");
+    regex.settings = j(R"({"renameProfileId": 4.7, "note": "old"})");
+    t.setSteps({regex});
+    const qint64 id = w.db.wait(w.templates.save(t)).id;
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    panel->selectPipeline(id);
+    auto* pencil = panel->findChild<IconButton*>(QStringLiteral("step-edit-0"));
+    ASSERT_NE(pencil, nullptr);
+
+    // The same profile again saves nothing.
+    pencil->click();
+    ASSERT_TRUE(w.settleUntil([&] { return asked.size() == 1; }));
+    test::drainPendingWork();
+    EXPECT_EQ(asked[0], 4);
+    EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[0].settings, regex.settings);
+
+    answer = 9;
+    panel->findChild<IconButton*>(QStringLiteral("step-edit-0"))->click();
+    ASSERT_TRUE(w.settleUntil([&] {
+        const auto now = w.db.wait(w.templates.byId(id));
+        return now && now->steps()[0].settings == j(R"({"renameProfileId": 9})");
+    }));
+}
+
+TEST(StepEditors, ARefusedTranscodeSaveOpensTheEditorAgainWithWhatWasEntered)
+{
+    PanelWorld w;
+    QList<Json> shown;
+    QList<std::optional<Json>> answers{j(R"({"profileId": 2, "originalAfter": "trash"})"), std::nullopt};
+    w.editTranscodeStep = [&](QWidget*, Json settings) -> QCoro::Task<std::optional<Json>> {
+        shown << settings;
+        std::optional<Json> next = answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        co_return next;
+    };
+    PipelineTemplate t;
+    t.name = QStringLiteral("Shrink");
+    PipelineStep transcode;
+    transcode.kind = QStringLiteral("transcode");
+    transcode.settings = j(R"({"profileId": 1, "originalAfter": "trash"})");
+    t.setSteps({transcode});
+    const qint64 id = w.db.wait(w.templates.save(t)).id;
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    panel->selectPipeline(id);
+    auto* pencil = panel->findChild<IconButton*>(QStringLiteral("step-edit-0"));
+    ASSERT_NE(pencil, nullptr);
+
+    // The app lock says no: the editor comes back filled with the answer, then is cancelled.
+    w.authorizes = false;
+    pencil->click();
+    ASSERT_TRUE(w.settleUntil([&] { return shown.size() == 2; }));
+    test::drainPendingWork();
+    EXPECT_EQ(shown[0], transcode.settings);
+    EXPECT_EQ(shown[1], j(R"({"profileId": 2, "originalAfter": "trash"})"));
+    EXPECT_EQ(w.authorizations.size(), 1);
+    EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[0].settings, transcode.settings);
+
+    w.authorizes = true;
+    answers = {j(R"({"profileId": 3, "originalAfter": "trash"})")};
+    panel->findChild<IconButton*>(QStringLiteral("step-edit-0"))->click();
+    ASSERT_TRUE(w.settleUntil([&] {
+        const auto now = w.db.wait(w.templates.byId(id));
+        return now && now->steps()[0].settings.value("profileId", 0) == 3;
+    }));
+    EXPECT_EQ(shown.size(), 3);
 }
 
 namespace {

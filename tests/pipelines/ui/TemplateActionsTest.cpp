@@ -72,7 +72,7 @@ struct ShownTemplate {
         id = w.db.wait(w.templates.save(t)).id;
         panel = w.panel();
         EXPECT_TRUE(w.settleUntil([&] { return named(w, name).has_value(); }));
-        panel->select(id);
+        panel->selectPipeline(id);
     }
     bool settle(const std::function<bool()>& done) { return PanelWorld::settleUntil(done); }
 };
@@ -122,14 +122,18 @@ TEST(TemplateActions, DuplicateTwiceAndTurnAnActionIntoAPipeline)
 {
     ShownTemplate s(QStringLiteral("Sort"), {step("regex_rename")});
     s.panel->duplicate();
-    ASSERT_TRUE(s.settle([&] { return named(s.w, QStringLiteral("Sort (copy)")).has_value(); }));
+    // The copy is saved before the panel selects it: wait for both.
+    const auto copySelected = [&](const QString& name) {
+        const std::optional<PipelineTemplate> made = named(s.w, name);
+        return made && s.panel->selectedId() == made->id;
+    };
+    ASSERT_TRUE(s.settle([&] { return copySelected(QStringLiteral("Sort (copy)")); }));
     const PipelineTemplate copy = *named(s.w, QStringLiteral("Sort (copy)"));
-    EXPECT_EQ(s.panel->selectedId(), copy.id);
     EXPECT_EQ(copy.description, QStringLiteral("Made by hand"));
     s.panel->duplicate();
-    ASSERT_TRUE(s.settle([&] { return named(s.w, QStringLiteral("Sort (copy) (copy)")).has_value(); }));
+    ASSERT_TRUE(s.settle([&] { return copySelected(QStringLiteral("Sort (copy) (copy)")); }));
 
-    s.panel->select(s.id);
+    s.panel->selectPipeline(s.id);
     ASSERT_TRUE(s.panel->turnIntoPipelineButton()->isVisibleTo(s.panel.get()));
     s.panel->turnIntoPipeline();
     ASSERT_TRUE(s.settle([&] { return s.panel->selectedId() != s.id; }));
@@ -160,7 +164,7 @@ TEST(TemplateActions, RenameRefusesBlanksAndSavesTheTrimmedTexts)
     EXPECT_EQ(named(s.w, QStringLiteral("Tidy films"))->description, QStringLiteral("Looks up and renames"));
 
     // Cancelling changes nothing.
-    s.panel->select(s.id);
+    s.panel->selectPipeline(s.id);
     s.panel->renameTemplate();
     dialog = qobject_cast<TemplateRenameDialog*>(openDialog(*s.panel));
     ASSERT_NE(dialog, nullptr);
@@ -279,7 +283,7 @@ TEST(TemplateActions, ARegexStepNamesItsSavedProfile)
     const qint64 id = w.db.wait(w.templates.save(t)).id;
     auto panel = w.panel();
     ASSERT_TRUE(w.settleUntil([&] { return named(w, QStringLiteral("Clean names")).has_value(); }));
-    panel->select(id);
+    panel->selectPipeline(id);
     ASSERT_TRUE(w.settleUntil([&] {
         auto* summary = panel->findChild<QLabel*>(QStringLiteral("step-summary-0"));
         return summary && summary->isVisibleTo(panel.get()) &&

@@ -97,7 +97,7 @@ TEST(ServerConnectForm, SubmitsTrimmedValuesOnceAndResetsOnlyWhenSaved)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isBusy(); }, 5000));
     EXPECT_EQ(form.chosenType(), QStringLiteral("plex")) << "a no keeps the form with its values";
     EXPECT_EQ(form.urlField()->text(), "  http://192.168.1.5:32400 ");
-    EXPECT_EQ(form.saveButton()->text(), "Test & save");
+    EXPECT_EQ(form.saveButton()->text(), "Test && save");  // "&&" shows one "&" on a button
 
     submit.immediate = true;
     test::await(form.testAndSaveServer());

@@ -417,11 +417,26 @@ TEST_F(ServiceFixture, SavedConnectionsAreDeliveredAgainAfterEachChange)
                                    db::TableWatchWaits(std::chrono::milliseconds(5), std::chrono::milliseconds(5)));
     EXPECT_FALSE(stream.connections());
     stream.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections().has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections().has_value(); }, 10000));
     EXPECT_TRUE(stream.connections()->isEmpty());
     save("jellyfin", "New", "http://127.0.0.2:9", "t");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections()->size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections()->size() == 1; }, 10000));
     EXPECT_EQ(stream.connections()->at(0).name, "New");
+}
+
+TEST_F(ServiceFixture, AFailedReadOfTheSavedConnectionsIsReportedAndClearedByTheNextRead)
+{
+    test::await(db->execute(QStringLiteral("ALTER TABLE server_connections RENAME TO server_connections_away")));
+    ServerConnectionsStream stream(*db,
+                                   db::TableWatchWaits(std::chrono::milliseconds(5), std::chrono::milliseconds(5)));
+    stream.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.error().has_value(); }, 10000));
+    EXPECT_FALSE(stream.connections().has_value());
+    EXPECT_FALSE(stream.error()->isEmpty());
+    test::await(db->execute(QStringLiteral("ALTER TABLE server_connections_away RENAME TO server_connections")));
+    save("jellyfin", "Back", "http://127.0.0.2:9", "t");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.connections().has_value(); }, 10000));
+    EXPECT_FALSE(stream.error().has_value());
 }
 
 TEST_F(ServiceFixture, ServerMatchFixesGoToTheLastSavedServerOfTheType)

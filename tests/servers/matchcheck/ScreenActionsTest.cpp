@@ -169,6 +169,102 @@ TEST_F(ScreenActions, AnAutomaticRunFixesWhatItCanAndTheStalledOneWaitsNoLongerT
     EXPECT_FALSE(checker->state().fixing);
 }
 
+TEST_F(ScreenActions, IdentifyOpensTheFixMatchForTheLibraryRowAndClearsWhatItResolved)
+{
+    const QString film = QStringLiteral("/library/Heat (1995)/Heat (1995).mkv");
+    const QString episode = QStringLiteral("/library/Lost/Season 1/Lost - S01E01.mkv");
+    const std::optional<db::TableUpdate> unannounced;
+    db::Values filmArgs;
+    filmArgs.push_back(db::Value(film));
+    test::await(db.database->execute(QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, "
+                                                    "file_size, title, added_at) VALUES (?, 'Heat (1995).mkv', "
+                                                    "'.mkv', 0, 'Heat', 1700000000)"),
+                                     filmArgs, unannounced));
+    db::Values episodeArgs;
+    episodeArgs.push_back(db::Value(episode));
+    test::await(db.database->execute(QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, "
+                                                    "file_size, show_name, season, episode, added_at) VALUES (?, "
+                                                    "'Lost - S01E01.mkv', '.mkv', 0, 'Lost', 1, 1, 1700000000)"),
+                                     episodeArgs, unannounced));
+    const auto missingId = [this](const QString& local) {
+        ServerMatchIssue issue;
+        issue.filePath = QStringLiteral("/data") + local;
+        issue.serverType = QStringLiteral("jellyfin");
+        issue.serverName = QStringLiteral("Den");
+        issue.serverTitle = QStringLiteral("Server title");
+        issue.localFilePath = local;
+        issue.issueType = QStringLiteral("missing_local_id");
+        issue.status = QStringLiteral("open");
+        test::await(store.saveIssue(issue));
+        return issue;
+    };
+    const ServerMatchIssue filmIssue = missingId(film);
+    missingId(film);
+    const ServerMatchIssue episodeIssue = missingId(episode);
+
+    struct Opened {
+        std::optional<db::LibraryEpisode> episode;
+        std::optional<db::LibraryMovie> film;
+    };
+    QList<Opened> opened;
+    bool giveAnId = false;
+    MatchCheckerScreenLinks l = links();
+    db::AppDatabase* database = db.database.get();
+    l.openFixMatch = [&opened, &giveAnId, database](QWidget*, std::optional<db::LibraryEpisode> e,
+                                                    std::optional<db::LibraryMovie> f) -> QCoro::Task<> {
+        opened.append({e, f});
+        if (giveAnId) {
+            db::Values args;
+            args.push_back(db::Value(f ? f->filePath : e->filePath));
+            const std::optional<db::TableUpdate> noAnnouncement;
+            co_await database->execute(f ? QStringLiteral("UPDATE library_movies SET tmdb_id = 949 WHERE file_path = ?")
+                                         : QStringLiteral("UPDATE library_episodes SET series_tvdb_id = 73739 WHERE "
+                                                          "file_path = ?"),
+                                       args, noAnnouncement);
+        }
+    };
+    MatchCheckerScreen screen(l);
+    screen.show();
+    const auto statusOf = [this](const QString& local) {
+        QStringList out;
+        for (const ServerMatchIssue& i :
+             test::await(db.database->selectRecords<ServerMatchIssue>(QStringLiteral("ORDER BY id"))))
+            if (i.localFilePath == local)
+                out << i.status;
+        return out;
+    };
+
+    // Closed without a change: the row still has no id, nothing is cleared.
+    test::await(screen.identifyIssue(filmIssue));
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(opened[0].film);
+    EXPECT_FALSE(opened[0].episode);
+    EXPECT_EQ(opened[0].film->filePath, film);
+    EXPECT_EQ(statusOf(film), (QStringList{QStringLiteral("open"), QStringLiteral("open")}));
+    // Matched in the dialog: both open issues of that file are cleared.
+    giveAnId = true;
+    test::await(screen.identifyIssue(filmIssue));
+    EXPECT_EQ(statusOf(film), (QStringList{QStringLiteral("cleared"), QStringLiteral("cleared")}));
+    test::await(screen.identifyIssue(episodeIssue));
+    ASSERT_EQ(opened.size(), 3);
+    ASSERT_TRUE(opened[2].episode);
+    EXPECT_EQ(statusOf(episode), QStringList{QStringLiteral("cleared")});
+
+    // No library path, or a path the library no longer has: a warning, no dialog.
+    ServerMatchIssue unmatched = filmIssue;
+    unmatched.localFilePath.reset();
+    test::await(screen.identifyIssue(unmatched));
+    ServerMatchIssue gone = filmIssue;
+    gone.localFilePath = QStringLiteral("/library/Gone.mkv");
+    test::await(screen.identifyIssue(gone));
+    EXPECT_EQ(opened.size(), 3);
+    const QStringList titles = noticeTitles(&screen);
+    EXPECT_TRUE(titles.contains(QStringLiteral("PEL has not matched this file to your library")))
+        << titles.join(u'|').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("That file is no longer in your library")))
+        << titles.join(u'|').toStdString();
+}
+
 TEST_F(ScreenActions, AnIgnoredIssueWaitsInTheIgnoredViewUntilItStopsBeingIgnored)
 {
     QObject badge;

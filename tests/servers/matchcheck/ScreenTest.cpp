@@ -2,6 +2,7 @@
 // The Match Checker screen over a state holder whose audit comes from the
 // stored snapshot, and its issue model.
 
+#include "core/ui/KitControls.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/PlexOrderCheck.h"
@@ -12,8 +13,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,25 +94,450 @@ TEST_F(Screen, OpeningShowsTheStoredAuditGroupedByServer)
     QAbstractItemModelTester tester(&screen.auditModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 30, 5000);
     MatchIssueModel& model = screen.auditModel();
-    ASSERT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("Den (10)"));
-    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("Living room (20)"));
-    const QModelIndex first = model.index(0, MatchIssueModel::KindColumn, model.index(0, 0));
-    EXPECT_EQ(first.data().toString(), QStringLiteral("Wrong match"));
-    EXPECT_EQ(model.index(0, MatchIssueModel::ServerColumn, model.index(0, 0)).data().toString(),
-              QStringLiteral("Jellyfin: Wrong Show 0 S01E01"));
-    EXPECT_FALSE(model.issueAt(model.index(0, 0)));
-    ASSERT_TRUE(model.issueAt(first));
-    EXPECT_EQ(model.issueAt(first)->serverName, QStringLiteral("Den"));
+    using Type = MatchIssueModel::EntryType;
+    // Two servers: each under its header, in name order, its findings under their kind.
+    EXPECT_EQ(model.entry(0).type, Type::serverHeader);
+    EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("Den  (10)"));
+    EXPECT_EQ(model.entry(1).type, Type::sectionHeader);
+    EXPECT_EQ(model.index(1).data().toString(), QStringLiteral("Wrong match (10)"));
+    EXPECT_EQ(model.entry(1).tone, IssueTone::error);
+    EXPECT_FALSE(model.issueAt(model.index(1)));
+    ASSERT_TRUE(model.issueAt(model.index(2)));
+    EXPECT_EQ(model.issueAt(model.index(2))->serverName, QStringLiteral("Den"));
+    EXPECT_EQ(model.index(12).data().toString(), QStringLiteral("Living room  (20)"));
+    EXPECT_EQ(model.index(13).data().toString(), QStringLiteral("No match — PEL can identify (10)"));
+    EXPECT_EQ(model.entry(13).tone, IssueTone::warning);
+    // The chosen issue stays chosen through a fold elsewhere, not through its own.
+    screen.selectRow(3);
+    const QString chosen = screen.selectedIssue()->filePath;
+    model.toggle(12);
+    ASSERT_TRUE(screen.selectedIssue());
+    EXPECT_EQ(screen.selectedIssue()->filePath, chosen);
+    model.toggle(12);
+    // Folding a server leaves its header alone; folding a section, its header.
+    model.toggle(0);
+    EXPECT_FALSE(screen.selectedIssue());
+    EXPECT_EQ(model.index(1).data().toString(), QStringLiteral("Living room  (20)"));
+    model.toggle(2);
+    EXPECT_EQ(model.entry(3).type, Type::sectionHeader);
+    EXPECT_EQ(model.index(3).data().toString(), QStringLiteral("Needs manual attention (10)"));
+    // A new audit keeps what the user folded.
+    model.setIssues(seededIssues(30));
+    EXPECT_EQ(model.rowCount(), 3 + 1 + 10);
+    model.toggle(0);
+    EXPECT_EQ(model.rowCount(), 2 + 10 + 3 + 10);
 
     // The comparison tab reads the issue store; it is empty here.
+    // Found first, pressed after: a press may delete other buttons of the list.
+    QPushButton* compareTab = nullptr;
     for (QPushButton* b : screen.findChildren<QPushButton*>())
         if (b->text() == u"Where PEL and your server disagree")
-            b->click();
+            compareTab = b;
+    ASSERT_TRUE(compareTab);
+    compareTab->click();
     EXPECT_EQ(checker->state().tab, MatchCheckerTab::vsLocal);
     QTRY_COMPARE_WITH_TIMEOUT(screen.findChild<QLabel*>(QStringLiteral("match-summary"))->text(),
-                              QStringLiteral("Not compared yet. Scan servers to compare."), 5000);
+                              QStringLiteral("No match issues detected\nClick \"Scan servers\" to check your "
+                                             "Plex/Jellyfin libraries"),
+                              5000);
     EXPECT_EQ(screen.findChild<QPushButton*>(QStringLiteral("match-primary"))->text(), QStringLiteral("Scan servers"));
+}
+
+TEST_F(Screen, ComparisonTilesCountEachKindAndFilterTheList)
+{
+    QList<ServerMatchIssue> compared = seededIssues(6);
+    const char* types[] = {"se_mismatch",      "se_mismatch",    "se_mismatch",
+                           "missing_local_id", "title_mismatch", "unverified_match"};
+    for (int i = 0; i < 6; ++i)
+        compared[i].issueType = QString::fromUtf8(types[i]);
+    // The file name agrees with the library: fix the server.
+    compared[0].filePath = QStringLiteral("/media/tv/Show 0/Show.S01E03.mkv");
+    compared[0].localSeason = 1;
+    compared[0].localEpisode = 3;
+    compared[0].serverType = QStringLiteral("plex");
+    compared[4].serverTitle = QStringLiteral("Law & Order");
+    compared[4].localTitle = QStringLiteral("Law and Order");
+    MatchCheckerScreenLinks l = links();
+    l.openComparisonIssues = [compared]() -> QCoro::Task<QList<ServerMatchIssue>> { co_return compared; };
+    checker->setTab(MatchCheckerTab::vsLocal);
+    MatchCheckerScreen screen(l);
+    QAbstractItemModelTester tester(&screen.comparisonModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.comparisonModel().issueCount(), 6, 5000);
+
+    struct Tile {
+        DisagreementKind kind;
+        int count;
+    };
+    for (const Tile t : {Tile{DisagreementKind::wrongEpisode, 3}, Tile{DisagreementKind::differentTitles, 0},
+                         Tile{DisagreementKind::notIdentified, 1}, Tile{DisagreementKind::looseMatch, 1},
+                         Tile{DisagreementKind::spellingOnly, 1}}) {
+        EXPECT_EQ(screen.kindTile(t.kind).isVisibleTo(&screen), t.count > 0) << enumName(t.kind).toStdString();
+        EXPECT_TRUE(screen.kindTile(t.kind).text().startsWith(QString::number(t.count) + QStringLiteral("  ")));
+    }
+    EXPECT_TRUE(screen.kindTile(DisagreementKind::wrongEpisode).text().contains(u"Wrong episode number"));
+
+    screen.kindTile(DisagreementKind::wrongEpisode).click();
+    EXPECT_EQ(screen.kindFilter(), DisagreementKind::wrongEpisode);
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 3);
+    EXPECT_TRUE(screen.findChild<QPushButton*>(QStringLiteral("match-every-kind"))->isVisibleTo(&screen));
+    MatchIssueModel& model = screen.comparisonModel();
+    bool sawAdvice = false;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex row = model.index(r);
+        if (!model.issueAt(row)) {
+            EXPECT_EQ(row.data().toString(), QStringLiteral("Wrong episode number (3)"));
+            continue;
+        }
+        EXPECT_EQ(model.adviceAt(row)->kind, DisagreementKind::wrongEpisode);
+        if (model.issueAt(row)->filePath.endsWith(u"Show.S01E03.mkv")) {
+            sawAdvice = true;
+            EXPECT_EQ(model.adviceAt(row)->recommended, AdviceAction::fixOnServer);
+            EXPECT_EQ(model.adviceAt(row)->sentence, QStringLiteral("The file name says S01E03, like PEL."));
+        }
+    }
+    EXPECT_TRUE(sawAdvice);
+    // Pressing the highlighted tile again lists every kind.
+    screen.kindTile(DisagreementKind::wrongEpisode).click();
+    EXPECT_FALSE(screen.kindFilter());
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 6);
+    screen.kindTile(DisagreementKind::spellingOnly).click();
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 1);
+    screen.findChild<QPushButton*>(QStringLiteral("match-every-kind"))->click();
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 6);
+    // The filter text finds a row by its server-side file path too.
+    auto* filter = screen.findChild<QLineEdit*>(QStringLiteral("match-filter-text"));
+    filter->setText(QStringLiteral("  SHOW.S01E03 "));
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 1);
+    filter->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 0);
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("match-summary"))->text(),
+              QStringLiteral("No rows match \"zzz\"."));
+    filter->clear();
+    EXPECT_EQ(screen.comparisonModel().issueCount(), 6);
+}
+
+TEST_F(Screen, ItemPanelSetsTheServerBesideTheLibrary)
+{
+    storeAudit(3);
+    MatchCheckerScreen screen(links());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 3, 5000);
+    screen.selectIssue(0);
+    ASSERT_TRUE(screen.selectedIssue());
+    const QString server = screen.findChild<QLabel*>(QStringLiteral("match-item-panel"))->text();
+    const QString local = screen.findChild<QLabel*>(QStringLiteral("match-item-local"))->text();
+    // Without a local path the folder shown is the server's.
+    EXPECT_TRUE(server.contains(u"on Jellyfin: /media/tv/Show 0")) << server.toStdString();
+    EXPECT_TRUE(server.contains(u"Jellyfin has: Wrong Show 0 S01E01")) << server.toStdString();
+    EXPECT_TRUE(local.contains(u"PEL says: <b>Show 0</b>")) << local.toStdString();
+    EXPECT_FALSE(local.contains(u"Recommended"));
+}
+
+TEST_F(Screen, ItemPanelCopiesTheLocalPathElseTheServersAndShowsOnlyALocalFile)
+{
+    AuditSnapshot snapshot;
+    snapshot.issues = seededIssues(2);
+    snapshot.issues[1].localFilePath = QStringLiteral("/srv/tv/Show 1/Show.1.S01E02.mkv");
+    test::await(storeAuditSnapshot(*db, snapshot, QDateTime::currentDateTimeUtc()));
+    MatchCheckerScreen screen(links());
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 2, 5000);
+    auto* reveal = screen.findChild<KitButton*>(QStringLiteral("match-reveal"));
+    auto* copy = screen.findChild<KitButton*>(QStringLiteral("match-copy-path"));
+    ASSERT_TRUE(reveal && copy);
+    EXPECT_EQ(reveal->text(), QStringLiteral("Show the file on disk"));
+    // Both rows, in whichever order the list shows them.
+    int local = 0;
+    for (int n = 0; n < 2; ++n) {
+        screen.selectIssue(n);
+        const ServerMatchIssue* issue = screen.selectedIssue();
+        ASSERT_TRUE(issue);
+        const bool hasLocal = issue->localFilePath.has_value();
+        local += hasLocal;
+        EXPECT_EQ(reveal->isVisibleTo(&screen), hasLocal) << n;
+        QApplication::clipboard()->clear();
+        copy->click();
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  hasLocal ? QStringLiteral("/srv/tv/Show 1/Show.1.S01E02.mkv") : snapshot.issues[0].filePath)
+            << n;
+    }
+    EXPECT_EQ(local, 1);
+}
+
+ServerMatchIssue auditIssue(const QString& server, const QString& type, const std::optional<QString>& title, int n)
+{
+    ServerMatchIssue issue;
+    issue.filePath = QStringLiteral("/tv/%1/%2.mkv").arg(server).arg(n);
+    issue.serverName = server;
+    issue.serverType = QStringLiteral("plex");
+    issue.issueType = type;
+    issue.localTitle = title;
+    issue.serverGuid = QString::number(n);
+    issue.localTvdbId = n % 2 ? std::optional<qint64>(81000) : std::nullopt;
+    return issue;
+}
+
+QStringList rowTexts(const MatchIssueModel& model)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.entry(r).type != MatchIssueModel::EntryType::issue)
+            out << model.index(r).data().toString();
+        else
+            out << QStringLiteral("-");
+    return out;
+}
+
+TEST_F(Screen, AShowGroupHeaderCopiesItsTitle)
+{
+    AuditSnapshot snapshot;
+    for (int i = 0; i < 4; ++i)
+        snapshot.issues << auditIssue(QStringLiteral("Den"), QStringLiteral("no_match"), QStringLiteral("Alias"), i);
+    test::await(storeAuditSnapshot(*db, snapshot, QDateTime::currentDateTimeUtc()));
+    MatchCheckerScreen screen(links());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 4, 5000);
+    MatchIssueModel& model = screen.auditModel();
+    int header = -1;
+    for (int r = 0; r < model.rowCount() && header < 0; ++r)
+        if (model.entry(r).type == MatchIssueModel::EntryType::groupHeader)
+            header = r;
+    ASSERT_GE(header, 0);
+    const RowButtons buttons = screen.rowButtons(model.index(header));
+    ASSERT_FALSE(buttons.buttons.isEmpty());
+    EXPECT_EQ(buttons.buttons.front().action, RowAction::copyTitle);
+    EXPECT_EQ(buttons.buttons.front().label, QStringLiteral("Copy title"));
+    QGuiApplication::clipboard()->clear();
+    screen.pressRow(model.index(header), RowAction::copyTitle);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), model.entry(header).title);
+    // Issue rows and the other headers offer no copy.
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.entry(r).type == MatchIssueModel::EntryType::groupHeader)
+            continue;
+        for (const RowButton& b : screen.rowButtons(model.index(r)).buttons) {
+            EXPECT_NE(b.action, RowAction::copyTitle) << r;
+        }
+    }
+}
+
+TEST(AuditRows, GroupsByServerKindAndShow)
+{
+    using Type = MatchIssueModel::EntryType;
+    MatchIssueModel model(MatchIssueModel::Layout::audit);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString noMatch = QStringLiteral("no_match");
+    // One server: no server header. Three of a show: no group header; four: one, open.
+    QList<ServerMatchIssue> issues;
+    for (int i = 0; i < 3; ++i)
+        issues << auditIssue(QStringLiteral("Den"), noMatch, QStringLiteral("Lost"), i);
+    for (int i = 0; i < 4; ++i)
+        issues << auditIssue(QStringLiteral("Den"), noMatch, QStringLiteral("Alias"), 10 + i);
+    issues << auditIssue(QStringLiteral("Den"), noMatch, std::nullopt, 20);
+    model.setIssues(issues);
+    EXPECT_EQ(rowTexts(model), (QStringList{QStringLiteral("No match — PEL can identify (8)"), QStringLiteral("Alias"),
+                                            "-", "-", "-", "-", "-", "-", "-", "-"}));
+    const MatchIssueModel::Entry& group = model.entry(1);
+    EXPECT_EQ(group.type, Type::groupHeader);
+    EXPECT_EQ(group.count, 4);
+    EXPECT_EQ(group.fixable, 2);
+    EXPECT_TRUE(group.open);
+    EXPECT_EQ(group.key, QStringLiteral("Den|No match — PEL can identify|Alias"));
+    EXPECT_EQ(model.issueAt(model.index(9))->filePath, QStringLiteral("/tv/Den/20.mkv"));  // "Unknown" last
+    model.toggle(1);
+    EXPECT_EQ(model.rowCount(), 6);
+
+    // Servers in plain text order, upper case first; a banner from 50 unmatched.
+    issues.clear();
+    for (int i = 0; i < 50; ++i)
+        issues << auditIssue(QStringLiteral("attic"), noMatch, QStringLiteral("Show %1").arg(i), i);
+    for (int i = 0; i < 49; ++i)
+        issues << auditIssue(QStringLiteral("Den"), QStringLiteral("no_match_manual"), QStringLiteral("S%1").arg(i), i);
+    model.setIssues(issues);
+    EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("Den  (49)"));
+    EXPECT_EQ(model.entry(1).type, Type::sectionHeader);
+    const int attic = 2 + 49;
+    EXPECT_EQ(model.index(attic).data().toString(), QStringLiteral("attic  (50)"));
+    EXPECT_EQ(model.entry(attic + 1).type, Type::scanBanner);
+    EXPECT_TRUE(model.index(attic + 1).data().toString().startsWith(u"attic has 50 items it hasn't matched"));
+
+    // A section of 201: its show groups start folded, until the user opens one.
+    issues.clear();
+    for (int i = 0; i < 201; ++i)
+        issues << auditIssue(QStringLiteral("Den"), noMatch, QStringLiteral("Show %1").arg(i % 50), i);
+    model.setIssues(issues);
+    EXPECT_EQ(model.rowCount(), 1 + 1 + 50);
+    EXPECT_FALSE(model.entry(2).open);
+    model.toggle(2);
+    EXPECT_EQ(model.rowCount(), 1 + 1 + 50 + 5);
+}
+
+TEST(ComparisonRows, KindsTitlesAndSort)
+{
+    MatchIssueModel model(MatchIssueModel::Layout::comparison);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto issue = [](const char* type, const char* title, int n) {
+        ServerMatchIssue i;
+        i.filePath = QStringLiteral("/m/%1.mkv").arg(n);
+        i.serverType = QStringLiteral("plex");
+        i.issueType = QString::fromUtf8(type);
+        i.localTitle = QString::fromUtf8(title);
+        i.serverTitle = QString::fromUtf8(title);
+        return i;
+    };
+    QList<ServerMatchIssue> issues;
+    for (int n = 0; n < 3; ++n)
+        issues << issue("id_mismatch", "zulu", n);
+    issues << issue("id_mismatch", "Alpha", 10) << issue("id_mismatch", "alpha", 11);
+    issues << issue("missing_local_id", "", 20);
+    issues << issue("title_mismatch", "Same", 30);  // the same title both sides: spelling only
+    model.setIssues(issues);
+    // Two of a title: rows; three: a folded group; spelling only starts folded.
+    EXPECT_EQ(rowTexts(model),
+              (QStringList{QStringLiteral("Different titles (5)"), "-", "-", QStringLiteral("zulu — 3 files"),
+                           QStringLiteral("Not identified in PEL (1)"), "-", QStringLiteral("Spelling only (1)")}));
+    EXPECT_EQ(model.entry(6).tone, IssueTone::success);
+    model.setChosenKind(DisagreementKind::spellingOnly);
+    EXPECT_EQ(model.rowCount(), 8);
+    model.setChosenKind(std::nullopt);
+    model.toggle(3);
+    EXPECT_EQ(model.rowCount(), 10);
+    // Most rows first; ties by title without regard to case.
+    model.setSort(MatchIssueModel::Sort::mostRowsFirst);
+    EXPECT_EQ(model.index(1).data().toString(), QStringLiteral("zulu — 3 files"));
+    model.setIssues({});
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(IssueBadges, LabelsAndTones)
+{
+    EXPECT_EQ(serverIssueKindLabel(QStringLiteral("odd__kind")), QStringLiteral("Odd Kind"));
+    EXPECT_EQ(serverIssueKindLabel(QStringLiteral("no_match_manual")), QStringLiteral("Needs attention"));
+    EXPECT_EQ(serverIssueKindTone(QStringLiteral("wrong_match")), IssueTone::error);
+    EXPECT_EQ(serverIssueKindTone(QStringLiteral("title_mismatch")), IssueTone::amber);
+    EXPECT_EQ(serverIssueKindTone(QStringLiteral("odd__kind")), IssueTone::neutral);
+    EXPECT_EQ(disagreementKindTone(DisagreementKind::looseMatch), IssueTone::caution);
+}
+
+TEST(AuditListText, PlaceholdersAndCounts)
+{
+    BackgroundTaskState s;
+    EXPECT_TRUE(auditListText(s).startsWith(u"Audit your servers' matches\nChecks each file"));
+    s.auditLoaded = true;
+    EXPECT_EQ(auditListText(s),
+              QStringLiteral("No match issues found\nEvery server item lines up with its file name."));
+    s.auditScanned = 40;
+    s.auditSkipped = 3;
+    EXPECT_EQ(auditListText(s),
+              QStringLiteral("No match issues found\nLooked at 40 item(s). 3 had no file path to check by name."));
+    s.onlineChecksSkipped = true;
+    EXPECT_TRUE(auditListText(s).contains(u"name.\n\nOnline metadata checks were skipped (offline mode)"));
+    s.onlineChecksSkipped = false;
+    s.auditIssues = seededIssues(1);
+    EXPECT_EQ(auditListText(s), QStringLiteral("Audited 40 items · 3 skipped (no file path to check)"));
+    s.auditScanned = 1;
+    s.auditSkipped = 0;
+    EXPECT_EQ(auditListText(s), QStringLiteral("Audited 1 item"));
+}
+
+TEST(AuditScanBanner, FromFiftyUnmatchedOnAServer)
+{
+    auto unmatched = [](int count, const char* server) {
+        QList<ServerMatchIssue> out = seededIssues(count);
+        for (int i = 0; i < count; ++i) {
+            out[i].issueType = i % 2 ? QStringLiteral("no_match") : QStringLiteral("no_match_manual");
+            out[i].serverName = QString::fromUtf8(server);
+        }
+        return out;
+    };
+    EXPECT_TRUE(auditScanBannerText(unmatched(49, "Den") + seededIssues(30)).isEmpty());
+    const QString banner = auditScanBannerText(unmatched(50, "Den") + unmatched(49, "Attic"));
+    EXPECT_TRUE(banner.startsWith(u"Den has 50 items it hasn't matched to anything yet")) << banner.toStdString();
+    EXPECT_FALSE(banner.contains(u"Attic"));
+}
+
+TEST(ComparisonSummary, CardsWhenNothingIsOpenAndTheAgreementLine)
+{
+    const QDateTime at = QDateTime::currentDateTime();
+    ServerMatchIssue plex;
+    plex.serverType = QStringLiteral("plex");
+    ServerMatchIssue kodi;
+    kodi.serverType = QStringLiteral("kodi");
+    struct Case {
+        std::optional<QDateTime> lastScan;
+        int items;
+        int matched;
+        QList<ServerMatchIssue> open;
+        QString startsWith;  // empty: no text at all
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, 0, {}, QStringLiteral("No match issues detected\nClick \"Scan servers\" to check")},
+        {at,
+         120,
+         0,
+         {},
+         QStringLiteral("Couldn't correlate any server files with your library\nSaw 120 server items but none")},
+        {at, 120, 80, {}, QStringLiteral("All items match your servers\nLast scan found zero mismatches.")},
+        {at, 0, 0, {}, QStringLiteral("All items match your servers\n")},
+        {at, 40, 11, QList<ServerMatchIssue>(10, plex),
+         QStringLiteral("1 file agree with Plex. The 10 below do not; each says what to do about it.")},
+        {at, 40, 12, QList<ServerMatchIssue>(10, plex), QStringLiteral("2 files agree with Plex. The 10 below")},
+        {at, 40, 10, QList<ServerMatchIssue>(10, plex), QString()},
+        {at, 40, 3, {kodi}, QStringLiteral("2 files agree with kodi.")},
+    };
+    for (const Case& c : cases) {
+        BackgroundTaskState s;
+        s.lastScanAt = c.lastScan;
+        s.lastScanServerItems = c.items;
+        s.lastScanMatchedLocal = c.matched;
+        const QString text = comparisonSummaryText(s, c.open);
+        if (c.startsWith.isEmpty())
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        else
+            EXPECT_TRUE(text.startsWith(c.startsWith)) << text.toStdString();
+    }
+}
+
+TEST(ComparisonRows, AFileGoneFromThisComputerIsFoundOffTheInterfaceThread)
+{
+    test::TempDir dir;
+    const QString here = dir.filePath(QStringLiteral("here.mkv"));
+    QFile file(here);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    MatchIssueModel model(MatchIssueModel::Layout::comparison);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<ServerMatchIssue> issues(3);
+    for (int i = 0; i < 3; ++i) {
+        issues[i].serverType = QStringLiteral("plex");
+        issues[i].issueType = QStringLiteral("se_mismatch");
+        issues[i].filePath = QStringLiteral("/srv/%1.mkv").arg(i);
+        issues[i].localTitle = QStringLiteral("Show %1").arg(i);
+        issues[i].status = QStringLiteral("open");
+    }
+    issues[0].localFilePath = here;
+    issues[1].localFilePath = dir.filePath(QStringLiteral("gone.mkv"));
+    // The third has no local path: nothing to look for.
+    model.setIssues(issues);
+    QSignalSpy learned(&model, &MatchIssueModel::presenceLearned);
+    const auto rowOfPath = [&model](const QString& path) {
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (const ServerMatchIssue* i = model.issueAt(model.index(r)); i && i->filePath == path)
+                return r;
+        return -1;
+    };
+    const QModelIndex present = model.index(rowOfPath(QStringLiteral("/srv/0.mkv")));
+    const QModelIndex gone = model.index(rowOfPath(QStringLiteral("/srv/1.mkv")));
+    const QModelIndex none = model.index(rowOfPath(QStringLiteral("/srv/2.mkv")));
+    // Unknown at first: nothing is said until the check has answered.
+    EXPECT_FALSE(model.localFileMissing(gone));
+    EXPECT_FALSE(model.localFileMissing(present));
+    EXPECT_FALSE(model.localFileMissing(none));
+    QTRY_VERIFY_WITH_TIMEOUT(learned.count() >= 1, 5000);
+    EXPECT_EQ(learned.front().front().value<QList<int>>(), QList<int>{gone.row()});
+    EXPECT_TRUE(model.localFileMissing(gone));
+    EXPECT_FALSE(model.localFileMissing(present));
+    // A new list asks again.
+    issues[1].localFilePath = here;
+    model.setIssues(issues);
+    EXPECT_FALSE(model.localFileMissing(model.index(gone.row())));
 }
 
 TEST(MatchProgress, Texts)
@@ -119,13 +553,19 @@ TEST(RenderShots, MatchChecker)
     PEL_SHOTS_FOLDER_OR_SKIP(dir);
     dbtest::StartupDatabase db;
     AuditSnapshot snapshot;
-    snapshot.issues = seededIssues(200);
+    // A show of four on a server of its own: its group header comes first.
+    for (int i = 0; i < 4; ++i)
+        snapshot.issues << auditIssue(QStringLiteral("Attic"), QStringLiteral("no_match"), QStringLiteral("Alias"), i);
+    snapshot.issues += seededIssues(200);
     snapshot.scanned = 600;
     test::await(storeAuditSnapshot(*db, snapshot, QDateTime::currentDateTimeUtc()));
     QList<ServerMatchIssue> compared = seededIssues(60);
-    for (ServerMatchIssue& issue : compared) {
+    for (int i = 0; i < compared.size(); ++i) {
+        ServerMatchIssue& issue = compared[i];
         issue.issueType = QStringLiteral("se_mismatch");
         issue.notes = QStringLiteral("Server: S01E02 vs Local: S01E03");
+        if (i % 2 == 0)
+            issue.localFilePath = QStringLiteral("/nonexistent/library") + issue.filePath;
     }
     {
         ServerMatchChecker ignoring(*db.database);
@@ -160,6 +600,18 @@ TEST(RenderShots, MatchChecker)
             QTRY_VERIFY_WITH_TIMEOUT(
                 tab == MatchCheckerTab::serverAudit || screen->comparisonModel().issueCount() == 60, 5000);
             screen->selectIssue(1);
+            screen->list().scrollToTop();  // the headers in view
+            if (shot == 1) {
+                MatchIssueModel& rows = screen->comparisonModel();
+                const auto anyGone = [&rows] {
+                    bool gone = false;
+                    for (int r = 0; r < rows.rowCount(); ++r)
+                        gone = rows.localFileMissing(rows.index(r)) || gone;
+                    return gone;
+                };
+                QTRY_VERIFY_WITH_TIMEOUT(anyGone(), 5000);
+                QCoreApplication::processEvents();
+            }
             if (shot == 2) {
                 auto* toggle = screen->findChild<QPushButton*>(QStringLiteral("match-ignored-toggle"));
                 QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Ignored (3)"), 5000);

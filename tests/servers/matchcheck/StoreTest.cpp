@@ -3,8 +3,10 @@
 // to a server, the film id cache's file, the path mapping's inference and the
 // show names by TheTVDB id.
 
+#include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
+#include "servers/matchcheck/AuditSnapshot.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/MovieTmdbIdCache.h"
 #include "servers/matchcheck/PathMapping.h"
@@ -18,6 +20,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace pel::matchcheck {
 namespace {
@@ -70,6 +74,106 @@ TEST(IssueStore, SavesAndChangesStatusesThatTheLiveListsFollow)
 
     // A row that is gone changes nothing.
     EXPECT_NO_THROW(test::await(store.setIssueStatus(9999, QStringLiteral("open"))));
+}
+
+TEST(AuditSnapshotText, MapsAreWrittenSortedAndReadBack)
+{
+    AuditSnapshot snapshot;
+    snapshot.audited = {{QStringLiteral("b2"), QStringLiteral("|7|||Heat")}, {QStringLiteral("a1"), QString()}};
+    snapshot.machineIds = {{QStringLiteral("Den"), QStringLiteral("m-1")}};
+    const QString text = encodeAuditSnapshotText(snapshot);
+    EXPECT_TRUE(text.contains(u"\"audited\":{\"a1\":\"\",\"b2\":\"|7|||Heat\"}")) << text.toStdString();
+    const AuditSnapshot back = decodeAuditSnapshotText(text);
+    EXPECT_EQ(back.audited, snapshot.audited);
+    EXPECT_EQ(back.machineIds, snapshot.machineIds);
+}
+
+std::string issueText(const ServerMatchIssue& issue)
+{
+    return dumpJson(issueToJson(issue), -1).toStdString();
+}
+
+TEST(AuditSnapshotText, IssuesWithAwkwardTextComeBackAsTheyWent)
+{
+    const QString texts[] = {
+        QStringLiteral("plain"),
+        QStringLiteral("quote \" and back\\slash / slash"),
+        QStringLiteral("tab\tnew\nline\rreturn\b\f"),
+        QString(QChar(0x01)) + QStringLiteral("control") + QChar(0x1f),
+        QStringLiteral("Amélie — 東京 ") + QString::fromUcs4(U"\U0001F600"),
+        QString(),
+    };
+    AuditSnapshot snapshot;
+    for (const QString& text : texts) {
+        ServerMatchIssue i = openIssue("/tv/x.mkv");
+        i.filePath = QStringLiteral("/tv/") + text + QStringLiteral(".mkv");
+        i.serverTitle = text;
+        i.notes = text;
+        i.serverGuid = text;
+        i.serverSeason = -1;
+        i.localTvdbId = std::numeric_limits<qint64>::max();
+        i.localTmdbId = std::numeric_limits<qint64>::min();
+        i.detectedAt = QDateTime::fromString(QStringLiteral("2026-06-01T12:00:00.250Z"), Qt::ISODateWithMs);
+        snapshot.issues << i;
+    }
+    snapshot.issues << openIssue("/tv/nothing-set.mkv");
+    snapshot.machineIds = {{texts[1], texts[4]}};
+    snapshot.onlineChecksSkipped = true;
+    const QString text = encodeAuditSnapshotText(snapshot);
+
+    // The text is the document the record's own JSON form makes, key for key.
+    const std::optional<Json> parsed = parseJson(text);
+    ASSERT_TRUE(parsed);
+    Json expected = Json::object();
+    expected["issues"] = Json::array();
+    for (const ServerMatchIssue& i : snapshot.issues)
+        expected["issues"].push_back(issueToJson(i));
+    expected["machineIds"] = Json{{toJsonString(texts[1]), toJsonString(texts[4])}};
+    expected["serverBaseUrls"] = Json::object();
+    expected["onlineChecksSkipped"] = true;
+    expected["audited"] = Json::object();
+    EXPECT_EQ(dumpJson(*parsed, -1), dumpJson(expected, -1));
+
+    const AuditSnapshot back = decodeAuditSnapshotText(text);
+    ASSERT_EQ(back.issues.size(), snapshot.issues.size());
+    for (qsizetype n = 0; n < back.issues.size(); ++n)
+        EXPECT_EQ(issueText(back.issues[n]), issueText(snapshot.issues[n])) << n;
+    EXPECT_EQ(back.machineIds, snapshot.machineIds);
+    EXPECT_TRUE(back.onlineChecksSkipped);
+}
+
+// Text of other shapes (older writers, hand edits) reads as the general
+// document reading reads it.
+TEST(AuditSnapshotText, OddShapesReadAsTheDocumentReadsThem)
+{
+    const char* cases[] = {
+        R"({"issues":[{"filePath":"/a.mkv"}]})",
+        R"( { "issues" : [ { "filePath" : "/a.mkv" , "status" : 3 , "serverSeason" : "2" } ] } )",
+        R"({"issues":[{"serverSeason":1.5,"serverEpisode":18446744073709551615,"localSeason":-0}]})",
+        R"({"issues":[{"notes":"caf\u00e9 \ud83d\ude00 \/ \"q\""}]})",
+        R"({"issues":[{"detectedAt":"not a time","serverTitle":null,"serverTitle":"later"}]})",
+        R"({"issues":[7,{"filePath":"/b.mkv"},[1]]})",
+        R"({"issues":{"filePath":"/c.mkv"},"machineIds":[1,2]})",
+        R"({"audited":{"a":1,"b":true,"c":null,"d":1.25,"e":{"x":1},"f":"t"}})",
+        R"({"machineIds":{"Den":"m1"},"machineIds":{"Den":"m2"}})",
+        R"({"extra":{"deep":[{"a":[1,2,{"b":null}]}]},"onlineChecksSkipped":"yes"})",
+        R"({"onlineChecksSkipped":true,"issues":[]})",
+        R"({})",
+    };
+    for (const char* text : cases) {
+        const QString input = QString::fromUtf8(text);
+        const AuditSnapshot fast = decodeAuditSnapshotText(input);
+        const AuditSnapshot general = decodeAuditSnapshotDocument(input);
+        ASSERT_EQ(fast.issues.size(), general.issues.size()) << text;
+        for (qsizetype n = 0; n < fast.issues.size(); ++n)
+            EXPECT_EQ(issueText(fast.issues[n]), issueText(general.issues[n])) << text;
+        EXPECT_EQ(fast.machineIds, general.machineIds) << text;
+        EXPECT_EQ(fast.serverBaseUrls, general.serverBaseUrls) << text;
+        EXPECT_EQ(fast.audited, general.audited) << text;
+        EXPECT_EQ(fast.onlineChecksSkipped, general.onlineChecksSkipped) << text;
+    }
+    for (const char* broken : {"", "[]", "{\"issues\":[", "{\"issues\":[]} x", "\"text\""})
+        EXPECT_THROW(decodeAuditSnapshotText(QString::fromUtf8(broken)), PelError) << broken;
 }
 
 TEST(IssueRules, ComparableTitlesAndWhatMayBePushed)

@@ -4,12 +4,20 @@
 
 #include "database/access/AppDatabase.h"
 #include "servers/health/ServerConnectionService.h"
+#include "servers/playlists/PlaylistOrganise.h"
 #include "servers/playlists/PlaylistService.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace pel::servers {
 namespace {
@@ -229,6 +237,76 @@ TEST_F(PushFixture, MovesAndRemovalsOfItems)
     EXPECT_EQ(reread(row.id).itemCount, 2);
     test::await(s.deletePlaylist(row.id));
     EXPECT_FALSE(test::await(s.playlistById(row.id)));
+}
+
+// A measurement, run on demand (--gtest_also_run_disabled_tests): a push of
+// 1,000 films to Plex, which looks every file up on its own, with the longest
+// stretch the thread went without serving its timer.
+TEST_F(PushFixture, DISABLED_PushOfAThousandItemsToPlex)
+{
+    test::FakeMediaServer plex(Kind::plex);
+    plex.token = "plex-token";
+    plex.serverInfo = Json{{"machineIdentifier", "mach1"}, {"friendlyName", "Den"}};
+    Json listed = Json::array();
+    QList<Item> items;
+    for (int i = 0; i < 1000; ++i) {
+        const QString path = QStringLiteral("/lib/Film %1.mkv").arg(i);
+        const std::string key = std::to_string(100 + i);
+        listed.push_back(plexFilm(key.c_str(), path.toStdString().c_str()));
+        items.push_back({"movie", film(path), {}});
+    }
+    plex.libraryItems["1"] = listed;
+    const db::ServerConnectionRow conn = save("plex", "Den", plex.baseUrl() + "/", "plex-token");
+    const db::PlaylistRow row = playlist(items);
+
+    QElapsedTimer gap;
+    qint64 longestGapMs = 0;
+    QTimer tick;
+    tick.setInterval(4);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, gap.restart()); });
+    QElapsedTimer clock;
+    clock.start();
+    gap.start();
+    tick.start();
+    const PlaylistPushResult r = test::await(pushPlaylist(*db, service, onlineMode, row.id, "plex", conn.id));
+    const qint64 elapsedMs = clock.elapsed();
+    tick.stop();
+    ASSERT_TRUE(r.ok) << r.message.value_or("").toStdString();
+    EXPECT_EQ(plex.playlists["pl1"]["items"].size(), 1000u);
+    RecordProperty("elapsed_ms", int(elapsedMs));
+    RecordProperty("longest_gap_ms", int(longestGapMs));
+    std::printf("push of 1000 items: %lld ms, longest gap %lld ms\n", static_cast<long long>(elapsedMs),
+                static_cast<long long>(longestGapMs));
+    EXPECT_LE(elapsedMs, 5000);
+}
+
+TEST_F(PushFixture, OrganiseTakesTheLibraryRowOfEachPathInTheOrderGiven)
+{
+    film(QStringLiteral("/films/a.mkv"));
+    db::LibraryEpisode both = dbtest::libraryEpisode(QStringLiteral("/shared/x.mkv"));
+    test::await(db->upsertLibraryEpisode(both));
+    db::LibraryMovie sameAsEpisode = dbtest::libraryMovie(QStringLiteral("/shared/x.mkv"));
+    test::await(db->upsertLibraryMovie(sameAsEpisode));
+    db::LibraryEpisode episode = dbtest::libraryEpisode(QStringLiteral("/tv/e.mkv"));
+    test::await(db->upsertLibraryEpisode(episode));
+    // More paths than one batch holds, most of them not in the library.
+    QStringList paths;
+    for (int i = 0; i < 450; ++i)
+        paths << QStringLiteral("/nowhere/%1.mkv").arg(i);
+    paths << QStringLiteral("/tv/e.mkv") << QStringLiteral("/films/a.mkv") << QStringLiteral("/shared/x.mkv")
+          << QStringLiteral("/tv/e.mkv");
+    const QList<OrganiseCandidate> got = test::await(organiseCandidatesForPaths(*db, paths));
+    QStringList order;
+    QList<OrganiseKind> kinds;
+    for (const OrganiseCandidate& c : got) {
+        order << c.path;
+        kinds << c.kind;
+    }
+    EXPECT_EQ(order, (QStringList{"/tv/e.mkv", "/films/a.mkv", "/shared/x.mkv", "/tv/e.mkv"}));
+    ASSERT_EQ(kinds.size(), 4);
+    EXPECT_EQ(kinds[0], OrganiseKind::episode);
+    EXPECT_EQ(kinds[2], OrganiseKind::movie) << "a film row wins over an episode row of the same path";
+    EXPECT_TRUE(test::await(organiseCandidatesForPaths(*db, {})).isEmpty());
 }
 
 }  // namespace

@@ -11,13 +11,20 @@
 #include "servers/reconcile/ui/ServerSyncPage.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeMediaServers.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +140,55 @@ TEST_F(SyncFixture, RunComparesEachReachableServerAndSaysWhyNothingWasCompared)
     EXPECT_EQ(reconcileMemory().results.size(), 1);
 }
 
+// A measurement, run on demand (--gtest_also_run_disabled_tests): a Jellyfin
+// fake on loopback lists 50,000 films against a library of 100,000 rows (half
+// of the listed found by path, a quarter by file name, a quarter nowhere),
+// with the longest stretch the thread went without serving its timer.
+TEST_F(SyncFixture, DISABLED_ReconcileFiftyThousandItemsWithAHundredThousandRows)
+{
+    test::await(db->execute(QStringLiteral(
+        "INSERT INTO library_movies (file_path, file_name, extension, title, year, tmdb_id) "
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+        "SELECT '/lib/Film ' || i || '.mkv', 'Film ' || i || '.mkv', 'mkv', 'Film ' || i, '2001', 1000 + i FROM n")));
+    Json listed = Json::array();
+    for (int i = 0; i < 50000; ++i) {
+        const std::string id = "f" + std::to_string(i);
+        const std::string name = "Film " + std::to_string(i);
+        const std::string folder = i % 4 == 1 ? "/srv/" : i % 4 == 3 ? "/srv/none/x" : "/lib/";
+        listed.push_back(
+            jellyfinFilm(id.c_str(), name.c_str(), (folder + name + ".mkv").c_str(), std::to_string(1000 + i).c_str()));
+    }
+    jelly.libraryItems["lib1"] = listed;
+    save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
+    service.setTimeouts({std::chrono::milliseconds(30000), std::chrono::milliseconds(30000)});
+
+    QElapsedTimer gap;
+    qint64 longestGapMs = 0;
+    QTimer tick;
+    tick.setInterval(4);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, gap.restart()); });
+    QElapsedTimer clock;
+    clock.start();
+    gap.start();
+    tick.start();
+    ReconcileRunHooks hooks;
+    hooks.status = [&clock](QString status) {
+        std::printf("%6lld ms %s\n", static_cast<long long>(clock.elapsed()), qPrintable(status));
+    };
+    const ReconcileRunOutcome out = test::await(reconcileServers(service, hooks));
+    const qint64 elapsedMs = clock.elapsed();
+    tick.stop();
+    ASSERT_EQ(out.results.size(), 1);
+    const ServerReconciliationResult& r = out.results[0];
+    EXPECT_EQ(r.matched + r.mismatches, 25000);
+    EXPECT_EQ(r.matchedByName, 12500);
+    EXPECT_EQ(r.serverOnly, 12500);
+    RecordProperty("elapsed_ms", int(elapsedMs));
+    RecordProperty("longest_gap_ms", int(longestGapMs));
+    std::printf("reconciliation of 50000 items with 100000 rows: %lld ms, longest gap %lld ms\n",
+                static_cast<long long>(elapsedMs), static_cast<long long>(longestGapMs));
+}
+
 TEST_F(SyncFixture, PageListsFiltersAndKeepsIgnoredRowsHiddenAfterARestart)
 {
     save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
@@ -238,6 +294,67 @@ TEST(ReconciliationRows, FiveHundredRowsThenANote)
     EXPECT_TRUE(model.index(500).data(ReconciliationRowModel::NoteRole).toString().startsWith("…and 703 more"));
     model.setRows(QList<ReconciliationItem>(500));
     EXPECT_EQ(model.rowCount(), 500);
+}
+
+// The page starts a run by itself after its first frame only when it holds no
+// results and no run started in the last 15 minutes of this run of the program.
+TEST_F(SyncFixture, OpeningThePageStartsARunOnlyWhenNoneIsHeldOrRecent)
+{
+    save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        std::optional<int> startedMinutesAgo;
+        bool resultsHeld;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"first visit", std::nullopt, false, true},
+        {"a run started 5 minutes ago", 5, false, false},
+        {"a run started 16 minutes ago", 16, false, true},
+        {"results of an earlier visit", 16, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reconcileMemory() = ReconcileMemory();
+        if (c.startedMinutesAgo)
+            reconcileMemory().lastRunStarted = now.addSecs(-60 * *c.startedMinutesAgo);
+        if (c.resultsHeld)
+            reconcileMemory().results = {ServerReconciliationResult{}};
+        ServerSyncLinks l = links();
+        l.runWhenDue = true;
+        l.now = [now] { return now; };
+        const std::optional<QDateTime> before = reconcileMemory().lastRunStarted;
+        ServerSyncPage page(l, &host);
+        QCoreApplication::processEvents();  // the first frame's step
+        EXPECT_EQ(reconcileMemory().lastRunStarted != before, c.starts);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 10000);
+        test::await(page.loaded());
+    }
+}
+
+// A page closed while its run goes on leaves that run as the recent one: the
+// page opened next shows no second run, and the late results were not shown.
+TEST_F(SyncFixture, ReopeningDuringARunStartsNoSecondOne)
+{
+    save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
+    ServerSyncLinks l = links();
+    l.runWhenDue = true;
+    auto first = std::make_unique<ServerSyncPage>(l, &host);
+    QCoreApplication::processEvents();  // the first frame's step starts the run
+    ASSERT_TRUE(first->busy());
+    first.reset();
+    ASSERT_FALSE(reconcileMemory().lastRunEnded) << "the run ended before the page closed";
+    const std::optional<QDateTime> started = reconcileMemory().lastRunStarted;
+    ServerSyncPage again(l, &host);
+    QCoreApplication::processEvents();  // the first frame's step
+    EXPECT_FALSE(again.busy());
+    EXPECT_EQ(reconcileMemory().lastRunStarted, started);
+    QTRY_VERIFY_WITH_TIMEOUT(reconcileMemory().lastRunEnded.has_value(), 10000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again.results().isEmpty());
+    EXPECT_EQ(again.rowModel().rowCount(), 0);
+    test::await(again.loaded());
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "subtitles/generation/GenerationChoices.h"
+#include "subtitles/generation/SubtitleGenQueue.h"
+#include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/generation/ui/SingleSubtitleDialog.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
+#include "subtitles/screens/ui/SpeechModelPicker.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -125,7 +130,9 @@ TEST(SingleSubtitleDialogTest, OpensWithTheSavedChoicesAndTheNotices)
     EXPECT_EQ(dialog.choices().language, QStringLiteral("de"));
     EXPECT_EQ(dialog.choices().profileId, QStringLiteral("large"));
     EXPECT_EQ(dialog.languageBox()->currentText(), QStringLiteral("German"));
-    EXPECT_EQ(dialog.profileBox()->currentData().toString(), QStringLiteral("large"));
+    ASSERT_TRUE(dialog.picker()->message());
+    EXPECT_EQ(dialog.picker()->message()->text(),
+              QStringLiteral("No speech-recognition model is installed yet, so there is nothing to generate with."));
     ASSERT_TRUE(dialog.existingNotice());
     EXPECT_EQ(dialog.existingNotice()->title(), QStringLiteral("This file already has a subtitle"));
     ASSERT_TRUE(dialog.readinessNotice());
@@ -133,6 +140,26 @@ TEST(SingleSubtitleDialogTest, OpensWithTheSavedChoicesAndTheNotices)
     EXPECT_TRUE(dialog.engineNotice());
     EXPECT_EQ(dialog.startButton()->text(), QStringLiteral("Start generating"));
     EXPECT_FALSE(dialog.startButton()->isEnabled());
+}
+
+TEST(SingleSubtitleDialogTest, WithoutSavedChoicesTheModelForThisComputerIsChosen)
+{
+    test::TempDir dir;
+    const QString video = dir.write("Film.mkv", "v");
+    MemoryPreferences prefs;
+    prefs.values.insert(tessalykeys::lastUsedModel, QStringLiteral("gone"));
+    prefs.values.insert(tessalykeys::defaultModel, QStringLiteral("whisper-tiny"));
+    SingleSubtitleDialogLinks links;
+    links.preferences = &prefs;
+    links.profiles = [] { return QList<ModelProfile>{profile("whisper-tiny"), profile("whisper-small")}; };
+    links.outlook = []() -> QCoro::Task<SpeechOutlook> { co_return SpeechOutlook{}; };
+    SingleSubtitleDialog dialog(links, 4, video, QStringLiteral("Film"), false);
+    QSignalSpy opened(&dialog, &SingleSubtitleDialog::openingFinished);
+    if (!dialog.openingDone()) {
+        ASSERT_TRUE(opened.wait(5000));
+    }
+    // A remembered model no longer offered does not fall back to the default.
+    EXPECT_EQ(dialog.choices().profileId, QStringLiteral("whisper-small"));
 }
 
 SubtitleGenQueueEntry entry(const char* key, SubtitleGenRunStatus status)
@@ -168,24 +195,93 @@ TEST(SubtitleJobsDialogTest, ActionsFollowTheEntries)
     asked.cancelRequested = true;
     dialog.showState({asked});
     EXPECT_TRUE(dialog.cancelAllButton()->isHidden());
-    EXPECT_EQ(subtitleJobStatusText(asked), QStringLiteral("Cancelling…"));
+    EXPECT_EQ(jobStatusText(asked, QDateTime::currentDateTime()),
+              QStringLiteral("Cancelling… stops when the step it is on ends. Nothing is saved."));
     EXPECT_FALSE(dialog.model()->index(0).data(SubtitleJobsModel::CancellableRole).toBool());
 }
 
-TEST(SubtitleJobsDialogTest, StatusLines)
+// The rows' times are redrawn each second only while a job is unfinished; a
+// completed job keeps the time it took.
+TEST(SubtitleJobsDialogTest, RowsStopTickingOnceEveryJobHasFinished)
 {
     using S = SubtitleGenRunStatus;
-    SubtitleGenQueueEntry running = entry("r0", S::running);
-    running.request.languageLabel = QStringLiteral("English");
-    running.currentChunk = 2;
-    running.totalChunks = 7;
-    EXPECT_EQ(subtitleJobStatusText(running), QStringLiteral("English · Transcribing part 3 of 7"));
-    SubtitleGenQueueEntry downloading = entry("r1", S::downloading);
-    downloading.downloadFraction = 0.424;
-    EXPECT_EQ(subtitleJobStatusText(downloading), QStringLiteral("Downloading the speech model… 42%"));
-    SubtitleGenQueueEntry failed = entry("r2", S::failed);
+    SubtitleJobsDialog dialog(nullptr);
+    EXPECT_FALSE(dialog.ticking());
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+    SubtitleGenQueueEntry running = entry("r0", S::queued);
+    SubtitleGenEvent started;
+    started.kind = SubtitleGenEvent::Kind::jobStarted;
+    started.number = 4;
+    running = applyRunEvent(running, started, start);
+    dialog.showState({running, entry("r1", S::failed)});
+    EXPECT_TRUE(dialog.ticking());
+    SubtitleGenEvent done;
+    done.kind = SubtitleGenEvent::Kind::jobCompleted;
+    const SubtitleGenQueueEntry completed = applyRunEvent(running, done, start.addSecs(75));
+    dialog.showState({completed, entry("r1", S::failed)});
+    EXPECT_FALSE(dialog.ticking());
+    EXPECT_EQ(dialog.model()->index(0).data(SubtitleJobsModel::StatusTextRole).toString(),
+              QStringLiteral("Completed in 1:15"));
+}
+
+TEST(SubtitleJobsDialogTest, RowsShowTheJobsFileLanguageChipAndError)
+{
+    using S = SubtitleGenRunStatus;
+    SubtitleJobsDialog dialog(nullptr);
+    SubtitleGenQueueEntry failed = entry("r0", S::failed);
+    failed.request.languageLabel = QStringLiteral("English");
     failed.message = QStringLiteral("load_model: bad");
-    EXPECT_EQ(subtitleJobStatusText(failed), QStringLiteral("Failed: load_model: bad"));
+    SubtitleGenQueueEntry running = entry("r1", S::running);
+    running.request.languageLabel = QStringLiteral("Auto");
+    running.totalChunks = 4;
+    running.chunksDone = 1;
+    dialog.showState({failed, running});
+    const QModelIndex f = dialog.model()->index(0);
+    EXPECT_EQ(f.data(Qt::DisplayRole).toString(), QStringLiteral("Film  →  English"));
+    EXPECT_EQ(f.data(SubtitleJobsModel::ChipLabelRole).toString(), QStringLiteral("Failed"));
+    EXPECT_EQ(f.data(SubtitleJobsModel::ErrorRole).toString(), QStringLiteral("load_model: bad"));
+    // A finished job shows no progress bar.
+    EXPECT_FALSE(f.data(SubtitleJobsModel::FractionRole).isValid());
+    const QModelIndex r = dialog.model()->index(1);
+    EXPECT_DOUBLE_EQ(r.data(SubtitleJobsModel::FractionRole).toDouble(), 0.25);
+    EXPECT_FALSE(r.data(SubtitleJobsModel::ErrorRole).isValid());
+}
+
+TEST(SubtitleJobsDialogTest, ARowsWholeMessageIsItsTooltipWhereTheRowCutsIt)
+{
+    using S = SubtitleGenRunStatus;
+    SubtitleJobsDialog dialog(nullptr);
+    const QString message = QStringLiteral(
+        "load model: The subtitle engine libraries are missing or failed to load, so generation would produce "
+        "placeholder output. Reinstall the app or restore the whisper/ggml libraries next to the executable.");
+    SubtitleGenQueueEntry failed = entry("r0", S::failed);
+    failed.message = message;
+    dialog.showState({failed, entry("r1", S::running)});
+    dialog.resize(SubtitleJobsDialog::kMaxWidth, 400);
+    dialog.show();
+    const QRect first = dialog.list()->visualRect(dialog.model()->index(0));
+    const QRect second = dialog.list()->visualRect(dialog.model()->index(1));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(dialog.toolTipAt(first.center()), message);
+    EXPECT_EQ(dialog.toolTipAt(SubtitleJobDelegate::cancelRect(second).center()), QStringLiteral("Cancel this job"));
+    EXPECT_EQ(dialog.toolTipAt(QPoint(second.left() + 20, second.center().y())), QString());
+}
+
+TEST(SubtitleJobsDialogTest, ManyRowsStayWithinTheListsWidth)
+{
+    using S = SubtitleGenRunStatus;
+    SubtitleJobsDialog dialog(nullptr);
+    SubtitleGenQueueState state;
+    for (int i = 0; i < 12; ++i)
+        state.append(entry(QStringLiteral("r%1").arg(i).toLatin1().constData(), S::failed));
+    dialog.showState(state);
+    dialog.resize(SubtitleJobsDialog::kMaxWidth, 400);
+    dialog.show();
+    QTRY_VERIFY(dialog.list()->verticalScrollBar()->isVisible());
+    for (int row = 0; row < dialog.model()->rowCount(); ++row)
+        EXPECT_LE(dialog.list()->visualRect(dialog.model()->index(row)).right(), dialog.list()->viewport()->width() - 1)
+            << row;
+    EXPECT_FALSE(dialog.list()->horizontalScrollBar()->isVisible());
 }
 
 }  // namespace

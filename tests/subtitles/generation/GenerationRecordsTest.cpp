@@ -6,6 +6,7 @@
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/generation/SubtitleGenSettings.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -223,6 +224,34 @@ TEST(ReviewProviderFileId, NamesTheFileAndTheTextDigest)
     const QString digest = QString::fromLatin1(QCryptographicHash::hash("abc", QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(reviewProviderFileId(QStringLiteral("/v/Ep1.en.srt"), QStringLiteral("abc")),
               QStringLiteral("tessaly:Ep1.en.srt|sha256=") + digest);
+}
+
+TEST_F(JobStoreTest, PendingReviewRowsAreWatched)
+{
+    const std::shared_ptr<SubtitleGenJobStore::PendingReviewWatch> watch = store.watchPendingReviewItems();
+    EXPECT_EQ(SubtitleGenJobStore(*database).watchPendingReviewItems(), watch);
+    QTRY_VERIFY(watch->watch().loadCount() >= 1);
+    EXPECT_TRUE(watch->value().isEmpty());
+
+    db::SubtitleReviewItemsCompanion row;
+    row.videoPath = QStringLiteral("/v/a.mkv");
+    row.videoFileName = QStringLiteral("a.mkv");
+    row.subtitleContent = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHi\n");
+    row.format = QStringLiteral("srt");
+    row.language = QStringLiteral("en");
+    row.providerFileId = QStringLiteral("tessaly:a.en.srt");
+    row.status = QStringLiteral("Pending");
+    row.downloadedAt = QDateTime::currentDateTime();
+    const qint64 pending = test::await(database->insertCompanion(row, db::InsertMode::Plain));
+    row.status = QStringLiteral("Approved");
+    test::await(database->insertCompanion(row, db::InsertMode::Plain));
+    QTRY_COMPARE(watch->value().size(), 1);
+    EXPECT_EQ(watch->value().front().status, QStringLiteral("Pending"));
+
+    db::SubtitleReviewItemsCompanion approve;
+    approve.status = QStringLiteral("Approved");
+    test::await(database->updateCompanionById(approve, pending));
+    QTRY_VERIFY(watch->value().isEmpty());
 }
 
 class SaverTest : public JobStoreTest {

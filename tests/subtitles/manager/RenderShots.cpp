@@ -94,6 +94,20 @@ TEST(RenderShots, SubtitleManagerAudioSync)
         ids << add(QStringLiteral("Alpine Station"), 2, 1);
         SubtitleManagerLinks links;
         links.database = database.database.get();
+        // FFmpeg present, no model, offline, and a GPU that crashed once.
+        links.prerequisites.check = []() -> QCoro::Task<GenerationReadiness> {
+            co_return GenerationReadiness{true, false, false};
+        };
+        links.prerequisites.enableOnlineMode = []() -> QCoro::Task<> { co_return; };
+        links.readSpeechGuard = []() -> QCoro::Task<GuardState> {
+            GuardState g;
+            g.crashCount = 1;
+            g.blocked = {WhisperBackend::vulkan};
+            co_return g;
+        };
+        links.resetSpeechGuard = []() -> QCoro::Task<> { co_return; };
+        links.rescan = []() -> QCoro::Task<SubtitleRescanCounts> { co_return SubtitleRescanCounts{}; };
+        links.generate = [](QPointer<QWidget>) -> QCoro::Task<> { co_return; };
         auto* screen = new SubtitleManagerScreen(links);
         std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
         AudioSyncTab* tab = screen->audioSyncTab();
@@ -119,8 +133,44 @@ TEST(RenderShots, SubtitleManagerAudioSync)
         tab->setReady(true);
         tab->list()->setCurrentIndex(tab->model()->index(2));
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_manager_audio_sync"), frame));
-        screen->tabButtons()[1]->click();
+        screen->tabButtons()[2]->click();
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_manager_batch_sync_check"), frame));
+    });
+}
+
+TEST(RenderShots, SubtitleManagerReviewQueue)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(folder);
+    Q_UNUSED(folder);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        dbtest::StartupDatabase database;
+        const char* const names[] = {"Harbour Lights S01E01.mkv", "Harbour Lights S01E02.mkv",
+                                     "Alpine Station (2019).mkv"};
+        int n = 0;
+        for (const char* name : names) {
+            db::SubtitleReviewItem item;
+            item.videoPath = QStringLiteral("/library/") + QString::fromUtf8(name);
+            item.videoFileName = QString::fromUtf8(name);
+            item.subtitleContent = n == 2 ? QString(800, u'x')
+                                          : QStringLiteral(
+                                                "1\n00:00:01,000 --> 00:00:03,200\nWhere were you last night?\n\n"
+                                                "2\n00:00:03,400 --> 00:00:05,000\nOut.\n");
+            item.format = QStringLiteral("srt");
+            item.language = n == 1 ? QStringLiteral("unknown") : QStringLiteral("en");
+            if (n != 2)
+                item.providerFileId = QStringLiteral("tessaly:x.srt|sha256=") + QString(64, u'0');
+            item.downloadedAt = QDateTime(QDate(2026, 12, 18), QTime(21, 4, 9));
+            item.status = QStringLiteral("Pending");
+            test::await(database->saveRecord(item, db::InsertMode::Plain));
+            ++n;
+        }
+        SubtitleManagerLinks links;
+        links.database = database.database.get();
+        auto* screen = new SubtitleManagerScreen(links);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
+        ReviewQueueTab* tab = screen->reviewQueueTab();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->model()->rowCount() == 3; }, 5000));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("subtitle_manager_review_queue"), frame));
     });
 }
 

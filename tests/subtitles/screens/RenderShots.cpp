@@ -3,11 +3,13 @@
 // compares nothing.
 
 #include "core/types/PreferencesAccess.h"
+#include "subtitles/screens/ui/AiModelsPage.h"
 #include "subtitles/screens/ui/TessalySettingsPage.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,5 +46,29 @@ TEST(RenderShots, TessalySettingsPage)
             EXPECT_TRUE(test::saveShot(window.get(),
                                        none ? QStringLiteral("tessaly_no_model") : QStringLiteral("tessaly"), frame));
         }
+    });
+}
+
+TEST(RenderShots, AiModelsPage)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    MemoryPreferences prefs;
+    QTemporaryDir appData;
+    InstalledModels installed(appData.path());
+    ModelDownloadService downloads(appData.path(), &prefs);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        AiModelsPageLinks links;
+        links.preferences = &prefs;
+        links.installed = &installed;
+        links.downloads = &downloads;
+        links.readOnline = []() -> QCoro::Task<bool> { co_return false; };
+        links.outlook = []() -> QCoro::Task<SpeechOutlook> { co_return SpeechOutlook{}; };
+        auto* page = new AiModelsPage(links);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 3; }, 5000));
+        emit downloads.event(ModelDownloadEvent{
+            QStringLiteral("whisper-small"), 120 << 20, 465 << 20, ModelDownloadStatus::downloading, {}});
+        test::drainPendingWork();
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("ai_models"), frame));
     });
 }

@@ -3,8 +3,10 @@
 // control writing its preference at once.
 
 #include "core/types/PreferencesAccess.h"
+#include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
 #include "subtitles/screens/ui/TessalySettingsPage.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -133,6 +135,40 @@ TEST_F(TessalyPageTest, ChoosingWritesAtOnce)
     test::drainPendingWork();
     EXPECT_FALSE(prefs.contains(tessalykeys::defaultModel));
     EXPECT_FALSE(page->settings().defaultModelProfileId);
+}
+
+TEST(BackendGuardNotice, PausedAfterTwoCrashesElseTheBlockedBackends)
+{
+    EXPECT_FALSE(backendGuardNotice(GuardState{}));
+    GuardState once;
+    once.crashCount = 1;
+    EXPECT_FALSE(backendGuardNotice(once));
+    once.blocked = {B::cuda};
+    const std::optional<BackendNotice> blocked = backendGuardNotice(once);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->title, QStringLiteral("Hardware acceleration is switched off"));
+    EXPECT_TRUE(blocked->body.startsWith(
+        QStringLiteral("The app closed unexpectedly while loading a speech model on CUDA (NVIDIA GPU), so")));
+    EXPECT_FALSE(blocked->isError);
+    once.crashCount = 2;
+    EXPECT_EQ(backendGuardNotice(once)->title, QStringLiteral("Subtitle generation is paused"));
+    EXPECT_TRUE(backendGuardNotice(once)->isError);
+}
+
+TEST_F(TessalyPageTest, TryingTheGpuAgainClearsTheGuardNotice)
+{
+    TessalyPageLinks links;
+    links.preferences = &prefs;
+    auto state = std::make_shared<GuardState>();
+    state->blocked = {B::vulkan};
+    state->crashCount = 1;
+    links.guardState = [state] { return *state; };
+    links.resetGuard = [state] { *state = GuardState{}; };
+    TessalySettingsPage page(links);
+    QTRY_VERIFY(!page.isLoading() && page.guardNotice());
+    EXPECT_EQ(page.guardNotice()->title(), QStringLiteral("Hardware acceleration is switched off"));
+    page.tryGpuAgain();
+    QTRY_VERIFY(!page.guardNotice());
 }
 
 }  // namespace

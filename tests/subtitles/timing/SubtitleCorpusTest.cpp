@@ -6,6 +6,7 @@
 // shift did not match keeps its bytes, and every timing line read moved.
 
 #include "subtitles/timing/SubtitleCues.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -213,7 +214,10 @@ TEST(SubtitleCorpus, HostileFilesAreReadInLinearTime)
             (void)parseSubtitleCueTimes(*text, format);
             (void)shiftSubtitleText(*text, format, 1.5);
         }
-        EXPECT_LT(clock.elapsed(), 5000) << "quadratic, these took minutes: " << text->left(30).toStdString();
+        // Quadratic reading took minutes; a linear read takes a few seconds
+        // on a loaded debug build, so the bound sits well between the two.
+        EXPECT_LT(clock.elapsed(), 20000 * test::kTimeLimitFactor)
+            << "quadratic, these took minutes: " << text->left(30).toStdString();
     }
     EXPECT_EQ(readAssCues(noCommas).skippedBlocks, 150000);
     EXPECT_EQ(readSrtCues(indexLines).cues.size(), 1);

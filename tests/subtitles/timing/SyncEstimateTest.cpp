@@ -5,7 +5,11 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace pel {
 namespace {
@@ -30,6 +34,96 @@ TEST(SyncEstimate, SpanAndLengths)
     EXPECT_EQ(subtitleSpanSeconds("123:00:00,000 and 00:00:02,000", "srt"), 2.0);
     EXPECT_FALSE(subtitleSpanSeconds("no times", "srt"));
     EXPECT_EQ((SyncEstimateCounts{3, 1}).summary(), "Sync check complete: 3 checked, 1 may need adjustment");
+}
+
+// The span as the pattern match reads it; the scanner must agree with it.
+std::optional<double> spanByPattern(const QString& text, const QString& format)
+{
+    static const QRegularExpression srt(QStringLiteral("(?<!\\d)(\\d{1,2}):(\\d{2}):(\\d{2})[,.](\\d{3})"));
+    static const QRegularExpression ass(QStringLiteral("(\\d+):(\\d{2}):(\\d{2})\\.(\\d{2})"));
+    const bool isSrt = format == QStringLiteral("srt");
+    if (!isSrt && format != QStringLiteral("ass") && format != QStringLiteral("ssa"))
+        return std::nullopt;
+    qint64 largest = 0;
+    for (auto it = (isSrt ? srt : ass).globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const quint64 ms = quint64(m.captured(1).toLongLong()) * 3600000u +
+                           quint64(m.captured(2).toLongLong()) * 60000u + quint64(m.captured(3).toLongLong()) * 1000u +
+                           quint64(m.captured(4).toLongLong()) * (isSrt ? 1u : 10u);
+        largest = std::max(largest, qint64(ms));
+    }
+    if (largest == 0)
+        return std::nullopt;
+    return double(largest) / 1000.0;
+}
+
+TEST(SyncEstimate, TheSpanScannerReadsWhatThePatternsRead)
+{
+    const char* const texts[] = {
+        "",
+        ":",
+        "00:00:01,000",
+        "0:00:01.000",
+        "9:59:59,999 trailing",
+        "1:2:03:04,567",                   // the match starts at the second number
+        "123:00:00,000 and 00:00:02,000",  // three hour digits never match
+        "x12:00:00,000",                   // a letter before the hours is fine
+        "12:00:00,0001:00:00,000",         // the second stamp follows a digit
+        "00:00:01,000-->00:00:09,500",
+        "00:00:01:000",       // a colon before the fraction
+        "00:00:01,00",        // two fraction digits for srt
+        "00:00:01,00012345",  // digits after the fraction
+        "00:0:01,000 00:00:1,000",
+        "01:02:03.45",
+        "1:02:03.456:00:00.00",                         // ass: the next match starts inside the first's digits
+        "0000000000000000000001:00:00.00",              // long hours with leading zeros
+        "99999999999999999999999:00:00.00 0:00:01.00",  // hours beyond 64 bits read as 0
+        "Dialogue: 0,0:00:01.00,1:02:03.45,Default,,0,0,0,,Hi",
+        "Dialogue: 0,0:00:01.00,0:00:02.5,Default",
+        "::::1:00:00,000:::",
+        "00:00:00,000",                    // only zero: no span
+        "\xd9\xa1:00:00,000 1:00:00,000",  // Arabic-Indic digits are not digits
+        "1\n00:00:01,000 --> 00:00:04,000\nTen o'clock: 10:00:00,000 sharp\n\n",
+    };
+    {
+        // A lone surrogate in the dialogue (a damaged UTF-16 file): the pattern
+        // engine refuses the whole text, the scanner still reads its stamps.
+        QString broken = QStringLiteral("00:00:01,000 --> 01:00:00,000\nHi ");
+        broken += QChar(char16_t(0xD800));
+        EXPECT_FALSE(spanByPattern(broken, "srt"));
+        EXPECT_EQ(subtitleSpanSeconds(broken, "srt"), 3600.0);
+    }
+    for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        for (const char* format : {"srt", "ass", "ssa", "vtt"})
+            EXPECT_EQ(subtitleSpanSeconds(text, format), spanByPattern(text, format)) << t << " as " << format;
+    }
+
+    // Random texts over the characters that make stamps.
+    std::mt19937 random(20261219);
+    const QString alphabet = QStringLiteral("0123456789::,.  \nx");
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        const int length = int(random() % 60);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int(random() % alphabet.size())];
+        // Seed a well-formed stamp now and then so that matches occur.
+        if (round % 3 == 0)
+            text.insert(int(random() % (text.size() + 1)), QStringLiteral("%1:%2:%3,%4")
+                                                               .arg(random() % 100)
+                                                               .arg(random() % 60, 2, 10, QChar(u'0'))
+                                                               .arg(random() % 60, 2, 10, QChar(u'0'))
+                                                               .arg(random() % 1000, 3, 10, QChar(u'0')));
+        if (round % 3 == 1)
+            text.insert(int(random() % (text.size() + 1)), QStringLiteral("%1:%2:%3.%4")
+                                                               .arg(random() % 1000)
+                                                               .arg(random() % 60, 2, 10, QChar(u'0'))
+                                                               .arg(random() % 60, 2, 10, QChar(u'0'))
+                                                               .arg(random() % 100, 2, 10, QChar(u'0')));
+        for (const char* format : {"srt", "ass"})
+            ASSERT_EQ(subtitleSpanSeconds(text, format), spanByPattern(text, format))
+                << qPrintable(text) << " as " << format;
+    }
 }
 
 TEST(SyncEstimate, CountsTheLibrarysSubtitles)

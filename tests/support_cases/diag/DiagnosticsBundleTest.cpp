@@ -120,11 +120,14 @@ TEST(DiagnosticsBundle, PlantedSecretsAndTheHomeFolderNeverReachTheZip)
     const QString token = QStringLiteral("tok_9f8e7d6c5b4a");
     const QString password = QStringLiteral("hunter2secret");
     const QString apiKey = QStringLiteral("AKIAXYZ123456789");
+    const QString quoted = QStringLiteral("quotedPw77");
     DiagnosticsSources s = plainSources();
     s.bundleInfo = fixed<Json>(Json{{"app_version", "1.2.0"}, {"api_key", apiKey}, {"online_mode", true}});
     s.recentErrors = fixed<QList<Json>>({
         Json{{"message", ("GET https://h.example/x?token=" + token + " failed").toStdString()}},
         Json{{"message", ("login with password=" + password + " refused").toStdString()}},
+        Json{{"message",
+              ("support status: token=" + token + " password \"" + quoted + "\" at /home/ann/x").toStdString()}},
         Json{{"message", ("Authorization: Bearer " + token).toStdString()}},
         Json{{"message", ("sftp://ann:" + password + "@nas.local/share").toStdString()}},
         Json{{"message", "open /home/ann/Movies/x.mkv failed"}, {"where", "/home/ann"}},
@@ -140,13 +143,52 @@ TEST(DiagnosticsBundle, PlantedSecretsAndTheHomeFolderNeverReachTheZip)
     for (const auto& e : unzip(await(bundle.build())))
         all += e.second + '\n';
     for (const QString& planted :
-         {token, password, apiKey, QStringLiteral("/home/ann/"), QStringLiteral("\"/home/ann\"")})
+         {token, password, apiKey, quoted, QStringLiteral("/home/ann/"), QStringLiteral("\"/home/ann\"")})
         EXPECT_FALSE(all.contains(planted.toUtf8())) << planted.toStdString() << "\n" << all.toStdString();
     // What helps a support person stays: the shape of paths, other users' folders, plain facts.
     EXPECT_TRUE(all.contains("~/Movies/x.mkv"));
     EXPECT_TRUE(all.contains("/home/anna/keep"));
     EXPECT_TRUE(all.contains("\"online_mode\":true"));
     EXPECT_TRUE(all.contains("<redacted>"));
+}
+
+// The log entries are written straight from the shared lists; each line
+// must read exactly as the scrubbed value would when written on its own.
+TEST(DiagnosticsBundle, LogLinesReadAsEachScrubbedValueWrittenCompact)
+{
+    const std::string bad = std::string("bad \xff\xfe utf8 token=") + "\xc3";
+    const QList<Json> lines{
+        Json{{"at", "2026-03-01T09:00:00.000Z"}, {"message", "token=abc1 at /home/ann/x"}, {"ms", 12}},
+        Json{{"at", "2026-03-01T09:00:00.000Z"}, {"message", "token=abc2 at /home/ann/x"}, {"ms", -3}},
+        Json{{"ratio", 0.1}, {"big", 18446744073709551615ULL}, {"tiny", 1e-300}, {"neg", -0.0}},
+        Json{{"password", nullptr}, {"token", true}, {"api_key", 42}, {"secret", Json::array({"a"})}},
+        Json{{"empty", Json::object()}, {"none", Json::array()}, {"nested", Json{{"cookie", "c=1"}}}},
+        Json{{"quote\"key\n", "tab\there \"q\" \\ \u0001"}, {"unicode", "caf\u00e9 \u212aey=v Bearer abcdefgh"}},
+        Json{{"bad", bad}, {bad, "value"}},
+        Json{{"list", Json::array({"/home/ann", "/home/anna", 1, nullptr, false, "sftp://u:p@h/"})}},
+        Json("a bare text with password=pw"),
+        Json(7),
+    };
+    DiagnosticsSources s = plainSources();
+    s.recentErrors = fixed<QList<Json>>(lines);
+    s.stallLog = fixed<QList<Json>>(lines);
+    DiagnosticsBundle bundle(s, kHome);
+    const auto entries = unzip(await(bundle.build()));
+    ASSERT_EQ(names(entries), kEntryNames);
+    QByteArray array = "[";
+    QByteArray joined;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Json copy = lines[i];
+        DiagnosticsBundle::scrub(copy, kHome);
+        const QByteArray line = dumpJson(copy, -1);
+        array += (i > 0 ? "," : "") + line;
+        joined += (i > 0 ? "\n" : "") + line;
+    }
+    array += "]";
+    EXPECT_EQ(entries[1].second, array);
+    EXPECT_EQ(entries[4].second, joined);
+    EXPECT_FALSE(entries[1].second.contains("abc1"));
+    EXPECT_FALSE(entries[4].second.contains("/home/ann/"));
 }
 
 TEST(DiagnosticsBundle, BundleInfoBlanksOnlyWhatCannotBeRead)

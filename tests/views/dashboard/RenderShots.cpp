@@ -2,9 +2,13 @@
 // Renders the Dashboard's pages over a small library to PNG for a person to
 // look at (PEL_SHOTS_DIR); compares nothing.
 
+#include "naming/engine/ComplianceCache.h"
 #include "tests/support/RenderShots.h"
+#include "views/dashboard/ui/DashboardEditorDialog.h"
 #include "tests/views/dashboard/DashboardFixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,15 +22,98 @@ TEST(RenderShots, Dashboard)
     Q_UNUSED(dir);
     fixture::DashboardFixture fx;
     fx.addSampleLibrary();
+    db::LibraryEpisode gone = dbtest::libraryEpisode(QStringLiteral("/tv/Gone/S01E01.mkv"));
+    gone.isMissing = true;
+    syncWait(fx.database->upsertLibraryEpisode(gone));
+    ComplianceReport report;
+    report.totalFiles = 52;
+    report.compliantFiles = 49;
+    report.deviatingFiles = 3;
+    for (int i = 0; i < 3; ++i) {
+        ComplianceDeviation d;
+        d.filePath = QStringLiteral("/tv/Show %1/show.%1.s01e0%1.mkv").arg(i);
+        d.currentFileName = QStringLiteral("show.%1.s01e0%1.mkv").arg(i);
+        d.expectedFileName = QStringLiteral("Show %1 - S01E0%1 - Pilot.mkv").arg(i);
+        report.deviations << d;
+    }
+    ComplianceReportState held;
+    held.set(report);
+    DashboardPage naming;
+    naming.id = QStringLiteral("page_1");
+    naming.name = QStringLiteral("Naming");
+    naming.cards << sectionCard(QStringLiteral("compliance_detail"));
+    QList<DashboardPage> pages = builtInDashboardPages();
+    pages << naming;
+    DashboardPagesService service(fx.prefs);
+    syncWait(service.savePages(pages));
+    DashboardLinks links = fx.links();
+    links.complianceReport = &held;
+    links.runComplianceCheck = []() -> QCoro::Task<ComplianceReport> { co_return ComplianceReport(); };
+    links.sendToSortbay = [](QStringList) -> QCoro::Task<int> { co_return 0; };
+    links.smartPurge = []() -> QCoro::Task<SmartPurgeResult> { co_return SmartPurgeResult(); };
+    links.integrityScan = [](std::function<void(int, int)>, SkippedRootsTally*) -> QCoro::Task<int> { co_return 0; };
+    QList<db::ServerConnectionRow> servers;
+    for (const char* name : {"Den", "Attic"}) {
+        db::ServerConnectionRow c;
+        c.serverType = QStringLiteral("jellyfin");
+        c.name = QString::fromLatin1(name);
+        c.url = QStringLiteral("https://") + c.name.toLower() + QStringLiteral(".home:8920");
+        c.mediaPathPrefix = QStringLiteral("/srv/media");
+        servers << c;
+    }
+    servers[1].mediaPathPrefix.reset();
+    servers[1].allowSelfSignedCert = true;
+    links.followServers = [servers](QObject*,
+                                    std::function<void(const std::optional<QList<db::ServerConnectionRow>>&)> changed) {
+        changed(servers);
+    };
+    links.serverHealth = [] {
+        ServerHealthView h;
+        h.reachable = {{"Den", true}, {"Attic", false}};
+        h.errors = {{"Attic", "The server did not answer in time."}};
+        h.lastChecked = QDateTime::currentDateTime().addSecs(-300);
+        return h;
+    };
+    links.checkServers = [] {};
     pel::test::forEachShotFrame([&](const pel::test::ShotFrame& frame) {
-        auto* view = new StatsDashboardView(fx.links());
+        auto* view = new StatsDashboardView(links);
         std::unique_ptr<QWidget> window(pel::test::showInShotWindow(view, frame.size));
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->loaded(); }, 5000));
-        for (const char* page : {"overview", "quality", "activity", "servers"}) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->episodes().isEmpty(); }, 5000));
+        for (const char* page : {"overview", "page_1", "quality", "activity", "servers"}) {
             view->selectPage(QString::fromLatin1(page));
             pel::test::settleForShot(window.get());
             EXPECT_TRUE(pel::test::saveShot(window.get(), QStringLiteral("dashboard_") + page, frame));
+            if (QLatin1String(page) != QLatin1String("overview") && QLatin1String(page) != QLatin1String("page_1"))
+                continue;
+            // The rest of the long pages, a screen further down each time.
+            for (int step = 1; step <= 2; ++step) {
+                auto* scroll = view->findChild<QScrollArea*>();
+                ASSERT_TRUE(scroll);
+                scroll->verticalScrollBar()->setValue(step * scroll->viewport()->height());
+                pel::test::settleForShot(window.get());
+                EXPECT_TRUE(pel::test::saveShot(
+                    window.get(), QStringLiteral("dashboard_%1_down%2").arg(QLatin1String(page)).arg(step), frame));
+            }
         }
+    });
+}
+
+}  // namespace
+}  // namespace pel::dashboard
+
+namespace pel::dashboard {
+namespace {
+
+TEST(RenderShots, DashboardEditor)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    Q_UNUSED(dir);
+    pel::test::forEachShotFrame([&](const pel::test::ShotFrame& frame) {
+        DashboardEditorDialog dialog(builtInDashboardPages(), QStringLiteral("overview"));
+        dialog.show();
+        pel::test::settleForShot(&dialog);
+        EXPECT_TRUE(pel::test::saveShot(&dialog, QStringLiteral("dashboard_editor"), frame));
     });
 }
 

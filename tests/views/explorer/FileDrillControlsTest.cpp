@@ -68,6 +68,25 @@ TEST(FileDrillControls, FilesToSendKeepTheOrderTheyWereChosenIn)
     EXPECT_EQ(dialog.chosen(), (QStringList{paths[2], paths[1]}));
 }
 
+TEST(FileDrillControls, APathListedTwiceIsOneFileAndASeparatorAtTheEndLeavesNoName)
+{
+    const QStringList paths{QStringLiteral("/tv/a.mkv"), QStringLiteral("/tv/extras/"), QStringLiteral("/tv/a.mkv")};
+    SendFilesDialog dialog(paths);
+    EXPECT_EQ(dialog.windowTitle(), "Select files to send (2/3)");
+    EXPECT_EQ(dialog.sendButton()->text(), "Send 2 files");
+    auto* model = static_cast<QStandardItemModel*>(dialog.list()->model());
+    EXPECT_EQ(model->item(1)->text(), QString());
+    EXPECT_EQ(model->item(1)->toolTip(), paths[1]);
+    EXPECT_EQ(model->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(model->item(2)->checkState(), Qt::Checked);
+
+    model->item(2)->setCheckState(Qt::Unchecked);  // unticked by the user
+    EXPECT_EQ(model->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dialog.chosen(), QStringList{paths[1]});
+    dialog.selectAll();
+    EXPECT_EQ(dialog.chosen(), (QStringList{paths[1], paths[0]}));
+}
+
 TEST(FileDrillControls, TheAskGivesTheChoiceOrNothing)
 {
     QWidget host;

@@ -6,8 +6,11 @@
 
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitTheme.h"
+#include "views/library/ui/ItemDetailsPane.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/GTestWaits.h"
 
 namespace pel::views {
 namespace {
@@ -94,6 +99,72 @@ TEST(FileTableDialog, SortsNarrowsAndSearches)
     QTest::mouseClick(dialog.clearFilterButton(), Qt::LeftButton);
     EXPECT_EQ(column(dialog.tableModel(), 0), QStringList{"Heat.mkv"});
     EXPECT_FALSE(dialog.clearFilterButton()->isVisible());
+}
+
+// The details pane of a row: Escape closes the pane and keeps the dialog;
+// a folder without sub-folders shows a document, and a season and episode
+// fit their column at the table's font.
+TEST(FileTableDialog, EscapeInTheDetailsClosesThemAndTheColumnsHoldTheirTexts)
+{
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    FileTableDialog dialog(QStringLiteral("Lost"), {episode("/tv/Lost/Season 1/a.mkv", "Lost", 1, 1)}, {});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::mouseClick(dialog.table()->viewport(), Qt::LeftButton, {},
+                      dialog.table()->visualRect(dialog.tableModel()->index(0, 0)).center());
+    ASSERT_TRUE(dialog.detailsPane()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.detailsPane()->isAncestorOf(QApplication::focusWidget()) ||
+                                 QApplication::focusWidget() == dialog.detailsPane(),
+                             5000);
+    EXPECT_LE(dialog.minimumSizeHint().width(), 800) << "the dialog with its details fits a small window";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.detailsPane()->isVisible(), 5000);
+    EXPECT_TRUE(dialog.isVisible()) << "Escape closed the whole dialog";
+
+    const QFontMetrics metrics(dialog.table()->font());
+    EXPECT_GE(dialog.table()->columnWidth(2), metrics.horizontalAdvance(QStringLiteral("S01E01")) + 8);
+    FolderTreeRow leaf;
+    leaf.hasChildren = false;
+    EXPECT_EQ(folderTreeRowIcon(leaf), QStringLiteral("file"));
+    leaf.hasChildren = true;
+    EXPECT_EQ(folderTreeRowIcon(leaf), QStringLiteral("folder"));
+}
+
+// A table too large to build at once opens with its first screenful by name,
+// then takes the whole table from the pool, with a view chosen meanwhile.
+TEST(FileTableDialog, ALargeTableOpensWithItsFirstRowsAndLoadsTheRest)
+{
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    QList<db::LibraryEpisode> episodes;
+    const int n = FileTableModel::kBuildAtOnce + 500;
+    for (int i = 0; i < n; ++i)
+        episodes << episode(
+            QStringLiteral("/tv/Show %1/Season 1/%2 e%3.mkv").arg(i % 40).arg(i % 2 ? "B" : "a").arg(n - i),
+            QStringLiteral("Show %1").arg(i % 40), 1, i);
+    db::LibraryMovie film;
+    film.filePath = QStringLiteral("/movies/A film.mkv");
+    film.fileName = QStringLiteral("A film.mkv");
+    film.title = QStringLiteral("A film");
+
+    FileTableDialog dialog(QStringLiteral("All files"), episodes, {film});
+    QAbstractItemModelTester table(dialog.tableModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QStringList opening = column(dialog.tableModel(), 0);
+    EXPECT_EQ(dialog.countLabel()->text(), QStringLiteral("%1 files").arg(n + 1));
+    if (!dialog.tableModel()->isLoaded()) {
+        EXPECT_EQ(opening.size(), FileTableModel::kOpeningRows);
+        dialog.sortBy(QStringLiteral("name"));  // turned round while loading
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.tableModel()->isLoaded(), 30000);
+    ASSERT_EQ(dialog.tableModel()->rowCount(), n + 1);
+    EXPECT_GT(dialog.folderModel()->rowCount(), 0);
+    const QStringList all = column(dialog.tableModel(), 0);
+    if (dialog.tableModel()->view().ascending) {
+        EXPECT_EQ(all.mid(0, opening.size()), opening) << "the first rows stay where they were";
+    } else {
+        dialog.sortBy(QStringLiteral("name"));
+        EXPECT_EQ(column(dialog.tableModel(), 0).mid(0, opening.size()), opening);
+    }
 }
 
 }  // namespace

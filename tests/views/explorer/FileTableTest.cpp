@@ -26,6 +26,42 @@ QStringList namesOf(const QList<FileTableEntry>& entries, const QList<int>& show
     return out;
 }
 
+// The opening rows of a large table are the full table's first rows by name:
+// case folded, by character code, ties in built order, episodes before films.
+TEST(FileTable, FirstEntriesByNameAreTheOpeningOrdersFirst)
+{
+    const auto ep = [](const QString& name) {
+        db::LibraryEpisode e;
+        e.fileName = name;
+        e.filePath = QStringLiteral("/tv/") + name;
+        return e;
+    };
+    const auto film = [](const QString& name) {
+        db::LibraryMovie f;
+        f.fileName = name;
+        f.filePath = QStringLiteral("/films/") + name;
+        return f;
+    };
+    const QList<db::LibraryEpisode> episodes = {ep("b.mkv"), ep("B.mkv"),    ep("a"),        ep("ä.mkv"),
+                                                ep("A.MKV"), ep("Émile"),    ep("a.mkv"),    ep("z"),
+                                                ep(""),      ep("İstanbul"), ep("istanbul"), ep("b.mkv")};
+    const QList<db::LibraryMovie> films = {film("a.mkv"), film("AA"), film("b")};
+    const QList<FileTableEntry> all = fileTableEntries(episodes, films);
+    const QList<int> order = visibleFileTableEntries(all, {});
+    QStringList expected;
+    for (int i : order)
+        expected << all[i].path;
+    for (int count : {0, 1, 3, 7, int(all.size()), int(all.size()) + 5}) {
+        QStringList got;
+        for (const FileTableEntry& e : firstFileTableEntriesByName(episodes, films, count))
+            got << e.path;
+        EXPECT_EQ(got, expected.mid(0, count)) << "count " << count;
+    }
+    const QList<FileTableEntry> first = firstFileTableEntriesByName(episodes, films, 1);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].seasonEpisode, all[order[0]].seasonEpisode) << "built as the full table builds it";
+}
+
 TEST(FileTable, EntriesFoldersSizesAndDates)
 {
     struct FolderCase {

@@ -5,16 +5,20 @@
 #include "views/explorer/ui/LibraryExplorerPanel.h"
 
 #include "core/theme/AppPalette.h"
+#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/SettingsPieces.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "views/explorer/ui/FileTableDialog.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/settings/ui/BarChartCard.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -159,6 +163,42 @@ TEST_F(PanelFixture, SavedViewsAreChosenChangedAndFoundAgain)
     ASSERT_EQ(again.savedViews().size(), 1);
     EXPECT_EQ(again.savedViews().first().name, QStringLiteral("By show"));
     EXPECT_EQ(again.savedViewsBox()->itemText(0), QStringLiteral("By show"));
+}
+
+// One bucket fills the pie: a whole disc, with no edge drawn from its centre
+// up to the top. The delete question's confirm button is in the danger colours.
+TEST_F(PanelFixture, APieOfOneBucketIsAWholeDiscAndDeleteAsksInTheDangerColours)
+{
+    LibraryExplorerLinks l = links();
+    l.confirmDelete = nullptr;  // the panel's own question
+    LibraryExplorerPanel panel(l);
+    panel.resize(1000, 700);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.viewsRead(); }, 5000));
+    panel.setRows({episode("Lost", "1080p")}, {});
+    panel.setChartType(QStringLiteral("pie"));
+    auto* pie = panel.findChild<QWidget*>(QStringLiteral("explorer-pie"));
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(panel.chartArea(), pie);
+    const QImage shot = pie->grab().toImage();
+    const QColor slice = explorerPaletteColour(0);
+    const int cx = pie->width() / 2;
+    const int cy = pie->height() / 2;
+    for (const int y : {cy - 60, cy - 30, cy - 10}) {
+        const QColor seen = shot.pixelColor(int(cx * shot.devicePixelRatio()), int(y * shot.devicePixelRatio()));
+        EXPECT_EQ(seen.name(), slice.name()) << "above the centre at " << y;
+    }
+
+    answers = {QStringLiteral("Shows")};
+    syncWait(panel.saveView());
+    ASSERT_TRUE(panel.selectedViewName());
+    panel.deleteButton()->click();
+    ContentDialog* ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&ask] { return (ask = qobject_cast<ContentDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+    EXPECT_EQ(ask->primaryButton()->text(), QStringLiteral("Delete"));
+    EXPECT_TRUE(ask->primaryButton()->styleSheet().contains(destructiveColor(false).name()));
+    ask->reject();
 }
 
 TEST_F(PanelFixture, AHundredAndFirstViewIsRefusedWithANotice)

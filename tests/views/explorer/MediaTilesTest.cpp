@@ -142,6 +142,11 @@ struct TileFixture : ::testing::Test {
     {
         KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
     }
+    // Destroyed last: the thumbnail service ends the loads still waiting in it
+    // from the event loop, and those frames must run out before the test ends.
+    struct DrainAtEnd {
+        ~DrainAtEnd() { test::drainPendingWork(); }
+    } drainAtEnd;
     test::TempDir dir;
     ThumbnailService thumbnails{ThumbnailService::Setup{
         [this]() -> std::optional<QString> { return dir.filePath(QStringLiteral("appdata")); },
@@ -229,6 +234,23 @@ TEST_F(TileFixture, AWallOfAThousandTilesHoldsOnlyWhatIsOnScreen)
             return images.state(first) == TileImageState::ready;
         },
         5000));
+    // Tiles are copied from made pixmaps: the first shows its picture, a
+    // failed one its placeholder, in the colours of the theme now in use.
+    const QModelIndex firstTile = model.index(0, 0), missingTile = model.index(7, 0);
+    const QRect firstRect = wall.visualRect(firstTile), missingRect = wall.visualRect(missingTile);
+    const QPoint inPicture(firstRect.center().x(), firstRect.top() + 30);
+    const QPoint inPlaceholderCorner(missingRect.center().x() - 40, missingRect.top() + 12);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return near(wall.viewport()->grab().toImage().pixelColor(inPicture), QColor(200, 80, 40)); }, 5000))
+        << wall.viewport()->grab().toImage().pixelColor(inPicture).name().toStdString();
+    const QColor darkFill = wall.viewport()->grab().toImage().pixelColor(inPlaceholderCorner);
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
+    EXPECT_NE(wall.viewport()->grab().toImage().pixelColor(inPlaceholderCorner), darkFill);
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+
     wall.scrollToBottom();
     wall.viewport()->repaint();
     EXPECT_FALSE(wall.heldPaths().contains(paths[0]));

@@ -4,6 +4,9 @@
 #include "views/home/ui/PictureDialogs.h"
 
 #include "core/types/PreferencesAccess.h"
+#include "core/work/BackgroundJobGate.h"
+#include "media/analysis/HoverFrames.h"
+#include "media/pictures/PictureRenders.h"
 #include "media/pictures/ThumbnailService.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/TestSupport.h"
@@ -11,7 +14,10 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,11 +61,59 @@ struct PageFixture : ::testing::Test {
             sent << paths;
             co_return;
         };
+        links.fixAsShowOrMovie = [this](QWidget*, QList<db::LibraryMediaItem> rows) {
+            for (const db::LibraryMediaItem& row : rows)
+                fixed << row.filePath;
+        };
+        links.putBack = [](QWidget*, QList<qint64>) -> QCoro::Task<> { co_return; };
+        links.preview = [](QWidget*, QString, QString) {};
+        links.organise = [this](QWidget*, QList<db::LibraryMediaItem> rows) {
+            for (const db::LibraryMediaItem& row : rows)
+                organised << row.filePath;
+        };
         page = std::make_unique<HomeMediaPage>(links);
         page->resize(1100, 700);
     }
     QStringList sent;
+    QStringList organised;
+    QStringList fixed;
 };
+
+QStringList entryTexts(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+TEST_F(PageFixture, MenusOfferTheHomeVideoActionsOnlyForVideosAndFolderEntriesCountTheFiles)
+{
+    const db::LibraryMediaItem video = mediaRow(1, QStringLiteral("/v/a/clip.mp4"), QStringLiteral("HomeVideo"));
+    const db::LibraryMediaItem second = mediaRow(2, QStringLiteral("/v/a/other.mp4"), QStringLiteral("HomeVideo"));
+    page->setRows({video, second, mediaRow(3, QStringLiteral("/p/b.jpg"))});
+    std::unique_ptr<QMenu> videoMenu(page->fileMenu(video));
+    EXPECT_EQ(entryTexts(videoMenu.get()),
+              (QStringList{"Preview", "Open folder", "Send to Sortbay", "This is a TV show / movie…",
+                           "Put back in TV Shows / Movies", "Remove or delete…", "-", "Copy path"}));
+    for (const QString& kind : {QStringLiteral("Image"), QStringLiteral("Music"), QStringLiteral("Other")}) {
+        std::unique_ptr<QMenu> menu(page->fileMenu(mediaRow(9, QStringLiteral("/x/f.bin"), kind)));
+        EXPECT_EQ(entryTexts(menu.get()), (QStringList{"Open folder", "Remove or delete…", "-", "Copy path"}))
+            << kind.toStdString();
+    }
+    for (QAction* a : videoMenu->actions())
+        if (a->text() == QStringLiteral("This is a TV show / movie…"))
+            a->trigger();
+    EXPECT_EQ(fixed, (QStringList{"/v/a/clip.mp4"}));
+    ASSERT_FALSE(page->sections().isEmpty());
+    std::unique_ptr<QMenu> folder(page->folderMenu(page->sections().first()));
+    EXPECT_EQ(entryTexts(folder.get()),
+              (QStringList{"This is a TV show / movie… (2)", "Put back in TV Shows / Movies (2)", "Open folder",
+                           "Send all to Sortbay (2)"}));
+    fixed.clear();
+    folder->actions().first()->trigger();
+    EXPECT_EQ(fixed.size(), 2);
+}
 
 TEST_F(PageFixture, TabsCountEveryKindAndMissingShowsOnlyWhenItCan)
 {
@@ -163,6 +217,29 @@ TEST_F(PageFixture, CompareNeedsExactlyTwoPhotosAndSortbayTakesThePicksInOrder)
     page->sendToSortbay({QStringLiteral("/p/a.jpg")});
     test::drainPendingWork();
     EXPECT_EQ(sent, (QStringList{"/p/a.jpg"}));
+}
+
+TEST_F(PageFixture, OrganizeTakesThePicksInPageOrderKeepsThemAndIsNotOfferedForPhotos)
+{
+    page->setRows({mediaRow(1, QStringLiteral("/v/b.mp4"), QStringLiteral("HomeVideo")),
+                   mediaRow(2, QStringLiteral("/v/a.mp4"), QStringLiteral("HomeVideo")),
+                   mediaRow(3, QStringLiteral("/v/c.mp4"), QStringLiteral("HomeVideo")),
+                   mediaRow(4, QStringLiteral("/p/a.jpg"))});
+    page->chooseSort(HomeMediaSort::name);
+    page->selection().toggle(QStringLiteral("/v/b.mp4"));
+    page->selection().toggle(QStringLiteral("/v/a.mp4"));
+    ASSERT_NE(page->organiseButton(), nullptr);
+    EXPECT_FALSE(page->organiseButton()->isHidden());
+    EXPECT_EQ(page->organiseButton()->toolTip(),
+              QStringLiteral("Move the selected files into folders by a layout you pick. Names stay as they are."));
+    page->organiseButton()->click();
+    EXPECT_EQ(organised, (QStringList{"/v/a.mp4", "/v/b.mp4"}));
+    EXPECT_EQ(page->selection().pickedInView(), 2);
+    page->chooseKind(QStringLiteral("Image"));
+    page->selection().toggle(QStringLiteral("/p/a.jpg"));
+    EXPECT_TRUE(page->organiseButton()->isHidden());
+    page->chooseKind(QStringLiteral("Music"));
+    EXPECT_FALSE(page->organiseButton()->isHidden());
 }
 
 TEST(PictureViewer, StepsWrapAndResetTheZoom)
@@ -291,3 +368,115 @@ TEST(HomeMediaThumbsTest, TilesLoadOffTheInterfaceThreadAndLetGoWhenNotPainted)
 
 }  // namespace
 }  // namespace pel::home
+
+namespace pel::home {
+namespace {
+
+TEST(HomeMediaThumbsTest, AVideoUnderThePointerFlipsThroughItsStills)
+{
+    test::TempDir dir;
+    BackgroundJobGate gate;
+    RenderServices services;
+    services.appDataDirectory = [&dir] { return std::optional<QString>(dir.filePath(QStringLiteral("data"))); };
+    services.gate = &gate;
+    services.ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
+    services.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
+    VideoThumbnailService videos(services);
+    HoverFrameRuns runs(videos, [] { return std::optional<QString>(test::ffmpegPath()); });
+    test::MediaSpec spec;
+    spec.seconds = 2;
+    spec.size = QStringLiteral("64x48");
+    const QString video = test::makeMedia(dir.filePath(QStringLiteral("clip.mkv")), spec);
+    ASSERT_FALSE(video.isEmpty());
+
+    HomeMediaThumbs without({nullptr, nullptr, &videos, nullptr});
+    EXPECT_TRUE(without.hoverFrame(video, 0).isNull());
+
+    HomeMediaThumbs thumbs({nullptr, nullptr, &videos, &runs});
+    QSignalSpy ready(&thumbs, &HomeMediaThumbs::imageReady);
+    EXPECT_TRUE(thumbs.hoverFrame(video, 0).isNull());
+    EXPECT_TRUE(thumbs.hoverFrame(video, 1).isNull());  // asked once, still making
+    EXPECT_EQ(runs.runsUnderWay(), 1);
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_EQ(ready.first().first().toString(), video);
+    const QImage first = thumbs.hoverFrame(video, 0);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(thumbs.hoverFrame(video, 4), first);  // four stills, in turn
+    EXPECT_NE(thumbs.hoverFrame(video, 1).cacheKey(), first.cacheKey());
+}
+
+}  // namespace
+}  // namespace pel::home
+
+// A shape painted once and copied lands on the same pixels as painting it in place,
+// wherever the area sits and at either pixel ratio; the copy is kept for the next paint.
+TEST(HomeMediaThumbsTest, WhatIsPaintedOnceMatchesPaintingInPlace)
+{
+    pel::home::HomeMediaThumbs thumbs({nullptr, nullptr, nullptr});
+    struct Case {
+        QRect tile;
+        qreal dpr;
+        qreal penWidth;
+    };
+    const QList<Case> cases{
+        {QRect(10, 12, 60, 80), 1.0, 1},
+        {QRect(37, 5, 61, 79), 1.0, 2},
+        {QRect(3, 41, 50, 50), 2.0, 1},
+        {QRect(21, 9, 44, 70), 2.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 ratio %3 pen %4")
+                         .arg(c.tile.x())
+                         .arg(c.tile.y())
+                         .arg(c.dpr)
+                         .arg(c.penWidth)
+                         .toStdString());
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(c.tile).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        const QPen pen(QColor(200, 40, 90), c.penWidth);
+        const QString key = QStringLiteral("frame %1x%2 %3").arg(c.tile.width()).arg(c.tile.height()).arg(c.penWidth);
+        const auto draw = [&](QPainter& p) {
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(frame);
+        };
+        const auto canvas = [&c] {
+            QImage image(QSize(120, 140) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.dpr);
+            image.fill(QColor(30, 120, 60));
+            return image;
+        };
+        QImage direct = canvas();
+        {
+            QPainter p(&direct);
+            p.setRenderHint(QPainter::Antialiasing);
+            draw(p);
+        }
+        QImage copied = canvas();
+        const QRect around = c.tile.adjusted(-2, -2, 2, 2);
+        QPixmap once;
+        QPainter::RenderHints hints;
+        {
+            QPainter p(&copied);
+            p.setRenderHint(QPainter::Antialiasing);
+            hints = p.renderHints();
+            once = thumbs.drawnOnce(key, around, c.dpr, hints, draw);
+            p.drawPixmap(around.topLeft(), once);
+        }
+        int worst = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = direct.pixel(x, y);
+                const QRgb b = copied.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2);
+        EXPECT_NE(direct, canvas());  // the frame was drawn at all
+        // Asked again under the same key: the kept copy, not a new paint.
+        bool paintedAgain = false;
+        const QPixmap again = thumbs.drawnOnce(key, around, c.dpr, hints, [&](QPainter&) { paintedAgain = true; });
+        EXPECT_FALSE(paintedAgain);
+        EXPECT_EQ(again.cacheKey(), once.cacheKey());
+    }
+}

@@ -73,6 +73,10 @@ TEST(RenderShots, HomeMediaPage)
         HomeMediaLinks links;
         links.settings = &settings;
         links.sendToSortbay = [](QStringList) -> QCoro::Task<> { co_return; };
+        links.organise = [](QWidget*, QList<db::LibraryMediaItem>) {};
+        links.removeOrDelete = [](QWidget*, QList<qint64>, QString, QString, QString) -> QCoro::Task<bool> {
+            co_return false;
+        };
         auto* page = new HomeMediaPage(links);
         page->setRows(rows);
         page->chooseKind(QStringLiteral("Image"));
@@ -93,6 +97,8 @@ TEST(RenderShots, HomeMediaPage)
             QTRY_VERIFY_WITH_TIMEOUT(preview->isLoaded(), 5000);
         test::saveShot(window.get(), QStringLiteral("home_list_details"), frame);
         page->chooseKind(QStringLiteral("HomeVideo"));
+        // Picked, so the selection row shows its actions with Organize….
+        page->selection().toggle(rows.last().filePath);
         test::saveShot(window.get(), QStringLiteral("home_videos"), frame);
         page->chooseKind(QStringLiteral("Music"));
         test::saveShot(window.get(), QStringLiteral("home_music_empty"), frame);

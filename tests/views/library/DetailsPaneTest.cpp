@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -158,6 +160,37 @@ TEST_F(PaneFixture, ShowsTracksDescriptionAndPathAndClosesOnEscape)
     pane->setDetails(d);
     EXPECT_TRUE(
         pane->findChild<QLabel*>(QStringLiteral("details-description"))->text().startsWith("No description yet."));
+}
+
+TEST_F(PaneFixture, AnotherItemOpensAtItsTopTheSameOneKeepsItsPlace)
+{
+    QStackedWidget pages;
+    auto* pane = new ItemDetailsPane(&pages);
+    pages.addWidget(pane);
+    ItemDetails d;
+    d.title = QStringLiteral("Arrival (2016)");
+    d.filePath = QStringLiteral("/movies/Arrival (2016)/Arrival.mkv");
+    for (int i = 0; i < 30; ++i)
+        d.facts.append({QStringLiteral("Fact %1").arg(i), QStringLiteral("value")});
+    pane->setDetails(d);
+    pages.resize(500, 300);
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QScrollBar* bar = pane->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
+    bar->setValue(bar->maximum());
+    const int read = bar->value();
+
+    d.facts.first().second = QStringLiteral("changed");
+    pane->setDetails(d);
+    QApplication::processEvents();
+    // (The rebuilt facts may pull the end in a little while they are laid out again.)
+    EXPECT_GT(bar->value(), read / 2) << "a refresh of the same file keeps the place";
+
+    d.filePath = QStringLiteral("/movies/Heat (1995)/Heat.mkv");
+    pane->setDetails(d);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "another file opens at its top";
 }
 
 TEST_F(PaneFixture, FilterDropDownsAndChangeGroups)

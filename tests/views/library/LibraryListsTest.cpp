@@ -214,6 +214,41 @@ TEST(MovieList, FiltersOrderAndGroups)
     dupes.duplicatesOnly = true;
     v = memo.build(films, dupes, {{films[2].filePath, 2}});
     EXPECT_EQ(v.shown, QList<int>{2});
+
+    // A genre named Unknown joins the films without one; a codec, an HDR
+    // format or a resolution is matched exactly, and one no film has shows none.
+    QList<db::LibraryMovie> more = films;
+    more[1].genresJson = QStringLiteral("[\"Unknown\"]");
+    more[2].videoCodec = QStringLiteral("hevc");
+    more[3].resolution = QStringLiteral("4k");
+    MovieListMemo other;
+    grouped.collapsedGenres = {};
+    lines.clear();
+    for (const MovieEntry& e : other.build(more, grouped, {}).entries)
+        lines << (e.isHeader ? QStringLiteral("#%1 %2").arg(e.genre).arg(e.genreCount) : other.displayTitle(e.film));
+    EXPECT_EQ(lines, (QStringList{"#Drama 1", "The Matrix", "#Unknown 3", "Another Earth", "Bravo", "zed"}));
+    const QList<Case> exact = {
+        {[](MovieFilters& x) { x.codec = "hevc"; }, {"zed"}},
+        {[](MovieFilters& x) { x.codec = "Unknown"; }, {"Another Earth", "Bravo", "The Matrix"}},
+        {[](MovieFilters& x) { x.codec = "HEVC"; }, {}},
+        {[](MovieFilters& x) { x.hdr = "dolbyVision"; }, {"Bravo"}},
+        {[](MovieFilters& x) { x.hdr = "hdr10"; }, {}},
+        {[](MovieFilters& x) { x.resolution = "4K"; }, {}},
+        {[](MovieFilters& x) { x.resolution = "4k"; }, {"Bravo"}},
+        {[](MovieFilters& x) {
+             x.resolution = "1080p";
+             x.hdr = "SDR";
+         },
+         {"The Matrix"}},
+    };
+    for (const Case& c : exact) {
+        MovieFilters x;
+        c.set(x);
+        QStringList titles;
+        for (int i : other.build(more, x, {}).shown)
+            titles << other.displayTitle(i);
+        EXPECT_EQ(titles, c.titles) << c.titles.join(',').toStdString();
+    }
 }
 
 TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)

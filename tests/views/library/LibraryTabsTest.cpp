@@ -5,6 +5,7 @@
 // over a real library database.
 
 #include "views/library/ui/ItemDetailsPane.h"
+#include "views/library/ui/LibraryTabParts.h"
 #include "views/library/ui/LibraryDelegates.h"
 #include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/LibraryModels.h"
@@ -17,11 +18,13 @@
 #include "core/types/PreferencesAccess.h"
 #include "library/metadata/MissingEpisodes.h"
 #include "library/metadata/PosterArtService.h"
+#include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NavigationPane.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -31,6 +34,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
@@ -249,6 +254,269 @@ TEST_F(TabsFixture, MovieCopyEntriesPutTheValuesOnTheClipboard)
     EXPECT_EQ(copyEntries(menu.get()), (QStringList{"Title", "Filename", "Full path"}));
 }
 
+// The row menus open with the item's quick actions; one that cannot run says why.
+TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
+{
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    };
+    const auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    QList<qint64> fixed;
+    LibraryTabLinks links;
+    links.films.fixMatch = [&](QWidget*, QList<db::LibraryMovie> films) {
+        for (const db::LibraryMovie& f : films)
+            fixed << f.id;
+    };
+    MoviesTab movies(links);
+    db::LibraryMovie gone = film(2, "Heat");
+    gone.isMissing = true;
+    movies.setFilms({film(1, "Alien"), gone});
+    std::unique_ptr<QMenu> menu(movies.filmMenu(1, &movies));
+    EXPECT_EQ(
+        texts(menu.get()).mid(0, 10),
+        (QStringList{"Details", "Play — the file is missing", "Open folder — the file is missing",
+                     "Rename — not available yet", "Subtitles — the file is missing",
+                     "Shrink && Convert — the file is missing", "Tracks — no track list has been read yet", "Fix match",
+                     "Add to playlist — not available yet", "Remove or delete… — not available yet"}));
+    QAction* play = action(menu.get(), QStringLiteral("Play — the file is missing"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(play->isEnabled());
+    QAction* fix = action(menu.get(), QStringLiteral("Fix match"));
+    ASSERT_TRUE(fix && fix->isEnabled());
+    fix->trigger();
+    EXPECT_EQ(fixed, QList<qint64>{2});
+
+    QStringList removed;
+    LibraryTabLinks showLinks;
+    showLinks.shows.removeOrDelete = [&](QWidget*, QStringList keys, QList<db::LibraryEpisode> rows) {
+        removed << keys;
+        for (const db::LibraryEpisode& r : rows)
+            removed << r.fileName;
+    };
+    TvShowsTab shows(showLinks);
+    shows.setEpisodes({episode(1, "Alpha", 1, 1)});
+    shows.openShow(QStringLiteral("Alpha"));
+    ASSERT_TRUE(shows.openShowKey());
+    menu.reset();  // the menu is the film tab's child
+    std::unique_ptr<QMenu> episodeMenu(shows.episodeMenu(0, &shows));
+    EXPECT_EQ(texts(episodeMenu.get()).value(1), QStringLiteral("Play — not available yet"));
+    QAction* remove = action(episodeMenu.get(), QStringLiteral("Remove or delete…"));
+    ASSERT_TRUE(remove && remove->isEnabled());
+    remove->trigger();
+    EXPECT_EQ(removed, (QStringList{*shows.openShowKey(), QStringLiteral("Alpha.S1E1.mkv")}));
+
+    // With the program's player, "Play" plays that episode's file.
+    QStringList played;
+    showLinks.shows.play = [&](QWidget*, db::LibraryEpisode row) { played << row.fileName; };
+    TvShowsTab playing(showLinks);
+    playing.setEpisodes({episode(1, "Alpha", 1, 1)});
+    playing.openShow(QStringLiteral("Alpha"));
+    std::unique_ptr<QMenu> playMenu(playing.episodeMenu(0, &playing));
+    QAction* playEpisode = action(playMenu.get(), QStringLiteral("Play"));
+    ASSERT_TRUE(playEpisode && playEpisode->isEnabled());
+    playEpisode->trigger();
+    EXPECT_EQ(played, QStringList{QStringLiteral("Alpha.S1E1.mkv")});
+}
+
+// The row menus lead to the file's duplicate group and to its subtitle's alignment and manager.
+TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
+{
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("|") : a->text() + (a->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    const auto entryOf = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    const auto subtitleEntries = [&](QMenu* menu) {
+        QAction* sub = entryOf(menu, QStringLiteral("Subtitles"));
+        return sub && sub->menu() ? texts(sub->menu()) : QStringList();
+    };
+    QStringList shown;
+    QStringList aligned;
+    QStringList pages;
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links;
+    links.facts = facts;
+    links.showPage = [&](const QString& page) { pages << page; };
+    const ShowInDuplicates show = [&](QWidget*, QString title, QStringList paths) {
+        shown << title + u'=' + paths.join(u',');
+    };
+    links.films.showInDuplicates = show;
+    links.shows.showInDuplicates = show;
+    links.films.generateSubtitles = [](QWidget*, db::LibraryMovie) {};
+    links.films.alignSubtitles = [&](QWidget*, db::LibraryMovie f) { aligned << QString::number(f.id); };
+    links.shows.generateSubtitles = [](QWidget*, db::LibraryEpisode) {};
+    links.shows.alignSubtitles = [&](QWidget*, db::LibraryEpisode e) { aligned << QStringLiteral("e%1").arg(e.id); };
+    QList<qint64> organised;
+    links.films.name = [](QWidget*, db::LibraryMovie) {};
+    links.films.organise = [&](QWidget*, QList<db::LibraryMovie> films) {
+        for (const db::LibraryMovie& f : films)
+            organised << f.id;
+    };
+
+    db::LibraryMovie alien = film(1, "Alien");
+    alien.subtitlePath = QStringLiteral("/lib/Movies/Alien.en.srt");
+    const db::LibraryMovie heat = film(2, "Heat");
+    facts->setCopiesByPath({{alien.filePath, 2}});
+    MoviesTab movies(links);
+    movies.setFilms({alien, heat});
+    const int alienIndex = movies.films()[0].id == 1 ? 0 : 1;
+
+    // Right after the quick actions, for a film in a duplicate group only.
+    std::unique_ptr<QMenu> menu(movies.filmMenu(alienIndex, &movies));
+    const QStringList entries = texts(menu.get());
+    const qsizetype at = entries.indexOf(QStringLiteral("Show in Duplicates"));
+    ASSERT_GT(at, 0) << entries.join(u'|').toStdString();
+    EXPECT_EQ(entries.value(at - 1), QStringLiteral("Remove or delete… — not available yet (off)"));
+    EXPECT_EQ(entries.mid(at + 1, 4), (QStringList{"|", "Name…", "Organize…", "Copy"}));
+    entryOf(menu.get(), QStringLiteral("Organize…"))->trigger();
+    EXPECT_EQ(organised, QList<qint64>{1});
+    entryOf(menu.get(), QStringLiteral("Show in Duplicates"))->trigger();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Alien=") + alien.filePath});
+    EXPECT_EQ(subtitleEntries(menu.get()),
+              (QStringList{"Generate with AI…", "View && align…", "Open Subtitle Manager"}));
+    trigger(menu.get(), "Subtitles", "View && align…");
+    trigger(menu.get(), "Subtitles", "Open Subtitle Manager");
+    EXPECT_EQ(aligned, QStringList{"1"});
+    EXPECT_EQ(pages, QStringList{"Subtitles"});
+
+    menu.reset(movies.filmMenu(1 - alienIndex, &movies));
+    EXPECT_FALSE(texts(menu.get()).contains(QStringLiteral("Show in Duplicates")));
+    EXPECT_EQ(subtitleEntries(menu.get()),
+              (QStringList{"Generate with AI…", "View && align — no subtitle file (off)", "Open Subtitle Manager"}));
+    menu.reset();
+
+    // The film's details offer the same entries on their Subtitles button.
+    movies.openFilm(1);
+    auto* bar = movies.findChild<library_view::LibraryItemActionBar*>(QStringLiteral("library-item-actions"));
+    ASSERT_NE(bar, nullptr);
+    QPushButton* subtitles = bar->button(library_view::LibraryItemAction::Subtitles);
+    ASSERT_TRUE(subtitles && subtitles->menu());
+    EXPECT_EQ(texts(subtitles->menu()), (QStringList{"Generate with AI…", "View && align…", "Open Subtitle Manager"}));
+    entryOf(subtitles->menu(), QStringLiteral("View && align…"))->trigger();
+    EXPECT_EQ(aligned, (QStringList{"1", "1"}));
+
+    // An episode without a title goes to Duplicates by its file name; an empty title stays empty.
+    db::LibraryEpisode untitled = episode(1, "Alpha", 1, 1);
+    db::LibraryEpisode blank = episode(2, "Alpha", 1, 2);
+    blank.episodeTitle = QString();
+    blank.subtitlePath = QStringLiteral("/lib/TV/Alpha/Season 1/Alpha.S1E2.srt");
+    const db::LibraryEpisode single = episode(3, "Alpha", 1, 3);
+    facts->setCopiesByPath({{untitled.filePath, 2}, {blank.filePath, 2}});
+    TvShowsTab shows(links);
+    shows.setEpisodes({untitled, blank, single});
+    shows.openShow(QStringLiteral("Alpha"));
+    shown.clear();
+    for (int row = 0; row < 3; ++row) {
+        std::unique_ptr<QMenu> episodeMenu(shows.episodeMenu(row, &shows));
+        if (QAction* a = entryOf(episodeMenu.get(), QStringLiteral("Show in Duplicates")))
+            a->trigger();
+        trigger(episodeMenu.get(), "Subtitles", "View && align…");
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("=") + blank.filePath,
+                                  QStringLiteral("Alpha.S1E1.mkv=") + untitled.filePath}));
+    EXPECT_EQ(aligned.mid(2), QStringList{"e2"}) << "only the episode with a subtitle aligns";
+
+    // Without the Duplicates page there is no such entry.
+    LibraryTabLinks bare;
+    bare.facts = facts;
+    MoviesTab plain(bare);
+    db::LibraryMovie copy = film(1, "Alien");
+    copy.filePath = untitled.filePath;
+    plain.setFilms({copy});
+    std::unique_ptr<QMenu> plainMenu(plain.filmMenu(0, &plain));
+    EXPECT_FALSE(texts(plainMenu.get()).contains(QStringLiteral("Show in Duplicates")));
+}
+
+// A right-click on a show opens its menu; each entry acts on every episode of that show.
+TEST_F(TabsFixture, AShowsMenuActsOnTheWholeShow)
+{
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        return out;
+    };
+    QStringList ran;
+    const auto slot = [&](const char* name) -> ShowActionSlots::Shows {
+        return [&ran, name](QWidget*, QStringList keys, QList<db::LibraryEpisode> rows) {
+            ran << QStringLiteral("%1 %2 %3")
+                       .arg(QString::fromLatin1(name), keys.join(u','), QString::number(rows.size()));
+        };
+    };
+    QStringList shown;
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links;
+    links.facts = facts;
+    links.shows.openFolder = slot("folder");
+    links.shows.fixMatch = slot("fix");
+    links.shows.name = slot("name");
+    links.shows.sendToSortbay = slot("sortbay");
+    links.shows.organise = slot("organise");
+    links.shows.removeOrDelete = slot("remove");
+    links.shows.showInDuplicates = [&](QWidget*, QString title, QStringList paths) {
+        shown << title + u'=' + paths.join(u',');
+    };
+    const db::LibraryEpisode a1 = episode(1, "Alpha", 1, 1);
+    const db::LibraryEpisode a2 = episode(2, "Alpha", 1, 2);
+    db::LibraryEpisode beta = episode(3, "Beta", 1, 1);
+    beta.matchStatus = QStringLiteral("Unknown");
+    beta.seriesTvdbId.reset();
+    facts->setCopiesByPath({{a2.filePath, 2}});
+    TvShowsTab tab(links);
+    tab.resize(1000, 700);
+    tab.show();
+    tab.setEpisodes({a1, a2, beta});
+    ASSERT_EQ(tab.showModel()->rowCount(), 2);
+    const int alpha = tab.showModel()->show(0).key == QLatin1String("Alpha") ? 0 : 1;
+
+    std::unique_ptr<QMenu> menu(tab.showMenu(alpha, &tab));
+    EXPECT_EQ(texts(menu.get()), (QStringList{"Open folder", "Fix match…", "Name…", "Rename all episodes", "Organize…",
+                                              "Show in Duplicates", "|", "Remove or delete series…"}));
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            a->trigger();
+    EXPECT_EQ(ran, (QStringList{"folder Alpha 2", "fix Alpha 2", "name Alpha 2", "sortbay Alpha 2", "organise Alpha 2",
+                                "remove Alpha 2"}));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Alpha=") + a2.filePath}) << "only the copies go to Duplicates";
+    auto* drawn = qobject_cast<library_view::LibraryItemActionMenu*>(menu.get());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->styleOptionOf(menu->actions().last()).palette.color(QPalette::Text),
+              library_view::LibraryItemActionMenu::dangerColor());
+
+    // No duplicates, no TheTVDB match: neither "Show in Duplicates" nor "Name…".
+    menu.reset(tab.showMenu(1 - alpha, &tab));
+    EXPECT_EQ(texts(menu.get()), (QStringList{"Open folder", "Fix match…", "Rename all episodes", "Organize…", "|",
+                                              "Remove or delete series…"}));
+    menu.reset();
+
+    // The cards open it where they were right-clicked.
+    QListView* cards = tab.showCards();
+    cards->doItemsLayout();
+    const QPoint at = cards->visualRect(tab.showModel()->index(alpha, 0)).center();
+    emit cards->customContextMenuRequested(at);
+    QMenu* opened = tab.findChild<QMenu*>(QStringLiteral("show-menu"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    opened->close();
+}
+
 TEST_F(TabsFixture, MoviesGroupByGenreFoldsAGroupOnItsHeader)
 {
     MoviesTab tab({});
@@ -345,6 +613,150 @@ TEST_F(TabsFixture, TvShowsTabOpensAShowWithFoldedSeasonsAndAnEpisode)
     EXPECT_TRUE(tab.selectedShows().isEmpty()) << "a show that left the library leaves the selection";
 }
 
+TEST_F(TabsFixture, ANarrowBadgeKeepsItsFigure)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QString verify = QStringLiteral("Needs verification · 45%");
+    const int whole = fm.horizontalAdvance(verify);
+    struct Case {
+        QString label;
+        int width;
+        QString starts, ends;
+    };
+    const QList<Case> cases = {
+        {verify, whole + 4, verify, verify},
+        {verify, whole * 2 / 3, QStringLiteral("Needs"), QStringLiteral("… · 45%")},
+        {QStringLiteral("Check match"), fm.horizontalAdvance(QStringLiteral("Check match")) / 2, QStringLiteral("C"),
+         QStringLiteral("…")},
+    };
+    for (const Case& c : cases) {
+        const QString text = fittedBadgeText(c.label, fm, c.width);
+        EXPECT_TRUE(text.startsWith(c.starts)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.ends)) << text.toStdString();
+        EXPECT_LE(fm.horizontalAdvance(text), c.width) << text.toStdString();
+    }
+}
+
+TEST_F(TabsFixture, SelectingTheFirstItemLeavesTheListWhereItWas)
+{
+    LibraryTabLinks links;
+    links.films.sendToSortbay = [](QWidget*, QList<db::LibraryMovie>) {};
+    links.shows.sendToSortbay = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
+    MoviesTab movies(links);
+    TvShowsTab shows(links);
+    movies.setFilms({film(1, "Arrival"), film(2, "Heat")});
+    shows.setEpisodes({episode(1, "Harbour Lights", 1, 1), episode(2, "Harbour Lights", 2, 1)});
+    const auto top = [](QWidget* tab, QWidget* list) {
+        tab->layout()->activate();
+        return list->mapTo(tab, QPoint()).y();
+    };
+    for (QWidget* tab : {static_cast<QWidget*>(&movies), static_cast<QWidget*>(&shows)}) {
+        tab->resize(1280, 720);
+        tab->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab));
+    }
+    QApplication::processEvents();  // the controls take their scale once shown
+    const int moviesTop = top(&movies, movies.cardsView());
+    movies.toggleSelected(QStringLiteral("/lib/Movies/Heat.mkv"));
+    EXPECT_EQ(top(&movies, movies.cardsView()), moviesTop);
+    const int showsTop = top(&shows, shows.showCards());
+    shows.toggleSelectAllListed();
+    ASSERT_EQ(shows.selectedShows().size(), 1);
+    EXPECT_EQ(top(&shows, shows.showCards()), showsTop);
+}
+
+TEST_F(TabsFixture, TheQuestionMarkListsEachTabsShortcuts)
+{
+    MoviesTab movies({});
+    TvShowsTab shows({});
+    movies.setFilms({film(1, "Arrival")});
+    shows.setEpisodes({episode(1, "Harbour Lights", 1, 1)});
+    struct Case {
+        QWidget* tab;
+        QWidget* focus;
+        QLineEdit* search;
+        QString group;
+    };
+    const QList<Case> cases = {
+        {&shows, shows.showCards(), shows.filterBar()->searchBox(), QStringLiteral("Vestibra — TV Shows")},
+        {&movies, movies.cardsView(), movies.filterBar()->searchBox(), QStringLiteral("Vestibra — Movies")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group.toStdString());
+        c.tab->resize(1000, 700);
+        c.tab->show();
+        c.tab->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.tab));
+        // Typed into the search box it is only a character.
+        c.search->setFocus();
+        // (The offscreen platform has no keyboard map, so "?" is sent as typed, without Shift.)
+        QTest::keyClick(c.search, Qt::Key_Question);
+        QApplication::processEvents();
+        EXPECT_EQ(c.tab->findChild<KeyboardShortcutsDialog*>(), nullptr);
+        EXPECT_EQ(c.search->text(), QStringLiteral("?"));
+        c.focus->setFocus();
+        ASSERT_TRUE(c.focus->hasFocus());
+        QTest::keyClick(c.focus, Qt::Key_Question);
+        QTRY_VERIFY_WITH_TIMEOUT(c.tab->findChild<KeyboardShortcutsDialog*>() != nullptr, 5000);
+        KeyboardShortcutsDialog* sheet = c.tab->findChild<KeyboardShortcutsDialog*>();
+        EXPECT_EQ(sheet->currentScreen(), c.group);
+        delete sheet;
+        c.tab->hide();
+    }
+}
+
+TEST_F(TabsFixture, TheShowPageCopiesItsFoldersAndActsOnTheSelectedEpisodes)
+{
+    LibraryTabLinks links;
+    QList<db::LibraryEpisode> toPlaylist;
+    links.shows.addToPlaylist = [&toPlaylist](QWidget*, QStringList, QList<db::LibraryEpisode> rows) {
+        toPlaylist = rows;
+    };
+    links.shows.removeSelected = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
+    TvShowsTab tab(links);
+    tab.resize(1280, 720);
+    tab.show();
+    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2), episode(3, "Alpha", 2, 1)};
+    rows[2].filePath = QStringLiteral("/other/TV/Alpha/Season 2/Alpha.S2E1.mkv");
+    tab.setEpisodes(rows);
+    tab.toggleSelectAllListed();
+    ASSERT_EQ(tab.selectedShows().size(), 1) << "one show in two folders";
+    const QString key = *tab.selectedShows().cbegin();
+    tab.clearShowSelection();
+    tab.openShow(key);
+    ASSERT_EQ(tab.currentPage(), tab.showPage());
+
+    // The folders line: the first folder and the count of the others; a click copies them all.
+    auto* folders = tab.findChild<CopyLine*>(QStringLiteral("tv-show-folders"));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(folders->shown(), QStringLiteral("/lib/TV/Alpha  (+1 more)"));
+    EXPECT_TRUE(folders->toolTip().endsWith(QStringLiteral("\n\nClick to copy")));
+    QTest::mouseClick(folders, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/lib/TV/Alpha\n/other/TV/Alpha"));
+
+    // The selection's own controls appear with the first selected episode.
+    auto* chip = tab.findChild<QLabel*>(QStringLiteral("tv-selected-episodes"));
+    auto* add = tab.findChild<QToolButton*>(QStringLiteral("tv-add-selected-to-playlist"));
+    auto* clear = tab.findChild<QToolButton*>(QStringLiteral("tv-clear-episode-selection"));
+    ASSERT_TRUE(chip && add && clear);
+    EXPECT_FALSE(add->isVisible());
+    tab.toggleEpisode(rows[0].filePath);
+    tab.toggleEpisode(rows[2].filePath);
+    ASSERT_TRUE(add->isVisible());
+    EXPECT_EQ(chip->text(), QStringLiteral("2 selected"));
+    // A season choice that hides a selected episode still adds it.
+    PageFilters one;
+    one.season = QStringLiteral("Season 1");
+    tab.setPageFilters(one);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(toPlaylist.size(), 2);
+    EXPECT_EQ(toPlaylist[0].id, 1);
+    EXPECT_EQ(toPlaylist[1].id, 3);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(tab.selectedEpisodes().isEmpty());
+    EXPECT_FALSE(add->isVisible());
+}
+
 TEST_F(TabsFixture, TabsFollowTheLibraryDatabase)
 {
     dbtest::StartupDatabase database;
@@ -411,6 +823,65 @@ TEST_F(TabsFixture, FileFactsReachRowsFiltersCardsAndDetails)
     movies.openFilm(1);
     ASSERT_EQ(movies.currentPage(), movies.detailsPane());
     EXPECT_EQ(movies.detailsPane()->details().issues, (AttentionFlags{0, 1, 1, 0}));
+}
+
+// A click on the duplicates mark of a row or a card leads to that file's or that show's copies.
+TEST_F(TabsFixture, TheDuplicatesMarkLeadsToDuplicates)
+{
+    QStringList shown;
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links;
+    links.facts = facts;
+    const ShowInDuplicates show = [&](QWidget*, QString title, QStringList paths) {
+        shown << title + u'=' + paths.join(u',');
+    };
+    links.films.showInDuplicates = show;
+    links.shows.showInDuplicates = show;
+    const db::LibraryMovie heat = film(1, "Heat");
+    const db::LibraryEpisode a1 = episode(1, "Alpha", 1, 1);
+    const db::LibraryEpisode a2 = episode(2, "Alpha", 1, 2);
+    facts->setCopiesByPath({{heat.filePath, 2}, {a2.filePath, 3}});
+    MoviesTab movies(links);
+    movies.resize(1000, 700);
+    movies.show();
+    movies.setFilms({heat});
+    TvShowsTab shows(links);
+    shows.resize(1000, 700);
+    shows.show();
+    shows.setEpisodes({a1, a2});
+    const auto clickMark = [](QListView* view, int row) {
+        QList<LibraryHotspot> spots;
+        spotTips(view, row, &spots);
+        for (const LibraryHotspot& spot : spots)
+            if (spot.opensDuplicates) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, spot.rect.center());
+                return true;
+            }
+        return false;
+    };
+    movies.setViewMode(ViewMode::list);
+    EXPECT_TRUE(clickMark(movies.listView(), 0));
+    movies.setViewMode(ViewMode::cards);
+    EXPECT_TRUE(clickMark(movies.cardsView(), 0));
+    EXPECT_NE(movies.currentPage(), movies.detailsPane()) << "the click does not open the film";
+    shows.setViewMode(ViewMode::cards);
+    EXPECT_TRUE(clickMark(shows.showCards(), 0));
+    shows.setViewMode(ViewMode::list);
+    EXPECT_TRUE(clickMark(shows.showList(), 0));
+    EXPECT_EQ(shows.openShowKey(), std::nullopt) << "the click does not open the show";
+    shows.openShow(QStringLiteral("Alpha"));
+    int a2Entry = -1;
+    for (int i = 0; i < shows.episodeModel()->rowCount(); ++i)
+        if (!shows.episodeModel()->entry(i).isHeader &&
+            shows.episodeModel()->episode(shows.episodeModel()->entry(i).row).id == 2)
+            a2Entry = i;
+    ASSERT_GE(a2Entry, 0);
+    if (shows.episodeModel()->isFolded(1))
+        shows.toggleSeason(1);
+    EXPECT_TRUE(clickMark(shows.episodeList(), a2Entry));
+    const QString film = QStringLiteral("Heat=") + heat.filePath;
+    const QString alpha = QStringLiteral("Alpha=") + a2.filePath;
+    EXPECT_EQ(shown, (QStringList{film, film, alpha, alpha, QStringLiteral("Alpha.S1E2.mkv=") + a2.filePath}));
 }
 
 TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
@@ -634,6 +1105,42 @@ TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
     ASSERT_NE(screen.tvShowsTab(), nullptr);
     EXPECT_TRUE(screen.tvShowsTab()->isVisible());
     EXPECT_FALSE(screen.moviesTab()->isVisible());
+}
+
+// A page named from elsewhere ("Open Subtitle Manager", "Show in Duplicates") is selected by its name.
+TEST_F(TabsFixture, StorageScreenSwitchesToAPageByItsName)
+{
+    VestibraStorageLinks links;
+    const auto page = [](const char* name) {
+        return [name](QWidget* parent) -> QWidget* {
+            auto* w = new QWidget(parent);
+            w->setObjectName(QString::fromLatin1(name));
+            return w;
+        };
+    };
+    links.makeSubtitleManagerPage = page("subtitle-manager");
+    links.makeDuplicatesPage = page("duplicates-page");
+    VestibraStorageScreen screen(links);
+    db::LibraryRoot root;
+    root.id = 1;
+    root.path = QStringLiteral("/lib");
+    screen.setRoots({root});
+    screen.show();
+    for (const auto& [name, key, object] :
+         QList<std::tuple<QString, QString, QString>>{{"Subtitles", "subtitles", "subtitle-manager"},
+                                                      {"duplicates", "duplicates", "duplicates-page"},
+                                                      {"Movies", "movies", ""}}) {
+        screen.showPage(name);
+        EXPECT_EQ(screen.navigation()->currentKey(), key) << name.toStdString();
+        if (!object.isEmpty()) {
+            auto* shownPage = screen.findChild<QWidget*>(object);
+            ASSERT_NE(shownPage, nullptr) << name.toStdString();
+            EXPECT_TRUE(shownPage->isVisible()) << name.toStdString();
+        }
+    }
+    // A page this screen does not hold changes nothing.
+    screen.showPage(QStringLiteral("Playlists"));
+    EXPECT_EQ(screen.navigation()->currentKey(), QStringLiteral("movies"));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "library/metadata/MissingEpisodes.h"
 #include "tests/support/RenderShots.h"
+#include "views/library/ui/LibraryUpkeep.h"
 
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,10 +121,13 @@ LibraryTabLinks linksWithFacts()
     const ShowActionSlots::Shows onShows = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
     const ShowActionSlots::Episode onEpisode = [](QWidget*, db::LibraryEpisode) {};
     const std::function<void(QWidget*)> onTab = [](QWidget*) {};
-    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm,
-                                  onFilm,  onFilm,  onFilm,  onTab,   onFilm,  onTab};
-    links.shows = ShowActionSlots{onShows, onShows, onShows,   onShows, onShows,   onShows, onShows,
-                                  onShows, onShows, onEpisode, onTab,   onEpisode, onTab,   onShows};
+    const ShowInDuplicates onDuplicates = [](QWidget*, QString, QStringList) {};
+    const LibraryUpkeepSlots upkeep{onTab, onTab, {}, {}, onTab};
+    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm,
+                                  onFilm,  onTab,   onFilm,  onTab,   upkeep,  onFilm, onFilm, onDuplicates};
+    links.shows =
+        ShowActionSlots{onShows,   onShows, onShows,   onShows, onShows, onShows, onShows,   onShows,   onShows,
+                        onEpisode, onTab,   onEpisode, onTab,   onShows, upkeep,  onEpisode, onEpisode, onDuplicates};
     return links;
 }
 
@@ -150,6 +155,18 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
             shot(&tab, QStringLiteral("movies_cards"), frame);
             tab.setViewMode(ViewMode::list);
             shot(&tab, QStringLiteral("movies_list"), frame);
+            {
+                // A film with copies: its menu leads to Duplicates; its Subtitles entries open beside it.
+                std::unique_ptr<QMenu> menu(tab.filmMenu(2, &tab));
+                menu->popup(tab.mapToGlobal(QPoint(40, 40)));
+                shot(menu.get(), QStringLiteral("movie_menu"), frame);
+                for (QAction* a : menu->actions())
+                    if (a->menu() && a->text() == QLatin1String("Subtitles")) {
+                        a->menu()->popup(tab.mapToGlobal(QPoint(40, 40)));
+                        shot(a->menu(), QStringLiteral("movie_menu_subtitles"), frame);
+                        a->menu()->close();
+                    }
+            }
             MovieFilters grouped;
             grouped.groupByGenre = true;
             tab.setFilters(grouped);
@@ -173,11 +190,28 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
             shot(&tab, QStringLiteral("tv_cards"), frame);
             tab.setViewMode(ViewMode::list);
             shot(&tab, QStringLiteral("tv_list"), frame);
+            {
+                std::unique_ptr<QMenu> menu(tab.showMenu(0, &tab));
+                menu->popup(tab.mapToGlobal(QPoint(40, 40)));
+                shot(menu.get(), QStringLiteral("tv_show_menu"), frame);
+            }
             tab.openShow(QStringLiteral("Lost"));
             tab.toggleSeason(1);
             shot(&tab, QStringLiteral("tv_show_page"), frame);
+            tab.toggleListedEpisodes();
+            shot(&tab, QStringLiteral("tv_show_page_selected"), frame);
+            tab.clearEpisodeSelection();
             tab.openEpisode(6);
             shot(&tab, QStringLiteral("tv_episode_details"), frame);
+        }
+        {
+            const LibraryGaps gaps{12345, 3, 2, 1, 40, 1234};
+            FetchMissingDialog online(gaps, true, presetFetchChoice(gaps, true));
+            online.show();
+            shot(&online, QStringLiteral("fetch_missing"), frame);
+            FetchMissingDialog offline(gaps, false, presetFetchChoice(gaps, false));
+            offline.show();
+            shot(&offline, QStringLiteral("fetch_missing_offline"), frame);
         }
     });
 }

@@ -231,4 +231,101 @@ TEST(TitleOverrideService, TextsOfChangesAndDroppedNames)
     EXPECT_TRUE(filmNameTarget(QStringLiteral("Matched"), std::nullopt, 2, "F", "/f", {}));
 }
 
+TEST(TitleOverrideService, ChosenNamesOfAnOldMatchGoOnlyWhenNoRowStillCarriesTheirId)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        QSet<qint64> staleTmdb;
+        QSet<qint64> staleTvdb;
+        QStringList dropped;
+        QStringList left;
+    } cases[] = {
+        {"nothing stale reads nothing",
+         "show",
+         {},
+         {},
+         {},
+         {"show|70||Kept Show|typed|", "show|71||Old Show|english|", "movie||5|Old Film|typed|",
+          "show|||No Ids|typed|"}},
+        {"a show id another show still carries stays", "show", {}, {70}, {}, {}},
+        {"a show id no row carries goes", "show", {5}, {71}, {"Old Show"}, {}},
+        {"a film keyed by its TMDB id alone goes, the show names stay", "movie", {5}, {71}, {"Old Film"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NamesWorld w;
+        w.show(QStringLiteral("/tv/Kept/a.mkv"), QStringLiteral("Kept Show"), 70);
+        w.storedOverride(QStringLiteral("show"), 70, std::nullopt, QStringLiteral("Kept Show"));
+        w.storedOverride(QStringLiteral("show"), 71, std::nullopt, QStringLiteral("Old Show"),
+                         QStringLiteral("english"));
+        w.storedOverride(QStringLiteral("movie"), std::nullopt, 5, QStringLiteral("Old Film"));
+        w.storedOverride(QStringLiteral("show"), std::nullopt, std::nullopt, QStringLiteral("No Ids"));
+        const QStringList before = w.overrides();
+        QStringList audits;
+        const AuditInTransaction audit = [&audits](db::AppDatabase&, QString operation, QString target,
+                                                   Json details) -> QCoro::Task<> {
+            audits << operation + u' ' + target + u' ' + QString::fromUtf8(dumpJson(details, -1));
+            co_return;
+        };
+        const QString kind = QString::fromLatin1(c.kind);
+        const QSet<qint64> tmdb = c.staleTmdb;
+        const QSet<qint64> tvdb = c.staleTvdb;
+        const std::function<QCoro::Task<QStringList>(db::AppDatabase&)> step =
+            [kind, tmdb, tvdb, audit](db::AppDatabase& tx) -> QCoro::Task<QStringList> {
+            const QString path = QStringLiteral("/tv/Old");
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(1000);
+            auto names = co_await dropStaleTitleOverrides(tx, kind, path, tmdb, tvdb, audit, at);
+            co_return names;
+        };
+        const QStringList dropped = syncWait(w.database->transaction<QStringList>(step));
+        EXPECT_EQ(dropped, c.dropped);
+        const QStringList left = w.overrides();
+        EXPECT_EQ(left.size(), before.size() - c.dropped.size());
+        for (const QString& name : c.dropped)
+            for (const QString& row : left)
+                EXPECT_FALSE(row.contains(u'|' + name + u'|')) << row.toStdString();
+        if (!c.left.isEmpty()) {
+            EXPECT_EQ(left, c.left);
+        }
+        const QList<TrackRecordEntry> entries = w.entries();
+        ASSERT_EQ(entries.size(), c.dropped.size());
+        ASSERT_EQ(audits.size(), c.dropped.size());
+        if (c.dropped.isEmpty())
+            continue;
+        const TrackRecordEntry& e = entries.front();
+        EXPECT_EQ(e.changeType, QStringLiteral("title_override"));
+        EXPECT_EQ(e.source, QStringLiteral("Vestibra"));
+        EXPECT_EQ(e.originalFileName, c.dropped.front());
+        EXPECT_EQ(e.newFileName, c.dropped.front()) << "no service name was stored: the chosen name stands for it";
+        const std::optional<TitleOverrideChange> change = TitleOverrideChange::parse(e.details);
+        ASSERT_TRUE(change);
+        EXPECT_EQ(change->reason, QStringLiteral("rematch"));
+        ASSERT_TRUE(change->before);
+        EXPECT_EQ(change->before->name, c.dropped.front());
+        EXPECT_FALSE(change->after);
+        EXPECT_TRUE(audits.front().startsWith(QStringLiteral("title_override_dropped /tv/Old {\"kind\":\"") + kind));
+        EXPECT_TRUE(
+            audits.front().endsWith(QStringLiteral("\"why\":\"the show or film was matched to something else\"}")));
+    }
+}
+
+TEST(TitleOverrideService, ProviderIdClauses)
+{
+    EXPECT_FALSE(providerIdClause(QStringLiteral("show"), 0, std::nullopt));
+    EXPECT_FALSE(providerIdClause(QStringLiteral("movie"), std::nullopt, -1));
+    const std::optional<ProviderIdClause> show = providerIdClause(QStringLiteral("show"), 3, 4);
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->sql, QStringLiteral("(series_tvdb_id = ? OR series_tmdb_id = ?)"));
+    EXPECT_EQ(show->values, QList<qint64>({3, 4}));
+    const std::optional<ProviderIdClause> film = providerIdClause(QStringLiteral("movie"), std::nullopt, 4);
+    ASSERT_TRUE(film);
+    EXPECT_EQ(film->sql, QStringLiteral("(tmdb_id = ?)"));
+    NamesWorld w;
+    w.show(QStringLiteral("/tv/A/a.mkv"), QStringLiteral("A"), 70);
+    EXPECT_TRUE(syncWait(isProviderIdStillUsed(*w.database.database, QStringLiteral("show"), 70, std::nullopt)));
+    EXPECT_FALSE(syncWait(isProviderIdStillUsed(*w.database.database, QStringLiteral("movie"), 70, std::nullopt)));
+    EXPECT_FALSE(syncWait(isProviderIdStillUsed(*w.database.database, QStringLiteral("show"), 0, 0)));
+}
+
 }  // namespace

@@ -4,8 +4,17 @@
 #include "tests/views/review/ReviewWorld.h"
 
 #include "core/ui/KitControls.h"
+#include "core/ui/SelectableRows.h"
+#include "tests/support/GTestWaits.h"
+#include "views/library/actions/TitleOverrideService.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QtTest/QTest>
 
@@ -260,4 +269,172 @@ TEST(FixMatchDialog, TheShowsToMoveToAreOneRowPerNamePreferringATheTvdbId)
     ASSERT_EQ(byName.size(), 2);
     EXPECT_EQ(byName[0].first, QStringLiteral("A"));
     EXPECT_EQ(byName[0].second.seriesTvdbId, 70);
+}
+
+TEST(FixMatchDialog, HomeVideosAreMovedToTheKindAndTitleTheUserPicks)
+{
+    ReviewWorld w;
+    w.service.setSearch("Beach day", Json::array({filmRecord(31, "Right Film", "2001")}));
+    const db::LibraryMediaItem a =
+        w.addHomeVideo(QStringLiteral("/home/clips/Beach day.mp4"), QStringLiteral(" In a Home media folder. "));
+    const db::LibraryMediaItem b = w.addHomeVideo(QStringLiteral("/home/clips/Beach day 2.mp4"));
+    FixMatchSubject subject;
+    subject.kind = FixMatchKind::homeVideo;
+    subject.homeVideos = {a, b};
+    FixMatchDialog dialog(w.links(), subject);
+    EXPECT_EQ(dialog.title(), QStringLiteral("This is a TV show or movie — Beach day"));
+    EXPECT_TRUE(dialog.confirmButton()->isHidden());
+    EXPECT_TRUE(dialog.homeVideoAsTv());
+    EXPECT_TRUE(dialog.kindTab(true)->isSelectedTab());
+    const QList<std::pair<QString, QString>> panel = dialog.panelRows();
+    ASSERT_EQ(panel.size(), 5);
+    EXPECT_EQ(panel[0], std::make_pair(QStringLiteral("Files"), QStringLiteral("2")));
+    EXPECT_EQ(panel[2], std::make_pair(QStringLiteral("Folder"), QStringLiteral("home/clips")));
+    EXPECT_EQ(panel[3], std::make_pair(QStringLiteral("Why it is here"), QStringLiteral("In a Home media folder.")));
+    EXPECT_EQ(panel[4], std::make_pair(QStringLiteral("Going to"), QStringLiteral("TV Shows")));
+    // Switching to Movie forgets the results and searches nothing by itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.searchButton()->isEnabled(); }, 5000));
+    dialog.kindTab(false)->click();
+    EXPECT_FALSE(dialog.homeVideoAsTv());
+    EXPECT_TRUE(dialog.searchesFilms());
+    EXPECT_EQ(dialog.resultList()->count(), 0);
+    EXPECT_EQ(dialog.panelRows()[4].second, QStringLiteral("Movies"));
+    dialog.runSearch();
+    ASSERT_TRUE(waitForResults(dialog, 1));
+    dialog.useButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outcome().has_value(); }, 5000));
+    EXPECT_EQ(dialog.outcome()->message,
+              QStringLiteral("Moved 2 files to Movies as \"Right Film\". Send them to the Sortbay if their names "
+                             "should follow."));
+    EXPECT_EQ(dialog.outcome()->pathsToQueue, QStringList({a.filePath, b.filePath}));
+    EXPECT_TRUE(dialog.outcome()->reidentifyLibrary);
+    EXPECT_EQ(w.homeMediaRows(), 0);
+}
+
+TEST(FixMatchDialog, NotAShowSendsTheFilesToTheSortbayOrListsAFilmAsAnEpisode)
+{
+    ReviewWorld w;
+    w.online = false;
+    QTemporaryDir dir;
+    QList<db::LibraryEpisode> rows;
+    for (const char* name : {"a.mkv", "b.mkv"}) {
+        const QString path = dir.path() + QStringLiteral("/Show/Season 1/") + QString::fromLatin1(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        rows << w.addEpisode(path, QStringLiteral("Show"), 1, int(rows.size()) + 1, 3);
+    }
+    FixMatchSubject s;
+    s.kind = FixMatchKind::show;
+    s.showName = QStringLiteral("Show");
+    s.episodes = rows;
+    FixMatchDialog dialog(w.links(), s);
+    EXPECT_EQ(dialog.tab(), 0);
+    dialog.chooseTab(1);
+    EXPECT_EQ(dialog.tab(), 1);
+    EXPECT_EQ(dialog.otherShowChoice(), nullptr) << "moving to another show needs the move services";
+    ASSERT_NE(dialog.notAShowButton(), nullptr);
+    EXPECT_EQ(dialog.notAShowButton()->text(), QStringLiteral("Send 2 files to the Sortbay"));
+    dialog.chooseNotAShowOption(QStringLiteral("movie"));
+    EXPECT_FALSE(dialog.notAShowButton()->isEnabled()) << "a movie is a single file";
+    dialog.chooseNotAShowOption(QStringLiteral("sortbay"));
+    ASSERT_TRUE(dialog.notAShowButton()->isEnabled());
+    dialog.notAShowButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outcome().has_value(); }, 5000));
+    EXPECT_EQ(dialog.outcome()->message, QStringLiteral("Sent 2 files to the Sortbay to re-identify."));
+    EXPECT_TRUE(dialog.outcome()->queuedInSortbay);
+    EXPECT_FALSE(dialog.outcome()->warning);
+    EXPECT_TRUE(w.episodes().isEmpty());
+    EXPECT_EQ(await(w.database().selectRecords<db::MediaItem>()).size(), 2);
+
+    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/Show.S01E03.mkv"), QStringLiteral("Show"), {});
+    FixMatchSubject f;
+    f.kind = FixMatchKind::movie;
+    f.film = film;
+    FixMatchDialog filmDialog(w.links(), f);
+    filmDialog.chooseTab(1);
+    EXPECT_EQ(filmDialog.notAShowButton()->text(), QStringLiteral("Treat this file as an episode"));
+    filmDialog.notAShowButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filmDialog.outcome().has_value(); }, 5000));
+    EXPECT_EQ(filmDialog.outcome()->message, QStringLiteral("Now listed under TV Shows."));
+    EXPECT_TRUE(await(w.database().selectRecords<db::LibraryMovie>()).isEmpty());
+    ASSERT_EQ(w.episodes().size(), 1);
+    EXPECT_EQ(w.episodes().front().filePath, QStringLiteral("/films/Show.S01E03.mkv"));
+}
+
+TEST(FixMatchDialog, ASuspectedShowOfSeveralOpensOnNotAShow)
+{
+    ReviewWorld w;
+    w.online = false;
+    const db::LibraryEpisode a =
+        w.addEpisode(QStringLiteral("/tv/A/a.mkv"), QStringLiteral("A"), 1, 1, 3, QStringLiteral("Suspect"));
+    const db::LibraryEpisode b = w.addEpisode(QStringLiteral("/tv/B/b.mkv"), QStringLiteral("B"), 1, 1, 4);
+    const QList<FixMatchSubject> subjects =
+        fixMatchSubjectsForShows({QStringLiteral("A"), QStringLiteral("B")}, {a, b});
+    ASSERT_EQ(subjects.size(), 2);
+    EXPECT_TRUE(subjects[0].startInNotAShow);
+    EXPECT_FALSE(subjects[1].startInNotAShow);
+    FixMatchDialog suspect(w.links(), subjects[0]);
+    EXPECT_EQ(suspect.tab(), 1);
+    EXPECT_TRUE(suspect.confirmButton()->isHidden());
+    FixMatchDialog plain(w.links(), subjects[1]);
+    EXPECT_EQ(plain.tab(), 0);
+    EXPECT_FALSE(plain.confirmButton()->isHidden());
+}
+
+TEST(FixMatchDialog, ARematchThatDropsAChosenNameEndsInAWarningAndRelabelsTheQueue)
+{
+    ReviewWorld w;
+    w.service.setSearch("F", Json::array({filmRecord(78, "G", "2003")}));
+    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/F/f.mkv"), QStringLiteral("F"), {}, 77);
+    await(
+        w.database().execute(QStringLiteral("INSERT INTO title_overrides (kind, tmdb_id, name, origin, updated_at) "
+                                            "VALUES ('movie', 77, 'My F', 'typed', 0)")));
+    int relabelled = 0;
+    FixMatchDialogLinks links = w.links();
+    links.relabelQueue = [&relabelled] { ++relabelled; };
+    FixMatchDialog dialog(links, filmSubject(film));
+    ASSERT_TRUE(waitForResults(dialog, 1));
+    dialog.useButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outcome().has_value(); }, 5000));
+    const FixMatchOutcome& outcome = *dialog.outcome();
+    EXPECT_TRUE(outcome.warning);
+    EXPECT_EQ(outcome.message,
+              QStringLiteral("Now matched to \"G\". Send the file to the Sortbay if its name should follow.") +
+                  chosenNameDroppedNotice({QStringLiteral("My F")}));
+    EXPECT_EQ(relabelled, 1) << "queued items take the change";
+}
+
+TEST(FixMatchDialog, ResultRowsShowThePostersOfTheirWebAddresses)
+{
+    ReviewWorld w;
+    Json withPoster = filmRecord(1, "One", "1990");
+    withPoster["image_url"] = "https://art.example/one.png";
+    Json localAddress = filmRecord(2, "Two", "1991");
+    localAddress["image_url"] = "file:///etc/passwd";
+    Json broken = filmRecord(3, "Three", "1992");
+    broken["image_url"] = "https://art.example/broken.png";
+    w.service.setSearch("Pics", Json::array({withPoster, localAddress, broken, filmRecord(4, "Four", "1993")}));
+    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/p.mkv"), QStringLiteral("Pics"), std::nullopt);
+    QImage image(8, 12, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QStringList asked;
+    FixMatchDialogLinks links = w.links();
+    links.posterBytes = [&asked, png](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+        asked << url;
+        co_return url.endsWith(QLatin1String("one.png")) ? std::optional<QByteArray>(png)
+                                                         : std::optional<QByteArray>(QByteArray("not a picture"));
+    };
+    FixMatchDialog dialog(links, filmSubject(film));
+    ASSERT_TRUE(waitForResults(dialog, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.resultPostersShown() == 1, 5000);
+    EXPECT_EQ(asked, QStringList({QStringLiteral("https://art.example/one.png"),
+                                  QStringLiteral("https://art.example/broken.png")}))
+        << "only web addresses are fetched";
+    EXPECT_FALSE(dialog.resultList()->item(0)->icon().isNull());
+    EXPECT_FALSE(dialog.resultList()->item(3)->icon().isNull()) << "a row without a poster keeps its mark";
 }

@@ -2,6 +2,11 @@
 // The fix operations over a real library database.
 #include "tests/views/review/ReviewWorld.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
 using namespace pel;
 using namespace pel::views;
 using namespace pel::reviewtest;
@@ -238,4 +243,196 @@ TEST(FixMatchService, OutcomeSentences)
               QStringLiteral("Now S01E02. Send the file to the Sortbay if its name should follow."));
     EXPECT_EQ(episodeFixedMessage(10, 112, QStringLiteral("Other")),
               QStringLiteral("Now S10E112 of \"Other\". Send the file to the Sortbay if its name should follow."));
+}
+
+TEST(FixMatchService, HomeVideosBecomeEpisodesOrFilmsOfTheChosenTitle)
+{
+    struct Case {
+        const char* name;
+        bool asTv;
+        const char* provider;
+    } cases[] = {{"as episodes, a TheTVDB id", true, "tvdb"}, {"as films, a TMDB id", false, "tmdb"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewWorld w;
+        const db::LibraryMediaItem a = w.addHomeVideo(QStringLiteral("/home/trips/Trip.S02E05.mp4"));
+        const db::LibraryMediaItem b = w.addHomeVideo(QStringLiteral("/home/trips/beach.1999.mp4"));
+        w.addAttempt(QStringLiteral("show"), QStringLiteral("Trips"));
+        w.addAttempt(QStringLiteral("show"), QStringLiteral("Other"));
+        FixMatchChoice choice;
+        choice.name = QStringLiteral("Trips");
+        choice.provider = QString::fromLatin1(c.provider);
+        choice.providerId = 55;
+        choice.imageUrl = QStringLiteral("https://art.example/trips.jpg");
+        EXPECT_EQ(await(promoteHomeVideos(w.services(), {a.id, b.id, 999}, c.asTv, choice)), 2);
+        EXPECT_EQ(w.homeMediaRows(), 0);
+        EXPECT_EQ(w.attemptKeys(), QStringList({QStringLiteral("show:Other")}));
+        if (c.asTv) {
+            const QList<db::LibraryEpisode> rows = w.episodes();
+            ASSERT_EQ(rows.size(), 2);
+            EXPECT_TRUE(carriesUserDecision(rows[0]));
+            EXPECT_EQ(rows[0].showName, QStringLiteral("Trips"));
+            EXPECT_EQ(rows[0].season, 2);
+            EXPECT_EQ(rows[0].episode, 5);
+            EXPECT_EQ(rows[1].season, 1) << "no numbers in the name: 1 and 1";
+            EXPECT_EQ(rows[1].episode, 1);
+            EXPECT_EQ(rows[0].seriesTvdbId, 55);
+            EXPECT_FALSE(rows[0].seriesTmdbId);
+            EXPECT_EQ(rows[0].fileSize, 1000);
+        } else {
+            const QList<db::LibraryMovie> films =
+                await(w.database().selectRecords<db::LibraryMovie>(QStringLiteral("ORDER BY id")));
+            ASSERT_EQ(films.size(), 2);
+            EXPECT_TRUE(carriesUserDecision(films[1]));
+            EXPECT_EQ(films[1].title, QStringLiteral("Trips"));
+            EXPECT_EQ(films[1].year, QStringLiteral("1999")) << "the parser's year when the choice has none";
+            EXPECT_EQ(films[1].tmdbId, 55);
+            EXPECT_FALSE(films[1].tvdbId);
+            EXPECT_EQ(films[1].posterUrl, QStringLiteral("https://art.example/trips.jpg"));
+        }
+        ASSERT_EQ(w.audits.size(), 1);
+        EXPECT_EQ(w.audits[0], QStringLiteral("promote_home_video /home/trips {\"files\":2,\"kind\":\"") +
+                                   (c.asTv ? QStringLiteral("tv") : QStringLiteral("movie")) +
+                                   QStringLiteral("\",\"name\":\"Trips\"}"));
+        // None of the rows left: nothing written.
+        EXPECT_EQ(await(promoteHomeVideos(w.services(), {a.id}, c.asTv, choice)), 0);
+        EXPECT_EQ(w.audits.size(), 1);
+    }
+    EXPECT_EQ(homeVideosMovedMessage(1, false, QStringLiteral("Heat")),
+              QStringLiteral("Moved 1 file to Movies as \"Heat\". Send them to the Sortbay if their names should "
+                             "follow."));
+    EXPECT_EQ(homeVideosMovedMessage(3, true, QStringLiteral("Lost")).left(28),
+              QStringLiteral("Moved 3 files to TV Shows as"));
+}
+
+TEST(FixMatchService, AShowSentBackToTheSortbayQueuesItsFilesOnceAndKeepsTheMissingOnes)
+{
+    ReviewWorld w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString show = dir.path() + QStringLiteral("/Lost/Season 01/");
+    ASSERT_TRUE(QDir().mkpath(show));
+    QStringList paths;
+    // Ten rows under two spellings of the name; the tenth file is missing on disk.
+    for (int i = 1; i <= 10; ++i) {
+        const QString path = show + QStringLiteral("Lost.S01E%1.mkv").arg(i, 2, 10, QLatin1Char('0'));
+        paths << path;
+        if (i < 10) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        w.addEpisode(path, i % 2 ? QStringLiteral("Lost") : QStringLiteral("Lost (2004)"), 1, i, 42);
+    }
+    w.addEpisode(QStringLiteral("/elsewhere/Other.S01E01.mkv"), QStringLiteral("Other"), 1, 1, 7);
+    db::CachedSeriesRow s;
+    s.tvdbId = 42;
+    s.name = QStringLiteral("Lost");
+    await(w.database().upsertCachedSeries(s));
+    w.addAttempt(QStringLiteral("show"), QStringLiteral("Lost"));
+    // Two files already wait in the queue.
+    for (int i : {0, 1}) {
+        db::MediaItem queued;
+        queued.originalPath = paths[i];
+        queued.fileName = QFileInfo(paths[i]).fileName();
+        queued.extension = QStringLiteral(".mkv");
+        await(w.database().putMediaItem(queued));
+    }
+
+    const int sent = await(dissolveShowToSortbay(w.services(), QStringLiteral("Lost"),
+                                                 {QStringLiteral("Lost"), QStringLiteral("Lost (2004)")}));
+    EXPECT_EQ(sent, 9);
+    const QList<db::LibraryEpisode> left = w.episodes();
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].filePath, paths[9]) << "the missing file keeps its row";
+    EXPECT_EQ(left[1].showName, QStringLiteral("Other"));
+    const QList<db::MediaItem> queue = await(w.database().selectRecords<db::MediaItem>(QStringLiteral("ORDER BY id")));
+    ASSERT_EQ(queue.size(), 9) << "two were queued already, seven are new";
+    QSet<QString> distinct;
+    for (const db::MediaItem& item : queue)
+        distinct.insert(item.originalPath);
+    EXPECT_EQ(distinct.size(), 9);
+    EXPECT_EQ(queue[2].status, QStringLiteral("Pending"));
+    EXPECT_EQ(queue[2].type, QStringLiteral("TV"));
+    EXPECT_EQ(queue[2].extension, QStringLiteral(".mkv"));
+    EXPECT_EQ(queue[2].fileName, QStringLiteral("Lost.S01E03.mkv"));
+    EXPECT_TRUE(await(w.database().cachedSeriesByTvdbId(42))) << "the missing file still carries the series";
+    EXPECT_EQ(w.attemptKeys(), QStringList());
+    ASSERT_EQ(w.audits.size(), 1);
+    EXPECT_EQ(w.audits[0],
+              QStringLiteral("dissolve_show ") + dir.path() + QStringLiteral("/Lost {\"show\":\"Lost\",\"files\":9}"));
+    EXPECT_EQ(sentToSortbayMessage(9), QStringLiteral("Sent 9 files to the Sortbay to re-identify."));
+    EXPECT_EQ(sentToSortbayMessage(1), QStringLiteral("Sent 1 file to the Sortbay to re-identify."));
+
+    // Nothing on disk left to send: nothing written.
+    EXPECT_EQ(await(dissolveShowToSortbay(w.services(), QStringLiteral("Lost"), {})), 0);
+    EXPECT_EQ(w.audits.size(), 1);
+    EXPECT_EQ(w.episodes().size(), 2);
+}
+
+TEST(FixMatchService, ASeriesNoRowCarriesAnyMoreLeavesTheCache)
+{
+    ReviewWorld w;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Solo.S01E01.mkv");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    w.addEpisode(path, QStringLiteral("Solo"), 1, 1, 43);
+    db::CachedSeriesRow s;
+    s.tvdbId = 43;
+    s.name = QStringLiteral("Solo");
+    await(w.database().upsertCachedSeries(s));
+    EXPECT_EQ(await(dissolveShowToSortbay(w.services(), QStringLiteral("Solo"), {})), 1);
+    EXPECT_FALSE(await(w.database().cachedSeriesByTvdbId(43)));
+    EXPECT_TRUE(w.episodes().isEmpty());
+}
+
+TEST(FixMatchService, ARematchDropsTheChosenNameOfTheOldMatchInsideItsTransaction)
+{
+    ReviewWorld w;
+    const db::LibraryEpisode a =
+        w.addEpisode(QStringLiteral("/tv/Old/Season 1/a.mkv"), QStringLiteral("Old"), 1, 1, 11);
+    await(w.database().execute(
+        QStringLiteral("INSERT INTO title_overrides (kind, tvdb_id, name, origin, service_name, updated_at) "
+                       "VALUES ('show', 11, 'My Old', 'typed', 'Old', 0)")));
+    QStringList inside;
+    views::FixMatchServices services = w.services();
+    services.auditInTransaction = [&inside](db::AppDatabase&, QString operation, QString target,
+                                            Json) -> QCoro::Task<> {
+        inside << operation + u' ' + target;
+        co_return;
+    };
+    QStringList told;
+    services.onDropped = [&told](QStringList names) { told = names; };
+    FixMatchChoice choice;
+    choice.name = QStringLiteral("New");
+    choice.provider = QStringLiteral("tvdb");
+    choice.providerId = 22;
+    EXPECT_EQ(await(fixMatchShow(services, QStringLiteral("Old"), {}, choice)), 1);
+    EXPECT_EQ(told, QStringList({QStringLiteral("My Old")}));
+    EXPECT_EQ(inside, QStringList({QStringLiteral("title_override_dropped /tv/Old")}));
+    EXPECT_TRUE(await(w.database().select(QStringLiteral("SELECT 1 FROM title_overrides"))).isEmpty());
+
+    // A film fix whose audit entry cannot be written inside its transaction
+    // changes nothing at all.
+    const db::LibraryMovie film = w.addMovie(QStringLiteral("/films/F/f.mkv"), QStringLiteral("F"), {}, 77);
+    await(
+        w.database().execute(QStringLiteral("INSERT INTO title_overrides (kind, tmdb_id, name, origin, updated_at) "
+                                            "VALUES ('movie', 77, 'My F', 'typed', 0)")));
+    services.auditInTransaction = [](db::AppDatabase&, QString, QString, Json) -> QCoro::Task<> {
+        throw std::runtime_error("disk full");
+        co_return;
+    };
+    told.clear();
+    choice.name = QStringLiteral("G");
+    choice.provider = QStringLiteral("tmdb");
+    choice.providerId = 78;
+    EXPECT_THROW(await(fixMatchMovie(services, film.id, choice)), std::exception);
+    EXPECT_TRUE(told.isEmpty());
+    const QList<db::LibraryMovie> films = await(w.database().selectRecords<db::LibraryMovie>());
+    ASSERT_EQ(films.size(), 1);
+    EXPECT_EQ(films[0].tmdbId, 77);
+    EXPECT_EQ(films[0].title, QStringLiteral("F"));
+    EXPECT_FALSE(await(w.database().select(QStringLiteral("SELECT 1 FROM title_overrides"))).isEmpty());
+    (void)a;
 }

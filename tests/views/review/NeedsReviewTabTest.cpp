@@ -3,11 +3,15 @@
 #include "tests/views/review/ReviewWorld.h"
 
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "tests/support/GTestWaits.h"
 #include "views/review/ReviewQueueWatch.h"
 #include "views/review/ui/FixMatchDialog.h"
 #include "views/review/ui/NeedsReviewTab.h"
+#include "views/library/LibraryTexts.h"
 
-#include <QItemSelectionModel>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <QListView>
@@ -66,6 +70,10 @@ FixMatchDialog* openDialog(QWidget& tab, QPointer<FixMatchDialog> previous = nul
             return found != nullptr;
         },
         5000);
+    // Its first search (queued as it opens) must answer while the test's service still exists.
+    QCoreApplication::processEvents();
+    if (found && !QTest::qWaitFor([&] { return !found->searching(); }, 5000))
+        return nullptr;
     return found;
 }
 
@@ -186,7 +194,7 @@ TEST(NeedsReviewTab, AFixRunKeepsOnlyTheSkippedAndUnreachedItemsSelected)
     EXPECT_TRUE(labelNamed(tab, "review-showing-line")->text().startsWith(QStringLiteral("Showing all 3")));
     tab.findChild<ComboBox*>(QStringLiteral("review-group-by"))->setCurrentIndex(1);  // one row per file
     ASSERT_EQ(tab.model()->rowCount(), 3);
-    tab.list()->selectAll();
+    tab.selectAll();
     ASSERT_EQ(tab.selectedItems().size(), 3);
 
     tab.fixItems(tab.selectedItems());
@@ -239,4 +247,152 @@ TEST(NeedsReviewTab, AFixFromThePanelThatChangesNothingKeepsThePanelOnItsItem)
     dialog->confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.panel() && tab.panel()->path() != a.filePath; }, 5000))
         << "a confirmed match moves the panel on to the next item";
+}
+
+TEST(NeedsReviewTab, SendingToTheSortbaySaysWhyFilesWereLeftOut)
+{
+    TabWorld w;
+    w.addMovie(QStringLiteral("/films/A (2001)/A.mkv"), QStringLiteral("A"), QStringLiteral("2001"));
+    w.addMovie(QStringLiteral("/films/B (2002)/B.mkv"), QStringLiteral("B"), QStringLiteral("2002"));
+    w.startWatch();
+    ASSERT_TRUE(w.waitForCount(2));
+    NeedsReviewLinks links = w.tabLinks();
+    links.sendToSortbay = [](QStringList) -> QCoro::Task<int> { co_return 1; };
+    links.sortbaySkips = [] {
+        SortbayAddSkips s;
+        s.alreadyQueued = 1;
+        return s;
+    };
+    NeedsReviewTab tab(links);
+    tab.show();
+    tab.sendItemsToSortbay(tab.viewModel().items);
+    QString text;
+    const auto sentText = [&] {
+        for (NoticeBar* bar : tab.window()->findChildren<NoticeBar*>())
+            if (bar->title() == QStringLiteral("Sent 2 items to the Sortbay."))
+                for (QLabel* l : bar->findChildren<QLabel*>())
+                    if (l->text().startsWith(QStringLiteral("They left")))
+                        text = l->text();
+        return !text.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sentText(), 5000);
+    EXPECT_EQ(text, QStringLiteral("They left this queue. The Sortbay looks them up and rebuilds their names. 1 not "
+                                   "added: 1 was already in the Sortbay."));
+    EXPECT_TRUE(w.waitForCount(0)) << "both were recorded as right";
+}
+
+TEST(NeedsReviewTab, TheSelectionIsASetOfPathsThatFoldingAndFilteringKeep)
+{
+    TabWorld w;
+    QStringList episodes;
+    for (int i = 1; i <= 3; ++i) {
+        episodes << QStringLiteral("/tv/A/Season 1/x%1.mkv").arg(i);
+        w.addEpisode(episodes.back(), QStringLiteral("A"), 1, std::nullopt);
+    }
+    const QString film =
+        w.addMovie(QStringLiteral("/films/F (2001)/F.mkv"), QStringLiteral("F"), QStringLiteral("2001")).filePath;
+    w.startWatch();
+    ASSERT_TRUE(w.waitForCount(4));
+    NeedsReviewTab tab(w.tabLinks());
+    tab.resize(900, 600);
+    tab.show();
+    ASSERT_EQ(tab.model()->rowCount(), 2) << "the show's group is folded";
+    const QSet<QString> group(episodes.begin(), episodes.end());
+
+    // The group's box selects its items, folded or not, through a real click.
+    const QModelIndex header = tab.model()->index(0);
+    const ReviewRowGeometry g = ReviewRowGeometry::of(tab.list()->visualRect(header), tab.model()->entry(0));
+    QTest::mouseClick(tab.list()->viewport(), Qt::LeftButton, {}, g.box.center());
+    EXPECT_EQ(tab.selection(), group);
+    EXPECT_EQ(tab.model()->groupCheck(*tab.model()->entry(0).group), Qt::Checked);
+    EXPECT_EQ(tab.model()->rowCount(), 2) << "the box does not unfold";
+    tab.toggleGroupBox(QStringLiteral("tv|a"));
+    EXPECT_TRUE(tab.selection().isEmpty()) << "a second press unselects all of them";
+
+    // A click elsewhere on the header unfolds it.
+    QTest::mouseClick(tab.list()->viewport(), Qt::LeftButton, {}, g.box.center() + QPoint(200, 0));
+    ASSERT_EQ(tab.model()->rowCount(), 5);
+
+    tab.clickRow(episodes[0], Qt::NoModifier, 1000);
+    tab.clickRow(episodes[2], Qt::ShiftModifier, 2000);
+    EXPECT_EQ(tab.selection(), group) << "Shift adds the range from the anchor";
+    tab.clickRow(episodes[1], Qt::ControlModifier, 3000);
+    EXPECT_EQ(tab.selection(), (QSet<QString>{episodes[0], episodes[2]}));
+    EXPECT_EQ(tab.model()->groupCheck(*tab.model()->entry(0).group), Qt::PartiallyChecked);
+    EXPECT_EQ(tab.panel(), nullptr) << "single clicks open nothing";
+
+    tab.clickRow(film, Qt::NoModifier, 5000);
+    tab.clickRow(film, Qt::NoModifier, 5400);
+    EXPECT_EQ(tab.panel(), nullptr) << "400 ms apart is two clicks";
+    tab.clickRow(film, Qt::NoModifier, 5600);
+    ASSERT_NE(tab.panel(), nullptr) << "a double click opens the item";
+    EXPECT_EQ(tab.selection(), QSet<QString>{film});
+
+    // A search that hides the film keeps it selected but not acted on.
+    tab.searchBox()->setText(QStringLiteral("x2"));
+    EXPECT_TRUE(tab.selectedItems().isEmpty());
+    EXPECT_EQ(tab.selection(), QSet<QString>{film});
+    tab.selectAll();
+    EXPECT_EQ(tab.selection(), (QSet<QString>{film, episodes[1]})) << "select all covers what the filters show";
+    tab.selectAll();
+    EXPECT_EQ(tab.selection(), QSet<QString>{film}) << "and a second time unselects it";
+}
+
+TEST(NeedsReviewTab, TheSelectAllBoxCountsOnlyWhatTheFiltersShow)
+{
+    TabWorld w;
+    const QString a = QStringLiteral("/tv/A/Season 1/a1.mkv");
+    const QString b = QStringLiteral("/tv/A/Season 1/a2.mkv");
+    w.addEpisode(a, QStringLiteral("A"), 1, std::nullopt);
+    w.addEpisode(b, QStringLiteral("A"), 1, std::nullopt);
+    const QString film =
+        w.addMovie(QStringLiteral("/films/F (2001)/F.mkv"), QStringLiteral("F"), QStringLiteral("2001")).filePath;
+    w.startWatch();
+    ASSERT_TRUE(w.waitForCount(3));
+    NeedsReviewTab tab(w.tabLinks());
+    tab.resize(900, 600);
+    tab.show();
+    QCheckBox* box = tab.selectAllBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Select all"));
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Select every item the filters show (Ctrl+A)"));
+    auto* clear = tab.findChild<KitButton*>(QStringLiteral("review-bulk-clear"));
+    ASSERT_NE(clear, nullptr);
+
+    struct Case {
+        const char* what;
+        QSet<QString> selection;
+        QString search;
+        Qt::CheckState state;
+        bool enabled;
+        bool actionsShown;
+    };
+    const QList<Case> cases = {
+        {"nothing selected", {}, {}, Qt::Unchecked, true, false},
+        {"one of three", {a}, {}, Qt::PartiallyChecked, true, true},
+        {"every shown item", {a, b, film}, {}, Qt::Checked, true, true},
+        {"all the search shows, with a hidden one", {a, film}, QStringLiteral("F"), Qt::Checked, true, true},
+        {"only a hidden path", {a}, QStringLiteral("F"), Qt::Unchecked, true, false},
+        {"a search that shows nothing", {a}, QStringLiteral("nothing like it"), Qt::Unchecked, false, false},
+    };
+    for (const Case& c : cases) {
+        tab.clearSelection();
+        tab.searchBox()->setText(c.search);
+        for (const QString& p : c.selection)
+            tab.clickRow(p, Qt::ControlModifier, 0);
+        EXPECT_EQ(box->checkState(), c.state) << c.what;
+        EXPECT_EQ(box->isEnabled(), c.enabled) << c.what;
+        EXPECT_EQ(clear->isVisibleTo(&tab), c.actionsShown) << c.what;
+    }
+
+    // A real click on the box: from some to all, then to none.
+    tab.searchBox()->setText({});
+    tab.clearSelection();
+    tab.clickRow(a, Qt::ControlModifier, 0);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(tab.selection(), (QSet<QString>{a, b, film}));
+    EXPECT_EQ(box->checkState(), Qt::Checked);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_TRUE(tab.selection().isEmpty());
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
 }

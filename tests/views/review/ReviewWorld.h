@@ -91,6 +91,21 @@ struct ReviewWorld : metatest::Harness {
         m.id = await(database().upsertLibraryMovie(m));
         return m;
     }
+    db::LibraryMediaItem addHomeVideo(const QString& path, const QString& description = {})
+    {
+        db::LibraryMediaItem item;
+        item.filePath = path;
+        item.fileName = path.section(u'/', -1);
+        item.extension = QStringLiteral(".") + path.section(u'.', -1);
+        item.mediaType = QStringLiteral("HomeVideo");
+        item.fileSize = 1000;
+        item.resolution = QStringLiteral("1080p");
+        if (!description.isEmpty())
+            item.description = description;
+        item.id = await(database().upsertLibraryMediaItem(item));
+        return item;
+    }
+    int homeMediaRows() { return int(await(database().selectRecords<db::LibraryMediaItem>(QString())).size()); }
     void addAttempt(const QString& kind, const QString& key)
     {
         db::IdentifyAttemptsCompanion a;

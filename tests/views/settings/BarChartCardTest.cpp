@@ -46,6 +46,14 @@ TEST(BarChart, AxisTopLabelsTooltipsAndWidths)
     EXPECT_EQ(barChartBarWidth(9), 10);
 }
 
+// The value labels are whole numbers, so no two ticks may share one.
+TEST(BarChart, TickStepsAreRoundAndNeverBelowOne)
+{
+    const QList<std::pair<double, double>> cases = {{1, 1}, {2, 1}, {5, 1}, {10, 2}, {12, 5}, {40, 10}, {1150, 500}};
+    for (const auto& [top, step] : cases)
+        EXPECT_EQ(barChartTickStep(top), step) << "top " << top;
+}
+
 TEST(BarChart, CardShowsAtMostMaxBarsAndSaysHowManyMore)
 {
     QList<double> values;

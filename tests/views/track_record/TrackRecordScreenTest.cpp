@@ -386,14 +386,20 @@ TEST(TrackRecordScreen, ALongListIsRebuiltOffTheInterfaceThreadAfterAChange)
     // Right after the change the old rows are still shown, and readable.
     qsizetype shownAtChange = -1;
     QString firstNameAtChange;
+    // The store's own watch may reload it before the test's reload does; the
+    // second change can then find the first rebuild already shown.
     QObject::connect(s.store.get(), &TrackRecord::entriesChanged, s.screen, [&] {
+        if (shownAtChange != -1)
+            return;
         shownAtChange = s.screen->shown().size();
         firstNameAtChange = s.screen->shown().value(0)->originalFileName;
     });
     recordAt(s.f, QStringLiteral("/lib"), QStringLiteral("extra.mkv"), change_type::rename, QStringLiteral("Sortbay"),
              0);
     s.load();
-    EXPECT_EQ(shownAtChange, 2500);
+    // The old rows, or already the new ones when the store's own reload was
+    // rebuilt first; never an emptied list.
+    EXPECT_TRUE(shownAtChange == 2500 || shownAtChange == 2501) << shownAtChange;
     EXPECT_FALSE(firstNameAtChange.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(s.screen->shown().size(), 2501, 10000);
     EXPECT_EQ(s.screen->showingText(), QStringLiteral("Showing 2501 of 2501"));

@@ -14,6 +14,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/UiScaleScope.h"
 #include "core/work/BackgroundJobGate.h"
+#include "library/probe/ScanExclusions.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "servers/health/ServerConnectionService.h"
 #include "tests/support/FakeMediaServers.h"
@@ -524,6 +525,66 @@ TEST_F(ServerFixture, ARefusedPinRemovesNothing)
     EXPECT_EQ(rows().size(), 1);
 }
 
+TEST_F(ScreenFixture, ScanExclusionsAreAddedOnceAndRemovedThroughTheDialog)
+{
+    const ScanExclusionEntry undated{QStringLiteral("/srv/Old/"), ScanExclusionKind::folder,
+                                     ScanExclusionSource::removeAndIgnore, 0};
+    // Midday UTC, so the shown date is the same in every time zone.
+    const ScanExclusionEntry dated{QStringLiteral("sample"), ScanExclusionKind::pattern, ScanExclusionSource::typed,
+                                   1699964000000};
+    prefs.values.insert(QString::fromLatin1(kScanExclusionEntriesKey), encodeScanExclusionEntries({undated, dated}));
+    VestibraScreen* screen = page();
+    ASSERT_TRUE(screen->isLoaded());
+    EXPECT_EQ(screen->exclusions(), (QList<ScanExclusionEntry>{dated, undated}));
+    auto detail = [screen](const ScanExclusionEntry& e) {
+        QWidget* row = screen->exclusionRow(e);
+        auto* label =
+            row ? row->findChild<QLabel*>(QStringLiteral("scan-exclusion-detail:") + exclusionIdentityKey(e)) : nullptr;
+        return label ? label->text() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(detail(undated), QStringLiteral("Folder from Remove and ignore"));
+    EXPECT_EQ(detail(dated), QStringLiteral("Typed pattern · Added Nov 14, 2023"));
+    EXPECT_EQ(screen->exclusionRow(dated)->findChild<IconButton*>()->toolTip(), QStringLiteral("Remove exclusion"));
+
+    screen->exclusionInput()->setText(QStringLiteral(" Downloads "));
+    screen->addExclusionButton()->click();
+    QTRY_VERIFY(shownNotices(window).contains(QStringLiteral("Exclusion added")));
+    EXPECT_TRUE(screen->exclusionInput()->text().isEmpty());
+    ASSERT_EQ(screen->exclusions().size(), 3);
+    const ScanExclusionEntry typed = screen->exclusions().first();
+    EXPECT_EQ(typed.value, QStringLiteral("Downloads"));
+    EXPECT_EQ(detail(typed).left(22), QStringLiteral("Typed pattern · Added "));
+
+    // Keys of typed entries ignore case.
+    screen->exclusionInput()->setText(QStringLiteral("downloads"));
+    syncWait(screen->addTypedExclusion());
+    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Already on the list")));
+    EXPECT_EQ(screen->exclusionInput()->text(), QStringLiteral("downloads"));
+    EXPECT_EQ(screen->exclusions().size(), 3);
+
+    answerNextDialog<ContentDialog>(window, QStringLiteral("Cancel"));
+    syncWait(screen->confirmRemoveExclusion(typed));
+    EXPECT_EQ(screen->exclusions().size(), 3);
+    QStringList asked;
+    QTimer::singleShot(20, [this, &asked] {
+        if (auto* d = window->findChild<ContentDialog*>())
+            for (QLabel* label : d->findChildren<QLabel*>())
+                asked << label->text();
+    });
+    answerNextDialog<ContentDialog>(window, QStringLiteral("Remove"));
+    syncWait(screen->confirmRemoveExclusion(typed));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Remove exclusion?"))) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral(
+        "\"Downloads\" comes off the exclusions list. Files and folders matching it are scanned again.")))
+        << asked.join(u'|').toStdString();
+    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Exclusion removed")));
+    EXPECT_EQ(screen->exclusions(), (QList<ScanExclusionEntry>{dated, undated}));
+    EXPECT_EQ(screen->exclusionRow(typed), nullptr);
+    EXPECT_EQ(
+        decodeScanExclusionEntries(prefs.getString(QString::fromLatin1(kScanExclusionEntriesKey)).value_or(QString())),
+        (QList<ScanExclusionEntry>{undated, dated}));
+}
+
 // The page starts the browser's upkeep once, after its first frame; the
 // clean-up's notices reach the page through the given sink.
 TEST_F(ScreenFixture, OpeningThePageHandsTheUpkeepToTheGate)
@@ -607,6 +668,72 @@ TEST_F(ScreenFixture, TheSubtitleManagerIsMadeWhenItsEntryIsFirstChosen)
     EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("subtitle-manager-stand")), nullptr);
     VestibraStorageScreen without(VestibraStorageLinks{});
     EXPECT_FALSE(without.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"))->keys().contains("subtitles"));
+}
+
+TEST_F(ScreenFixture, MissingEpisodesSitsAfterNeedsReviewAndIsMadeWhenFirstChosen)
+{
+    VestibraStorageLinks l;
+    l.onboardingCompleted = [] { return std::optional<bool>(true); };
+    const auto stand = [](QWidget* parent) { return new QWidget(parent); };
+    l.makeNeedsReviewPage = stand;
+    l.makeDuplicatesPage = stand;
+    int made = 0;
+    l.makeMissingEpisodesPage = [&made](QWidget* parent) {
+        ++made;
+        auto* page = new QWidget(parent);
+        page->setObjectName(QStringLiteral("missing-episodes-stand"));
+        return page;
+    };
+    VestibraStorageScreen screen(l);
+    screen.setRoots({root(1, QStringLiteral("/media/tv"))});
+    auto* navigation = screen.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"));
+    ASSERT_NE(navigation, nullptr);
+    const QStringList keys = navigation->keys();
+    const qsizetype at = keys.indexOf(QStringLiteral("missing_episodes"));
+    ASSERT_GE(at, 1);
+    EXPECT_EQ(keys.at(at - 1), QStringLiteral("review"));
+    EXPECT_EQ(keys.at(at + 1), QStringLiteral("duplicates"));
+    EXPECT_EQ(made, 0);
+    navigation->setCurrentKey(QStringLiteral("missing_episodes"));
+    emit navigation->currentChanged(QStringLiteral("missing_episodes"));
+    emit navigation->currentChanged(QStringLiteral("missing_episodes"));
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("missing-episodes-stand")), nullptr);
+}
+
+TEST_F(ScreenFixture, PagesNamedByTheDashboardOpenWhenTheBuildHasThem)
+{
+    VestibraStorageLinks l;
+    l.onboardingCompleted = [] { return std::optional<bool>(true); };
+    const auto stand = [](const char* name) {
+        return [name](QWidget* parent) {
+            auto* page = new QWidget(parent);
+            page->setObjectName(QString::fromLatin1(name));
+            return page;
+        };
+    };
+    l.makeSubtitleManagerPage = stand("subtitles-stand");
+    l.makeMatchCheckerPage = stand("match-checker-stand");
+    l.makeMaintenancePage = stand("maintenance-stand");
+    VestibraStorageScreen screen(l);
+    screen.setRoots({root(1, QStringLiteral("/media/tv"))});
+    auto* navigation = screen.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"));
+    ASSERT_NE(navigation, nullptr);
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {{"Subtitles", "subtitles"},
+                 {"Match Checker", "match_checker"},
+                 {"Maintenance", "maintenance"},
+                 {"TV Shows", "tv"}};
+    for (const auto& c : cases) {
+        screen.showPage(QString::fromLatin1(c.name));
+        EXPECT_EQ(navigation->currentKey(), QString::fromLatin1(c.key)) << c.name;
+    }
+    EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("subtitles-stand")), nullptr);
+    // A tab this build has no page for leaves the current one.
+    screen.showPage(QStringLiteral("Playlists"));
+    EXPECT_EQ(navigation->currentKey(), QStringLiteral("tv"));
 }
 
 TEST(RenderShots, VestibraScreens)

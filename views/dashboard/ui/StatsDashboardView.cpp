@@ -2,6 +2,23 @@
 #include "views/dashboard/ui/StatsDashboardView.h"
 
 #include "core/log/Log.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/RevealInFileManager.h"
+#include "jobs/scheduler/ScheduledJobsNotifier.h"
+#include "library/storage/StorageHealth.h"
+#include "naming/engine/ComplianceCache.h"
+#include "core/ui/DesktopChooser.h"
+#include "core/work/PoolRun.h"
+#include "library/metadata/UnmappedSeries.h"
+#include "views/dashboard/LibraryListExport.h"
+#include "views/dashboard/ui/CustomCardViews.h"
+#include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/DashboardEditorDialog.h"
+#include "views/dashboard/ui/DashboardSections.h"
+#include "views/explorer/ui/FileDrillControls.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
@@ -10,17 +27,25 @@
 #include "core/ui/ProgressRing.h"
 #include "database/state/DatabaseProviders.h"
 #include "views/dashboard/LibraryHistory.h"
+#include "views/dashboard/FfprobeInstallStatus.h"
+#include "views/dashboard/StatsSummary.h"
 #include "views/dashboard/StatusTones.h"
-#include "views/settings/ui/BarChartCard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QFormLayout>
+#include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QThreadPool>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pel::dashboard {
@@ -28,16 +53,6 @@ namespace pel::dashboard {
 namespace {
 
 const QString kSource = QStringLiteral("StatsDashboardView");
-
-QList<BarChartItem> barsOf(const db::CountBreakdown& b)
-{
-    QList<BarChartItem> out;
-    for (const auto& [label, count] : b.entries())
-        out << BarChartItem{label, double(count), std::nullopt};
-    std::stable_sort(out.begin(), out.end(),
-                     [](const BarChartItem& a, const BarChartItem& c) { return a.value > c.value; });
-    return out;
-}
 
 QLabel* textLabel(const QString& text, const QColor& colour, double points, bool bold, QWidget* parent)
 {
@@ -61,80 +76,842 @@ struct StatsDashboardView::Data {
     QList<db::StatsSnapshotRow> snapshots;
     QMap<QString, qint64> months;
     QMap<int, qint64> years;
+    QList<db::TrackRecordEntry> activity;  // newest first
 };
 
-TrendChart::TrendChart(QList<QPair<QString, double>> points, QWidget* parent)
-    : QWidget(parent), m_points(std::move(points))
-{
-    setMinimumHeight(140);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
+namespace {
 
-QSize TrendChart::sizeHint() const
-{
-    return {480, 160};
-}
+const QList<db::LibraryEpisode> kNoDashboardEpisodes;
+// Below this width the header's commands share one menu.
+constexpr int kNarrowDashboardWidth = 640;
+const QList<db::LibraryMovie> kNoDashboardMovies;
 
-void TrendChart::paintEvent(QPaintEvent*)
-{
-    const AppPalette& palette = KitTheme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor muted = toQColor(palette.mutedTextColor());
-    const QRectF plot = QRectF(rect()).adjusted(36, 8, -12, -24);
-    p.setPen(QPen(toQColor(palette.borderColor()), 1));
-    p.drawLine(plot.bottomLeft(), plot.bottomRight());
-    if (m_points.isEmpty()) {
-        p.setPen(muted);
-        p.drawText(plot, Qt::AlignCenter, QStringLiteral("No data yet"));
-        return;
-    }
-    double top = 1;
-    for (const auto& pt : m_points)
-        top = std::max(top, pt.second);
-    top *= 1.15;
-    const auto at = [&](int i) {
-        const double x =
-            m_points.size() == 1 ? plot.center().x() : plot.left() + plot.width() * i / double(m_points.size() - 1);
-        return QPointF(x, plot.bottom() - plot.height() * m_points[i].second / top);
-    };
-    QPainterPath line;
-    QPainterPath area;
-    area.moveTo(at(0).x(), plot.bottom());
-    for (int i = 0; i < m_points.size(); ++i) {
-        i == 0 ? line.moveTo(at(i)) : line.lineTo(at(i));
-        area.lineTo(at(i));
-    }
-    area.lineTo(at(int(m_points.size()) - 1).x(), plot.bottom());
-    QColor accent = toQColor(KitTheme::current().kitAccent());
-    QColor fill = accent;
-    fill.setAlphaF(0.18);
-    p.fillPath(area, fill);
-    p.setPen(QPen(accent, 2));
-    p.drawPath(line);
-    p.setPen(muted);
-    QFont small = font();
-    small.setPointSizeF(8);
-    p.setFont(small);
-    p.drawText(QRectF(0, plot.top() - 6, 32, 14), Qt::AlignRight, compactNumberLabel(top / 1.15));
-    const int step = std::max(1, int(m_points.size()) / 6);
-    for (int i = 0; i < m_points.size(); i += step)
-        p.drawText(QRectF(at(i).x() - 40, plot.bottom() + 4, 80, 16), Qt::AlignHCenter, m_points[i].first);
-}
+}  // namespace
 
 StatsDashboardView::StatsDashboardView(DashboardLinks links, QWidget* parent)
     : QWidget(parent), m_links(links), m_data(std::make_unique<Data>())
 {
     setObjectName(QStringLiteral("stats-dashboard"));
+    m_state.viewCreatedAt = now();
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     connect(&KitTheme::current(), &KitTheme::changed, this, [this] { rebuild(); });
+    // The connection ends with the view, so a closed view no longer listens.
+    connect(&ffprobeInstallStatus(), &FfprobeInstallStatus::changed, this, [this] { rebuild(); });
+    if (m_links.followFfprobeInstall)
+        m_links.followFfprobeInstall(this, [](const FfprobeInstallState& state) {
+            if (ffprobeInstallStatus().state() != state)
+                ffprobeInstallStatus().set(state);
+        });
+    if (m_links.followFileData)
+        m_links.followFileData(this, [this] { readFileDataPending(); });
     if (m_links.providers) {
         connect(&m_links.providers->statsSummary(), &FutureProviderBase::invalidated, this, [this] { reload(); });
         connect(&m_links.providers->statsSnapshots(), &FutureProviderBase::invalidated, this, [this] { reload(); });
     }
+    if (m_links.complianceReport)
+        connect(m_links.complianceReport, &ComplianceReportState::changed, this, [this] { rebuild(); });
+    if (m_links.scheduler)
+        m_jobs = new jobs::ScheduledJobsNotifier(*m_links.scheduler, std::chrono::seconds(5), this);
+    loadRunStamps();
+    followRows();
+    if (m_links.followServers)
+        m_links.followServers(
+            this, [this](const std::optional<QList<db::ServerConnectionRow>>& rows) { refreshServerWatch(rows); });
     rebuild();
     reload();
+    checkFfprobe();
+    readFileDataPending();
+    loadCachedComplianceReport();
+}
+
+QCoro::Task<> StatsDashboardView::loadCachedComplianceReport()
+{
+    ComplianceReportState* held = m_links.complianceReport;
+    if (!held || held->value() || m_links.appDataFolder.isEmpty())
+        co_return;
+    QPointer<ComplianceReportState> guard(held);
+    std::optional<ComplianceReport> cached = co_await ComplianceCacheService::read(m_links.appDataFolder);
+    // A check that ended while the cache was read holds the newer report.
+    if (cached && guard && !guard->value())
+        guard->set(std::move(cached));
+}
+
+QDateTime StatsDashboardView::now() const
+{
+    return m_links.now ? m_links.now() : QDateTime::currentDateTime();
+}
+
+void StatsDashboardView::loadRunStamps()
+{
+    PreferencesAccess* prefs = m_links.preferences;
+    if (!prefs)
+        return;
+    const auto stamp = [prefs](const char* key) -> std::optional<QDateTime> {
+        const std::optional<qint64> ms = prefs->getInt(QString::fromLatin1(key));
+        if (!ms || *ms <= 0)
+            return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(*ms);
+    };
+    m_state.lastComplianceCheckAt = stamp("vtb_last_compliance_scan_ms");
+    m_state.complianceFileCountAtCheck = prefs->getInt(QStringLiteral("vtb_last_compliance_scan_file_count"));
+    m_state.lastIntegrityScanAt = stamp("vtb_last_integrity_scan_ms");
+    m_state.integrityFileCountAtScan = prefs->getInt(QStringLiteral("vtb_last_integrity_scan_file_count"));
+    m_state.collapsedSections =
+        prefs->getStringList(QStringLiteral("dashboard_collapsed_sections")).value_or(QStringList());
+}
+
+void StatsDashboardView::followRows()
+{
+    if (!m_links.providers || !m_links.providers->database.hasValue())
+        return;
+    auto& episodes = m_links.providers->libraryEpisodes();
+    auto& movies = m_links.providers->libraryMovies();
+    // New or changed rows can change what the file-data pass has left to read.
+    connect(&episodes, &StreamProviderBase::valueChanged, this, [this] {
+        rebuild();
+        readFileDataPending();
+    });
+    connect(&movies, &StreamProviderBase::valueChanged, this, [this] {
+        rebuild();
+        readFileDataPending();
+    });
+    episodes.listen();
+    movies.listen();
+}
+
+ServerHealthView StatsDashboardView::serverHealth() const
+{
+    return m_links.serverHealth ? m_links.serverHealth() : ServerHealthView{};
+}
+
+QCoro::Task<> StatsDashboardView::refreshServerWatch(std::optional<QList<db::ServerConnectionRow>> rows)
+{
+    const int read = ++m_serverWatchReads;
+    QPointer<StatsDashboardView> self(this);
+    QMap<QString, ServerWatchFigures> figures;
+    if (rows && !rows->isEmpty() && m_links.database) {
+        try {
+            figures = co_await serverWatchStats(*m_links.database, 30, now());
+        } catch (const std::exception& e) {
+            logLine(QStringLiteral("StatsDashboardView"),
+                    QStringLiteral("server watch figures failed — ") + QString::fromUtf8(e.what()));
+        }
+    }
+    // A later change already started a newer read.
+    if (!self || read != m_serverWatchReads)
+        co_return;
+    m_serverWatch = rows ? serverWatchOverview(*rows, figures) : QList<ServerWatchEntry>();
+    rebuild();
+}
+
+QCoro::Task<> StatsDashboardView::installFfprobe()
+{
+    FfprobeInstallStatus& status = ffprobeInstallStatus();
+    if (status.state().busy || !m_links.installFfprobe)
+        co_return;
+    QPointer<StatsDashboardView> self(this);
+    // The library browser keeps a left dashboard, hidden: it tells nothing then.
+    const std::function<bool()> shown = [self] { return self && self->isVisible(); };
+    if (shown())
+        ScreenNotices(this).notice(
+            NoticeSeverity::Info, QStringLiteral("Installing FFprobe…"),
+            QStringLiteral("Verifying and installing the signed package. You can leave this page — it keeps going."));
+    const std::function<QCoro::Task<int>()> install = m_links.installFfprobe;
+    const std::function<QCoro::Task<int>()> backfill = m_links.backfillCodecData;
+    db::DatabaseProviders* providers = m_links.providers;
+    int installed = 0;
+    try {
+        installed = co_await install();
+    } catch (const std::exception& e) {
+        FfprobeInstallState failed;
+        failed.error = QString::fromUtf8(e.what());
+        status.set(failed);
+    }
+    if (installed <= 0) {
+        const std::optional<QString> error = status.state().error;
+        if (shown() && error) {
+            auto* bar = new NoticeBar(NoticeSeverity::Error, QStringLiteral("FFprobe install failed"),
+                                      new CopyableErrorText(*error, 11));
+            bar->setClosable(true);
+            ScreenNotices(this).show(bar);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (shown()) {
+        ScreenNotices(this).notice(
+            NoticeSeverity::Success, QStringLiteral("FFprobe installed — running codec analysis"),
+            QStringLiteral("Backfilling codec and resolution data for existing library items..."));
+        if (backfill) {
+            try {
+                const int filled = co_await backfill();
+                if (shown() && filled > 0)
+                    ScreenNotices(this).notice(NoticeSeverity::Success, codecDataNoticeTitle(filled));
+            } catch (const std::exception& e) {
+                logLine(kSource,
+                        QStringLiteral("FFprobe post-install backfill failed: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (!self)
+            co_return;
+        if (providers)
+            providers->statsSummary().invalidate();
+    }
+    // Looked for again even when hidden: the kept view would otherwise still
+    // offer the installation when the user comes back.
+    co_await checkFfprobe();
+}
+
+QCoro::Task<> StatsDashboardView::readFileDataPending()
+{
+    if (!m_links.fileDataPending)
+        co_return;
+    QPointer<StatsDashboardView> self(this);
+    const std::function<QCoro::Task<qint64>()> read = m_links.fileDataPending;
+    const int generation = ++m_fileDataReads;
+    qint64 pending = 0;
+    try {
+        pending = co_await read();
+    } catch (const std::exception& e) {
+        logLine(kSource, QStringLiteral("StatsDashboardView: file data count failed — ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    // Only the newest read answers; an older one may count rows since changed.
+    if (!self || generation != m_fileDataReads || pending == m_state.fileDataPending)
+        co_return;
+    m_state.fileDataPending = pending;
+    rebuild();
+}
+
+void StatsDashboardView::readMissingFileData()
+{
+    if (m_links.readMissingFileData)
+        m_links.readMissingFileData();
+}
+
+QWidget* StatsDashboardView::fileDataPanel()
+{
+    if (!m_fileDataPanel && m_links.makeFileDataPanel)
+        m_fileDataPanel = m_links.makeFileDataPanel(this);
+    return m_fileDataPanel;
+}
+
+QCoro::Task<> StatsDashboardView::checkFfprobe()
+{
+    if (!m_links.ffprobePresent)
+        co_return;
+    QPointer<StatsDashboardView> self(this);
+    const std::function<QCoro::Task<bool>()> ask = m_links.ffprobePresent;
+    bool present = true;
+    try {
+        present = co_await ask();
+    } catch (const std::exception& e) {
+        logLine(kSource, QStringLiteral("StatsDashboardView: ffprobe check failed — ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_state.ffprobePresent = present;
+    rebuild();
+}
+
+const QList<db::LibraryEpisode>& StatsDashboardView::episodes() const
+{
+    if (m_links.providers && m_links.providers->database.hasValue())
+        if (const auto& v = m_links.providers->libraryEpisodes().value())
+            return *v;
+    return kNoDashboardEpisodes;
+}
+
+const QList<db::LibraryMovie>& StatsDashboardView::movies() const
+{
+    if (m_links.providers && m_links.providers->database.hasValue())
+        if (const auto& v = m_links.providers->libraryMovies().value())
+            return *v;
+    return kNoDashboardMovies;
+}
+
+void StatsDashboardView::dropStaleDerived()
+{
+    // A replaced list is a new shared block; an unchanged one keeps its data.
+    const void* e = episodes().constData();
+    const void* m = movies().constData();
+    if (e == m_derivedEpisodes && m == m_derivedMovies)
+        return;
+    m_derived.clear();
+    m_derivedEpisodes = e;
+    m_derivedMovies = m;
+}
+
+qint64 StatsDashboardView::libraryFileCount() const
+{
+    const db::StatsSummary* s = m_data->summary.get();
+    return s ? s->episodeCount + s->movieCount : 0;
+}
+
+std::optional<ComplianceReport> StatsDashboardView::complianceReport() const
+{
+    return m_links.complianceReport ? m_links.complianceReport->value() : std::nullopt;
+}
+
+bool StatsDashboardView::canRunComplianceCheck() const
+{
+    return scanRunAllowed(m_state.lastComplianceCheckAt, m_state.complianceFileCountAtCheck, libraryFileCount(),
+                          m_state.viewCreatedAt, now());
+}
+
+bool StatsDashboardView::canRunIntegrityScan() const
+{
+    return scanRunAllowed(m_state.lastIntegrityScanAt, m_state.integrityFileCountAtScan, libraryFileCount(),
+                          m_state.viewCreatedAt, now());
+}
+
+namespace {
+
+QCoro::Task<bool> askDashboardQuestion(QWidget* parent, QString title, QString text, QString no, QString yes)
+{
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(title, parent));
+    dialog->setContentText(text);
+    dialog->setMaximumWidth(368);
+    dialog->setCloseButtonText(no);
+    dialog->setPrimaryButtonText(yes);
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    co_return r == ContentDialog::Result::Primary;
+}
+
+QString sortbayQueuedTitle(int n)
+{
+    return filesText(n) + QStringLiteral(" queued");
+}
+
+QString sendAllQuestion(qsizetype n)
+{
+    return QStringLiteral("This will add %1 non-compliant files to the Sortbay queue for renaming.").arg(n);
+}
+
+QString sortbayQueuedText(int n)
+{
+    return filesText(n) + QStringLiteral(
+                              " added to the Sortbay. They are being processed in the background.\n\n"
+                              "Navigate to the Sortbay now to review?");
+}
+
+QString flaggedQueuedQuestion(int n)
+{
+    return filesText(n, QStringLiteral("flagged file")) +
+           QStringLiteral(" added to the Sortbay. Navigate there now to review?");
+}
+
+void noticeMovedFile(QWidget* view, const QString& path)
+{
+    ScreenNotices(view).notice(NoticeSeverity::Warning, QStringLiteral("Could not open the folder"),
+                               path + QStringLiteral(" is no longer where the library expects it. A rescan will "
+                                                     "update the location."));
+}
+
+void noticeNothingToRename(QWidget* view, std::function<void()> openIntegrity)
+{
+    auto* open = new KitButton(QStringLiteral("Open File integrity"), KitButton::Kind::Standard);
+    NoticeBar* bar = ScreenNotices(view).show(new NoticeBar(
+        NoticeSeverity::Warning, QStringLiteral("Nothing here can be renamed"),
+        QStringLiteral("These files are missing or will not open, so a rename would not help. Unreadable files "
+                       "shows what the probe said about each one, and can re-check or delete it."),
+        open));
+    QObject::connect(open, &QPushButton::clicked, view, [openIntegrity, bar = QPointer<NoticeBar>(bar)] {
+        if (bar)
+            emit bar->closeRequested();
+        openIntegrity();
+    });
+}
+
+void noticeDashboardFailure(QWidget* view, const QString& title, const QString& next, const QString& error)
+{
+    postAppNotice(view, title, next, error);
+}
+
+void noticeSavedList(QWidget* view, const QString& path)
+{
+    auto* open = new KitButton(QStringLiteral("Open folder"), KitButton::Kind::Standard);
+    ScreenNotices(view).show(
+        new NoticeBar(NoticeSeverity::Success, QStringLiteral("Library list exported"), path, open));
+    QObject::connect(open, &QPushButton::clicked, open, [path] { revealInFileManager(path, RevealOptions()); });
+}
+
+// The format picker of "Export library"; the choice lives only while it is open.
+ContentDialog* exportDialog(QWidget* parent, ComboBox** format)
+{
+    auto* dialog = new ContentDialog(QStringLiteral("Export library"), parent);
+    dialog->setMaximumWidth(368);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Format"), body));
+    *format = new ComboBox(body);
+    (*format)->setObjectName(QStringLiteral("export-format"));
+    (*format)->addItems({QStringLiteral("CSV"), QStringLiteral("JSON")});
+    row->addWidget(*format, 1);
+    col->addLayout(row);
+    col->addWidget(new QLabel(QStringLiteral("You choose where to save it next."), body));
+    dialog->setContent(body);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setPrimaryButtonText(QStringLiteral("Export"));
+    return dialog;
+}
+
+ContentDialog* lastBackupDialog(QWidget* parent, const LastBackupView& b)
+{
+    const AppPalette& pal = KitTheme::of(parent);
+    const bool dark = pal.brightness() == Brightness::Dark;
+    const QColor green = dark ? QColor(0x66, 0xBB, 0x6A) : QColor(0x2E, 0x7D, 0x32);
+    const QColor red = dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C);
+    auto* dialog = new ContentDialog(QStringLiteral("Last backup"), parent);
+    dialog->setMaximumWidth(520);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    const auto row = [&](const QString& label, const QString& value, QColor colour = QColor()) {
+        auto* line = new QHBoxLayout;
+        QLabel* l = dashboardText(label, toQColor(pal.mutedTextColor()), 9.5, 400, body);
+        l->setFixedWidth(120);
+        line->addWidget(l);
+        line->addWidget(
+            dashboardText(value, colour.isValid() ? colour : toQColor(pal.primaryTextColor()), 9.5, 400, body), 1);
+        col->addLayout(line);
+    };
+    const auto heading = [&](const QString& text) {
+        col->addSpacing(8);
+        col->addWidget(dashboardText(text, toQColor(pal.primaryTextColor()), 10.5, 600, body));
+    };
+    row(QStringLiteral("Date"), b.date);
+    row(QStringLiteral("Encrypted"), b.encrypted ? QStringLiteral("Yes") : QStringLiteral("No"));
+    heading(QStringLiteral("Totals"));
+    row(QStringLiteral("Episodes"), QString::number(b.episodes));
+    row(QStringLiteral("Movies"), QString::number(b.movies));
+    row(QStringLiteral("Series"), QString::number(b.series));
+    if (b.changes) {
+        heading(QStringLiteral("Changes since previous backup"));
+        const QStringList names{QStringLiteral("Episodes"), QStringLiteral("Movies"), QStringLiteral("Series")};
+        for (int i = 0; i < 3; ++i) {
+            const BackupChangeRow c = (*b.changes)[i];
+            auto* line = new QHBoxLayout;
+            QLabel* l = dashboardText(names[i], toQColor(pal.mutedTextColor()), 9.5, 400, body);
+            l->setFixedWidth(120);
+            line->addWidget(l);
+            if (c.added == 0 && c.removed == 0)
+                line->addWidget(
+                    dashboardText(QStringLiteral("No changes"), toQColor(pal.secondaryTextColor()), 9.5, 400, body));
+            if (c.added > 0)
+                line->addWidget(dashboardText(QStringLiteral("+%1").arg(c.added), green, 9.5, 600, body));
+            if (c.removed > 0)
+                line->addWidget(dashboardText(QStringLiteral("-%1").arg(c.removed), red, 9.5, 600, body));
+            line->addStretch(1);
+            col->addLayout(line);
+        }
+    }
+    col->addSpacing(8);
+    QLabel* path = dashboardText(b.manifestPath, toQColor(pal.mutedTextColor()), 8, 400, body);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(path);
+    scroll->setWidget(body);
+    dialog->setContent(scroll);
+    dialog->setCloseButtonText(QStringLiteral("Close"));
+    return dialog;
+}
+
+void warnDashboard(QWidget* view, const QString& title)
+{
+    ScreenNotices(view).notice(NoticeSeverity::Warning, title);
+}
+
+}  // namespace
+
+QCoro::Task<> StatsDashboardView::runComplianceCheck()
+{
+    if (!canRunComplianceCheck() || !m_links.runComplianceCheck || m_state.complianceRunning)
+        co_return;
+    QPointer<StatsDashboardView> self(this);
+    m_state.complianceRunning = true;
+    rebuild();
+    const std::function<QCoro::Task<ComplianceReport>()> check = m_links.runComplianceCheck;
+    PreferencesAccess* prefs = m_links.preferences;
+    try {
+        co_await check();
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        logLine(kSource, QStringLiteral("StatsDashboardView: compliance check failed — ") + error);
+        if (!self)
+            co_return;
+        m_state.complianceRunning = false;
+        rebuild();
+        noticeDashboardFailure(
+            this, QStringLiteral("Could not check your library against the naming rules"),
+            QStringLiteral("Check the drives your library lives on are connected, then run the check again."), error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QDateTime finished = now();
+    const qint64 count = libraryFileCount();
+    if (prefs) {
+        prefs->setLater(QStringLiteral("vtb_last_compliance_scan_ms"), finished.toMSecsSinceEpoch());
+        prefs->setLater(QStringLiteral("vtb_last_compliance_scan_file_count"), count);
+    }
+    m_state.complianceRunning = false;
+    m_state.lastComplianceCheckAt = finished;
+    m_state.complianceFileCountAtCheck = count;
+    rebuild();
+}
+
+QCoro::Task<> StatsDashboardView::sendNonCompliantToSortbay()
+{
+    const std::optional<ComplianceReport> report = complianceReport();
+    if (!report || report->deviations.isEmpty() || !m_links.sendToSortbay)
+        co_return;
+    QStringList paths;
+    for (const ComplianceDeviation& d : report->deviations)
+        paths << d.filePath;
+    QPointer<StatsDashboardView> self(this);
+    const bool send =
+        co_await askDashboardQuestion(this, QStringLiteral("Send to Sortbay"), sendAllQuestion(paths.size()),
+                                      QStringLiteral("Cancel"), QStringLiteral("Send"));
+    if (!send || !self)
+        co_return;
+    const std::function<QCoro::Task<int>(QStringList)> queue = m_links.sendToSortbay;
+    const int queued = co_await queue(paths);
+    if (!self)
+        co_return;
+    const bool go = co_await askDashboardQuestion(this, sortbayQueuedTitle(queued), sortbayQueuedText(queued),
+                                                  QStringLiteral("Stay here"), QStringLiteral("Go to Sortbay"));
+    if (go && self && m_links.goBack)
+        m_links.goBack();
+}
+
+QCoro::Task<> StatsDashboardView::runSmartPurge()
+{
+    if (m_state.smartPurgeRunning || !m_links.smartPurge)
+        co_return;
+    QPointer<StatsDashboardView> self(this);
+    m_state.smartPurgeRunning = true;
+    rebuild();
+    const std::function<QCoro::Task<SmartPurgeResult>()> purge = m_links.smartPurge;
+    std::optional<SmartPurgeResult> result;
+    try {
+        result = co_await purge();
+    } catch (const std::exception& e) {
+        if (self)
+            noticeDashboardFailure(
+                this, QStringLiteral("Could not finish the smart purge"),
+                QStringLiteral("Check the drives your library lives on are connected, then run it again."),
+                QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    m_state.smartPurgeRunning = false;
+    rebuild();
+    if (!result)
+        co_return;
+    const SmartPurgeNotice n = smartPurgeNotice(*result);
+    ScreenNotices(this).notice(n.clean ? NoticeSeverity::Success : NoticeSeverity::Warning, n.title, n.text);
+}
+
+QCoro::Task<> StatsDashboardView::runIntegrityScan()
+{
+    if (!canRunIntegrityScan() || !m_links.integrityScan || m_state.integrityRunning)
+        co_return;
+    QPointer<StatsDashboardView> self(this);
+    m_state.integrityRunning = true;
+    m_state.integrityDone = 0;
+    m_state.integrityTotal = 0;
+    rebuild();
+    auto tally = std::make_shared<SkippedRootsTally>();
+    const std::function<void(int, int)> progress = [self](int done, int total) {
+        if (!self)
+            return;
+        DashboardState& st = self->m_state;
+        const qint64 at = self->now().toMSecsSinceEpoch();
+        st.integrityDone = done;
+        st.integrityTotal = total;
+        if (done < total && at - st.integrityProgressShownAt < 250)
+            return;
+        st.integrityProgressShownAt = at;
+        self->rebuild();
+    };
+    const auto scan = m_links.integrityScan;
+    PreferencesAccess* prefs = m_links.preferences;
+    int flagged = 0;
+    try {
+        flagged = co_await scan(progress, tally.get());
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        logLine(kSource, QStringLiteral("StatsDashboardView: integrity scan failed — ") + error);
+        if (!self)
+            co_return;
+        m_state.integrityRunning = false;
+        rebuild();
+        noticeDashboardFailure(
+            this, QStringLiteral("Could not finish the integrity scan"),
+            QStringLiteral("Check the drives your library lives on are connected, then run the scan again."), error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QDateTime finished = now();
+    const qint64 count = libraryFileCount();
+    if (prefs) {
+        prefs->setLater(QStringLiteral("vtb_last_integrity_scan_ms"), finished.toMSecsSinceEpoch());
+        prefs->setLater(QStringLiteral("vtb_last_integrity_scan_file_count"), count);
+    }
+    m_state.integrityRunning = false;
+    m_state.lastIntegrityScanAt = finished;
+    m_state.integrityFileCountAtScan = count;
+    if (m_links.providers)
+        m_links.providers->statsSummary().invalidate();
+    rebuild();
+    const std::optional<QString> skipped = tally->summary();
+    ScreenNotices(this).notice(flagged < 1 && !skipped ? NoticeSeverity::Success : NoticeSeverity::Warning,
+                               integrityCompleteTitle(flagged), skipped.value_or(QString()));
+}
+
+QCoro::Task<> StatsDashboardView::sendFlaggedToSortbay(QList<db::LibraryEpisode> episodes,
+                                                       QList<db::LibraryMovie> movies)
+{
+    QStringList paths;
+    for (const db::LibraryEpisode& e : episodes)
+        if (isRenameableFlag(e.integrityStatus))
+            paths << e.filePath;
+    for (const db::LibraryMovie& m : movies)
+        if (isRenameableFlag(m.integrityStatus))
+            paths << m.filePath;
+    QPointer<StatsDashboardView> self(this);
+    if (paths.isEmpty()) {
+        noticeNothingToRename(this, [self] {
+            if (self)
+                self->openCleanupUnreadableFiles();
+        });
+        co_return;
+    }
+    const std::optional<QStringList> chosen = co_await views::askFilesToSend(this, paths);
+    if (!self || !chosen || chosen->isEmpty() || !m_links.sendToSortbay)
+        co_return;
+    const std::function<QCoro::Task<int>(QStringList)> queue = m_links.sendToSortbay;
+    const int queued = co_await queue(*chosen);
+    if (!self)
+        co_return;
+    const bool go = co_await askDashboardQuestion(this, sortbayQueuedTitle(queued), flaggedQueuedQuestion(queued),
+                                                  QStringLiteral("Stay here"), QStringLiteral("Go to Sortbay"));
+    if (go && self && m_links.goBack)
+        m_links.goBack();
+}
+
+QCoro::Task<> StatsDashboardView::revealFile(QString path)
+{
+    QPointer<StatsDashboardView> self(this);
+    const RevealOptions options;
+    const bool ok = co_await revealInFileManager(path, options);
+    if (ok || !self)
+        co_return;
+    noticeMovedFile(this, path);
+}
+
+void StatsDashboardView::toggleSection(const QString& id)
+{
+    if (m_state.collapsedSections.contains(id))
+        m_state.collapsedSections.removeAll(id);
+    else
+        m_state.collapsedSections << id;
+    rebuild();
+    saveCollapsedSections();
+}
+
+void StatsDashboardView::saveCollapsedSections()
+{
+    if (m_links.preferences)
+        m_links.preferences->setLater(QStringLiteral("dashboard_collapsed_sections"), m_state.collapsedSections);
+}
+
+void StatsDashboardView::selectVestibraTab(const QString& name)
+{
+    if (vestibraTabPosition(name) < 0 || !m_links.showTab)
+        return;
+    m_links.showTab(name);
+}
+
+void StatsDashboardView::openCleanupUnreadableFiles()
+{
+    // The Cleanup view opens on its own sections; its "Unreadable files" one is
+    // reached from there until the view takes a section to open on.
+    selectVestibraTab(QStringLiteral("Cleanup"));
+}
+
+void StatsDashboardView::showFileListDialog(const QString& title,
+                                            const std::function<bool(const db::LibraryEpisode&)>& episodeTest,
+                                            const std::function<bool(const db::LibraryMovie&)>& movieTest)
+{
+    QStringList paths;
+    for (const db::LibraryEpisode& e : episodes())
+        if (!episodeTest || episodeTest(e))
+            paths << e.filePath;
+    for (const db::LibraryMovie& m : movies())
+        if (!movieTest || movieTest(m))
+            paths << m.filePath;
+    auto* dialog = new ContentDialog(fileListTitle(title, paths.size()), this);
+    dialog->setObjectName(QStringLiteral("dashboard-file-list"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* list = new QListView;
+    list->setModel(new QStringListModel(paths, list));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setMinimumSize(560, 320);
+    dialog->setContent(list);
+    dialog->setCloseButtonText(QStringLiteral("Close"));
+    dialog->show();
+}
+
+QCoro::Task<> StatsDashboardView::ignoreOversized(QString path, QString fileName)
+{
+    QPointer<StatsDashboardView> self(this);
+    if (!m_links.database)
+        co_return;
+    db::IgnoredFile row;
+    row.id = 0;
+    row.filePath = path;
+    row.reason = QStringLiteral("oversized");
+    row.ignoredAt = now();
+    try {
+        co_await m_links.database->upsertIgnoredFile(row);
+    } catch (const std::exception& e) {
+        logLine(kSource, QStringLiteral("StatsDashboardView: ignore failed — ") + QString::fromUtf8(e.what()));
+        if (self)
+            noticeDashboardFailure(this, QStringLiteral("Could not ignore the file"),
+                                   QStringLiteral("Try again in a moment."), QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    ScreenNotices(this).notice(NoticeSeverity::Info, QStringLiteral("Ignored: ") + fileName);
+}
+
+QCoro::Task<> StatsDashboardView::customize()
+{
+    QPointer<StatsDashboardView> self(this);
+    ScopedDialog<DashboardEditorDialog> dialog(new DashboardEditorDialog(m_pages, m_activePageId, this));
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    if (!self || !dialog.get())
+        co_return;
+    if (r == ContentDialog::Result::Primary) {
+        const QList<DashboardPage> pages = dialog->state().pages();
+        const QString id = dialog->state().current().id;
+        co_await applyEditorResult(pages, id);
+    } else if (r == ContentDialog::Result::Secondary && m_links.preferences) {
+        DashboardPagesService service(*m_links.preferences);
+        co_await service.resetToDefaults();
+        if (!self)
+            co_return;
+        m_activePageId = QStringLiteral("overview");
+        co_await reload();
+    }
+}
+
+QCoro::Task<> StatsDashboardView::applyEditorResult(QList<DashboardPage> pages, QString activePageId)
+{
+    m_pages = pages;
+    m_activePageId = activePageId;
+    rebuild();
+    if (!m_links.preferences)
+        co_return;
+    DashboardPagesService service(*m_links.preferences);
+    co_await service.savePages(pages);
+    co_await service.saveActivePageId(activePageId);
+}
+
+QCoro::Task<> StatsDashboardView::exportLibrary()
+{
+    QPointer<StatsDashboardView> self(this);
+    ComboBox* format = nullptr;
+    ScopedDialog<ContentDialog> dialog(exportDialog(this, &format));
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    if (r != ContentDialog::Result::Primary || !self || !dialog.get())
+        co_return;
+    const bool json = format->currentIndex() == 1;
+    co_await saveLibraryList(json);
+}
+
+QCoro::Task<> StatsDashboardView::saveLibraryList(bool json)
+{
+    QPointer<StatsDashboardView> self(this);
+    const QString title = QStringLiteral("Save the library list");
+    const QString suggested = libraryListFileName(todayYmd(), json);
+    std::optional<QString> chosen;
+    if (m_links.chooseSaveFile) {
+        const auto choose = m_links.chooseSaveFile;
+        chosen = co_await choose(this, title, suggested);
+    } else {
+        chosen = co_await chooseFileToSave(this, title, suggested);
+    }
+    if (!chosen || chosen->trimmed().isEmpty() || !self)
+        co_return;
+    const QList<db::LibraryEpisode> episodes = this->episodes();
+    const QList<db::LibraryMovie> movies = this->movies();
+    const QString path = *chosen;
+    const std::function<FsResult()> write = [episodes, movies, path, json] {
+        const QString text = json ? libraryListJson(episodes, movies) : libraryListCsv(episodes, movies);
+        return writeTextFileAtomically(path, text);
+    };
+    QString error;
+    try {
+        const FsResult written = co_await runInPool(write);
+        if (!written.ok())
+            error = written.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        logLine(kSource, QStringLiteral("StatsDashboardView: export failed — ") + error);
+        if (self)
+            noticeDashboardFailure(this, QStringLiteral("Could not export the list"),
+                                   QStringLiteral("Pick a folder you can write to, then export again."), error);
+        co_return;
+    }
+    logLine(kSource, QStringLiteral("StatsDashboardView: exported %1 items (%2)")
+                         .arg(episodes.size() + movies.size())
+                         .arg(json ? QStringLiteral("JSON") : QStringLiteral("CSV")));
+    if (self)
+        noticeSavedList(this, path);
+}
+
+QCoro::Task<> StatsDashboardView::viewLastBackup()
+{
+    QPointer<StatsDashboardView> self(this);
+    const QString folder = m_links.preferences
+                               ? m_links.preferences->getString(QStringLiteral("vtb_backup_folder")).value_or(QString())
+                               : QString();
+    if (folder.isEmpty()) {
+        warnDashboard(this, QStringLiteral("No backup folder configured — set it in Vestibra settings"));
+        co_return;
+    }
+    const std::function<std::optional<LastBackupView>()> read = [folder] { return readLastBackup(folder); };
+    const std::optional<LastBackupView> backup = co_await runInPool(read);
+    if (!self)
+        co_return;
+    if (!backup) {
+        warnDashboard(this, QStringLiteral("No backup found in the configured backup folder"));
+        co_return;
+    }
+    ScopedDialog<ContentDialog> dialog(lastBackupDialog(this, *backup));
+    dialog->setObjectName(QStringLiteral("last-backup"));
+    co_await askAwaited(dialog.get());
+}
+
+void StatsDashboardView::showFilesWithValue(const QString& title, const QString& field, const QString& value)
+{
+    showFileListDialog(
+        title, [field, value](const db::LibraryEpisode& e) { return rowHasValue(e, field, value); },
+        [field, value](const db::LibraryMovie& m) { return rowHasValue(m, field, value); });
 }
 
 StatsDashboardView::~StatsDashboardView() = default;
@@ -143,6 +920,7 @@ QCoro::Task<> StatsDashboardView::reload()
 {
     QPointer<StatsDashboardView> self(this);
     const DashboardLinks links = m_links;
+    ++m_reloads;
     Data next;
     if (links.providers) {
         try {
@@ -150,21 +928,34 @@ QCoro::Task<> StatsDashboardView::reload()
         } catch (const std::exception& e) {
             next.error = QString::fromUtf8(e.what());
         }
+        // A view that went away starts no further reads.
+        if (!self)
+            co_return;
         try {
             next.snapshots = co_await links.providers->statsSnapshots().read();
         } catch (const std::exception&) {
             // The growth chart goes without; the rest of the page stands.
         }
+        if (!self)
+            co_return;
     }
     if (links.database) {
         try {
             next.months = co_await countFilesByCreationMonth(*links.database);
+            if (!self)
+                co_return;
             next.years = co_await countFilmsByReleaseYear(*links.database);
+            if (!self)
+                co_return;
+            next.activity = co_await links.database->selectRecords<db::TrackRecordEntry>(
+                QStringLiteral("ORDER BY changed_at DESC"));
         } catch (const std::exception& e) {
             logLine(kSource,
                     QStringLiteral("StatsDashboardView: growth counts failed: ") + QString::fromUtf8(e.what()));
         }
     }
+    if (!self)
+        co_return;
     QList<DashboardPage> pages = builtInDashboardPages();
     if (links.preferences) {
         DashboardPagesService service(*links.preferences);
@@ -172,6 +963,7 @@ QCoro::Task<> StatsDashboardView::reload()
     }
     if (!self)
         co_return;
+    --m_reloads;
     const bool first = !m_loaded;
     *m_data = std::move(next);
     m_pages = pages;
@@ -197,14 +989,41 @@ QCoro::Task<> StatsDashboardView::backfillFileDates()
         co_return;
     m_backfillResult = updated == 0 ? QStringLiteral("All items already have file dates")
                                     : QStringLiteral("Updated %1 items with file dates").arg(updated);
+    ScreenNotices(this).notice(updated == 0 ? NoticeSeverity::Info : NoticeSeverity::Success, m_backfillResult);
     co_await reload();
+}
+
+void StatsDashboardView::fitHeaderCommands()
+{
+    if (!m_overflow)
+        return;
+    const bool narrow = width() < kNarrowDashboardWidth;
+    for (const QPointer<QWidget>& w : m_headerCommands)
+        if (w)
+            w->setVisible(!narrow);
+    m_overflow->setVisible(narrow);
+}
+
+void StatsDashboardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeaderCommands();
+}
+
+void StatsDashboardView::setTimelineChoices(const TimelineChoices& choices)
+{
+    m_state.timeline = choices;
+    rebuild();
 }
 
 void StatsDashboardView::selectPage(const QString& id)
 {
+    const bool other = id != m_activePageId;
     m_activePageId = id;
     if (m_links.preferences)
         m_links.preferences->setLater(QStringLiteral("dashboard_active_page_id"), id);
+    if (other && m_scroll)
+        m_scroll->verticalScrollBar()->setValue(0);  // another page opens at its top
     rebuild();
 }
 
@@ -220,6 +1039,36 @@ QWidget* StatsDashboardView::card(const QString& title, QWidget* body)
     col->setContentsMargins(16, 12, 16, 14);
     col->setSpacing(8);
     col->addWidget(textLabel(title, toQColor(pal.primaryTextColor()), 12, true, frame));
+    body->setParent(frame);
+    col->addWidget(body);
+    return frame;
+}
+
+QWidget* StatsDashboardView::foldableCard(const QString& sectionId, const QString& title, const QString& icon,
+                                          QWidget* body)
+{
+    const AppPalette& pal = KitTheme::of(this);
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("dashboard-card"));
+    frame->setStyleSheet(QStringLiteral("QFrame#dashboard-card { background: %1; border: 1px solid %2; border-radius: "
+                                        "10px; }")
+                             .arg(toQColor(pal.cardBackgroundColor()).name(), toQColor(pal.borderColor()).name()));
+    auto* col = new QVBoxLayout(frame);
+    col->setContentsMargins(16, 12, 16, 14);
+    col->setSpacing(8);
+    QPointer<StatsDashboardView> self(this);
+    const bool folded = isSectionCollapsed(sectionId);
+    col->addWidget(new CollapsibleSectionHeader(
+        icon, folded, QString(), title,
+        [self, sectionId] {
+            if (self)
+                self->toggleSection(sectionId);
+        },
+        false, {}, frame));
+    if (folded) {
+        delete body;
+        return frame;
+    }
     body->setParent(frame);
     col->addWidget(body);
     return frame;
@@ -258,22 +1107,49 @@ QWidget* StatsDashboardView::captioned(const QString& caption, QWidget* chart)
 
 QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigures& f)
 {
-    const auto bars = [](const db::CountBreakdown& b) { return new BarChartCard(barsOf(b), 8); };
-    if (id == QLatin1String("library_stats")) {
-        QList<QPair<QString, QString>> items{
-            {QStringLiteral("Episodes"), QString::number(f.episodeCount)},
-            {QStringLiteral("Films"), QString::number(f.movieCount)},
-            {QStringLiteral("Home videos"), QString::number(f.homeVideoCount)},
-            {QStringLiteral("Total size"), formatStorageSize(f.totalBytes)},
-            {QStringLiteral("HDR files"), QString::number(f.hdrCount)},
-            {QStringLiteral("Without subtitles"), QString::number(f.filesWithoutSubtitles)},
-        };
-        if (f.fileCountChange)
-            items << QPair<QString, QString>{QStringLiteral("Files since last snapshot"), *f.fileCountChange};
-        if (f.sizeChange)
-            items << QPair<QString, QString>{QStringLiteral("Size since last snapshot"), *f.sizeChange};
-        return card(QStringLiteral("Library stats"), tiles(items));
+    if (id == QLatin1String("audio_issues")) {
+        auto* none = new QWidget(m_sectionHost);
+        none->setFixedSize(0, 0);
+        return none;
     }
+    if (id == QLatin1String("library_diff"))
+        return m_links.makeLibraryChanges ? m_links.makeLibraryChanges(m_sectionHost) : nullptr;
+    if (id == QLatin1String("library_explorer")) {
+        if (!m_links.makeLibraryExplorer)
+            return nullptr;
+        // The explorer scrolls its own table; it gets a screen's height here.
+        QWidget* explorer = m_links.makeLibraryExplorer(m_sectionHost);
+        explorer->setMinimumHeight(520);
+        return explorer;
+    }
+    if (id == QLatin1String("next_actions"))
+        return nextStepsSection(*this, f);
+    if (id == QLatin1String("library_health"))
+        return issuesAndComplianceSection(*this, f);
+    if (id == QLatin1String("compliance_detail"))
+        return complianceDetailsSection(*this, f);
+    if (id == QLatin1String("maintenance")) {
+        QPointer<StatsDashboardView> self(this);
+        jobs::BackgroundMaintenanceScheduler* scheduler = m_links.scheduler;
+        return new MaintenanceCard(
+            m_jobs, m_links.scheduler != nullptr,
+            [self] {
+                if (self)
+                    self->selectVestibraTab(QStringLiteral("Maintenance"));
+            },
+            [scheduler](const QString& jobId) {
+                if (scheduler)
+                    scheduler->runJobNow(jobId);
+            },
+            m_state.maintenanceExpanded,
+            [self](bool open) {
+                if (self)
+                    self->setMaintenanceExpanded(open);
+            },
+            m_sectionHost);
+    }
+    if (id == QLatin1String("library_stats"))
+        return libraryStatsSection(*this, f);
     if (id == QLatin1String("library_health")) {
         return card(QStringLiteral("Library health"),
                     tiles({{QStringLiteral("Checked"), QString::number(f.integrityChecked)},
@@ -281,84 +1157,37 @@ QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigu
                            {QStringLiteral("Flagged"), QString::number(f.integrityFlagged)},
                            {QStringLiteral("Not found"), QString::number(f.integrityFileNotFound)}}));
     }
-    if (id == QLatin1String("media_quality")) {
-        auto* body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(tiles({{QStringLiteral("Good"), QString::number(f.qualityGood)},
-                              {QStringLiteral("Over-compressed"), QString::number(f.qualityOverCompressed)},
-                              {QStringLiteral("Larger than needed"), QString::number(f.qualityLargerThanNeeded)},
-                              {QStringLiteral("Not rated"), QString::number(f.qualityUnknown)}}));
-        auto* row = new QHBoxLayout;
-        row->addWidget(captioned(QStringLiteral("Resolution"), bars(f.resolutionBreakdown)));
-        row->addWidget(captioned(QStringLiteral("Video codec"), bars(f.codecBreakdown)));
-        col->addLayout(row);
-        return card(QStringLiteral("Media quality"), body);
-    }
-    if (id == QLatin1String("library_growth")) {
-        QList<db::StatsSnapshotRow> rows = m_data->snapshots;
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const db::StatsSnapshotRow& a, const db::StatsSnapshotRow& b) { return a.date < b.date; });
-        QList<QPair<QString, double>> points;
-        for (const db::StatsSnapshotRow& r : rows)
-            points << QPair<QString, double>{r.date.toString(QStringLiteral("d MMM")),
-                                             double(r.tvFileCount + r.movieFileCount)};
-        auto* body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(captioned(QStringLiteral("Files at each snapshot"), new TrendChart(points)));
-        db::CountBreakdown years;
-        for (auto it = m_data->years.cbegin(); it != m_data->years.cend(); ++it)
-            years.add(QString::number(it.key()), it.value());
-        QList<BarChartItem> yearBars;
-        for (const auto& [label, count] : years.entries())
-            yearBars << BarChartItem{label, double(count), std::nullopt};
-        col->addWidget(captioned(QStringLiteral("Films by release year"), new BarChartCard(yearBars, 12)));
-        return card(QStringLiteral("Library growth"), body);
-    }
-    if (id == QLatin1String("content_timeline")) {
-        QList<QPair<QString, double>> points;
-        for (auto it = m_data->months.cbegin(); it != m_data->months.cend(); ++it)
-            points << QPair<QString, double>{it.key(), double(it.value())};
-        auto* body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(captioned(QStringLiteral("Files by creation month"), new TrendChart(points)));
-        if (m_links.backfillFileDates) {
-            auto* row = new QHBoxLayout;
-            auto* run = new KitButton(QStringLiteral("Backfill file dates"), KitButton::Kind::Standard, body);
-            run->setObjectName(QStringLiteral("dashboard-backfill-dates"));
-            run->setToolTip(QStringLiteral(
-                "Populate file creation/modification dates for items indexed before this feature was added"));
-            connect(run, &QPushButton::clicked, this, [this] { backfillFileDates(); });
-            row->addWidget(run);
-            if (!m_backfillResult.isEmpty())
-                row->addWidget(
-                    textLabel(m_backfillResult, toQColor(KitTheme::of(this).secondaryTextColor()), 10, false, body));
-            row->addStretch();
-            col->addLayout(row);
-        }
-        return card(QStringLiteral("Content timeline"), body);
-    }
-    if (id == QLatin1String("file_activity")) {
-        return card(QStringLiteral("File activity"),
-                    captioned(QStringLiteral("Watched in the last 30 days"), bars(f.recentWatchSummary)));
-    }
-    if (id == QLatin1String("metadata_servers")) {
-        auto* body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(tiles({{QStringLiteral("Open match issues"), QString::number(f.openMatchIssues)}}));
-        col->addWidget(bars(f.matchStatusBreakdown));
-        return card(QStringLiteral("Metadata and servers"), body);
-    }
+    if (id == QLatin1String("media_quality"))
+        return mediaQualitySection(*this, f);
+    if (id == QLatin1String("library_growth"))
+        return libraryGrowthSection(*this, m_data->snapshots, m_data->months, m_data->years);
+    if (id == QLatin1String("content_timeline"))
+        return contentTimelineSection(*this);
+    if (id == QLatin1String("file_activity"))
+        return fileActivitySection(*this, m_data->activity);
+    if (id == QLatin1String("metadata_servers"))
+        return metadataServersSection(*this, f);
     return nullptr;
 }
 
 void StatsDashboardView::rebuild()
 {
+    const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    m_scroll = nullptr;
+    m_overflow = nullptr;
+    m_headerCommands.clear();
+    // The file-data panel keeps its counts and progress across rebuilds.
+    if (m_fileDataPanel) {
+        m_fileDataPanel->hide();
+        m_fileDataPanel->setParent(this);
+    }
     if (m_content) {
         m_root->removeWidget(m_content);
+        // Deleted later because the click that rebuilt the view may come from
+        // one of the old cards. Not reparented: under the application's style
+        // sheet that repolishes the whole old tree, most of a rebuild's time.
+        m_content->hide();
+        m_content->setObjectName(QStringLiteral("stats-dashboard-retired"));
         m_content->deleteLater();
     }
     const AppPalette& pal = KitTheme::of(this);
@@ -385,15 +1214,22 @@ void StatsDashboardView::rebuild()
         icon->setPixmap(kitIconPixmap(QStringLiteral("error"), toQColor(statusErrorColor(pal.brightness())), 40,
                                       devicePixelRatioF()));
         col->addWidget(icon, 0, Qt::AlignCenter);
-        for (const QString& line : {QStringLiteral("Failed to load stats"),
-                                    QStringLiteral("Select Retry to load them again."), *m_data->error}) {
+        for (const QString& line :
+             {QStringLiteral("Failed to load stats"), QStringLiteral("Select Retry to load them again.")}) {
             QLabel* l = textLabel(line, toQColor(pal.secondaryTextColor()), 10, false, m_content);
             l->setAlignment(Qt::AlignCenter);
-            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
             col->addWidget(l);
         }
+        auto* error = new CopyableErrorText(*m_data->error, 10, 4, m_content);
+        error->setObjectName(QStringLiteral("dashboard-load-error"));
+        col->addWidget(error, 0, Qt::AlignCenter);
         auto* retry = new KitButton(QStringLiteral("Retry"), KitButton::Kind::Accent, m_content);
         connect(retry, &QPushButton::clicked, this, [this] {
+            // A damaged cache file must not answer the next load; removed off this thread, not awaited.
+            if (!m_links.appDataFolder.isEmpty()) {
+                const QString folder = m_links.appDataFolder;
+                QThreadPool::globalInstance()->start([folder] { db::StatsCacheService(folder).invalidate(); });
+            }
             if (m_links.providers)
                 m_links.providers->statsSummary().invalidate();
         });
@@ -404,9 +1240,39 @@ void StatsDashboardView::rebuild()
     }
 
     const DashboardFigures f = DashboardFigures::from(m_data->summary.get(), m_data->snapshots);
-    col->addWidget(textLabel(QStringLiteral("Dashboard"), toQColor(pal.primaryTextColor()), 18, true, m_content));
+    auto* header = new QHBoxLayout;
+    header->addWidget(textLabel(QStringLiteral("Dashboard"), toQColor(pal.primaryTextColor()), 18, true, m_content), 1);
+    auto* customize = new KitButton(QStringLiteral("Customize"), KitButton::Kind::Standard, m_content);
+    customize->setObjectName(QStringLiteral("dashboard-customize"));
+    connect(customize, &QPushButton::clicked, this, [this] { this->customize(); });
+    header->addWidget(customize);
+    auto* lastBackup = new KitButton(QStringLiteral("View last backup"), KitButton::Kind::Standard, m_content);
+    lastBackup->setObjectName(QStringLiteral("dashboard-last-backup"));
+    connect(lastBackup, &QPushButton::clicked, this, [this] { viewLastBackup(); });
+    auto* exportList = new KitButton(QStringLiteral("Export library"), KitButton::Kind::Standard, m_content);
+    exportList->setObjectName(QStringLiteral("dashboard-export"));
+    connect(exportList, &QPushButton::clicked, this, [this] { exportLibrary(); });
+    header->addWidget(lastBackup);
+    header->addWidget(exportList);
+    // Narrow windows get the same commands from one menu.
+    auto* overflow = new QToolButton(m_content);
+    overflow->setObjectName(QStringLiteral("dashboard-overflow"));
+    overflow->setText(QStringLiteral("…"));
+    overflow->setToolTip(QStringLiteral("More"));
+    overflow->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(overflow);
+    menu->addAction(QStringLiteral("Customize"), this, [this] { this->customize(); });
+    menu->addAction(QStringLiteral("View last backup"), this, [this] { viewLastBackup(); });
+    menu->addAction(QStringLiteral("Export library"), this, [this] { exportLibrary(); });
+    overflow->setMenu(menu);
+    header->addWidget(overflow);
+    m_headerCommands = {customize, lastBackup, exportList};
+    m_overflow = overflow;
+    fitHeaderCommands();
+    col->addLayout(header);
 
     auto* scroll = new QScrollArea(m_content);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget(scroll);
@@ -421,8 +1287,9 @@ void StatsDashboardView::rebuild()
         auto* row = new QHBoxLayout(tabs);
         row->setContentsMargins(0, 0, 0, 0);
         for (const DashboardPage& page : m_pages) {
-            auto* tab = new KitButton(
-                page.name, page.id == m_activePageId ? KitButton::Kind::Accent : KitButton::Kind::Standard, tabs);
+            auto* tab =
+                new KitButton(buttonText(page.name),
+                              page.id == m_activePageId ? KitButton::Kind::Accent : KitButton::Kind::Standard, tabs);
             tab->setObjectName(QStringLiteral("dashboard-tab-") + page.id);
             const QString id = page.id;
             connect(tab, &QPushButton::clicked, this, [this, id] { selectPage(id); });
@@ -453,14 +1320,31 @@ void StatsDashboardView::rebuild()
             active = p;
     if (active.id.isEmpty() && !m_pages.isEmpty())
         active = m_pages.first();
+    const std::optional<ComplianceReport> report = complianceReport();
+    m_sectionHost = column;
     for (const DashboardCard& c : active.cards) {
-        QWidget* section = buildSection(c.sectionId().value_or(QString()), f);
+        QWidget* section = c.cardType == QLatin1String("sectionWidget")
+                               ? buildSection(c.sectionId().value_or(QString()), f)
+                               : buildCustomCard(c, f, report, *this);
         if (!section)
             continue;
-        section->setParent(column);
+        if (section->parentWidget() != column)
+            section->setParent(column);
         cards->addWidget(section);
     }
+    m_sectionHost = nullptr;
     cards->addStretch();
+    if (scrolled > 0) {
+        // The new column has no height until laid out; restore once it has.
+        QPointer<QScrollArea> keep(scroll);
+        QMetaObject::invokeMethod(
+            scroll,
+            [keep, scrolled] {
+                if (keep)
+                    keep->verticalScrollBar()->setValue(scrolled);
+            },
+            Qt::QueuedConnection);
+    }
     emit rebuilt();
 }
 

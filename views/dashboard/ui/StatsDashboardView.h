@@ -5,13 +5,24 @@
 // dashboard pages, its section cards drawn from figures the database worker
 // computed. This thread only lays them out.
 
+#include "jobs/cleanup/SmartPurge.h"
+#include "naming/engine/ComplianceReport.h"
+#include "views/dashboard/ContentTimeline.h"
 #include "views/dashboard/DashboardFigures.h"
 #include "views/dashboard/DashboardPages.h"
+#include "views/dashboard/DashboardRules.h"
+#include "views/dashboard/FfprobeInstallStatus.h"
+#include "views/dashboard/ServerWatch.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QMap>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
+#include <any>
 #include <functional>
 
 #include <memory>
@@ -23,10 +34,16 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace pel {
+class ComplianceReportState;
 class PreferencesAccess;
+class SkippedRootsTally;
 namespace db {
 class DatabaseProviders;
 }
+namespace jobs {
+class BackgroundMaintenanceScheduler;
+class ScheduledJobsNotifier;
+}  // namespace jobs
 }  // namespace pel
 
 namespace pel::dashboard {
@@ -37,20 +54,80 @@ struct DashboardLinks {
     PreferencesAccess* preferences = nullptr;    // the pages; none: the built-in pages, nothing kept
     // The forced file-date backfill of the timeline; none: no button.
     std::function<QCoro::Task<int>()> backfillFileDates;
+    // The held compliance report; none: no report is ever shown.
+    ComplianceReportState* complianceReport = nullptr;
+    // Where the compliance cache lives; the held report is read from it when
+    // nothing is held yet. Empty: not read.
+    QString appDataFolder;
+    // The naming check (its cache, held report and time stamp included); none: not offered.
+    std::function<QCoro::Task<ComplianceReport>()> runComplianceCheck;
+    // Queues paths on the Sortbay and answers how many it took; none: not offered.
+    std::function<QCoro::Task<int>(QStringList)> sendToSortbay;
+    std::function<QCoro::Task<SmartPurgeResult>()> smartPurge;
+    // The integrity scan, reporting (done, total) and filling the tally; answers the flagged count.
+    std::function<QCoro::Task<int>(std::function<void(int, int)>, SkippedRootsTally*)> integrityScan;
+    // The scheduler the maintenance card reads; none: a build without jobs.
+    jobs::BackgroundMaintenanceScheduler* scheduler = nullptr;
+    // Switches the library browser to a tab by its name; none: tab buttons do nothing.
+    std::function<void(const QString&)> showTab;
+    // Leaves the library browser (after "Go to Sortbay").
+    std::function<void()> goBack;
+    // Whether the program's own ffprobe copy exists, asked off this thread.
+    std::function<QCoro::Task<bool>()> ffprobePresent;
+    // Installs ffprobe, answering 1 when it did and 0 otherwise (the reason in
+    // the install status); none: "Install now" does nothing.
+    std::function<QCoro::Task<int>()> installFfprobe;
+    // Calls `changed` with the packaged-tools installer's state at once and
+    // after each change while `context` lives; the view keeps the
+    // application's install status in step with it.
+    std::function<void(QObject* context, std::function<void(const FfprobeInstallState&)> changed)> followFfprobeInstall;
+    // Fills codec and resolution data in, answering how many files it filled.
+    std::function<QCoro::Task<int>()> backfillCodecData;
+    // The "File data" card of the file-data pass, made once and kept across
+    // rebuilds; none: the Media quality section goes without it.
+    std::function<QWidget*(QWidget* parent)> makeFileDataPanel;
+    // Files not yet read by the file-data pass that lack technical data; none: 0.
+    std::function<QCoro::Task<qint64>()> fileDataPending;
+    // Calls `changed` after each change of the file data while `context` lives.
+    std::function<void(QObject* context, std::function<void()> changed)> followFileData;
+    // Starts the file-data pass for missing data, not waited for; none: not offered.
+    std::function<void()> readMissingFileData;
+    std::function<QDateTime()> now;  // none: the system clock
+    // The library browser's own panels that two sections show: the library
+    // changes card and the Library Explorer; none: those sections stay empty.
+    std::function<QWidget*(QWidget* parent)> makeLibraryChanges;
+    std::function<QWidget*(QWidget* parent)> makeLibraryExplorer;
+    // The servers panel: `followServers` hands over the saved media-server
+    // connections (none while they are read or when they cannot be) at once
+    // and after every change of them or of their health check, while the
+    // context lives. None: no servers are shown.
+    std::function<void(QObject* context,
+                       std::function<void(const std::optional<QList<db::ServerConnectionRow>>&)> changed)>
+        followServers;
+    std::function<ServerHealthView()> serverHealth;
+    std::function<void()> checkServers;  // not waited for
+    // The save dialog of "Export library"; none: the desktop's.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QString suggestedName)>
+        chooseSaveFile;
 };
 
-// A line over labelled points, painted; for the growth and timeline charts.
-class TrendChart : public QWidget {
-    Q_OBJECT
-public:
-    explicit TrendChart(QList<QPair<QString, double>> points, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QList<QPair<QString, double>> m_points;
+// What the sections read of the view and what their controls change.
+struct DashboardState {
+    QDateTime viewCreatedAt;
+    bool complianceRunning = false;
+    std::optional<QDateTime> lastComplianceCheckAt;
+    std::optional<qint64> complianceFileCountAtCheck;
+    bool integrityRunning = false;
+    int integrityDone = 0, integrityTotal = 0;
+    qint64 integrityProgressShownAt = 0;
+    std::optional<QDateTime> lastIntegrityScanAt;
+    std::optional<qint64> integrityFileCountAtScan;
+    bool smartPurgeRunning = false;
+    QStringList collapsedSections;
+    std::optional<bool> ffprobePresent;
+    qint64 fileDataPending = 0;  // 0 until read
+    bool maintenanceExpanded = false;
+    TimelineChoices timeline;
 };
 
 class StatsDashboardView : public QWidget {
@@ -61,6 +138,8 @@ public:
 
     // Whether the first load has answered (a value or an error).
     bool loaded() const { return m_loaded; }
+    // Whether a load of the figures is still under way.
+    bool reloading() const { return m_reloads > 0; }
     QString activePageId() const { return m_activePageId; }
     void selectPage(const QString& id);
     QCoro::Task<> reload();
@@ -68,25 +147,124 @@ public:
     // What the last backfill reported; empty before one ran.
     QString backfillResult() const { return m_backfillResult; }
 
+    const DashboardState& state() const { return m_state; }
+    const DashboardLinks& links() const { return m_links; }
+    QDateTime now() const;
+    // episodeCount + movieCount of the summary; 0 without one.
+    qint64 libraryFileCount() const;
+    std::optional<ComplianceReport> complianceReport() const;
+    const QList<db::LibraryEpisode>& episodes() const;
+    const QList<db::LibraryMovie>& movies() const;
+    jobs::ScheduledJobsNotifier* jobsNotifier() const { return m_jobs; }
+    // Empty while the connections are read or could not be.
+    const QList<ServerWatchEntry>& serverWatch() const { return m_serverWatch; }
+    ServerHealthView serverHealth() const;
+    // A value derived from the episode and film rows, kept under `key` until
+    // either list is replaced, so a rebuild does not walk the library again.
+    template <class T>
+    T cachedDerivedList(const QString& key, const std::function<T()>& compute)
+    {
+        dropStaleDerived();
+        const auto it = m_derived.constFind(key);
+        if (it != m_derived.constEnd())
+            return std::any_cast<T>(*it);
+        T value = compute();
+        m_derived.insert(key, value);
+        return value;
+    }
+    bool canRunComplianceCheck() const;
+    bool canRunIntegrityScan() const;
+    // The page's card column while its sections are built, else null. A
+    // section makes its outer widget here: moving a styled tree into the page
+    // afterwards restyles every styled widget in it, most of a build's time.
+    QWidget* sectionHost() const { return m_sectionHost; }
+
+    // The dashboard's commands; each checks after its waits that the view is still there.
+    QCoro::Task<> runComplianceCheck();
+    QCoro::Task<> sendNonCompliantToSortbay();
+    QCoro::Task<> runSmartPurge();
+    QCoro::Task<> runIntegrityScan();
+    QCoro::Task<> sendFlaggedToSortbay(QList<db::LibraryEpisode> episodes, QList<db::LibraryMovie> movies);
+    QCoro::Task<> revealFile(QString path);
+    // "Install now": one installation at a time, told in notices while the view is shown.
+    QCoro::Task<> installFfprobe();
+    // Keeps an oversized file out of the transcode candidates from now on.
+    QCoro::Task<> ignoreOversized(QString path, QString fileName);
+    bool isSectionCollapsed(const QString& id) const { return m_state.collapsedSections.contains(id); }
+    void toggleSection(const QString& id);
+    void saveCollapsedSections();
+    void setMaintenanceExpanded(bool expanded) { m_state.maintenanceExpanded = expanded; }
+    // The content timeline's choices; the view redraws with them.
+    void setTimelineChoices(const TimelineChoices& choices);
+    // By name, through the browser's tab list; a name not in it changes nothing.
+    void selectVestibraTab(const QString& name);
+    void openCleanupUnreadableFiles();
+    void readMissingFileData();
+    // The scanning subsystem's panel, made on first use; none without its link.
+    QWidget* fileDataPanel();
+    // Lists the files behind a figure in a dialog that is not waited for.
+    void showFileListDialog(const QString& title, const std::function<bool(const db::LibraryEpisode&)>& episodeTest,
+                            const std::function<bool(const db::LibraryMovie&)>& movieTest);
+    void showFilesWithValue(const QString& title, const QString& field, const QString& value);
+    // The header's commands.
+    QCoro::Task<> customize();
+    // Takes the editor's pages and page at once, then stores them.
+    QCoro::Task<> applyEditorResult(QList<DashboardPage> pages, QString activePageId);
+    QList<DashboardPage> pages() const { return m_pages; }
+    QCoro::Task<> exportLibrary();
+    // Writes the list in the chosen form to a path the user picks.
+    QCoro::Task<> saveLibraryList(bool json);
+    QCoro::Task<> viewLastBackup();
+
+    // The header's commands, or their one menu when the view is narrow.
+    QWidget* overflowButton() const { return m_overflow; }
+
 signals:
     void rebuilt();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Data;
     void rebuild();
     QWidget* buildSection(const QString& sectionId, const DashboardFigures& f);
     QWidget* card(const QString& title, QWidget* body);
+    // A card whose heading folds it away, remembered under the section's id.
+    QWidget* foldableCard(const QString& sectionId, const QString& title, const QString& icon, QWidget* body);
     QWidget* captioned(const QString& caption, QWidget* chart);
     QWidget* tiles(const QList<QPair<QString, QString>>& items);
+    void loadRunStamps();
+    QCoro::Task<> checkFfprobe();
+    QCoro::Task<> readFileDataPending();
+    QCoro::Task<> loadCachedComplianceReport();
+    void followRows();
+    QCoro::Task<> refreshServerWatch(std::optional<QList<db::ServerConnectionRow>> rows);
+    void dropStaleDerived();
+    void fitHeaderCommands();
 
     DashboardLinks m_links;
     std::unique_ptr<Data> m_data;
     QList<DashboardPage> m_pages;
     QString m_activePageId;
     bool m_loaded = false;
+    int m_reloads = 0;
     QString m_backfillResult;
+    DashboardState m_state;
+    jobs::ScheduledJobsNotifier* m_jobs = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    const void* m_derivedEpisodes = nullptr;
+    const void* m_derivedMovies = nullptr;
+    QHash<QString, std::any> m_derived;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;
+    QWidget* m_sectionHost = nullptr;
+    QList<QPointer<QWidget>> m_headerCommands;
+    QPointer<QWidget> m_overflow;
+    QList<ServerWatchEntry> m_serverWatch;
+    QPointer<QWidget> m_fileDataPanel;
+    int m_fileDataReads = 0;
+    int m_serverWatchReads = 0;
 };
 
 }  // namespace pel::dashboard

@@ -7,8 +7,10 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
 
+#include <QColor>
 #include <QCoro/QCoroSignal>
 #include <QEnterEvent>
+#include <QFont>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QListView>
@@ -101,8 +103,12 @@ void LiftCard::paintEvent(QPaintEvent*)
 }
 
 SendFilesDialog::SendFilesDialog(QStringList paths, QWidget* parent)
-    : QDialog(parent), m_paths(std::move(paths)), m_chosen(m_paths), m_model(new QStandardItemModel(this))
+    : QDialog(parent), m_paths(std::move(paths)), m_model(new QStandardItemModel(this))
 {
+    // A path listed twice is one file to send: both rows tick together.
+    for (const QString& p : std::as_const(m_paths))
+        if (!m_chosen.contains(p))
+            m_chosen.append(p);
     setObjectName(QStringLiteral("send-files"));
     setMaximumSize(int(uiScaleOf(parent).dimension(600)), 500);
     auto* outer = new QVBoxLayout(this);
@@ -115,10 +121,16 @@ SendFilesDialog::SendFilesDialog(QStringList paths, QWidget* parent)
     bulk->addWidget(none);
     bulk->addStretch(1);
     outer->addLayout(bulk);
+    const UiScale scale = uiScaleOf(parent);
+    QFont rowFont = font();
+    rowFont.setPointSizeF(scale.fontSize(12));
+    const QColor ink = toQColor(KitTheme::current().palette().primaryTextColor());
     for (const QString& path : std::as_const(m_paths)) {
-        const QStringList pieces = QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-        auto* item = new QStandardItem(pieces.isEmpty() ? path : pieces.last());
+        // The last piece, empty for a path that ends in a separator.
+        auto* item = new QStandardItem(QString(path).replace(u'\\', u'/').section(u'/', -1));
         item->setToolTip(path);
+        item->setFont(rowFont);
+        item->setForeground(ink);
         item->setCheckable(true);
         item->setEditable(false);
         m_model->appendRow(item);
@@ -128,6 +140,7 @@ SendFilesDialog::SendFilesDialog(QStringList paths, QWidget* parent)
     m_list->setModel(m_model);
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setUniformItemSizes(true);
+    m_list->setSpacing(int(std::lround(scale.space(2))));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_list, 1);
     connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {

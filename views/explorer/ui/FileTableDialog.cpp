@@ -4,9 +4,12 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
+#include "core/work/PoolRun.h"
 #include "views/library/ui/ItemDetailsPane.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,8 +72,7 @@ public:
                                                                   : QStringLiteral("chevron-right"),
                                         muted, 10, dpr));
         x += 14;
-        p->drawPixmap(QRect(x, cy - 7, 14, 14),
-                      kitIconPixmap(r.hasChildren ? QStringLiteral("folder") : QStringLiteral("info"), ink, 14, dpr));
+        p->drawPixmap(QRect(x, cy - 7, 14, 14), kitIconPixmap(folderTreeRowIcon(r), ink, 14, dpr));
         x += 20;
         const QString count = QString::number(r.count);
         const QFontMetrics fm(o.font);
@@ -96,19 +98,112 @@ public:
 
 }  // namespace
 
-FileTableModel::FileTableModel(QList<FileTableEntry> entries, QObject* parent)
-    : QAbstractTableModel(parent), m_entries(std::move(entries))
+QString folderTreeRowIcon(const FolderTreeRow& row)
 {
-    m_shown = visibleFileTableEntries(m_entries, m_view);
+    return row.hasChildren ? QStringLiteral("folder") : QStringLiteral("file");
+}
+
+int fileTableColumnWidth(int column, const QFontMetrics& metrics)
+{
+    if (column < 0 || column >= kFileTableColumnCount)
+        return 0;
+    // A season and episode are never cut: at larger fonts the column grows
+    // to hold the widest one with the cell's own margins.
+    if (column == 2)
+        return std::max(kFileTableColumns[column].width, metrics.horizontalAdvance(QStringLiteral("S00E00")) + 12);
+    return kFileTableColumns[column].width;
+}
+
+// Named, not anonymous: coroutine frames hold it.
+namespace file_table_detail {
+
+// What the pool builds for a large table, for the view asked at the start.
+struct FileTableBuild {
+    QList<FileTableEntry> entries;
+    std::unique_ptr<FileTableIndex> index;
+    QList<int> shown;
+};
+
+}  // namespace file_table_detail
+using file_table_detail::FileTableBuild;
+
+FileTableModel::FileTableModel(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films,
+                               QObject* parent)
+    : QAbstractTableModel(parent), m_fileCount(int(episodes.size() + films.size()))
+{
+    if (m_fileCount <= kBuildAtOnce) {
+        QList<FileTableEntry> entries = fileTableEntries(episodes, films);
+        auto index = std::make_unique<FileTableIndex>(entries);
+        QList<int> shown = index->visible(m_view);
+        adopt(std::move(entries), std::move(index), std::move(shown), m_view);
+        return;
+    }
+    // The opening order is by name: its first screenful is what a user sees
+    // while the pool builds the rest.
+    m_entries = firstFileTableEntriesByName(episodes, films, kOpeningRows);
+    for (int i = 0; i < int(m_entries.size()); ++i)
+        m_shown << i;
+    auto run = [](QPointer<FileTableModel> self, QList<db::LibraryEpisode> episodes, QList<db::LibraryMovie> films,
+                  std::shared_ptr<std::atomic<bool>> abandoned, FileTableView view) -> QCoro::Task<> {
+        std::function<std::shared_ptr<FileTableBuild>()> job = [episodes, films, abandoned, view] {
+            auto out = std::make_shared<FileTableBuild>();
+            out->entries = fileTableEntries(episodes, films);
+            if (*abandoned)
+                return out;
+            out->index = std::make_unique<FileTableIndex>(out->entries);
+            if (*abandoned)
+                return out;
+            out->shown = out->index->visible(view);
+            return out;
+        };
+        std::shared_ptr<FileTableBuild> built;
+        try {
+            built = co_await runInPool(std::move(job));
+        } catch (const std::exception&) {
+        }
+        if (!self || !built || !built->index)
+            co_return;
+        self->adopt(std::move(built->entries), std::move(built->index), std::move(built->shown), view);
+    };
+    run(QPointer<FileTableModel>(this), episodes, films, m_abandoned, m_view);
+}
+
+FileTableModel::~FileTableModel()
+{
+    *m_abandoned = true;
+}
+
+void FileTableModel::adopt(QList<FileTableEntry> entries, std::unique_ptr<FileTableIndex> index, QList<int> shown,
+                           const FileTableView& builtFor)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    m_index = std::move(index);
+    // A view chosen while the table loaded is the one shown.
+    const bool sameView = builtFor.sortKey == m_view.sortKey && builtFor.ascending == m_view.ascending &&
+                          builtFor.selectedFolder == m_view.selectedFolder && builtFor.query == m_view.query;
+    m_shown = sameView ? std::move(shown) : m_index->visible(m_view);
+    endResetModel();
+    emit loaded();
 }
 
 void FileTableModel::setView(const FileTableView& view)
 {
+    if (!m_index) {
+        m_view = view;
+        emit headerDataChanged(Qt::Horizontal, 0, kFileTableColumnCount - 1);
+        return;
+    }
     beginResetModel();
     m_view = view;
-    m_shown = visibleFileTableEntries(m_entries, m_view);
+    m_shown = m_index->visible(m_view);
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, kFileTableColumnCount - 1);
+}
+
+QList<FolderTreeRow> FileTableModel::folderTree(const QString& query)
+{
+    return m_index ? m_index->folderTree(query) : QList<FolderTreeRow>();
 }
 
 int FileTableModel::rowCount(const QModelIndex& parent) const
@@ -197,9 +292,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
 
 FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEpisode>& episodes,
                                  const QList<db::LibraryMovie>& films, QWidget* parent)
-    : QDialog(parent),
-      m_model(new FileTableModel(fileTableEntries(episodes, films), this)),
-      m_folders(new FolderTreeModel(this))
+    : QDialog(parent), m_model(new FileTableModel(episodes, films, this)), m_folders(new FolderTreeModel(this))
 {
     setObjectName(QStringLiteral("file-table"));
     setWindowTitle(title);
@@ -245,6 +338,9 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     m_clear = new KitButton(QStringLiteral("Clear filter"), KitButton::Kind::Standard, this);
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFolder(); });
     bar->addWidget(m_clear);
+    // The bar keeps its height when "Clear filter" comes and goes, so the
+    // table does not jump under the pointer.
+    m_search->setMinimumHeight(int(uiScaleOf(this).dimension(KitButton::kDesignHeight)));
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("file-table-count"));
     bar->addWidget(m_count);
@@ -260,7 +356,7 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
     for (int c = 0; c < kFileTableColumnCount; ++c)
-        m_table->setColumnWidth(c, kFileTableColumns[c].width);
+        m_table->setColumnWidth(c, fileTableColumnWidth(c, m_table->fontMetrics()));
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -268,7 +364,10 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     main->addWidget(m_table, 1);
     body->addLayout(main, 1);
     m_details = new ItemDetailsPane(this);
-    m_details->setFixedWidth(340);
+    // Narrower in a small window, so that the dialog still fits one.
+    m_details->setMinimumWidth(240);
+    m_details->setMaximumWidth(340);
+    m_details->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_details->hide();
     body->addWidget(m_details);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) { showDetails(index.row()); });
@@ -282,6 +381,10 @@ FileTableDialog::FileTableDialog(const QString& title, const QList<db::LibraryEp
     outer->addLayout(actions);
     resize(1050, 700);
     refresh(true);
+    connect(m_model, &FileTableModel::loaded, this, [this] {
+        m_treeQuery.reset();
+        refresh(true);
+    });
 }
 
 void FileTableDialog::showDetails(int row)
@@ -319,6 +422,8 @@ void FileTableDialog::showDetails(int row)
     d.tracks = TrackInventory::decode(e.tracksJson);
     m_details->setDetails(std::move(d));
     m_details->show();
+    // Escape then closes the pane, not the whole dialog.
+    m_details->setFocus(Qt::OtherFocusReason);
 }
 
 void FileTableDialog::sortBy(const QString& key)
@@ -368,8 +473,10 @@ void FileTableDialog::setQuery(const QString& query)
 void FileTableDialog::refresh(bool rebuildTree)
 {
     const FileTableView& v = m_model->view();
-    if (rebuildTree)
-        m_tree = buildFolderTree(m_model->entries(), v.query);
+    if (rebuildTree && m_treeQuery != v.query && m_model->isLoaded()) {
+        m_tree = m_model->folderTree(v.query);
+        m_treeQuery = v.query;
+    }
     m_folders->setRows(listedFolderRows(m_tree, m_expanded), m_expanded, v.selectedFolder);
     QFont allFont = m_all->font();
     allFont.setBold(v.selectedFolder.isEmpty());
@@ -379,7 +486,8 @@ void FileTableDialog::refresh(bool rebuildTree)
             ? QStringLiteral("text-align: left; color: %1;").arg(tableThemeColour(&AppPalette::accentColor).name())
             : QStringLiteral("text-align: left;"));
     m_clear->setVisible(!v.selectedFolder.isEmpty());
-    m_count->setText(QStringLiteral("%1 files").arg(m_model->rowCount()));
+    // While a large table loads, every file is still on its way to the rows.
+    m_count->setText(QStringLiteral("%1 files").arg(m_model->isLoaded() ? m_model->rowCount() : m_model->fileCount()));
 }
 
 }  // namespace pel::views

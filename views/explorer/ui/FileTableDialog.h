@@ -5,11 +5,16 @@
 // box and a folder tree that narrows the table to one folder and those below.
 
 #include "views/explorer/FileTable.h"
+#include "views/explorer/FileTableIndex.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <atomic>
+#include <memory>
+
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -22,26 +27,54 @@ class ItemDetailsPane;
 
 namespace pel::views {
 
+// The kit icon of a folder row: a folder with sub-folders, else a document.
+QString folderTreeRowIcon(const FolderTreeRow& row);
+// A column's width at the table's font.
+int fileTableColumnWidth(int column, const QFontMetrics& metrics);
+
 // The entries, in the order and selection a view gives; rows are indices
-// into the entries, which are never copied.
+// into the entries, which are never copied. A large table opens with its
+// first screenful by name and builds the rest on the pool; until then views
+// are only remembered.
 class FileTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit FileTableModel(QList<FileTableEntry> entries, QObject* parent = nullptr);
+    // Tables up to this many files are built at once.
+    static constexpr int kBuildAtOnce = 20000;
+    // The rows a large table opens with.
+    static constexpr int kOpeningRows = 120;
+
+    FileTableModel(const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& films,
+                   QObject* parent = nullptr);
+    ~FileTableModel() override;
     void setView(const FileTableView& view);
     const FileTableView& view() const { return m_view; }
-    const QList<FileTableEntry>& entries() const { return m_entries; }
+    bool isLoaded() const { return m_index != nullptr; }
+    // Every file of the table, also while it loads.
+    int fileCount() const { return m_fileCount; }
     const FileTableEntry& entryAt(int row) const { return m_entries[m_shown[row]]; }
+    // The folder tree over the entries that pass the search; empty while the table loads.
+    QList<FolderTreeRow> folderTree(const QString& query);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // The whole table is there; the rows follow the latest view.
+    void loaded();
+
 private:
+    void adopt(QList<FileTableEntry> entries, std::unique_ptr<FileTableIndex> index, QList<int> shown,
+               const FileTableView& builtFor);
+
     QList<FileTableEntry> m_entries;
+    std::unique_ptr<FileTableIndex> m_index;
     QList<int> m_shown;
     FileTableView m_view;
+    int m_fileCount = 0;
+    std::shared_ptr<std::atomic<bool>> m_abandoned = std::make_shared<std::atomic<bool>>(false);
 };
 
 enum FolderRowRole { FolderPathRole = Qt::UserRole + 1, FolderDepthRole, FolderCountRole, FolderHasChildrenRole };
@@ -92,6 +125,7 @@ private:
     FileTableModel* m_model;
     FolderTreeModel* m_folders;
     QList<FolderTreeRow> m_tree;
+    std::optional<QString> m_treeQuery;  // the search the tree was counted for
     QSet<QString> m_expanded;
     QTableView* m_table = nullptr;
     QListView* m_folderList = nullptr;

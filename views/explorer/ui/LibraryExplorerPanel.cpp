@@ -10,6 +10,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/SettingsPieces.h"
 #include "views/settings/ui/BarChartCard.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,7 +69,12 @@ protected:
             const QColor colour = explorerPaletteColour(i);
             p.setPen(QPen(palette().window().color(), 1));
             p.setBrush(colour);
-            p.drawPie(circle, int(std::lround(start * 16)), -int(std::lround(span * 16)));
+            // A slice of the whole circle is a disc: drawn as a pie it would
+            // show its two straight edges as a line from the centre.
+            if (span >= 360 - 1e-9)
+                p.drawEllipse(circle);
+            else
+                p.drawPie(circle, int(std::lround(start * 16)), -int(std::lround(span * 16)));
             if (const std::optional<QString> label = explorerSliceLabel(m_buckets[i].value, sum)) {
                 const double mid = (start - span / 2) * std::numbers::pi / 180;
                 const QPointF at(circle.center().x() + std::cos(mid) * side * 0.32,
@@ -132,6 +139,15 @@ QCoro::Task<std::optional<QString>> standardViewNameDialog(QWidget* parent, QStr
     co_return box->text();
 }
 
+// The confirm button of a removal, in the danger colours of the theme.
+void markDangerButton(QPushButton* button)
+{
+    const QColor fill = destructiveColor(KitTheme::current().isDark());
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px; "
+                                         "padding: 4px 14px; }")
+                              .arg(fill.name(), readableTextOn(fill).name()));
+}
+
 QCoro::Task<bool> standardViewDeleteDialog(QWidget* parent, QString name)
 {
     ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Delete this view?"), parent));
@@ -139,6 +155,8 @@ QCoro::Task<bool> standardViewDeleteDialog(QWidget* parent, QString name)
                            QStringLiteral("\" is removed from the list. The chart itself stays as it is on screen."));
     dialog->setPrimaryButtonText(QStringLiteral("Delete"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->primaryButton()->setObjectName(QStringLiteral("explorer-delete-confirm"));
+    markDangerButton(dialog->primaryButton());
     const ContentDialog::Result answer = co_await askAwaited(dialog.get());
     co_return answer == ContentDialog::Result::Primary;
 }
@@ -225,6 +243,7 @@ LibraryExplorerPanel::LibraryExplorerPanel(LibraryExplorerLinks links, QWidget* 
     m_chartStack->setFixedHeight(280);
     m_bars = new BarChartCard({}, kMaxExplorerBuckets, std::nullopt, std::nullopt, m_chartStack);
     m_pie = new ExplorerPieChart(m_chartStack);
+    m_pie->setObjectName(QStringLiteral("explorer-pie"));
     m_empty = new QLabel(QStringLiteral("No data for this selection"), m_chartStack);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setObjectName(QStringLiteral("explorer-empty"));

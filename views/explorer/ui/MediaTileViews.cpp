@@ -9,6 +9,7 @@
 #include "media/pictures/PictureRenders.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QImageReader>
@@ -781,12 +782,126 @@ void PosterTile::paintEvent(QPaintEvent*)
 
 MediaTileDelegate::MediaTileDelegate(TileImages* images, double side, QObject* parent)
     : QStyledItemDelegate(parent), m_images(images), m_side(side)
-{}
+{
+    m_pixmaps.setMaxCost(32 * 1024);  // kilobytes
+    m_titles.setMaxCost(4000);
+}
 
 QSize MediaTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     const double side = uiScaleOf(option.widget).dimension(m_side);
     return {int(side) + 12, int(side) + QFontMetrics(option.font).height() + 14};
+}
+
+void MediaTileDelegate::beginPass() const
+{
+    m_inPass = true;
+    m_coverNs = 0;
+    m_deferred = false;
+}
+
+bool MediaTileDelegate::endPass() const
+{
+    m_inPass = false;
+    return std::exchange(m_deferred, false);
+}
+
+namespace {
+
+QString tileColourKey(const QColor& c)
+{
+    return QString::number(c.rgba(), 16);
+}
+
+int tilePixmapCost(const QPixmap& pixmap)
+{
+    return std::max(1, int(qint64(pixmap.width()) * pixmap.height() * 4 / 1024));
+}
+
+QPixmap tileCanvas(const QSizeF& box, qreal dpr)
+{
+    QPixmap out(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))));
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    return out;
+}
+
+}  // namespace
+
+const QPixmap* MediaTileDelegate::placeholder(const QSizeF& box, double radius, double glyph, qreal dpr,
+                                              bool broken) const
+{
+    const QColor fill = themeColour(&AppPalette::controlFillColor);
+    const QColor ink = themeColour(&AppPalette::mutedTextColor);
+    const QString key = QStringLiteral("p|%1|%2|%3|%4|%5|%6|")
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(radius)
+                            .arg(glyph)
+                            .arg(dpr)
+                            .arg(int(broken)) +
+                        tileColourKey(fill) + u'|' + tileColourKey(ink);
+    if (const QPixmap* found = m_pixmaps.object(key))
+        return found;
+    QPixmap made = tileCanvas(box, dpr);
+    {
+        QPainter p(&made);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        const QRectF local(QPointF(0, 0), box);
+        p.drawRoundedRect(local, radius, radius);
+        paintPictureGlyph(&p, centredSquare(local, glyph), ink, broken);
+    }
+    const int cost = tilePixmapCost(made);
+    m_pixmaps.insert(key, new QPixmap(std::move(made)), cost);
+    return m_pixmaps.object(key);
+}
+
+const QPixmap* MediaTileDelegate::cover(const QImage& image, const QSizeF& box, double radius, qreal dpr) const
+{
+    // The image's own key: a new decode of the path is a new cover.
+    const QString key = QStringLiteral("c|%1|%2|%3|%4|%5")
+                            .arg(image.cacheKey())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(radius)
+                            .arg(dpr);
+    if (const QPixmap* found = m_pixmaps.object(key))
+        return found;
+    // The first cover of a pass is always made, so every pass gets further.
+    if (m_inPass && m_coverNs > kCoverBudgetNs) {
+        m_deferred = true;
+        return nullptr;
+    }
+    QElapsedTimer t;
+    t.start();
+    QPixmap made = tileCanvas(box, dpr);
+    {
+        QPainter p(&made);
+        paintCoverImage(&p, QRectF(QPointF(0, 0), box), image, radius);
+    }
+    const int cost = tilePixmapCost(made);
+    m_pixmaps.insert(key, new QPixmap(std::move(made)), cost);
+    m_coverNs += t.nsecsElapsed();
+    return m_pixmaps.object(key);
+}
+
+const QStaticText* MediaTileDelegate::title(const QString& text, const QFont& font, int width) const
+{
+    // Asking a font for its key costs more than shaping a short title.
+    if (font != m_titleFont) {
+        m_titles.clear();
+        m_titleFont = font;
+    }
+    const QString key = QString::number(width) + u'|' + text;
+    if (const QStaticText* found = m_titles.object(key))
+        return found;
+    auto* made = new QStaticText(QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width));
+    made->setTextFormat(Qt::PlainText);
+    made->prepare(QTransform(), font);
+    m_titles.insert(key, made, 1);
+    return m_titles.object(key);
 }
 
 void MediaTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -803,31 +918,26 @@ void MediaTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->fillRect(cell, tint);
     }
     m_painted.insert(path);
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     const TileImageRequest r =
         kindRequest(kind, path, thumbnailDecodeSide(side, option.widget ? option.widget->devicePixelRatioF() : 1.0));
     std::optional<QImage> image;
     if (m_images && !showsNothing(r))
         image = m_images->image(r);
-    if (image) {
-        paintCoverImage(p, box, *image, scale.radius(3));
-    } else {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(Qt::NoPen);
-        p->setBrush(themeColour(&AppPalette::controlFillColor));
-        p->drawRoundedRect(box, scale.radius(3), scale.radius(3));
-        p->restore();
-        const bool broken = m_images && m_images->state(r) == TileImageState::failed &&
+    const QPixmap* tile = image ? cover(*image, box.size(), scale.radius(3), dpr) : nullptr;
+    if (!tile) {
+        const bool broken = !image && m_images && m_images->state(r) == TileImageState::failed &&
                             m_images->failure(r) != TileFailure::dropped && !r.video;
-        paintPictureGlyph(p, centredSquare(box, scale.iconSize(0.8 * std::min(m_side, 40.0))),
-                          themeColour(&AppPalette::mutedTextColor), broken);
+        tile = placeholder(box.size(), scale.radius(3), scale.iconSize(0.8 * std::min(m_side, 40.0)), dpr, broken);
     }
-    const QString title = index.data(Qt::DisplayRole).toString();
+    p->drawPixmap(box.topLeft(), *tile);
     const QRectF text(cell.left() + 4, box.bottom() + 4, cell.width() - 8, QFontMetrics(option.font).height());
+    const QStaticText* shown = title(index.data(Qt::DisplayRole).toString(), option.font, int(text.width()));
+    const QSizeF size = shown->size();
     p->save();
+    p->setFont(option.font);
     p->setPen(themeColour(&AppPalette::primaryTextColor));
-    p->drawText(text, Qt::AlignHCenter | Qt::AlignVCenter,
-                QFontMetrics(option.font).elidedText(title, Qt::ElideMiddle, int(text.width())));
+    p->drawStaticText(QPointF(text.center().x() - size.width() / 2, text.center().y() - size.height() / 2), *shown);
     p->restore();
 }
 
@@ -864,7 +974,10 @@ void MediaTileWall::paintEvent(QPaintEvent* event)
 {
     // The tiles just painted are held; a load queued by their first paint
     // starts once they are, and those scrolled away are let go.
+    m_delegate->beginPass();
     QListView::paintEvent(event);
+    if (m_delegate->endPass())
+        QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
     if (!m_images)
         return;
     const QSet<QString> painted = m_delegate->takePainted();

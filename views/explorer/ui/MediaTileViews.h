@@ -9,7 +9,10 @@
 
 #include "views/explorer/MediaTiles.h"
 
+#include <QCache>
 #include <QListView>
+#include <QPixmap>
+#include <QStaticText>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -273,11 +276,29 @@ public:
     // The paths painted since the last call.
     QSet<QString> takePainted() const { return std::exchange(m_painted, {}); }
     double side() const { return m_side; }
+    // One pass over the tiles on screen: covers not made within its budget
+    // show their placeholder, and the pass says so at its end.
+    void beginPass() const;
+    bool endPass() const;
+    static constexpr qint64 kCoverBudgetNs = 4'000'000;
 
 private:
+    // Tiles are copied from pixmaps made once per look, size and image:
+    // stroking the glyph, rounding a cover and shaping a title for every
+    // tile of every frame held the interface thread past a frame.
+    const QPixmap* placeholder(const QSizeF& box, double radius, double glyph, qreal dpr, bool broken) const;
+    const QPixmap* cover(const QImage& image, const QSizeF& box, double radius, qreal dpr) const;
+    const QStaticText* title(const QString& text, const QFont& font, int width) const;
+
     TileImages* m_images;
     double m_side;
     mutable QSet<QString> m_painted;
+    mutable QCache<QString, QPixmap> m_pixmaps;
+    mutable QCache<QString, QStaticText> m_titles;
+    mutable QFont m_titleFont;
+    mutable bool m_inPass = false;
+    mutable qint64 m_coverNs = 0;
+    mutable bool m_deferred = false;
 };
 
 // A wall of tiles: holds the thumbnails of the tiles on screen and lets go of

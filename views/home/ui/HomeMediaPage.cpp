@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
@@ -346,6 +347,15 @@ void HomeMediaPage::buildSelectionRow()
         connect(m_convert, &QPushButton::clicked, this, [this] { convertSelected(); });
         actions->addWidget(m_convert);
     }
+    if (m_links.organise) {
+        m_organise = new KitButton(QStringLiteral("Organize…"), KitButton::Kind::Standard, m_pickActions);
+        m_organise->setObjectName(QStringLiteral("home-organise"));
+        m_organise->setToolTip(
+            QStringLiteral("Move the selected files into folders by a layout you pick. Names stay as they are."));
+        // The selection stays: the flow may be cancelled and tried again.
+        connect(m_organise, &QPushButton::clicked, this, [this] { m_links.organise(this, pickedInView()); });
+        actions->addWidget(m_organise);
+    }
     auto* remove = new KitButton(QStringLiteral("Remove or delete…"), KitButton::Kind::Standard, m_pickActions);
     remove->setObjectName(QStringLiteral("home-remove-or-delete-selected"));
     remove->setToolTip(
@@ -492,6 +502,8 @@ void HomeMediaPage::refreshSelectionRow()
     const bool photos = m_kind == QLatin1String("Image");
     m_compare->setVisible(photos);
     m_compare->setEnabled(inView == 2);
+    if (m_organise)
+        m_organise->setVisible(!photos);
     m_compareHint->setVisible(photos && inView != 2);
     m_compareHint->setText(inView > 2 ? QStringLiteral("Select just two photos to compare")
                                       : QStringLiteral("Select one more photo to compare"));
@@ -615,6 +627,14 @@ QMenu* HomeMediaPage::fileMenu(const db::LibraryMediaItem& file)
     if (video) {
         if (m_links.sendToSortbay)
             menu->addAction(QStringLiteral("Send to Sortbay"), this, [this, file] { sendToSortbay({file.filePath}); });
+        if (m_links.fixAsShowOrMovie) {
+            const auto fix = m_links.fixAsShowOrMovie;
+            QPointer<HomeMediaPage> self(this);
+            menu->addAction(QStringLiteral("This is a TV show / movie…"), this, [fix, self, file] {
+                if (self)
+                    fix(self, {file});
+            });
+        }
         if (m_links.putBack) {
             const auto putBack = m_links.putBack;
             QPointer<HomeMediaPage> self(this);
@@ -639,6 +659,15 @@ QMenu* HomeMediaPage::folderMenu(const HomeMediaSection& section)
     for (const db::LibraryMediaItem& f : section.files) {
         ids << f.id;
         paths << f.filePath;
+    }
+    if (m_links.fixAsShowOrMovie) {
+        const auto fix = m_links.fixAsShowOrMovie;
+        QPointer<HomeMediaPage> self(this);
+        const QList<db::LibraryMediaItem> files = section.files;
+        menu->addAction(QStringLiteral("This is a TV show / movie… (") + n, this, [fix, self, files] {
+            if (self)
+                fix(self, files);
+        });
     }
     if (m_links.putBack) {
         const auto putBack = m_links.putBack;

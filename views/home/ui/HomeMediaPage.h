@@ -25,6 +25,7 @@
 class QLabel;
 class QStackedWidget;
 class QScrollArea;
+class QTimer;
 class QHBoxLayout;
 class QVBoxLayout;
 class QMenu;
@@ -64,6 +65,10 @@ struct HomeMediaLinks {
     // The preview player over the page; none: "Preview" is not offered.
     std::function<void(QWidget* page, QString path, QString title)> preview;
     std::function<void()> openLibrarySettings;  // none: no button on the empty panel
+    // The fix-match dialog in its home-video mode over these rows; none: not offered.
+    std::function<void(QWidget* page, QList<db::LibraryMediaItem> rows)> fixAsShowOrMovie;
+    // Moves rows into folders by a layout the user picks; none: no Organize… action.
+    std::function<void(QWidget* page, QList<db::LibraryMediaItem> rows)> organise;
 };
 
 // One painted line of the list or the gallery.
@@ -153,6 +158,9 @@ private:
     GalleryMetrics m_metrics;
     QPoint m_hover{-1, -1};
     int m_lastColumns = 0;
+    // A video tile under the pointer shows its stills in turn.
+    QTimer* m_flipTimer = nullptr;
+    int m_flipTick = 0;
 };
 
 // The gallery's jump rail: an entry per group start, spread to fit its height.
@@ -265,6 +273,7 @@ public:
     KitButton* collapseButton() const { return m_collapse; }
     KitButton* expandButton() const { return m_expand; }
     KitButton* compareButton() const { return m_compare; }
+    KitButton* organiseButton() const { return m_organise; }
     QLabel* compareHint() const { return m_compareHint; }
     QLabel* shownLine() const { return m_shownLine; }
     QLabel* emptyText() const { return m_emptyText; }
@@ -350,6 +359,7 @@ private:
     KitButton* m_compare = nullptr;
     QLabel* m_compareHint = nullptr;
     KitButton* m_convert = nullptr;
+    KitButton* m_organise = nullptr;
     QLabel* m_shownLine = nullptr;
     QStackedWidget* m_bodyStack = nullptr;
     QWidget* m_content = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/home/ui/HomeMediaThumbs.h"
 
+#include "media/analysis/HoverFrames.h"
+
 #include "core/types/Failures.h"
 #include "core/types/ui/ImageSources.h"
 #include "core/work/PoolRun.h"
@@ -48,8 +50,30 @@ QCoro::Task<QImage> decodeInPool(QString file, int side)
 
 HomeMediaThumbs::HomeMediaThumbs(HomeMediaThumbSources sources, QObject* parent) : QObject(parent), m_sources(sources)
 {
-    // About 160 MB of decoded pictures.
+    // About 160 MB of decoded pictures, and 48 MB of what was painted from them.
     m_images.setMaxCost(160 * 1024);
+    m_drawn.setMaxCost(48 * 1024);
+}
+
+QPixmap HomeMediaThumbs::drawnOnce(const QString& key, const QRect& area, qreal dpr, QPainter::RenderHints hints,
+                                   const std::function<void(QPainter&)>& draw)
+{
+    const QString kept = key + u'@' + QString::number(dpr) + u'/' + QString::number(int(hints));
+    if (const QPixmap* found = m_drawn.object(kept))
+        return *found;
+    QImage canvas(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHints(hints);
+        p.translate(-area.topLeft());
+        draw(p);
+    }
+    auto* pixmap = new QPixmap(QPixmap::fromImage(std::move(canvas)));
+    const QPixmap out = *pixmap;
+    m_drawn.insert(kept, pixmap, int(std::max<qint64>(1, qint64(out.width()) * out.height() * 4 / 1024)));
+    return out;
 }
 
 HomeMediaThumbs::~HomeMediaThumbs()
@@ -181,6 +205,46 @@ QCoro::Task<> HomeMediaThumbs::load(QPointer<HomeMediaThumbs> self, HomeMediaThu
     }
     if (makeThumbnail && self->m_sources.thumbnails)
         self->m_sources.thumbnails->enqueueThumbnail(path);
+    emit self->imageReady(path);
+}
+
+QImage HomeMediaThumbs::hoverFrame(const QString& path, int tick)
+{
+    if (!m_sources.hoverFrames)
+        return {};
+    const auto found = m_flips.constFind(path);
+    if (found == m_flips.constEnd()) {
+        if (!m_flipLoading.contains(path)) {
+            m_flipLoading.insert(path);
+            QCoro::connect(loadFlip(this, m_sources.hoverFrames, path), this, [] {});
+        }
+        return {};
+    }
+    if (found->isEmpty())
+        return {};
+    return found->at(tick % found->size());
+}
+
+QCoro::Task<> HomeMediaThumbs::loadFlip(QPointer<HomeMediaThumbs> self, HoverFrameRuns* runs, QString path)
+{
+    const QStringList files = co_await runs->hoverFramesFor(path);
+    const std::function<QList<QImage>()> read = [files] {
+        QList<QImage> images;
+        for (const QString& file : files) {
+            QImage image(file);
+            if (!image.isNull())
+                images << image;
+        }
+        return images;
+    };
+    const QList<QImage> images = co_await runInPool(read);
+    if (!self)
+        co_return;
+    self->m_flipLoading.remove(path);
+    // Only the last few hovered videos keep their stills in memory.
+    if (self->m_flips.size() >= 16)
+        self->m_flips.clear();
+    self->m_flips.insert(path, images);
     emit self->imageReady(path);
 }
 

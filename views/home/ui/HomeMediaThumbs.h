@@ -16,16 +16,20 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace pel {
 class ThumbnailService;
 class PictureRenderService;
 class VideoThumbnailService;
+class HoverFrameRuns;
 }  // namespace pel
 
 namespace pel::home {
@@ -34,6 +38,8 @@ struct HomeMediaThumbSources {
     ThumbnailService* thumbnails = nullptr;
     PictureRenderService* renders = nullptr;
     VideoThumbnailService* videos = nullptr;
+    // The flip-book of a video tile under the pointer; none: the poster stays.
+    HoverFrameRuns* hoverFrames = nullptr;
 };
 
 class HomeMediaThumbs : public QObject {
@@ -53,6 +59,14 @@ public:
     void endFrame(const QObject* client);
     void forgetClient(const QObject* client);
     bool hasFailed(const QString& path) const { return m_failed.contains(path); }
+    // The video's flip-book still for this tick once its stills are made; else null, and they are asked for.
+    QImage hoverFrame(const QString& path, int tick);
+    // What `draw` paints over `area`, painted once and kept under `key` (with
+    // the pixel ratio and hints): a scrolled gallery paints the same cut
+    // pictures and tile frames on every step, and scaling, clipping and
+    // stroking them again cost most of its frame.
+    QPixmap drawnOnce(const QString& key, const QRect& area, qreal dpr, QPainter::RenderHints hints,
+                      const std::function<void(QPainter&)>& draw);
     int loadsStarted() const { return m_loadsStarted; }
     int pendingLoads() const { return int(m_loading.size()); }
 
@@ -66,8 +80,13 @@ private:
     static QCoro::Task<> load(QPointer<HomeMediaThumbs> self, HomeMediaThumbSources sources, db::LibraryMediaItem file,
                               int side);
 
+    static QCoro::Task<> loadFlip(QPointer<HomeMediaThumbs> self, HoverFrameRuns* runs, QString path);
+
     HomeMediaThumbSources m_sources;
+    QHash<QString, QList<QImage>> m_flips;
+    QSet<QString> m_flipLoading;
     QCache<QString, QImage> m_images;
+    QCache<QString, QPixmap> m_drawn;
     QSet<QString> m_loading;
     QSet<QString> m_failed;
     QHash<const QObject*, QSet<QString>> m_frame;  // asked for since the last paint ended

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The painted list and gallery of the Home media page, its jump rail and the
 // details panel.
+#include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/pictures/PictureRenders.h"
+#include "views/explorer/ui/MediaTileViews.h"
 #include "views/home/ui/HomeMediaPage.h"
 
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -72,28 +75,39 @@ QString kindIconName(const QString& kind)
 void paintThumb(QPainter& p, HomeMediaThumbs& thumbs, const QObject* client, const db::LibraryMediaItem& file,
                 const QRect& box, int side, double radius)
 {
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(box), radius, radius);
-    p.save();
-    p.setClipPath(clip);
-    p.fillRect(box, toQColor(pal().subtleFillColor()));
+    const QColor fill = toQColor(pal().subtleFillColor());
     const bool shows =
         hasPictureRoute(file) || (file.mediaType == QLatin1String("HomeVideo") && isVideoFile(file.filePath));
-    QImage image = shows ? thumbs.image(client, file, side) : QImage();
-    if (!image.isNull()) {
-        const QSizeF size = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(QPointF(box.center()) - QPointF(size.width() / 2, size.height() / 2), size);
-        p.drawImage(target, image);
-    } else {
-        const int icon = int(std::min(box.width(), box.height()) * 0.5);
-        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        const QString name = shows && thumbs.hasFailed(file.filePath) && file.mediaType == QLatin1String("Image")
-                                 ? QStringLiteral("warning")
-                                 : kindIconName(file.mediaType);
-        const QPixmap pm = kitIconPixmap(name, secondaryInk(), icon, dpr);
-        p.drawPixmap(QRect(box.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), pm);
+    const QImage image = shows ? thumbs.image(client, file, side) : QImage();
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const auto cut = [&](QPainter& q) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(box), radius, radius);
+        q.save();
+        q.setClipPath(clip);
+        q.fillRect(box, fill);
+        if (!image.isNull()) {
+            const QSizeF size = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(QPointF(box.center()) - QPointF(size.width() / 2, size.height() / 2), size);
+            q.drawImage(target, image);
+        } else {
+            const int icon = int(std::min(box.width(), box.height()) * 0.5);
+            const QString name = shows && thumbs.hasFailed(file.filePath) && file.mediaType == QLatin1String("Image")
+                                     ? QStringLiteral("warning")
+                                     : kindIconName(file.mediaType);
+            const QPixmap pm = kitIconPixmap(name, secondaryInk(), icon, dpr);
+            q.drawPixmap(QRect(box.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), pm);
+        }
+        q.restore();
+    };
+    if (image.isNull()) {
+        cut(p);
+        return;
     }
-    p.restore();
+    const QString key = QString::number(image.cacheKey()) + u'|' + QString::number(box.width()) + u'x' +
+                        QString::number(box.height()) + u'|' + QString::number(radius) + u'|' +
+                        QString::number(fill.rgba());
+    p.drawPixmap(box.topLeft(), thumbs.drawnOnce(key, box, dpr, p.renderHints(), cut));
 }
 
 void paintChip(QPainter& p, const QString& text, bool emphasised, int x, int y, int* width)
@@ -357,11 +371,49 @@ private:
         else if (hovered(tile))
             p.fillPath(frame, toQColor(pal().hoverFillColor()));
         const QRect square(tile.left() + 1, tile.top() + 1, tile.width() - 2, tile.width() - 2);
-        paintThumb(p, m_page->thumbs(), m_view, file, square, HomeMediaThumbs::kLargeSide, 6);
-        p.setPen(QPen(current ? accentInk() : toQColor(pal().borderColor()), current ? 2 : 1));
+        const QImage still = hovered(tile) && file.mediaType == QLatin1String("HomeVideo")
+                                 ? m_page->thumbs().hoverFrame(file.filePath, m_view->m_flipTick)
+                                 : QImage();
+        if (!still.isNull())
+            views::paintCoverImage(&p, QRectF(square), still, 6);
+        else
+            paintThumb(p, m_page->thumbs(), m_view, file, square, HomeMediaThumbs::kLargeSide, 6);
+        const QPen pen(current ? accentInk() : toQColor(pal().borderColor()), current ? 2 : 1);
+        p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawPath(frame);
-        paintPickBox(p, m_view, m_view->pickRectInFile(tile), m_page->selection().contains(file.filePath));
+        // Every tile of a size has the same frame: stroked once, then copied.
+        const QRect around = tile.adjusted(-2, -2, 2, 2);
+        const QString frameKey = QStringLiteral("frame|") + QString::number(tile.width()) + u'x' +
+                                 QString::number(tile.height()) + u'|' + QString::number(pen.color().rgba()) + u'|' +
+                                 QString::number(pen.widthF());
+        const QPixmap edges = m_page->thumbs().drawnOnce(frameKey, around, p.device()->devicePixelRatioF(),
+                                                         p.renderHints(), [&](QPainter& q) {
+                                                             q.setPen(pen);
+                                                             q.setBrush(Qt::NoBrush);
+                                                             q.drawPath(frame);
+                                                         });
+        // Only the band along the edges holds the stroke; the inside is clear.
+        const int band = 12;
+        if (around.width() <= 2 * band || around.height() <= 2 * band) {
+            p.drawPixmap(around.topLeft(), edges);
+        } else {
+            const qreal dpr = edges.devicePixelRatio();
+            const int w = around.width();
+            const int h = around.height();
+            for (const QRect& piece : {QRect(0, 0, w, band), QRect(0, h - band, w, band),
+                                       QRect(0, band, band, h - 2 * band), QRect(w - band, band, band, h - 2 * band)})
+                p.drawPixmap(QPointF(around.topLeft() + piece.topLeft()), edges,
+                             QRectF(piece.x() * dpr, piece.y() * dpr, piece.width() * dpr, piece.height() * dpr));
+        }
+        const QRect pick = m_view->pickRectInFile(tile);
+        const bool picked = m_page->selection().contains(file.filePath);
+        // The style draws the same box for every tile; drawn once per look.
+        const QString pickKey = QStringLiteral("pick|") + QString::number(pick.width()) + u'x' +
+                                QString::number(pick.height()) + u'|' + QString::number(int(picked)) + u'|' +
+                                QString::number(m_view->palette().cacheKey());
+        p.drawPixmap(pick.topLeft(),
+                     m_page->thumbs().drawnOnce(pickKey, pick, p.device()->devicePixelRatioF(), p.renderHints(),
+                                                [&](QPainter& q) { paintPickBox(q, m_view, pick, picked); }));
         if (file.isMissing) {
             int w = 0;
             paintChip(p, QStringLiteral("Missing"), true, tile.left() + 34, tile.top() + 8, &w);
@@ -407,6 +459,12 @@ HomeMediaFileView::HomeMediaFileView(HomeMediaPage* page, bool gallery, QWidget*
     });
     connect(&page->thumbs(), &HomeMediaThumbs::imageReady, viewport(), qOverload<>(&QWidget::update));
     connect(&page->selection(), &HomeMediaSelection::changed, viewport(), qOverload<>(&QWidget::update));
+    m_flipTimer = new QTimer(this);
+    m_flipTimer->setInterval(650);
+    connect(m_flipTimer, &QTimer::timeout, this, [this] {
+        ++m_flipTick;
+        viewport()->update(hitAt(m_hover).rect);
+    });
 }
 
 HomeMediaFileView::~HomeMediaFileView()
@@ -628,14 +686,23 @@ void HomeMediaFileView::mouseMoveEvent(QMouseEvent* event)
     const Hit before = hitAt(m_hover);
     const Hit now = hitAt(pos);
     m_hover = pos;
-    if (before.rect != now.rect)
+    if (before.rect != now.rect) {
         viewport()->update();
+        const bool video =
+            m_gallery && now.part == Hit::Part::file && now.file && now.file->mediaType == QLatin1String("HomeVideo");
+        m_flipTick = 0;
+        if (video)
+            m_flipTimer->start();
+        else
+            m_flipTimer->stop();
+    }
     viewport()->setCursor(now.part == Hit::Part::none ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
 void HomeMediaFileView::leaveEvent(QEvent* event)
 {
     m_hover = QPoint(-1, -1);
+    m_flipTimer->stop();
     viewport()->update();
     QListView::leaveEvent(event);
 }

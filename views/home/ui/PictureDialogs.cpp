@@ -5,6 +5,7 @@
 #include "core/types/ui/ImageSources.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
 #include "core/work/PoolRun.h"

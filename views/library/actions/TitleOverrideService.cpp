@@ -227,6 +227,96 @@ Json auditDetails(const NameTarget& t, const NameOverrideOutcome& o)
 
 using namespace title_override_detail;
 
+std::optional<ProviderIdClause> providerIdClause(const QString& kind, std::optional<qint64> tvdbId,
+                                                 std::optional<qint64> tmdbId)
+{
+    const bool show = kind == QLatin1String("show");
+    ProviderIdClause clause;
+    QStringList conditions;
+    if (positive(tvdbId)) {
+        conditions << (show ? QStringLiteral("series_tvdb_id = ?") : QStringLiteral("tvdb_id = ?"));
+        clause.values << *tvdbId;
+    }
+    if (positive(tmdbId)) {
+        conditions << (show ? QStringLiteral("series_tmdb_id = ?") : QStringLiteral("tmdb_id = ?"));
+        clause.values << *tmdbId;
+    }
+    if (conditions.isEmpty())
+        return std::nullopt;
+    clause.sql = u'(' + conditions.join(QStringLiteral(" OR ")) + u')';
+    return clause;
+}
+
+QCoro::Task<bool> isProviderIdStillUsed(db::AppDatabase& database, QString kind, std::optional<qint64> tvdbId,
+                                        std::optional<qint64> tmdbId)
+{
+    const std::optional<ProviderIdClause> clause = providerIdClause(kind, tvdbId, tmdbId);
+    if (!clause)
+        co_return false;
+    const QString table =
+        kind == QLatin1String("show") ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
+    db::Values args;
+    for (const qint64 id : clause->values)
+        args.push_back(db::Value(id));
+    const QString sql = QStringLiteral("SELECT 1 AS x FROM ") + table + QStringLiteral(" WHERE ") + clause->sql +
+                        QStringLiteral(" LIMIT 1");
+    const db::QueryResult found = co_await database.select(sql, args);
+    co_return !found.isEmpty();
+}
+
+QCoro::Task<QStringList> dropStaleTitleOverrides(db::AppDatabase& tx, QString kind, QString path,
+                                                 QSet<qint64> staleTmdbIds, QSet<qint64> staleTvdbIds,
+                                                 AuditInTransaction audit, QDateTime at)
+{
+    QStringList dropped;
+    if (staleTmdbIds.isEmpty() && staleTvdbIds.isEmpty())
+        co_return dropped;
+    const std::optional<qint64> noId;
+    const OverridesOfKind overrides = co_await readOverrides(tx, kind, noId, noId);
+    for (const StoredOverride& o : overrides.rows) {
+        const bool stale = (o.row.tvdbId && staleTvdbIds.contains(*o.row.tvdbId)) ||
+                           (o.row.tmdbId && staleTmdbIds.contains(*o.row.tmdbId));
+        if (!stale)
+            continue;
+        // Another library row still belongs to that show or film: its name stays.
+        const bool used = co_await isProviderIdStillUsed(tx, kind, o.row.tvdbId, o.row.tmdbId);
+        if (used)
+            continue;
+        const std::optional<db::TableUpdate> update(
+            db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Delete});
+        const QString sql = QStringLiteral("DELETE FROM title_overrides WHERE id = ?");
+        const db::Values args = sqlArgs(db::Value(o.row.id));
+        co_await tx.execute(sql, args, update);
+        const QString serviceName = o.serviceName.isEmpty() ? o.row.name : o.serviceName;
+        NameTarget subject;
+        subject.kind = kind;
+        subject.name = serviceName;
+        subject.tvdbId = o.row.tvdbId;
+        subject.tmdbId = o.row.tmdbId;
+        subject.path = path;
+        TitleOverrideChange change;
+        change.kind = kind;
+        change.tvdbId = o.row.tvdbId;
+        change.tmdbId = o.row.tmdbId;
+        change.serviceName = serviceName;
+        change.before = TitleOverrideName{o.row.name, o.origin};
+        change.reason = QStringLiteral("rematch");
+        co_await recordTitleOverride(tx, subject, change, serviceName, o.row.name, at);
+        if (audit) {
+            Json details = Json::object();
+            details["kind"] = kind.toStdString();
+            details["tvdbId"] = idJson(o.row.tvdbId);
+            details["tmdbId"] = idJson(o.row.tmdbId);
+            details["name"] = o.row.name.toStdString();
+            details["why"] = "the show or film was matched to something else";
+            const QString operation = QStringLiteral("title_override_dropped");
+            co_await audit(tx, operation, path, details);
+        }
+        dropped << o.row.name;
+    }
+    co_return dropped;
+}
+
 Json titleOverrideDetails(const TitleOverrideChange& change)
 {
     Json d = Json::object();

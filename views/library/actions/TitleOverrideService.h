@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -58,6 +59,31 @@ QCoro::Task<qint64> recordTitleOverride(db::AppDatabase& tx, NameTarget subject,
 // " <actor> removed the chosen name(s) "…", which belonged to the old match. …",
 // empty without names.
 QString chosenNameDroppedNotice(const QStringList& names, const QString& actor = QStringLiteral("Fix match"));
+
+// "(series_tvdb_id = ? OR series_tmdb_id = ?)" for a show, "tvdb_id"/"tmdb_id"
+// for a film, with the ids above 0 as its values; none when neither is.
+struct ProviderIdClause {
+    QString sql;
+    QList<qint64> values;
+};
+std::optional<ProviderIdClause> providerIdClause(const QString& kind, std::optional<qint64> tvdbId,
+                                                 std::optional<qint64> tmdbId);
+// Whether a library row of the kind ("show": library_episodes, else
+// library_movies) still carries one of the ids.
+QCoro::Task<bool> isProviderIdStillUsed(db::AppDatabase& database, QString kind, std::optional<qint64> tvdbId,
+                                        std::optional<qint64> tmdbId);
+
+// Writes an audit entry inside the caller's transaction.
+using AuditInTransaction =
+    std::function<QCoro::Task<>(db::AppDatabase& tx, QString operation, QString target, Json details)>;
+// Inside a fix's transaction: the chosen names of the kind that belonged to
+// the old match (an id in the stale sets) and that no library row carries any
+// more are deleted, each with its "rematch" Track Record entry and its audit
+// entry; the names removed, in table order. Any failure fails the caller's
+// transaction.
+QCoro::Task<QStringList> dropStaleTitleOverrides(db::AppDatabase& tx, QString kind, QString path,
+                                                 QSet<qint64> staleTmdbIds, QSet<qint64> staleTvdbIds,
+                                                 AuditInTransaction audit, QDateTime at);
 
 // The film target of a row: only a matched film with an id gets one.
 std::optional<NameTarget> filmNameTarget(const QString& matchStatus, std::optional<qint64> tvdbId,

@@ -13,13 +13,38 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace pel::views {
 
+QString elidedLineText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
 namespace {
+// One line that ends in an ellipsis when it does not fit; text() keeps the
+// whole line.
+class ElidedLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect box = contentsRect();
+        style()->drawItemText(&p, box, int(Qt::AlignLeft | Qt::AlignVCenter), palette(), isEnabled(),
+                              elidedLineText(text(), fontMetrics(), box.width()), foregroundRole());
+    }
+};
+
 void setMuted(QLabel* label)
 {
     QPalette p = label->palette();
@@ -69,14 +94,14 @@ ItemDetailsPane::ItemDetailsPane(QWidget* parent) : QWidget(parent)
     connect(m_back, &QToolButton::clicked, this, [this] { close(); });
     m_titleRow->addWidget(m_back, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
-    m_title = new QLabel(this);
+    m_title = new ElidedLineLabel(this);
     m_title->setObjectName(QStringLiteral("details-title"));
     QFont f = m_title->font();
     f.setPointSizeF(15);
     f.setBold(true);
     m_title->setFont(f);
     titles->addWidget(m_title);
-    m_note = new QLabel(this);
+    m_note = new ElidedLineLabel(this);
     m_note->setObjectName(QStringLiteral("details-subtitle"));
     QPalette secondary = m_note->palette();
     secondary.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().secondaryTextColor()));
@@ -91,6 +116,7 @@ ItemDetailsPane::ItemDetailsPane(QWidget* parent) : QWidget(parent)
     outer->addLayout(m_actionsRow);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
@@ -213,7 +239,11 @@ void ItemDetailsPane::showDescription()
 
 void ItemDetailsPane::setDetails(ItemDetails d)
 {
+    // Another item opens at its top; the same one, refreshed, stays where it was read.
+    const bool anotherItem = d.filePath != m_details.filePath;
     m_details = std::move(d);
+    if (anotherItem)
+        m_scroll->verticalScrollBar()->setValue(0);
     m_expanded = false;
     m_back->setToolTip(m_details.backLabel);
     m_title->setText(m_details.title);

@@ -12,10 +12,12 @@
 #include <functional>
 #include <optional>
 
+class QFontMetrics;
 class QLabel;
 class QFormLayout;
 class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -42,6 +44,9 @@ struct ItemDetails {
     std::function<QWidget*(QWidget* parent)> extra;
 };
 
+// The header's title and subtitle as shown in a width: cut with an ellipsis.
+QString elidedLineText(const QString& text, const QFontMetrics& metrics, int width);
+
 // Descriptions longer than this offer "Show more".
 inline constexpr int kDescriptionFoldLength = 240;
 
@@ -57,6 +62,7 @@ public:
     QToolButton* closeButton() const { return m_close; }
     QPushButton* showMoreButton() const { return m_more; }
     QToolButton* copyPathButton() const { return m_copy; }
+    QScrollArea* scrollArea() const { return m_scroll; }
     bool descriptionExpanded() const { return m_expanded; }
     // The texts of the track list, in order.
     QStringList trackTexts() const;
@@ -87,6 +93,7 @@ private:
     QFormLayout* m_facts;
     QLabel* m_path;
     QWidget* m_actions = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };
 
 }  // namespace pel::views

@@ -160,6 +160,13 @@ void addSpot(QList<LibraryHotspot>* spots, const QRect& rect, const QString& tip
         spots->append({rect, tip, opensFixMatch});
 }
 
+// The duplicates mark: its click leads to the Duplicates page.
+void addDuplicatesSpot(QList<LibraryHotspot>* spots, const QRect& rect, const QString& tip)
+{
+    if (spots)
+        spots->append({rect, tip, false, true});
+}
+
 // Short chips for the files' problems; with more than one file each chip
 // carries its count. A chip that would pass `right` is left out.
 int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, const QFont& base, bool counted = false,
@@ -276,7 +283,7 @@ QRect paintCornerBadge(QPainter* p, const QRect& inner, const QString& label, co
 {
     const QFontMetrics fm(sized(base, 7.5, QFont::DemiBold));
     const int room = inner.width() - 36;
-    const QString text = fm.elidedText(label, Qt::ElideRight, room - 10);
+    const QString text = fittedBadgeText(label, fm, room - 10);
     const int w = fm.horizontalAdvance(text) + 10;
     const int x = inner.right() - w - 4;
     paintChip(p, x, inner.top() + 14, text, badgeColour(label), base);
@@ -284,6 +291,17 @@ QRect paintCornerBadge(QPainter* p, const QRect& inner, const QString& label, co
 }
 
 }  // namespace
+
+QString fittedBadgeText(const QString& label, const QFontMetrics& fm, int width)
+{
+    const QString text = fm.elidedText(label, Qt::ElideRight, width);
+    // A narrow card cuts the words, not the figure after them ("· 45%").
+    const qsizetype dot = label.lastIndexOf(QStringLiteral(" · "));
+    if (text == label || dot <= 0)
+        return text;
+    const QString tail = label.mid(dot);
+    return fm.elidedText(label.left(dot), Qt::ElideRight, width - fm.horizontalAdvance(tail)) + tail;
+}
 
 int LibraryDelegate::movieCardHeight()
 {
@@ -352,12 +370,19 @@ bool LibraryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
             onToggle(index);
         return true;
     }
-    if (onFixMatch) {
-        for (const LibraryHotspot& spot : hotspots(option, index))
-            if (spot.opensFixMatch && spot.rect.contains(at)) {
+    if (onFixMatch || onDuplicates) {
+        for (const LibraryHotspot& spot : hotspots(option, index)) {
+            if (!spot.rect.contains(at))
+                continue;
+            if (spot.opensFixMatch && onFixMatch) {
                 onFixMatch(index);
                 return true;
             }
+            if (spot.opensDuplicates && onDuplicates) {
+                onDuplicates(index);
+                return true;
+            }
+        }
     }
     if (onOpen)
         onOpen(index);
@@ -379,8 +404,6 @@ bool LibraryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
 
 QList<LibraryHotspot> LibraryDelegate::hotspots(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (m_kind != Kind::movieCard && m_kind != Kind::showCard && m_kind != Kind::showRow)
-        return {};
     // Painting is what places the parts, so the entry is painted once more,
     // into a picture nobody shows.
     QList<LibraryHotspot> spots;
@@ -404,9 +427,9 @@ void LibraryDelegate::paintEntry(QPainter* p, const QStyleOptionViewItem& option
         p->fillRect(option.rect, toQColor(pal().hoverFillColor()));
     }
     switch (m_kind) {
-        case Kind::movieRow: paintMovieRow(p, option, index); break;
+        case Kind::movieRow: paintMovieRow(p, option, index, spots); break;
         case Kind::movieCard: paintMovieCard(p, option, index, spots); break;
-        case Kind::episodeRow: paintEpisodeRow(p, option, index); break;
+        case Kind::episodeRow: paintEpisodeRow(p, option, index, spots); break;
         case Kind::showRow: paintShowRow(p, option, index, spots); break;
         case Kind::showCard: paintShowCard(p, option, index, spots); break;
     }
@@ -444,7 +467,7 @@ namespace {
 template <class Row>
 void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, const QString& title,
                   const QString& details, const QString& pathLine, const QString& status, bool low, bool selected,
-                  const LibraryFileFacts& facts)
+                  const LibraryFileFacts& facts, QList<LibraryHotspot>* spots)
 {
     const QRect r = o.rect.adjusted(0, 6, -12, -6);
     paintCheck(p, QRect(r.left() + 4, r.top() + 4, 16, 16), selected, o);
@@ -452,8 +475,11 @@ void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, co
     paintMatchIcon(p, QRect(x, r.top() + 4, 16, 16), status, low);
     x += 22;
     x += paintAttention(p, x, r.top() + 12, attentionOf(row, facts.audioFlagged(), facts.shrinkable()), o.font);
-    if (const int copies = facts.copiesByPath().value(row.filePath); copies > 0)
-        x += paintDuplicateMark(p, x + 2, r.top() + 12, copies, o.font) + 8;
+    if (const int copies = facts.copiesByPath().value(row.filePath); copies > 0) {
+        const int w = paintDuplicateMark(p, x + 2, r.top() + 12, copies, o.font);
+        addDuplicatesSpot(spots, chipRect(x + 2, r.top() + 12, w, o.font), duplicateCountLabel(copies));
+        x += w + 8;
+    }
     const QFont titleFont = sized(o.font, 10.5);
     p->setFont(titleFont);
     p->setPen(primary());
@@ -493,7 +519,8 @@ void LibraryDelegate::paintGenreHeader(QPainter* p, const QStyleOptionViewItem& 
                 e.collapsed, false);
 }
 
-void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                    Spots* spots) const
 {
     const auto* model = qobject_cast<const MovieListModel*>(index.model());
     if (!model)
@@ -505,10 +532,12 @@ void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, 
     }
     const db::LibraryMovie& f = model->film(e.film);
     paintFileRow(p, o, f, movieRowTitle(f, model->title(e.film)), movieDetailsLine(f), moviePathLine(f),
-                 movieEffectiveStatus(f), movieIsLowConfidence(f), model->isSelected(f.filePath), model->facts());
+                 movieEffectiveStatus(f), movieIsLowConfidence(f), model->isSelected(f.filePath), model->facts(),
+                 spots);
 }
 
-void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
+void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                      Spots* spots) const
 {
     const auto* model = qobject_cast<const EpisodeListModel*>(index.model());
     if (!model)
@@ -522,7 +551,7 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
     }
     const db::LibraryEpisode& r = model->episode(e.row);
     paintFileRow(p, o, r, episodeRowTitle(r), episodeDetailsLine(r), episodePathLine(r), r.matchStatus,
-                 episodeIsLowConfidence(r), model->isSelected(r.filePath), model->facts());
+                 episodeIsLowConfidence(r), model->isSelected(r.filePath), model->facts(), spots);
 }
 
 void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
@@ -554,7 +583,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     x += 18;
     if (const int copies = model->facts().copiesByPath().value(f.filePath); copies > 0) {
         const int w = paintDuplicateMark(p, x, y + 7, copies, o.font);
-        addSpot(spots, chipRect(x, y + 7, w, o.font), duplicateCountLabel(copies));
+        addDuplicatesSpot(spots, chipRect(x, y + 7, w, o.font), duplicateCountLabel(copies));
         x += w + 4;
     }
     const bool episodeLike = looksLikeTvEpisode(f.fileName, f.filePath);
@@ -635,7 +664,7 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
         const int w = fm.horizontalAdvance(QString::number(s.duplicates)) + 23;
         right -= w;
         paintDuplicateMark(p, right, cy, s.duplicates, o.font);
-        addSpot(spots, chipRect(right, cy, w, o.font), duplicatesLinkText(s.duplicates));
+        addDuplicatesSpot(spots, chipRect(right, cy, w, o.font), duplicatesLinkText(s.duplicates));
         right -= 8;
     }
     const QFont titleFont = sized(o.font, 10.5, QFont::DemiBold);
@@ -691,7 +720,7 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     x += paintAttention(p, x, y + 7, s.attention, o.font, true, inner.right() - kept);
     if (s.duplicates > 0 && x + chipWidth(QString::number(s.duplicates), o.font) + 13 <= inner.right()) {
         const int w = paintDuplicateMark(p, x, y + 7, s.duplicates, o.font);
-        addSpot(spots, chipRect(x, y + 7, w, o.font), duplicatesLinkText(s.duplicates));
+        addDuplicatesSpot(spots, chipRect(x, y + 7, w, o.font), duplicatesLinkText(s.duplicates));
         x += w + 4;
     }
     if (s.missing > 0) {

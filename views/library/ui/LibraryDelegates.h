@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QFontMetrics;
+
 namespace pel::views {
 
 struct Chip;
@@ -20,7 +22,12 @@ struct LibraryHotspot {
     QRect rect;
     QString tip;
     bool opensFixMatch = false;
+    bool opensDuplicates = false;
 };
+
+// A match badge's text cut to `width` with an ellipsis, keeping the figure
+// after its last " · " whole.
+QString fittedBadgeText(const QString& label, const QFontMetrics& fm, int width);
 
 class LibraryDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -38,6 +45,8 @@ public:
     std::function<void(const QModelIndex&)> onOpen;
     // A click on an entry's match badge; none: the click opens the entry.
     std::function<void(const QModelIndex&)> onFixMatch;
+    // A click on an entry's duplicates mark; none: the click opens the entry.
+    std::function<void(const QModelIndex&)> onDuplicates;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -58,8 +67,8 @@ protected:
 private:
     using Spots = QList<LibraryHotspot>;
     void paintEntry(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
-    void paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
-    void paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const;
+    void paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
+    void paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index, Spots* spots) const;
     void paintHeader(QPainter* p, const QStyleOptionViewItem& o, const QString& name, const QString& count,
                      bool collapsed, bool line) const;
     void paintGenreHeader(QPainter* p, const QStyleOptionViewItem& o, const MovieEntry& e) const;

@@ -23,6 +23,11 @@ void LibraryItemActionMenu::markDangerous(QAction* action, const QColor& color)
     action->setProperty(kDangerColor, color);
 }
 
+QColor LibraryItemActionMenu::dangerColor()
+{
+    return KitTheme::current().isDark() ? QColor(0xFF, 0xB0, 0xA6) : QColor(0x96, 0x12, 0x12);
+}
+
 QStyleOptionMenuItem LibraryItemActionMenu::styleOptionOf(const QAction* action) const
 {
     QStyleOptionMenuItem option;
@@ -51,7 +56,7 @@ std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool
             case LibraryItemAction::Play: runnable = bool(c.play); break;
             case LibraryItemAction::OpenFolder: break;
             case LibraryItemAction::Rename: runnable = bool(c.rename); break;
-            case LibraryItemAction::Subtitles: runnable = bool(c.subtitles); break;
+            case LibraryItemAction::Subtitles: runnable = c.subtitles || c.alignSubtitles; break;
             case LibraryItemAction::ShrinkConvert: runnable = bool(c.shrinkConvert); break;
             case LibraryItemAction::Tracks: runnable = bool(c.showPage); break;
             case LibraryItemAction::FixMatch: runnable = bool(c.fixMatch); break;
@@ -63,6 +68,58 @@ std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool
             e.disabledReason = kActionUnavailable;
     }
     return entries;
+}
+
+void addRowActionEntries(QMenu* menu, QWidget* screen, bool fileMissing, bool hasTrackList, const QString& filePath,
+                         const LibraryRowCallbacks& callbacks)
+{
+    const QColor ink = menu->palette().color(QPalette::WindowText);
+    QPointer<QWidget> asked(screen);
+    for (const LibraryItemActionEntry& entry : libraryItemActionsFor(fileMissing, hasTrackList, callbacks)) {
+        // "&" would mark a shortcut letter, not show itself.
+        QString caption = entry.caption();
+        const QIcon icon = kitIcon(libraryItemActionIcon(entry.action), ink, 16);
+        const LibraryItemAction action = entry.action;
+        // In a menu, "Subtitles" opens the file's subtitle entries.
+        if (action == LibraryItemAction::Subtitles && entry.enabled()) {
+            QMenu* sub = menu->addMenu(icon, caption.replace(u'&', QStringLiteral("&&")));
+            addSubtitleEntries(sub, screen, filePath, callbacks);
+            continue;
+        }
+        QAction* a = menu->addAction(icon, caption.replace(u'&', QStringLiteral("&&")));
+        a->setEnabled(entry.enabled());
+        QObject::connect(a, &QAction::triggered, menu, [asked, action, filePath, callbacks] {
+            if (asked)
+                runLibraryRowAction(asked.data(), action, filePath, callbacks);
+        });
+    }
+}
+
+void addSubtitleEntries(QMenu* menu, QWidget* screen, const QString& filePath, const LibraryRowCallbacks& callbacks)
+{
+    QPointer<QWidget> asked(screen);
+    QAction* generate = menu->addAction(QStringLiteral("Generate with AI…"));
+    generate->setEnabled(bool(callbacks.subtitles));
+    QObject::connect(generate, &QAction::triggered, menu, [asked, filePath, callbacks] {
+        if (asked)
+            runLibraryRowAction(asked.data(), LibraryItemAction::Subtitles, filePath, callbacks);
+    });
+    if (const std::function<void()> align = callbacks.alignSubtitles) {
+        QAction* view = menu->addAction(callbacks.hasSubtitleFile ? QStringLiteral("View && align…")
+                                                                  : QStringLiteral("View && align — no subtitle file"));
+        view->setEnabled(callbacks.hasSubtitleFile);
+        QObject::connect(view, &QAction::triggered, menu, [asked, align] {
+            if (asked)
+                align();
+        });
+    }
+    if (const std::function<void(const QString&)> showPage = callbacks.showPage) {
+        QAction* manager = menu->addAction(QStringLiteral("Open Subtitle Manager"));
+        QObject::connect(manager, &QAction::triggered, menu, [asked, showPage] {
+            if (asked)
+                showPage(QStringLiteral("Subtitles"));
+        });
+    }
 }
 
 void openTracksFor(QWidget* screen, const LibraryRowCallbacks& callbacks)
@@ -120,7 +177,11 @@ LibraryItemActionBar::LibraryItemActionBar(bool fileMissing, bool hasTrackList, 
 
 LibraryItemActionBar::LibraryItemActionBar(bool fileMissing, bool hasTrackList, QString filePath,
                                            LibraryRowCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_fileMissing(fileMissing), m_hasTrackList(hasTrackList), m_callbacks(std::move(callbacks))
+    : QWidget(parent),
+      m_fileMissing(fileMissing),
+      m_hasTrackList(hasTrackList),
+      m_filePath(filePath),
+      m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("library-item-actions"));
     m_run = [this, filePath](LibraryItemAction action) { runLibraryRowAction(this, action, filePath, *m_callbacks); };
@@ -172,10 +233,17 @@ void LibraryItemActionBar::rebuild()
         b->setIcon(kitIcon(libraryItemActionIcon(entry.action), ink, 16));
         b->setEnabled(entry.enabled());
         const LibraryItemAction action = entry.action;
-        connect(b, &QPushButton::clicked, this, [this, action] {
-            if (m_run)
-                m_run(action);
-        });
+        if (m_callbacks && action == LibraryItemAction::Subtitles && entry.enabled()) {
+            // The file's subtitle entries, as in the row menus.
+            auto* entries = new QMenu(b);
+            addSubtitleEntries(entries, this, m_filePath, *m_callbacks);
+            b->setMenu(entries);
+        } else {
+            connect(b, &QPushButton::clicked, this, [this, action] {
+                if (m_run)
+                    m_run(action);
+            });
+        }
         flow->addWidget(b);
         m_buttons.append({entry.action, b});
     }
@@ -184,7 +252,7 @@ void LibraryItemActionBar::rebuild()
     m_more = new KitButton(QStringLiteral("More"), KitButton::Kind::Standard, this);
     m_more->setIcon(kitIcon(QStringLiteral("menu"), ink, 16));
     m_menu = new LibraryItemActionMenu(m_more);
-    const QColor red = KitTheme::current().isDark() ? QColor(0xFF, 0xB0, 0xA6) : QColor(0x96, 0x12, 0x12);
+    const QColor red = LibraryItemActionMenu::dangerColor();
     for (const LibraryItemActionEntry& entry : rest) {
         const bool danger = entry.action == LibraryItemAction::Delete && entry.enabled();
         QAction* item = m_menu->addAction(kitIcon(libraryItemActionIcon(entry.action), danger ? red : ink, 16),

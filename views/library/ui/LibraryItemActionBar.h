@@ -25,6 +25,8 @@ class LibraryItemActionMenu : public QMenu {
 public:
     using QMenu::QMenu;
     static void markDangerous(QAction* action, const QColor& color);
+    // The red of a dangerous entry in the current theme.
+    static QColor dangerColor();
     // How an entry is drawn, for tests.
     QStyleOptionMenuItem styleOptionOf(const QAction* action) const;
 
@@ -38,7 +40,11 @@ protected:
 struct LibraryRowCallbacks {
     std::function<void()> play;
     std::function<void()> rename;
-    std::function<void()> subtitles;
+    std::function<void()> subtitles;  // "Generate with AI…"
+    // "View & align…" of the file's subtitle, which cannot be chosen without
+    // one; none: not offered.
+    std::function<void()> alignSubtitles;
+    bool hasSubtitleFile = false;
     std::function<void()> shrinkConvert;
     std::function<void()> fixMatch;
     std::function<void()> addToPlaylist;
@@ -58,6 +64,13 @@ std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool
 // Runs one action of the item whose file is `filePath`, from `screen`.
 void runLibraryRowAction(QWidget* screen, LibraryItemAction action, const QString& filePath,
                          const LibraryRowCallbacks& callbacks);
+// The item's quick actions as menu entries: one per action, an action that
+// cannot run shown with its reason and not choosable.
+void addRowActionEntries(QMenu* menu, QWidget* screen, bool fileMissing, bool hasTrackList, const QString& filePath,
+                         const LibraryRowCallbacks& callbacks);
+// The entries of a file's Subtitles menu: generating one, aligning the one it
+// has, and the Subtitle Manager (through `showPage`).
+void addSubtitleEntries(QMenu* menu, QWidget* screen, const QString& filePath, const LibraryRowCallbacks& callbacks);
 // "Tracks": the Shrink & Convert page, and a notice on where the list is.
 void openTracksFor(QWidget* screen, const LibraryRowCallbacks& callbacks);
 
@@ -81,6 +94,7 @@ private:
     bool m_fileMissing;
     bool m_hasTrackList;
     Run m_run;
+    QString m_filePath;
     std::optional<LibraryRowCallbacks> m_callbacks;
     QList<std::pair<LibraryItemAction, QPushButton*>> m_buttons;
     QPushButton* m_more = nullptr;

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/LibraryTabParts.h"
 
+#include "core/theme/AppPalette.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/RowSelection.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -213,6 +217,60 @@ void LibraryScanControl::setScanning(bool on, const QString& status)
     m_status->setVisible(on);
 }
 
+CopyLine::CopyLine(QWidget* parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void CopyLine::setLine(const QString& shown, const QString& value, const QString& word)
+{
+    m_shown = shown;
+    m_value = value;
+    m_word = word;
+    updateGeometry();
+    update();
+}
+
+QSize CopyLine::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_shown), fontMetrics().height()};
+}
+
+QSize CopyLine::minimumSizeHint() const
+{
+    return {0, fontMetrics().height()};
+}
+
+void CopyLine::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const AppPalette& palette = KitTheme::current().palette();
+    p.setPen(toQColor(m_hovered ? palette.primaryTextColor() : palette.mutedTextColor()));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_shown, Qt::ElideRight, width()));
+}
+
+void CopyLine::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void CopyLine::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void CopyLine::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !m_value.isEmpty())
+        copyToClipboardWithNotice(this, m_value, m_word);
+    QWidget::mouseReleaseEvent(event);
+}
+
 LibraryListFrame::LibraryListFrame(const ListFrameTexts& texts, QWidget* page, QAbstractItemModel* model,
                                    LibraryDelegate* rowDelegate, LibraryDelegate* cardDelegate)
     : QObject(page)
@@ -234,13 +292,21 @@ LibraryListFrame::LibraryListFrame(const ListFrameTexts& texts, QWidget* page, Q
     m_bar = new ListFilterBar(
         texts.searchHint, [this](const QString&) { m_search->start(); }, {}, {}, page);
     m_bar->setObjectName(texts.key + QStringLiteral("-filter-bar"));
-    m_column->addWidget(m_bar);
+    m_headerRow = new QHBoxLayout;
+    m_headerRow->setContentsMargins(0, 0, 0, 0);
+    m_headerRow->addWidget(m_bar, 1);
+    m_column->addLayout(m_headerRow);
 
     m_selectionRow = new QHBoxLayout;
     m_selectAll = new QCheckBox(QStringLiteral("Select all"), page);
     m_selectAll->setObjectName(texts.key + QStringLiteral("-select-all"));
     m_selectAll->setToolTip(texts.selectAllTip);
     m_selectAll->setTristate(true);
+    // The row keeps the height of its action buttons while they are hidden,
+    // so the list under it stays put when the first item is selected.
+    watchUiScale(m_selectAll, [box = m_selectAll](const UiScale& s) {
+        box->setMinimumHeight(qRound(s.dimension(KitButton::kDesignHeight)));
+    });
     connect(m_selectAll, &QCheckBox::clicked, this, [this] {
         if (onSelectAll)
             onSelectAll();
@@ -323,6 +389,11 @@ QWidget* subtitleJobsButton(const QString& name, QWidget* parent, std::function<
 void LibraryListFrame::addToCountRow(QWidget* widget)
 {
     m_countRow->insertWidget(m_countRow->indexOf(m_listButton), widget);
+}
+
+void LibraryListFrame::addToHeader(QWidget* widget)
+{
+    m_headerRow->addWidget(widget);
 }
 
 void LibraryListFrame::addToTitleRow(QWidget* widget)

@@ -101,6 +101,29 @@ private:
     QLabel* m_status = nullptr;
 };
 
+// One muted line, cut with an ellipsis to its width, that lights up under
+// the pointer and puts its value on the clipboard when clicked.
+class CopyLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit CopyLine(QWidget* parent = nullptr);
+    // `word` names the value in the confirmation ("Copied <word>").
+    void setLine(const QString& shown, const QString& value, const QString& word);
+    const QString& shown() const { return m_shown; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_shown, m_value, m_word;
+    bool m_hovered = false;
+};
+
 // The list page of a tab, top to bottom: title, search and filters,
 // selection bar with the tab's actions, count row with the view buttons, and
 // the list, the cards or nothing. The tab owns the state; the frame shows it
@@ -127,6 +150,8 @@ public:
     void addToCountRow(QWidget* widget);
     // A control of the title row, after the title.
     void addToTitleRow(QWidget* widget);
+    // A control at the right of the search and filters.
+    void addToHeader(QWidget* widget);
 
     struct Shown {
         int listed = 0;
@@ -150,6 +175,7 @@ public:
 private:
     QVBoxLayout* m_column = nullptr;
     ListFilterBar* m_bar = nullptr;
+    QHBoxLayout* m_headerRow = nullptr;
     QTimer* m_search = nullptr;
     QCheckBox* m_selectAll = nullptr;
     QLabel* m_selectedCount = nullptr;

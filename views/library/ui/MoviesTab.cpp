@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/MoviesTab.h"
 
+#include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/RowSelection.h"
 #include "views/library/LibraryTexts.h"
@@ -9,6 +10,7 @@
 #include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/LibraryTabParts.h"
+#include "views/library/ui/LibraryUpkeep.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,7 +30,42 @@ namespace pel::views {
 
 namespace {
 const QString kMoviesAll = QStringLiteral("All");
+
+// What the quick actions of one film run, wherever they are offered.
+library_view::LibraryRowCallbacks filmRowCallbacks(MoviesTab* tab, const LibraryTabLinks& links,
+                                                   const db::LibraryMovie& row)
+{
+    QPointer<MoviesTab> self(tab);
+    library_view::LibraryRowCallbacks c;
+    const auto bind = [self, row](const FilmActionSlots::Films& slot) -> std::function<void()> {
+        if (!slot)
+            return {};
+        return [self, slot, row] {
+            if (self)
+                slot(self.data(), {row});
+        };
+    };
+    const auto bindOne = [self, row](const FilmActionSlots::Film& slot) -> std::function<void()> {
+        if (!slot)
+            return {};
+        return [self, slot, row] {
+            if (self)
+                slot(self.data(), row);
+        };
+    };
+    c.rename = bind(links.films.sendToSortbay);
+    c.fixMatch = bind(links.films.fixMatch);
+    c.addToPlaylist = bind(links.films.addToPlaylist);
+    c.remove = bind(links.films.removeOrDelete);
+    c.subtitles = bindOne(links.films.generateSubtitles);
+    c.alignSubtitles = bindOne(links.films.alignSubtitles);
+    c.hasSubtitleFile = !row.subtitlePath.value_or(QString()).isEmpty();
+    c.shrinkConvert = bindOne(links.films.shrinkConvert);
+    c.play = bindOne(links.films.play);
+    c.showPage = links.showPage;
+    return c;
 }
+}  // namespace
 
 std::shared_ptr<LibraryFileFacts> factsFor(const LibraryTabLinks& links)
 {
@@ -77,6 +114,12 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
                 if (!e.isHeader)
                     m_links.films.fixMatch(this, {m_model->film(e.film)});
             };
+        if (m_links.films.showInDuplicates)
+            d->onDuplicates = [this](const QModelIndex& index) {
+                const MovieEntry& e = m_model->entry(index.row());
+                if (!e.isHeader)
+                    m_links.films.showInDuplicates(this, m_memo.displayTitle(e.film), {m_model->film(e.film).filePath});
+            };
     }
     m_listPage = new QWidget(m_pages);
     const ListFrameTexts texts{
@@ -123,6 +166,10 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
         if (a.tip.isEmpty())
             m_fixMatch = button;
     }
+    if (auto* upkeep = new LibraryUpkeepControls(m_links.films.upkeep, this, m_listPage); upkeep->isEmpty())
+        delete upkeep;
+    else
+        m_frame->addToHeader(upkeep);
     if (const auto scan = m_links.films.scanForNew) {
         m_scan = new LibraryScanControl(
             QStringLiteral("Scan for new movies"), QStringLiteral("movies-scan"), [this, scan] { scan(this); },
@@ -139,6 +186,8 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
 
     addShortcut(this, QKeySequence(QStringLiteral("Ctrl+F")), [this] { m_frame->bar()->searchBox()->setFocus(); });
     addShortcut(m_listPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleSelectAllVisible(); });
+    addShortcut(this, QKeySequence(Qt::Key_Question),
+                [this] { showKeyboardShortcuts(this, QStringLiteral("Vestibra — Movies")); });
     followFacts(
         this, *m_facts, m_frame->cards(), [this] { rebuild(); }, [this] { return m_openFilm.has_value(); });
     if (m_links.database) {
@@ -162,10 +211,14 @@ void MoviesTab::setFilms(QList<db::LibraryMovie> films)
     m_films = std::move(films);
     if (!m_films.isEmpty() && m_films.constData() != m_lastSeen) {
         m_lastSeen = m_films.constData();
-        QSet<QString> present;
-        for (const db::LibraryMovie& f : std::as_const(m_films))
-            present.insert(f.filePath);
-        m_selected.intersect(present);
+        // Only a selection needs the set of every path (a new list of a large
+        // library would otherwise hash them all on each change).
+        if (!m_selected.isEmpty()) {
+            QSet<QString> present;
+            for (const db::LibraryMovie& f : std::as_const(m_films))
+                present.insert(f.filePath);
+            m_selected.intersect(present);
+        }
     }
     rebuild();
 }
@@ -213,6 +266,14 @@ void MoviesTab::setScanning(bool on, QString status)
 void MoviesTab::clearSelection()
 {
     m_selected.clear();
+    rebuild();
+}
+
+void MoviesTab::setSelectedPaths(QSet<QString> paths)
+{
+    m_selected = std::move(paths);
+    // Checked against the list that comes next, not the one held now.
+    m_lastSeen = nullptr;
     rebuild();
 }
 
@@ -327,21 +388,7 @@ void MoviesTab::showDetails()
     d.filePath = film->filePath;
     d.tracks = TrackInventory::decode(film->tracksJson);
     d.actions = [this, row = *film](QWidget* parent) -> QWidget* {
-        library_view::LibraryRowCallbacks c;
-        const auto bind = [this, row](const FilmActionSlots::Films& slot) -> std::function<void()> {
-            if (!slot)
-                return {};
-            return [this, slot, row] { slot(this, {row}); };
-        };
-        c.rename = bind(m_links.films.sendToSortbay);
-        c.fixMatch = bind(m_links.films.fixMatch);
-        c.addToPlaylist = bind(m_links.films.addToPlaylist);
-        c.remove = bind(m_links.films.removeOrDelete);
-        if (const FilmActionSlots::Film generate = m_links.films.generateSubtitles)
-            c.subtitles = [this, generate, row] { generate(this, row); };
-        if (const FilmActionSlots::Film convert = m_links.films.shrinkConvert)
-            c.shrinkConvert = [this, convert, row] { convert(this, row); };
-        c.showPage = m_links.showPage;
+        library_view::LibraryRowCallbacks c = filmRowCallbacks(this, m_links, row);
         auto* bar = new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                            row.filePath, std::move(c), parent);
         if (!m_links.films.name || !offersName(row))
@@ -380,6 +427,15 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         if (self)
             self->openFilm(id);
     });
+    library_view::addRowActionEntries(menu, this, f.isMissing, library_view::hasTrackList(f.tracksJson), f.filePath,
+                                      filmRowCallbacks(this, m_links, f));
+    if (const ShowInDuplicates show = m_links.films.showInDuplicates;
+        show && m_facts->copiesByPath().contains(f.filePath))
+        menu->addAction(QStringLiteral("Show in Duplicates"), this, [self, show, title, path = f.filePath] {
+            if (self)
+                show(self.data(), title, {path});
+        });
+    menu->addSeparator();
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
     auto entry = [this, copy](const QString& label, const QString& value, const QString& word) {
         addCopyEntry(copy, this, label, value, word);
@@ -407,11 +463,16 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
             if (self)
                 slot(self.data(), f);
         });
-        menu->insertSeparator(copyAction);
         menu->insertAction(copyAction, name);
     }
-    if (!f.isMissing)
-        oneFilm(QStringLiteral("Generate with AI"), m_links.films.generateSubtitles);
+    if (const FilmActionSlots::Films organise = m_links.films.organise) {
+        QAction* entry = new QAction(QStringLiteral("Organize…"), menu);
+        connect(entry, &QAction::triggered, this, [self, organise, f] {
+            if (self)
+                organise(self.data(), {f});
+        });
+        menu->insertAction(copy->menuAction(), entry);
+    }
     oneFilm(QStringLiteral("This is a TV episode"), m_links.films.markAsEpisode);
     oneFilm(QStringLiteral("Reclassify whole show as TV"), m_links.films.reclassifyShowFolder);
     return menu;

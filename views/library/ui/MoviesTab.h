@@ -72,6 +72,8 @@ public:
     void toggleSelected(const QString& path);
     void toggleSelectAllVisible();
     void clearSelection();
+    // The selection becomes these paths; the next film list drops those it no longer holds.
+    void setSelectedPaths(QSet<QString> paths);
     // The header's scan: while it runs, its status ("Scanning..." when empty)
     // stands where the button was.
     bool scanning() const;

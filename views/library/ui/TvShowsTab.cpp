@@ -5,6 +5,7 @@
 
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
+#include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -17,6 +18,7 @@
 #include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/LibraryTabParts.h"
+#include "views/library/ui/LibraryUpkeep.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +40,57 @@ namespace pel::views {
 
 namespace {
 const QString kShowsAll = QStringLiteral("All");
+
+// What the quick actions of one episode run, wherever they are offered.
+library_view::LibraryRowCallbacks episodeRowCallbacks(TvShowsTab* tab, const LibraryTabLinks& links,
+                                                      const QString& showKey, const db::LibraryEpisode& row)
+{
+    QPointer<TvShowsTab> self(tab);
+    library_view::LibraryRowCallbacks c;
+    const auto bind = [self, row, showKey](const ShowActionSlots::Shows& slot) -> std::function<void()> {
+        if (!slot)
+            return {};
+        return [self, slot, row, showKey] {
+            if (self)
+                slot(self.data(), {showKey}, {row});
+        };
+    };
+    const auto bindOne = [self, row](const ShowActionSlots::Episode& slot) -> std::function<void()> {
+        if (!slot)
+            return {};
+        return [self, slot, row] {
+            if (self)
+                slot(self.data(), row);
+        };
+    };
+    c.rename = bind(links.shows.sendToSortbay);
+    c.fixMatch = bind(links.shows.fixMatch);
+    c.addToPlaylist = bind(links.shows.addToPlaylist);
+    c.remove = bind(links.shows.removeOrDelete);
+    c.subtitles = bindOne(links.shows.generateSubtitles);
+    c.alignSubtitles = bindOne(links.shows.alignSubtitles);
+    c.hasSubtitleFile = !row.subtitlePath.value_or(QString()).isEmpty();
+    c.shrinkConvert = bindOne(links.shows.shrinkConvert);
+    c.play = bindOne(links.shows.play);
+    c.showPage = links.showPage;
+    return c;
+}
+
+// The title an episode goes to Duplicates under: an empty title stays empty.
+QString duplicatesTitleOf(const db::LibraryEpisode& row)
+{
+    return row.episodeTitle ? *row.episodeTitle : row.fileName;
+}
+
+// The files of a show that a duplicate group holds.
+QStringList copiedPaths(const QList<const db::LibraryEpisode*>& rows, const QHash<QString, int>& copies)
+{
+    QStringList paths;
+    for (const db::LibraryEpisode* r : rows)
+        if (copies.contains(r->filePath))
+            paths << r->filePath;
+    return paths;
+}
 
 QComboBox* compactChoice(const QString& label, QWidget* parent)
 {
@@ -67,6 +120,8 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
                 [this] { m_frame->bar()->searchBox()->setFocus(); });
     addShortcut(m_showPage, QKeySequence(Qt::Key_Escape), [this] { leaveShow(); });
     addShortcut(m_showPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleListedEpisodes(); });
+    addShortcut(this, QKeySequence(Qt::Key_Question),
+                [this] { showKeyboardShortcuts(this, QStringLiteral("Vestibra — TV Shows")); });
     followFacts(
         this, *m_facts, m_frame->cards(), [this] { rebuild(); }, [this] { return m_openShow.has_value(); });
     if (m_links.database) {
@@ -97,6 +152,11 @@ void TvShowsTab::buildListPage()
                     rows << *r;
                 m_links.shows.fixMatch(this, {show.key}, rows);
             };
+        if (m_links.shows.showInDuplicates)
+            d->onDuplicates = [this](const QModelIndex& index) {
+                const ShowItem& show = m_showModel->show(index.row());
+                m_links.shows.showInDuplicates(this, show.name, copiedPaths(show.rows, m_facts->copiesByPath()));
+            };
     }
     m_listPage = new QWidget(m_pages);
     const ListFrameTexts texts{
@@ -111,6 +171,10 @@ void TvShowsTab::buildListPage()
         .cardsName = QStringLiteral("tv-shows-cards"),
     };
     m_frame = new LibraryListFrame(texts, m_listPage, m_showModel, rowDelegate, cardDelegate);
+    if (auto* upkeep = new LibraryUpkeepControls(m_links.shows.upkeep, this, m_listPage); upkeep->isEmpty())
+        delete upkeep;
+    else
+        m_frame->addToHeader(upkeep);
     if (const auto scan = m_links.shows.scanForNew) {
         m_scan = new LibraryScanControl(
             QStringLiteral("Scan"), QStringLiteral("tv-scan"), [this, scan] { scan(this); }, m_listPage);
@@ -123,6 +187,14 @@ void TvShowsTab::buildListPage()
     m_frame->onSelectAll = [this] { toggleSelectAllListed(); };
     m_frame->onClear = [this] { clearShowSelection(); };
     m_frame->onViewMode = [this](ViewMode mode) { setViewMode(mode); };
+    m_frame->onContextMenu = [this](QListView* view, const QPoint& pos) {
+        const QModelIndex index = view->indexAt(pos);
+        if (!index.isValid())
+            return;
+        QMenu* menu = showMenu(index.row(), this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(view->viewport()->mapToGlobal(pos));
+    };
     m_frame->list()->setUniformItemSizes(true);
     m_frame->cards()->setUniformItemSizes(true);
     struct Action {
@@ -187,7 +259,7 @@ void TvShowsTab::buildShowPage()
     m_nameClash->setStyleSheet(QStringLiteral("color: %1;").arg(warningTextColor(KitTheme::current().isDark()).name()));
     m_nameClash->hide();
     names->addWidget(m_nameClash);
-    m_folders = mutedLabel(QString(), m_showPage);
+    m_folders = new CopyLine(m_showPage);
     m_folders->setObjectName(QStringLiteral("tv-show-folders"));
     names->addWidget(m_folders);
     header->addLayout(names, 1);
@@ -216,6 +288,8 @@ void TvShowsTab::buildShowPage()
     for (const PageAction& a : pageActions) {
         if (!a.slot)
             continue;
+        if (&a == &pageActions.last())
+            actionRow->addWidget(buildPageSelection());
         auto* button = new KitButton(a.text, KitButton::Kind::Standard, m_showPage);
         button->setToolTip(a.tip);
         connect(button, &QPushButton::clicked, this, [this, slot = a.slot] {
@@ -228,6 +302,8 @@ void TvShowsTab::buildShowPage()
         });
         actionRow->addWidget(button);
     }
+    if (!m_pageSelection)
+        actionRow->addWidget(buildPageSelection());
     if (m_links.shows.name) {
         auto* name = new KitButton(QStringLiteral("Name…"), KitButton::Kind::Standard, m_showPage);
         name->setObjectName(QStringLiteral("show-name-button"));
@@ -275,28 +351,6 @@ void TvShowsTab::buildShowPage()
     m_pageSelectAll->setToolTip(QStringLiteral("Select every episode listed below (Ctrl+A)"));
     connect(m_pageSelectAll, &QCheckBox::clicked, this, [this] { toggleListedEpisodes(); });
     filters->addWidget(m_pageSelectAll);
-    m_pageSelected = new QLabel(m_showPage);
-    filters->addWidget(m_pageSelected);
-    if (m_links.shows.removeSelected) {
-        auto* remove =
-            new KitButton(QStringLiteral("Remove or delete selected"), KitButton::Kind::Standard, m_showPage);
-        remove->setObjectName(QStringLiteral("tv-remove-or-delete-selected"));
-        remove->setToolTip(
-            QStringLiteral("Remove the selected episodes from the library, keeping their files, or delete the files."));
-        connect(remove, &QPushButton::clicked, this, [this] {
-            if (!m_openShow)
-                return;
-            // The episodes shown whose file is selected, in list order.
-            QList<db::LibraryEpisode> rows;
-            for (int i : m_listedRows)
-                if (m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath))
-                    rows << std::as_const(m_rows)[i];
-            if (!rows.isEmpty())
-                m_links.shows.removeSelected(this, {*m_openShow}, rows);
-        });
-        filters->addWidget(remove);
-        m_removeSelected = remove;
-    }
     m_collapseAll = new KitButton(QStringLiteral("Collapse all"), KitButton::Kind::Standard, m_showPage);
     m_collapseAll->setToolTip(QStringLiteral("Fold every season to its header"));
     connect(m_collapseAll, &QPushButton::clicked, this, [this] { foldAllSeasons(true); });
@@ -349,6 +403,14 @@ void TvShowsTab::buildShowPage()
         if (!e.isHeader)
             openEpisode(m_episodeModel->episode(e.row).id);
     };
+    if (m_links.shows.showInDuplicates)
+        delegate->onDuplicates = [this](const QModelIndex& index) {
+            const SeasonEntry& e = m_episodeModel->entry(index.row());
+            if (e.isHeader)
+                return;
+            const db::LibraryEpisode& r = m_episodeModel->episode(e.row);
+            m_links.shows.showInDuplicates(this, duplicatesTitleOf(r), {r.filePath});
+        };
     m_episodes = rowList(QStringLiteral("tv-episodes"), delegate, m_showPage);
     m_episodes->setModel(m_episodeModel);
     connect(m_episodes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -373,14 +435,20 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
     m_rows = std::move(rows);
     if (!m_rows.isEmpty() && m_rows.constData() != m_lastSeen) {
         m_lastSeen = m_rows.constData();
-        QSet<QString> paths;
-        for (const db::LibraryEpisode& r : std::as_const(m_rows))
-            paths.insert(r.filePath);
-        m_selectedEpisodes.intersect(paths);
+        // Only a selection needs the set of every path (a new list of a large
+        // library would otherwise hash them all on each change).
+        if (!m_selectedEpisodes.isEmpty()) {
+            QSet<QString> paths;
+            for (const db::LibraryEpisode& r : std::as_const(m_rows))
+                paths.insert(r.filePath);
+            m_selectedEpisodes.intersect(paths);
+        }
         m_view =
             m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->showNames(), m_facts->showNamesVersion());
-        QSet<QString> keys(m_memo.grouping().showKeys.cbegin(), m_memo.grouping().showKeys.cend());
-        m_selectedShows.intersect(keys);
+        if (!m_selectedShows.isEmpty()) {
+            QSet<QString> keys(m_memo.grouping().showKeys.cbegin(), m_memo.grouping().showKeys.cend());
+            m_selectedShows.intersect(keys);
+        }
     }
     rebuild();
 }
@@ -474,6 +542,19 @@ QCoro::Task<> TvShowsTab::leaveShow()
     m_openEpisode.reset();
     m_page = PageFilters();
     rebuild();
+}
+
+void TvShowsTab::closeShow()
+{
+    m_openShow.reset();
+    m_openEpisode.reset();
+    m_page = PageFilters();
+    rebuild();
+}
+
+QString TvShowsTab::showDisplayName(const QString& key) const
+{
+    return m_memo.displayName(key);
 }
 
 void TvShowsTab::openEpisode(qint64 id)
@@ -690,8 +771,9 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     }
     std::sort(folders.begin(), folders.end());
     m_folders->setVisible(!folders.isEmpty());
-    m_folders->setText(showFoldersLine(folders));
-    m_folders->setToolTip(folders.join(QLatin1Char('\n')));
+    m_folders->setLine(showFoldersLine(folders), folders.join(QLatin1Char('\n')),
+                       folders.size() == 1 ? QStringLiteral("folder") : QStringLiteral("folders"));
+    m_folders->setToolTip(folders.join(QLatin1Char('\n')) + QStringLiteral("\n\nClick to copy"));
     m_pageCounts->setText(showPageCounts(pageRecords));
 
     int selectedListed = 0;
@@ -699,9 +781,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
         selectedListed += m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath) ? 1 : 0;
     m_pageSelectAll->setCheckState(
         selectAllState(int(m_listedRows.size()), selectedListed, !m_selectedEpisodes.isEmpty()));
-    m_pageSelected->setVisible(!m_selectedEpisodes.isEmpty());
-    if (m_removeSelected)
-        m_removeSelected->setVisible(!m_selectedEpisodes.isEmpty());
+    m_pageSelection->setVisible(!m_selectedEpisodes.isEmpty());
     m_pageSelected->setText(QStringLiteral("%1 selected").arg(m_selectedEpisodes.size()));
     const bool several = m_showSeasons.size() >= 2;
     m_collapseAll->setVisible(several);
@@ -731,6 +811,59 @@ std::optional<QString> TvShowsTab::pagePosterFile() const
         tmdb << m_rows[i].seriesTmdbId;
     }
     return m_facts->showPosterFile(*m_openShow, mostCommonValue(tvdb), mostCommonValue(tmdb));
+}
+
+QWidget* TvShowsTab::buildPageSelection()
+{
+    // What acts on the selected episodes, shown while some are selected.
+    m_pageSelection = new QWidget(m_showPage);
+    auto* row = new QHBoxLayout(m_pageSelection);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_pageSelected = new QLabel(m_pageSelection);
+    m_pageSelected->setObjectName(QStringLiteral("tv-selected-episodes"));
+    row->addWidget(m_pageSelected);
+    if (m_links.shows.addToPlaylist) {
+        auto* add = new IconButton(QStringLiteral("add"), QStringLiteral("Add selected episodes to a playlist"),
+                                   m_pageSelection);
+        add->setObjectName(QStringLiteral("tv-add-selected-to-playlist"));
+        connect(add, &QToolButton::clicked, this, [this] {
+            if (!m_openShow)
+                return;
+            // Every row of the page whose file is selected, listed or not.
+            QList<db::LibraryEpisode> rows;
+            for (int i : m_pageRows)
+                if (m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath))
+                    rows << std::as_const(m_rows)[i];
+            if (!rows.isEmpty())
+                m_links.shows.addToPlaylist(this, {*m_openShow}, rows);
+        });
+        row->addWidget(add);
+    }
+    if (m_links.shows.removeSelected) {
+        auto* remove =
+            new KitButton(QStringLiteral("Remove or delete selected"), KitButton::Kind::Standard, m_pageSelection);
+        remove->setObjectName(QStringLiteral("tv-remove-or-delete-selected"));
+        remove->setToolTip(
+            QStringLiteral("Remove the selected episodes from the library, keeping their files, or delete the files."));
+        connect(remove, &QPushButton::clicked, this, [this] {
+            if (!m_openShow)
+                return;
+            // The episodes shown whose file is selected, in list order.
+            QList<db::LibraryEpisode> rows;
+            for (int i : m_listedRows)
+                if (m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath))
+                    rows << std::as_const(m_rows)[i];
+            if (!rows.isEmpty())
+                m_links.shows.removeSelected(this, {*m_openShow}, rows);
+        });
+        row->addWidget(remove);
+    }
+    auto* clear = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Clear selection"), m_pageSelection);
+    clear->setObjectName(QStringLiteral("tv-clear-episode-selection"));
+    connect(clear, &QToolButton::clicked, this, [this] { clearEpisodeSelection(); });
+    row->addWidget(clear);
+    m_pageSelection->hide();
+    return m_pageSelection;
 }
 
 void TvShowsTab::clearEpisodeSelection()
@@ -774,27 +907,61 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
     d.filePath = row.filePath;
     d.tracks = TrackInventory::decode(row.tracksJson);
     d.actions = [this, row, key = *m_openShow](QWidget* parent) -> QWidget* {
-        library_view::LibraryRowCallbacks c;
-        const auto bind = [this, row, key](const ShowActionSlots::Shows& slot) -> std::function<void()> {
-            if (!slot)
-                return {};
-            return [this, slot, row, key] { slot(this, {key}, {row}); };
-        };
-        c.rename = bind(m_links.shows.sendToSortbay);
-        c.fixMatch = bind(m_links.shows.fixMatch);
-        c.addToPlaylist = bind(m_links.shows.addToPlaylist);
-        c.remove = bind(m_links.shows.removeOrDelete);
-        if (const ShowActionSlots::Episode generate = m_links.shows.generateSubtitles)
-            c.subtitles = [this, generate, row] { generate(this, row); };
-        if (const ShowActionSlots::Episode convert = m_links.shows.shrinkConvert)
-            c.shrinkConvert = [this, convert, row] { convert(this, row); };
-        c.showPage = m_links.showPage;
+        library_view::LibraryRowCallbacks c = episodeRowCallbacks(this, m_links, key, row);
         return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                       row.filePath, std::move(c), parent);
     };
     m_details->setDetails(std::move(d));
     m_pages->setCurrentWidget(m_details);
     m_details->setFocus();
+}
+
+QMenu* TvShowsTab::showMenu(int showRow, QWidget* parent)
+{
+    const ShowItem& show = m_showModel->show(showRow);
+    const QString key = show.key;
+    const QString name = show.name;
+    QList<db::LibraryEpisode> rows;
+    rows.reserve(show.rows.size());
+    for (const db::LibraryEpisode* r : show.rows)
+        rows << *r;
+    auto* menu = new library_view::LibraryItemActionMenu(parent);
+    menu->setObjectName(QStringLiteral("show-menu"));
+    QPointer<TvShowsTab> self(this);
+    const auto entry = [&](const QString& text, const ShowActionSlots::Shows& slot) -> QAction* {
+        if (!slot)
+            return nullptr;
+        return menu->addAction(text, this, [self, slot, key, rows] {
+            if (self)
+                slot(self.data(), {key}, rows);
+        });
+    };
+    if (!rows.isEmpty())
+        entry(QStringLiteral("Open folder"), m_links.shows.openFolder);
+    entry(QStringLiteral("Fix match…"), m_links.shows.fixMatch);
+    // Only a show matched to a TheTVDB series can be given a name.
+    const bool matched = std::any_of(rows.cbegin(), rows.cend(), [](const db::LibraryEpisode& r) {
+        return r.matchStatus == QLatin1String("Matched") && r.seriesTvdbId.value_or(0) >= 1;
+    });
+    if (matched)
+        entry(QStringLiteral("Name…"), m_links.shows.name);
+    entry(QStringLiteral("Rename all episodes"), m_links.shows.sendToSortbay);
+    entry(QStringLiteral("Organize…"), m_links.shows.organise);
+    if (const ShowInDuplicates duplicates = m_links.shows.showInDuplicates; duplicates && show.duplicates > 0) {
+        const QStringList paths = copiedPaths(show.rows, m_facts->copiesByPath());
+        menu->addAction(QStringLiteral("Show in Duplicates"), this, [self, duplicates, name, paths] {
+            if (self)
+                duplicates(self.data(), name, paths);
+        });
+    }
+    if (m_links.shows.removeOrDelete) {
+        menu->addSeparator();
+        const QColor red = library_view::LibraryItemActionMenu::dangerColor();
+        QAction* remove = entry(QStringLiteral("Remove or delete series…"), m_links.shows.removeOrDelete);
+        remove->setIcon(kitIcon(QStringLiteral("trash"), red, 16));
+        library_view::LibraryItemActionMenu::markDangerous(remove, red);
+    }
+    return menu;
 }
 
 QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
@@ -809,18 +976,21 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
         if (self)
             self->openEpisode(id);
     });
+    library_view::addRowActionEntries(menu, this, r.isMissing, library_view::hasTrackList(r.tracksJson), r.filePath,
+                                      episodeRowCallbacks(this, m_links, showKey, r));
+    if (const ShowInDuplicates show = m_links.shows.showInDuplicates;
+        show && m_facts->copiesByPath().contains(r.filePath)) {
+        menu->addAction(QStringLiteral("Show in Duplicates"), this,
+                        [self, show, title = duplicatesTitleOf(r), path = r.filePath] {
+                            if (self)
+                                show(self.data(), title, {path});
+                        });
+    }
+    menu->addSeparator();
     if (const ShowActionSlots::Shows move = m_links.shows.moveToShow) {
-        menu->addSeparator();
         menu->addAction(QStringLiteral("Move to another show…"), this, [self, move, showKey, r] {
             if (self)
                 move(self.data(), {showKey}, {r});
-        });
-    }
-    if (const ShowActionSlots::Episode generate = m_links.shows.generateSubtitles; generate && !r.isMissing) {
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Generate with AI"), this, [self, generate, r] {
-            if (self)
-                generate(self.data(), r);
         });
     }
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));

@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace pel::views {
 
+class CopyLine;
 class EpisodeListModel;
 class ShowListModel;
 
@@ -45,6 +46,12 @@ public:
     // Leaves the show page, asking first whether episodes still selected stay so.
     QCoro::Task<> leaveShow();
     std::optional<QString> openShowKey() const { return m_openShow; }
+    // Back to the list at once, without asking about the selection.
+    void closeShow();
+    // The name the tab shows for a show key.
+    QString showDisplayName(const QString& key) const;
+    // How many episodes the open show has (0 with none open).
+    int openShowEpisodeCount() const { return m_openShow ? int(m_pageRows.size()) : 0; }
     void openEpisode(qint64 id);
     void closeEpisode();
 
@@ -60,6 +67,8 @@ public:
     void foldAllSeasons(bool fold);
     QSet<int> foldedSeasons() const;
     QMenu* episodeMenu(int row, QWidget* parent);
+    // The menu a right-click on a show's row or card opens (built anew each time).
+    QMenu* showMenu(int showRow, QWidget* parent);
 
     const ShowListView& view() const { return m_view; }
     ShowListModel* showModel() const { return m_showModel; }
@@ -86,6 +95,7 @@ private:
     void rebuild();
     void buildListPage();
     void buildShowPage();
+    QWidget* buildPageSelection();
     QList<ListFilter> listFilters();
     void rebuildPage(const QList<int>& showRows);
     void showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows);
@@ -123,14 +133,14 @@ private:
     QWidget* m_merge = nullptr;
     QWidget* m_fixMatch = nullptr;
     QWidget* m_nameButton = nullptr;
-    QWidget* m_removeSelected = nullptr;
+    QWidget* m_pageSelection = nullptr;
     QLabel* m_episodesTotal = nullptr;
     ShowListModel* m_showModel = nullptr;
 
     QWidget* m_showPage = nullptr;
     QLabel* m_pageTitle = nullptr;
     QLabel* m_pagePoster = nullptr;
-    QLabel* m_folders = nullptr;
+    CopyLine* m_folders = nullptr;
     QLabel* m_nameClash = nullptr;
     QLabel* m_pageCounts = nullptr;
     QLabel* m_pageDescription = nullptr;

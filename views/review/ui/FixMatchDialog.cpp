@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/review/ui/FixMatchDialog.h"
 
+#include "views/library/actions/TitleOverrideService.h"
+
 #include "core/log/Log.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/ProgressRing.h"
+#include "core/ui/SelectableRows.h"
+#include "core/ui/UiScaleScope.h"
 #include "core/ui/SettingsPieces.h"
+#include "library/identify/HomeVideoRouting.h"
 #include "library/identify/ManualSearch.h"
+#include "views/library/MatchStatus.h"
+#include "views/library/actions/Reclassify.h"
 #include "library/identify/MatchStatusRule.h"
 #include "library/metadata/MetadataRecords.h"
 
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -18,6 +28,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QSpinBox>
@@ -63,9 +75,42 @@ QString resultRowText(const Json& record)
     return text;
 }
 
+constexpr int kPosterWidth = 36;
+constexpr int kPosterHeight = 52;
+
+// A film or TV mark in the poster's place while there is no picture.
+QPixmap resultMark(bool film, const QPalette& palette)
+{
+    QPixmap pixmap(kPosterWidth, kPosterHeight);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette.color(QPalette::Button));
+    p.drawRoundedRect(QRectF(pixmap.rect()), 4, 4);
+    p.setPen(palette.color(QPalette::PlaceholderText));
+    QFont f = p.font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, film ? QStringLiteral("\u25B6") : QStringLiteral("TV"));
+    return pixmap;
+}
+
+// The picture cut to fill the poster box.
+QPixmap posterPixmap(const QPixmap& picture)
+{
+    const QPixmap scaled =
+        picture.scaled(QSize(kPosterWidth, kPosterHeight), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - kPosterWidth) / 2, (scaled.height() - kPosterHeight) / 2, kPosterWidth,
+                       kPosterHeight);
+}
+
 QString fixMatchTitle(const FixMatchSubject& subject)
 {
     const QString name = fixMatchDisplayName(subject);
+    if (subject.kind == FixMatchKind::homeVideo)
+        return QStringLiteral("This is a TV show or movie — ") + name;
     if (subject.walkIndex && subject.walkCount)
         return QStringLiteral("Fix match — %1 of %2 · %3").arg(*subject.walkIndex).arg(*subject.walkCount).arg(name);
     return QStringLiteral("Fix match — ") + name;
@@ -84,7 +129,12 @@ QString fixMatchDisplayName(const FixMatchSubject& s)
             const QString title = s.film->title.value_or(QString()).trimmed();
             return title.isEmpty() ? withoutExtension(s.film->fileName) : title;
         }
-        case FixMatchKind::homeVideo: return {};
+        case FixMatchKind::homeVideo: {
+            if (s.homeVideos.isEmpty())
+                return {};
+            const QString title = s.homeVideos.front().title.value_or(QString()).trimmed();
+            return title.isEmpty() ? withoutExtension(s.homeVideos.front().fileName) : title;
+        }
     }
     return {};
 }
@@ -138,10 +188,39 @@ FixMatchDialog::FixMatchDialog(FixMatchDialogLinks links, FixMatchSubject subjec
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
+    if (m_subject.kind == FixMatchKind::homeVideo) {
+        auto* kinds = new QHBoxLayout;
+        kinds->setSpacing(0);
+        m_tvTab = new ToggleTabButton(QStringLiteral("TV show"), true, [this] { chooseHomeVideoAsTv(true); });
+        m_movieTab = new ToggleTabButton(QStringLiteral("Movie"), false, [this] { chooseHomeVideoAsTv(false); });
+        kinds->addWidget(m_tvTab);
+        kinds->addWidget(m_movieTab);
+        kinds->addStretch(1);
+        col->addLayout(kinds);
+    }
+    const bool notAShow = m_subject.kind == FixMatchKind::show || m_subject.kind == FixMatchKind::movie;
+    if (notAShow) {
+        auto* tabs = new QHBoxLayout;
+        tabs->setSpacing(0);
+        m_fixTab = new ToggleTabButton(QStringLiteral("Fix the match"), true, [this] { chooseTab(0); });
+        m_notTab = new ToggleTabButton(
+            m_subject.kind == FixMatchKind::show ? QStringLiteral("Not a show") : QStringLiteral("Not a movie"), false,
+            [this] { chooseTab(1); });
+        m_fixTab->setObjectName(QStringLiteral("fixMatchFixTab"));
+        m_notTab->setObjectName(QStringLiteral("fixMatchNotAShowTab"));
+        tabs->addWidget(m_fixTab);
+        tabs->addWidget(m_notTab);
+        tabs->addStretch(1);
+        col->addLayout(tabs);
+    }
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(buildPanel(), 2);
-    row->addWidget(m_subject.kind == FixMatchKind::episode ? buildEpisodePane() : buildSearchPane(), 3);
+    m_panes = new QStackedWidget;
+    m_panes->addWidget(m_subject.kind == FixMatchKind::episode ? buildEpisodePane() : buildSearchPane());
+    if (notAShow)
+        m_panes->addWidget(buildNotAShowPane());
+    row->addWidget(m_panes, 3);
     col->addLayout(row, 1);
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("fixMatchError"));
@@ -153,6 +232,8 @@ FixMatchDialog::FixMatchDialog(FixMatchDialogLinks links, FixMatchSubject subjec
     m_confirm = new KitButton(QStringLiteral("This match is right"));
     m_confirm->setObjectName(QStringLiteral("fixMatchConfirm"));
     m_confirm->setToolTip(QStringLiteral("Keep the current match and stop flagging this item."));
+    // Home videos have no match of their own to keep; a suspected non-show is not offered as right.
+    m_confirm->setVisible(m_subject.kind != FixMatchKind::homeVideo && !(notAShow && m_subject.startInNotAShow));
     foot->addWidget(m_confirm);
     foot->addStretch(1);
     if (walkStep) {
@@ -188,6 +269,8 @@ FixMatchDialog::FixMatchDialog(FixMatchDialogLinks links, FixMatchSubject subjec
     if (m_links.searchMessage)
         connect(m_links.searchMessage, &ManualSearchMessage::changed, this, &FixMatchDialog::refresh);
     refresh();
+    if (notAShow && m_subject.startInNotAShow)
+        chooseTab(1);
     if (m_subject.kind != FixMatchKind::episode && online() && !m_query->text().trimmed().isEmpty())
         QMetaObject::invokeMethod(this, &FixMatchDialog::runSearch, Qt::QueuedConnection);
 }
@@ -197,6 +280,233 @@ FixMatchDialog::~FixMatchDialog()
     *m_alive = false;
 }
 
+namespace {
+
+// "1 file", "3 files".
+QString filesText(int n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+}  // namespace
+
+void FixMatchDialog::chooseTab(int tab)
+{
+    if (!m_panes || m_panes->count() < 2 || m_busy)
+        return;
+    m_tab = tab == 1 ? 1 : 0;
+    m_fixTab->setSelectedTab(m_tab == 0);
+    m_notTab->setSelectedTab(m_tab == 1);
+    m_panes->setCurrentIndex(m_tab);
+    m_error->clear();
+    refresh();
+}
+
+void FixMatchDialog::chooseNotAShowOption(const QString& option)
+{
+    if (!m_notOptions.contains(option) || m_busy)
+        return;
+    m_notAShowOption = option;
+    m_notOptions.value(option)->setChecked(true);
+    refresh();
+}
+
+QWidget* FixMatchDialog::buildNotAShowPane()
+{
+    const bool show = m_subject.kind == FixMatchKind::show;
+    const int n = show ? int(m_subject.episodes.size()) : 1;
+    auto* pane = new QWidget;
+    pane->setObjectName(QStringLiteral("fixMatchNotAShowPane"));
+    auto* col = new QVBoxLayout(pane);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* group = new QButtonGroup(pane);
+    const auto option = [&](const QString& id, const QString& title, const QString& text) {
+        auto* choice = new QRadioButton(title);
+        choice->setObjectName(QStringLiteral("fixMatchNot-") + id);
+        QFont f = choice->font();
+        f.setPointSizeF(uiScaleOf(this).fontSize(13));
+        choice->setFont(f);
+        group->addButton(choice);
+        col->addWidget(choice);
+        auto* about = new QLabel(text);
+        about->setWordWrap(true);
+        styleLabel(about, 11, TextTone::Muted);
+        col->addWidget(about);
+        m_notOptions.insert(id, choice);
+        connect(choice, &QRadioButton::toggled, this, [this, id](bool on) {
+            if (on) {
+                m_notAShowOption = id;
+                // Not while the dialog is still being built.
+                if (m_confirm)
+                    refresh();
+            }
+        });
+        return about;
+    };
+    if (show && m_links.move.database) {
+        option(QStringLiteral("otherShow"), QStringLiteral("These are episodes of another show"),
+               QStringLiteral("Moves ") + filesText(n) +
+                   QStringLiteral(" into that show's folder (undo in Track Record). The show must already be in "
+                                  "your library."));
+        QStringList names;
+        const QString own = m_subject.showName.value_or(QString());
+        for (const auto& [name, representative] : std::as_const(m_shows))
+            if (name != own)
+                names << name;
+        std::sort(names.begin(), names.end());
+        if (names.isEmpty()) {
+            auto* none = new QLabel(QStringLiteral("No other shows in the library to move to."));
+            styleLabel(none, 11, TextTone::Muted);
+            col->addWidget(none);
+        } else {
+            m_otherShow = new ComboBox;
+            m_otherShow->setObjectName(QStringLiteral("fixMatchOtherShow"));
+            m_otherShow->setPlaceholderText(QStringLiteral("Pick the show"));
+            m_otherShow->addItems(names);
+            m_otherShow->setCurrentIndex(-1);
+            col->addWidget(m_otherShow);
+            connect(m_otherShow, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+        }
+    }
+    if (show)
+        option(QStringLiteral("sortbay"), QStringLiteral("Send the files to the Sortbay to re-identify"),
+               QStringLiteral("Removes ") + filesText(n) +
+                   QStringLiteral(" from this show and queues them as new items, so the pipeline works out what "
+                                  "they are from scratch."));
+    option(QStringLiteral("movie"), show ? QStringLiteral("This is a movie") : QStringLiteral("This is a TV episode"),
+           n == 1 ? (show ? QStringLiteral("Lists this file under Movies instead.")
+                          : QStringLiteral("Lists this file under TV Shows instead."))
+                  : QStringLiteral("Only for a single file — this group has ") + QString::number(n) + u'.');
+    m_notOptions.value(QStringLiteral("movie"))->setEnabled(n == 1);
+    option(
+        QStringLiteral("homeVideos"),
+        n == 1 ? QStringLiteral("This is a home video") : QStringLiteral("These are home videos"),
+        filesText(n) + QStringLiteral(" move to Home media. Nothing on disk changes, and PEL stops looking them up."));
+    col->addStretch(1);
+    auto* foot = new QHBoxLayout;
+    m_notAction = new KitButton(QString(), KitButton::Kind::Accent);
+    m_notAction->setObjectName(QStringLiteral("fixMatchNotAShowAction"));
+    foot->addWidget(m_notAction);
+    m_notHint = new QLabel;
+    styleLabel(m_notHint, 11, TextTone::Muted);
+    foot->addWidget(m_notHint, 1);
+    col->addLayout(foot);
+    connect(m_notAction, &QPushButton::clicked, this, [this] {
+        const std::function<QCoro::Task<std::optional<FixMatchOutcome>>()> action = [this] {
+            return applyNotAShowChoice();
+        };
+        QCoro::connect(runAction(action), this, [] {});
+    });
+    // The first option offered is chosen.
+    for (const QString& id : {QStringLiteral("otherShow"), QStringLiteral("sortbay"), QStringLiteral("movie"),
+                              QStringLiteral("homeVideos")})
+        if (m_notOptions.contains(id)) {
+            m_notAShowOption = id;
+            m_notOptions.value(id)->setChecked(true);
+            break;
+        }
+    return pane;
+}
+
+QCoro::Task<std::optional<FixMatchOutcome>> FixMatchDialog::applyNotAShowChoice()
+{
+    const bool show = m_subject.kind == FixMatchKind::show;
+    const QString option = m_notAShowOption;
+    const FixMatchServices services = m_links.services;
+    FixMatchOutcome out;
+    if (option == QLatin1String("otherShow")) {
+        const QString target = m_otherShow ? m_otherShow->currentText() : QString();
+        std::optional<db::LibraryEpisode> representative;
+        for (const auto& [name, row] : std::as_const(m_shows))
+            if (name == target)
+                representative = row;
+        if (!show || !representative)
+            co_return std::nullopt;
+        const QString folder = tabShowFolderOf(representative->filePath);
+        const QList<db::LibraryEpisode> rows = m_subject.episodes;
+        const EpisodeMoveServices move = m_links.move;
+        auto unsaved = std::make_shared<int>(0);
+        const std::function<void()> noteUnsaved = [unsaved] { ++*unsaved; };
+        const std::optional<qint64> tvdb = representative->seriesTvdbId;
+        const std::optional<qint64> tmdb = representative->seriesTmdbId;
+        int moved = 0;
+        std::optional<QString> firstError;
+        for (const db::LibraryEpisode& r : rows) {
+            const std::optional<QString> refusal =
+                co_await moveEpisodeToShow(move, r.id, folder, target, tvdb, tmdb, noteUnsaved);
+            if (!refusal)
+                ++moved;
+            else if (!firstError)
+                firstError = refusal;
+        }
+        const int n = int(rows.size());
+        out.message = QStringLiteral("Moved ") + QString::number(moved) + QStringLiteral(" of ") + filesText(n) +
+                      QStringLiteral(" to \"") + target + QStringLiteral("\" (undo in Track Record).");
+        if (n - moved > 0)
+            out.message += u' ' + QString::number(n - moved) + QStringLiteral(" could not be moved: ") +
+                           firstError.value_or(QString());
+        if (*unsaved > 0)
+            out.message += u' ' + QString::number(*unsaved) +
+                           QStringLiteral(" of the moves could not be saved to Track Record, so ") +
+                           (*unsaved == 1 ? QStringLiteral("it") : QStringLiteral("they")) +
+                           QStringLiteral(" cannot be undone from inside the app.");
+        out.warning = n - moved > 0 || *unsaved > 0;
+        out.reidentifyLibrary = true;
+        co_return out;
+    }
+    if (option == QLatin1String("sortbay")) {
+        if (!show)
+            co_return std::nullopt;
+        const QString showName = m_subject.showName.value_or(QString());
+        const QStringList names = itemEpisodeShowNames(m_subject.episodes);
+        const int sent = co_await dissolveShowToSortbay(services, showName, names);
+        out.message = sentToSortbayMessage(sent);
+        out.queuedInSortbay = true;
+        out.warning = sent < int(m_subject.episodes.size());
+        co_return out;
+    }
+    ReclassifyServices reclassify;
+    reclassify.database = services.database;
+    if (const auto audit = services.audit)
+        reclassify.audit = [audit](QString operation, std::optional<QString> target, Json details) {
+            return audit(std::move(operation), target.value_or(QString()), std::move(details));
+        };
+    reclassify.refreshStatsCache = services.refreshStatsCache;
+    if (option == QLatin1String("movie")) {
+        if (!show && m_subject.film) {
+            co_await reclassifyToEpisode(reclassify, m_subject.film->id);
+            out.message = QStringLiteral("Now listed under TV Shows.");
+        } else if (show && m_subject.episodes.size() == 1) {
+            co_await reclassifyToMovie(reclassify, m_subject.episodes.front().id);
+            out.message = QStringLiteral("Now listed under Movies.");
+        } else {
+            co_return std::nullopt;
+        }
+        out.reidentifyLibrary = true;
+        co_return out;
+    }
+    if (option == QLatin1String("homeVideos") && services.database) {
+        QList<qint64> episodeIds, filmIds;
+        if (show)
+            for (const db::LibraryEpisode& r : std::as_const(m_subject.episodes))
+                episodeIds << r.id;
+        else if (m_subject.film)
+            filmIds << m_subject.film->id;
+        HomeVideoHooks hooks;
+        if (const auto audit = services.audit)
+            hooks.audit = [audit](const QString& operation, const std::optional<QString>& target, const Json& details) {
+                QCoro::connect(audit(operation, target.value_or(QString()), details), qApp, [] {});
+            };
+        hooks.refreshStatsCache = services.refreshStatsCache;
+        const QString reason = QStringLiteral("You said this is a home video.");
+        const int moved = co_await moveToHomeVideos(*services.database, hooks, reason, episodeIds, filmIds);
+        out.message = QStringLiteral("Moved ") + filesText(moved) + QStringLiteral(" to Home media.");
+        out.reidentifyLibrary = true;
+        co_return out;
+    }
+    co_return std::nullopt;
+}
+
 bool FixMatchDialog::online() const
 {
     return !m_links.onlineMode || m_links.onlineMode();
@@ -204,7 +514,34 @@ bool FixMatchDialog::online() const
 
 bool FixMatchDialog::searchesFilms() const
 {
-    return m_subject.kind == FixMatchKind::movie;
+    return m_subject.kind == FixMatchKind::movie || (m_subject.kind == FixMatchKind::homeVideo && !m_homeVideoAsTv);
+}
+
+void FixMatchDialog::chooseHomeVideoAsTv(bool asTv)
+{
+    if (m_subject.kind != FixMatchKind::homeVideo || m_busy)
+        return;
+    m_homeVideoAsTv = asTv;
+    m_tvTab->setSelectedTab(asTv);
+    m_movieTab->setSelectedTab(!asTv);
+    if (m_goingTo)
+        m_goingTo->setText(asTv ? QStringLiteral("TV Shows") : QStringLiteral("Movies"));
+    for (auto& [label, value] : m_panelRows)
+        if (label == QLatin1String("Going to"))
+            value = asTv ? QStringLiteral("TV Shows") : QStringLiteral("Movies");
+    if (m_query)
+        m_query->setPlaceholderText(searchesFilms() ? QStringLiteral("Movie title, or a TheTVDB id or link")
+                                                    : QStringLiteral("Show name, or a TheTVDB id or link"));
+    // The other kind's results do not apply; nothing is searched until asked.
+    m_resultRecords.clear();
+    m_selected.reset();
+    m_searched = false;
+    m_error->clear();
+    if (m_results) {
+        const QSignalBlocker quiet(m_results);
+        m_results->clear();
+    }
+    refresh();
 }
 
 QWidget* FixMatchDialog::buildPanel()
@@ -260,7 +597,17 @@ QWidget* FixMatchDialog::buildPanel()
                 add(QStringLiteral("Status"), statusTextOf(e.matchStatus, e.matchConfidence, e.matchSource));
             }
             break;
-        case FixMatchKind::homeVideo: break;
+        case FixMatchKind::homeVideo:
+            add(QStringLiteral("Files"), QString::number(s.homeVideos.size()));
+            if (!s.homeVideos.isEmpty()) {
+                add(QStringLiteral("Name"), fixMatchDisplayName(s));
+                add(QStringLiteral("Folder"), folderTail(s.homeVideos.front().filePath));
+                const QString why = s.homeVideos.front().description.value_or(QString()).trimmed();
+                if (!why.isEmpty())
+                    add(QStringLiteral("Why it is here"), why);
+            }
+            add(QStringLiteral("Going to"), m_homeVideoAsTv ? QStringLiteral("TV Shows") : QStringLiteral("Movies"));
+            break;
     }
     auto* card = new SettingsSection(QStringLiteral("What PEL has"));
     card->setObjectName(QStringLiteral("fixMatchPanel"));
@@ -273,8 +620,16 @@ QWidget* FixMatchDialog::buildPanel()
     for (int i = 0; i < m_panelRows.size(); ++i) {
         auto* label = new QLabel(m_panelRows[i].first);
         styleLabel(label, 10, TextTone::Muted);
-        auto* value = new ElidedTextLabel(m_panelRows[i].second, 4);
-        value->setToolTip(m_panelRows[i].second);
+        QWidget* value = nullptr;
+        if (m_panelRows[i].first == QLatin1String("Going to")) {
+            // Follows the TV show | Movie choice.
+            m_goingTo = new QLabel(m_panelRows[i].second);
+            m_goingTo->setObjectName(QStringLiteral("fixMatchGoingTo"));
+            value = m_goingTo;
+        } else {
+            value = new ElidedTextLabel(m_panelRows[i].second, 4);
+            value->setToolTip(m_panelRows[i].second);
+        }
         grid->addWidget(label, i, 0, Qt::AlignTop);
         grid->addWidget(value, i, 1);
     }
@@ -330,6 +685,7 @@ QWidget* FixMatchDialog::buildSearchPane()
     m_results->setWordWrap(true);
     m_results->setSpacing(2);
     m_results->setTextElideMode(Qt::ElideRight);
+    m_results->setIconSize(QSize(kPosterWidth, kPosterHeight));
     m_resultPages->addWidget(messagePage);
     m_resultPages->addWidget(ringPage);
     m_resultPages->addWidget(m_results);
@@ -468,6 +824,34 @@ void FixMatchDialog::refresh()
         m_season->setEnabled(!m_busy);
         m_episode->setEnabled(!m_busy);
     }
+    if (m_notAction) {
+        const bool show = m_subject.kind == FixMatchKind::show;
+        const int n = show ? int(m_subject.episodes.size()) : 1;
+        QString label, hint;
+        if (m_notAShowOption == QLatin1String("otherShow")) {
+            label = QStringLiteral("Move ") + filesText(n) + QStringLiteral(" to that show");
+            if (!m_otherShow || m_otherShow->currentIndex() < 0)
+                hint = QStringLiteral("Pick a show first");
+        } else if (m_notAShowOption == QLatin1String("sortbay")) {
+            label = QStringLiteral("Send ") + filesText(n) + QStringLiteral(" to the Sortbay");
+        } else if (m_notAShowOption == QLatin1String("movie")) {
+            label =
+                show ? QStringLiteral("Treat this file as a movie") : QStringLiteral("Treat this file as an episode");
+            if (n != 1)
+                hint = QStringLiteral("Only for a single file — this group has ") + QString::number(n);
+        } else {
+            label = QStringLiteral("Move ") + filesText(n) + QStringLiteral(" to Home media");
+        }
+        m_notAction->setText(m_busy ? QStringLiteral("Applying…") : label);
+        m_notAction->setEnabled(hint.isEmpty() && !m_busy);
+        m_notHint->setText(hint);
+        for (QAbstractButton* b : std::as_const(m_notOptions))
+            b->setEnabled(!m_busy && (b != m_notOptions.value(QStringLiteral("movie")) || n == 1));
+        if (m_otherShow)
+            m_otherShow->setEnabled(!m_busy && m_notAShowOption == QLatin1String("otherShow"));
+        m_fixTab->setEnabled(!m_busy);
+        m_notTab->setEnabled(!m_busy);
+    }
     m_use->setText(m_busy ? QStringLiteral("Applying…") : QStringLiteral("Use this match"));
     m_confirm->setEnabled(!m_busy);
     if (m_skip)
@@ -512,15 +896,41 @@ QCoro::Task<> FixMatchDialog::searchTask(QString query, QString kind, std::optio
         co_return;
     m_searching = false;
     m_resultRecords = std::move(found);
+    const int run = ++m_searchRun;
+    m_postersShown = 0;
     {
         const QSignalBlocker quiet(m_results);
         m_results->clear();
+        const QPixmap mark = resultMark(kind == QLatin1String("Movie"), palette());
         for (const Json& record : std::as_const(m_resultRecords))
-            m_results->addItem(resultRowText(record));
+            m_results->addItem(new QListWidgetItem(QIcon(mark), resultRowText(record)));
     }
+    if (m_links.posterBytes)
+        for (int row = 0; row < m_resultRecords.size(); ++row)
+            if (const std::optional<QString> url = MetadataSearchResult{m_resultRecords[row]}.imageUrl())
+                QCoro::connect(posterTask(run, row, *url), this, [] {});
     if (m_resultRecords.size() == 1)
         selectResult(0);
     refresh();
+}
+
+QCoro::Task<> FixMatchDialog::posterTask(int run, int row, QString url)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto fetch = m_links.posterBytes;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await fetch(url);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("fixMatch"), QStringLiteral("poster failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!*alive || run != m_searchRun || !bytes || row >= m_results->count())
+        co_return;
+    QPixmap picture;
+    if (!picture.loadFromData(*bytes))
+        co_return;
+    m_results->item(row)->setIcon(QIcon(posterPixmap(picture)));
+    ++m_postersShown;
 }
 
 void FixMatchDialog::selectResult(int index)
@@ -574,9 +984,35 @@ QCoro::Task<std::optional<FixMatchOutcome>> FixMatchDialog::applySearchResultMat
     const std::optional<FixMatchChoice> choice = fixMatchChoiceOf(m_resultRecords[*m_selected]);
     if (!choice)
         throw std::runtime_error("That result has no provider id to match against.");
-    const FixMatchServices services = m_links.services;
+    FixMatchServices services = m_links.services;
+    auto dropped = std::make_shared<QStringList>();
+    services.onDropped = [dropped](QStringList names) { *dropped = std::move(names); };
+    const std::function<void()> relabel = m_links.relabelQueue;
+    // The chosen names of the old match that the fix removed end the message.
+    const std::function<FixMatchOutcome(FixMatchOutcome)> withDropped = [dropped, relabel](FixMatchOutcome out) {
+        if (dropped->isEmpty())
+            return out;
+        out.message += chosenNameDroppedNotice(*dropped);
+        out.warning = true;
+        if (relabel)
+            relabel();
+        return out;
+    };
     FixMatchOutcome out;
     out.reidentifyLibrary = true;
+    if (m_subject.kind == FixMatchKind::homeVideo) {
+        QList<qint64> ids;
+        QStringList paths;
+        for (const db::LibraryMediaItem& item : std::as_const(m_subject.homeVideos)) {
+            ids << item.id;
+            paths << item.filePath;
+        }
+        const bool asTv = m_homeVideoAsTv;
+        const int moved = co_await promoteHomeVideos(services, ids, asTv, *choice);
+        out.message = homeVideosMovedMessage(moved, asTv, choice->name);
+        out.pathsToQueue = paths;
+        co_return out;
+    }
     if (m_subject.kind == FixMatchKind::movie) {
         if (!m_subject.film)
             co_return std::nullopt;
@@ -585,7 +1021,7 @@ QCoro::Task<std::optional<FixMatchOutcome>> FixMatchDialog::applySearchResultMat
         co_await fixMatchMovie(services, id, *choice);
         out.message = filmFixedMessage(choice->name);
         out.pathsToQueue = {path};
-        co_return out;
+        co_return withDropped(out);
     }
     const QString oldName = m_subject.showName.value_or(QString());
     const QStringList names = itemEpisodeShowNames(m_subject.episodes);
@@ -595,7 +1031,7 @@ QCoro::Task<std::optional<FixMatchOutcome>> FixMatchDialog::applySearchResultMat
     const int changed = co_await fixMatchShow(services, oldName, names, *choice);
     out.message = showFixedMessage(choice->name, changed);
     out.pathsToQueue = paths;
-    co_return out;
+    co_return withDropped(out);
 }
 
 QCoro::Task<std::optional<FixMatchOutcome>> FixMatchDialog::applyEpisodeChoice()
@@ -617,11 +1053,19 @@ QCoro::Task<std::optional<FixMatchOutcome>> FixMatchDialog::applyEpisodeChoice()
                 tmdb = representative.seriesTmdbId;
             }
     }
-    const FixMatchServices services = m_links.services;
+    FixMatchServices services = m_links.services;
+    auto dropped = std::make_shared<QStringList>();
+    services.onDropped = [dropped](QStringList names) { *dropped = std::move(names); };
     co_await fixMatchEpisode(services, row.id, season, episode, newShow, tvdb, tmdb);
     FixMatchOutcome out;
     out.message = episodeFixedMessage(season, episode, newShow);
     out.pathsToQueue = {row.filePath};
+    if (!dropped->isEmpty()) {
+        out.message += chosenNameDroppedNotice(*dropped);
+        out.warning = true;
+        if (m_links.relabelQueue)
+            m_links.relabelQueue();
+    }
     co_return out;
 }
 
@@ -709,8 +1153,12 @@ QList<FixMatchSubject> fixMatchSubjectsForShows(const QStringList& keys, const Q
         out << showOf(best, rows);
         return out;
     }
-    for (const QString& name : std::as_const(order))
-        out << showOf(name, byName.value(name));
+    // Several shows: one flagged "Not a show?" opens on that choice.
+    for (const QString& name : std::as_const(order)) {
+        FixMatchSubject s = showOf(name, byName.value(name));
+        s.startInNotAShow = showMatchBadgeLabel(s.episodes) == QStringLiteral("Not a show?");
+        out << s;
+    }
     return out;
 }
 
@@ -718,12 +1166,21 @@ void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, 
 {
     if (!screen || outcome.skipped)
         return;
+    reportFixOutcome(screen, outcome.warning ? NoticeSeverity::Warning : NoticeSeverity::Success, outcome.message,
+                     QString(), outcome.pathsToQueue, outcome.reidentifyLibrary, links);
+}
+
+void reportFixOutcome(QWidget* screen, NoticeSeverity severity, const QString& title, const QString& details,
+                      const QStringList& pathsToQueue, bool reidentifyLibrary, const FixMatchNoticeLinks& links)
+{
+    if (!screen)
+        return;
     QWidget* action = nullptr;
-    if (!outcome.pathsToQueue.isEmpty() && links.sendToSortbay) {
+    if (!pathsToQueue.isEmpty() && links.sendToSortbay) {
         auto* send = new KitButton(QStringLiteral("Send to Sortbay"));
         send->setObjectName(QStringLiteral("fixMatchSendToSortbay"));
         send->setToolTip(QStringLiteral("Queue these files in the Sortbay so their names follow the corrected match."));
-        const QStringList paths = outcome.pathsToQueue;
+        const QStringList paths = pathsToQueue;
         const auto sendTo = links.sendToSortbay;
         QPointer<QWidget> page(screen);
         QObject::connect(send, &QPushButton::clicked, send, [send, paths, sendTo, page] {
@@ -733,12 +1190,11 @@ void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, 
         });
         action = send;
     }
-    auto* bar = new NoticeBar(outcome.warning ? NoticeSeverity::Warning : NoticeSeverity::Success, outcome.message,
-                              QString(), action);
+    auto* bar = new NoticeBar(severity, title, details, action);
     bar->setObjectName(QStringLiteral("fixMatchOutcome"));
     ScreenNotices(screen).show(bar, kOutcomeNoticeMs);
     const bool on = !links.onlineMode || links.onlineMode();
-    if (outcome.reidentifyLibrary && on && links.reidentifyLibrary)
+    if (reidentifyLibrary && on && links.reidentifyLibrary)
         links.reidentifyLibrary();
 }
 
@@ -763,8 +1219,10 @@ QCoro::Task<FixMatchWalkResult> walkFixMatchSubjects(FixMatchDialogLinks links, 
         if (!screen)
             break;
         std::optional<FixMatchSubject> subject = refresh ? refresh(i) : std::optional<FixMatchSubject>(subjects[i]);
-        if (!subject)
+        if (!subject) {
+            ++result.gone;
             continue;
+        }
         if (count >= 2) {
             subject->walkIndex = i + 1;
             subject->walkCount = count;
@@ -774,11 +1232,15 @@ QCoro::Task<FixMatchWalkResult> walkFixMatchSubjects(FixMatchDialogLinks links, 
             break;
         if (outcome->skipped) {
             result.left << i;
+            ++result.skipped;
             continue;
         }
         ++result.fixed;
+        if (outcome->markedCorrect)
+            ++result.markedCorrect;
         showFixMatchOutcomeNotice(screen.data(), *outcome, notices);
     }
+    result.stillToGo = count - i;
     for (; i < count; ++i)
         result.left << i;
     co_return result;

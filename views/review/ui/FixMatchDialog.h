@@ -7,15 +7,20 @@
 // goes to the fix operations, and it closes with their outcome.
 
 #include "core/types/MatchingEnums.h"
+#include "core/types/NoticeSeverity.h"
 #include "core/ui/ContentDialog.h"
 #include "library/metadata/MetadataRecords.h"
+#include "views/library/actions/EpisodeMove.h"
 #include "views/review/FixMatchService.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHash>
 
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QSpinBox;
@@ -27,6 +32,7 @@ class KitButton;
 class ManualSearchMessage;
 class ProgressRing;
 class TextBox;
+class ToggleTabButton;
 }  // namespace pel
 
 namespace pel::views {
@@ -38,7 +44,10 @@ struct FixMatchSubject {
     QList<db::LibraryEpisode> episodes;         // show: every row of the show
     std::optional<db::LibraryMovie> film;       // movie
     std::optional<db::LibraryEpisode> episode;  // episode
+    QList<db::LibraryMediaItem> homeVideos;     // homeVideo
     std::optional<QString> initialQuery;
+    // Shows and films: opens on "Not a show" / "Not a movie", without "This match is right".
+    bool startInNotAShow = false;
     std::optional<int> walkIndex;  // from 1; a walk step only with both
     std::optional<int> walkCount;
 };
@@ -52,6 +61,14 @@ struct FixMatchDialogLinks {
     std::function<bool()> onlineMode;  // none: online
     // The library's episode rows for the show choices; none: the subject's own.
     std::function<QList<db::LibraryEpisode>()> libraryEpisodes;
+    // Moving a show's files into another show ("Not a show"); without a
+    // database that choice is not offered.
+    EpisodeMoveServices move;
+    // Starts laying the chosen names over the Sortbay's proposals again, after
+    // a fix removed some; none: nothing.
+    std::function<void()> relabelQueue;
+    // The picture bytes of a result's poster address; none: the rows show only their mark.
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> posterBytes;
 };
 
 // The subject's name: the show, the film's title or file name, the episode's show.
@@ -72,7 +89,13 @@ public:
 
     const std::optional<FixMatchOutcome>& outcome() const { return m_outcome; }
     bool busy() const { return m_busy; }
+    // Whether a search is still waiting for its answer.
+    bool searching() const { return m_searching; }
     bool searchesFilms() const;
+    // Home videos: whether they are to become TV episodes (else films).
+    bool homeVideoAsTv() const { return m_homeVideoAsTv; }
+    void chooseHomeVideoAsTv(bool asTv);
+    ToggleTabButton* kindTab(bool tv) const { return tv ? m_tvTab : m_movieTab; }
 
     // The panel's rows as shown, label and value.
     QList<std::pair<QString, QString>> panelRows() const { return m_panelRows; }
@@ -80,6 +103,8 @@ public:
     TextBox* yearBox() const { return m_year; }
     KitButton* searchButton() const { return m_searchButton; }
     QListWidget* resultList() const { return m_results; }
+    // Rows whose poster has replaced the film or TV mark.
+    int resultPostersShown() const { return m_postersShown; }
     QLabel* resultsMessage() const { return m_resultsMessage; }
     KitButton* useButton() const { return m_use; }
     KitButton* confirmButton() const { return m_confirm; }
@@ -88,6 +113,13 @@ public:
     ComboBox* showChoice() const { return m_showChoice; }
     QSpinBox* seasonBox() const { return m_season; }
     QSpinBox* episodeBox() const { return m_episode; }
+    // Shows and films: "Fix the match" (0) or "Not a show" / "Not a movie" (1).
+    void chooseTab(int tab);
+    int tab() const { return m_tab; }
+    // "otherShow", "sortbay", "movie" or "homeVideos".
+    void chooseNotAShowOption(const QString& option);
+    ComboBox* otherShowChoice() const { return m_otherShow; }
+    KitButton* notAShowButton() const { return m_notAction; }
 
     // The search with the boxes' text; does nothing offline or with an empty query.
     void runSearch();
@@ -100,8 +132,11 @@ private:
     QWidget* buildPanel();
     QWidget* buildSearchPane();
     QWidget* buildEpisodePane();
+    QWidget* buildNotAShowPane();
+    QCoro::Task<std::optional<FixMatchOutcome>> applyNotAShowChoice();
     void refresh();
     QCoro::Task<> searchTask(QString query, QString kind, std::optional<int> year);
+    QCoro::Task<> posterTask(int run, int row, QString url);
     // Runs one apply action: busy while it runs, its failure in the error line,
     // its outcome ends the dialog.
     QCoro::Task<> runAction(std::function<QCoro::Task<std::optional<FixMatchOutcome>>()> action);
@@ -119,6 +154,7 @@ private:
     bool m_searching = false;
     bool m_searched = false;
     bool m_busy = false;
+    bool m_homeVideoAsTv = true;
     std::optional<FixMatchOutcome> m_outcome;
     QList<std::pair<QString, QString>> m_panelRows;
     QList<std::pair<QString, db::LibraryEpisode>> m_shows;
@@ -130,6 +166,9 @@ private:
     QLabel* m_resultsMessage = nullptr;
     ProgressRing* m_searchRing = nullptr;
     QListWidget* m_results = nullptr;
+    int m_postersShown = 0;
+    // Bumped by every search so a poster of an earlier one lands nowhere.
+    int m_searchRun = 0;
     KitButton* m_use = nullptr;
     QLabel* m_useHint = nullptr;
     ComboBox* m_showChoice = nullptr;
@@ -138,6 +177,18 @@ private:
     KitButton* m_confirm = nullptr;
     KitButton* m_skip = nullptr;
     QLabel* m_error = nullptr;
+    ToggleTabButton* m_tvTab = nullptr;
+    ToggleTabButton* m_movieTab = nullptr;
+    QLabel* m_goingTo = nullptr;
+    int m_tab = 0;
+    QString m_notAShowOption = QStringLiteral("otherShow");
+    QStackedWidget* m_panes = nullptr;
+    ToggleTabButton* m_fixTab = nullptr;
+    ToggleTabButton* m_notTab = nullptr;
+    QHash<QString, QAbstractButton*> m_notOptions;
+    ComboBox* m_otherShow = nullptr;
+    KitButton* m_notAction = nullptr;
+    QLabel* m_notHint = nullptr;
 };
 
 // The subjects of the shows a library tab asks to fix: one episode row is
@@ -160,6 +211,10 @@ struct FixMatchNoticeLinks {
 
 // The outcome as a notice over the screen, for 30 s; none for a skipped one.
 void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, const FixMatchNoticeLinks& links);
+// A fix's report over the screen, for 30 s: "Send to Sortbay" for the paths
+// when there are any, and the identification pass started when asked and online.
+void reportFixOutcome(QWidget* screen, NoticeSeverity severity, const QString& title, const QString& details,
+                      const QStringList& pathsToQueue, bool reidentifyLibrary, const FixMatchNoticeLinks& links);
 
 // Walks the subjects one dialog after another: Stop or Cancel ends it, Skip
 // goes on. Answers how many were fixed.
@@ -168,7 +223,11 @@ QCoro::Task<int> walkFixMatchItems(FixMatchDialogLinks links, FixMatchNoticeLink
 
 struct FixMatchWalkResult {
     int fixed = 0;
-    QList<int> left;  // indexes of the subjects skipped or not reached
+    QList<int> left;        // indexes of the subjects skipped or not reached
+    int markedCorrect = 0;  // of the fixed, those only confirmed as they were
+    int skipped = 0;
+    int stillToGo = 0;  // not reached: the walk was stopped
+    int gone = 0;       // passed over: their rows had gone
 };
 // The walk, each subject taken again just before its dialog by `refresh`
 // (given its index): none there passes over a subject whose rows have gone.

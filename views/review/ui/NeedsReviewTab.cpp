@@ -3,16 +3,21 @@
 
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
 #include "library/identify/MatchStatusRule.h"
 #include "media/player/CompareFacts.h"
+#include "views/library/LibraryTexts.h"
+#include "views/library/ui/LibraryTabParts.h"
 #include "views/review/ReviewQueueWatch.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,12 +25,16 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pel::views {
 
@@ -83,16 +92,6 @@ QColor reviewReasonColor(bool dark)
     return dark ? QColor(252, 211, 77) : QColor(146, 64, 14);
 }
 
-QString formatShortDate(const std::optional<QDateTime>& date)
-{
-    if (!date || !date->isValid())
-        return QStringLiteral("—");
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate d = date->date();
-    return QString::fromLatin1(months[d.month() - 1]) + u' ' + QString::number(d.day()) + QStringLiteral(", ") +
-           QString::number(d.year());
-}
-
 int ReviewListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());
@@ -125,6 +124,36 @@ int ReviewListModel::rowOfPath(const QString& path) const
     return -1;
 }
 
+void ReviewListModel::setSelection(const QSet<QString>& paths)
+{
+    m_selection = paths;
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size()) - 1));
+}
+
+Qt::CheckState ReviewListModel::groupCheck(const ReviewGroup& group) const
+{
+    qsizetype n = 0;
+    for (const ReviewItem& i : group.items)
+        if (m_selection.contains(i.path))
+            ++n;
+    return n == 0 ? Qt::Unchecked : (n == group.items.size() ? Qt::Checked : Qt::PartiallyChecked);
+}
+
+ReviewRowGeometry ReviewRowGeometry::of(const QRect& rowRect, const ReviewListEntry& entry)
+{
+    const QRect r = rowRect.adjusted(4, 2, -4, -2);
+    ReviewRowGeometry g;
+    if (entry.group) {
+        g.box = QRect(r.left() + 26, r.center().y() - 8, 16, 16);
+        return g;
+    }
+    g.box = QRect(r.left() + (entry.insideGroup ? 28 : 10), r.top() + 6, 16, 16);
+    g.folderButton = QRect(r.right() - 28, r.center().y() - 12, 24, 24);
+    g.openButton = g.folderButton.translated(-28, 0);
+    return g;
+}
+
 QSize ReviewRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = static_cast<const ReviewListModel*>(index.model());
@@ -142,7 +171,7 @@ void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect.adjusted(4, 2, -4, -2);
-    const bool selected = option.state & QStyle::State_Selected;
+    const bool selected = e.item && model->isSelected(e.item->path);
     if (selected || (option.state & QStyle::State_MouseOver)) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(toQColor(selected ? p.subtleFillColor() : p.hoverFillColor()));
@@ -152,29 +181,56 @@ void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QColor muted = toQColor(p.mutedTextColor());
     const QColor reason = reviewReasonColor(p.isDark());
     const int line = option.fontMetrics.height();
-    const int indent = e.insideGroup ? 28 : 10;
+    const ReviewRowGeometry geometry = ReviewRowGeometry::of(option.rect, e);
+    const auto drawBox = [&](Qt::CheckState state) {
+        const QRectF b = QRectF(geometry.box).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->setPen(state == Qt::Unchecked ? muted : toQColor(p.accentColor()));
+        painter->setBrush(state == Qt::Unchecked ? Qt::NoBrush : QBrush(toQColor(p.accentColor())));
+        painter->drawRoundedRect(b, 3, 3);
+        if (state == Qt::Unchecked)
+            return;
+        QPen ink(p.isDark() ? QColor(Qt::black) : QColor(Qt::white), 2);
+        painter->setPen(ink);
+        const QPointF c = b.center();
+        if (state == Qt::PartiallyChecked)
+            painter->drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
+        else
+            painter->drawPolyline(QPolygonF{{c.x() - 4, c.y()}, {c.x() - 1, c.y() + 3}, {c.x() + 4, c.y() - 3}});
+    };
     QFont bold = option.font;
     bold.setBold(true);
     if (e.group) {
         painter->setPen(muted);
         painter->drawText(QRect(r.left() + 8, r.top(), 16, r.height()), Qt::AlignVCenter,
                           e.unfolded ? QStringLiteral("▾") : QStringLiteral("▸"));
+        drawBox(model->groupCheck(*e.group));
+        const int left = geometry.box.right() + 10;
+        const int width = r.right() - left - 8;
         painter->setFont(bold);
         painter->setPen(primary);
         const QString head =
             e.group->label + QStringLiteral("  ·  ") + countWithNoun(e.group->items.size(), QStringLiteral("item"));
-        painter->drawText(QRect(r.left() + 28, r.top() + 4, r.width() - 36, line), Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(head, Qt::ElideRight, r.width() - 36));
+        painter->drawText(QRect(left, r.top() + 4, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(head, Qt::ElideRight, width));
         painter->setFont(option.font);
         painter->setPen(reason);
-        painter->drawText(
-            QRect(r.left() + 28, r.top() + 4 + line, r.width() - 36, line), Qt::AlignLeft | Qt::AlignVCenter,
-            option.fontMetrics.elidedText(reasonLabels(groupReasons(*e.group)), Qt::ElideRight, r.width() - 36));
+        painter->drawText(QRect(left, r.top() + 4 + line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(reasonLabels(groupReasons(*e.group)), Qt::ElideRight, width));
         painter->restore();
         return;
     }
     const ReviewItem& item = *e.item;
-    const int width = r.width() - indent - 8;
+    drawBox(model->isSelected(item.path) ? Qt::Checked : Qt::Unchecked);
+    const int indent = geometry.box.right() + 10 - r.left();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const int width = (hovered ? geometry.openButton.left() - 4 : r.right() - 8) - (r.left() + indent);
+    if (hovered) {
+        const int dpr = int(painter->device()->devicePixelRatioF());
+        painter->drawPixmap(geometry.openButton.adjusted(4, 4, -4, -4),
+                            kitIconPixmap(QStringLiteral("eye"), muted, 16, dpr));
+        painter->drawPixmap(geometry.folderButton.adjusted(4, 4, -4, -4),
+                            kitIconPixmap(QStringLiteral("folder"), muted, 16, dpr));
+    }
     QString title = reviewItemTitle(item);
     if (const std::optional<QString> code = episodeCode(item))
         title += QStringLiteral("  ") + *code;
@@ -412,7 +468,10 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     m_subline->setObjectName(QStringLiteral("review-subline"));
     styleLabel(m_subline, 10, TextTone::Secondary);
     col->addWidget(m_subline);
-    auto* tools = new QHBoxLayout;
+    // Both rows wrap, so the tab still fits a narrow window.
+    auto* toolRow = new QWidget;
+    auto* tools = new FlowLayout(toolRow, 6);
+    tools->setContentsMargins(0, 0, 0, 0);
     m_view = new ComboBox;
     m_view->setObjectName(QStringLiteral("review-view"));
     m_view->addItems({QStringLiteral("Everything"), QStringLiteral("TV episodes"), QStringLiteral("Films")});
@@ -438,23 +497,35 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     m_expandAll->setToolTip(QStringLiteral("Open every group"));
     for (ComboBox* box : {m_view, m_reason, m_sort, m_grouped})
         box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_search->setMinimumWidth(220);
+    fitSearchBox();
+    m_search->installEventFilter(this);  // its font follows the interface scale
     tools->addWidget(m_view);
     tools->addWidget(m_reason);
-    tools->addWidget(m_search, 1);
+    tools->addWidget(m_search);
     tools->addWidget(m_sort);
     tools->addWidget(m_grouped);
     tools->addWidget(m_collapseAll);
     tools->addWidget(m_expandAll);
-    col->addLayout(tools);
+    col->addWidget(toolRow);
 
     m_selectionBar = new QWidget;
-    auto* selection = new QHBoxLayout(m_selectionBar);
+    auto* selectionRow = new QHBoxLayout(m_selectionBar);
+    selectionRow->setContentsMargins(0, 0, 0, 0);
+    m_selectAll = new QCheckBox(QStringLiteral("Select all"));
+    m_selectAll->setObjectName(QStringLiteral("review-select-all"));
+    m_selectAll->setToolTip(QStringLiteral("Select every item the filters show (Ctrl+A)"));
+    m_selectAll->setTristate(true);
+    // The box's own cycling is overridden by the state the selection gives it.
+    connect(m_selectAll, &QCheckBox::clicked, this, &NeedsReviewTab::selectAll);
+    selectionRow->addWidget(m_selectAll);
+    m_bulkBar = new QWidget;
+    auto* selection = new FlowLayout(m_bulkBar, 6);
     selection->setContentsMargins(0, 0, 0, 0);
+    selectionRow->addWidget(m_bulkBar, 1);
     m_selectionLine = new QLabel;
     m_selectionLine->setObjectName(QStringLiteral("review-selection-line"));
     styleLabel(m_selectionLine, 10, TextTone::Secondary);
-    selection->addWidget(m_selectionLine, 1);
+    selectionRow->insertWidget(1, m_selectionLine);
     const auto bulk = [this, selection](const QString& text, const char* id, std::function<void()> run) {
         auto* b = new KitButton(text);
         b->setObjectName(QString::fromLatin1(id));
@@ -483,7 +554,7 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
                              [this] { QCoro::connect(openFoldersTask(selectedItems(), true), this, [] {}); });
         m_bulkFolders->setToolTip(QStringLiteral("Open the folders these files are in, one window per folder."));
     }
-    bulk(QStringLiteral("Clear"), "review-bulk-clear", [this] { m_list->clearSelection(); });
+    bulk(QStringLiteral("Clear"), "review-bulk-clear", [this] { clearSelection(); });
     col->addWidget(m_selectionBar);
     m_showingLine = new QLabel;
     m_showingLine->setObjectName(QStringLiteral("review-showing-line"));
@@ -515,7 +586,9 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     m_model = new ReviewListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ReviewRowDelegate(m_list));
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The selection is a set of paths kept here, so it survives folding and filtering.
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->viewport()->installEventFilter(this);
     m_list->setUniformItemSizes(false);
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -569,31 +642,22 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
             m_folds.foldedWhileSearching.clear();
         refresh();
     });
-    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        const ReviewListEntry& e = m_model->entry(index.row());
-        if (e.group)
-            toggleGroup(e.group->key);
-        else if (m_openPath)
-            openItem(e.item->path);
-    });
-    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        const ReviewListEntry& e = m_model->entry(index.row());
-        if (e.item)
-            openItem(e.item->path);
-    });
     connect(m_list, &QWidget::customContextMenuRequested, this, &NeedsReviewTab::showMenu);
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &NeedsReviewTab::refreshSelectionBar);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_openPath)
             closePanel();
         else
-            m_list->clearSelection();
+            clearSelection();
     });
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_A, Qt::META | Qt::Key_A}) {
+        auto* all = new QShortcut(QKeySequence(keys), this);
+        all->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(all, &QShortcut::activated, this, &NeedsReviewTab::selectAll);
+    }
     if (m_links.queue)
         connect(m_links.queue, &ReviewQueueWatch::changed, this, &NeedsReviewTab::refresh);
-    m_selectionBar->hide();
     refresh();
 }
 
@@ -613,35 +677,201 @@ QStringList NeedsReviewTab::shownPaths() const
 
 QList<ReviewItem> NeedsReviewTab::selectedItems() const
 {
-    QSet<QString> selected;
-    for (const QModelIndex& i : m_list->selectionModel()->selectedIndexes()) {
-        const ReviewListEntry& e = m_model->entry(i.row());
-        if (e.item)
-            selected.insert(e.item->path);
-        else if (e.group)
-            for (const ReviewItem& item : e.group->items)
-                selected.insert(item.path);
-    }
     QList<ReviewItem> out;
     for (const ReviewItem& item : m_viewModel.items)
-        if (selected.contains(item.path))
+        if (m_selection.contains(item.path))
             out << item;
     return out;
+}
+
+void NeedsReviewTab::setSelection(QSet<QString> paths)
+{
+    m_selection = std::move(paths);
+    m_model->setSelection(m_selection);
+    refreshSelectionBar();
+}
+
+void NeedsReviewTab::addRange(const QString& to)
+{
+    const QStringList shown = shownPaths();
+    const qsizetype from = m_anchor ? shown.indexOf(*m_anchor) : -1;
+    const qsizetype at = shown.indexOf(to);
+    QSet<QString> next = m_selection;
+    if (from < 0 || at < 0)
+        next.insert(to);
+    else
+        for (qsizetype i = std::min(from, at); i <= std::max(from, at); ++i)
+            next.insert(shown[i]);
+    setSelection(std::move(next));
+}
+
+void NeedsReviewTab::clickRow(const QString& path, Qt::KeyboardModifiers modifiers, qint64 pressTime)
+{
+    if (m_search->hasFocus())
+        m_list->setFocus();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool doubleClick =
+        !shift && !command && m_lastClickPath == path && m_lastClickTime && pressTime - *m_lastClickTime <= 300;
+    m_lastClickPath = doubleClick ? std::nullopt : std::optional(path);
+    m_lastClickTime = doubleClick ? std::nullopt : std::optional(pressTime);
+    if (shift && m_anchor) {
+        addRange(path);
+        return;
+    }
+    m_anchor = path;
+    if (command) {
+        QSet<QString> next = m_selection;
+        if (!next.remove(path))
+            next.insert(path);
+        setSelection(std::move(next));
+        return;
+    }
+    setSelection({path});
+    if (doubleClick || m_openPath)
+        openItem(path);
+}
+
+void NeedsReviewTab::toggleRowBox(const QString& path, bool shift)
+{
+    if (shift && m_anchor) {
+        addRange(path);
+        return;
+    }
+    m_anchor = path;
+    QSet<QString> next = m_selection;
+    if (!next.remove(path))
+        next.insert(path);
+    setSelection(std::move(next));
+}
+
+void NeedsReviewTab::toggleGroupBox(const QString& key)
+{
+    for (const ReviewGroup& g : m_viewModel.groups) {
+        if (g.key != key)
+            continue;
+        const bool all = m_model->groupCheck(g) == Qt::Checked;
+        QSet<QString> next = m_selection;
+        for (const ReviewItem& i : g.items)
+            all ? void(next.remove(i.path)) : void(next.insert(i.path));
+        setSelection(std::move(next));
+        return;
+    }
+}
+
+void NeedsReviewTab::selectAll()
+{
+    bool all = true;
+    for (const ReviewItem& i : m_viewModel.items)
+        all = all && m_selection.contains(i.path);
+    QSet<QString> next = m_selection;
+    for (const ReviewItem& i : m_viewModel.items)
+        all ? void(next.remove(i.path)) : void(next.insert(i.path));
+    setSelection(std::move(next));
+}
+
+void NeedsReviewTab::clearSelection()
+{
+    setSelection({});
+}
+
+bool NeedsReviewTab::pressAt(const QPoint& at, Qt::KeyboardModifiers modifiers, qint64 time)
+{
+    const QModelIndex index = m_list->indexAt(at);
+    if (!index.isValid())
+        return false;
+    const ReviewListEntry e = m_model->entry(index.row());
+    const ReviewRowGeometry g = ReviewRowGeometry::of(m_list->visualRect(index), e);
+    if (e.group) {
+        if (g.box.contains(at))
+            toggleGroupBox(e.group->key);
+        else
+            toggleGroup(e.group->key);
+        return true;
+    }
+    const QString path = e.item->path;
+    if (g.openButton.contains(at)) {
+        openItem(path);
+    } else if (g.folderButton.contains(at)) {
+        if (m_links.revealInFileManager)
+            QCoro::connect(openFoldersTask({*e.item}, false), this, [] {});
+    } else if (g.box.contains(at)) {
+        toggleRowBox(path, modifiers & Qt::ShiftModifier);
+    } else {
+        clickRow(path, modifiers, time);
+    }
+    return true;
+}
+
+void NeedsReviewTab::fitSearchBox()
+{
+    // At least 220 wide, and wide enough that the hint is never cut.
+    m_search->setFixedWidth(std::max(220, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 32));
+}
+
+bool NeedsReviewTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search) {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)
+            fitSearchBox();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_list->setFocus();
+        return pressAt(mouse->position().toPoint(), mouse->modifiers(), qint64(mouse->timestamp()));
+    }
+    if (type == QEvent::MouseButtonRelease)
+        return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (type == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = m_list->indexAt(help->pos());
+        if (!index.isValid())
+            return false;
+        const ReviewListEntry& e = m_model->entry(index.row());
+        const ReviewRowGeometry g = ReviewRowGeometry::of(m_list->visualRect(index), e);
+        QString tip;
+        if (e.group) {
+            const qsizetype n = e.group->items.size();
+            tip = g.box.contains(help->pos())
+                      ? (m_model->groupCheck(*e.group) == Qt::Checked
+                             ? QStringLiteral("Unselect all %1").arg(n)
+                             : QStringLiteral("Select all %1, folded or not").arg(n))
+                      : (e.unfolded ? QStringLiteral("Fold this group") : QStringLiteral("Show what is in this group"));
+        } else if (g.openButton.contains(help->pos())) {
+            tip = QStringLiteral(
+                "Open: the file, why it is here and what you can do with it. Double-clicking the "
+                "row does the same.");
+        } else if (g.folderButton.contains(help->pos())) {
+            tip = QStringLiteral("Open the folder this is in");
+        } else {
+            tip = e.item->path;
+        }
+        QToolTip::showText(help->globalPos(), tip, m_list->viewport());
+        return true;
+    }
+    return false;
 }
 
 void NeedsReviewTab::refresh()
 {
     const QList<ReviewItem> all = m_links.queue ? m_links.queue->queue().items : QList<ReviewItem>();
-    m_viewModel = reviewViewModel(all, m_settings);
+    if (!all.isSharedWith(m_viewModelItems) || m_viewModelSettings != m_settings) {
+        m_viewModel = reviewViewModel(all, m_settings);
+        m_viewModelItems = all;
+        m_viewModelSettings = m_settings;
+    }
     const QSignalBlocker quiet(m_view);
     m_view->setItemText(0, QStringLiteral("Everything (%1)").arg(m_viewModel.countAll));
     m_view->setItemText(1, QStringLiteral("TV episodes (%1)").arg(m_viewModel.countTv));
     m_view->setItemText(2, QStringLiteral("Films (%1)").arg(m_viewModel.countMovies));
-    const QStringList kept = pathsOf(selectedItems());
+    m_model->setSelection(m_selection);
     m_model->setEntries(flattenReviewEntries(m_viewModel, m_settings.searchText, m_folds));
-    for (const QString& p : kept)
-        if (const int r = m_model->rowOfPath(p); r >= 0)
-            m_list->selectionModel()->select(m_model->index(r), QItemSelectionModel::Select);
     const bool loading = m_links.queue && m_links.queue->queue().loading && all.isEmpty();
     const qsizetype n = all.size();
     m_subline->setText(loading ? QStringLiteral("Reading your library…")
@@ -700,7 +930,13 @@ bool NeedsReviewTab::searching() const
 void NeedsReviewTab::refreshSelectionBar()
 {
     const QList<ReviewItem> items = selectedItems();
-    m_selectionBar->setVisible(!items.isEmpty());
+    const auto shown = int(m_viewModel.items.size());
+    const auto shownSelected = int(items.size());
+    m_selectionBar->setVisible(!m_viewModelItems.isEmpty());
+    m_selectAll->setEnabled(shown > 0);
+    m_selectAll->setCheckState(selectAllState(shown, shownSelected, shownSelected > 0));
+    m_bulkBar->setVisible(!items.isEmpty());
+    m_selectionLine->setVisible(!items.isEmpty());
     m_selectionLine->setText(QStringLiteral("%1 selected").arg(items.size()));
     if (m_bulkFix) {
         m_bulkFix->setEnabled(!m_fixRunActive);
@@ -751,7 +987,7 @@ void NeedsReviewTab::openItem(const QString& path)
 {
     m_openPath = path;
     if (const int r = m_model->rowOfPath(path); r >= 0)
-        m_list->setCurrentIndex(m_model->index(r));
+        m_list->scrollTo(m_model->index(r));
     rebuildPanel();
 }
 
@@ -790,8 +1026,9 @@ void NeedsReviewTab::showMenu(const QPoint& at)
     if (!index.isValid() || !m_model->entry(index.row()).item)
         return;
     const ReviewItem clicked = *m_model->entry(index.row()).item;
-    if (!m_list->selectionModel()->isSelected(index)) {
-        m_list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    if (!m_selection.contains(clicked.path)) {
+        m_anchor = clicked.path;
+        setSelection({clicked.path});
     }
     const QList<ReviewItem> items = selectedItems();
     QSet<QString> folders;
@@ -869,13 +1106,17 @@ QCoro::Task<> NeedsReviewTab::decideTask(QList<ReviewItem> items, DismissalOutco
         QCoro::connect(putBackTask(paths), this, [] {});
     });
     ScreenNotices(this).show(bar, kDecisionNoticeMs);
+    QSet<QString> kept = m_selection;
+    for (const QString& p : paths)
+        kept.remove(p);
     if (next) {
         m_openPath = next;
-        if (const int r = m_model->rowOfPath(*next); r >= 0)
-            m_list->setCurrentIndex(m_model->index(r));
+        m_anchor = next;
+        kept = {*next};
     } else if (m_openPath && paths.contains(*m_openPath)) {
         m_openPath.reset();
     }
+    setSelection(std::move(kept));
     rebuildPanel();
 }
 
@@ -910,8 +1151,12 @@ QCoro::Task<> NeedsReviewTab::sendTask(QList<ReviewItem> items)
     const std::shared_ptr<bool> alive = m_alive;
     const QStringList paths = pathsOf(items);
     int taken = 0;
+    QString why;
     try {
         taken = co_await m_links.sendToSortbay(paths);
+        // Read at once: a later hand-over replaces what the queue remembers.
+        if (*alive && m_links.sortbaySkips)
+            why = describeSkippedPaths(m_links.sortbaySkips());
         if (*alive)
             co_await m_links.queue->recordDecision(paths, DismissalOutcome::accepted);
     } catch (const std::exception& e) {
@@ -927,11 +1172,16 @@ QCoro::Task<> NeedsReviewTab::sendTask(QList<ReviewItem> items)
     QString text = QStringLiteral("They left this queue. The Sortbay looks them up and rebuilds their names.");
     const qsizetype skipped = paths.size() - taken;
     if (skipped > 0)
-        text += QStringLiteral(" %1 not added: they are already in its queue or could not be taken.").arg(skipped);
+        text += QStringLiteral(" %1 not added: ").arg(skipped) +
+                (why.isEmpty() ? QStringLiteral("they are already in its queue or could not be taken.") : why);
     ScreenNotices(this).notice(
         NoticeSeverity::Success,
         QStringLiteral("Sent %1 to the Sortbay.").arg(countWithNoun(paths.size(), QStringLiteral("item"))), text,
         kSentNoticeMs);
+    QSet<QString> kept = m_selection;
+    for (const QString& p : paths)
+        kept.remove(p);
+    setSelection(std::move(kept));
     if (m_openPath && paths.contains(*m_openPath))
         m_openPath.reset();
     rebuildPanel();
@@ -1069,11 +1319,13 @@ QCoro::Task<> NeedsReviewTab::fixTask(QList<ReviewFixEntry> entries, std::option
     if (fromPanel) {
         if (moveOn) {
             m_openPath = next;
-            if (const int r = m_model->rowOfPath(own->path); r >= 0)
-                m_list->selectionModel()->select(m_model->index(r), QItemSelectionModel::Deselect);
-            if (next)
-                if (const int r = m_model->rowOfPath(*next); r >= 0)
-                    m_list->selectionModel()->setCurrentIndex(m_model->index(r), QItemSelectionModel::ClearAndSelect);
+            QSet<QString> kept = m_selection;
+            kept.remove(own->path);
+            if (next) {
+                kept = {*next};
+                m_anchor = next;
+            }
+            setSelection(std::move(kept));
             rebuildPanel();
         }
         co_return;
@@ -1083,10 +1335,11 @@ QCoro::Task<> NeedsReviewTab::fixTask(QList<ReviewFixEntry> entries, std::option
     for (const int i : std::as_const(walk.left))
         for (const QString& p : pathsOfRequest.value(i))
             left.insert(p);
+    QSet<QString> kept = m_selection;
     for (const QString& p : std::as_const(given))
         if (!left.contains(p))
-            if (const int r = m_model->rowOfPath(p); r >= 0)
-                m_list->selectionModel()->select(m_model->index(r), QItemSelectionModel::Deselect);
+            kept.remove(p);
+    setSelection(std::move(kept));
 }
 
 QCoro::Task<> NeedsReviewTab::openFoldersTask(QList<ReviewItem> items, bool report)

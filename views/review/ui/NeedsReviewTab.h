@@ -4,16 +4,20 @@
 // The Needs review tab: the queue as a list with its view, reason, search and
 // sort choices, row actions, and the detail panel of the open item.
 
+#include "naming/compliance/SortbayIntake.h"
+#include "views/library/LibraryTexts.h"
 #include "views/review/ReviewQueue.h"
 #include "views/review/ui/FixMatchDialog.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QListView;
 class QScrollArea;
@@ -36,6 +40,8 @@ struct NeedsReviewLinks {
     FixMatchNoticeLinks notices;
     // Takes files into the Sortbay queue; answers how many it took. None: not offered.
     std::function<QCoro::Task<int>(QStringList paths)> sendToSortbay;
+    // Why the last hand-over left files out; none: only their number is said.
+    std::function<SortbayAddSkips()> sortbaySkips;
     std::function<void()> openSortbay;
     // Opens the folder holding the path; false when it could not.
     std::function<QCoro::Task<bool>(QString path)> revealInFileManager;
@@ -52,9 +58,24 @@ public:
     const ReviewListEntry& entry(int row) const { return m_entries[row]; }
     const QList<ReviewListEntry>& entries() const { return m_entries; }
     int rowOfPath(const QString& path) const;
+    // The tab's selected paths, for painting.
+    void setSelection(const QSet<QString>& paths);
+    bool isSelected(const QString& path) const { return m_selection.contains(path); }
+    // How much of a group the selection holds.
+    Qt::CheckState groupCheck(const ReviewGroup& group) const;
 
 private:
     QList<ReviewListEntry> m_entries;
+    QSet<QString> m_selection;
+};
+
+// Where a row's parts sit within its painted rectangle; shared by painting
+// and the pointer handling so the two always agree.
+struct ReviewRowGeometry {
+    QRect box;         // the selection box
+    QRect openButton;  // item rows only
+    QRect folderButton;
+    static ReviewRowGeometry of(const QRect& rowRect, const ReviewListEntry& entry);
 };
 
 class ReviewRowDelegate : public QStyledItemDelegate {
@@ -67,8 +88,6 @@ public:
 
 // The amber of reasons, per theme.
 QColor reviewReasonColor(bool dark);
-// "Mar 5, 2024"; an em dash without a date.
-QString formatShortDate(const std::optional<QDateTime>& date);
 
 // One queued item explained, with its actions.
 class MatchReviewPanel : public QWidget {
@@ -99,6 +118,7 @@ public:
 
     ReviewListModel* model() const { return m_model; }
     QListView* list() const { return m_list; }
+    QCheckBox* selectAllBox() const { return m_selectAll; }
     TextBox* searchBox() const { return m_search; }
     ComboBox* viewChoice() const { return m_view; }
     MatchReviewPanel* panel() const { return m_panel; }
@@ -116,9 +136,24 @@ public:
     void fixOne(const ReviewItem& item, bool wholeShow);
     void showEverything();
 
+    // The selection rules of the list, one entry point per gesture.
+    QSet<QString> selection() const { return m_selection; }
+    void clickRow(const QString& path, Qt::KeyboardModifiers modifiers, qint64 pressTime);
+    void toggleRowBox(const QString& path, bool shift);
+    void toggleGroupBox(const QString& key);
+    void selectAll();
+    void clearSelection();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void setSelection(QSet<QString> paths);
+    void addRange(const QString& to);
+    bool pressAt(const QPoint& at, Qt::KeyboardModifiers modifiers, qint64 time);
     void refresh();
     void refreshSelectionBar();
+    void fitSearchBox();
     bool searching() const;
     void rebuildPanel();
     void showMenu(const QPoint& at);
@@ -133,7 +168,15 @@ private:
     ReviewViewSettings m_settings;
     ReviewFolds m_folds;
     ReviewViewModel m_viewModel;
+    // What m_viewModel was built from: a fold or a queue echo with the same
+    // items and settings reuses it.
+    QList<ReviewItem> m_viewModelItems;
+    std::optional<ReviewViewSettings> m_viewModelSettings;
     std::optional<QString> m_openPath;
+    QSet<QString> m_selection;
+    std::optional<QString> m_anchor;
+    std::optional<QString> m_lastClickPath;
+    std::optional<qint64> m_lastClickTime;
     bool m_fixRunActive = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
@@ -150,6 +193,8 @@ private:
     TextBox* m_search = nullptr;
     QLabel* m_selectionLine = nullptr;
     QWidget* m_selectionBar = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    QWidget* m_bulkBar = nullptr;  // the count, the bulk actions and "Clear", while something is selected
     QStackedWidget* m_pages = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyText = nullptr;

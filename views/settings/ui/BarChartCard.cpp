@@ -25,17 +25,6 @@ constexpr double kAxisWidth = 64;
 constexpr double kCategoryHeight = 48;
 constexpr double kUnitBand = 18;
 
-// Up to about five ticks on round steps (1, 2 or 5 times a power of ten).
-double tickStep(double top)
-{
-    const double rough = top / 5;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * power >= rough)
-            return m * power;
-    return 10 * power;
-}
-
 QString oneDecimal(double v)
 {
     return QString::number(v, 'f', 1);
@@ -53,6 +42,20 @@ QString compactNumberLabel(double x)
     if (m >= 1e3)
         return oneDecimal(x / 1e3) + QLatin1Char('k');
     return QString::number(qint64(std::trunc(x)));
+}
+
+double barChartTickStep(double top)
+{
+    const double rough = top / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (const double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= rough) {
+            step = m * power;
+            break;
+        }
+    // The labels are whole numbers: a step below 1 would write 0, 0, 1, 1, 2.
+    return std::max(step, 1.0);
 }
 
 double barChartAxisTop(const QList<BarChartItem>& shown, std::optional<double> maxValue)
@@ -218,7 +221,7 @@ void BarChartCard::paintEvent(QPaintEvent*)
     small.setPointSizeF(s.fontSize(10));
     p.setFont(small);
     const QFontMetricsF fm(small);
-    const double step = tickStep(m_top);
+    const double step = barChartTickStep(m_top);
     for (double v = 0; v <= m_top + step * 1e-9; v += step) {
         const double y = plot.bottom() - plot.height() * v / m_top;
         p.setPen(gridPen);

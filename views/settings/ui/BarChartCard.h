@@ -28,6 +28,9 @@ QString compactNumberLabel(double x);
 // The top of the value axis: the given one, else the largest shown value
 // times 1.15 rounded up; never below 1 (an axis that is not above 0 becomes 1).
 double barChartAxisTop(const QList<BarChartItem>& shown, std::optional<double> maxValue);
+// The distance between two value ticks: about five of them on round steps
+// (1, 2 or 5 times a power of ten), never below 1.
+double barChartTickStep(double top);
 // A label longer than 14 UTF-16 units is cut to 12 and "…".
 QString barChartCategoryLabel(const QString& label);
 // The label, a line break and the value (whole, or with two decimals).

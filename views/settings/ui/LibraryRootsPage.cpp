@@ -70,6 +70,10 @@ LibraryRootsPage::LibraryRootsPage(LibraryRootsPageLinks links, QWidget* parent)
     m_add->setObjectName(QStringLiteral("addLibraryRootButton"));
     connect(m_add, &QPushButton::clicked, this, [this] { addLibraryRootFromSettings(); });
     roots->body()->addWidget(m_add, 0, Qt::AlignLeft);
+    // "The banner below shows its progress": the scans the add starts.
+    if (m_links.indexingBanner)
+        if (QWidget* banner = m_links.indexingBanner(12, roots))
+            roots->addWidget(banner);
     column->addWidget(roots);
     if (m_links.viewSections)
         for (QWidget* section : m_links.viewSections())

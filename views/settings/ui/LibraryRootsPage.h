@@ -45,6 +45,8 @@ struct LibraryRootsPageLinks {
     // Cards placed between the roots and the watchfolders (the settings of how
     // the library is shown and measured); none: nothing there.
     std::function<QList<QWidget*>()> viewSections;
+    // The indexing banner under the roots, given its space above; none: no banner.
+    std::function<QWidget*(int topSpacing, QWidget* parent)> indexingBanner;
 };
 
 class LibraryRootsPage : public QWidget {

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace pel {
 
@@ -25,6 +26,15 @@ QFont titleFont(const QFont& base)
     return f;
 }
 
+QColor blend(const QColor& from, const QColor& to, double t)
+{
+    const auto mix = [t](float a, float b) { return a + float(t) * (b - a); };
+    QColor c;
+    c.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+              mix(from.alphaF(), to.alphaF()));
+    return c;
+}
+
 QFont bodyFont(const QFont& base)
 {
     QFont f = base;
@@ -36,8 +46,18 @@ QFont bodyFont(const QFont& base)
 
 SetupChoiceCard::SetupChoiceCard(const QString& iconName, const QString& title, const QString& description,
                                  QWidget* parent)
-    : QAbstractButton(parent), m_icon(iconName), m_title(title), m_description(description)
+    : QAbstractButton(parent),
+      m_icon(iconName),
+      m_title(title),
+      m_description(description),
+      m_lookChange(new QVariantAnimation(this))
 {
+    m_lookChange->setDuration(kLookChangeMs);
+    m_lookChange->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_lookChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_look = value.toDouble();
+        update();
+    });
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -51,7 +71,17 @@ void SetupChoiceCard::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    update();
+    const double target = selected ? 1.0 : 0.0;
+    m_lookChange->stop();
+    if (!isVisible()) {
+        // Nothing to watch: a card not on screen takes its look at once.
+        m_look = target;
+        update();
+        return;
+    }
+    m_lookChange->setStartValue(m_look);
+    m_lookChange->setEndValue(target);
+    m_lookChange->start();
 }
 
 QRect SetupChoiceCard::textArea(int width) const
@@ -85,19 +115,18 @@ void SetupChoiceCard::paintEvent(QPaintEvent*)
 {
     const AppPalette& palette = KitTheme::current().palette();
     const QColor accent = toQColor(KitTheme::current().kitAccent());
+    const double t = m_look;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal border = m_selected ? 2 : 1;
+    const qreal border = 1 + t;
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    QColor fill = toQColor(m_hover ? palette.controlFillColor() : palette.cardBackgroundColor());
-    if (m_selected) {
-        fill = accent;
-        fill.setAlphaF(0.15);
-    }
+    QColor tint = accent;
+    tint.setAlphaF(0.15f);
+    const QColor fill = blend(toQColor(m_hover ? palette.controlFillColor() : palette.cardBackgroundColor()), tint, t);
     QPainterPath path;
     path.addRoundedRect(box, 8, 8);
     p.fillPath(path, fill);
-    p.setPen(QPen(m_selected ? accent : toQColor(palette.borderColor()), border));
+    p.setPen(QPen(blend(toQColor(palette.borderColor()), accent, t), border));
     p.drawPath(path);
     if (hasFocus()) {
         p.setPen(QPen(accent, 1, Qt::DotLine));
@@ -105,7 +134,7 @@ void SetupChoiceCard::paintEvent(QPaintEvent*)
     }
 
     const QColor primary = toQColor(palette.primaryTextColor());
-    const QColor iconColor = m_selected ? accent : toQColor(palette.secondaryTextColor());
+    const QColor iconColor = t >= 0.5 ? accent : toQColor(palette.secondaryTextColor());
     p.drawPixmap(kPad, kPad, kitIconPixmap(m_icon, iconColor, kIcon, devicePixelRatioF()));
 
     const QRect area = textArea(width());
@@ -119,9 +148,11 @@ void SetupChoiceCard::paintEvent(QPaintEvent*)
         const QRect body(area.left(), titleBox.bottom() + 4, area.width(), height());
         p.drawText(body, Qt::TextWordWrap, m_description);
     }
-    if (m_selected)
+    if (t > 0) {
+        p.setOpacity(t);
         p.drawPixmap(width() - kPad - kCheck, (height() - kCheck) / 2,
                      kitIconPixmap(QStringLiteral("check"), accent, kCheck, devicePixelRatioF()));
+    }
 }
 
 void SetupChoiceCard::enterEvent(QEnterEvent* event)

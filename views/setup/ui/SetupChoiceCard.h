@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 
+class QVariantAnimation;
+
 namespace pel {
 
 // A pressable card of the first-run setup: symbol, bold title and a line of
@@ -17,6 +19,9 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     QString title() const { return m_title; }
+    // How far the card has gone from the plain look (0) to the selected one (1).
+    double selectedLook() const { return m_look; }
+    static constexpr int kLookChangeMs = 150;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,6 +41,8 @@ private:
     QString m_description;
     bool m_selected = false;
     bool m_hover = false;
+    double m_look = 0;
+    QVariantAnimation* m_lookChange;
 };
 
 }  // namespace pel

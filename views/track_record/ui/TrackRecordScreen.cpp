@@ -691,9 +691,9 @@ QCoro::Task<bool> TrackRecordScreen::clearNow(QPointer<ContentDialog> dialog, QS
 {
     QPointer<TrackRecordScreen> self(this);
     bool allowed = true;
+    QWidget* const pinParent = dialog ? static_cast<QWidget*>(dialog.data()) : this;
     if (m_links.requirePinFor)
-        allowed = co_await m_links.requirePinFor(dialog ? static_cast<QWidget*>(dialog.data()) : this,
-                                                 QStringLiteral("clear Track Record entries"),
+        allowed = co_await m_links.requirePinFor(pinParent, QStringLiteral("clear Track Record entries"),
                                                  QStringLiteral("Nothing was cleared"));
     if (!allowed || !self)
         co_return false;

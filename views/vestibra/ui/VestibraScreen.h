@@ -6,6 +6,7 @@
 // backups; and the kind dialog of a new library root.
 
 #include "core/types/BackupEnums.h"
+#include "core/types/ValueTypes.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/NoticeBar.h"
@@ -147,6 +148,14 @@ public:
     void setServerType(const QString& type);
     void setBackupFrequency(std::optional<int> hours) { m_frequency = hours; }
 
+    // Scan exclusions: the shown list (newest first), its input and actions.
+    const QList<ScanExclusionEntry>& exclusions() const { return m_exclusions; }
+    TextBox* exclusionInput() const { return m_exclusionInput; }
+    KitButton* addExclusionButton() const { return m_addExclusion; }
+    QWidget* exclusionRow(const ScanExclusionEntry& entry) const;
+    QCoro::Task<> addTypedExclusion();
+    QCoro::Task<> confirmRemoveExclusion(ScanExclusionEntry entry);
+
     // The upkeep started by this opening, once it was set up.
     LibraryBrowserOpen* openPasses() const { return m_open; }
 
@@ -158,7 +167,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QCoro::Task<> firstLoad();
     void load();
+    QCoro::Task<> reloadExclusions();
+    void rebuildExclusions();
     void rebuildRoots();
     void refreshRowStates();
     QWidget* buildRootRow(const db::LibraryRoot& root);
@@ -185,6 +197,7 @@ private:
     QString m_targetServer = QStringLiteral("plex");
     QString m_serverType = QStringLiteral("plex");
     bool m_sameMachine = false;
+    QList<ScanExclusionEntry> m_exclusions;
 
     QVBoxLayout* m_body = nullptr;
     QWidget* m_loading = nullptr;
@@ -203,6 +216,10 @@ private:
     QLabel* m_savedServersHeading = nullptr;
     QVBoxLayout* m_serverList = nullptr;
     QHash<qint64, QWidget*> m_serverRows;
+    QVBoxLayout* m_exclusionList = nullptr;
+    QList<QWidget*> m_exclusionRows;
+    TextBox* m_exclusionInput = nullptr;
+    KitButton* m_addExclusion = nullptr;
     QMetaObject::Connection m_scanStateConnection;
     LibraryBrowserOpen* m_open = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "naming/organise/PageNames.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
+#include "views/review/ui/NeedsReviewTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include <QDialog>
@@ -103,6 +104,9 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     m_rootsButton = roots;
     bar->addWidget(roots);
     outer->addLayout(bar);
+    if (m_links.makeBanners)
+        for (QWidget* banner : m_links.makeBanners(this))
+            outer->addWidget(banner);
 
     m_stack = new QStackedLayout;
     outer->addLayout(m_stack, 1);
@@ -138,13 +142,27 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     if (m_links.makeNeedsReviewPage) {
         m_navigation->addItem(QStringLiteral("review"), QStringLiteral("Needs review"), QStringLiteral("search"));
         if (m_links.followNeedsReviewCount) {
-            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("review")));
-            m_links.followNeedsReviewCount(entry, [entry](int count) {
-                entry->setText(count > 0 ? QStringLiteral("Needs review  %1").arg(count)
-                                         : QStringLiteral("Needs review"));
+            QWidget* entry = m_navigation->itemWidget(QStringLiteral("review"));
+            auto* count = new QLabel(entry);
+            count->setObjectName(QStringLiteral("vtb-needs-review-count"));
+            count->setAttribute(Qt::WA_TransparentForMouseEvents);
+            count->hide();
+            (new QHBoxLayout(entry))->addWidget(count, 0, Qt::AlignRight | Qt::AlignVCenter);
+            const auto tint = [count] {
+                count->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(views::reviewReasonColor(KitTheme::current().isDark()).name()));
+            };
+            tint();
+            connect(&KitTheme::current(), &KitTheme::changed, count, tint);
+            m_links.followNeedsReviewCount(entry, [count](int n) {
+                count->setText(QString::number(n));
+                count->setVisible(n > 0);
             });
         }
     }
+    if (m_links.makeMissingEpisodesPage)
+        m_navigation->addItem(QStringLiteral("missing_episodes"), QStringLiteral("Missing Episodes"),
+                              QStringLiteral("warning"));
     if (m_links.makeDuplicatesPage)
         m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
     if (m_links.makeOrganizationPage)
@@ -173,6 +191,17 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     }
     if (m_links.makeSubtitleManagerPage)
         m_navigation->addItem(QStringLiteral("subtitles"), QStringLiteral("Subtitles"), QStringLiteral("search"));
+    if (m_links.makeAudioQualityPage) {
+        m_navigation->addItem(QStringLiteral("audio_quality"), QStringLiteral("Audio quality"),
+                              QStringLiteral("warning"));
+        if (m_links.followAudioFlaggedCount) {
+            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("audio_quality")));
+            m_links.followAudioFlaggedCount(entry, [entry](int count) {
+                entry->setText(count > 0 ? QStringLiteral("Audio quality  %1").arg(count)
+                                         : QStringLiteral("Audio quality"));
+            });
+        }
+    }
     if (m_links.makeMaintenancePage) {
         m_navigation->addItem(QStringLiteral("maintenance"), QStringLiteral("Maintenance"), QStringLiteral("settings"));
         if (m_links.followFailedJobs) {
@@ -291,6 +320,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_duplicatesPage);
         }
         m_sections->setCurrentWidget(m_duplicatesPage);
+    } else if (key == QLatin1String("missing_episodes") && m_links.makeMissingEpisodesPage) {
+        if (!m_missingEpisodesPage) {
+            m_missingEpisodesPage = m_links.makeMissingEpisodesPage(m_sections);
+            m_sections->addWidget(m_missingEpisodesPage);
+        }
+        m_sections->setCurrentWidget(m_missingEpisodesPage);
     } else if (key == QLatin1String("review") && m_links.makeNeedsReviewPage) {
         if (!m_needsReviewPage) {
             m_needsReviewPage = m_links.makeNeedsReviewPage(m_sections);
@@ -363,6 +398,12 @@ void VestibraStorageScreen::showSection(const QString& key)
             m_sections->addWidget(m_subtitleManagerPage);
         }
         m_sections->setCurrentWidget(m_subtitleManagerPage);
+    } else if (key == QLatin1String("audio_quality") && m_links.makeAudioQualityPage) {
+        if (!m_audioQualityPage) {
+            m_audioQualityPage = m_links.makeAudioQualityPage(m_sections);
+            m_sections->addWidget(m_audioQualityPage);
+        }
+        m_sections->setCurrentWidget(m_audioQualityPage);
     } else {
         m_sections->setCurrentWidget(m_storagePage);
     }
@@ -373,17 +414,27 @@ void VestibraStorageScreen::showPage(const QString& name)
     const std::optional<int> index = pageIndexByName(name);
     if (!index)
         return;
-    QString key;
-    switch (*index) {
-        case 0: key = QStringLiteral("tv"); break;
-        case 1: key = QStringLiteral("movies"); break;
-        case 7: key = m_links.makeDuplicatesPage ? QStringLiteral("duplicates") : QString(); break;
-        case 8: key = m_links.makeOrganizationPage ? QStringLiteral("organization") : QString(); break;
-        case 11: key = m_links.makeShrinkConvertPage ? QStringLiteral("shrink_convert") : QString(); break;
-        case 12: key = m_links.makeCleanupPage ? QStringLiteral("cleanup") : QString(); break;
-        default: break;
-    }
-    if (!key.isEmpty())
+    // By position in the tab-name list; a tab this build has no page for changes nothing.
+    static const QStringList keys{QStringLiteral("tv"),
+                                  QStringLiteral("movies"),
+                                  QStringLiteral("home_media"),
+                                  QStringLiteral("review"),
+                                  QStringLiteral("dashboard"),
+                                  QStringLiteral("missing_episodes"),
+                                  QStringLiteral("match_checker"),
+                                  QStringLiteral("duplicates"),
+                                  QStringLiteral("organization"),
+                                  QStringLiteral("subtitles"),
+                                  QStringLiteral("playlists"),
+                                  QStringLiteral("shrink_convert"),
+                                  QStringLiteral("cleanup"),
+                                  QStringLiteral("audio_quality"),
+                                  QStringLiteral("servers"),
+                                  QStringLiteral("maintenance")};
+    if (*index < 0 || *index >= keys.size())
+        return;
+    const QString& key = keys[*index];
+    if (m_navigation->itemWidget(key))
         showSection(key);
 }
 

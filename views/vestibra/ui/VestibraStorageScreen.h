@@ -67,6 +67,8 @@ struct VestibraStorageLinks {
     std::shared_ptr<views::LibraryFileFacts> libraryFacts;
     // The Duplicates page and the Cleanup view; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeDuplicatesPage;
+    // The Missing Episodes page; none: no entry.
+    std::function<QWidget*(QWidget* parent)> makeMissingEpisodesPage;
     std::function<QWidget*(QWidget* parent)> makeCleanupPage;
     // The Library Explorer; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeExplorerPage;
@@ -93,12 +95,18 @@ struct VestibraStorageLinks {
     std::function<QWidget*(QWidget* parent)> makeServersPage;
     // The Subtitle Manager; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeSubtitleManagerPage;
+    // The Audio quality page and its number of flagged files (a badge); none: not in the navigation.
+    std::function<QWidget*(QWidget* parent)> makeAudioQualityPage;
+    std::function<void(QObject* context, std::function<void(int count)> onCount)> followAudioFlaggedCount;
     // The Maintenance page (the last entry) and the number of failed jobs as
     // it changes (a badge beside its entry); none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeMaintenancePage;
     std::function<void(QObject* context, std::function<void(int count)> onCount)> followFailedJobs;
     // The work status indicator of the header; none: no indicator.
     std::function<QWidget*(QWidget* parent)> makeWorkStatusIndicator;
+    // The bars under the title, top to bottom (each hides itself while it has
+    // nothing to say); none: no bars.
+    std::function<QList<QWidget*>(QWidget* parent)> makeBanners;
 };
 
 class VestibraStorageScreen : public QWidget {
@@ -148,6 +156,7 @@ private:
     views::MoviesTab* m_moviesTab = nullptr;
     views::TvShowsTab* m_tvTab = nullptr;
     QWidget* m_duplicatesPage = nullptr;
+    QWidget* m_missingEpisodesPage = nullptr;
     QWidget* m_cleanupPage = nullptr;
     QWidget* m_needsReviewPage = nullptr;
     QWidget* m_explorerPage = nullptr;
@@ -160,6 +169,7 @@ private:
     QWidget* m_playlistsPage = nullptr;
     QWidget* m_serversPage = nullptr;
     QWidget* m_subtitleManagerPage = nullptr;
+    QWidget* m_audioQualityPage = nullptr;
 };
 
 }  // namespace pel

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pipelines/review/ShowMappingPanel.h"
+#include "naming/sortbay/ShowMappingPanel.h"
 
 namespace pel {
 
@@ -15,6 +15,14 @@ void ShowMappingPanel::setSearchText(const QString& text)
     if (m_text == text)
         return;
     m_text = text;
+    emit changed();
+}
+
+void ShowMappingPanel::clearResults()
+{
+    if (m_results.isEmpty())
+        return;
+    m_results.clear();
     emit changed();
 }
 

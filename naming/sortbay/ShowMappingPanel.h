@@ -33,6 +33,8 @@ public:
     // The search button and Enter in the field: one TV search for the trimmed
     // text; nothing for blanks, which keep the earlier results.
     QCoro::Task<> searchShows();
+    // A show was picked from the results.
+    void clearResults();
 
 signals:
     void changed();

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dashboard over a library of 100,000 rows: the statistics computed on
+// the database worker, one build of the Overview page on the interface
+// thread, and one daily snapshot written.
+#include "bench/support/BenchDatabase.h"
+#include "bench/support/BenchSupport.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "database/state/DatabaseProviders.h"
+#include "views/dashboard/LibraryHistory.h"
+#include "views/dashboard/LibraryStats.h"
+#include "views/dashboard/ui/StatsDashboardView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+
+namespace dashboard_bench {
+
+QApplication& widgets()
+{
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "pel_bench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+void spinUntil(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <class Row>
+Row row(const QString& path, int i)
+{
+    static const QStringList resolutions{"1080p", "720p", "2160p", "480p"};
+    static const QStringList codecs{"hevc", "h264", "av1", "mpeg4"};
+    static const QStringList verdicts{"good", "overCompressed", "largerThanNeeded", "unknown"};
+    static const QStringList integrity{"OK", "OK", "OK", "Unknown", "HashMismatch"};
+    Row r;
+    r.filePath = path;
+    r.fileName = path.section(QLatin1Char('/'), -1);
+    r.extension = QStringLiteral("mkv");
+    r.matchStatus = i % 9 == 0 ? QStringLiteral("Unknown") : QStringLiteral("Matched");
+    r.matchConfidence = 40 + i % 60;
+    r.integrityStatus = integrity[i % integrity.size()];
+    r.qualityVerdict = verdicts[i % verdicts.size()];
+    r.resolution = resolutions[i % resolutions.size()];
+    r.videoCodec = codecs[i % codecs.size()];
+    r.audioChannels = i % 3 == 0 ? 6 : 2;
+    r.fileSize = qint64(500 + i % 9000) << 20;
+    r.hasSubtitle = i % 4 == 0;
+    r.isMissing = i % 1000 == 0;
+    r.fileCreatedAt = QDateTime(QDate(2015 + i % 10, 1 + i % 12, 1 + i % 28), QTime(12, 0));
+    return r;
+}
+
+// 80,000 episodes and 20,000 films, made once for every benchmark.
+struct Library {
+    QTemporaryDir dir;
+    bench::MemoryKeyStore keys;
+    std::shared_ptr<db::AppDatabase> database;
+    MemoryPreferences preferences;
+    db::DatabaseProviders providers;
+    std::unique_ptr<db::LibraryStats> stats;
+
+    Library()
+    {
+        widgets();
+        database = std::make_shared<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), keys));
+        std::function<void(db::WriteBatch&)> fill = [](db::WriteBatch& batch) {
+            for (int i = 0; i < 80000; ++i)
+                batch.insert(
+                    row<db::LibraryEpisode>(QStringLiteral("/media/tv/Show %1/S01E%2.mkv").arg(i / 40).arg(i % 40), i)
+                        .toCompanion());
+            for (int i = 0; i < 20000; ++i)
+                batch.insert(row<db::LibraryMovie>(QStringLiteral("/media/films/Film %1.mkv").arg(i), i).toCompanion());
+        };
+        syncWait(database->batch(std::move(fill)));
+        providers.database.install(database);
+        stats = std::make_unique<db::LibraryStats>(providers, dir.path());
+        stats->install();
+    }
+    ~Library()
+    {
+        providers.dispose();
+        database->close();
+    }
+};
+
+Library& library()
+{
+    static Library* l = new Library;
+    return *l;
+}
+
+void BM_StatsSummaryOver100kRows(benchmark::State& state)
+{
+    Library& l = library();
+    for (auto _ : state) {
+        db::StatsSummary s = syncWait(db::computeStatsSummary(*l.database, QDateTime::currentDateTime()));
+        benchmark::DoNotOptimize(s.episodeCount);
+    }
+}
+BENCHMARK(BM_StatsSummaryOver100kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OverviewBuildOnTheInterfaceThread(benchmark::State& state)
+{
+    Library& l = library();
+    dashboard::DashboardLinks links;
+    links.providers = &l.providers;
+    links.database = l.database.get();
+    links.preferences = &l.preferences;
+    dashboard::StatsDashboardView view(links);
+    view.resize(1280, 720);
+    view.show();
+    spinUntil(
+        [&] { return view.loaded() && l.providers.libraryEpisodes().value() && l.providers.libraryMovies().value(); });
+    for (auto _ : state) {
+        // Selecting the shown page rebuilds it from the held figures and rows;
+        // the old cards go at the next turn of the event loop, counted here too.
+        view.selectPage(QStringLiteral("overview"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_OverviewBuildOnTheInterfaceThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SnapshotWrite(benchmark::State& state)
+{
+    Library& l = library();
+    db::LibraryHistory::Setup setup;
+    setup.database = l.database.get();
+    db::LibraryHistory history(setup);
+    for (auto _ : state) {
+        const qint64 id = syncWait(history.capture());
+        benchmark::DoNotOptimize(id);
+    }
+}
+BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace dashboard_bench

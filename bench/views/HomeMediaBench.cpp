@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Home media page over 20,000 pictures: its first paint once the rows
+// are there (target 150 ms), the worst interface-thread frame while the
+// gallery scrolls and its thumbnails load (16 ms), and the viewer's step to
+// the next picture with the tile's thumbnail already decoded (100 ms).
+
+#include "media/pictures/ThumbnailService.h"
+#include "views/home/HomeMediaViewSettings.h"
+#include "views/home/ui/HomeMediaPage.h"
+#include "views/home/ui/PictureDialogs.h"
+
+#include "core/types/PreferencesAccess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace pel;
+using namespace pel::home;
+
+namespace {
+
+QApplication& homeWidgets()
+{
+    static int argc = 1;
+    static char name[] = "bench_views";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return made;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+constexpr int kPictures = 20000;
+
+// Turns the event loop until `done` holds or the time is up.
+template <class Fn>
+bool turnUntil(Fn done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Small real pictures on disk, so that every tile has a load of its own.
+struct PictureFolder {
+    QTemporaryDir dir;
+    QList<db::LibraryMediaItem> rows;
+    PictureFolder()
+    {
+        rows.reserve(kPictures);
+        QImage image(160, 120, QImage::Format_RGB32);
+        for (int i = 0; i < kPictures; ++i) {
+            const QString folder = dir.filePath(QStringLiteral("Album %1").arg(i / 250));
+            if (i % 250 == 0)
+                QDir().mkpath(folder);
+            image.fill(QColor::fromHsv((i * 37) % 360, 180, 220));
+            db::LibraryMediaItem row;
+            row.id = i + 1;
+            row.fileName = QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+            row.filePath = folder + u'/' + row.fileName;
+            row.extension = QStringLiteral(".jpg");
+            row.mediaType = QStringLiteral("Image");
+            row.fileSize = 4096 + i;
+            row.addedAt = QDateTime(QDate(2019, 1, 1), QTime(8, 0)).addSecs(qint64(i) * 4001);
+            row.album = QStringLiteral("Album %1").arg(i / 250);
+            image.save(row.filePath, "JPG", 70);
+            rows << row;
+        }
+    }
+};
+
+PictureFolder& pictures()
+{
+    static PictureFolder folder;
+    return folder;
+}
+
+struct Services {
+    QTemporaryDir data;
+    std::unique_ptr<ThumbnailService> thumbnails;
+    Services()
+    {
+        ThumbnailService::Setup setup;
+        const QString appData = data.path();
+        setup.appDataDirectory = [appData] { return std::optional<QString>(appData); };
+        setup.hasSpace = [](QString) -> QCoro::Task<bool> { co_return true; };
+        thumbnails = std::make_unique<ThumbnailService>(setup);
+    }
+};
+
+std::unique_ptr<HomeMediaPage> makePage(HomeMediaViewSettings& settings, Services& services, bool loads = true)
+{
+    HomeMediaLinks links;
+    links.settings = &settings;
+    if (loads)
+        links.thumbs = {services.thumbnails.get(), nullptr, nullptr};
+    auto page = std::make_unique<HomeMediaPage>(links);
+    page->resize(1280, 720);
+    page->show();
+    page->chooseKind(QStringLiteral("Image"));
+    QCoreApplication::processEvents();
+    return page;
+}
+
+void BM_HomeMediaFirstPaint(benchmark::State& state)
+{
+    homeWidgets();
+    const QList<db::LibraryMediaItem>& rows = pictures().rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MemoryPreferences prefs;
+        HomeMediaViewSettings settings(&prefs);
+        Services services;
+        auto page = makePage(settings, services);
+        state.ResumeTiming();
+        page->setRows(rows);
+        benchmark::DoNotOptimize(page->grab());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HomeMediaFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HomeMediaScrollWhileLoading(benchmark::State& state)
+{
+    homeWidgets();
+    MemoryPreferences prefs;
+    HomeMediaViewSettings settings(&prefs);
+    Services services;
+    // 0: painting alone, no thumbnail loads; 1: with them.
+    auto page = makePage(settings, services, state.range(0) == 1);
+    page->setRows(pictures().rows);
+    if (!page->gallery())
+        page->toggleView();
+    QCoreApplication::processEvents();
+    HomeMediaFileView* view = page->galleryView();
+    qint64 worst = 0;
+    for (auto _ : state) {
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(bar->value() + 240 > bar->maximum() ? 0 : bar->value() + 240);
+        QElapsedTimer t;
+        t.start();
+        view->viewport()->repaint();
+        // What the loads posted back so far: decoded tiles arriving.
+        QCoreApplication::processEvents();
+        worst = std::max(worst, t.nsecsElapsed());
+    }
+    state.counters["worst_ms"] = double(worst) / 1e6;
+    state.counters["loads"] = page->thumbs().loadsStarted();
+}
+BENCHMARK(BM_HomeMediaScrollWhileLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_ViewerNextPicture(benchmark::State& state)
+{
+    homeWidgets();
+    QTemporaryDir dir;
+    QStringList paths;
+    QHash<QString, QString> titles;
+    for (int i = 0; i < 6; ++i) {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 50, 200, 200));
+        paths << dir.filePath(QStringLiteral("big%1.jpg").arg(i));
+        image.save(paths.last(), "JPG", 85);
+        titles.insert(paths.last(), QStringLiteral("big%1.jpg").arg(i));
+    }
+    Services services;
+    HomeMediaThumbs thumbs({services.thumbnails.get(), nullptr, nullptr});
+    QObject tile;
+    // The gallery has shown these tiles: their pictures are decoded.
+    for (const QString& path : paths) {
+        db::LibraryMediaItem row;
+        row.filePath = path;
+        row.mediaType = QStringLiteral("Image");
+        turnUntil([&] { return !thumbs.image(&tile, row, HomeMediaThumbs::kLargeSide).isNull(); }, 20000);
+    }
+    PictureViewerDialog viewer(PictureSources{nullptr, &thumbs}, paths, titles, 0);
+    viewer.resize(1280, 720);
+    viewer.show();
+    QCoreApplication::processEvents();
+    qint64 fullWorst = 0;
+    for (auto _ : state) {
+        viewer.step(1);
+        // Shown: the next picture's first paint, the thumbnail standing in.
+        benchmark::DoNotOptimize(viewer.grab());
+        state.PauseTiming();
+        QElapsedTimer t;
+        t.start();
+        turnUntil([&] { return viewer.picture()->isLoaded(); }, 20000);
+        fullWorst = std::max(fullWorst, t.nsecsElapsed());
+        state.ResumeTiming();
+    }
+    state.counters["full_picture_worst_ms"] = double(fullWorst) / 1e6;
+}
+BENCHMARK(BM_ViewerNextPicture)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+}  // namespace

@@ -1,0 +1,769 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/cleanup/ui/PreservedOriginalsPage.h"
+
+#include "core/types/PelError.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
+#include "core/ui/SelectableRows.h"
+#include "core/ui/SettingsPieces.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
+#include "jobs/cleanup/CleanupTexts.h"
+#include "jobs/cleanup/TrashService.h"
+#include "media/transcode/PreservedOriginals.h"
+#include "media/transcode/TranscodeQueueService.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pel {
+
+namespace preserved_page_detail {
+
+constexpr int kPreservedBarMs = 5000;
+
+QLabel* preservedLabel(const QString& text, QWidget* parent, bool muted = false, bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    if (muted)
+        l->setForegroundRole(QPalette::PlaceholderText);
+    if (bold) {
+        QFont f = l->font();
+        f.setWeight(QFont::DemiBold);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QString rowKeyOf(qint64 id)
+{
+    return QString::number(id);
+}
+
+}  // namespace preserved_page_detail
+
+using preserved_page_detail::kPreservedBarMs;
+using preserved_page_detail::preservedLabel;
+using preserved_page_detail::rowKeyOf;
+
+PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("pelPreservedOriginalsPage"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* inner = new QWidget;
+    auto* shortcuts = new SelectAllShortcuts([this] { selectAll(); }, [this] { clearSelection(); }, inner, this);
+    outer->addWidget(shortcuts);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    auto* headIcon = new QLabel(inner);
+    headIcon->setPixmap(kitIconPixmap(QStringLiteral("folder"), palette().color(QPalette::Highlight), 20));
+    m_count = preservedLabel(QString(), inner, false, true);
+    m_size = preservedLabel(QString(), inner, false, true);
+    m_size->setWordWrap(false);
+    m_scan = new KitButton(QStringLiteral("Scan now"), KitButton::Kind::Standard, inner);
+    m_scan->setObjectName(QStringLiteral("preserved-scan-now"));
+    m_scan->setIcon(kitIcon(QStringLiteral("search"), palette().color(QPalette::ButtonText), 14));
+    m_scan->setToolTip(QStringLiteral("Scan _originals/ folders for files that pre-date the registry"));
+    m_scan->setDesignFontSize(11);
+    header->addWidget(headIcon);
+    header->addWidget(m_count, 1);
+    header->addWidget(m_size);
+    header->addWidget(m_scan);
+    column->addLayout(header);
+
+    auto* explanation = preservedLabel(
+        QStringLiteral("Cleanup reclaims disk space from leftovers PEL created — the backup copies of your original "
+                       "files kept when transcoding or renaming, listed below. They're safe to delete once you're "
+                       "happy with the results. Library entries that point at missing files aren't shown here."),
+        inner, true);
+    QFont small = explanation->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    explanation->setFont(small);
+    column->addWidget(explanation);
+
+    m_noticeHost = new QWidget(inner);
+    auto* noticeLayout = new QVBoxLayout(m_noticeHost);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_noticeHost);
+
+    m_selectBar = new QWidget(inner);
+    auto* bar = new QHBoxLayout(m_selectBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    m_selectAll = new QCheckBox(m_selectBar);
+    m_selectAll->setObjectName(QStringLiteral("preserved-select-all"));
+    m_selectAll->setToolTip(QStringLiteral("Select every preserved original (Ctrl+A)"));
+    m_selectAll->setTristate(true);
+    m_selectedCount = preservedLabel(QString(), m_selectBar, true);
+    m_keepSelected = new KitButton(QStringLiteral("Keep forever"), KitButton::Kind::Standard, m_selectBar);
+    m_keepSelected->setObjectName(QStringLiteral("preserved-keep-selected"));
+    m_restoreSelected = new KitButton(QStringLiteral("Restore selected"), KitButton::Kind::Standard, m_selectBar);
+    m_restoreSelected->setObjectName(QStringLiteral("preserved-restore-selected"));
+    m_deleteSelected = new KitButton(QStringLiteral("Delete selected"), KitButton::Kind::Accent, m_selectBar);
+    m_deleteSelected->setObjectName(QStringLiteral("preserved-delete-selected"));
+    m_clearSelection = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard, m_selectBar);
+    for (KitButton* b : {m_keepSelected, m_restoreSelected, m_deleteSelected, m_clearSelection})
+        b->setDesignFontSize(11);
+    bar->addWidget(m_selectAll);
+    bar->addWidget(m_selectedCount, 1);
+    bar->addWidget(m_keepSelected);
+    bar->addWidget(m_restoreSelected);
+    bar->addWidget(m_deleteSelected);
+    bar->addWidget(m_clearSelection);
+    column->addWidget(m_selectBar);
+    column->addWidget(new Divider(Qt::Horizontal, inner));
+
+    auto* scroll = new QScrollArea(inner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget(scroll);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(6);
+    scroll->setWidget(m_body);
+    column->addWidget(scroll, 1);
+
+    connect(m_scan, &QPushButton::clicked, this, [this] { scanNow(); });
+    connect(m_selectAll, &QCheckBox::clicked, this, [this] { selectAll(); });
+    connect(m_keepSelected, &QPushButton::clicked, this, [this] {
+        bool anyNotKept = false;
+        for (const db::PreservedOriginal& r : selectedRows())
+            anyNotKept = anyNotKept || !r.userMarkedKeep;
+        setKeepForeverSelected(anyNotKept);
+    });
+    connect(m_restoreSelected, &QPushButton::clicked, this, [this] { restoreSelected(); });
+    connect(m_deleteSelected, &QPushButton::clicked, this, [this] { deleteSelected(); });
+    connect(m_clearSelection, &QPushButton::clicked, this, [this] { clearSelection(); });
+
+    rebuild();
+    m_watch = std::make_unique<db::TableWatch>(*m_links.database, QStringLiteral("preserved_originals"),
+                                               [this] { return load(); });
+    connect(m_watch.get(), &db::TableWatch::loadFailed, this, [this](const QString& error) {
+        m_error = error;
+        m_loading = false;
+        rebuild();
+    });
+    m_watch->start();
+}
+
+PreservedOriginalsPage::~PreservedOriginalsPage()
+{
+    *m_alive = false;
+}
+
+QString PreservedOriginalsPage::countLineText(const QList<db::PreservedOriginal>& rows)
+{
+    QString text = QStringLiteral("%1 preserved original(s)").arg(rows.size());
+    if (rows.isEmpty())
+        return text;
+    QStringList order;
+    QHash<QString, int> counts;
+    for (const db::PreservedOriginal& r : rows) {
+        if (!counts.contains(r.sourceFeature))
+            order << r.sourceFeature;
+        ++counts[r.sourceFeature];
+    }
+    QStringList parts;
+    for (const QString& source : order)
+        parts << source + QStringLiteral(": ") + QString::number(counts.value(source));
+    return text + QStringLiteral(" — ") + parts.join(QStringLiteral(" • "));
+}
+
+QString PreservedOriginalsPage::ageText(const QDateTime& createdAt, const QDateTime& now)
+{
+    const qint64 secs = std::max<qint64>(0, createdAt.secsTo(now));
+    const qint64 d = secs / 86400;
+    const qint64 h = secs / 3600;
+    if (d >= 2)
+        return QStringLiteral("%1d ago").arg(d);
+    if (h >= 1)
+        return QStringLiteral("%1h ago").arg(h);
+    return QStringLiteral("%1m ago").arg(secs / 60);
+}
+
+bool PreservedOriginalsPage::canRestore(const db::PreservedOriginal& row)
+{
+    return QFileInfo(row.originalPath).absoluteFilePath() != QFileInfo(row.preservedPath).absoluteFilePath();
+}
+
+QString PreservedOriginalsPage::countLine() const
+{
+    if (m_loading)
+        return QStringLiteral("Loading…");
+    if (m_error)
+        return QStringLiteral("Could not count the preserved originals: ") + *m_error;
+    return countLineText(m_rows);
+}
+
+QString PreservedOriginalsPage::totalSizeLine() const
+{
+    if (m_loading || m_error)
+        return {};
+    qint64 total = 0;
+    for (const db::PreservedOriginal& r : m_rows)
+        total += r.sizeBytes;
+    return formatBytes(total);
+}
+
+void PreservedOriginalsPage::reloadNow()
+{
+    if (m_watch)
+        m_watch->requestLoad();
+}
+
+QCoro::Task<> PreservedOriginalsPage::load()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    // Failures reach the watch, which shows them in place.
+    QList<db::PreservedOriginal> rows =
+        co_await m_links.database->selectRecords<db::PreservedOriginal>(QStringLiteral("ORDER BY created_at DESC"));
+    if (!*alive)
+        co_return;
+    m_rows = std::move(rows);
+    m_error.reset();
+    m_loading = false;
+    // Rows that left the registry leave the selection with it.
+    const QStringList keys = rowKeys();
+    const QStringList kept = m_selection.visibleSelected(keys);
+    if (kept.size() != m_selection.keys().size()) {
+        const std::optional<QString> anchor = m_selection.anchor();
+        RowSelection pruned;
+        for (const QString& k : kept)
+            pruned.click(keys, k, false, true);
+        // Toggling twice leaves the anchor's own state and keeps it the anchor.
+        if (anchor && keys.contains(*anchor)) {
+            pruned.click(keys, *anchor, false, true);
+            pruned.click(keys, *anchor, false, true);
+        }
+        m_selection = pruned;
+    }
+    rebuild();
+}
+
+QStringList PreservedOriginalsPage::rowKeys() const
+{
+    QStringList keys;
+    keys.reserve(m_rows.size());
+    for (const db::PreservedOriginal& r : m_rows)
+        keys << rowKeyOf(r.id);
+    return keys;
+}
+
+void PreservedOriginalsPage::clickRow(const QString& key, bool shift, bool control)
+{
+    m_selection.click(rowKeys(), key, shift, control);
+    rebuild();
+}
+
+void PreservedOriginalsPage::selectAll()
+{
+    m_selection.setAll(rowKeys());
+    rebuild();
+}
+
+void PreservedOriginalsPage::clearSelection()
+{
+    m_selection.clear();
+    rebuild();
+}
+
+QList<db::PreservedOriginal> PreservedOriginalsPage::selectedRows() const
+{
+    QList<db::PreservedOriginal> out;
+    for (const db::PreservedOriginal& r : m_rows)
+        if (m_selection.contains(rowKeyOf(r.id)))
+            out << r;
+    return out;
+}
+
+bool PreservedOriginalsPage::trashOn() const
+{
+    return !m_links.preferences || TrashService::isEnabled(*m_links.preferences);
+}
+
+QWidget* PreservedOriginalsPage::makeRow(const db::PreservedOriginal& row)
+{
+    const QString key = rowKeyOf(row.id);
+    const bool busy = m_busyIds.contains(row.id);
+    auto* content = new QWidget;
+    auto* h = new QHBoxLayout(content);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto* pathLine = new QHBoxLayout;
+    auto* pathIcon = new QLabel(content);
+    pathIcon->setPixmap(kitIconPixmap(QStringLiteral("folder"), palette().color(QPalette::PlaceholderText), 12));
+    auto* path = preservedLabel(row.preservedPath, content);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    path->setFont(mono);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pathLine->addWidget(pathIcon, 0, Qt::AlignTop);
+    pathLine->addWidget(path, 1);
+    text->addLayout(pathLine);
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(10);
+    auto* source = preservedLabel(row.sourceFeature, content, false, true);
+    source->setForegroundRole(QPalette::Highlight);
+    facts->addWidget(source);
+    facts->addWidget(preservedLabel(formatBytes(row.sizeBytes), content, true));
+    const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
+    facts->addWidget(preservedLabel(ageText(row.createdAt, now), content, true));
+    if (row.userMarkedKeep) {
+        auto* keep = preservedLabel(QStringLiteral("keep forever"), content, false, true);
+        keep->setStyleSheet(QStringLiteral("color: #C77700;"));
+        facts->addWidget(keep);
+    }
+    facts->addStretch(1);
+    text->addLayout(facts);
+    h->addLayout(text, 1);
+    if (busy) {
+        auto* ring = new ProgressRing(content);
+        ring->setObjectName(QStringLiteral("preserved-busy-") + row.preservedPath);
+        h->addWidget(ring, 0, Qt::AlignVCenter);
+        h->addWidget(preservedLabel(QStringLiteral("Working…"), content, true), 0, Qt::AlignVCenter);
+    }
+    auto* keepButton = new IconButton(QStringLiteral("shield"),
+                                      row.userMarkedKeep ? QStringLiteral("Drop the keep-forever flag")
+                                                         : QStringLiteral("Keep this file forever (skip auto-purge)"),
+                                      content);
+    keepButton->setObjectName(QStringLiteral("preserved-keep-") + row.preservedPath);
+    keepButton->setTint(row.userMarkedKeep ? IconButton::Tint::Accent : IconButton::Tint::Muted);
+    auto* restore =
+        new IconButton(QStringLiteral("refresh"),
+                       canRestore(row) ? QStringLiteral("Restore: replace %1 with this copy").arg(row.originalPath)
+                                       : QStringLiteral("This copy is already at its original place"),
+                       content);
+    restore->setObjectName(QStringLiteral("preserved-restore-") + row.preservedPath);
+    auto* del = new IconButton(QStringLiteral("trash"), QStringLiteral("Delete this preserved original now"), content);
+    del->setObjectName(QStringLiteral("preserved-delete-") + row.preservedPath);
+    del->setColorOverride(palette().color(QPalette::Window).lightness() < 128 ? QColor("#EF9A9A") : QColor("#D32F2F"));
+    keepButton->setEnabled(!busy);
+    restore->setEnabled(!busy && canRestore(row));
+    del->setEnabled(!busy);
+    connect(keepButton, &QToolButton::clicked, this, [this, row] { toggleKeepForever(row); });
+    connect(restore, &QToolButton::clicked, this, [this, row] { restoreOne(row); });
+    connect(del, &QToolButton::clicked, this, [this, row] { deleteOne(row); });
+    h->addWidget(keepButton, 0, Qt::AlignVCenter);
+    h->addWidget(restore, 0, Qt::AlignVCenter);
+    h->addWidget(del, 0, Qt::AlignVCenter);
+
+    auto* card = new SelectableRowCard(
+        m_selection.contains(key), [this, key](bool shift, bool control) { clickRow(key, shift, control); },
+        [this, key](bool shift) {
+            m_selection.checkBox(rowKeys(), key, shift);
+            rebuild();
+        },
+        content, QStringLiteral("preserved-check-") + key, m_body);
+    card->setObjectName(QStringLiteral("preserved-row-") + key);
+    return card;
+}
+
+void PreservedOriginalsPage::rebuild()
+{
+    m_count->setText(countLine());
+    m_count->setForegroundRole(m_error ? QPalette::BrightText : QPalette::WindowText);
+    if (m_error)
+        m_count->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    else
+        m_count->setStyleSheet(QString());
+    m_size->setText(totalSizeLine());
+
+    const QStringList keys = rowKeys();
+    const QList<db::PreservedOriginal> chosen = selectedRows();
+    m_selectBar->setVisible(!m_loading && !m_error && !m_rows.isEmpty());
+    const std::optional<bool> state = m_selection.headerState(keys);
+    m_selectAll->setCheckState(!state ? Qt::PartiallyChecked : *state ? Qt::Checked : Qt::Unchecked);
+    m_selectedCount->setText(QStringLiteral("%1 selected").arg(chosen.size()));
+    bool anyNotKept = false;
+    for (const db::PreservedOriginal& r : chosen)
+        anyNotKept = anyNotKept || !r.userMarkedKeep;
+    m_keepSelected->setText(anyNotKept ? QStringLiteral("Keep forever") : QStringLiteral("Drop keep forever"));
+    m_keepSelected->setToolTip(anyNotKept ? QStringLiteral("Keep the selected files forever (skip auto-purge)")
+                                          : QStringLiteral("Drop the keep-forever flag from the selected files"));
+    for (KitButton* b : {m_keepSelected, m_restoreSelected, m_deleteSelected, m_clearSelection}) {
+        b->setVisible(!chosen.isEmpty());
+        b->setEnabled(!m_batchBusy || b == m_clearSelection);
+    }
+
+    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        auto* ring = new ProgressRing(m_body);
+        m_bodyLayout->addStretch(1);
+        m_bodyLayout->addWidget(ring, 0, Qt::AlignHCenter);
+        m_bodyLayout->addStretch(1);
+    } else if (m_error) {
+        auto* failure = preservedLabel(QStringLiteral("Could not load the preserved originals: ") + *m_error, m_body);
+        failure->setObjectName(QStringLiteral("preserved-load-error"));
+        failure->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+        m_bodyLayout->addWidget(failure);
+        m_bodyLayout->addStretch(1);
+    } else if (m_rows.isEmpty()) {
+        auto* empty = new EmptyStateView(
+            QStringLiteral("folder"), QString(),
+            QStringLiteral("No preserved originals tracked yet. Run a transcode that archives the source file, or "
+                           "run the retroactive scan to pick up files in existing _originals/ folders."),
+            nullptr, m_body);
+        empty->setObjectName(QStringLiteral("preserved-empty-state"));
+        m_bodyLayout->addStretch(1);
+        m_bodyLayout->addWidget(empty);
+        m_bodyLayout->addStretch(2);
+    } else {
+        for (const db::PreservedOriginal& r : m_rows)
+            m_bodyLayout->addWidget(makeRow(r));
+        m_bodyLayout->addStretch(1);
+    }
+    emit changed();
+}
+
+void PreservedOriginalsPage::showBar(bool success, const QString& title, const QString& text)
+{
+    for (QWidget* old : m_noticeHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    auto* bar = new NoticeBar(success ? NoticeSeverity::Success : NoticeSeverity::Warning, title, text, nullptr, false,
+                              m_noticeHost);
+    bar->setObjectName(QStringLiteral("preserved-notice"));
+    bar->setClosable(true);
+    QPointer<NoticeBar> held(bar);
+    connect(bar, &NoticeBar::closeRequested, bar, &QObject::deleteLater);
+    QTimer::singleShot(kPreservedBarMs, bar, [held] {
+        if (held)
+            held->deleteLater();
+    });
+    m_noticeHost->layout()->addWidget(bar);
+}
+
+void PreservedOriginalsPage::reportPartialFailure(const CleanupBatchResult& result, const QString& verb,
+                                                  const QString& doneLabel)
+{
+    const int d = result.done;
+    if (result.failures.isEmpty()) {
+        showBar(true, QStringLiteral("%1 %2 file%3").arg(doneLabel).arg(d).arg(d == 1 ? "" : "s"), QString());
+        return;
+    }
+    const int f = int(result.failures.size());
+    const QString title = QStringLiteral("%1 of %2 files could not be %3").arg(f).arg(d + f).arg(verb);
+    const QString next = d > 0 ? QStringLiteral("%1 %2. The rest were left where they are.").arg(doneLabel).arg(d)
+                               : QStringLiteral("They were left where they are.");
+    QList<std::optional<QString>> reasons;
+    for (const QString& r : result.failures)
+        reasons << r;
+    postAppNotice(this, title, next, summarizeFailureReasons(reasons), 8000);
+}
+
+QCoro::Task<bool> PreservedOriginalsPage::confirm(QString title, QString text, QString button)
+{
+    if (m_links.confirm) {
+        const bool yes = co_await m_links.confirm(this, title, text, button);
+        co_return yes;
+    }
+    auto* dialog = new ContentDialog(title, window());
+    ScopedDialog<ContentDialog> held(dialog);
+    dialog->setContentText(text);
+    dialog->setPrimaryButtonText(button);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ContentDialog::Result answer = co_await askAwaited(dialog);
+    co_return answer == ContentDialog::Result::Primary;
+}
+
+QCoro::Task<bool> PreservedOriginalsPage::pinAllows(QString message)
+{
+    if (!m_links.promptPinIfLocked)
+        co_return true;
+    const std::optional<QString> answer = co_await m_links.promptPinIfLocked(this, message);
+    co_return answer.has_value();
+}
+
+QCoro::Task<CleanupBatchResult> PreservedOriginalsPage::runBatch(
+    QList<db::PreservedOriginal> rows, std::function<QCoro::Task<std::optional<QString>>(qint64 id)> item,
+    QString title, QString verb)
+{
+    m_batchBusy = true;
+    rebuild();
+    const std::shared_ptr<bool> alive = m_alive;
+    QList<qint64> ids;
+    for (const db::PreservedOriginal& r : rows)
+        ids << r.id;
+    std::function<QCoro::Task<std::optional<QString>>(int)> action = [ids, item](int index) {
+        return item(ids.at(index));
+    };
+    CleanupBatchResult result;
+    std::exception_ptr failure;
+    try {
+        result = co_await runCleanupBatch(m_links.processing, int(ids.size()), std::move(action), title, verb);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (*alive) {
+        m_batchBusy = false;
+        rebuild();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<> PreservedOriginalsPage::deleteSelected()
+{
+    const QList<db::PreservedOriginal> chosen = selectedRows();
+    if (chosen.isEmpty() || m_batchBusy)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const int n = int(chosen.size());
+    const bool trash = trashOn();
+    const QString title = trash ? QStringLiteral("Move %1 to the trash?").arg(fileCountText(n))
+                                : QStringLiteral("Delete %1 permanently?").arg(fileCountText(n));
+    const QString body =
+        trash ? QStringLiteral(
+                    "The selected preserved originals move to the PEL trash in their library folder. Undo "
+                    "in Track Record puts them back before the trash purges them. The current files are "
+                    "not touched.")
+              : QStringLiteral(
+                    "The selected preserved originals will be deleted for good, because the trash is "
+                    "turned off in Settings → Storage & Backups. The current files are not touched.");
+    const QString button = trash ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
+    const bool yes = co_await confirm(title, body, button);
+    if (!*alive || !yes)
+        co_return;
+    const bool allowed =
+        co_await pinAllows(QStringLiteral("Deleting %1 from preserved originals").arg(fileCountText(n)));
+    if (!*alive || !allowed)
+        co_return;
+    PreservedOriginals* service = m_links.service;
+    std::function<QCoro::Task<std::optional<QString>>(qint64)> item =
+        [service](qint64 id) -> QCoro::Task<std::optional<QString>> {
+        co_await service->remove(id);
+        co_return std::nullopt;
+    };
+    try {
+        const CleanupBatchResult result = co_await runBatch(
+            chosen, std::move(item),
+            QStringLiteral("Deleting ") + fileCountText(n) + QStringLiteral(" from preserved originals"),
+            QStringLiteral("deleted"));
+        if (!*alive)
+            co_return;
+        reportPartialFailure(result, QStringLiteral("deleted"), QStringLiteral("Deleted"));
+    } catch (const std::exception& error) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("The preserved originals could not be deleted"), std::nullopt,
+                          errorText(error));
+    }
+    if (*alive)
+        reloadNow();
+}
+
+QCoro::Task<> PreservedOriginalsPage::restoreSelected()
+{
+    const QList<db::PreservedOriginal> chosen = selectedRows();
+    if (chosen.isEmpty() || m_batchBusy)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const int n = int(chosen.size());
+    const bool yes = co_await confirm(
+        QStringLiteral("Restore %1?").arg(fileCountText(n)),
+        QStringLiteral("Each preserved copy goes back to its original place. Whatever lies there now moves to the "
+                       "trash first (or is deleted for good when the trash is off)."),
+        QStringLiteral("Restore"));
+    if (!*alive || !yes)
+        co_return;
+    PreservedOriginals* service = m_links.service;
+    auto unrecorded = std::make_shared<int>(0);
+    QHash<qint64, bool> restorable;
+    for (const db::PreservedOriginal& r : chosen)
+        restorable.insert(r.id, canRestore(r));
+    std::function<QCoro::Task<std::optional<QString>>(qint64)> item =
+        [service, unrecorded, restorable](qint64 id) -> QCoro::Task<std::optional<QString>> {
+        if (!restorable.value(id))
+            co_return QStringLiteral("the copy is already at its original place");
+        const bool recorded = co_await service->restore(id);
+        if (!recorded)
+            ++*unrecorded;
+        co_return std::nullopt;
+    };
+    try {
+        const CleanupBatchResult result = co_await runBatch(
+            chosen, std::move(item),
+            QStringLiteral("Restoring ") + fileCountText(n) + QStringLiteral(" from preserved originals"),
+            QStringLiteral("restored"));
+        if (!*alive)
+            co_return;
+        reportPartialFailure(result, QStringLiteral("restored"), QStringLiteral("Restored"));
+        if (*unrecorded > 0)
+            showBar(false,
+                    QStringLiteral("%1 restore%2 not saved to Track Record")
+                        .arg(*unrecorded)
+                        .arg(*unrecorded == 1 ? "" : "s"),
+                    QStringLiteral("Those cannot be undone from inside the app."));
+    } catch (const std::exception& error) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("The preserved originals could not be restored"), std::nullopt,
+                          errorText(error));
+    }
+    if (*alive)
+        reloadNow();
+}
+
+QCoro::Task<> PreservedOriginalsPage::setKeepForeverSelected(bool keep)
+{
+    const QList<db::PreservedOriginal> chosen = selectedRows();
+    if (chosen.isEmpty() || m_batchBusy)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const int n = int(chosen.size());
+    PreservedOriginals* service = m_links.service;
+    std::function<QCoro::Task<std::optional<QString>>(qint64)> item =
+        [service, keep](qint64 id) -> QCoro::Task<std::optional<QString>> {
+        co_await service->markKeep(id, keep);
+        co_return std::nullopt;
+    };
+    const QString title = keep ? QStringLiteral("Keeping ") + fileCountText(n) + QStringLiteral(" forever")
+                               : QStringLiteral("Dropping keep-forever on ") + fileCountText(n);
+    try {
+        const CleanupBatchResult result = co_await runBatch(chosen, std::move(item), title, QStringLiteral("changed"));
+        if (!*alive)
+            co_return;
+        reportPartialFailure(result, QStringLiteral("changed"), QStringLiteral("Changed"));
+    } catch (const std::exception& error) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("The keep-forever flags could not be changed"), std::nullopt,
+                          errorText(error));
+    }
+    if (*alive)
+        reloadNow();
+}
+
+QCoro::Task<> PreservedOriginalsPage::deleteOne(db::PreservedOriginal row)
+{
+    if (m_busyIds.contains(row.id))
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool trash = trashOn();
+    const qint64 days = m_links.preferences ? TrashService::retentionDays(*m_links.preferences) : 30;
+    const QString name = QFileInfo(row.preservedPath).fileName();
+    const QString extra = QStringLiteral("The current file at its original place is not touched.");
+    const QString body =
+        trash ? QStringLiteral(
+                    "\"%1\" moves to the PEL trash in its library folder and stays there for %2 days. Undo "
+                    "in Track Record puts it back before then. %3")
+                    .arg(name)
+                    .arg(days)
+                    .arg(extra)
+              : QStringLiteral(
+                    "\"%1\" will be deleted for good, because the trash is turned off in Settings → "
+                    "Storage & Backups. %2")
+                    .arg(name, extra);
+    const QString title =
+        trash ? QStringLiteral("Move file to the trash?") : QStringLiteral("Delete file permanently?");
+    const QString button = trash ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
+    const bool yes = co_await confirm(title, body, button);
+    if (!*alive || !yes)
+        co_return;
+    const bool allowed = co_await pinAllows(QStringLiteral("Deleting a preserved original"));
+    if (!*alive || !allowed || m_busyIds.contains(row.id))
+        co_return;
+    m_busyIds.insert(row.id);
+    rebuild();
+    try {
+        co_await m_links.service->remove(row.id);
+    } catch (const std::exception& error) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("Could not delete this preserved original"), std::nullopt,
+                          describeCleanupFailure(error));
+    }
+    if (!*alive)
+        co_return;
+    m_busyIds.remove(row.id);
+    rebuild();
+    reloadNow();
+}
+
+QCoro::Task<> PreservedOriginalsPage::restoreOne(db::PreservedOriginal row)
+{
+    if (m_busyIds.contains(row.id) || !canRestore(row))
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_busyIds.insert(row.id);
+    rebuild();
+    try {
+        const bool recorded = co_await m_links.service->restore(row.id);
+        if (*alive && !recorded)
+            showBar(false, QStringLiteral("Restored ") + QFileInfo(row.originalPath).fileName(),
+                    QStringLiteral("The change could not be saved to Track Record, so it cannot be undone from inside "
+                                   "the app."));
+    } catch (const std::exception& error) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("Could not restore this preserved original"), std::nullopt,
+                          describeCleanupFailure(error));
+    }
+    if (!*alive)
+        co_return;
+    m_busyIds.remove(row.id);
+    rebuild();
+    reloadNow();
+}
+
+QCoro::Task<> PreservedOriginalsPage::toggleKeepForever(db::PreservedOriginal row)
+{
+    if (m_busyIds.contains(row.id))
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        co_await m_links.service->markKeep(row.id, !row.userMarkedKeep);
+    } catch (const std::exception& error) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("Could not change the keep-forever flag"), std::nullopt,
+                          errorText(error));
+    }
+    if (*alive)
+        reloadNow();
+}
+
+QCoro::Task<> PreservedOriginalsPage::scanNow()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QString message;
+    try {
+        const int n = co_await m_links.service->scanOriginalsFolders();
+        message = n > 0 ? QStringLiteral("Registered %1 found in _originals/ folders.").arg(fileCountText(n))
+                        : QStringLiteral("No new files found in _originals/ folders.");
+    } catch (const std::exception& error) {
+        if (*alive)
+            postAppNotice(this, QStringLiteral("The scan did not finish"), std::nullopt, errorText(error));
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    reloadNow();
+    if (m_links.showScanResult) {
+        co_await m_links.showScanResult(this, message);
+        co_return;
+    }
+    auto* dialog = new ContentDialog(QStringLiteral("Scan complete"), window());
+    ScopedDialog<ContentDialog> held(dialog);
+    dialog->setContentText(message);
+    dialog->setCloseButtonText(QStringLiteral("Close"));
+    co_await askAwaited(dialog);
+}
+
+}  // namespace pel

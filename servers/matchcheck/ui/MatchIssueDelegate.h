@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Draws the Match Checker's rows: headers with their fold chevron, count and
+// colour, the scan banner, and issue rows with a stripe and badge in their
+// kind's colour, what each side says and the row's own buttons. The buttons
+// are painted; a press calls back with the row and the action, after the
+// view has finished with its mouse event (an action may rebuild the list).
+
+#include "servers/matchcheck/ui/MatchIssueModel.h"
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace pel::matchcheck {
+
+enum class RowAction {
+    watchHere,
+    openOnServer,
+    recheck,
+    ignore,
+    fixOnServer,
+    renameFile,
+    identify,
+    more,
+    recheckServer,
+    startScan,
+    recheckWhenDone,
+    fixGroup,
+    copyTitle,
+};
+
+struct RowButton {
+    RowAction action = RowAction::ignore;
+    QString label;
+    bool primary = false;
+    bool enabled = true;
+    QString tooltip;
+};
+
+struct RowButtons {
+    QList<RowButton> buttons;
+    bool busy = false;  // an action of this row runs: a turning ring instead of buttons
+};
+
+class MatchIssueDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using ButtonsOf = std::function<RowButtons(const QModelIndex& index)>;
+    using Pressed = std::function<void(QPersistentModelIndex index, RowAction action, QPoint globalPos)>;
+
+    MatchIssueDelegate(MatchIssueModel* model, ButtonsOf buttons, Pressed pressed, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where each button of a row lies, right-aligned, in button order.
+    static QList<QRect> buttonRects(const QRect& row, const QList<RowButton>& buttons, const QFontMetrics& metrics);
+    static int rowHeight(MatchIssueModel::EntryType type);
+
+private:
+    MatchIssueModel* m_model;
+    ButtonsOf m_buttons;
+    Pressed m_pressed;
+};
+
+}  // namespace pel::matchcheck

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library browser as the program puts it together: a film's row menu
+// leads to the Duplicates page narrowed to its group, to the Subtitle
+// Manager, and to the manual alignment of its subtitle.
+
+#include "app/composition/CompositionRoot.h"
+#include "tests/app/composition/TestRoot.h"
+#include "app/composition/JobsWiring.h"
+#include "app/composition/OpenDatabase.h"
+#include "app/screens/ui/LibraryScreens.h"
+#include "core/ui/NavigationPane.h"
+#include "core/ui/PageStack.h"
+#include "core/types/PreferencesAccess.h"
+#include "database/state/DatabaseProviders.h"
+#include "database/access/AppDatabase.h"
+#include "library/storage/StorageHealth.h"
+#include "jobs/cleanup/SmartPurge.h"
+#include "jobs/duplicates/DuplicatesController.h"
+#include "jobs/duplicates/ui/DuplicatesPage.h"
+#include "security/lock/ui/PinPrompts.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/GTestWaits.h"
+#include "tests/support/TestSupport.h"
+#include "views/library/ui/MoviesTab.h"
+#include "views/vestibra/ui/VestibraStorageScreen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace pel::app {
+namespace {
+
+QAction* entryOf(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+QAction* subtitleEntry(QMenu* menu, const QString& text)
+{
+    QAction* sub = entryOf(menu, QStringLiteral("Subtitles"));
+    return sub && sub->menu() ? entryOf(sub->menu(), text) : nullptr;
+}
+
+// The visible dialog whose labels say `text`, if any.
+QDialog* dialogSaying(const QString& text)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            for (const QLabel* l : d->findChildren<QLabel*>())
+                if (l->text().contains(text))
+                    return d;
+    return nullptr;
+}
+
+TEST(LibraryBrowserWiring, AFilmsRowMenuLeadsToItsDuplicatesAndItsSubtitle)
+{
+    test::TempDir data;
+    test::TempDir tree;
+    auto root = makeTestRoot(data);
+    const std::shared_ptr<db::AppDatabase> database = root->createDatabase();
+    ASSERT_NE(root->open(), nullptr);
+
+    db::LibraryRoot libraryRoot;
+    libraryRoot.path = tree.path();
+    libraryRoot.type = QStringLiteral("Movie");
+    test::await(database->upsertLibraryRoot(libraryRoot));
+    // Two copies of one film make a duplicate group; the first names a subtitle that is gone.
+    const QString first = tree.write(QStringLiteral("Heat (1995)/Heat (1995).mkv"), "first copy");
+    const QString second = tree.write(QStringLiteral("Heat copy/Heat (1995).mkv"), "second, longer copy");
+    for (const QString& path : {first, second}) {
+        db::LibraryMovie film = dbtest::libraryMovie(path);
+        film.title = QStringLiteral("Heat");
+        film.year = QStringLiteral("1995");
+        film.tmdbId = 949;
+        film.matchStatus = QStringLiteral("Matched");
+        if (path == first)
+            film.subtitlePath = tree.filePath(QStringLiteral("Heat (1995)/Heat (1995).en.srt"));
+        test::await(database->upsertLibraryMovie(film));
+    }
+    dup::DuplicatesController& duplicates = root->open()->jobs().duplicates();
+    test::await(duplicates.scan());
+    ASSERT_TRUE(duplicates.state().groups && duplicates.state().groups->size() == 1);
+
+    security::PinPrompts prompts(root->pins());
+    std::unique_ptr<QWidget> made(makeVestibraStorageScreen(*root, *root->open(), prompts, {}));
+    auto* screen = qobject_cast<VestibraStorageScreen*>(made.get());
+    ASSERT_NE(screen, nullptr);
+    screen->resize(1280, 720);
+    screen->show();
+    QTRY_VERIFY(screen->state() == VestibraStorageScreen::State::full);
+    screen->showSection(QStringLiteral("movies"));
+    views::MoviesTab* movies = screen->moviesTab();
+    ASSERT_NE(movies, nullptr);
+    QTRY_VERIFY(movies->films().size() == 2);
+    const int firstIndex = movies->films()[0].filePath == first ? 0 : 1;
+
+    // "Show in Duplicates": the page opens on that one group.
+    std::unique_ptr<QMenu> menu(movies->filmMenu(firstIndex, movies));
+    QAction* show = entryOf(menu.get(), QStringLiteral("Show in Duplicates"));
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    EXPECT_EQ(screen->navigation()->currentKey(), QStringLiteral("duplicates"));
+    auto* page = screen->findChild<dup::DuplicatesPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->shownSummaries().size(), 1);
+
+    // "View & align…" checks the subtitle file first and says it is gone.
+    QAction* align = subtitleEntry(menu.get(), QStringLiteral("View && align…"));
+    ASSERT_TRUE(align && align->isEnabled());
+    align->trigger();
+    QDialog* failed = nullptr;
+    QTRY_VERIFY((failed = dialogSaying(QStringLiteral("Subtitle file not found: "))) != nullptr);
+    failed->reject();
+
+    // "Open Subtitle Manager": the Subtitles page of the same screen.
+    QAction* manager = subtitleEntry(menu.get(), QStringLiteral("Open Subtitle Manager"));
+    ASSERT_NE(manager, nullptr);
+    manager->trigger();
+    EXPECT_EQ(screen->navigation()->currentKey(), QStringLiteral("subtitles"));
+
+    // A request left by another page ("Add subtitles" on the dashboard) starts
+    // generation when the page is shown again: first the introduction.
+    screen->showSection(QStringLiteral("movies"));
+    root->providers().pendingSubtitlesIntent = QStringLiteral("generate");
+    screen->showPage(QStringLiteral("Subtitles"));
+    QDialog* intro = nullptr;
+    QTRY_VERIFY((intro = dialogSaying(QStringLiteral("makes a subtitle from the audio"))) != nullptr);
+    EXPECT_FALSE(root->providers().pendingSubtitlesIntent.has_value());
+    intro->reject();
+    menu.reset();
+    made.reset();
+    test::drainPendingWork();
+    test::await(root->shutdown());
+}
+
+// Opening the library settings from the storage screen starts its deferred
+// passes; the automatic smart purge among them is the real one, which stamps
+// its start, not a pass that fails as not available.
+TEST(LibraryBrowserWiring, OpeningTheLibrarySettingsRunsTheAutomaticSmartPurge)
+{
+    test::TempDir data;
+    auto root = makeTestRoot(data);
+    root->createDatabase();
+    ASSERT_NE(root->open(), nullptr);
+    const QString stamp = QStringLiteral("vtb_last_auto_smart_purge_ms");
+    ASSERT_FALSE(root->settings().getInt(stamp).has_value());
+
+    security::PinPrompts prompts(root->pins());
+    auto stack = std::make_unique<PageStack>();
+    auto* screen = qobject_cast<VestibraStorageScreen*>(makeVestibraStorageScreen(*root, *root->open(), prompts, {}));
+    ASSERT_NE(screen, nullptr);
+    stack->push(screen);
+    stack->resize(1280, 720);
+    stack->show();
+    auto* roots = qobject_cast<QAbstractButton*>(screen->libraryRootsButton());
+    ASSERT_NE(roots, nullptr);
+    roots->click();
+    QTRY_VERIFY_WITH_TIMEOUT(root->settings().getInt(stamp).has_value(), 20000);
+    // The purge goes on past the stamp; left running, it would resume on this
+    // program's storage sources after they are gone.
+    SmartPurgeService& purge = root->open()->jobs().smartPurge();
+    QTRY_VERIFY_WITH_TIMEOUT(!purge.busy() && !root->storageHealth().isChecking(), 20000);
+    stack.reset();
+    test::drainPendingWork();
+    test::await(root->shutdown());
+}
+
+}  // namespace
+}  // namespace pel::app

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "database/access/AppDatabase.h"
+#include "jobs/cleanup/ui/PreservedOriginalsPage.h"
+#include "media/transcode/PreservedOriginals.h"
+#include "media/transcode/TranscodeQueueService.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/GTestWaits.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
+
+using namespace pel;
+
+namespace preserved_page_test {
+
+QString put(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("data");
+    return path;
+}
+
+struct World {
+    World()
+    {
+        lib = files.filePath(QStringLiteral("lib"));
+        QDir().mkpath(lib);
+        db::LibraryRoot r;
+        r.path = lib;
+        r.type = QStringLiteral("movies");
+        test::await(database->upsertLibraryRoot(r));
+        shared = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), database.database.get());
+        service = std::make_unique<PreservedOriginals>(*database.database, prefs.get());
+    }
+    qint64 add(const QString& name, const QString& source, qint64 minutesAgo, bool keep = false)
+    {
+        db::PreservedOriginal row;
+        row.sourceFeature = source;
+        row.originalPath = lib + QStringLiteral("/Film/") + name;
+        row.preservedPath = put(lib + QStringLiteral("/Film/_originals/") + name);
+        row.sizeBytes = 4;
+        row.createdAt = now.addSecs(-60 * minutesAgo);
+        row.userMarkedKeep = keep;
+        return test::await(database->upsertPreservedOriginal(row));
+    }
+    std::unique_ptr<PreservedOriginalsPage> page()
+    {
+        PreservedOriginalsPageLinks l;
+        l.database = shared;
+        l.service = service.get();
+        l.preferences = prefs;
+        l.confirm = [this](QWidget*, QString title, QString text, QString) -> QCoro::Task<bool> {
+            asked << title + QStringLiteral(" | ") + text;
+            co_return answer;
+        };
+        l.promptPinIfLocked = [this](QWidget*, QString message) -> QCoro::Task<std::optional<QString>> {
+            pinAsks << message;
+            co_return std::optional<QString>(pin);
+        };
+        l.showScanResult = [this](QWidget*, QString message) -> QCoro::Task<> {
+            scanResults << message;
+            co_return;
+        };
+        l.now = [this] { return now; };
+        auto p = std::make_unique<PreservedOriginalsPage>(l);
+        EXPECT_TRUE(QTest::qWaitFor([&p] { return !p->isLoading(); }, 5000));
+        return p;
+    }
+    test::TempDir files;
+    dbtest::StartupDatabase database;
+    std::shared_ptr<db::AppDatabase> shared;
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::unique_ptr<PreservedOriginals> service;
+    QDateTime now = QDateTime::currentDateTime();
+    QString lib;
+    QStringList asked;
+    QStringList pinAsks;
+    QStringList scanResults;
+    bool answer = true;
+    std::optional<QString> pin = QString();
+};
+
+QStringList barTitles(QWidget* host)
+{
+    QStringList out;
+    for (NoticeBar* b : host->findChildren<NoticeBar*>())
+        out << b->title();
+    return out;
+}
+
+TEST(PreservedOriginalsPage, TextsOfTheCountLineAndTheAge)
+{
+    EXPECT_EQ(PreservedOriginalsPage::countLineText({}), QStringLiteral("0 preserved original(s)"));
+    db::PreservedOriginal t;
+    t.sourceFeature = QStringLiteral("transcoder");
+    db::PreservedOriginal r;
+    r.sourceFeature = QStringLiteral("manual_rename");
+    EXPECT_EQ(PreservedOriginalsPage::countLineText({r, t, t}),
+              QStringLiteral("3 preserved original(s) — manual_rename: 1 • transcoder: 2"));
+
+    const QDateTime now(QDate(2026, 5, 1), QTime(12, 0));
+    const struct {
+        qint64 minutes;
+        const char* text;
+    } ages[] = {{0, "0m ago"}, {59, "59m ago"}, {90, "1h ago"}, {47 * 60, "47h ago"}, {48 * 60, "2d ago"}};
+    for (const auto& a : ages)
+        EXPECT_EQ(PreservedOriginalsPage::ageText(now.addSecs(-60 * a.minutes), now), QString::fromUtf8(a.text))
+            << a.minutes;
+}
+
+TEST(PreservedOriginalsPage, EmptyRegistryShowsTheEmptyStateWithoutSelectionBar)
+{
+    World w;
+    auto page = w.page();
+    page->show();
+    EXPECT_EQ(page->countLine(), QStringLiteral("0 preserved original(s)"));
+    EXPECT_EQ(page->totalSizeLine(), formatBytes(0));
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("preserved-empty-state")), nullptr);
+    auto* selectAll = page->findChild<QWidget*>(QStringLiteral("preserved-select-all"));
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_FALSE(selectAll->isVisibleTo(page.get()));
+}
+
+TEST(PreservedOriginalsPage, ListsNewestFirstAndTheKeepLabelFollowsTheSelection)
+{
+    World w;
+    const qint64 old = w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 300, true);
+    const qint64 young = w.add(QStringLiteral("b.mkv"), QStringLiteral("transcoder"), 5, true);
+    const qint64 plain = w.add(QStringLiteral("c.mkv"), QStringLiteral("manual_rename"), 100);
+    auto page = w.page();
+    ASSERT_EQ(page->rows().size(), 3);
+    EXPECT_EQ(page->rows().at(0).id, young);
+    EXPECT_EQ(page->rows().at(2).id, old);
+    EXPECT_EQ(page->countLine(), QStringLiteral("3 preserved original(s) — transcoder: 2 • manual_rename: 1"));
+
+    page->clickRow(QString::number(old), false, false);
+    page->clickRow(QString::number(young), false, true);
+    EXPECT_EQ(page->keepSelectedButton()->text(), QStringLiteral("Drop keep forever"));
+    page->clickRow(QString::number(plain), false, true);
+    EXPECT_EQ(page->keepSelectedButton()->text(), QStringLiteral("Keep forever"));
+}
+
+TEST(PreservedOriginalsPage, RowsThatLeaveTheRegistryLeaveTheListAndTheSelection)
+{
+    World w;
+    const qint64 gone = w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    const qint64 stays = w.add(QStringLiteral("b.mkv"), QStringLiteral("transcoder"), 20);
+    auto page = w.page();
+    page->selectAll();
+    ASSERT_EQ(page->selection().keys().size(), 2);
+    // As the expiry purge does, behind the page's back.
+    test::await(w.database->deletePreservedOriginals({gone}));
+    QTRY_COMPARE(page->rows().size(), 1);
+    EXPECT_EQ(page->rows().front().id, stays);
+    EXPECT_EQ(page->selection().keys(), QSet<QString>{QString::number(stays)});
+}
+
+TEST(PreservedOriginalsPage, BatchDeleteMovesTheCopiesToTheTrashAndReportsTheCount)
+{
+    World w;
+    const qint64 a = w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    w.add(QStringLiteral("b.mkv"), QStringLiteral("transcoder"), 20);
+    auto page = w.page();
+    page->selectAll();
+    test::await(page->deleteSelected());
+    EXPECT_EQ(w.asked.size(), 1);
+    EXPECT_TRUE(w.asked.front().startsWith(QStringLiteral("Move 2 files to the trash?")))
+        << w.asked.front().toStdString();
+    EXPECT_EQ(w.pinAsks, QStringList{QStringLiteral("Deleting 2 files from preserved originals")});
+    QTRY_COMPARE(page->rows().size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/a.mkv")));
+    EXPECT_EQ(barTitles(page->noticeHost()), QStringList{QStringLiteral("Deleted 2 files")});
+    EXPECT_FALSE(page->isBatchBusy());
+    (void)a;
+}
+
+TEST(PreservedOriginalsPage, CancelledPinOrDialogDeletesNothing)
+{
+    World w;
+    w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    auto page = w.page();
+    page->selectAll();
+    w.pin.reset();
+    test::await(page->deleteSelected());
+    w.answer = false;
+    w.pin = QString();
+    test::await(page->deleteOne(page->rows().front()));
+    EXPECT_TRUE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/a.mkv")));
+    EXPECT_EQ(test::await(w.database->selectRecords<db::PreservedOriginal>()).size(), 1);
+}
+
+TEST(PreservedOriginalsPage, DeleteOneWithTheTrashOffSaysSoAndDeletesForGood)
+{
+    World w;
+    test::await(w.prefs->setBool(QStringLiteral("trash_enabled"), false));
+    w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    auto page = w.page();
+    test::await(page->deleteOne(page->rows().front()));
+    ASSERT_EQ(w.asked.size(), 1);
+    EXPECT_EQ(w.asked.front(),
+              QStringLiteral("Delete file permanently? | \"a.mkv\" will be deleted for good, because the trash is "
+                             "turned off in Settings → Storage & Backups. The current file at its original place is "
+                             "not touched."));
+    QTRY_COMPARE(page->rows().size(), 0);
+    EXPECT_TRUE(page->busyIds().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/a.mkv")));
+}
+
+TEST(PreservedOriginalsPage, KeepForeverToggleAndBatchChangeTheRows)
+{
+    World w;
+    w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    w.add(QStringLiteral("b.mkv"), QStringLiteral("transcoder"), 20);
+    auto page = w.page();
+    page->selectAll();
+    test::await(page->setKeepForeverSelected(true));
+    QTRY_VERIFY(page->rows().size() == 2 && page->rows().at(0).userMarkedKeep && page->rows().at(1).userMarkedKeep);
+    EXPECT_EQ(barTitles(page->noticeHost()), QStringList{QStringLiteral("Changed 2 files")});
+    test::await(page->toggleKeepForever(page->rows().front()));
+    QTRY_VERIFY(!page->rows().at(0).userMarkedKeep);
+}
+
+TEST(PreservedOriginalsPage, RestorePutsTheCopyBackAndRefusesCopiesAlreadyInPlace)
+{
+    World w;
+    w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    // What the retroactive scan registers: the same path on both sides.
+    db::PreservedOriginal found;
+    found.sourceFeature = QStringLiteral("transcoder");
+    found.preservedPath = put(w.lib + QStringLiteral("/Film/_originals/old.mkv"));
+    found.originalPath = found.preservedPath;
+    found.createdAt = w.now;
+    test::await(w.database->upsertPreservedOriginal(found));
+    auto page = w.page();
+    ASSERT_EQ(page->rows().size(), 2);
+    page->selectAll();
+    test::await(page->restoreSelected());
+    QTRY_COMPARE(page->rows().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(w.lib + QStringLiteral("/Film/a.mkv")));
+    EXPECT_TRUE(QFileInfo::exists(found.preservedPath));
+    EXPECT_EQ(page->rows().front().preservedPath, found.preservedPath);
+    auto* restore = page->findChild<QToolButton*>(QStringLiteral("preserved-restore-") + found.preservedPath);
+    ASSERT_NE(restore, nullptr);
+    EXPECT_FALSE(restore->isEnabled());
+}
+
+TEST(PreservedOriginalsPage, PartialFailureNamesCountsAndReasons)
+{
+    World w;
+    auto page = w.page();
+    page->show();
+    CleanupBatchResult result;
+    result.done = 3;
+    result.failures = {QStringLiteral("the trash could not take the file"),
+                       QStringLiteral("the trash could not take the file")};
+    page->reportPartialFailure(result, QStringLiteral("deleted"), QStringLiteral("Deleted"));
+    QStringList titles;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* bar = qobject_cast<NoticeBar*>(w))
+            titles << bar->title();
+    EXPECT_TRUE(titles.contains(QStringLiteral("2 of 5 files could not be deleted")))
+        << titles.join(u'|').toStdString();
+}
+
+TEST(PreservedOriginalsPage, ScanNowRegistersFilesOfOriginalsFoldersAndSaysHowMany)
+{
+    World w;
+    put(w.lib + QStringLiteral("/Show/_originals/e01.mkv"));
+    auto page = w.page();
+    test::await(page->scanNow());
+    ASSERT_EQ(w.scanResults.size(), 1);
+    EXPECT_EQ(w.scanResults.front(), QStringLiteral("Registered 1 file found in _originals/ folders."));
+    QTRY_COMPARE(page->rows().size(), 1);
+}
+
+}  // namespace preserved_page_test

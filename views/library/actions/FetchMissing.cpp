@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/actions/FetchMissing.h"
+
+#include "database/access/AppDatabase.h"
+#include "library/scan/FileEnrichment.h"
+#include "naming/track_record/FileMoves.h"
+
+namespace pel::views {
+
+namespace {
+
+QCoro::Task<qint64> countOf(db::AppDatabase& database, QString sql)
+{
+    const db::QueryResult r = co_await database.select(std::move(sql));
+    const int n = r.columnIndex(QStringLiteral("n"));
+    if (r.rows.empty() || n < 0 || !r.rows.front()[size_t(n)].isInteger())
+        co_return 0;
+    co_return r.rows.front()[size_t(n)].integer();
+}
+
+QString plural(qint64 n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+
+}  // namespace
+
+QCoro::Task<LibraryGaps> countLibraryGaps(db::AppDatabase& database)
+{
+    LibraryGaps gaps;
+    gaps.filmsWithoutDescription = co_await countOf(
+        database, QStringLiteral("SELECT COUNT(id) AS n FROM library_movies WHERE (overview IS NULL OR overview = '' "
+                                 "OR runtime_minutes IS NULL) AND tvdb_id IS NOT NULL AND tvdb_id > 0 AND "
+                                 "is_missing = 0"));
+    const QString films = QStringLiteral(
+        "SELECT COUNT(*) AS n FROM library_movies WHERE tvdb_id IS NULL AND title IS NOT NULL AND TRIM(title) != '' "
+        "AND %1 file_path IN (SELECT item_key FROM identify_attempts WHERE kind = 'movie')");
+    gaps.filmsToLookUp = co_await countOf(database, films.arg(QStringLiteral("NOT")));
+    const qint64 filmsTried = co_await countOf(database, films.arg(QString()));
+    const QString shows = QStringLiteral(
+        "SELECT COUNT(DISTINCT show_name) AS n FROM library_episodes WHERE series_tvdb_id IS NULL AND show_name IS NOT "
+        "NULL AND TRIM(show_name) != '' AND %1 show_name IN (SELECT item_key FROM identify_attempts WHERE kind = "
+        "'show')");
+    gaps.showsToLookUp = co_await countOf(database, shows.arg(QStringLiteral("NOT")));
+    const qint64 showsTried = co_await countOf(database, shows.arg(QString()));
+    const QList<db::CachedSeriesRow> series = co_await database.allCachedSeries();
+    for (const db::CachedSeriesRow& s : series)
+        if (s.tvdbId > 0 && (!s.posterUrl || s.posterUrl->trimmed().isEmpty()))
+            ++gaps.showsWithoutPoster;
+    const auto [episodes, movies] = co_await countFileDataCandidates(database, true, std::nullopt);
+    gaps.filesWithoutDetails = episodes + movies;
+    gaps.triedBefore = filmsTried + showsTried;
+    co_return gaps;
+}
+
+QString gapKindName(GapKind kind)
+{
+    switch (kind) {
+        case GapKind::descriptions: return QStringLiteral("descriptions");
+        case GapKind::identify: return QStringLiteral("identify");
+        case GapKind::fileData: break;
+    }
+    return QStringLiteral("fileData");
+}
+
+qint64 gapCount(const LibraryGaps& gaps, GapKind kind)
+{
+    switch (kind) {
+        case GapKind::descriptions: return gaps.filmsWithoutDescription;
+        case GapKind::identify: return gaps.filmsToLookUp + gaps.showsToLookUp + gaps.showsWithoutPoster;
+        case GapKind::fileData: break;
+    }
+    return gaps.filesWithoutDetails;
+}
+
+bool nothingMissing(const LibraryGaps& gaps)
+{
+    for (GapKind kind : kGapKinds)
+        if (gapCount(gaps, kind) != 0)
+            return false;
+    return true;
+}
+
+bool gapTickable(const LibraryGaps& gaps, GapKind kind, bool online)
+{
+    return gapCount(gaps, kind) != 0 && (kind == GapKind::fileData || online);
+}
+
+FetchChoice presetFetchChoice(const LibraryGaps& gaps, bool online)
+{
+    FetchChoice choice;
+    for (GapKind kind : kGapKinds)
+        choice.ticks[size_t(kind)] = gapCount(gaps, kind) >= 1 && gapTickable(gaps, kind, online);
+    return choice;
+}
+
+QString gapLabel(const LibraryGaps& gaps, GapKind kind, bool online)
+{
+    QString label;
+    switch (kind) {
+        case GapKind::descriptions: label = QStringLiteral("Film descriptions and running times"); break;
+        case GapKind::identify: label = QStringLiteral("Films and shows to look up, and missing posters"); break;
+        case GapKind::fileData: label = QStringLiteral("File details (codec, bitrate, tracks)"); break;
+    }
+    const qint64 n = gapCount(gaps, kind);
+    label += QStringLiteral(": ") + formatThousands(n);
+    if (n >= 1 && kind != GapKind::fileData && !online)
+        label += QStringLiteral(" (needs online mode)");
+    return label;
+}
+
+QString retryLabel(qint64 triedBefore)
+{
+    return QStringLiteral("Also look up the ") + formatThousands(triedBefore) +
+           QStringLiteral(" that were looked up before and matched nothing");
+}
+
+QString fetchMissingIntro(const LibraryGaps& gaps)
+{
+    if (nothingMissing(gaps))
+        return QStringLiteral(
+            "Nothing is missing: every matched film has a description, every file has been read, "
+            "and nothing is waiting to be matched.");
+    return QStringLiteral(
+        "What the library still lacks. Ticked items start now and show under Processing; the rest wait for their "
+        "schedule.");
+}
+
+QString lookingUpText(const LibraryGaps& gaps, bool retry)
+{
+    const qint64 n = gaps.filmsToLookUp + gaps.showsToLookUp + (retry ? gaps.triedBefore : 0);
+    if (n == 0)
+        return QStringLiteral("fetching missing posters");
+    return QStringLiteral("looking up ") + formatThousands(n) + QStringLiteral(" film") + plural(n) +
+           QStringLiteral(" and show") + plural(n);
+}
+
+StartedJobsTexts startedJobsTexts(const StartedJobs& jobs)
+{
+    StartedJobsTexts out;
+    out.success = !jobs.started.isEmpty();
+    const QString running = jobs.alreadyRunning.join(QStringLiteral(" and "));
+    out.title = out.success ? QStringLiteral("Started: ") + jobs.started.join(QStringLiteral(", "))
+                            : running + QStringLiteral(" is already running");
+    const QString progress = QStringLiteral("Progress is under Processing.");
+    out.text = jobs.alreadyRunning.isEmpty()
+                   ? progress
+                   : running + QStringLiteral(" was already running, so it was not started again. ") + progress;
+    return out;
+}
+
+}  // namespace pel::views

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/library/actions/SeriesRemoval.h"
+
+#include "core/log/Log.h"
+#include "core/types/LibraryEnums.h"
+#include "core/types/PelError.h"
+#include "database/access/AppDatabase.h"
+#include "naming/track_record/LibraryUndo.h"
+#include "views/library/actions/Reclassify.h"
+
+#include <QDir>
+
+namespace pel {
+
+namespace {
+
+QString seriesFolderPath(const QString& path)
+{
+    QString clean = QDir::cleanPath(path);
+    while (clean.size() > 1 && clean.endsWith(u'/'))
+        clean.chop(1);
+    return clean;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> seriesOwnFolder(db::AppDatabase& database, QStringList paths)
+{
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    std::optional<QString> folder;
+    for (const QString& p : std::as_const(paths)) {
+        const QString f = seriesFolderPath(showFolderForPath(p));
+        if (folder && *folder != f)
+            co_return std::nullopt;
+        folder = f;
+    }
+    if (folder->isEmpty())
+        co_return std::nullopt;
+    const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
+    for (const db::LibraryRoot& r : roots) {
+        const QString root = seriesFolderPath(r.path.trimmed());
+        if (root == *folder || pathIsInsideFolder(root, *folder))
+            co_return std::nullopt;
+    }
+    co_return folder;
+}
+
+QCoro::Task<std::optional<SeriesRemoved>> removeSeriesFromLibrary(SeriesRemovalServices services,
+                                                                  QList<qint64> episodeIds, QString entry, bool ignore)
+{
+    if (episodeIds.isEmpty())
+        co_return SeriesRemoved{};
+    if (services.checkPromptedPin) {
+        const bool right = co_await services.checkPromptedPin(entry);
+        if (!right)
+            co_return std::nullopt;
+    }
+    // The rows as they are now; one that vanished gets no audit entry.
+    QList<db::LibraryEpisode> rows;
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < episodeIds.size(); from += kChunk) {
+        const QList<qint64> chunk = episodeIds.mid(from, kChunk);
+        db::Values args;
+        QStringList marks;
+        for (const qint64 id : chunk) {
+            args.push_back(db::Value(id));
+            marks << QStringLiteral("?");
+        }
+        const QString where = QStringLiteral("WHERE id IN (") + marks.join(u',') + QStringLiteral(") ORDER BY id");
+        rows += co_await services.database->selectRecords<db::LibraryEpisode>(where, args);
+    }
+    std::optional<QString> folder;
+    if (ignore) {
+        QStringList paths;
+        for (const db::LibraryEpisode& r : std::as_const(rows))
+            paths << r.filePath;
+        folder = co_await seriesOwnFolder(*services.database, paths);
+    }
+    // With a folder of its own the folder is kept out; without, each file.
+    const bool eachFile = ignore && !folder;
+    SeriesRemoved done;
+    done.entryIds = co_await removeFromLibrary(*services.database, *services.preferences, LibraryRemovalTable::episode,
+                                               episodeIds, eachFile, folder);
+    done.removed = int(rows.size());
+    for (const db::LibraryEpisode& r : std::as_const(rows)) {
+        Json details = Json::object();
+        details["type"] = "episode";
+        details["showName"] = r.showName ? Json(r.showName->toStdString()) : Json(nullptr);
+        details["source"] = "Vestibra";
+        details["batch"] = "series";
+        if (!services.audit) {
+            logLine(QStringLiteral("Remove series"), QStringLiteral("audit log is not installed; delete of ") +
+                                                         r.filePath + QStringLiteral(" not written"));
+            continue;
+        }
+        try {
+            const QString operation = QStringLiteral("delete");
+            co_await services.audit(operation, r.filePath, details);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entry not written: ") + errorText(error));
+        }
+    }
+    if (services.refreshStatsCache) {
+        try {
+            co_await services.refreshStatsCache();
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("Remove series"), QStringLiteral("statistics not refreshed: ") + errorText(error));
+        }
+    }
+    co_return done;
+}
+
+}  // namespace pel
