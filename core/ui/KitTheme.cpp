@@ -157,8 +157,18 @@ QComboBox:focus { border: 1px solid %accent; }
 QComboBox::drop-down { border: none; width: 22px; }
 QComboBox QAbstractItemView { background: %card; color: %text; border: 1px solid %border; selection-background-color: %hover; selection-color: %text; outline: none; }
 QDialog { background: %panel; }
+QRadioButton::indicator { width: 14px; height: 14px; border: 1px solid %secondary; border-radius: 8px; background: %control; }
+QRadioButton::indicator:hover, QCheckBox::indicator:hover { border-color: %accent; }
+QRadioButton::indicator:checked { border-color: %accent; background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %accent, stop:0.5 %accent, stop:0.6 %control, stop:1 %control); }
+QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %secondary; border-radius: 3px; background: %control; }
+QCheckBox::indicator:checked { border-color: %accent; background: %accent; image: url(:/pel/indicators/tick-%ink.svg); }
+QCheckBox::indicator:indeterminate { border-color: %accent; background: %accent; image: url(:/pel/indicators/dash-%ink.svg); }
+QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: %border; background: %subtle; }
 QFrame[pelKind="divider"] { background: %border; border: none; }
 )");
+    // The mark inside a ticked box takes the ink that reads on the accent.
+    s.replace(QLatin1String("%ink"),
+              onAccent.relativeLuminance() > 0.5 ? QLatin1String("light") : QLatin1String("dark"));
     const std::pair<const char*, ColorF> roles[] = {
         {"%accenthover", accentHover},        {"%onaccent", onAccent},         {"%accent", accent},
         {"%card", p.cardBackgroundColor()},   {"%text", p.primaryTextColor()}, {"%secondary", p.secondaryTextColor()},

@@ -16,8 +16,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -127,6 +129,62 @@ TEST(KitThemeApply, StyledLabelsKeepTheirSizeThroughAThemeChange)
         EXPECT_DOUBLE_EQ(heading->font().pointSizeF(), headingPoints);
         EXPECT_EQ(heading->font().weight(), QFont::Bold);
         EXPECT_DOUBLE_EQ(small->font().pointSizeF(), smallPoints);
+    }
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+}
+
+// The ring of a radio button and the box of a check box, ticked or not, stand
+// out from the panel they sit on in both themes (3:1, as for any control's edge).
+TEST(KitThemeApply, ChoiceIndicatorsStandOutFromThePanel)
+{
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        const double x = ColorF::fromRgb8(a.red(), a.green(), a.blue()).relativeLuminance();
+        const double y = ColorF::fromRgb8(b.red(), b.green(), b.blue()).relativeLuminance();
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    for (const Brightness b : {Brightness::Dark, Brightness::Light}) {
+        const AppPalette palette = buildAppPalette({}, b);
+        KitTheme::current().apply(palette, effectiveAccentSwatch({}));
+        for (const bool ticked : {false, true}) {
+            QWidget panel;
+            auto* col = new QVBoxLayout(&panel);
+            auto* radio = new QRadioButton(QStringLiteral("Movies"));
+            auto* check = new QCheckBox(QStringLiteral("Keep"));
+            radio->setChecked(ticked);
+            check->setChecked(ticked);
+            col->addWidget(radio);
+            col->addWidget(check);
+            panel.resize(200, 80);
+            panel.show();
+            QCoreApplication::processEvents();
+            for (QAbstractButton* button :
+                 {static_cast<QAbstractButton*>(radio), static_cast<QAbstractButton*>(check)}) {
+                const QImage shot = button->grab().toImage();
+                const QColor background = toQColor(palette.panelBackgroundColor());
+                // The indicator sits at the start of the button, before its text.
+                double best = 1.0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < std::min(shot.width(), 20); ++x)
+                        best = std::max(best, contrast(shot.pixelColor(x, y), background));
+                EXPECT_GE(best, 3.0) << "theme " << int(b) << " ticked " << ticked << ' '
+                                     << button->metaObject()->className();
+            }
+            // A ticked box shows its mark on the accent fill.
+            const QImage box = check->grab().toImage();
+            const QColor accent = toQColor(KitTheme::current().kitAccent());
+            QRect filled;  // the accent box, found by its colour
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < std::min(box.width(), 20); ++x)
+                    if (box.pixelColor(x, y) == accent)
+                        filled |= QRect(x, y, 1, 1);
+            double mark = 1.0;
+            for (int y = filled.top() + 2; y < filled.bottom() - 1; ++y)
+                for (int x = filled.left() + 2; x < filled.right() - 1; ++x)
+                    mark = std::max(mark, contrast(box.pixelColor(x, y), accent));
+            if (ticked) {
+                EXPECT_GE(mark, 3.0) << "theme " << int(b);
+            }
+        }
     }
     KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
 }
