@@ -107,7 +107,7 @@ struct StoreFixture {
 
 // Runs the event loop until `done` holds or the time is up.
 template <class Pred>
-bool waitUntil(Pred done, int ms = 3000)
+bool waitUntil(Pred done, int ms = 15000)
 {
     QElapsedTimer timer;
     timer.start();

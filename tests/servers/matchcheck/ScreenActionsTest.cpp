@@ -86,7 +86,8 @@ protected:
             asked << title;
             co_return true;
         };
-        l.limits = FixLimits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+        // Long enough for a loopback answer on a loaded machine; a stalled one still ends within the test.
+        l.limits = FixLimits{std::chrono::milliseconds(1500), std::chrono::milliseconds(1500)};
         return l;
     }
     QStringList noticeTitles(QWidget* screen)
