@@ -9,7 +9,11 @@
 #include "tests/media/pictures/PhotoTestSupport.h"
 
 #include <QColorSpace>
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +372,18 @@ TEST(PhotoConvert, ColourProfileAndXmpFollowTheDetailsChoice)
 TEST(PhotoConvert, HeicSourcesThroughLibheif)
 {
     Fixture f;
+    // A temporary folder of this test's own, so decoded copies of other test programs running at the
+    // same time are not taken for ours.
+    QTemporaryDir ownTemp;
+    ASSERT_TRUE(ownTemp.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));
+    const auto restoreTemp = qScopeGuard([&oldTemp] {
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    });
     const QString heic = QDir(f.library).filePath(QStringLiteral("IMG_1.HEIC"));
     // Stored 96 x 64 with a quarter turn (orientation 6), with alpha and a date.
     ASSERT_TRUE(writeHeic(heic, busyImage(96, 64, true), 6, exifDateBlock("2022:02:02 02:02:02")));
@@ -385,7 +401,7 @@ TEST(PhotoConvert, HeicSourcesThroughLibheif)
     EXPECT_EQ(small.note, QStringLiteral("Transparency became white."));
 
     // No decoded copy is left in the temporary folder.
-    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("pel-heif-*")}, QDir::Dirs).isEmpty());
+    EXPECT_TRUE(QDir(ownTemp.path()).entryList({QStringLiteral("pel-heif-*")}, QDir::Dirs).isEmpty());
 
     // A HEIC that libheif cannot read fails with the picture sentence.
     QByteArray bytes = bytesOf(heic);

@@ -2,6 +2,7 @@
 #include "views/dashboard/IntegrityScan.h"
 
 #include "core/types/BackgroundJobEntry.h"
+#include "library/scan/IntegritySweep.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,9 +34,20 @@ TEST(DashboardIntegrityScan, OnlyNewChangedOrDoubtfulRowsAreCheckedAndGoneFilesA
         EXPECT_EQ(needsIntegrityCheck(c.checkedAt, c.modifiedAt, c.status), c.needs) << c.status;
 
     dbtest::StartupDatabase database;
-    // Not under /tmp: a folder of that name excludes everything below it.
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/integrity-scan-XXXXXX"));
-    ASSERT_TRUE(dir.isValid());
+    // A folder named like "tmp" anywhere in the path excludes everything below it, so the files go
+    // where no such name is: the build folder, else shared memory.
+    std::optional<QTemporaryDir> made;
+    for (const QString& base : {QDir::currentPath(), QStringLiteral("/dev/shm")}) {
+        if (isIntegrityExcludedPath(base, {}))
+            continue;
+        made.emplace(base + QStringLiteral("/integrity-scan-XXXXXX"));
+        if (made->isValid())
+            break;
+        made.reset();
+    }
+    if (!made)
+        GTEST_SKIP() << "no writable folder outside an excluded name";
+    QTemporaryDir& dir = *made;
     const auto write = [&dir](const QString& relative, const QByteArray& bytes) {
         const QString path = dir.filePath(relative);
         QDir().mkpath(QFileInfo(path).path());
