@@ -325,30 +325,6 @@ qint64 skipSeekMs(double positionSeconds, double durationSeconds, double step)
     return qint64(std::llround(std::clamp(positionSeconds + step, 0.0, std::max(0.0, upper)) * 1000));
 }
 
-double timelineDuration(double duration, const QList<double>& onsets, const QList<double>& cueStarts)
-{
-    if (duration > 0)
-        return duration;
-    double last = 0;
-    for (double t : onsets)
-        last = std::max(last, t);
-    for (double t : cueStarts)
-        last = std::max(last, t);
-    return last > 0 ? last * 1.1 : 60;
-}
-
-std::optional<DriftSegment> timelineBandAt(double x, double width, double duration, const QList<DriftSegment>& bands)
-{
-    const double plot = width - kTimelineInset;
-    if (plot <= 0 || duration <= 0)
-        return std::nullopt;
-    const double t = (x - kTimelineLeft) / plot * duration;
-    for (const DriftSegment& band : bands)
-        if (std::abs(band.localOffsetSec) >= kPerceptibleOffsetSeconds && band.startSec <= t && t < band.endSec)
-            return band;
-    return std::nullopt;
-}
-
 double timelineGridStep(double duration)
 {
     if (duration <= 60)

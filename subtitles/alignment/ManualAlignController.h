@@ -121,14 +121,6 @@ std::optional<qint64> previousCueSeekMs(const QList<double>& cueStarts, double o
 // ±5 s, kept between 0 and the duration (unknown while 0).
 qint64 skipSeekMs(double positionSeconds, double durationSeconds, double step);
 
-// The timeline's plot: times map to x = 50 + t / duration * (width - 58).
-inline constexpr double kTimelineLeft = 50;
-inline constexpr double kTimelineInset = 58;
-// The given duration when known, else 1.1 times the last mark, else 60 s.
-double timelineDuration(double duration, const QList<double>& onsets, const QList<double>& cueStarts);
-// The band a tap at x hands on: the first needing correction that holds the
-// tapped time.
-std::optional<DriftSegment> timelineBandAt(double x, double width, double duration, const QList<DriftSegment>& bands);
 // Grid spacing of the time labels, in seconds.
 double timelineGridStep(double duration);
 // "m:ss", or "Ns" under a minute.

@@ -149,13 +149,15 @@ QCoro::Task<QImage> scheduledTile(TileImages::Services services, TileImageReques
 
 PictureRoute pictureRouteFor(const QString& kind, const QString& path)
 {
+    if (kind != QLatin1String("Image"))
+        return PictureRoute::none;
     const QString ext = fileExtensionOf(path);
-    static const QStringList builtIn{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-                                     QStringLiteral(".gif"), QStringLiteral(".bmp"),  QStringLiteral(".webp"),
-                                     QStringLiteral(".ico")};
-    static const QStringList rendered{QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".avif"),
-                                      QStringLiteral(".heic"), QStringLiteral(".heif")};
-    if (kind == QLatin1String("Image") && builtIn.contains(ext))
+    static const QSet<QString> builtIn{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                       QStringLiteral(".gif"), QStringLiteral(".bmp"),  QStringLiteral(".webp"),
+                                       QStringLiteral(".ico")};
+    static const QSet<QString> rendered{QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".avif"),
+                                        QStringLiteral(".heic"), QStringLiteral(".heif")};
+    if (builtIn.contains(ext))
         return PictureRoute::builtIn;
     if (rendered.contains(ext))
         return PictureRoute::ffmpeg;
@@ -294,6 +296,7 @@ std::optional<QImage> TileImages::image(const TileImageRequest& request)
         e.state = TileImageState::loading;
         e.failure = TileFailure::none;
         ++m_started;
+        ++m_running;
         load(QPointer<TileImages>(this), m_services, request);
     }
     return std::nullopt;
@@ -364,6 +367,7 @@ QCoro::Task<> TileImages::load(QPointer<TileImages> self, Services services, Til
 
 void TileImages::finish(const TileImageRequest& request, QImage image, TileFailure failure)
 {
+    --m_running;
     const QString key = keyOf(request);
     Entry& e = m_entries[key];
     if (image.isNull()) {

@@ -34,7 +34,8 @@ class VideoThumbnailService;
 namespace pel::views {
 
 // How a picture of the kind reaches the screen: decoded by the toolkit,
-// rendered to JPEG first, or not at all.
+// rendered to JPEG first (TIFF, AVIF, HEIC, HEIF), or not at all; only files
+// of the kind "Image" are shown as pictures.
 PictureRoute pictureRouteFor(const QString& kind, const QString& path);
 
 inline const QString kPictureNotShown = QStringLiteral("This picture could not be shown.");
@@ -139,6 +140,7 @@ public:
     void release(const QString& path);
     bool held(const QString& path) const;
     int loadsStarted() const { return m_started; }
+    int loadsRunning() const { return m_running; }
 
     static QString keyOf(const TileImageRequest& request);
 
@@ -158,6 +160,7 @@ private:
     QHash<QString, int> m_held;  // only without a thumbnail service
     QCache<QString, QImage> m_images;
     int m_started = 0;
+    int m_running = 0;
 };
 
 }  // namespace pel::views

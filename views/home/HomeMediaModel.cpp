@@ -122,24 +122,6 @@ QString formatDateYmd(const QDateTime& date)
         .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-PictureRoute pictureRouteFor(const QString& kind, const QString& path)
-{
-    if (kind != QLatin1String("Image"))
-        return PictureRoute::none;
-    const qsizetype dot = path.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : path.mid(dot).toLower();
-    static const QSet<QString> builtIn = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-                                          QStringLiteral(".gif"), QStringLiteral(".bmp"),  QStringLiteral(".webp"),
-                                          QStringLiteral(".ico")};
-    static const QSet<QString> rendered = {QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".avif"),
-                                           QStringLiteral(".heic"), QStringLiteral(".heif")};
-    if (builtIn.contains(ext))
-        return PictureRoute::builtIn;
-    if (rendered.contains(ext))
-        return PictureRoute::ffmpeg;
-    return PictureRoute::none;
-}
-
 QSize targetSizeForSide(int width, int height, int side)
 {
     if (width < 1 || height < 1 || side < 1 || side >= std::min(width, height))

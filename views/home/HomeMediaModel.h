@@ -8,6 +8,7 @@
 
 #include "core/types/MediaEnums.h"
 #include "database/schema/Records.h"
+#include "views/explorer/MediaTiles.h"
 
 #include <QHash>
 #include <QList>
@@ -44,8 +45,7 @@ std::optional<QDateTime> homeMediaDateOf(const db::LibraryMediaItem& row);
 QString formatDateYmd(const QDateTime& date);
 QString parentFolderOf(const QString& path);
 
-// How a file is shown as a picture: TIFF, AVIF, HEIC and HEIF go through an FFmpeg render.
-PictureRoute pictureRouteFor(const QString& kind, const QString& path);
+using views::pictureRouteFor;
 inline bool hasPictureRoute(const db::LibraryMediaItem& row)
 {
     return pictureRouteFor(row.mediaType, row.filePath) != PictureRoute::none;

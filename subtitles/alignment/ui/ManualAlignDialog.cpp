@@ -13,7 +13,7 @@
 #include "core/ui/RowSelection.h"
 #include "core/work/PoolRun.h"
 #include "media/player/PelPlayerController.h"
-#include "subtitles/alignment/ui/AlignmentTimeline.h"
+#include "subtitles/alignment/ui/AlignmentTimelinePainter.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroSignal>
@@ -324,8 +324,8 @@ void SubtitleManualAlignDialog::buildLayout()
         col->addStretch(1);
     }
 
-    m_timeline = new AlignmentTimeline(m_controller, this);
-    m_timeline->setTapHandler([this](const DriftSegment& band) { correctSegment(band); });
+    m_timeline = makeAlignmentTimeline(
+        m_controller, [this](const DriftSegment& band) { correctSegment(band); }, this);
     col->addWidget(m_timeline);
     m_bandHint =
         alignMutedLabel(QStringLiteral("Tap a highlighted drift band to shift only that part of the track."), this);
@@ -597,8 +597,8 @@ void SubtitleManualAlignDialog::rebuild()
     m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(40, m_title->width())));
     m_closeIcon->setEnabled(!m_busy);
 
-    m_timeline->setDuration(m_duration);
-    m_timeline->setPosition(positionSeconds());
+    m_timeline->setTotal(m_duration);
+    m_timeline->setBandValue(positionSeconds());
     const QList<DriftSegment> bands = m_analysis ? m_analysis->driftSegments : QList<DriftSegment>();
     m_timeline->setBands(bands);
     m_bandHint->setVisible(std::any_of(bands.cbegin(), bands.cend(), [](const DriftSegment& b) {

@@ -33,7 +33,7 @@ class PreferencesAccess;
 class KitButton;
 class IconButton;
 class ProgressRing;
-class AlignmentTimeline;
+class DriftBandChart;
 class AlignmentSegmentsModel;
 
 namespace player {
@@ -97,7 +97,7 @@ public:
     QWidget* confidencePanel() const { return m_confidencePanel; }
     QListView* segmentList() const { return m_segmentList; }
     QLabel* segmentEmptyText() const { return m_segmentEmpty; }
-    AlignmentTimeline* timeline() const { return m_timeline; }
+    DriftBandChart* timeline() const { return m_timeline; }
     const ScreenNotices& notices() const { return m_notices; }
     QList<KitButton*> nudgeButtons() const { return m_nudges; }
 
@@ -159,7 +159,7 @@ private:
 
     QLabel* m_title = nullptr;
     IconButton* m_closeIcon = nullptr;
-    AlignmentTimeline* m_timeline = nullptr;
+    DriftBandChart* m_timeline = nullptr;
     QLabel* m_bandHint = nullptr;
     QLabel* m_cueText = nullptr;
     QLabel* m_cueTimes = nullptr;

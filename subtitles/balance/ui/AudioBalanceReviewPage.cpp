@@ -7,7 +7,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
-#include "subtitles/alignment/ui/AlignmentTimeline.h"
+#include "subtitles/alignment/ui/AlignmentTimelinePainter.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 // confidence filter, the cue under the playhead, and the pure helpers of the
 // dialog's controls and timeline.
 
+#include "core/ui/DriftBandChart.h"
 #include "subtitles/alignment/ManualAlignController.h"
 #include "subtitles/alignment/ManualAlignOpener.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -326,19 +327,19 @@ TEST(ManualAlignHelpers, CueAndSkipSeeks)
 
 TEST(ManualAlignHelpers, TimelineMathAndSummary)
 {
-    EXPECT_EQ(timelineDuration(120, {1, 2}, {3}), 120);
-    EXPECT_DOUBLE_EQ(timelineDuration(0, {10, 40}, {30}), 44);
-    EXPECT_EQ(timelineDuration(0, {}, {}), 60);
+    EXPECT_EQ(driftAxisLength(120, {1, 2}, {3}), 120);
+    EXPECT_DOUBLE_EQ(driftAxisLength(0, {10, 40}, {30}), 44);
+    EXPECT_EQ(driftAxisLength(0, {}, {}), 60);
 
     QList<DriftSegment> bands;
     bands << DriftSegment{0, 10, 0.2, 0.9} << DriftSegment{5, 20, -1.5, 0.8} << DriftSegment{20, 30, 2.0, 0.7};
     // width 158: plot 100 px over 100 s, so x = 50 + t.
-    EXPECT_FALSE(timelineBandAt(52, 158, 100, bands));  // only the band under 0.5 s holds 2 s
-    ASSERT_TRUE(timelineBandAt(57, 158, 100, bands));
-    EXPECT_EQ(timelineBandAt(57, 158, 100, bands)->localOffsetSec, -1.5);
-    EXPECT_EQ(timelineBandAt(70, 158, 100, bands)->localOffsetSec, 2.0);  // an end is outside its band
-    EXPECT_FALSE(timelineBandAt(70, 58, 100, bands));
-    EXPECT_FALSE(timelineBandAt(70, 158, 0, bands));
+    EXPECT_FALSE(driftBandAtTap(52, 158, 100, bands));  // only the band under 0.5 s holds 2 s
+    ASSERT_TRUE(driftBandAtTap(57, 158, 100, bands));
+    EXPECT_EQ(driftBandAtTap(57, 158, 100, bands)->localOffsetSec, -1.5);
+    EXPECT_EQ(driftBandAtTap(70, 158, 100, bands)->localOffsetSec, 2.0);  // an end is outside its band
+    EXPECT_FALSE(driftBandAtTap(70, 58, 100, bands));
+    EXPECT_FALSE(driftBandAtTap(70, 158, 0, bands));
 
     const std::pair<double, double> grid[] = {{60, 10},    {61, 30},    {300, 30},  {900, 60},
                                               {1800, 120}, {3600, 300}, {7200, 600}};

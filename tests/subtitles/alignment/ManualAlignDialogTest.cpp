@@ -14,7 +14,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "subtitles/alignment/ManualAlignController.h"
-#include "subtitles/alignment/ui/AlignmentTimeline.h"
+#include "subtitles/alignment/ui/AlignmentTimelinePainter.h"
 #include "subtitles/alignment/ui/ManualAlignDialog.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace pel {
 namespace {
@@ -257,6 +259,30 @@ TEST(ManualAlignDialog, SegmentCorrectionReanalysesAndKeepsTheTrialOffset)
     EXPECT_EQ(f.segmentsApplied.size(), 2);
 }
 
+// The timeline is the drift band chart: it shows the analysis' bands and a
+// tap on one that needs correction asks to shift only that stretch.
+TEST(ManualAlignDialog, ATapOnTheTimelinesBandCorrectsThatSegment)
+{
+    DialogFixture f;
+    f.analysis.driftSegments << DriftSegment{0, 2, 0.1, 0.9} << DriftSegment{2, 60, 1.5, 0.8};
+    auto d = f.make();
+    d->resize(900, 700);
+    d->show();
+    test::await(d->runAlignmentAnalysis());
+    DriftBandChart* chart = d->timeline();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->data().bands, f.analysis.driftSegments);
+    ASSERT_GT(chart->width(), 100);
+    const auto xAt = [chart](double t) {
+        return int(std::lround(kDriftPlotLeft + t / chart->axisLength() * (chart->width() - 58)));
+    };
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(xAt(1), 40));  // the band under 0.5 s
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(xAt(2.5), 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.segmentsApplied.isEmpty(); }, 5000));
+    EXPECT_EQ(f.asked, QStringList{"Correct this segment?"});
+    EXPECT_EQ(f.segmentsApplied, (QList<std::tuple<double, double, double>>{{1.5, 2.0, 60.0}}));
+}
+
 TEST(ManualAlignDialog, ConfidencePanel)
 {
     DialogFixture f;
@@ -355,15 +381,16 @@ TEST(ManualAlignDialog, TheTimelineDrawsOnlyItsBackgroundWithoutRoomToPlot)
         std::nullopt, dir.write("film.srt", kCues), dir.write("film.mkv", "v"), 0);
     test::await(controller.loadTimeline(std::nullopt));
     ASSERT_EQ(controller.cueStarts().size(), 2);
-    AlignmentTimeline timeline(&controller);
-    timeline.setDuration(10);
+    std::unique_ptr<DriftBandChart> timeline(makeAlignmentTimeline(&controller, {}));
+    timeline->setTotal(10);
     const auto drawn = [&timeline](int width) {
-        timeline.resize(width, AlignmentTimeline::kHeight);
-        QImage image(timeline.size(), QImage::Format_ARGB32);
+        const int height = int(kDriftChartHeight);
+        timeline->resize(width, height);
+        QImage image(timeline->size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
-        timeline.render(&image);
+        timeline->render(&image);
         QSet<QRgb> colours;
-        for (int y = 8; y < AlignmentTimeline::kHeight - 8; ++y)
+        for (int y = 8; y < height - 8; ++y)
             for (int x = 8; x < width - 8; ++x)
                 colours.insert(image.pixel(x, y));
         return colours.size();

@@ -59,7 +59,8 @@ TEST(RenderShots, ManualAlignment)
         result.totalCues = 40;
         result.note = QStringLiteral("Cues start about 1.2 s before the speech.");
         result.debugLog = QStringLiteral("[AudioSync] 40 onsets, 40 cues\n[AudioSync] best offset +1.25 s\n");
-        result.driftSegments << DriftSegment{0, 230, 1.2, 0.8} << DriftSegment{230, 360, 2.7, 0.7};
+        result.driftSegments << DriftSegment{0, 150, 0.2, 0.9} << DriftSegment{150, 230, 1.2, 0.8}
+                             << DriftSegment{230, 360, 2.7, 0.7};
         s.analyze = [result](QString, QString) -> QCoro::Task<AudioSyncResult> { co_return AudioSyncResult(result); };
         auto* dialog = new SubtitleManualAlignDialog(a, s);
         std::unique_ptr<QWidget> window(test::showInShotWindow(dialog, frame.size));

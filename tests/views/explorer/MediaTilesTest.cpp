@@ -48,6 +48,7 @@ TEST(MediaTiles, RoutesOfKindsAndExtensions)
         {"Image", "/p/a.tiff", PictureRoute::ffmpeg},  {"Image", "/p/a.avif", PictureRoute::ffmpeg},
         {"Image", "/p/a.psd", PictureRoute::none},     {"HomeVideo", "/p/a.png", PictureRoute::none},
         {"HomeVideo", "/p/a.mp4", PictureRoute::none}, {"Image", "/p/noext", PictureRoute::none},
+        {"Other", "/p/a.tif", PictureRoute::none},     {"HomeVideo", "/p/a.heic", PictureRoute::none},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pictureRouteFor(QString::fromLatin1(c.kind), QString::fromLatin1(c.path)), c.route) << c.path;

@@ -5,7 +5,6 @@
 #include "views/explorer/ui/LibraryExplorerPanel.h"
 
 #include "media/pictures/ThumbnailService.h"
-#include "views/explorer/ui/DriftBandChart.h"
 #include "views/explorer/ui/FileDrillControls.h"
 #include "views/explorer/ui/FileTableDialog.h"
 #include "views/explorer/ui/MediaTileViews.h"
@@ -124,7 +123,7 @@ TEST(RenderShots, FileTableWithDetails)
     });
 }
 
-TEST(RenderShots, MediaTilesAndDriftChart)
+TEST(RenderShots, MediaTiles)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(dir);
     Q_UNUSED(dir);
@@ -167,15 +166,6 @@ TEST(RenderShots, MediaTilesAndDriftChart)
         row->addWidget(new PosterTile(paths[1], {}, {}, 96));
         row->addStretch(1);
         column->addLayout(row);
-        QList<DriftBand> bands{{0, 600, 0.1}, {600, 1500, 1.4}, {1500, 2400, -0.2}, {2400, 3000, -0.8}};
-        auto* chart = new DriftBandChart([](DriftBand) {});
-        DriftChartData data;
-        data.total = 3000;
-        data.bands = bands;
-        for (int t = 0; t <= 3000; t += 150)
-            data.driftPoints << QPointF(t, t >= 600 && t < 1500 ? 1.4 : (t >= 2400 ? -0.8 : 0.05));
-        chart->setData(data);
-        column->addWidget(chart);
         QStandardItemModel model;
         for (int i = 0; i < 200; ++i) {
             auto* item = new QStandardItem(QStringLiteral("Holiday %1.jpg").arg(i + 1));

@@ -329,7 +329,18 @@ namespace {
 TEST(HomeMediaThumbsTest, TilesLoadOffTheInterfaceThreadAndLetGoWhenNotPainted)
 {
     test::TempDir dir;
-    const QString path = writePicture(dir, QStringLiteral("pics/a.jpg"), {800, 600}, Qt::green);
+    // Big enough on disk that a cached thumbnail is worth making.
+    QImage busy(1000, 750, QImage::Format_RGB32);
+    for (int y = 0; y < busy.height(); ++y)
+        for (int x = 0; x < busy.width(); ++x) {
+            // A fixed scramble of the position: the same pixels every run, and no run-length to squeeze.
+            const quint32 h = (quint32(x) * 2654435761u) ^ (quint32(y) * 40503u + 0x9E3779B9u) * 2246822519u;
+            busy.setPixel(x, y, qRgb(int(h & 255), int((h >> 8) & 255), int((h >> 16) & 255)));
+        }
+    const QString path = dir.filePath(QStringLiteral("pics/a.png"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(busy.save(path));
+    ASSERT_GT(QFileInfo(path).size(), 256 * 1024);
     ThumbnailService::Setup setup;
     const QString appData = dir.filePath(QStringLiteral("data"));
     setup.appDataDirectory = [appData] { return std::optional<QString>(appData); };
@@ -350,7 +361,7 @@ TEST(HomeMediaThumbsTest, TilesLoadOffTheInterfaceThreadAndLetGoWhenNotPainted)
     }
     const QImage image = thumbs.image(&view, file, 96);
     ASSERT_FALSE(image.isNull());
-    EXPECT_LE(std::max(image.width(), image.height()), 96);
+    EXPECT_EQ(std::min(image.width(), image.height()), 96);  // cut to cover its square
     // Decoded from the picture itself, so a cached thumbnail is made for next time.
     if (made.isEmpty()) {
         ASSERT_TRUE(made.wait(10000));

@@ -10,6 +10,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
+#include "views/explorer/ui/MediaTileViews.h"
 #include "views/home/HomeMediaViewSettings.h"
 
 #include <QImage>
@@ -93,8 +94,9 @@ TEST(RenderShots, HomeMediaPage)
         page->openDetails(rows[0]);
         test::settleForShot(window.get());
         QTRY_VERIFY_WITH_TIMEOUT(page->thumbs().pendingLoads() == 0, 5000);
-        if (ZoomedPicture* preview = page->detailsPanel()->preview())
-            QTRY_VERIFY_WITH_TIMEOUT(preview->isLoaded(), 5000);
+        if (views::PicturePreview* preview = page->detailsPanel()->preview())
+            for (auto* picture : preview->findChildren<views::DecodedPictureView*>())
+                QTRY_VERIFY_WITH_TIMEOUT(picture->loaded() || picture->failed(), 5000);
         test::saveShot(window.get(), QStringLiteral("home_list_details"), frame);
         page->chooseKind(QStringLiteral("HomeVideo"));
         // Picked, so the selection row shows its actions with Organize….

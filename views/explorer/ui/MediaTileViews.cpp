@@ -497,6 +497,27 @@ QSize ThumbnailStack::sizeHint() const
     return {int(std::ceil(m_layout.width)), int(std::ceil(m_layout.height))};
 }
 
+void paintThumbnailStack(QPainter* p, QPointF origin, const ThumbnailStackLayout& layout, double side, double radius,
+                         const std::function<void(QPainter*, const QRectF& box, int item)>& paintItem)
+{
+    const double a = side;
+    for (int c = 0; c < layout.cards.size(); ++c) {
+        const ThumbnailStackCard& card = layout.cards[c];
+        p->save();
+        p->translate(origin.x() + card.x + a / 2, origin.y() + a / 2);
+        p->rotate(card.angle * 180.0 / M_PI);
+        const QRectF box(-a / 2, -a / 2, a, a);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0, 0, 0, 40));
+        p->drawRoundedRect(box.translated(0, 1).adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+        p->setBrush(themeColour(&AppPalette::controlFillColor));
+        p->setPen(QPen(themeColour(&AppPalette::borderColor), 1));
+        p->drawRoundedRect(box, radius, radius);
+        paintItem(p, box, layout.items[c]);
+        p->restore();
+    }
+}
+
 void ThumbnailStack::paintEvent(QPaintEvent*)
 {
     if (m_layout.cards.isEmpty())
@@ -504,33 +525,20 @@ void ThumbnailStack::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const UiScale scale = uiScaleOf(this);
-    const double a = m_side;
     const double radius = scale.radius(3);
-    const int decode = thumbnailDecodeSide(a, dprOf(this));
-    for (int c = 0; c < m_layout.cards.size(); ++c) {
-        const ThumbnailStackCard& card = m_layout.cards[c];
-        const StackItem& item = m_items[m_layout.items[c]];
-        p.save();
-        p.translate(card.x + a / 2, a / 2);
-        p.rotate(card.angle * 180.0 / M_PI);
-        const QRectF box(-a / 2, -a / 2, a, a);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 40));
-        p.drawRoundedRect(box.translated(0, 1).adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-        p.setBrush(themeColour(&AppPalette::controlFillColor));
-        p.setPen(QPen(themeColour(&AppPalette::borderColor), 1));
-        p.drawRoundedRect(box, radius, radius);
+    const int decode = thumbnailDecodeSide(m_side, dprOf(this));
+    paintThumbnailStack(&p, {}, m_layout, m_side, radius, [&](QPainter* q, const QRectF& box, int index) {
+        const StackItem& item = m_items[index];
         const TileImageRequest r = kindRequest(item.kind, item.path, decode);
         std::optional<QImage> image;
         if (m_sources.images && !showsNothing(r))
             image = m_sources.images->image(r);
         if (image)
-            paintCoverImage(&p, box, *image, radius);
+            paintCoverImage(q, box, *image, radius);
         else
-            paintPictureGlyph(&p, centredSquare(box, scale.iconSize(0.8 * 36)),
-                              themeColour(&AppPalette::mutedTextColor), false);
-        p.restore();
-    }
+            paintPictureGlyph(q, centredSquare(box, scale.iconSize(0.8 * 36)), themeColour(&AppPalette::mutedTextColor),
+                              false);
+    });
 }
 
 // ---- RenderedPictureView ----
@@ -630,8 +638,29 @@ QCoro::Task<> DecodedPictureView::decode(QPointer<DecodedPictureView> self, QStr
         self->m_image.setDevicePixelRatio(self->devicePixelRatioF());
     self->m_ring->hide();
     self->m_problem->setVisible(self->m_failed);
+    self->fitHeight();
     self->update();
     emit self->settled();
+}
+
+void DecodedPictureView::setProportional(double maxHeight)
+{
+    m_proportionalMax = maxHeight;
+    fitHeight();
+}
+
+void DecodedPictureView::fitHeight()
+{
+    if (m_proportionalMax <= 0 || m_image.isNull() || m_image.width() <= 0)
+        return;
+    const double h = std::ceil(double(width()) * m_image.height() / m_image.width());
+    setFixedHeight(int(std::min(m_proportionalMax, h)));
+}
+
+void DecodedPictureView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 void DecodedPictureView::paintEvent(QPaintEvent*)
@@ -666,11 +695,16 @@ PicturePreview::PicturePreview(MediaTileSources sources, QString kind, QString p
     inner->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(area);
     const int side = int(std::lround(s.dimension(360) * 2 * dprOf(this)));
+    const double maxHeight = s.dimension(360);
     const double textSize = s.fontSize(11);
     const double pad = s.space(16);
     if (m_route == PictureRoute::ffmpeg) {
         RenderedPictureView::Views views;
-        views.ready = [side](QString file) -> QWidget* { return new DecodedPictureView(file, side, side, 11); };
+        views.ready = [side, maxHeight](QString file) -> QWidget* {
+            auto* view = new DecodedPictureView(file, side, side, 11);
+            view->setProportional(maxHeight);
+            return view;
+        };
         const int ringBox = int(s.dimension(120));
         views.loading = [ringBox]() { return centredRing(ringBox, nullptr); };
         views.failed = [path, textSize, pad](bool) -> QWidget* {
@@ -679,7 +713,9 @@ PicturePreview::PicturePreview(MediaTileSources sources, QString kind, QString p
         inner->addWidget(
             new RenderedPictureView(sources.renders, path, PictureRendition::full, views, false, {}, area));
     } else {
-        inner->addWidget(new DecodedPictureView(path, side, side, textSize, area));
+        auto* view = new DecodedPictureView(path, side, side, textSize, area);
+        view->setProportional(maxHeight);
+        inner->addWidget(view);
     }
 }
 

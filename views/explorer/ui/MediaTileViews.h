@@ -12,6 +12,8 @@
 #include <QCache>
 #include <QListView>
 #include <QPixmap>
+#include <QPointF>
+#include <QRectF>
 #include <QStaticText>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -134,6 +136,11 @@ private:
 QWidget* makeKindThumbnail(MediaTileSources sources, const QString& kind, const QString& path,
                            const QString& fallbackIcon, double size, QWidget* parent = nullptr);
 
+// The cards of a folder's stack at `origin`, each holding what `paintItem`
+// draws in its box (the card's own square, already turned).
+void paintThumbnailStack(QPainter* p, QPointF origin, const ThumbnailStackLayout& layout, double side, double radius,
+                         const std::function<void(QPainter*, const QRectF& box, int item)>& paintItem);
+
 struct StackItem {
     QString kind;
     QString path;
@@ -198,18 +205,24 @@ public:
     bool loaded() const { return !m_image.isNull(); }
     bool failed() const { return m_failed; }
     QString problemText() const;
+    // As high as the picture's proportions make it at its width, once
+    // decoded, up to `maxHeight`; 0: as its layout makes it.
+    void setProportional(double maxHeight);
 
 signals:
     void settled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitHeight();
     static QCoro::Task<> decode(QPointer<DecodedPictureView> self, QString file, int w, int h);
     QString m_file;
     QImage m_image;
     bool m_failed = false;
+    double m_proportionalMax = 0;
     QWidget* m_ring = nullptr;
     QWidget* m_problem = nullptr;
 };

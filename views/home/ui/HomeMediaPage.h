@@ -42,6 +42,10 @@ class WatchedRows;
 }  // namespace db
 }  // namespace pel
 
+namespace pel::views {
+class PicturePreview;
+}
+
 namespace pel::home {
 
 class HomeMediaViewSettings;
@@ -194,14 +198,14 @@ public:
     std::optional<qint64> fileId() const { return m_file ? std::optional<qint64>(m_file->id) : std::nullopt; }
     // The labels in order, with their values, for tests.
     QList<std::pair<QString, QString>> fields() const { return m_fieldValues; }
-    ZoomedPicture* preview() const { return m_preview; }
+    views::PicturePreview* preview() const { return m_preview; }
     void openViewer();
 
 private:
     HomeMediaPage* m_page;
     std::optional<db::LibraryMediaItem> m_file;
     QScrollArea* m_scroll;
-    ZoomedPicture* m_preview = nullptr;
+    views::PicturePreview* m_preview = nullptr;
     QList<std::pair<QString, QString>> m_fieldValues;
 };
 

@@ -2,14 +2,14 @@
 #pragma once
 
 // The small pictures of the Home media page's painted rows, tiles and
-// headers. A delegate asks for a file's picture while it paints; the first
-// ask holds the file's interest at the thumbnail service and queues a load
-// there, which decodes on the pool (a cached thumbnail first, else the
-// picture itself at the tile's size; an FFmpeg render or a video frame where
-// the file needs one). When a view has painted, the files it no longer shows
-// give up their interest, so loads of pictures that scrolled away are skipped.
+// headers, loaded through the media tiles' one image loader. A delegate asks
+// for a file's picture while it paints; the first ask holds the file's
+// interest at the thumbnail service, where the load waits its turn. When a
+// view has painted, the files it no longer shows give up their interest, so
+// loads of pictures that scrolled away are skipped.
 
 #include "database/schema/Records.h"
+#include "views/explorer/MediaTiles.h"
 
 #include <QCache>
 #include <QCoro/QCoroTask>
@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ class PictureRenderService;
 class VideoThumbnailService;
 class HoverFrameRuns;
 }  // namespace pel
+
+namespace pel::views {
+struct MediaTileSources;
+}
 
 namespace pel::home {
 
@@ -58,7 +63,7 @@ public:
     // The asking view has painted: what it did not ask for this time leaves.
     void endFrame(const QObject* client);
     void forgetClient(const QObject* client);
-    bool hasFailed(const QString& path) const { return m_failed.contains(path); }
+    bool hasFailed(const db::LibraryMediaItem& file, int side) const;
     // The video's flip-book still for this tick once its stills are made; else null, and they are asked for.
     QImage hoverFrame(const QString& path, int tick);
     // What `draw` paints over `area`, painted once and kept under `key` (with
@@ -67,32 +72,28 @@ public:
     // stroking them again cost most of its frame.
     QPixmap drawnOnce(const QString& key, const QRect& area, qreal dpr, QPainter::RenderHints hints,
                       const std::function<void(QPainter&)>& draw);
-    int loadsStarted() const { return m_loadsStarted; }
-    int pendingLoads() const { return int(m_loading.size()); }
+    int loadsStarted() const { return m_tiles->loadsStarted(); }
+    int pendingLoads() const { return m_tiles->loadsRunning(); }
+    // What the page's media tile controls load through.
+    views::MediaTileSources tileSources() const;
 
 signals:
     void imageReady(const QString& path);
 
 private:
-    QString keyOf(const QString& path, int side) const;
     void want(const QObject* client, const QString& path);
-    void startLoad(db::LibraryMediaItem file, int side);
-    static QCoro::Task<> load(QPointer<HomeMediaThumbs> self, HomeMediaThumbSources sources, db::LibraryMediaItem file,
-                              int side);
 
-    static QCoro::Task<> loadFlip(QPointer<HomeMediaThumbs> self, HoverFrameRuns* runs, QString path);
+    static QCoro::Task<> readFlip(QPointer<HomeMediaThumbs> self, QString path, QStringList files);
 
     HomeMediaThumbSources m_sources;
+    views::TileImages* m_tiles;
+    views::HoverFrameRequests* m_hoverRequests = nullptr;
     QHash<QString, QList<QImage>> m_flips;
     QSet<QString> m_flipLoading;
-    QCache<QString, QImage> m_images;
     QCache<QString, QPixmap> m_drawn;
-    QSet<QString> m_loading;
-    QSet<QString> m_failed;
     QHash<const QObject*, QSet<QString>> m_frame;  // asked for since the last paint ended
     QHash<const QObject*, QSet<QString>> m_shown;  // held at the service
     QHash<QString, int> m_holders;                 // views holding a path
-    int m_loadsStarted = 0;
 };
 
 }  // namespace pel::home

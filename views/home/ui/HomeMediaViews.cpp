@@ -92,7 +92,7 @@ void paintThumb(QPainter& p, HomeMediaThumbs& thumbs, const QObject* client, con
             q.drawImage(target, image);
         } else {
             const int icon = int(std::min(box.width(), box.height()) * 0.5);
-            const QString name = shows && thumbs.hasFailed(file.filePath) && file.mediaType == QLatin1String("Image")
+            const QString name = shows && thumbs.hasFailed(file, side) && file.mediaType == QLatin1String("Image")
                                      ? QStringLiteral("warning")
                                      : kindIconName(file.mediaType);
             const QPixmap pm = kitIconPixmap(name, secondaryInk(), icon, dpr);
@@ -255,20 +255,15 @@ private:
             p.drawPixmap(QRect(x, cy - 8, 16, 16), kitIconPixmap(QStringLiteral("folder"), secondaryInk(), 16, dpr));
             x += 22;
         }
-        // The fanned stack of the first three files.
-        const int shown = int(std::min<qsizetype>(3, section.files.size()));
-        if (shown == 0) {
-            p.setPen(toQColor(pal().borderColor()));
-            p.drawRoundedRect(QRect(x, cy - kStackSide / 2, kStackSide, kStackSide), 4, 4);
-        }
-        for (int i = shown - 1; i >= 0; --i) {
-            const QRect box(x + i * 6, cy - kStackSide / 2 - i * 2 + 2, kStackSide, kStackSide);
-            paintThumb(p, m_page->thumbs(), m_view, section.files[i], box, HomeMediaThumbs::kSmallSide, 4);
-            p.setPen(QPen(toQColor(pal().cardBackgroundColor()), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box, 4, 4);
-        }
-        x += kStackSide + 2 * 6 + 10;
+        // The fanned stack of the first three files, carded as every folder's stack is.
+        const double side = kStackSide;
+        const views::ThumbnailStackLayout stack = views::thumbnailStackLayout(int(section.files.size()), side);
+        views::paintThumbnailStack(&p, QPointF(x, cy - side / 2), stack, side, 3,
+                                   [&](QPainter* q, const QRectF& box, int item) {
+                                       paintThumb(*q, m_page->thumbs(), m_view, section.files[item], box.toRect(),
+                                                  HomeMediaThumbs::kSmallSide, 3);
+                                   });
+        x += int(std::ceil(stack.width)) + 10;
         const QRect menu = folderHeader ? m_view->headerMenuRect(r) : QRect(r.right(), r.top(), 0, 0);
         const QString count = homeMediaCountText(int(section.files.size()),
                                                  section.files.isEmpty() ? QString() : section.files[0].mediaType);
@@ -841,34 +836,6 @@ private:
     std::function<void()> m_onClick;
 };
 
-// The header's thumbnail, painted like a row's.
-class DetailsThumb : public QWidget {
-public:
-    DetailsThumb(HomeMediaPage* page, db::LibraryMediaItem file, QWidget* parent)
-        : QWidget(parent), m_page(page), m_file(std::move(file))
-    {
-        setFixedSize(40, 40);
-        connect(&page->thumbs(), &HomeMediaThumbs::imageReady, this, [this](const QString& path) {
-            if (path == m_file.filePath)
-                update();
-        });
-    }
-    ~DetailsThumb() override { m_page->thumbs().forgetClient(this); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintThumb(p, m_page->thumbs(), this, m_file, rect(), HomeMediaThumbs::kSmallSide, 4);
-        m_page->thumbs().endFrame(this);
-    }
-
-private:
-    HomeMediaPage* m_page;
-    db::LibraryMediaItem m_file;
-};
-
 }  // namespace
 
 HomeMediaDetailsPanel::HomeMediaDetailsPanel(HomeMediaPage* page, QWidget* parent)
@@ -894,7 +861,10 @@ void HomeMediaDetailsPanel::show(const db::LibraryMediaItem& file)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
     auto* head = new QHBoxLayout;
-    head->addWidget(new DetailsThumb(m_page, file, content), 0, Qt::AlignTop);
+    const views::MediaTileSources tiles = m_page->thumbs().tileSources();
+    head->addWidget(
+        views::makeKindThumbnail(tiles, file.mediaType, file.filePath, kindIconName(file.mediaType), 40, content), 0,
+        Qt::AlignTop);
     auto* title = new QLabel(homeMediaTitle(file), content);
     title->setObjectName(QStringLiteral("home-details-title"));
     title->setWordWrap(true);
@@ -911,17 +881,12 @@ void HomeMediaDetailsPanel::show(const db::LibraryMediaItem& file)
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
     if (hasPictureRoute(file)) {
-        column->addSpacing(12);
         auto* area = new PreviewArea([this] { openViewer(); }, content);
         auto* areaColumn = new QVBoxLayout(area);
         areaColumn->setContentsMargins(0, 0, 0, 0);
-        m_preview =
-            new ZoomedPicture(PictureSources{m_page->pictureSources().renders, &m_page->thumbs()}, nullptr, area);
+        m_preview = new views::PicturePreview(tiles, file.mediaType, file.filePath, area);
         m_preview->setObjectName(QStringLiteral("home-details-preview"));
         m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_preview->setFixedHeight(int(s.dimension(220)));
-        m_preview->setMaximumHeight(360);
-        m_preview->setPicture(file.filePath, file.mediaType);
         areaColumn->addWidget(m_preview);
         auto* hint = new QLabel(QStringLiteral("Click to view full size"), area);
         QPalette hp = hint->palette();
