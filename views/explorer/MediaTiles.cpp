@@ -117,9 +117,11 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
         out.failure = d.failure;
         co_return out;
     }
+    // The decode can outlast the thumbnail service (a page closed meanwhile).
+    const QPointer<ThumbnailService> thumbnails(services.thumbnails);
     QString folder;
-    if (services.thumbnails)
-        if (const std::optional<QString> f = services.thumbnails->cacheFolder())
+    if (thumbnails)
+        if (const std::optional<QString> f = thumbnails->cacheFolder())
             folder = *f;
     const QString path = request.path;
     const int side = request.side;
@@ -129,8 +131,8 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
         return std::pair<TileDecode, bool>(std::move(d), makeLater);
     };
     const std::pair<TileDecode, bool> decoded = co_await runInPool(std::move(work));
-    if (decoded.second && services.thumbnails)
-        services.thumbnails->enqueueThumbnail(path);
+    if (decoded.second && thumbnails)
+        thumbnails->enqueueThumbnail(path);
     out.image = decoded.first.image;
     out.failure = decoded.first.failure;
     co_return out;
