@@ -54,12 +54,13 @@ struct LastRemoval {
 };
 
 QCoro::Task<std::optional<DeleteFilesResult>> deleteSelectedFiles(LibraryFileDeletionServices services,
-                                                                  QList<LibrarySelectionItem> selection, QString entry)
+                                                                  QList<LibrarySelectionItem> selection, QString entry,
+                                                                  QString batch = QStringLiteral("selection"))
 {
     QList<LibraryFileItem> items;
     for (const LibrarySelectionItem& s : std::as_const(selection))
         items << LibraryFileItem{s.id, s.kind};
-    const std::optional<LibraryFileDeletion> done = co_await deleteLibraryFiles(services, items, entry);
+    const std::optional<LibraryFileDeletion> done = co_await deleteLibraryFiles(services, items, entry, batch);
     if (!done)
         co_return std::nullopt;
     co_return DeleteFilesResult{done->deleted, done->failures};
@@ -81,11 +82,15 @@ QCoro::Task<> removeFilms(RemoveOrDeleteServices services, QPointer<QWidget> tab
             movies->clearSelection();
 }
 
+// Deleting every file of a show, as one batch marked as a series.
+using SeriesFileDeletion =
+    std::function<QCoro::Task<std::optional<DeleteFilesResult>>(QList<LibrarySelectionItem>, QString entry)>;
+
 // The show card's and show page's "Remove or delete": the whole series leaves
 // the library, kept out of scans by its own folder when it has one, or every
 // episode file is deleted.
-QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWidget> tab, QString shownName,
-                                   QList<db::LibraryEpisode> rows)
+QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesFileDeletion deleteSeries,
+                                   QPointer<QWidget> tab, QString shownName, QList<db::LibraryEpisode> rows)
 {
     const int count = int(rows.size());
     QStringList paths;
@@ -127,10 +132,14 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWi
     if (answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles) {
         std::optional<DeleteFilesResult> result;
         try {
-            if (!services.deleteFiles)
-                throw PelError(QStringLiteral("Deleting files is not available yet"));
-            const QString title = QStringLiteral("Deleting the files of ") + shownName;
-            result = co_await services.deleteFiles(items, *entry, title);
+            if (deleteSeries) {
+                result = co_await deleteSeries(items, *entry);
+            } else {
+                if (!services.deleteFiles)
+                    throw PelError(QStringLiteral("Deleting files is not available yet"));
+                const QString title = QStringLiteral("Deleting the files of ") + shownName;
+                result = co_await services.deleteFiles(items, *entry, title);
+            }
         } catch (const std::exception& error) {
             if (tab)
                 postAppNotice(tab.data(), QStringLiteral("The files could not all be deleted"),
@@ -195,8 +204,8 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWi
                                         QStringLiteral("Episode"), removed ? removed->removed : 0);
 }
 
-QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> tab, QStringList keys,
-                             QList<db::LibraryEpisode> rows)
+QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, SeriesFileDeletion deleteSeries, QPointer<QWidget> tab,
+                             QStringList keys, QList<db::LibraryEpisode> rows)
 {
     if (rows.isEmpty())
         co_return;
@@ -205,7 +214,7 @@ QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> 
         QString name = keys.value(0);
         if (const auto* shows = qobject_cast<const views::TvShowsTab*>(tab.data()))
             name = shows->showDisplayName(name);
-        co_await removeOrDeleteSeries(services, tab, name, rows);
+        co_await removeOrDeleteSeries(services, deleteSeries, tab, name, rows);
         co_return;
     }
     const QList<LibrarySelectionItem> items{LibrarySelectionItem{rows.first().id, LibraryRemovalTable::episode}};
@@ -1132,8 +1141,15 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         actions.fixMatch = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
             walkFixes(services, tab, views::fixMatchSubjectsForShows(keys, rows));
         };
-    actions.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
-        removeEpisodes(removal, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
+    SeriesFileDeletion deleteSeries;
+    if (services.deletion.database) {
+        const LibraryFileDeletionServices deletion = services.deletion;
+        deleteSeries = [deletion](QList<LibrarySelectionItem> items, QString entry) {
+            return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
+        };
+    }
+    actions.removeOrDelete = [removal, deleteSeries](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+        removeEpisodes(removal, deleteSeries, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };
     actions.removeSelected = [removal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
         removeSelectedEpisodes(removal, QPointer<QWidget>(tab), std::move(rows));
