@@ -82,15 +82,20 @@ QCoro::Task<> removeFilms(RemoveOrDeleteServices services, QPointer<QWidget> tab
             movies->clearSelection();
 }
 
-// Deleting every file of a show, as one batch marked as a series.
-using SeriesFileDeletion =
-    std::function<QCoro::Task<std::optional<DeleteFilesResult>>(QList<LibrarySelectionItem>, QString entry)>;
+// What a whole series' removal or deletion uses besides the shared removal:
+// deleting its files as one batch marked as a series, and its audit entries
+// written together.
+struct SeriesActions {
+    std::function<QCoro::Task<std::optional<DeleteFilesResult>>(QList<LibrarySelectionItem>, QString entry)>
+        deleteFiles;
+    std::function<QCoro::Task<>(QList<SeriesAuditEntry>)> auditAll;
+};
 
 // The show card's and show page's "Remove or delete": the whole series leaves
 // the library, kept out of scans by its own folder when it has one, or every
 // episode file is deleted.
-QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesFileDeletion deleteSeries,
-                                   QPointer<QWidget> tab, QString shownName, QList<db::LibraryEpisode> rows)
+QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesActions series, QPointer<QWidget> tab,
+                                   QString shownName, QList<db::LibraryEpisode> rows)
 {
     const int count = int(rows.size());
     QStringList paths;
@@ -132,8 +137,8 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesFileDe
     if (answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles) {
         std::optional<DeleteFilesResult> result;
         try {
-            if (deleteSeries) {
-                result = co_await deleteSeries(items, *entry);
+            if (series.deleteFiles) {
+                result = co_await series.deleteFiles(items, *entry);
             } else {
                 if (!services.deleteFiles)
                     throw PelError(QStringLiteral("Deleting files is not available yet"));
@@ -181,6 +186,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesFileDe
     removal.preferences = services.preferences;
     removal.checkPromptedPin = services.checkPromptedPin;
     removal.audit = services.audit;
+    removal.auditAll = series.auditAll;
     removal.refreshStatsCache = services.refreshStatsCache;
     std::optional<SeriesRemoved> removed;
     try {
@@ -204,7 +210,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesFileDe
                                         QStringLiteral("Episode"), removed ? removed->removed : 0);
 }
 
-QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, SeriesFileDeletion deleteSeries, QPointer<QWidget> tab,
+QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, SeriesActions series, QPointer<QWidget> tab,
                              QStringList keys, QList<db::LibraryEpisode> rows)
 {
     if (rows.isEmpty())
@@ -214,7 +220,7 @@ QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, SeriesFileDeletion
         QString name = keys.value(0);
         if (const auto* shows = qobject_cast<const views::TvShowsTab*>(tab.data()))
             name = shows->showDisplayName(name);
-        co_await removeOrDeleteSeries(services, deleteSeries, tab, name, rows);
+        co_await removeOrDeleteSeries(services, series, tab, name, rows);
         co_return;
     }
     const QList<LibrarySelectionItem> items{LibrarySelectionItem{rows.first().id, LibraryRemovalTable::episode}};
@@ -1141,15 +1147,16 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         actions.fixMatch = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
             walkFixes(services, tab, views::fixMatchSubjectsForShows(keys, rows));
         };
-    SeriesFileDeletion deleteSeries;
+    SeriesActions series;
     if (services.deletion.database) {
         const LibraryFileDeletionServices deletion = services.deletion;
-        deleteSeries = [deletion](QList<LibrarySelectionItem> items, QString entry) {
+        series.deleteFiles = [deletion](QList<LibrarySelectionItem> items, QString entry) {
             return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
         };
     }
-    actions.removeOrDelete = [removal, deleteSeries](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
-        removeEpisodes(removal, deleteSeries, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
+    series.auditAll = services.auditSeries;
+    actions.removeOrDelete = [removal, series](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+        removeEpisodes(removal, series, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };
     actions.removeSelected = [removal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
         removeSelectedEpisodes(removal, QPointer<QWidget>(tab), std::move(rows));

@@ -552,6 +552,11 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
         co_return QString();
     };
     s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
+    QList<int> auditedTogether;
+    s.auditSeries = [&auditedTogether](QList<SeriesAuditEntry> entries) -> QCoro::Task<> {
+        auditedTogether << int(entries.size());
+        co_return;
+    };
     views::LibraryTabLinks links;
     links.shows = app::showActionSlots(s);
     views::TvShowsTab tab(links);
@@ -566,6 +571,7 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
     ASSERT_NE(remove, nullptr);
     QTest::mouseClick(remove, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tab.openShowKey(), 5000);
+    EXPECT_EQ(auditedTogether, QList<int>{3}) << "the three audit entries in one write";
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].noun, QStringLiteral("series"));
     EXPECT_EQ(asked[0].count, 3);
