@@ -9,6 +9,8 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/LibraryUndo.h"
+#include "security/audit/AuditLog.h"
+#include "views/library/actions/SeriesRemoval.h"
 #include "views/library/actions/ShowMerge.h"
 #include "views/library/ui/MoviesTab.h"
 
@@ -90,6 +92,7 @@ void BM_RemoveTenThousandSelectedEpisodes(benchmark::State& state)
     db::AppDatabase database(bench::scratchDatabaseConnection(dir.path(), store));
     MemoryPreferences prefs;
     double longest = 0;
+    int over16 = 0, turns = 0;
     for (auto _ : state) {
         state.PauseTiming();
         syncWait(database.runStatement(QStringLiteral("DELETE FROM library_episodes")));
@@ -104,7 +107,10 @@ void BM_RemoveTenThousandSelectedEpisodes(benchmark::State& state)
         QTimer beat;
         beat.setInterval(0);
         QObject::connect(&beat, &QTimer::timeout, [&] {
-            longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+            const double gap = double(sinceTurn.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, gap);
+            over16 += gap > 16 ? 1 : 0;
+            ++turns;
             sinceTurn.restart();
         });
         beat.start();
@@ -115,8 +121,73 @@ void BM_RemoveTenThousandSelectedEpisodes(benchmark::State& state)
         benchmark::DoNotOptimize(removed);
     }
     state.counters["busyMs"] = longest;
+    // How many turns came later than 16 ms, of how many: one or two under a
+    // loaded machine are the scheduler's, a steady number the work's.
+    state.counters["over16"] = over16;
+    state.counters["turns"] = turns;
 }
 BENCHMARK(BM_RemoveTenThousandSelectedEpisodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The same 10,000 episodes removed as the tab removes a series: the rows read
+// for their audit, removed with their Track Record entries, and one audit
+// entry each in the program's audit log.
+void BM_RemoveTenThousandEpisodesWithTheirAudit(benchmark::State& state)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    bench::MemoryKeyStore store;
+    db::AppDatabase database(bench::scratchDatabaseConnection(dir.path(), store));
+    MemoryPreferences prefs;
+    SeriesRemovalServices services;
+    services.database = &database;
+    services.preferences = &prefs;
+    // As the program writes them: the series' entries in one transaction.
+    db::AppDatabase* audited = &database;
+    services.auditAll = [audited](QList<SeriesAuditEntry> entries) -> QCoro::Task<> {
+        std::function<QCoro::Task<>(db::AppDatabase&)> write = [entries](db::AppDatabase& tx) -> QCoro::Task<> {
+            security::AuditLog log(tx);
+            for (const SeriesAuditEntry& e : entries) {
+                const std::optional<QString> target(e.target);
+                const std::optional<Json> details(e.details);
+                co_await log.record(e.operation, target, details);
+            }
+        };
+        co_await audited->transaction(std::move(write));
+    };
+    double longest = 0;
+    int removed = 0, over16 = 0, turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        syncWait(database.runStatement(QStringLiteral("DELETE FROM library_episodes")));
+        insertEpisodes(database, QStringLiteral("Show"), 10000, true);
+        const db::QueryResult ids = syncWait(database.select(QStringLiteral("SELECT id FROM library_episodes")));
+        QList<qint64> selection;
+        for (const db::Values& row : ids.rows)
+            selection << row[0].integer();
+        state.ResumeTiming();
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const double gap = double(sinceTurn.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, gap);
+            over16 += gap > 16 ? 1 : 0;
+            ++turns;
+            sinceTurn.restart();
+        });
+        beat.start();
+        const std::optional<SeriesRemoved> done =
+            syncWait(removeSeriesFromLibrary(services, selection, QString(), false));
+        beat.stop();
+        removed = done ? done->removed : -1;
+    }
+    state.counters["episodes"] = removed;
+    state.counters["busyMs"] = longest;
+    state.counters["over16"] = over16;
+    state.counters["turns"] = turns;
+}
+BENCHMARK(BM_RemoveTenThousandEpisodesWithTheirAudit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

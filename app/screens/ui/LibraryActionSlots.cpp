@@ -54,12 +54,13 @@ struct LastRemoval {
 };
 
 QCoro::Task<std::optional<DeleteFilesResult>> deleteSelectedFiles(LibraryFileDeletionServices services,
-                                                                  QList<LibrarySelectionItem> selection, QString entry)
+                                                                  QList<LibrarySelectionItem> selection, QString entry,
+                                                                  QString batch = QStringLiteral("selection"))
 {
     QList<LibraryFileItem> items;
     for (const LibrarySelectionItem& s : std::as_const(selection))
         items << LibraryFileItem{s.id, s.kind};
-    const std::optional<LibraryFileDeletion> done = co_await deleteLibraryFiles(services, items, entry);
+    const std::optional<LibraryFileDeletion> done = co_await deleteLibraryFiles(services, items, entry, batch);
     if (!done)
         co_return std::nullopt;
     co_return DeleteFilesResult{done->deleted, done->failures};
@@ -81,11 +82,20 @@ QCoro::Task<> removeFilms(RemoveOrDeleteServices services, QPointer<QWidget> tab
             movies->clearSelection();
 }
 
+// What a whole series' removal or deletion uses besides the shared removal:
+// deleting its files as one batch marked as a series, and its audit entries
+// written together.
+struct SeriesActions {
+    std::function<QCoro::Task<std::optional<DeleteFilesResult>>(QList<LibrarySelectionItem>, QString entry)>
+        deleteFiles;
+    std::function<QCoro::Task<>(QList<SeriesAuditEntry>)> auditAll;
+};
+
 // The show card's and show page's "Remove or delete": the whole series leaves
 // the library, kept out of scans by its own folder when it has one, or every
 // episode file is deleted.
-QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWidget> tab, QString shownName,
-                                   QList<db::LibraryEpisode> rows)
+QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesActions series, QPointer<QWidget> tab,
+                                   QString shownName, QList<db::LibraryEpisode> rows)
 {
     const int count = int(rows.size());
     QStringList paths;
@@ -127,10 +137,14 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWi
     if (answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles) {
         std::optional<DeleteFilesResult> result;
         try {
-            if (!services.deleteFiles)
-                throw PelError(QStringLiteral("Deleting files is not available yet"));
-            const QString title = QStringLiteral("Deleting the files of ") + shownName;
-            result = co_await services.deleteFiles(items, *entry, title);
+            if (series.deleteFiles) {
+                result = co_await series.deleteFiles(items, *entry);
+            } else {
+                if (!services.deleteFiles)
+                    throw PelError(QStringLiteral("Deleting files is not available yet"));
+                const QString title = QStringLiteral("Deleting the files of ") + shownName;
+                result = co_await services.deleteFiles(items, *entry, title);
+            }
         } catch (const std::exception& error) {
             if (tab)
                 postAppNotice(tab.data(), QStringLiteral("The files could not all be deleted"),
@@ -172,6 +186,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWi
     removal.preferences = services.preferences;
     removal.checkPromptedPin = services.checkPromptedPin;
     removal.audit = services.audit;
+    removal.auditAll = series.auditAll;
     removal.refreshStatsCache = services.refreshStatsCache;
     std::optional<SeriesRemoved> removed;
     try {
@@ -195,8 +210,8 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, QPointer<QWi
                                         QStringLiteral("Episode"), removed ? removed->removed : 0);
 }
 
-QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> tab, QStringList keys,
-                             QList<db::LibraryEpisode> rows)
+QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, SeriesActions series, QPointer<QWidget> tab,
+                             QStringList keys, QList<db::LibraryEpisode> rows)
 {
     if (rows.isEmpty())
         co_return;
@@ -205,7 +220,7 @@ QCoro::Task<> removeEpisodes(RemoveOrDeleteServices services, QPointer<QWidget> 
         QString name = keys.value(0);
         if (const auto* shows = qobject_cast<const views::TvShowsTab*>(tab.data()))
             name = shows->showDisplayName(name);
-        co_await removeOrDeleteSeries(services, tab, name, rows);
+        co_await removeOrDeleteSeries(services, series, tab, name, rows);
         co_return;
     }
     const QList<LibrarySelectionItem> items{LibrarySelectionItem{rows.first().id, LibraryRemovalTable::episode}};
@@ -1132,8 +1147,16 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         actions.fixMatch = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
             walkFixes(services, tab, views::fixMatchSubjectsForShows(keys, rows));
         };
-    actions.removeOrDelete = [removal](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
-        removeEpisodes(removal, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
+    SeriesActions series;
+    if (services.deletion.database) {
+        const LibraryFileDeletionServices deletion = services.deletion;
+        series.deleteFiles = [deletion](QList<LibrarySelectionItem> items, QString entry) {
+            return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
+        };
+    }
+    series.auditAll = services.auditSeries;
+    actions.removeOrDelete = [removal, series](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+        removeEpisodes(removal, series, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };
     actions.removeSelected = [removal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
         removeSelectedEpisodes(removal, QPointer<QWidget>(tab), std::move(rows));

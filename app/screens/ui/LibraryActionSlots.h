@@ -11,6 +11,7 @@
 #include "views/library/actions/LibraryFileDeletion.h"
 #include "views/library/actions/PlaylistEntries.h"
 #include "views/library/actions/Reclassify.h"
+#include "views/library/actions/SeriesRemoval.h"
 #include "views/library/actions/ShowMerge.h"
 #include "views/library/actions/TitleOverrideService.h"
 #include "views/library/ui/LibraryUpkeep.h"
@@ -66,6 +67,9 @@ struct LibraryActionServices {
     // Deleting files through the trash; without a database removal's own
     // answer stands ("not available").
     LibraryFileDeletionServices deletion;
+    // The audit entries of a whole series' removal, written together; none:
+    // one by one through the removal's audit.
+    std::function<QCoro::Task<>(QList<SeriesAuditEntry>)> auditSeries;
     // Adding to playlists; without it "Add to playlist" is not offered.
     db::AppDatabase* playlists = nullptr;
     // Which playlist; none: the "Add to playlist" dialog.

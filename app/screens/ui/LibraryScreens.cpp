@@ -136,6 +136,20 @@ std::function<void(QWidget*)> restoreStarter(CompositionRoot& root, OpenDatabase
 
 namespace {
 
+// A series' audit entries in one transaction: one commit, not one per episode.
+QCoro::Task<> recordAuditTogether(std::shared_ptr<db::AppDatabase> database, QList<SeriesAuditEntry> entries)
+{
+    std::function<QCoro::Task<>(db::AppDatabase&)> write = [entries](db::AppDatabase& tx) -> QCoro::Task<> {
+        security::AuditLog log(tx);
+        for (const SeriesAuditEntry& e : entries) {
+            const std::optional<QString> target(e.target);
+            const std::optional<Json> details(e.details);
+            co_await log.record(e.operation, target, details);
+        }
+    };
+    co_await database->transaction(std::move(write));
+}
+
 // The unreadable files page deletes through the library tabs' one deletion.
 QCoro::Task<std::optional<UnreadableDeletion>> deleteUnreadableFiles(LibraryFileDeletionServices services,
                                                                      QList<UnreadableFile> files, QString credential)
@@ -535,6 +549,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.removal.refreshStatsCache = [stats] { return stats->refreshStatsCache(); };
     actions.removal.audit = [database](QString operation, QString target, Json details) {
         return security::recordAuditGuarded(database, operation, target, details);
+    };
+    actions.auditSeries = [database](QList<SeriesAuditEntry> entries) {
+        return recordAuditTogether(database, std::move(entries));
     };
     TrackRecord* record = &open.naming().trackRecord();
     actions.notice.undo = [record](QSet<qint64> ids) { return record->undo(std::move(ids)); };

@@ -552,6 +552,11 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
         co_return QString();
     };
     s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
+    QList<int> auditedTogether;
+    s.auditSeries = [&auditedTogether](QList<SeriesAuditEntry> entries) -> QCoro::Task<> {
+        auditedTogether << int(entries.size());
+        co_return;
+    };
     views::LibraryTabLinks links;
     links.shows = app::showActionSlots(s);
     views::TvShowsTab tab(links);
@@ -566,6 +571,7 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
     ASSERT_NE(remove, nullptr);
     QTest::mouseClick(remove, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tab.openShowKey(), 5000);
+    EXPECT_EQ(auditedTogether, QList<int>{3}) << "the three audit entries in one write";
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].noun, QStringLiteral("series"));
     EXPECT_EQ(asked[0].count, 3);
@@ -578,6 +584,63 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
     EXPECT_TRUE(preferences.getString(QStringLiteral("vtb_scan_exclusion_entries"))
                     .value_or(QString())
                     .contains(QStringLiteral("/tv/Show/")));
+}
+
+TEST(LibraryActionSlots, DeletingTheWholeSeriesMovesItsFilesToTheTrashAsOneSeriesBatch)
+{
+    dbtest::StartupDatabase database;
+    MemoryPreferences preferences;
+    test::TempDir lib;
+    db::LibraryRoot root;
+    root.path = lib.path();
+    root.type = QStringLiteral("TV");
+    syncWait(database->upsertLibraryRoot(root));
+    for (int i = 1; i <= 2; ++i) {
+        const QString path = lib.path() + QStringLiteral("/Show/Season 1/Show.S01E0%1.mkv").arg(i);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+        f.close();
+        db::LibraryEpisode e = dbtest::libraryEpisode(path);
+        e.showName = QStringLiteral("Show");
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    QList<Json> audited;
+    app::LibraryActionServices s;
+    s.removal.database = database.database.get();
+    s.removal.preferences = &preferences;
+    s.removal.ask = [](QWidget*, RemoveOrDeleteRequest) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
+        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+    };
+    s.deletion.database = database.database.get();
+    s.deletion.preferences = &preferences;
+    s.deletion.audit = [&audited](QString, QString, Json details) -> QCoro::Task<> {
+        audited << details;
+        co_return;
+    };
+    views::LibraryTabLinks links;
+    links.shows = app::showActionSlots(s);
+    views::TvShowsTab tab(links);
+    tab.show();
+    tab.setEpisodes(syncWait(database->allLibraryEpisodes()));
+    tab.openShow(QStringLiteral("Show"));
+    ASSERT_TRUE(tab.openShowKey());
+    QPushButton* remove = nullptr;
+    for (QPushButton* b : tab.showPage()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Remove or delete"))
+            remove = b;
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.openShowKey(), 5000);
+    EXPECT_EQ(titles(&tab), QStringList{QStringLiteral("2 files moved to the trash")});
+    EXPECT_TRUE(syncWait(database->allLibraryEpisodes()).isEmpty());
+    ASSERT_EQ(audited.size(), 2);
+    for (const Json& d : audited)
+        EXPECT_EQ(d.value("batch", ""), "series");
+    const QList<TrackRecordEntry> entries = syncWait(database->selectRecords<TrackRecordEntry>());
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0].batchId && entries[1].batchId == entries[0].batchId) << "one batch in Track Record";
 }
 
 TEST(LibraryActionSlots, OrganizeOfFilmsAndShowsOpensTheOrganisePage)

@@ -22,7 +22,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace library_delete_kill_test {
@@ -64,6 +66,32 @@ struct World {
         row.tmdbId = 42;
         row.matchStatus = QStringLiteral("Matched");
         return syncWait(database->upsertLibraryMovie(row));
+    }
+
+    // A show of three episodes, each file with bytes of its own.
+    QList<qint64> layOutSeries()
+    {
+        db::LibraryRoot r;
+        r.path = lib;
+        r.type = QStringLiteral("TV");
+        syncWait(database->upsertLibraryRoot(r));
+        QList<qint64> ids;
+        for (int i = 1; i <= 3; ++i) {
+            const QString path = lib + QStringLiteral("/Show/Season 1/Show.S01E0%1.mkv").arg(i);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray("episode ") + QByteArray::number(i));
+            f.close();
+            db::LibraryEpisode e = dbtest::libraryEpisode(path);
+            e.showName = QStringLiteral("Show");
+            e.seriesTvdbId = 7;
+            e.season = 1;
+            e.episode = i;
+            e.matchStatus = QStringLiteral("Matched");
+            ids << syncWait(database->upsertLibraryEpisode(e));
+        }
+        return ids;
     }
 
     QMap<QString, QByteArray> disk() const
@@ -158,6 +186,92 @@ TEST(LibraryDeleteKill, KilledAtEachStepTheFileIsInOnePlaceAndTheTrashPutsItBack
         const QList<db::LibraryMovie> films = syncWait(w.database->allLibraryMovies());
         ASSERT_EQ(films.size(), 1) << "one row, never two";
         EXPECT_EQ(films[0].tmdbId, 42) << "with its match";
+    }
+}
+
+const char* kSeriesVar = "PEL_SERIES_DELETE_KILL_STEP";
+
+// Deletes the show's files as a series and dies at "<step> <n>", n counting the files from 1.
+TEST(SeriesDeleteKill, Child)
+{
+    const QByteArray root = qgetenv(kRootVar);
+    if (root.isEmpty() || qgetenv(kSeriesVar).isEmpty())
+        GTEST_SKIP() << "runs as a child process only";
+    const QString step = QString::fromUtf8(qgetenv(kSeriesVar));
+    World w(QString::fromUtf8(root));
+    LibraryFileDeletionServices s = w.services();
+    auto seen = std::make_shared<QHash<QString, int>>();
+    s.stepHook = [step, seen](const QString& at, qint64) {
+        if (at + u' ' + QString::number(++(*seen)[at]) == step)
+            ::kill(::getpid(), SIGKILL);
+    };
+    QList<LibraryFileItem> items;
+    for (const db::LibraryEpisode& e : syncWait(w.database->selectRecords<db::LibraryEpisode>()))
+        items << LibraryFileItem{e.id, LibraryRemovalTable::episode};
+    syncWait(deleteLibraryFiles(s, items, QString(), QStringLiteral("series")));
+    if (step != QLatin1String("end"))
+        FAIL() << "the delete went past " << step.toStdString();
+}
+
+TEST(SeriesDeleteKill, KilledAtEachFileEveryFileIsInOnePlaceAndTheTrashPutsTheShowBack)
+{
+    const QStringList steps{QStringLiteral("trashed 1"), QStringLiteral("row removed 1"), QStringLiteral("trashed 2"),
+                            QStringLiteral("row removed 3"), QStringLiteral("end")};
+    for (const QString& step : steps) {
+        SCOPED_TRACE(step.toStdString());
+        test::TempDir dir;
+        QMap<QString, QByteArray> before;
+        {
+            World w(dir.path());
+            w.layOutSeries();
+            before = w.disk();
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kRootVar), dir.path());
+        env.insert(QString::fromLatin1(kSeriesVar), step);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SeriesDeleteKill.Child")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        if (step == QLatin1String("end"))
+            ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        else
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        World w(dir.path());
+        const QMap<QString, QByteArray> after = w.disk();
+        // Every file's bytes once: where they were, or in the trash.
+        QList<QByteArray> bytes = after.values(), wanted = before.values();
+        std::sort(bytes.begin(), bytes.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(bytes, wanted);
+        // Each trashed file has its entry, all of one batch; a row stays only
+        // for a file whose row had not gone yet.
+        const QList<TrackRecordEntry> entries = syncWait(w.database->selectRecords<TrackRecordEntry>());
+        const QList<TrashEntry> trashed = TrashService::listEntries({w.lib});
+        ASSERT_EQ(entries.size(), trashed.size());
+        QSet<QString> batches;
+        for (const TrackRecordEntry& e : entries) {
+            EXPECT_EQ(e.changeType, change_type::trash);
+            EXPECT_TRUE(after.contains(e.targetPath.mid(w.lib.size() + 1))) << e.targetPath.toStdString();
+            batches.insert(e.batchId.value_or(QString()));
+        }
+        EXPECT_LE(batches.size(), 1);
+        EXPECT_FALSE(batches.contains(QString())) << "the entries carry the run's batch";
+        const QList<db::LibraryEpisode> rows = syncWait(w.database->selectRecords<db::LibraryEpisode>());
+        for (const db::LibraryEpisode& r : rows)
+            EXPECT_TRUE(after.contains(r.filePath.mid(w.lib.size() + 1)) ||
+                        (step.startsWith(QLatin1String("trashed")) && r.episode == step.section(u' ', 1).toInt()))
+                << "a row whose file went is only the one killed before its row went: " << r.filePath.toStdString();
+
+        // Putting back every trashed file gives the show back, one row per file, with its match.
+        for (const TrashEntry& t : trashed)
+            EXPECT_TRUE(syncWait(TrashService::restore(t, w.database.get())));
+        EXPECT_EQ(w.disk(), before);
+        const QList<db::LibraryEpisode> back = syncWait(w.database->selectRecords<db::LibraryEpisode>());
+        ASSERT_EQ(back.size(), 3) << "one row per file, never two";
+        for (const db::LibraryEpisode& r : back)
+            EXPECT_EQ(r.seriesTvdbId, std::optional<qint64>(7));
     }
 }
 

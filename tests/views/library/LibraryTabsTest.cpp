@@ -1086,6 +1086,20 @@ TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
     EXPECT_EQ(shows.currentPage(), shows.listPage());
 }
 
+TEST_F(TabsFixture, AShowCardNamesAFolderCalledOtherwiseWithTheWholeFolderAsItsTip)
+{
+    TvShowsTab shows({});
+    shows.resize(1000, 700);
+    shows.show();
+    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Beta", 1, 1)};
+    rows[0].filePath = QStringLiteral("/lib/TV/The.Alpha.Files/Season 1/Specials/") + rows[0].fileName;
+    rows[1].seriesTvdbId = 9;
+    shows.setEpisodes(rows);
+    ASSERT_EQ(shows.showModel()->index(0, 0).data().toString(), QStringLiteral("Alpha"));
+    EXPECT_EQ(spotTips(shows.showCards(), 0), QStringList{"/lib/TV/The.Alpha.Files"});
+    EXPECT_EQ(spotTips(shows.showCards(), 1), QStringList()) << "a folder called like its show has no hint";
+}
+
 TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
 {
     VestibraStorageScreen screen({});

@@ -6,7 +6,11 @@
 #include "views/library/ui/TvShowsTab.h"
 
 #include "library/metadata/MissingEpisodes.h"
+#include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
+#include "tests/support/TestSupport.h"
+#include "views/library/ui/ItemDetailsPane.h"
+#include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/LibraryUpkeep.h"
 
 #include <QMenu>
@@ -214,6 +218,71 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
             shot(&offline, QStringLiteral("fetch_missing_offline"), frame);
         }
     });
+}
+
+// A show page whose series and episode are in the metadata cache: the
+// description under the counts and the episode's name, text and dates.
+TEST(RenderShots, ShowPageAndEpisodeWithTheCachedDescriptions)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    Q_UNUSED(dir);
+    dbtest::StartupDatabase database;
+    db::CachedSeriesRow series;
+    series.tvdbId = 7;
+    series.name = QStringLiteral("Lost");
+    series.overview = QStringLiteral(
+        "After their plane crashes on a remote island, the survivors find that the island is not as empty as it "
+        "looks. Old hatches, older radio calls and a smoke that moves on its own keep them from waiting quietly for "
+        "a rescue, and each of them carries a past that the island seems to know about. Six seasons follow them "
+        "there and back again.");
+    syncWait(database->upsertCachedSeries(series));
+    db::CachedEpisode cached;
+    cached.seriesTvdbId = 7;
+    cached.season = 1;
+    cached.episode = 2;
+    cached.name = QStringLiteral("Pilot (Part 2)");
+    cached.overview = QStringLiteral("The survivors split up: some climb to send a signal, some stay by the wreck.");
+    cached.firstAired = QStringLiteral("2004-09-29");
+    cached.runtime = 43;
+    syncWait(database->replaceCachedEpisodes(7, {cached}));
+    for (int n = 1; n <= 3; ++n) {
+        db::LibraryEpisode e =
+            dbtest::libraryEpisode(QStringLiteral("/media/tv/Lost/Season 1/Lost.S01E0%1.mkv").arg(n));
+        e.showName = QStringLiteral("Lost");
+        e.seriesTvdbId = 7;
+        e.season = 1;
+        e.episode = n;
+        e.matchStatus = QStringLiteral("Matched");
+        e.resolution = QStringLiteral("1080p");
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        LibraryTabLinks links = linksWithFacts();
+        links.database = &*database;
+        TvShowsTab tab(links);
+        tab.setAutoFillBackground(true);
+        tab.resize(frame.size);
+        tab.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab.showModel()->rowCount() == 1; }, 5000));
+        tab.openShow(tab.showModel()->show(0).key);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto* overview = tab.showPage()->findChild<QWidget*>(QStringLiteral("tv-show-overview"));
+                return overview && overview->isVisible();
+            },
+            5000));
+        shot(&tab, QStringLiteral("tv_show_page_described"), frame);
+        for (const db::LibraryEpisode& e : tab.episodes())
+            if (e.episode == 2)
+                tab.openEpisode(e.id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tab.detailsPane()->details().description.has_value(); }, 5000));
+        shot(&tab, QStringLiteral("tv_episode_described"), frame);
+    });
+    for (int i = 0; i < 5; ++i) {
+        syncWait(database->select(QStringLiteral("SELECT 1")));
+        test::drainPendingWork();
+    }
 }
 
 }  // namespace

@@ -151,4 +151,34 @@ TEST(SeriesRemoval, ARefusedPinChangesNothingAndUndoBringsTheSeriesBack)
     EXPECT_EQ(back[0].seriesTvdbId, 12) << "the match comes back with the row";
 }
 
+TEST(SeriesRemoval, TheAuditEntriesGoTogetherWhenTheyCanAndAFailedWriteRemovesAllTheSame)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing audit" : "audit");
+        SeriesWorld w;
+        const QString a = w.library + QStringLiteral("/tv/Lost/a.mkv");
+        const QString b = w.library + QStringLiteral("/tv/Lost/b.mkv");
+        const QList<qint64> ids{w.episode(a, QStringLiteral("Lost")), w.episode(b, QStringLiteral("Lost"))};
+        auto together = std::make_shared<QList<QList<SeriesAuditEntry>>>();
+        SeriesRemovalServices services = w.services();
+        services.auditAll = [together, fails](QList<SeriesAuditEntry> entries) -> QCoro::Task<> {
+            together->append(entries);
+            if (fails)
+                throw std::runtime_error("disk full");
+            co_return;
+        };
+        const std::optional<SeriesRemoved> done = syncWait(removeSeriesFromLibrary(services, ids, QString(), false));
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->removed, 2);
+        EXPECT_EQ(w.episodeRows(), 0);
+        EXPECT_TRUE(w.audits.isEmpty()) << "not once more, one by one";
+        ASSERT_EQ(together->size(), 1);
+        ASSERT_EQ(together->at(0).size(), 2);
+        EXPECT_EQ(together->at(0)[0].operation, QStringLiteral("delete"));
+        EXPECT_EQ(together->at(0)[0].target, a);
+        EXPECT_EQ(together->at(0)[1].details.value("batch", ""), "series");
+        EXPECT_EQ(w.refreshed, 1);
+    }
+}
+
 }  // namespace

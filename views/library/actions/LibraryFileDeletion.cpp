@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/actions/LibraryFileDeletion.h"
 
+#include "core/fs/OperationId.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
@@ -59,12 +60,14 @@ QCoro::Task<std::optional<RowSnapshot>> readRow(db::AppDatabase& database, Libra
     co_return out;
 }
 
-Json auditDetails(LibraryRemovalTable kind, const RowSnapshot& row, const std::optional<QString>& outcome)
+Json auditDetails(LibraryRemovalTable kind, const RowSnapshot& row, const QString& batch,
+                  const std::optional<QString>& outcome)
 {
     Json d = Json::object();
     const bool movie = kind == LibraryRemovalTable::movie;
     d["type"] = movie ? "movie" : "episode";
     d[movie ? "title" : "showName"] = row.name.isEmpty() ? Json(nullptr) : Json(toJsonString(row.name));
+    d["batch"] = toJsonString(batch);
     d["source"] = "Vestibra";
     d["trashPath"] = outcome && *outcome != row.path ? Json(toJsonString(*outcome)) : Json(nullptr);
     return d;
@@ -75,7 +78,8 @@ Json auditDetails(LibraryRemovalTable kind, const RowSnapshot& row, const std::o
 using namespace library_file_deletion;
 
 QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDeletionServices services,
-                                                                   QList<LibraryFileItem> items, QString entry)
+                                                                   QList<LibraryFileItem> items, QString entry,
+                                                                   QString batch)
 {
     if (services.checkPromptedPin) {
         const bool accepted = co_await services.checkPromptedPin(entry);
@@ -88,6 +92,8 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
         co_return result;
     }
     db::AppDatabase& database = *services.database;
+    // One batch, so the Track Record shows the run as one change.
+    const QString batchId = newOperationId();
     for (const LibraryFileItem& item : std::as_const(items)) {
         std::optional<RowSnapshot> row;
         try {
@@ -106,6 +112,7 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
             TrashMoveOptions options;
             options.details["libraryRow"] = row->saved;
             options.itemId = item.id;
+            options.batchId = batchId;
             options.source = QStringLiteral("Vestibra");
             outcome = co_await TrashService::trashFile(database, *services.preferences, row->path, options);
         } catch (const TrashMoveFailure& failure) {
@@ -133,7 +140,7 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
         if (services.stepHook)
             services.stepHook(QStringLiteral("row removed"), item.id);
         ++result.deleted;
-        const Json details = auditDetails(item.kind, *row, outcome);
+        const Json details = auditDetails(item.kind, *row, batch, outcome);
         if (services.audit)
             co_await services.audit(QStringLiteral("delete"), row->path, details);
         else

@@ -42,8 +42,11 @@ struct LibraryFileDeletion {
     QStringList failures;  // one line per file that stayed
 };
 
-// None when the PIN or password is refused; nothing changes then.
+// None when the PIN or password is refused; nothing changes then. The files
+// of one call share a Track Record batch, and their audit entries name what
+// was deleted as a whole: "selection", or "series" for a show's files.
 QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDeletionServices services,
-                                                                   QList<LibraryFileItem> items, QString entry);
+                                                                   QList<LibraryFileItem> items, QString entry,
+                                                                   QString batch = QStringLiteral("selection"));
 
 }  // namespace pel

@@ -83,20 +83,31 @@ QCoro::Task<std::optional<SeriesRemoved>> removeSeriesFromLibrary(SeriesRemovalS
     done.entryIds = co_await removeFromLibrary(*services.database, *services.preferences, LibraryRemovalTable::episode,
                                                episodeIds, eachFile, folder);
     done.removed = int(rows.size());
+    QList<SeriesAuditEntry> entries;
     for (const db::LibraryEpisode& r : std::as_const(rows)) {
         Json details = Json::object();
         details["type"] = "episode";
         details["showName"] = r.showName ? Json(r.showName->toStdString()) : Json(nullptr);
         details["source"] = "Vestibra";
         details["batch"] = "series";
+        entries.push_back(SeriesAuditEntry{QStringLiteral("delete"), r.filePath, details});
+    }
+    if (services.auditAll) {
+        try {
+            co_await services.auditAll(entries);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entries not written: ") + errorText(error));
+        }
+        entries.clear();
+    }
+    for (const SeriesAuditEntry& e : std::as_const(entries)) {
         if (!services.audit) {
             logLine(QStringLiteral("Remove series"), QStringLiteral("audit log is not installed; delete of ") +
-                                                         r.filePath + QStringLiteral(" not written"));
+                                                         e.target + QStringLiteral(" not written"));
             continue;
         }
         try {
-            const QString operation = QStringLiteral("delete");
-            co_await services.audit(operation, r.filePath, details);
+            co_await services.audit(e.operation, e.target, e.details);
         } catch (const std::exception& error) {
             logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entry not written: ") + errorText(error));
         }

@@ -28,12 +28,22 @@ class AppDatabase;
 // holds, a library root.
 QCoro::Task<std::optional<QString>> seriesOwnFolder(db::AppDatabase& database, QStringList paths);
 
+// One audit entry of a removal.
+struct SeriesAuditEntry {
+    QString operation;
+    QString target;
+    Json details;
+};
+
 struct SeriesRemovalServices {
     db::AppDatabase* database = nullptr;
     PreferencesAccess* preferences = nullptr;
     std::function<QCoro::Task<bool>(QString entry)> checkPromptedPin;                     // none: no lock
     std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;  // none: logged
-    std::function<QCoro::Task<>()> refreshStatsCache;                                     // none: not refreshed
+    // Writes a removal's entries together, so a series of thousands is not
+    // thousands of writes; none: `audit` once per entry.
+    std::function<QCoro::Task<>(QList<SeriesAuditEntry>)> auditAll;
+    std::function<QCoro::Task<>()> refreshStatsCache;  // none: not refreshed
 };
 
 struct SeriesRemoved {

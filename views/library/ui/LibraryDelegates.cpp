@@ -8,11 +8,11 @@
 #include "views/library/FilmCardRules.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
+#include "views/library/ShowLookups.h"
 #include "views/library/ui/LibraryModels.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -741,14 +741,17 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
     y += 2 * tm.lineSpacing() + 2;
     if (!s.rows.isEmpty()) {
         const db::LibraryEpisode* first = s.rows.first();
-        const QString folder = QFileInfo(showFolderOf(first->displayPath.value_or(first->filePath))).fileName();
+        const QString path = first->displayPath.value_or(first->filePath);
+        const QString folder = showFolderLabel(path);
         if (folderHintDiffers(folder, s.name)) {
             QFont italic = sized(o.font, 8);
             italic.setItalic(true);
             p->setFont(italic);
             p->setPen(muted());
-            p->drawText(QRect(inner.left(), y, inner.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+            const QRect hint(inner.left(), y, inner.width(), 16);
+            p->drawText(hint, Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(italic).elidedText(folder, Qt::ElideRight, inner.width()));
+            addSpot(spots, hint, showFolderOf(path));
         }
     }
 }

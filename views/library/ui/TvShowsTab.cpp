@@ -3,6 +3,7 @@
 
 #include "views/library/ui/LibraryListControls.h"
 
+#include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
@@ -14,6 +15,7 @@
 #include "library/parse/ShowFolder.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
+#include "views/library/ShowLookups.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/LibraryModels.h"
@@ -111,6 +113,11 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
+    m_lookups = new ShowPageLookups(m_links.database, this);
+    connect(m_lookups, &ShowPageLookups::arrived, this, [this] {
+        if (m_openShow)
+            rebuild();
+    });
     buildListPage();
     buildShowPage();
     m_details = new ItemDetailsPane(m_pages);
@@ -340,7 +347,9 @@ void TvShowsTab::buildShowPage()
                                   "missing\" on the Movies or TV Shows page starts it now."),
                    m_showPage);
     m_pageDescription->setWordWrap(true);
+    m_pageDescription->setObjectName(QStringLiteral("tv-show-no-description"));
     facts->addWidget(m_pageDescription);
+    m_pageFacts = facts;
     facts->addStretch(1);
     band->addLayout(facts, 1);
     column->addLayout(band);
@@ -490,6 +499,8 @@ QList<db::LibraryEpisode> TvShowsTab::rowsOfSelectedShows() const
 
 void TvShowsTab::openShow(const QString& key)
 {
+    // A page opened anew reads the cache again: a description fetched since shows.
+    m_lookups->forget();
     m_openShow = key;
     m_openEpisode.reset();
     rebuild();
@@ -775,6 +786,13 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
                        folders.size() == 1 ? QStringLiteral("folder") : QStringLiteral("folders"));
     m_folders->setToolTip(folders.join(QLatin1Char('\n')) + QStringLiteral("\n\nClick to copy"));
     m_pageCounts->setText(showPageCounts(pageRecords));
+    {
+        QList<std::optional<qint64>> ids;
+        for (int i : m_pageRows)
+            ids << std::as_const(m_rows)[i].seriesTvdbId;
+        const std::optional<qint64> tvdbId = mostCommonValue(ids);
+        showPageOverview(tvdbId ? m_lookups->overview(*tvdbId) : std::nullopt);
+    }
 
     int selectedListed = 0;
     for (int i : m_listedRows)
@@ -799,6 +817,23 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     m_fillingChoices = false;
     m_pageCount->setText(QStringLiteral("Showing %1 of %2 episodes").arg(m_listedRows.size()).arg(m_pageRows.size()));
     m_pages->setCurrentWidget(m_showPage);
+}
+
+void TvShowsTab::showPageOverview(const std::optional<QString>& overview)
+{
+    m_pageDescription->setVisible(!overview);
+    if (!overview) {
+        if (m_pageOverview)
+            m_pageOverview->hide();
+        return;
+    }
+    if (!m_pageOverview || m_pageOverview->text() != *overview) {
+        delete m_pageOverview;
+        m_pageOverview = new ElidedTextLabel(*overview, 4, m_showPage);
+        m_pageOverview->setObjectName(QStringLiteral("tv-show-overview"));
+        m_pageFacts->insertWidget(m_pageFacts->indexOf(m_pageDescription) + 1, m_pageOverview);
+    }
+    m_pageOverview->show();
 }
 
 std::optional<QString> TvShowsTab::pagePosterFile() const
@@ -891,19 +926,32 @@ void TvShowsTab::clearShowSelection()
 
 void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows)
 {
-    Q_UNUSED(showRows);
     const QString name = m_memo.displayName(*m_openShow);
+    std::optional<qint64> tvdbId = row.seriesTvdbId;
+    if (!tvdbId) {
+        QList<std::optional<qint64>> ids;
+        for (int i : showRows)
+            ids << std::as_const(m_rows)[i].seriesTvdbId;
+        tvdbId = mostCommonValue(ids);
+    }
+    std::optional<CachedEpisodeFacts> cached;
+    if (tvdbId && row.season && row.episode)
+        if (const std::optional<db::CachedEpisode> e = m_lookups->episode(*row.episode, *row.season, *tvdbId))
+            cached = CachedEpisodeFacts{e->name.value_or(QString()), e->overview.value_or(QString()),
+                                        e->firstAired.value_or(QString()), e->runtime};
     ItemDetails d;
     d.back = [this] { closeEpisode(); };
     d.backLabel = QStringLiteral("Back to ") + name;
     d.title = name;
-    d.note = episodeLine(row, std::nullopt);
+    d.note = episodeLine(row, cached);
+    if (cached && !cached->overview.trimmed().isEmpty())
+        d.description = cached->overview;
     d.summary = episodeSummaryLine(row);
     d.issues = attentionOf(row, m_facts->audioFlagged(), m_facts->shrinkable());
     d.posterFile = pagePosterFile();
     d.posterIcon = QStringLiteral("home");
     d.posterWidth = 210;
-    d.facts = episodeFacts(row, std::nullopt);
+    d.facts = episodeFacts(row, cached);
     d.filePath = row.filePath;
     d.tracks = TrackInventory::decode(row.tracksJson);
     d.actions = [this, row, key = *m_openShow](QWidget* parent) -> QWidget* {

@@ -12,10 +12,16 @@
 
 class QComboBox;
 class QPushButton;
+class QVBoxLayout;
+
+namespace pel {
+class ElidedTextLabel;
+}
 
 namespace pel::views {
 
 class CopyLine;
+class ShowPageLookups;
 class EpisodeListModel;
 class ShowListModel;
 
@@ -101,6 +107,8 @@ private:
     void showEpisodeDetails(const db::LibraryEpisode& row, const QList<int>& showRows);
     // The open show's poster file, or none.
     std::optional<QString> pagePosterFile() const;
+    // The series description of the summary band, or the muted "none yet".
+    void showPageOverview(const std::optional<QString>& overview);
 
     LibraryTabLinks m_links;
     std::shared_ptr<LibraryFileFacts> m_facts;
@@ -144,6 +152,9 @@ private:
     QLabel* m_nameClash = nullptr;
     QLabel* m_pageCounts = nullptr;
     QLabel* m_pageDescription = nullptr;
+    QVBoxLayout* m_pageFacts = nullptr;
+    ElidedTextLabel* m_pageOverview = nullptr;
+    ShowPageLookups* m_lookups = nullptr;
     QCheckBox* m_pageSelectAll = nullptr;
     QLabel* m_pageSelected = nullptr;
     QPushButton* m_collapseAll = nullptr;

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Deleting library files from the tabs: one Track Record batch per deletion,
+// and audit entries that say whether a selection or a whole series went.
+
+#include "views/library/actions/LibraryFileDeletion.h"
+
+#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "naming/track_record/TrackRecordEntry.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace pel {
+namespace {
+
+struct Audited {
+    QString operation;
+    QString target;
+    Json details;
+};
+
+TEST(LibraryFileDeletion, OneDeletionIsOneBatchAndItsAuditNamesWhatWent)
+{
+    for (const QString& batch : {QStringLiteral("series"), QStringLiteral("selection")}) {
+        SCOPED_TRACE(batch.toStdString());
+        dbtest::StartupDatabase database;
+        test::TempDir lib;
+        db::LibraryRoot root;
+        root.path = lib.path();
+        root.type = QStringLiteral("TV");
+        syncWait(database->upsertLibraryRoot(root));
+        QList<LibraryFileItem> items;
+        for (int i = 1; i <= 2; ++i) {
+            const QString path = lib.path() + QStringLiteral("/Show/Season 1/Show.S01E0%1.mkv").arg(i);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("bytes");
+            f.close();
+            db::LibraryEpisode e = dbtest::libraryEpisode(path);
+            e.showName = QStringLiteral("Show");
+            items << LibraryFileItem{syncWait(database->upsertLibraryEpisode(e)), LibraryRemovalTable::episode};
+        }
+        MemoryPreferences prefs;
+        auto audited = std::make_shared<QList<Audited>>();
+        LibraryFileDeletionServices services;
+        services.database = &*database;
+        services.preferences = &prefs;
+        services.audit = [audited](QString operation, QString target, Json details) -> QCoro::Task<> {
+            audited->append(Audited{operation, target, details});
+            co_return;
+        };
+        const std::optional<LibraryFileDeletion> done =
+            batch == QLatin1String("selection") ? syncWait(deleteLibraryFiles(services, items, QString()))
+                                                : syncWait(deleteLibraryFiles(services, items, QString(), batch));
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->deleted, 2);
+        EXPECT_TRUE(done->failures.isEmpty());
+
+        const QList<TrackRecordEntry> entries = syncWait(database->selectRecords<TrackRecordEntry>());
+        ASSERT_EQ(entries.size(), 2);
+        ASSERT_TRUE(entries[0].batchId && !entries[0].batchId->isEmpty());
+        EXPECT_EQ(entries[1].batchId, entries[0].batchId) << "the Track Record shows the deletion as one";
+        ASSERT_EQ(audited->size(), 2);
+        for (const Audited& a : std::as_const(*audited)) {
+            EXPECT_EQ(a.operation, QStringLiteral("delete"));
+            EXPECT_EQ(a.details.value("type", ""), "episode");
+            EXPECT_EQ(a.details.value("showName", ""), "Show");
+            EXPECT_EQ(a.details.value("batch", ""), batch.toStdString());
+            EXPECT_EQ(a.details.value("source", ""), "Vestibra");
+            EXPECT_TRUE(a.details["trashPath"].is_string()) << "into the trash, not for good";
+        }
+
+        // A second deletion is a batch of its own.
+        const QString path = lib.path() + QStringLiteral("/Show/Season 1/Show.S01E03.mkv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        db::LibraryEpisode third = dbtest::libraryEpisode(path);
+        const qint64 id = syncWait(database->upsertLibraryEpisode(third));
+        syncWait(deleteLibraryFiles(services, {LibraryFileItem{id, LibraryRemovalTable::episode}}, QString(), batch));
+        const QList<TrackRecordEntry> more = syncWait(database->selectRecords<TrackRecordEntry>());
+        ASSERT_EQ(more.size(), 3);
+        for (const TrackRecordEntry& e : more) {
+            if (e.targetPath.contains(QStringLiteral("S01E03"))) {
+                EXPECT_NE(e.batchId, entries[0].batchId);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pel
