@@ -477,6 +477,21 @@ TEST(AuditListText, AKindWithoutFindingsSaysSoBeforeTheCount)
     EXPECT_TRUE(auditListText(s, QStringLiteral("Movies")).startsWith(u"Audit your servers' matches\n"));
 }
 
+TEST_F(Screen, AFixedFindingLeavingTheListKeepsTheChosenLaterOneChosen)
+{
+    // The chosen row's issue is looked up while the shorter list is announced.
+    storeAudit(3);
+    MatchCheckerScreen screen(links());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 3, 5000);
+    screen.selectIssue(2);
+    ASSERT_TRUE(screen.selectedIssue());
+    const QString chosen = screen.selectedIssue()->filePath;
+    checker->removeAuditIssue(checker->state().auditIssues.front());
+    EXPECT_EQ(screen.auditModel().issueCount(), 2);
+    ASSERT_TRUE(screen.selectedIssue());
+    EXPECT_EQ(screen.selectedIssue()->filePath, chosen);
+}
+
 TEST_F(Screen, TheAuditKindChoiceCountsAndFiltersTheList)
 {
     AuditSnapshot snapshot;
