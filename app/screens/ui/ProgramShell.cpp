@@ -17,11 +17,16 @@
 #include "media/player/ui/VideoPreviewDialog.h"
 #include "servers/clients/ServerSources.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
+#include "views/library/actions/EpisodeMove.h"
 #include "views/track_record/TrackRecordSelection.h"
+#include "core/guard/PathAccessGuard.h"
+#include "security/audit/AuditLog.h"
 #include "security/ui/InAppNoticeOverlay.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <cerrno>
 
 namespace pel::app {
 
@@ -79,6 +84,27 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
             player::showVideoPreview(playerEnvironment,
                                      player::VideoPreviewItem::fromServerItem(address, title, server),
                                      (*owner)->window());
+    };
+    // "Rename the file" follows through the library's one rename step.
+    EpisodeMoveServices move;
+    move.database = store;
+    move.locks = &program->pathLocks();
+    move.journal = &database->moveJournal();
+    move.guard = &program->pathGuard();
+    move.audit = [shared](QString operation, QString target, Json details) {
+        return security::recordAuditGuarded(shared, operation, target, details);
+    };
+    links.followRename = [move](QString from, QString to) -> QCoro::Task<bool> {
+        const FollowRenameResult followed =
+            co_await followRename(move, QStringLiteral("rename"), from, QStringLiteral("Match Checker"), to);
+        co_return followed.recorded;
+    };
+    links.guard = &program->pathGuard();
+    PathAccessGuard* guard = &program->pathGuard();
+    links.renameFile = [guard](const QString& from, const QString& to) -> FsResult {
+        if (guard->denialReason(from) || guard->denialReason(to))
+            return FsResult{EACCES};
+        return renameNoReplace(from, to);
     };
     auto* screen = new matchcheck::MatchCheckerScreen(links, parent);
     *owner = screen;

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
 
+#include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "servers/matchcheck/IssueFileRename.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/ServerItemLinks.h"
 #include "servers/matchcheck/ui/DisagreementAdvice.h"
@@ -78,7 +82,21 @@ std::optional<QString> serverLinkOf(const BackgroundTaskState& s, const ServerMa
 
 }  // namespace
 
-QString auditListText(const BackgroundTaskState& s)
+bool isTvIssue(const ServerMatchIssue& issue)
+{
+    return issue.serverSeason.has_value() || issue.localSeason.has_value();
+}
+
+bool auditKindKeeps(const QString& kindFilter, const ServerMatchIssue& issue)
+{
+    if (kindFilter == u"TV")
+        return isTvIssue(issue);
+    if (kindFilter == u"Movies")
+        return !isTvIssue(issue);
+    return true;
+}
+
+QString auditListText(const BackgroundTaskState& s, const QString& kindFilter)
 {
     const QString offline = QStringLiteral(
         "Online metadata checks were skipped (offline mode) — results come from your local library only. Enable "
@@ -97,6 +115,11 @@ QString auditListText(const BackgroundTaskState& s)
             text += QStringLiteral("\n\n") + offline;
         return text;
     }
+    if (kindFilter != u"All" &&
+        std::none_of(s.auditIssues.begin(), s.auditIssues.end(),
+                     [&kindFilter](const ServerMatchIssue& issue) { return auditKindKeeps(kindFilter, issue); }))
+        return QStringLiteral("No ") + kindFilter + QStringLiteral(" issues\nNo flagged ") + kindFilter.toLower() +
+               QStringLiteral(" for the current filter. Switch the filter back to \"All\" to see every issue.");
     QString text = QStringLiteral("Audited %1 item").arg(s.auditScanned);
     if (s.auditScanned != 1)
         text += QLatin1Char('s');
@@ -280,6 +303,22 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     settings->addWidget(m_deepVerify);
     settings->addWidget(m_needsOnline);
     layout->addWidget(m_settingsRow);
+    m_auditKindRow = new QWidget(this);
+    m_auditKindRow->setObjectName(QStringLiteral("match-audit-kinds"));
+    auto* kinds = new QHBoxLayout(m_auditKindRow);
+    kinds->setContentsMargins(0, 0, 0, 0);
+    auto* kindGroup = new QButtonGroup(m_auditKindRow);
+    for (const QString& kind : {QStringLiteral("All"), QStringLiteral("Movies"), QStringLiteral("TV")}) {
+        auto* choice = new KitButton(kind, KitButton::Kind::Standard, m_auditKindRow);
+        choice->setObjectName(QStringLiteral("match-audit-kind-") + kind);
+        choice->setCheckable(true);
+        kindGroup->addButton(choice);
+        connect(choice, &QPushButton::clicked, this, [this, kind] { setAuditKindFilter(kind); });
+        m_auditKindChoices.append(choice);
+        kinds->addWidget(choice);
+    }
+    kinds->addStretch(1);
+    layout->addWidget(m_auditKindRow);
     connect(m_autoRun, &QAbstractButton::clicked, this, [this](bool on) { setServerAuditAutoRun(on); });
     connect(m_deepVerify, &QAbstractButton::clicked, this, [this](bool on) {
         m_links.checker->setDeepVerify(on);
@@ -465,6 +504,20 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     QTimer::singleShot(0, this, [this] { openingChecks(); });
 }
 
+void MatchCheckerScreen::setAuditKindFilter(const QString& kind)
+{
+    if (kind != u"All" && kind != u"Movies" && kind != u"TV")
+        return;
+    m_auditKind = kind;
+    refresh();
+}
+
+KitButton& MatchCheckerScreen::auditKindChoice(const QString& kind)
+{
+    const qsizetype at = kind == u"TV" ? 2 : kind == u"Movies" ? 1 : 0;
+    return *m_auditKindChoices[at];
+}
+
 void MatchCheckerScreen::setKindFilter(std::optional<DisagreementKind> kind)
 {
     m_kindFilter = kind;
@@ -532,14 +585,35 @@ void MatchCheckerScreen::refresh()
         m_progress->setText(QStringLiteral("Fixing..."));
     // A list is reset only when it changed, so a progress publication does
     // not fold what the user opened.
-    if (audit && (m_lastAudit.size() != s.auditIssues.size() || m_auditModel->issueCount() != s.auditIssues.size() ||
-                  !std::equal(m_lastAudit.begin(), m_lastAudit.end(), s.auditIssues.begin(),
-                              [](const ServerMatchIssue& a, const ServerMatchIssue& b) {
-                                  return a.filePath == b.filePath && a.issueType == b.issueType &&
-                                         a.serverName == b.serverName;
-                              }))) {
-        m_lastAudit = s.auditIssues;
-        m_auditModel->setIssues(s.auditIssues);
+    if (audit) {
+        QList<ServerMatchIssue> kept;
+        if (m_auditKind == u"All")
+            kept = s.auditIssues;
+        else
+            std::copy_if(s.auditIssues.begin(), s.auditIssues.end(), std::back_inserter(kept),
+                         [this](const ServerMatchIssue& issue) { return auditKindKeeps(m_auditKind, issue); });
+        if (m_lastAudit.size() != kept.size() || m_auditModel->issueCount() != kept.size() ||
+            !std::equal(m_lastAudit.begin(), m_lastAudit.end(), kept.begin(),
+                        [](const ServerMatchIssue& a, const ServerMatchIssue& b) {
+                            return a.filePath == b.filePath && a.issueType == b.issueType &&
+                                   a.serverName == b.serverName;
+                        })) {
+            m_lastAudit = kept;
+            m_auditModel->setIssues(kept);
+        }
+    }
+    const bool kindChoice = audit && s.auditLoaded && !s.auditIssues.isEmpty();
+    m_auditKindRow->setVisible(kindChoice);
+    if (kindChoice) {
+        const qsizetype tv = std::count_if(s.auditIssues.begin(), s.auditIssues.end(),
+                                           [](const ServerMatchIssue& issue) { return isTvIssue(issue); });
+        const qsizetype counts[] = {s.auditIssues.size(), s.auditIssues.size() - tv, tv};
+        for (qsizetype i = 0; i < m_auditKindChoices.size(); ++i) {
+            KitButton* choice = m_auditKindChoices[i];
+            const QString kind = choice->objectName().section(u'-', -1);
+            choice->setText(kind + QStringLiteral(" (") + QString::number(counts[i]) + u')');
+            choice->setChecked(kind == m_auditKind);
+        }
     }
     MatchIssueModel* shown = audit ? m_auditModel : m_comparisonModel;
     if (m_view->model() != shown) {
@@ -559,7 +633,7 @@ void MatchCheckerScreen::refresh()
         });
     }
     if (audit) {
-        m_summary->setText(auditListText(s));
+        m_summary->setText(auditListText(s, m_auditKind));
         m_summary->setVisible(true);
     } else {
         QString text = comparisonSummaryText(s, m_comparison);
@@ -574,7 +648,8 @@ void MatchCheckerScreen::refresh()
     }
     const bool fixes = m_links.store && m_links.connections;
     m_autoFix->setVisible(fixes);
-    m_autoFix->setEnabled(!busy && shownModel()->issueCount() > 0);
+    // On the audit tab the run takes every finding, whatever the kind choice shows.
+    m_autoFix->setEnabled(!busy && (audit ? !s.auditIssues.isEmpty() : shownModel()->issueCount() > 0));
     m_pull->setVisible(audit && bool(m_links.pull));
     m_pull->setEnabled(!busy);
     if (m_orderCard)
@@ -975,6 +1050,123 @@ QCoro::Task<> MatchCheckerScreen::clearResolvedMissingIdIssues(QString localPath
         if (!screen)
             co_return;
     }
+}
+
+QCoro::Task<bool> MatchCheckerScreen::reportRenameTargetTaken(QString newName, QString currentPath, QString newPath)
+{
+    QPointer<MatchCheckerScreen> screen(this);
+    const std::function<bool()> look = [currentPath, newPath] { return isOtherEntryAt(currentPath, newPath); };
+    const bool taken = co_await runInPool(look);
+    if (taken && screen)
+        postAppNotice(this,
+                      QStringLiteral("Another file is already called \"") + newName +
+                          QStringLiteral("\" in that folder, so nothing was renamed."),
+                      QStringLiteral("Rename or move that file first, then try again."));
+    co_return taken;
+}
+
+QCoro::Task<bool> MatchCheckerScreen::askRename(QString currentName, QString newName)
+{
+    const QString title = QStringLiteral("Rename file");
+    const QString confirm = QStringLiteral("Rename");
+    if (m_links.confirm) {
+        const auto asker = m_links.confirm;
+        const QString text = QStringLiteral("Current: ") + currentName + QStringLiteral("\nNew: ") + newName;
+        const bool yes = co_await asker(title, text, confirm);
+        co_return yes;
+    }
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(title, this));
+    auto* names = new QLabel(QStringLiteral("Current: ") + currentName.toHtmlEscaped() +
+                             QStringLiteral("<br><b>New: ") + newName.toHtmlEscaped() + QStringLiteral("</b>"));
+    names->setTextFormat(Qt::RichText);
+    names->setWordWrap(true);
+    names->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dialog->setContent(names);
+    dialog->setPrimaryButtonText(confirm);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
+    co_return answer == ContentDialog::Result::Primary;
+}
+
+QCoro::Task<> MatchCheckerScreen::renameIssueFile(ServerMatchIssue issue)
+{
+    if (!m_links.store)
+        co_return;
+    QPointer<MatchCheckerScreen> screen(this);
+    const QString current =
+        issue.localFilePath && !issue.localFilePath->isEmpty() ? *issue.localFilePath : issue.filePath;
+    PathAccessGuard* guard = m_links.guard;
+    // Both looks touch the disk (the guard resolves links), so neither runs here.
+    const std::function<std::pair<bool, bool>()> look = [current, guard] {
+        const bool exists = QFileInfo::exists(current);
+        return std::pair<bool, bool>(exists, !guard || !guard->denialReason(current));
+    };
+    const std::pair<bool, bool> found = co_await runInPool(look);
+    if (!screen)
+        co_return;
+    if (!found.first) {
+        postAppNotice(this, QStringLiteral("This file is no longer on this computer"),
+                      QStringLiteral("Scan servers again to clear it, or choose Ignore."));
+        co_return;
+    }
+    if (!found.second) {
+        notice(NoticeSeverity::Error, QStringLiteral("File is outside allowed directories"));
+        co_return;
+    }
+    const std::optional<QString> target = issueRenameTarget(current, issue.suggestedName.value_or(QString()));
+    if (!target)
+        co_return;
+    const QString newPath = *target;
+    const QString newName = newPath.section(u'/', -1);
+    const QString currentName = current.section(u'/', -1);
+    const bool takenBefore = co_await reportRenameTargetTaken(newName, current, newPath);
+    if (takenBefore || !screen)
+        co_return;
+    const bool yes = co_await askRename(currentName, newName);
+    if (!yes || !screen)
+        co_return;
+    const bool takenAfter = co_await reportRenameTargetTaken(newName, current, newPath);
+    if (takenAfter || !screen)
+        co_return;
+    ServerMatchChecker* store = m_links.store;
+    const auto follow = m_links.followRename;
+    const auto renameFile = m_links.renameFile ? m_links.renameFile : renameNoReplace;
+    // Steps already done stay done: a renamed file stays renamed.
+    std::optional<QString> failure;
+    try {
+        const std::function<FsResult()> move = [renameFile, current, newPath] { return renameFile(current, newPath); };
+        const FsResult moved = co_await runInPool(move);
+        if (!moved.ok())
+            throw PelError(moved.message());
+        co_await followRenameInLibrary(store->database(), current, newPath, newName);
+        bool recorded = false;
+        if (follow)
+            recorded = co_await follow(current, newPath);
+        co_await store->setIssueStatus(issue.id, QStringLiteral("renamed"));
+        logLine(QStringLiteral("Match checker"),
+                QStringLiteral("renamed ") + currentName + QStringLiteral(" → ") + newName);
+        if (screen) {
+            notice(recorded ? NoticeSeverity::Success : NoticeSeverity::Warning,
+                   QStringLiteral("Renamed to ") + newName,
+                   recorded ? QString()
+                            : QStringLiteral("The change could not be saved to Track Record, so it cannot be undone "
+                                             "from inside the app."));
+            co_await reloadComparison();
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!failure)
+        co_return;
+    logLine(QStringLiteral("Match checker rename failed"), *failure);
+    const std::function<bool()> still = [current] { return QFileInfo::exists(current); };
+    const bool left = co_await runInPool(still);
+    if (screen)
+        postAppNotice(this, QStringLiteral("Could not rename this file"),
+                      left ? QStringLiteral("Check the file is not open in another program, then try again.")
+                           : QStringLiteral("This file is no longer on this computer. Scan servers again to clear "
+                                            "it, or choose Ignore."),
+                      *failure);
 }
 
 QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun, const QDateTime& now)
@@ -1429,9 +1621,11 @@ RowButtons MatchCheckerScreen::rowButtons(const QModelIndex& index) const
             }
             // The comparison: the recommended way out, the others under More.
             QList<RowButton> offered;
-            for (AdviceAction a : availableAdviceActions(issue, false)) {
+            for (AdviceAction a : availableAdviceActions(issue, model->localFileMissing(index))) {
                 if (a == AdviceAction::fixOnServer && fixes)
                     offered.append({RowAction::fixOnServer, adviceActionLabel(a, issue.serverType), false, !busy, {}});
+                else if (a == AdviceAction::renameFile && m_links.store && m_links.followRename)
+                    offered.append({RowAction::renameFile, adviceActionLabel(a, issue.serverType), false, true, {}});
                 else if (a == AdviceAction::watchHere && watch)
                     offered.append({RowAction::watchHere, adviceActionLabel(a, issue.serverType), false, true, {}});
                 else if (a == AdviceAction::ignore && m_links.store)
@@ -1497,7 +1691,7 @@ void MatchCheckerScreen::pressRow(const QModelIndex& index, RowAction action, QP
     QList<RowButton> rest;
     const DisagreementAdvice advice = adviceForIssue(issue);
     const QString recommended = adviceActionLabel(advice.recommended, issue.serverType);
-    for (AdviceAction a : availableAdviceActions(issue, false)) {
+    for (AdviceAction a : availableAdviceActions(issue, model->localFileMissing(index))) {
         const QString label = adviceActionLabel(a, issue.serverType);
         const auto offered = std::find_if(buttons.buttons.begin(), buttons.buttons.end(),
                                           [&label](const RowButton& b) { return b.label == label; });
@@ -1512,9 +1706,12 @@ void MatchCheckerScreen::pressRow(const QModelIndex& index, RowAction action, QP
             id = RowAction::watchHere;
         else if (a == AdviceAction::identify)
             id = RowAction::identify;
+        else if (a == AdviceAction::renameFile)
+            id = RowAction::renameFile;
         else if (a != AdviceAction::ignore)
             continue;
         if ((id == RowAction::fixOnServer && !(m_links.store && m_links.connections)) ||
+            (id == RowAction::renameFile && !(m_links.store && m_links.followRename)) ||
             (id == RowAction::watchHere && !m_links.play) || (id == RowAction::ignore && !m_links.store) ||
             (id == RowAction::identify && !(m_links.store && m_links.openFixMatch)))
             continue;
@@ -1541,6 +1738,7 @@ QCoro::Task<> MatchCheckerScreen::runRowAction(ServerMatchIssue issue, RowAction
             case RowAction::ignore: co_await ignoreIssue(issue); break;
             case RowAction::fixOnServer: co_await fixIssue(issue); break;
             case RowAction::identify: co_await identifyIssue(issue); break;
+            case RowAction::renameFile: co_await renameIssueFile(issue); break;
             default: break;
         }
     } catch (const std::exception& e) {

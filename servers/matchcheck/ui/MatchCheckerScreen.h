@@ -13,6 +13,7 @@
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
 
+#include "core/fs/FileOperations.h"
 #include "core/types/MatchingEnums.h"
 #include "core/types/NoticeSeverity.h"
 
@@ -31,6 +32,7 @@ class QPushButton;
 class QTimer;
 
 namespace pel {
+class PathAccessGuard;
 class KitButton;
 class KitLabel;
 class ToggleSwitch;
@@ -83,6 +85,13 @@ struct MatchCheckerScreenLinks {
     std::function<QCoro::Task<>(QWidget* screen, std::optional<db::LibraryEpisode> episode,
                                 std::optional<db::LibraryMovie> film)>
         openFixMatch;
+    // "Rename the file" on the comparison rows: after the file moved, the
+    // library's own rename step (sidecars, subtitle links, the Track Record
+    // entry and the audit line); true when the Track Record entry was written.
+    // None: not offered.
+    std::function<QCoro::Task<bool>(QString fromPath, QString toPath)> followRename;
+    PathAccessGuard* guard = nullptr;  // none: every path is allowed
+    std::function<FsResult(const QString& from, const QString& to)> renameFile = renameNoReplace;
     // The pauses of a watched library scan; none: a timer.
     std::function<QCoro::Task<>(std::chrono::milliseconds pause)> wait;
 };
@@ -91,9 +100,15 @@ struct MatchCheckerScreenLinks {
 QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun,
                                  const QDateTime& now = QDateTime::currentDateTime());
 
-// What the audit tab says over its list: the placeholder before an audit or
-// without findings, else the count of items looked at.
-QString auditListText(const BackgroundTaskState& state);
+// Whether either side gives the finding a season; everything else counts as a film.
+bool isTvIssue(const ServerMatchIssue& issue);
+// Whether the audit list's "All", "Movies" or "TV" choice keeps the finding.
+bool auditKindKeeps(const QString& kindFilter, const ServerMatchIssue& issue);
+
+// What the audit tab says over its list: the placeholder before an audit,
+// without findings or without findings of the chosen kind, else the count
+// of items looked at.
+QString auditListText(const BackgroundTaskState& state, const QString& kindFilter = QStringLiteral("All"));
 // One line per server with 50 or more unmatched findings, suggesting a
 // library scan there first; empty when none has.
 QString auditScanBannerText(const QList<ServerMatchIssue>& issues);
@@ -120,6 +135,11 @@ public:
     std::optional<DisagreementKind> kindFilter() const { return m_kindFilter; }
     void setKindFilter(std::optional<DisagreementKind> kind);
 
+    // The audit list's "All", "Movies" or "TV" choice and its buttons.
+    const QString& auditKindFilter() const { return m_auditKind; }
+    void setAuditKindFilter(const QString& kind);
+    KitButton& auditKindChoice(const QString& kind);
+
     LetterJumpBar& jumpBar() { return *m_jump; }
     // The issue the item panel shows, or none.
     const ServerMatchIssue* selectedIssue() const;
@@ -145,6 +165,9 @@ public:
     // an id (also after a cancelled dialog, when another way gave it one).
     QCoro::Task<> identifyIssue(ServerMatchIssue issue);
     QCoro::Task<> clearResolvedMissingIdIssues(QString localPath);
+    // Renames the issue's file to its suggested name after asking, the
+    // library row and the Track Record following; the issue becomes "renamed".
+    QCoro::Task<> renameIssueFile(ServerMatchIssue issue);
     // Every fixable issue of the tab when none are given; a show group's
     // issues with its title.
     QCoro::Task<> autoFixIssues(std::optional<QList<ServerMatchIssue>> issues, std::optional<QString> title);
@@ -189,6 +212,9 @@ private:
     MatchIssueModel* shownModel() const;
     QCoro::Task<> runRowAction(ServerMatchIssue issue, RowAction action);
     QCoro::Task<> pause(std::chrono::milliseconds duration);
+    // True when something else already has the new name; says so while shown.
+    QCoro::Task<bool> reportRenameTargetTaken(QString newName, QString currentPath, QString newPath);
+    QCoro::Task<bool> askRename(QString currentName, QString newName);
 
     MatchCheckerScreenLinks m_links;
     MatchIssueModel* m_auditModel = nullptr;
@@ -234,6 +260,9 @@ private:
     int m_fixableOpen = 0;
     QPointer<ReviewPushDialog> m_reviewDialog;
     QWidget* m_settingsRow = nullptr;
+    QWidget* m_auditKindRow = nullptr;
+    QList<KitButton*> m_auditKindChoices;  // All, Movies, TV
+    QString m_auditKind = QStringLiteral("All");
     ToggleSwitch* m_autoRun = nullptr;
     QLabel* m_lastAutoRun = nullptr;
     ToggleSwitch* m_deepVerify = nullptr;

@@ -159,38 +159,48 @@ void MatchIssueModel::setIssues(const QList<ServerMatchIssue>& issues, QList<Dis
         setIssues(issues);
         return;
     }
+    replaceIssues(issues, std::move(advice));
+}
+
+void MatchIssueModel::setIssues(const QList<ServerMatchIssue>& issues)
+{
+    QList<DisagreementAdvice> advice;
+    if (m_layout == Layout::comparison) {
+        advice.reserve(issues.size());
+        for (const ServerMatchIssue& issue : issues)
+            advice.append(adviceForIssue(issue));
+    }
+    replaceIssues(issues, std::move(advice));
+}
+
+void MatchIssueModel::replaceIssues(const QList<ServerMatchIssue>& issues, QList<DisagreementAdvice> advice)
+{
+    // The old rows stay readable until the reset is announced: its listeners
+    // still look up the issue of the current row.
+    beginResetModel();
     m_issues = issues;
     m_advice = std::move(advice);
     m_present.clear();
     m_pending.clear();
     ++m_generation;
-    rebuild();
-}
-
-void MatchIssueModel::setIssues(const QList<ServerMatchIssue>& issues)
-{
-    m_issues = issues;
-    m_advice.clear();
-    m_present.clear();
-    m_pending.clear();
-    ++m_generation;
-    if (m_layout == Layout::comparison) {
-        m_advice.reserve(issues.size());
-        for (const ServerMatchIssue& issue : issues)
-            m_advice.append(adviceForIssue(issue));
-    }
-    rebuild();
+    buildEntries();
+    endResetModel();
 }
 
 void MatchIssueModel::rebuild()
 {
     beginResetModel();
+    buildEntries();
+    endResetModel();
+}
+
+void MatchIssueModel::buildEntries()
+{
     m_entries.clear();
     if (m_layout == Layout::audit)
         buildAudit();
     else
         buildComparison();
-    endResetModel();
 }
 
 void MatchIssueModel::addIssueRow(int issue, IssueTone tone, const QString& server)

@@ -91,7 +91,9 @@ signals:
 
 private:
     void checkPending();
+    void replaceIssues(const QList<ServerMatchIssue>& issues, QList<DisagreementAdvice> advice);
     void rebuild();
+    void buildEntries();
     void buildAudit();
     void buildComparison();
     void addIssueRow(int issue, IssueTone tone, const QString& server);

@@ -437,6 +437,107 @@ TEST(AuditListText, PlaceholdersAndCounts)
     EXPECT_EQ(auditListText(s), QStringLiteral("Audited 1 item"));
 }
 
+TEST(AuditKindFilter, EitherSidesSeasonMakesATvFinding)
+{
+    struct Case {
+        std::optional<qint64> serverSeason;
+        std::optional<qint64> localSeason;
+        bool tv;
+    };
+    for (const Case& c : {Case{1, std::nullopt, true}, Case{std::nullopt, 2, true}, Case{0, 0, true},
+                          Case{std::nullopt, std::nullopt, false}}) {
+        ServerMatchIssue issue;
+        issue.serverSeason = c.serverSeason;
+        issue.localSeason = c.localSeason;
+        EXPECT_EQ(isTvIssue(issue), c.tv);
+        EXPECT_TRUE(auditKindKeeps(QStringLiteral("All"), issue));
+        EXPECT_EQ(auditKindKeeps(QStringLiteral("TV"), issue), c.tv);
+        EXPECT_EQ(auditKindKeeps(QStringLiteral("Movies"), issue), !c.tv);
+    }
+}
+
+TEST(AuditListText, AKindWithoutFindingsSaysSoBeforeTheCount)
+{
+    BackgroundTaskState s;
+    s.auditLoaded = true;
+    s.auditScanned = 40;
+    ServerMatchIssue film;
+    film.filePath = QStringLiteral("/films/Heat.mkv");
+    film.issueType = QStringLiteral("wrong_match");
+    s.auditIssues = {film};
+    EXPECT_EQ(auditListText(s, QStringLiteral("TV")),
+              QStringLiteral("No TV issues\nNo flagged tv for the current filter. Switch the filter back to "
+                             "\"All\" to see every issue."));
+    EXPECT_EQ(auditListText(s, QStringLiteral("Movies")), QStringLiteral("Audited 40 items"));
+    EXPECT_EQ(auditListText(s, QStringLiteral("All")), QStringLiteral("Audited 40 items"));
+    // Before an audit and without findings the filter changes nothing.
+    s.auditIssues.clear();
+    EXPECT_TRUE(auditListText(s, QStringLiteral("TV")).startsWith(u"No match issues found\n"));
+    s.auditLoaded = false;
+    EXPECT_TRUE(auditListText(s, QStringLiteral("Movies")).startsWith(u"Audit your servers' matches\n"));
+}
+
+TEST_F(Screen, AFixedFindingLeavingTheListKeepsTheChosenLaterOneChosen)
+{
+    // The chosen row's issue is looked up while the shorter list is announced.
+    storeAudit(3);
+    MatchCheckerScreen screen(links());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 3, 5000);
+    screen.selectIssue(2);
+    ASSERT_TRUE(screen.selectedIssue());
+    const QString chosen = screen.selectedIssue()->filePath;
+    checker->removeAuditIssue(checker->state().auditIssues.front());
+    EXPECT_EQ(screen.auditModel().issueCount(), 2);
+    ASSERT_TRUE(screen.selectedIssue());
+    EXPECT_EQ(screen.selectedIssue()->filePath, chosen);
+}
+
+TEST_F(Screen, TheAuditKindChoiceCountsAndFiltersTheList)
+{
+    AuditSnapshot snapshot;
+    snapshot.issues = seededIssues(6);  // all with a server season
+    for (int i = 0; i < 2; ++i) {
+        ServerMatchIssue film =
+            auditIssue(QStringLiteral("Den"), QStringLiteral("wrong_match"), QStringLiteral("Heat"), 100 + i);
+        film.filePath = QStringLiteral("/films/Heat %1.mkv").arg(i);
+        snapshot.issues << film;
+    }
+    snapshot.scanned = 20;
+    test::await(storeAuditSnapshot(*db, snapshot, QDateTime::currentDateTimeUtc()));
+    MatchCheckerScreen screen(links());
+    screen.show();
+    auto* row = screen.findChild<QWidget*>(QStringLiteral("match-audit-kinds"));
+    ASSERT_TRUE(row);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 8, 5000);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(screen.auditKindChoice(QStringLiteral("All")).text(), QStringLiteral("All (8)"));
+    EXPECT_EQ(screen.auditKindChoice(QStringLiteral("Movies")).text(), QStringLiteral("Movies (2)"));
+    EXPECT_EQ(screen.auditKindChoice(QStringLiteral("TV")).text(), QStringLiteral("TV (6)"));
+    EXPECT_TRUE(screen.auditKindChoice(QStringLiteral("All")).isChecked());
+
+    auto* summary = screen.findChild<QLabel*>(QStringLiteral("match-summary"));
+    screen.auditKindChoice(QStringLiteral("Movies")).click();
+    EXPECT_EQ(screen.auditKindFilter(), QStringLiteral("Movies"));
+    EXPECT_EQ(screen.auditModel().issueCount(), 2);
+    EXPECT_TRUE(screen.auditKindChoice(QStringLiteral("Movies")).isChecked());
+    EXPECT_EQ(summary->text(), QStringLiteral("Audited 20 items"));
+    screen.auditKindChoice(QStringLiteral("TV")).click();
+    EXPECT_EQ(screen.auditModel().issueCount(), 6);
+
+    // A re-check that leaves only films: the TV choice now keeps nothing.
+    checker->removeAuditIssues(
+        QList<ServerMatchIssue>(checker->state().auditIssues.begin(), checker->state().auditIssues.begin() + 6));
+    EXPECT_EQ(screen.auditModel().issueCount(), 0);
+    EXPECT_TRUE(summary->text().startsWith(u"No TV issues\nNo flagged tv for the current filter."));
+    EXPECT_EQ(screen.auditKindChoice(QStringLiteral("TV")).text(), QStringLiteral("TV (0)"));
+    screen.auditKindChoice(QStringLiteral("All")).click();
+    EXPECT_EQ(screen.auditModel().issueCount(), 2);
+
+    // The choice belongs to the audit tab.
+    checker->setTab(MatchCheckerTab::vsLocal);
+    EXPECT_FALSE(row->isVisible());
+}
+
 TEST(AuditScanBanner, FromFiftyUnmatchedOnAServer)
 {
     auto unmatched = [](int count, const char* server) {
