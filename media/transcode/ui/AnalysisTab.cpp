@@ -68,12 +68,20 @@ protected:
     }
 };
 
+// In the middle of the tab, at most 560 pixels wide, so that wrapped texts
+// take the width they are given rather than their shortest line's.
 QWidget* centred(QWidget* content, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     auto* col = new QVBoxLayout(page);
     col->addStretch(1);
-    col->addWidget(content, 0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    content->setMaximumWidth(560);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(content, 8);
+    row->addStretch(1);
+    col->addLayout(row);
     col->addStretch(2);
     return page;
 }
@@ -402,12 +410,13 @@ void AnalysisTab::refreshCard(const TranscodeAnalysisSnapshot& s)
             auto* badge = new QLabel(tierChipBadge(tier), chip);
             badge->setObjectName(QStringLiteral("tier-badge"));
             const AppPalette& pal = KitTheme::current().palette();
-            badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; "
-                                                "padding: 1px 6px; font-weight: 600; }")
-                                     .arg(toQColor(pal.subtleFillColor()).name(QColor::HexArgb),
-                                          toQColor(pal.primaryTextColor()).name()));
+            styleLabel(badge, 9.5, TextTone::Primary, QFont::DemiBold);
+            badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: 1px 6px; }")
+                                     .arg(toQColor(pal.subtleFillColor()).name(QColor::HexArgb)));
             row->addWidget(badge);
-            row->addWidget(tabLabel(tierChipText(tier), chip, 9.5, TextTone::Secondary));
+            QLabel* text = tabLabel(tierChipText(tier), chip, 9.5, TextTone::Secondary);
+            text->setWordWrap(false);
+            row->addWidget(text);
             flow->addWidget(chip);
         }
     }

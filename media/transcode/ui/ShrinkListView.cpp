@@ -5,6 +5,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -127,6 +128,18 @@ private:
     QLabel* m_sub;
     bool m_chosen = false;
 };
+
+// A control's text at a design size, through the interface scale.
+void scaleFont(QWidget* w, double points, std::function<void()> after = {})
+{
+    watchUiScale(w, [w, points, after](const UiScale& s) {
+        QFont f = w->font();
+        f.setPointSizeF(s.fontSize(points));
+        w->setFont(f);
+        if (after)
+            after();
+    });
+}
 
 // The page scrolls, not the rows: a turn of the wheel over them goes to the page.
 class RowsView : public QListView {
@@ -503,6 +516,7 @@ ShrinkListView::ShrinkListView(ShrinkListActions actions, QWidget* parent)
     bar->addWidget(m_photoBox);
     m_convert = new KitButton(QString(), KitButton::Kind::Accent, m_photoBar);
     m_convert->setObjectName(QStringLiteral("shrink-convert-photos"));
+    m_convert->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     bar->addWidget(m_convert);
     m_photoHint = new QLabel(
         QStringLiteral("Tick photos to make web images, thumbnails or icons from them, or to shrink them in place."),
@@ -510,6 +524,7 @@ ShrinkListView::ShrinkListView(ShrinkListActions actions, QWidget* parent)
     m_photoHint->setWordWrap(true);
     styleLabel(m_photoHint, 9, TextTone::Muted);
     bar->addWidget(m_photoHint, 1);
+    bar->addStretch(0);
     m_column->addWidget(m_photoBar);
 
     m_model = new ShrinkRowsModel(this);
@@ -537,6 +552,9 @@ ShrinkListView::ShrinkListView(ShrinkListActions actions, QWidget* parent)
     m_column->addStretch(1);
     setWidget(page);
 
+    scaleFont(m_everything, 10);
+    scaleFont(m_photoBox, 10);
+    scaleFont(m_rows, 10, [this] { placeRows(); });
     connect(m_text, &QLineEdit::textChanged, this, [this](const QString& text) { setFilterText(text); });
     connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int i) { setSort(ShrinkListSort(i)); });
     connect(m_everything, &QCheckBox::toggled, this, [this](bool on) { setShowEverything(on); });
