@@ -55,6 +55,18 @@ struct ShrinkRig {
         links.database = database.get();
         analysis = std::make_unique<TranscodeAnalysisController>(links);
     }
+    // An analysis a shown screen started outlives the screen; it ends before
+    // the database it reads goes.
+    ~ShrinkRig()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                test::drainPendingWork();
+                return !analysis->state().isAnalyzing && !analysis->state().isMeasuring;
+            },
+            20000));
+        test::drainPendingWork();
+    }
 
     void addJob(const QString& name, TranscodeStatus status, double progress = 0)
     {
@@ -318,6 +330,9 @@ TEST(ShrinkConvertScreen, TheTracksTabPlansEveryFileAndReportsWhatCouldNotBeQueu
     EXPECT_TRUE(tab->state().selection.isEmpty());
     EXPECT_TRUE(rig.state->jobs().isEmpty());
     test::drainPendingWork();
+    // The refused jobs' last writes answer before the database goes.
+    (void)syncWait(rig.database->allStorageSourceConfigs());
+    test::drainPendingWork();
     shrinkConvertTab() = 0;
 }
 
@@ -510,6 +525,9 @@ TEST(ShrinkConvertScreen, TuningAudioOpensAtTheMeasuredStretchAndQueuesACopy)
     QTRY_VERIFY(!rig.queue->isActive());
     QTRY_VERIFY(syncWait(rig.database->selectRecords<db::TranscodeQueueItem>()).value(0).status ==
                 QLatin1String("failed"));
+    test::drainPendingWork();
+    (void)syncWait(rig.database->allStorageSourceConfigs());
+    test::drainPendingWork();
 }
 
 TEST(ConversionActions, PictureConversionNoticeNamesOneFileOrCountsThem)
