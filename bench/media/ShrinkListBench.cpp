@@ -2,10 +2,9 @@
 // The Analysis tab's list of 10,000 candidates: painted once its data is
 // set, and sorted again by another column.
 #include "bench/media/MediaBenchApp.h"
-#include "media/transcode/ui/ShrinkConvertModels.h"
+#include "media/transcode/ui/ShrinkListView.h"
 
 #include <QElapsedTimer>
-#include <QListView>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
@@ -43,15 +42,12 @@ void BM_SavingsListFirstPaint10000(benchmark::State& state)
     bench::mediaApplication();
     const QList<db::FileSavingsEstimate> data = candidates(10000);
     for (auto _ : state) {
-        QListView view;
-        SavingsListModel model;
-        view.setModel(&model);
-        view.setItemDelegate(new ShrinkRowDelegate(ShrinkRowDelegate::Kind::savings, &view));
-        view.setUniformItemSizes(true);
+        ShrinkListView view({});
         view.resize(1000, 600);
+        view.show();
         QElapsedTimer timer;
         timer.start();
-        model.setEstimates(data);
+        view.setEstimates(data);
         const QPixmap frame = view.grab();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         benchmark::DoNotOptimize(frame.width());
@@ -59,17 +55,18 @@ void BM_SavingsListFirstPaint10000(benchmark::State& state)
 }
 BENCHMARK(BM_SavingsListFirstPaint10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Another order chosen, up to the rows handed to the view.
 void BM_SavingsListSort10000(benchmark::State& state)
 {
     bench::mediaApplication();
-    SavingsListModel model;
-    model.setEstimates(candidates(10000));
+    ShrinkListView view({});
+    view.resize(1000, 600);
+    view.setEstimates(candidates(10000));
     int round = 0;
-    const SavingsListModel::Order orders[] = {SavingsListModel::Order::name, SavingsListModel::Order::size,
-                                              SavingsListModel::Order::savings};
+    const ShrinkListSort orders[] = {ShrinkListSort::name, ShrinkListSort::size, ShrinkListSort::saving};
     for (auto _ : state) {
-        model.setOrder(orders[round++ % 3]);
-        benchmark::DoNotOptimize(model.rowCount());
+        view.setSort(orders[round++ % 3]);
+        benchmark::DoNotOptimize(view.rowsModel()->rowCount());
     }
 }
 BENCHMARK(BM_SavingsListSort10000)->Unit(benchmark::kMillisecond);

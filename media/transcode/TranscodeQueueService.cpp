@@ -983,17 +983,43 @@ QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)
     TranscodeJob* job = find(jobNumber);
     if (!job)
         co_return;
-    const QFileInfo info(job->outputPath);
+    const QString output = job->outputPath;
+    const QFileInfo info(output);
     if (!info.isFile())
         co_return;
     if (info.size() == 0) {
-        removeFile(job->outputPath);
+        removeFile(output);
         co_return;
     }
-    job->partialOutputPath = job->outputPath;
+    job->partialOutputPath = output;
     job->partialOutputSize = info.size();
-    logLine(kTranscodeQueueLog,
-            QStringLiteral("partial output for job %1 stays in place — %2").arg(jobNumber).arg(job->outputPath));
+    // Into the trash, so that a half-written copy (a new version carries its
+    // final name) is neither indexed nor taken for a finished one; it can
+    // still be restored from there.
+    QPointer<TranscodeQueueService> self(this);
+    QStringList roots;
+    try {
+        if (m_setup.database)
+            for (const db::LibraryRoot& root : co_await m_setup.database->allLibraryRoots())
+                roots << root.path;
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("library roots unavailable: ") + errorText(error));
+    }
+    std::optional<QString> trashed;
+    std::function<void()> move = [output, roots, &trashed] { trashed = moveIntoTrashFolder(output, roots); };
+    try {
+        co_await runInPool(std::move(move));
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("partial output for job %1 stays in place — %2: %3")
+                                        .arg(jobNumber)
+                                        .arg(output, errorText(error)));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    job = find(jobNumber);
+    if (job && trashed)
+        job->partialOutputPath = *trashed;
 }
 
 QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel)

@@ -17,6 +17,7 @@
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/SpeechBoost.h"
+#include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
 #include "media/transcode/ui/TranscodeDialog.h"
@@ -176,6 +177,7 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
             if (!*alive)
                 co_return;
             self->m_caps = caps;
+            self->m_analysisTab->refresh();
             delete self->m_gpuBar;
             self->m_gpuBar = new GpuStatusBar(caps, self);
             self->m_gpuHolder->addWidget(self->m_gpuBar);
@@ -227,102 +229,37 @@ void ShrinkConvertScreen::notice(NoticeSeverity severity, const QString& title, 
 
 QWidget* ShrinkConvertScreen::buildAnalysisTab()
 {
-    auto* tab = new QWidget(this);
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    m_summary = wrapLabel(QString(), tab);
-    QFont strong = m_summary->font();
-    strong.setBold(true);
-    strong.setPointSizeF(strong.pointSizeF() * 1.15);
-    m_summary->setFont(strong);
-    column->addWidget(m_summary);
-    m_analysisStatus = wrapLabel(QString(), tab, true);
-    m_analysisStatus->setObjectName(QStringLiteral("analysis-status"));
-    column->addWidget(m_analysisStatus);
-
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    m_target = new ChoiceChipRow(
-        {QStringLiteral("Best per file"), QStringLiteral("HEVC"), QStringLiteral("AV1"), QStringLiteral("H.264")}, 0,
-        tab);
-    actions->addWidget(m_target, 1);
-    m_order = new ComboBox(tab);
-    m_order->setObjectName(QStringLiteral("savings-order"));
-    m_order->addItems({QStringLiteral("Most savings"), QStringLiteral("Largest files"), QStringLiteral("Name")});
-    actions->addWidget(m_order);
-    m_reanalyse = new KitButton(QStringLiteral("Re-analyse"), KitButton::Kind::Standard, tab);
-    actions->addWidget(m_reanalyse);
-    m_measure = new KitButton(QStringLiteral("Measure savings"), KitButton::Kind::Accent, tab);
-    m_measure->setToolTip(
-        QStringLiteral("Encodes a few short clips of each large file on this computer to measure "
-                       "how small it would become."));
-    actions->addWidget(m_measure);
-    column->addLayout(actions);
-
-    m_savings = new SavingsListModel(tab);
+    AnalysisTabLinks links;
+    TranscodeAnalysisController* analysis = m_links.analysis;
+    links.state = [analysis] { return analysis->state(); };
+    links.analyze = [analysis](std::optional<QString> target) { analysis->analyzeLibrary(std::move(target), true); };
+    links.measure = [analysis] { analysis->measureConversionSizes(true); };
+    QPointer<ShrinkConvertScreen> self(this);
+    links.capabilities = [self] { return self ? self->m_caps : std::nullopt; };
     TranscodeQueueService* queue = m_links.queue;
-    m_savings->setQueueStatus([queue](const QString& path) { return queue->statusLabel(path); });
-    m_savingsView = listView(m_savings, ShrinkRowDelegate::Kind::savings, tab);
-    // Pictures are converted several at a time.
-    m_savingsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_savingsView->setObjectName(QStringLiteral("savings-list"));
-    m_savings->keepSelectionOf(m_savingsView->selectionModel());
-    m_savingsView->setContextMenuPolicy(Qt::CustomContextMenu);
-    column->addWidget(m_savingsView, 1);
-
-    connect(m_savingsView, &QWidget::customContextMenuRequested, this, &ShrinkConvertScreen::fileMenu);
-    connect(m_savingsView, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { convert(m_savings->estimateAt(index.row()).filePath); });
-    connect(m_order, &QComboBox::currentIndexChanged, this,
-            [this](int i) { m_savings->setOrder(SavingsListModel::Order(i)); });
-    connect(m_reanalyse, &QPushButton::clicked, this,
-            [this] { m_links.analysis->analyzeLibrary(m_links.analysis->state().targetCodec, true); });
-    connect(m_measure, &QPushButton::clicked, this, [this] { m_links.analysis->measureConversionSizes(true); });
-    connect(m_target, &ChoiceChipRow::chosenChanged, this, [this](int i) {
-        static const QStringList codecs = {QString(), QStringLiteral("hevc"), QStringLiteral("av1"),
-                                           QStringLiteral("h264")};
-        const std::optional<QString> codec = i == 0 ? std::nullopt : std::optional(codecs.value(i));
-        m_links.analysis->analyzeLibrary(codec, true);
-    });
-    return tab;
+    links.list.queueStatus = [queue](const QString& path) { return queue->statusLabel(path); };
+    links.list.blockedReason = [](const db::FileSavingsEstimate& e) { return pictureNotConvertibleReason(e); };
+    links.list.transcode = [self](const db::FileSavingsEstimate& e) {
+        if (self)
+            self->convert(e.filePath);
+    };
+    if (m_links.openPictureConversion)
+        links.list.convertPictures = [self](const QList<db::FileSavingsEstimate>& rows) {
+            if (self)
+                self->startPictureConversion(rows);
+        };
+    links.list.rowMenu = [self](const db::FileSavingsEstimate& e, const QPoint& at) {
+        if (self)
+            self->fileMenu(e, at, self->m_analysisTab->list()->tickedPhotos());
+    };
+    m_analysisTab = new AnalysisTab(std::move(links), this);
+    return m_analysisTab;
 }
 
 void ShrinkConvertScreen::refreshAnalysis()
 {
     const TranscodeAnalysisSnapshot& s = m_links.analysis->state();
-    if (m_savings->estimates() != s.estimates)
-        m_savings->setEstimates(s.estimates);
-    if (s.summary && s.summary->fileCount > 0)
-        m_summary->setText(QStringLiteral("About %1 could be saved across %2 of %3 files (%4% of %5)")
-                               .arg(formatBytes(std::max<qint64>(0, s.summary->totalSavingsBytes)))
-                               .arg(s.summary->worthwhileCount)
-                               .arg(s.summary->fileCount)
-                               .arg(std::lround(s.summary->totalSavingsPercent))
-                               .arg(formatBytes(s.summary->totalCurrentBytes)));
-    else if (s.lastScanAt)
-        m_summary->setText(QStringLiteral("No videos or pictures to convert were found in the library."));
-    else
-        m_summary->setText(QStringLiteral("How much space would converting your library save?"));
-
-    QString status;
-    if (s.blockedNotice)
-        status = *s.blockedNotice;
-    else if (s.isAnalyzing)
-        status = QStringLiteral("Analysing the library… %1 files so far").arg(s.filesScanned);
-    else if (s.isMeasuring)
-        status = QStringLiteral("Measuring %1/%2…").arg(s.measuredCount).arg(s.measureTotal);
-    else if (s.error)
-        status = QStringLiteral("The analysis stopped: %1").arg(*s.error);
-    else if (s.lastScanAt)
-        status = QStringLiteral(
-                     "Analysed %1. Estimates come from tables and from what this computer measured; "
-                     "right-click a file to convert it.")
-                     .arg(QLocale().toString(*s.lastScanAt, QLocale::ShortFormat));
-    m_analysisStatus->setText(status);
-    m_reanalyse->setEnabled(!s.isAnalyzing);
-    m_measure->setVisible(m_links.analysis->hasMeasurableEstimates() || s.isMeasuring);
-    m_measure->setEnabled(!s.isMeasuring && !s.isAnalyzing);
+    m_analysisTab->refresh();
 
     // HDR info follows the same state.
     QList<db::FileSavingsEstimate> hdr;
@@ -335,16 +272,9 @@ void ShrinkConvertScreen::refreshAnalysis()
     m_hdrList->setVisible(bool(s.lastScanAt));
 }
 
-void ShrinkConvertScreen::fileMenu(const QPoint& at)
+void ShrinkConvertScreen::fileMenu(const db::FileSavingsEstimate& e, const QPoint& globalAt,
+                                   const QList<db::FileSavingsEstimate>& ticked)
 {
-    auto* view = qobject_cast<QListView*>(sender());
-    if (!view)
-        return;
-    const QModelIndex index = view->indexAt(at);
-    if (!index.isValid())
-        return;
-    const auto* model = qobject_cast<const SavingsListModel*>(view->model());
-    const db::FileSavingsEstimate e = model->estimateAt(index.row());
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString path = e.filePath;
@@ -358,19 +288,9 @@ void ShrinkConvertScreen::fileMenu(const QPoint& at)
             menu->addAction(*reason)->setEnabled(false);
         } else {
             // The ticked pictures when this row is among them, else this one.
-            QList<db::FileSavingsEstimate> chosen;
-            const QModelIndexList picked =
-                view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
-            bool among = false;
-            for (const QModelIndex& i : picked) {
-                const db::FileSavingsEstimate row = model->estimateAt(i.row());
-                if (row.kind == QLatin1String("photo")) {
-                    chosen << row;
-                    among = among || row.filePath == e.filePath;
-                }
-            }
-            if (!among)
-                chosen = {e};
+            const bool among = std::any_of(ticked.begin(), ticked.end(),
+                                           [&e](const db::FileSavingsEstimate& t) { return t.filePath == e.filePath; });
+            const QList<db::FileSavingsEstimate> chosen = among ? ticked : QList<db::FileSavingsEstimate>{e};
             menu->addAction(chosen.size() == 1 ? QStringLiteral("Convert picture…")
                                                : QStringLiteral("Convert %1 pictures…").arg(chosen.size()),
                             this, [this, chosen] { startPictureConversion(chosen); });
@@ -381,7 +301,11 @@ void ShrinkConvertScreen::fileMenu(const QPoint& at)
                         [this, path] { showHdrAnalysis(path); });
         menu->addAction(QStringLiteral("Generate SDR preview"), this, [this, path] { makeSdrPreview(path); });
     }
-    menu->popup(view->viewport()->mapToGlobal(at));
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(globalAt);
 }
 
 ConversionLinks ShrinkConvertScreen::conversionLinks()
@@ -581,7 +505,11 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     m_hdrView->setContextMenuPolicy(Qt::CustomContextMenu);
     list->addWidget(m_hdrView, 1);
     column->addWidget(m_hdrList, 1);
-    connect(m_hdrView, &QWidget::customContextMenuRequested, this, &ShrinkConvertScreen::fileMenu);
+    connect(m_hdrView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_hdrView->indexAt(at);
+        if (index.isValid())
+            fileMenu(m_hdrFiles->estimateAt(index.row()), m_hdrView->viewport()->mapToGlobal(at), {});
+    });
     connect(m_hdrView, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { showHdrAnalysis(m_hdrFiles->estimateAt(index.row()).filePath); });
     return tab;
@@ -781,8 +709,8 @@ void ShrinkConvertScreen::refreshQueue()
     m_clearFinished->setEnabled(finished);
     m_cancelJobs->setEnabled(!jobs.isEmpty());
     // The rows of the analysis list say which files are queued or converting.
-    if (m_savingsView)
-        m_savingsView->viewport()->update();
+    if (m_analysisTab)
+        m_analysisTab->list()->refreshStatuses();
 }
 
 QCoro::Task<> ShrinkConvertScreen::cancelSelected()

@@ -30,6 +30,7 @@ class QVBoxLayout;
 
 namespace pel {
 
+class AnalysisTab;
 class ChildProcesses;
 class ComboBox;
 class KitButton;
@@ -104,13 +105,11 @@ public:
     void selectTab(int index);
     int currentTab() const;
 
-    SavingsListModel* savingsModel() const { return m_savings; }
+    AnalysisTab* analysisTab() const { return m_analysisTab; }
     QueueListModel* queueModel() const { return m_queueModel; }
     ProfileListModel* profileModel() const { return m_profiles; }
     SavingsListModel* hdrModel() const { return m_hdrFiles; }
-    QListView* savingsView() const { return m_savingsView; }
     QListView* queueView() const { return m_queueView; }
-    QLabel* analysisStatus() const { return m_analysisStatus; }
     QLabel* queueCounts() const { return m_queueCounts; }
 
     // The actions of one file of the analysis list.
@@ -145,7 +144,9 @@ private:
     void refreshAnalysis();
     void refreshQueue();
     void notice(NoticeSeverity severity, const QString& title, const QString& text = {});
-    void fileMenu(const QPoint& at);
+    // The further actions of one file; `ticked` are the pictures ticked in the list.
+    void fileMenu(const db::FileSavingsEstimate& e, const QPoint& globalAt,
+                  const QList<db::FileSavingsEstimate>& ticked);
     ConversionLinks conversionLinks();
 
     ShrinkConvertLinks m_links;
@@ -160,14 +161,7 @@ private:
     ChoiceChipRow* m_tabs = nullptr;
     QStackedWidget* m_stack = nullptr;
     // Analysis
-    QLabel* m_summary = nullptr;
-    QLabel* m_analysisStatus = nullptr;
-    KitButton* m_reanalyse = nullptr;
-    KitButton* m_measure = nullptr;
-    ChoiceChipRow* m_target = nullptr;
-    ComboBox* m_order = nullptr;
-    SavingsListModel* m_savings = nullptr;
-    QListView* m_savingsView = nullptr;
+    AnalysisTab* m_analysisTab = nullptr;
     // Queue
     QLabel* m_queueCounts = nullptr;
     QLabel* m_queueHint = nullptr;

@@ -454,7 +454,11 @@ TEST(TranscodeQueueRun, AnOutputCutShortNeverReplacesTheOriginal)
     EXPECT_EQ(hashOf(input), original);
     EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
     EXPECT_TRUE(w.entries().isEmpty());
-    EXPECT_EQ(done.partialOutputPath, w.library + QStringLiteral("/Cut_transcoding.mkv"));
+    // The half copy waits in the trash, not beside the original.
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/Cut_transcoding.mkv")));
+    EXPECT_TRUE(done.partialOutputPath.value_or(QString()).contains(QStringLiteral("/.pel-trash/")));
+    EXPECT_TRUE(done.partialOutputPath.value_or(QString()).endsWith(QStringLiteral("Cut_transcoding.mkv")));
+    EXPECT_TRUE(QFileInfo::exists(done.partialOutputPath.value_or(QString())));
 }
 
 TEST(TranscodeQueueRun, CancellingStopsTheRunningJobAndDropsAWaitingOne)
@@ -482,7 +486,9 @@ TEST(TranscodeQueueRun, CancellingStopsTheRunningJobAndDropsAWaitingOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 20000));
     const TranscodeJob stopped = *w.service->job(running.jobNumber);
     EXPECT_EQ(stopped.status, TranscodeStatus::cancelled);
-    EXPECT_EQ(stopped.partialOutputPath, w.library + QStringLiteral("/One_transcoding.mkv"));
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/One_transcoding.mkv")));
+    EXPECT_TRUE(stopped.partialOutputPath.value_or(QString()).contains(QStringLiteral("/.pel-trash/")));
+    EXPECT_TRUE(QFileInfo::exists(stopped.partialOutputPath.value_or(QString())));
     EXPECT_EQ(hashOf(first), original);
     EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
     ASSERT_TRUE(QTest::qWaitFor(

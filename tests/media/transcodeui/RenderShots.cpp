@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the Shrink & Convert questions to PNG for a person to look at
 // (PEL_SHOTS_DIR); compares nothing.
+#include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
 #include "tests/support/RenderShots.h"
 
 #include <QRadioButton>
+#include <QScrollBar>
+
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +137,130 @@ TEST(RenderShots, AudioTuneDialog)
             dialog->show();
             EXPECT_TRUE(test::saveShot(
                 dialog, measured ? QStringLiteral("audio_tune_measured") : QStringLiteral("audio_tune_plain"), frame));
+        }
+    });
+}
+
+namespace {
+
+db::FileSavingsEstimate shotRow(const QString& name, const QString& kind, qint64 size, double percent, bool worth)
+{
+    db::FileSavingsEstimate e;
+    e.filePath = QStringLiteral("/lib/") + name;
+    e.fileName = name;
+    e.kind = kind;
+    e.currentSizeBytes = size;
+    e.estimatedSavingsBytes = qint64(double(size) * percent / 100);
+    e.estimatedTargetSizeBytes = size - e.estimatedSavingsBytes;
+    e.estimatedSavingsPercent = percent;
+    e.notWorthwhile = !worth;
+    if (kind == QLatin1String("photo")) {
+        e.currentCodec = QStringLiteral("jpeg");
+        e.currentResolution = QStringLiteral("4032x3024");
+        e.recommendation = worth ? QStringLiteral("Re-saving as JPEG at quality 85 saves about a third.")
+                                 : QStringLiteral("Already well compressed.");
+    } else {
+        e.currentCodec = QStringLiteral("h264");
+        e.currentResolution = QStringLiteral("1080p");
+        e.recommendedProfileName = QStringLiteral("Space Saver");
+        e.recommendedTargetCodec = QStringLiteral("hevc");
+        e.recommendation = worth ? QStringLiteral("H.264 → HEVC saves ~45%")
+                                 : QStringLiteral("Already efficient: converting would save under 10%.");
+        e.estimatedTargetMinBytes = e.estimatedTargetSizeBytes * 9 / 10;
+        e.estimatedTargetMaxBytes = e.estimatedTargetSizeBytes * 11 / 10;
+        e.estimateBasis = QStringLiteral("typical for Space Saver at 1080p (17 measured files)");
+    }
+    return e;
+}
+
+}  // namespace
+
+TEST(RenderShots, AnalysisTab)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    TranscodeAnalysisSnapshot results;
+    results.lastScanAt = QDateTime::currentDateTime().addSecs(-3 * 3600);
+    results.targetCodec = QStringLiteral("hevc");
+    const qint64 gb = 1024LL * 1024 * 1024;
+    results.estimates = {
+        shotRow(QStringLiteral("Interstellar (2014) 2160p Remux.mkv"), QStringLiteral("movie"), 58 * gb, 52, true),
+        shotRow(QStringLiteral("The Expanse S01E01.mkv"), QStringLiteral("tv"), 3 * gb, 46, true),
+        shotRow(QStringLiteral("Birthday 2019.mp4"), QStringLiteral("home"), 2 * gb, 40, true),
+        shotRow(QStringLiteral("IMG_0412.jpg"), QStringLiteral("photo"), 6 * 1024 * 1024, 35, true),
+        shotRow(QStringLiteral("scan-0001.jpg"), QStringLiteral("photo"), 2 * 1024 * 1024, 3, false),
+        shotRow(QStringLiteral("Already Small (2020).mkv"), QStringLiteral("movie"), gb, 4, false),
+    };
+    results.estimates[0].currentResolution = QStringLiteral("2160p");
+    results.estimates[0].isHdr = true;
+    results.estimates[0].hdrFormat = QStringLiteral("HDR10");
+    results.estimates[0].hardwareNote = QStringLiteral("AV1 would save more; this card has no AV1 encoder.");
+    results.estimates[5].recommendedProfileName = QStringLiteral("Passthrough");
+    TranscodeSavingsSummary sum;
+    sum.totalCurrentBytes = 64 * gb;
+    sum.totalEstimatedBytes = 33 * gb;
+    sum.totalSavingsBytes = 31 * gb;
+    sum.totalSavingsPercent = 48.4;
+    sum.fileCount = 6;
+    sum.worthwhileCount = 4;
+    TierSavings uhd;
+    uhd.tier = QStringLiteral("2160p");
+    uhd.fileCount = 1;
+    uhd.savingsBytes = 30 * gb;
+    uhd.dominantSourceCodec = QStringLiteral("h264");
+    uhd.targetCodec = QStringLiteral("hevc");
+    TierSavings hd = uhd;
+    hd.tier = QStringLiteral("1080p");
+    hd.fileCount = 2;
+    hd.savingsBytes = 2 * gb;
+    sum.resolutionBreakdown = {uhd, hd};
+    results.summary = sum;
+
+    TranscodeAnalysisSnapshot rescanning = results;
+    rescanning.isAnalyzing = true;
+    rescanning.filesScanned = 412;
+    TranscodeAnalysisSnapshot error;
+    error.error = QStringLiteral("database disk image is malformed (SQLITE_CORRUPT)");
+    TranscodeAnalysisSnapshot incomplete;
+    incomplete.blockedNotice = QStringLiteral(
+        "The folders of 212 library files are missing. Reconnect the drive that holds them, then rescan.");
+    TranscodeAnalysisSnapshot never;
+    TranscodeAnalysisSnapshot analysing;
+    analysing.isAnalyzing = true;
+    analysing.filesScanned = 1280;
+
+    GpuCapabilities caps = GpuCapabilities::empty();
+    caps.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
+    const std::pair<const char*, TranscodeAnalysisSnapshot*> views[] = {
+        {"analysis_results", &results},       {"analysis_rescanning", &rescanning}, {"analysis_error", &error},
+        {"analysis_incomplete", &incomplete}, {"analysis_never", &never},           {"analysis_analysing", &analysing}};
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        for (const auto& [name, state] : views) {
+            AnalysisTabLinks links;
+            const TranscodeAnalysisSnapshot shown = *state;
+            links.state = [shown] { return shown; };
+            links.analyze = [](std::optional<QString>) {};
+            links.measure = [] {};
+            links.capabilities = [caps] { return std::optional(caps); };
+            links.list.queueStatus = [](const QString& path) -> std::optional<QString> {
+                if (path.contains(QLatin1String("Expanse")))
+                    return QStringLiteral("Converting · 42%");
+                return std::nullopt;
+            };
+            links.list.blockedReason = [](const db::FileSavingsEstimate&) { return std::optional<QString>(); };
+            links.list.transcode = [](const db::FileSavingsEstimate&) {};
+            links.list.convertPictures = [](const QList<db::FileSavingsEstimate>&) {};
+            auto* tab = new AnalysisTab(links);
+            std::unique_ptr<QWidget> window(test::showInShotWindow(tab, frame.size));
+            if (std::string_view(name) == "analysis_results")
+                tab->list()->toggleTick(QStringLiteral("/lib/IMG_0412.jpg"));
+            EXPECT_TRUE(test::saveShot(window.get(), QString::fromLatin1(name), frame));
+            if (std::string_view(name) == "analysis_results") {
+                // Further down: the rows, and the everything view of photos.
+                tab->list()->verticalScrollBar()->setValue(tab->list()->verticalScrollBar()->maximum());
+                EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("analysis_results_rows"), frame));
+                tab->list()->pressKind(QStringLiteral("photo"));
+                EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("analysis_results_photos"), frame));
+            }
         }
     });
 }

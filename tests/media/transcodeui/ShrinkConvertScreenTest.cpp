@@ -10,6 +10,7 @@
 #include "database/access/DbConnection.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
+#include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
@@ -53,6 +54,18 @@ struct ShrinkRig {
         TranscodeAnalysisLinks links;
         links.database = database.get();
         analysis = std::make_unique<TranscodeAnalysisController>(links);
+    }
+    // An analysis a shown screen started outlives the screen; it ends before
+    // the database it reads goes.
+    ~ShrinkRig()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                test::drainPendingWork();
+                return !analysis->state().isAnalyzing && !analysis->state().isMeasuring;
+            },
+            20000));
+        test::drainPendingWork();
     }
 
     void addJob(const QString& name, TranscodeStatus status, double progress = 0)
@@ -222,12 +235,13 @@ TEST(ShrinkConvertScreen, KeepsItsTabAndStartsTheFirstAnalysisOnce)
     shrinkConvertTab() = 0;
     {
         ShrinkConvertScreen screen(rig.links());
-        QAbstractItemModelTester tester(screen.savingsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester tester(screen.analysisTab()->list()->rowsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         screen.resize(1000, 700);
         screen.show();
         // A library with nothing in it: the first run ends with an empty list and a scan time.
         QTRY_VERIFY_WITH_TIMEOUT(rig.analysis->state().lastScanAt.has_value(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(screen.analysisStatus()->text().startsWith(QStringLiteral("Analysed")), true, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.analysisTab()->view(), AnalysisTab::View::results, 5000);
         screen.selectTab(3);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.profilesLoading(), 5000);
     }
@@ -316,6 +330,9 @@ TEST(ShrinkConvertScreen, TheTracksTabPlansEveryFileAndReportsWhatCouldNotBeQueu
     EXPECT_TRUE(tab->state().selection.isEmpty());
     EXPECT_TRUE(rig.state->jobs().isEmpty());
     test::drainPendingWork();
+    // The refused jobs' last writes answer before the database goes.
+    (void)syncWait(rig.database->allStorageSourceConfigs());
+    test::drainPendingWork();
     shrinkConvertTab() = 0;
 }
 
@@ -392,10 +409,9 @@ TEST(TranscodeDialog, AddsATierAndASourceWithoutLeavingAndOffersThemUnchosen)
     EXPECT_EQ(syncWait(rig.database->allStorageSourceConfigs()).size(), 1);
 }
 
-// The user's picks in the savings list follow the files: new estimates keep
-// the picked files that are still listed (also when their figures changed),
-// drop those that left, and a new order keeps them all.
-TEST(ShrinkConvertScreen, TheSavingsListKeepsItsPicksThroughNewEstimates)
+// The savings list follows the analysis: new estimates replace the rows (a
+// file that left the library goes, changed figures show), in the chosen order.
+TEST(ShrinkConvertScreen, TheSavingsListFollowsNewEstimates)
 {
     ShrinkRig rig;
     const auto addFilm = [&](const QString& name, qint64 size) {
@@ -408,37 +424,24 @@ TEST(ShrinkConvertScreen, TheSavingsListKeepsItsPicksThroughNewEstimates)
         return path;
     };
     const QString a = addFilm(QStringLiteral("Alpha (2010).mkv"), 4'000'000'000);
-    const QString b = addFilm(QStringLiteral("Bravo (2011).mkv"), 6'000'000'000);
+    addFilm(QStringLiteral("Bravo (2011).mkv"), 6'000'000'000);
     const QString c = addFilm(QStringLiteral("Charlie (2012).mkv"), 8'000'000'000);
     syncWait(rig.analysis->analyzeLibrary());
     ShrinkConvertScreen screen(rig.links());
-    auto* view = screen.findChild<QListView*>(QStringLiteral("savings-list"));
-    ASSERT_TRUE(view);
-    auto* model = qobject_cast<SavingsListModel*>(view->model());
-    ASSERT_EQ(model->rowCount(), 3);
-    const auto rowOf = [&](const QString& path) {
+    ShrinkListView* list = screen.analysisTab()->list();
+    ShrinkRowsModel* model = list->rowsModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto names = [&] {
+        QStringList out;
         for (int r = 0; r < model->rowCount(); ++r)
-            if (model->estimateAt(r).filePath == path)
-                return model->index(r);
-        return QModelIndex();
+            out << model->estimateAt(r).fileName;
+        return out;
     };
-    const auto picked = [&] {
-        QStringList paths;
-        for (const QModelIndex& i : view->selectionModel()->selectedRows())
-            paths << model->estimateAt(i.row()).filePath;
-        paths.sort();
-        return paths;
-    };
-    view->selectionModel()->setCurrentIndex(rowOf(c), QItemSelectionModel::ClearAndSelect);
-    view->selectionModel()->select(rowOf(a), QItemSelectionModel::Select);
-    ASSERT_EQ(picked(), (QStringList{a, c}));
-
-    // Another order: the same files stay picked, the current one stays current.
-    auto* order = screen.findChild<QComboBox*>(QStringLiteral("savings-order"));
+    ASSERT_EQ(names(), (QStringList{"Charlie (2012).mkv", "Bravo (2011).mkv", "Alpha (2010).mkv"}));
+    auto* order = screen.findChild<QComboBox*>(QStringLiteral("shrink-sort"));
     ASSERT_TRUE(order);
     order->setCurrentIndex(2);
-    EXPECT_EQ(picked(), (QStringList{a, c}));
-    EXPECT_EQ(model->estimateAt(view->selectionModel()->currentIndex().row()).filePath, c);
+    EXPECT_EQ(names(), (QStringList{"Alpha (2010).mkv", "Bravo (2011).mkv", "Charlie (2012).mkv"}));
 
     // New estimates: Charlie left the library, Alpha's figures changed.
     syncWait(rig.database->runStatement(QStringLiteral("DELETE FROM library_movies WHERE file_path = ?"),
@@ -447,9 +450,8 @@ TEST(ShrinkConvertScreen, TheSavingsListKeepsItsPicksThroughNewEstimates)
                                         db::Values{db::Value(qint64(9'000'000'000)), db::Value(a)}));
     syncWait(rig.analysis->analyzeLibrary(std::nullopt, true));
     QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() == 2, 5000);
-    EXPECT_EQ(model->estimateAt(rowOf(a).row()).currentSizeBytes, 9'000'000'000);
-    EXPECT_EQ(picked(), QStringList{a});
-    EXPECT_FALSE(rowOf(b).isValid() && view->selectionModel()->isSelected(rowOf(b)));
+    EXPECT_EQ(names(), (QStringList{"Alpha (2010).mkv", "Bravo (2011).mkv"}));
+    EXPECT_EQ(model->estimateAt(0).currentSizeBytes, 9'000'000'000);
     test::drainPendingWork();
     (void)syncWait(rig.database->allStorageSourceConfigs());
 }
@@ -523,6 +525,9 @@ TEST(ShrinkConvertScreen, TuningAudioOpensAtTheMeasuredStretchAndQueuesACopy)
     QTRY_VERIFY(!rig.queue->isActive());
     QTRY_VERIFY(syncWait(rig.database->selectRecords<db::TranscodeQueueItem>()).value(0).status ==
                 QLatin1String("failed"));
+    test::drainPendingWork();
+    (void)syncWait(rig.database->allStorageSourceConfigs());
+    test::drainPendingWork();
 }
 
 TEST(ConversionActions, PictureConversionNoticeNamesOneFileOrCountsThem)
