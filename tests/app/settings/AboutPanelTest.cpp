@@ -3,6 +3,8 @@
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/DbConnection.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QCoro/QCoroFuture>
 #include <QPromise>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -98,6 +101,55 @@ TEST(AboutPanel, CopiesTheReportOfWhatItKnows)
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB schema version: 54\n")));
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB file size: 2.0 KB\n")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("  Online services health: noRecentData")));
+}
+
+TEST(AboutPanel, LoadsTheLibraryCountsAndTheGpuEncodersItOpensWith)
+{
+    test::TempDir dir;
+    test::InMemorySecureStore keys;
+    syncWait(keys.write(QStringLiteral("app_db_key"), QString::fromLatin1(QByteArray(32, '\x2a').toBase64())));
+    db::DatabaseOpenConfig config;
+    config.locations = {dir.filePath(QStringLiteral("app")), dir.filePath(QStringLiteral("docs")),
+                        dir.filePath(QStringLiteral("old"))};
+    config.store = &keys;
+    auto database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+    for (const char* name : {"A.mkv", "B.mkv"}) {
+        const db::Values args{db::Value(dir.filePath(QString::fromLatin1(name))), db::Value(QString::fromLatin1(name))};
+        syncWait(database->runStatement(
+            QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension) VALUES (?, ?, '.mkv')"),
+            args));
+    }
+
+    const auto reportOf = [&](std::function<QCoro::Task<QStringList>()> encoders) {
+        AboutSettingsPage::Deps deps;
+        deps.database = database;
+        deps.verifiedEncoders = std::move(encoders);
+        AboutSettingsPage page(std::move(deps));
+        EXPECT_TRUE(QTest::qWaitFor([&page] { return page.statsLoaded(); }, 5000));
+        return std::pair{page.diagnosticsReport(), page.gpuEncodersValue()->text()};
+    };
+
+    // Software encoders are not the card's; the hardware ones read sorted.
+    const auto [report, gpu] = reportOf([]() -> QCoro::Task<QStringList> {
+        co_return QStringList{QStringLiteral("libx265"), QStringLiteral("hevc_vaapi"), QStringLiteral("h264_nvenc")};
+    });
+    EXPECT_EQ(gpu, QStringLiteral("h264_nvenc, hevc_vaapi"));
+    for (const char* line :
+         {"\nGPU encoders verified: h264_nvenc, hevc_vaapi\n", "\n  Sortbay items pending: 0\n",
+          "\n  Library episodes: 0\n", "\n  Library movies: 2\n", "\n  Track Record entries: 0 (0 reverted)\n",
+          "\n  Transcode queue rows: 0\n", "\n  Audit log rows: 0\n"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line << "\n" << report.toStdString();
+
+    // A detection that answers nothing verified says so; one that fails stays unknown.
+    EXPECT_EQ(reportOf([]() -> QCoro::Task<QStringList> { co_return QStringList{QStringLiteral("libx264")}; }).second,
+              QStringLiteral("none verified"));
+    const auto [failedReport, failedGpu] = reportOf([]() -> QCoro::Task<QStringList> {
+        throw std::runtime_error("no detection");
+        co_return QStringList{};
+    });
+    EXPECT_EQ(failedGpu, QStringLiteral("Loading…"));
+    EXPECT_TRUE(failedReport.contains(QStringLiteral("\nGPU encoders verified: (loading)\n")));
+    EXPECT_TRUE(failedReport.contains(QStringLiteral("\n  Library movies: 2\n")));
 }
 
 }  // namespace
