@@ -3,6 +3,7 @@
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -79,6 +81,33 @@ TEST(AboutPanel, FollowsTheUpdaterAndOffersInstallOnlyWhenAnUpdateIsReady)
     EXPECT_EQ(updates.installs, 1);
     updates.reach(app::UpdateService::Status::error);
     EXPECT_TRUE(install->isHidden());
+}
+
+TEST(AboutPanel, AFailedCheckKnownWhenThePageOpensReadsInTheErrorColour)
+{
+    ScriptedUpdates updates;
+    updates.now = app::UpdateService::Status::error;
+    AboutSettingsPage::Deps deps;
+    deps.updates = &updates;
+    AboutSettingsPage page(std::move(deps));
+    page.resize(900, 1600);
+    page.show();
+    auto* status = page.findChild<QLabel*>(QStringLiteral("aboutUpdateStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Update check failed. Try again later, or use the download page on the website."));
+    const auto inkedPixels = [status](const QColor& ink) {
+        const QImage image = status->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y).rgb() == ink.rgb() ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(inkedPixels(toneColor(TextTone::Error)), 0);
+    updates.reach(app::UpdateService::Status::upToDate);
+    EXPECT_EQ(inkedPixels(toneColor(TextTone::Error)), 0);
+    EXPECT_GT(inkedPixels(toneColor(TextTone::Secondary)), 0);
 }
 
 TEST(AboutPanel, CopiesTheReportOfWhatItKnows)
