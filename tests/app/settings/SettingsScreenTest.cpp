@@ -222,6 +222,33 @@ TEST(SettingsScreen, APageOpenedFromItGoesOverTheWindowsPagesAndClosesIt)
     EXPECT_FALSE(built);
 }
 
+TEST(SettingsPageColumn, ASectionHiddenByChoiceTakesItsGapWithIt)
+{
+    SettingsPageColumn page(nullptr, 16);
+    QWidget* sections[3];
+    for (QWidget*& s : sections) {
+        s = new QWidget;
+        s->setFixedHeight(40);
+    }
+    sections[1]->setVisible(false);
+    for (QWidget* s : sections)
+        page.addSection(s);
+    page.resize(400, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    const auto gapAfterFirst = [&] { return sections[2]->geometry().top() - sections[0]->geometry().bottom() - 1; };
+    EXPECT_EQ(gapAfterFirst(), 16);
+
+    sections[1]->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sections[1]->geometry().top() - sections[0]->geometry().bottom() - 1, 16);
+    EXPECT_EQ(sections[2]->geometry().top() - sections[1]->geometry().bottom() - 1, 16);
+
+    sections[1]->setVisible(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gapAfterFirst(), 16);
+}
+
 TEST(SettingsScreen, DialogSizeFollowsTheWindow)
 {
     EXPECT_EQ(SettingsScreen::sizeFor(QSize(1280, 720)), QSize(1100, 640));
