@@ -199,6 +199,7 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
         infoRow(QStringLiteral("DB file"), m_facts.databasePath.value_or(QStringLiteral("Loading…")), true));
     diagnostics->addWidget(infoRow(QStringLiteral("GPU encoders"),
                                    m_facts.gpuEncoders.value_or(QStringLiteral("Loading…")), false, &m_gpuValue));
+    m_gpuValue->setObjectName(QStringLiteral("aboutGpuEncoders"));
     auto* copy = new KitButton(QStringLiteral("Copy to clipboard"), KitButton::Kind::Standard);
     copy->setObjectName(QStringLiteral("aboutCopyDiagnostics"));
     connect(copy, &QPushButton::clicked, this,
