@@ -388,6 +388,7 @@ QWidget* aboutPage(CompositionRoot& root, SettingsScreen& screen)
     if (!root.appDataFolder().isEmpty())
         deps.databasePath = root.appDataFolder() + QStringLiteral("/pelorin.sqlite");
     deps.serviceHost = root.addresses().metadata.host();
+    deps.buildNumber = programBuildNumber();
     deps.database = root.database();
     GpuCapabilityService* gpu = &root.gpuCapabilities();
     deps.verifiedEncoders = [gpu]() -> QCoro::Task<QStringList> {

@@ -155,6 +155,7 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     m_facts.version = QCoreApplication::applicationVersion().isEmpty()
                           ? std::nullopt
                           : std::optional<QString>(QCoreApplication::applicationVersion());
+    m_facts.buildNumber = m_deps.buildNumber;
     build->addWidget(infoRow(QStringLiteral("Application"), aboutApplicationName(m_facts), true));
     build->addWidget(infoRow(QStringLiteral("Version"),
                              m_facts.version ? aboutVersionText(m_facts) : QStringLiteral("Loading…"), true));

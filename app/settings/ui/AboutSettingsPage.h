@@ -44,6 +44,8 @@ struct AboutPageDeps {
     // Asks where and saves the diagnostics file: the path, or none when
     // cancelled; throws when it could not be written. None: no button.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* page)> collectDiagnostics;
+    // This build's number, shown after the version; none: 0.
+    std::optional<QString> buildNumber;
     QString databasePath;
     // Where the report's counts come from; none: they stay unknown.
     std::shared_ptr<db::AppDatabase> database;

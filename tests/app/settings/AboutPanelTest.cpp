@@ -130,6 +130,18 @@ TEST(AboutPanel, CopiesTheReportOfWhatItKnows)
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB schema version: 54\n")));
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB file size: 2.0 KB\n")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("  Online services health: noRecentData")));
+
+    // The build's number, when the program gives one, follows the version on the page and in the report.
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0"));
+    AboutSettingsPage::Deps numbered;
+    numbered.buildNumber = QStringLiteral("7");
+    AboutSettingsPage withBuild(std::move(numbered));
+    QCoreApplication::setApplicationVersion(before);
+    EXPECT_TRUE(withBuild.diagnosticsReport().contains(QStringLiteral("\nVersion: 2.1.0+7\n")));
+    bool shown = false;
+    for (QLabel* label : withBuild.findChildren<QLabel*>())
+        shown = shown || label->text() == QStringLiteral("2.1.0+7");
+    EXPECT_TRUE(shown);
 }
 
 TEST(AboutPanel, LoadsTheLibraryCountsAndTheGpuEncodersItOpensWith)
