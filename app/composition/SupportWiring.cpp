@@ -56,8 +56,7 @@ DiagnosticsSources programSources(CompositionRoot& root,
             const QString version = appVersion();
             if (version.isEmpty())
                 throw PelError(QStringLiteral("no package information"));
-            // No build numbering yet: every build is build 1 of its version.
-            return std::pair<QString, QString>{version, QStringLiteral("1")};
+            return std::pair<QString, QString>{version, programBuildNumber()};
         };
         r.osVersion = [] { return QSysInfo::prettyProductName(); };
         r.supportId = [support] { return support->anonymousSupportId(); };
@@ -74,6 +73,11 @@ DiagnosticsSources programSources(CompositionRoot& root,
 }
 
 }  // namespace
+
+QString programBuildNumber()
+{
+    return QStringLiteral("1");
+}
 
 std::unique_ptr<SupportService> makeSupportService(CompositionRoot& root)
 {

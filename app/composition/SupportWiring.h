@@ -16,6 +16,10 @@ class CompositionRoot;
 
 std::unique_ptr<SupportService> makeSupportService(CompositionRoot& root);
 
+// This build's number beside its version, the same in the About page and the
+// diagnostics file. No build numbering yet: every build is build 1 of its version.
+QString programBuildNumber();
+
 // Collects the diagnostics file with the program's sources; `pickSavePath`
 // is the screen's save dialog. None when the user cancelled.
 QCoro::Task<std::optional<QString>> saveProgramDiagnostics(

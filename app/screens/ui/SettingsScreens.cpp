@@ -346,13 +346,11 @@ QWidget* workflowPage(CompositionRoot& root, SecurityScreens& security, Settings
     links.openPipelines = [program, lock, window] {
         if (!window || !program->open())
             return;
-        QPointer<QWidget> host = window->parentWidget();
         const ScreenBuilder sortbay =
             programScreenTable(*program, *program->open(), *lock, ProgramScreenKit{}).value(QStringLiteral("sortbay"));
-        window->reject();
-        if (!host || !sortbay)
+        if (!sortbay)
             return;
-        openScreen(host, [sortbay]() -> QWidget* {
+        window->openPageOverWindow([sortbay]() -> QWidget* {
             QWidget* built = sortbay();
             if (auto* screen = qobject_cast<sortbay::SortbayScreen*>(built))
                 screen->setMode(sortbay::SortbayScreenMode::pipelines);
@@ -390,6 +388,13 @@ QWidget* aboutPage(CompositionRoot& root, SettingsScreen& screen)
     if (!root.appDataFolder().isEmpty())
         deps.databasePath = root.appDataFolder() + QStringLiteral("/pelorin.sqlite");
     deps.serviceHost = root.addresses().metadata.host();
+    deps.buildNumber = programBuildNumber();
+    deps.database = root.database();
+    GpuCapabilityService* gpu = &root.gpuCapabilities();
+    deps.verifiedEncoders = [gpu]() -> QCoro::Task<QStringList> {
+        const GpuCapabilities caps = co_await gpu->get();
+        co_return caps.verified;
+    };
     deps.preferences = &root.settings();
     deps.fetchDowngradeOffer = programDowngradeOffer(root);
     deps.selfTestChecks = programSelfTestChecks(root);
@@ -398,12 +403,8 @@ QWidget* aboutPage(CompositionRoot& root, SettingsScreen& screen)
     CompositionRoot* program = &root;
     // The support page opens over the main window, not inside the settings dialog.
     deps.openSupport = [window, program](QWidget*) {
-        if (!window)
-            return;
-        QPointer<QWidget> host = window->parentWidget();
-        window->reject();
-        if (host)
-            openScreen(host, [program] { return makeSupportScreen(*program); });
+        if (window)
+            window->openPageOverWindow([program] { return makeSupportScreen(*program); });
     };
     // A tool switch is audited when the library database is open.
     deps.auditToolSwitch = [&root](Json details) -> QCoro::Task<> {

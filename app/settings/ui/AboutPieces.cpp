@@ -151,6 +151,7 @@ UpdateChannelPanel::UpdateChannelPanel(app::UpdateService& updates, PreferencesA
     m_status->setObjectName(QStringLiteral("aboutUpdateStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
+    styleLabel(m_status, 11, TextTone::Secondary);
     auto* channelLabel = plainLabel(QStringLiteral("Channel:"), 12, TextTone::Secondary, row);
     const QList<ChoiceItem> channels{{QStringLiteral("stable"), QStringLiteral("Release"), {}},
                                      {QStringLiteral("beta"), QStringLiteral("Beta"), {}}};
@@ -178,6 +179,7 @@ UpdateChannelPanel::UpdateChannelPanel(app::UpdateService& updates, PreferencesA
     connect(m_install, &QPushButton::clicked, this,
             [service] { app::startWork([service] { return service->installUpdate(); }, aboutLog); });
     connect(&m_updates, &app::UpdateService::statusChanged, this, &UpdateChannelPanel::refresh);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &UpdateChannelPanel::refresh);
     refresh();
 }
 
@@ -213,7 +215,10 @@ void UpdateChannelPanel::refresh()
     const QString text = updateStatusText(state);
     m_status->setText(text);
     m_status->setVisible(!text.isEmpty());
-    styleLabel(m_status, 11, state.status == UpdateStatus::error ? TextTone::Error : TextTone::Secondary);
+    // Its own style sheet: an ink set in the palette is lost when the panel
+    // moves under the settings page's styled sections.
+    const QColor ink = toneColor(state.status == UpdateStatus::error ? TextTone::Error : TextTone::Secondary);
+    m_status->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ink.name(QColor::HexArgb)));
     m_betaNote->setVisible(m_channel == UpdateChannel::beta);
 }
 

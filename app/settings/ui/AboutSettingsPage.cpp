@@ -8,6 +8,8 @@
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/WhatsNewDialog.h"
 #include "core/ui/FlowLayout.h"
+#include "database/access/AppDatabase.h"
+#include "media/transcode/GpuCapabilities.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
@@ -31,9 +33,11 @@ namespace pel {
 
 namespace {
 
-QWidget* infoRow(const QString& label, const QString& value, bool monospace = false)
+QWidget* infoRow(const QString& label, const QString& value, bool monospace = false, QLabel** valueLabel = nullptr)
 {
     auto* text = new QLabel(value);
+    if (valueLabel)
+        *valueLabel = text;
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setWordWrap(true);
@@ -47,6 +51,22 @@ QWidget* infoRow(const QString& label, const QString& value, bool monospace = fa
         text->setFont(font);
     }
     return new SettingsLabeledRow(label, text, 140);
+}
+
+// `SELECT COUNT(*) AS n FROM <from>`: none when the count cannot be read.
+QCoro::Task<std::optional<qint64>> countAboutRows(std::shared_ptr<db::AppDatabase> database, QString from)
+{
+    try {
+        const db::QueryResult result = co_await database->select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + from);
+        const int n = result.columnIndex(QStringLiteral("n"));
+        if (result.rows.empty() || n < 0 || !result.rows.front()[size_t(n)].isInteger())
+            co_return qint64(0);
+        co_return result.rows.front()[size_t(n)].integer();
+    } catch (...) {
+        logLine(QStringLiteral("AboutPanel"),
+                QStringLiteral("could not count ") + from + QStringLiteral(": ") + errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
 }
 
 QLabel* note(const QString& text)
@@ -135,6 +155,7 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     m_facts.version = QCoreApplication::applicationVersion().isEmpty()
                           ? std::nullopt
                           : std::optional<QString>(QCoreApplication::applicationVersion());
+    m_facts.buildNumber = m_deps.buildNumber;
     build->addWidget(infoRow(QStringLiteral("Application"), aboutApplicationName(m_facts), true));
     build->addWidget(infoRow(QStringLiteral("Version"),
                              m_facts.version ? aboutVersionText(m_facts) : QStringLiteral("Loading…"), true));
@@ -177,6 +198,9 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
         infoRow(QStringLiteral("DB schema"), QStringLiteral("v%1").arg(kCurrentSchemaVersion), true));
     diagnostics->addWidget(
         infoRow(QStringLiteral("DB file"), m_facts.databasePath.value_or(QStringLiteral("Loading…")), true));
+    diagnostics->addWidget(infoRow(QStringLiteral("GPU encoders"),
+                                   m_facts.gpuEncoders.value_or(QStringLiteral("Loading…")), false, &m_gpuValue));
+    m_gpuValue->setObjectName(QStringLiteral("aboutGpuEncoders"));
     auto* copy = new KitButton(QStringLiteral("Copy to clipboard"), KitButton::Kind::Standard);
     copy->setObjectName(QStringLiteral("aboutCopyDiagnostics"));
     connect(copy, &QPushButton::clicked, this,
@@ -348,21 +372,64 @@ void AboutSettingsPage::loadStats()
         if (file.exists())
             m_facts.databaseFileSize = file.size();
     }
-    if (!m_deps.diagnostics) {
+    if (!m_deps.database && !m_deps.verifiedEncoders && !m_deps.diagnostics) {
+        m_statsLoaded = true;
         showLatency();
         return;
     }
     QPointer<AboutSettingsPage> self(this);
-    DiagnosticsService* diagnostics = m_deps.diagnostics;
-    app::startWork(
-        [self, diagnostics]() -> QCoro::Task<> {
-            const ApiLatencyMap latency = co_await diagnostics->snapshot();
-            if (!self)
-                co_return;
-            self->m_facts.latency = latency;
-            self->showLatency();
-        },
-        [](const QString& error) { logLine(QStringLiteral("AboutPanel"), error); });
+    app::startWork([self, database = m_deps.database, encoders = m_deps.verifiedEncoders,
+                    diagnostics = m_deps.diagnostics]() -> QCoro::Task<> {
+        // Each value loads on its own: one that fails stays unknown.
+        AboutFacts loaded;
+        if (database) {
+            loaded.sortbayItems = co_await countAboutRows(database, QStringLiteral("media_items"));
+            loaded.libraryEpisodes = co_await countAboutRows(database, QStringLiteral("library_episodes"));
+            loaded.libraryMovies = co_await countAboutRows(database, QStringLiteral("library_movies"));
+            loaded.trackRecordEntries = co_await countAboutRows(database, QStringLiteral("track_record_entries"));
+            if (loaded.trackRecordEntries)
+                loaded.trackRecordReverted = co_await countAboutRows(
+                    database, QStringLiteral("track_record_entries WHERE reverted_at IS NOT NULL"));
+            loaded.transcodeQueueRows = co_await countAboutRows(database, QStringLiteral("transcode_queue_items"));
+            loaded.auditLogRows = co_await countAboutRows(database, QStringLiteral("audit_log_entries"));
+        }
+        if (encoders) {
+            try {
+                QStringList names = co_await encoders();
+                names.removeIf([](const QString& name) { return !isHardwareEncoder(name); });
+                names.sort();
+                loaded.gpuEncoders =
+                    names.isEmpty() ? QStringLiteral("none verified") : names.join(QStringLiteral(", "));
+            } catch (...) {
+                logLine(QStringLiteral("AboutPanel"),
+                        QStringLiteral("GPU encoders unknown: ") + errorText(std::current_exception()));
+            }
+        }
+        if (diagnostics) {
+            try {
+                loaded.latency = co_await diagnostics->snapshot();
+            } catch (...) {
+                logLine(QStringLiteral("AboutPanel"),
+                        QStringLiteral("API latency unknown: ") + errorText(std::current_exception()));
+            }
+        }
+        if (!self)
+            co_return;
+        AboutFacts& facts = self->m_facts;
+        facts.sortbayItems = loaded.sortbayItems;
+        facts.libraryEpisodes = loaded.libraryEpisodes;
+        facts.libraryMovies = loaded.libraryMovies;
+        facts.trackRecordEntries = loaded.trackRecordEntries;
+        facts.trackRecordReverted = loaded.trackRecordReverted;
+        facts.transcodeQueueRows = loaded.transcodeQueueRows;
+        facts.auditLogRows = loaded.auditLogRows;
+        facts.gpuEncoders = loaded.gpuEncoders;
+        facts.latency = loaded.latency;
+        if (self->m_gpuValue)
+            self->m_gpuValue->setText(facts.gpuEncoders.value_or(QStringLiteral("Loading…")));
+        self->m_statsLoaded = true;
+        self->showLatency();
+    });
 }
 
 void AboutSettingsPage::loadSkippedVersion()

@@ -22,6 +22,10 @@ class DiagnosticsService;
 class KitButton;
 class PreferencesAccess;
 
+namespace db {
+class AppDatabase;
+}
+
 namespace app {
 class UpdateService;
 }
@@ -40,7 +44,14 @@ struct AboutPageDeps {
     // Asks where and saves the diagnostics file: the path, or none when
     // cancelled; throws when it could not be written. None: no button.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* page)> collectDiagnostics;
+    // This build's number, shown after the version; none: 0.
+    std::optional<QString> buildNumber;
     QString databasePath;
+    // Where the report's counts come from; none: they stay unknown.
+    std::shared_ptr<db::AppDatabase> database;
+    // The encoder names the last capability detection verified, without a new
+    // detection; none: the GPU row stays unknown.
+    std::function<QCoro::Task<QStringList>()> verifiedEncoders;
     // The host whose health the report judges.
     QString serviceHost;
     // The update channel and online mode; none: Release, online.
@@ -88,6 +99,9 @@ public:
     UpdateChannelPanel* updatePanel() const { return m_updatePanel; }
     PreviousVersionRow* previousVersionRow() const { return m_previous; }
     ConnectivitySelfTestPanel* selfTestPanel() const { return m_selfTest; }
+    QLabel* gpuEncodersValue() const { return m_gpuValue; }
+    // True once the loads of the page's opening have answered.
+    bool statsLoaded() const { return m_statsLoaded; }
     ApiLatencyPanel* latencyPanel() const { return m_latencyPanel; }
     ServiceHealthLine* healthLine() const { return m_health; }
     BundledToolsPanel* bundledToolsPanel() const { return m_toolsPanel; }
@@ -118,6 +132,8 @@ private:
     bool m_recoveryBusy = false;
     QWidget* m_skippedHost = nullptr;
     SkippedVersionCard* m_skippedCard = nullptr;
+    QLabel* m_gpuValue = nullptr;
+    bool m_statsLoaded = false;
     KitButton* m_collectButton = nullptr;
     QWidget* m_collectRing = nullptr;
     bool m_collecting = false;

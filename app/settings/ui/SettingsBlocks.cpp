@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QEvent>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -187,12 +189,34 @@ void SettingsPageColumn::addSection(QWidget* section)
     // Before the closing stretch.
     const int at = m_column->count() - 1;
     if (!m_first) {
-        m_column->insertSpacing(at, m_gap);
+        auto* gap = new QSpacerItem(0, m_gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_column->insertItem(at, gap);
         m_column->insertWidget(at + 1, section);
+        m_gaps.insert(section, gap);
+        section->installEventFilter(this);
+        fitGap(section);
     } else {
         m_column->insertWidget(at, section);
     }
     m_first = false;
+}
+
+bool SettingsPageColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        if (auto* section = qobject_cast<QWidget*>(watched))
+            fitGap(section);
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsPageColumn::fitGap(QWidget* section)
+{
+    QSpacerItem* gap = m_gaps.value(section);
+    if (!gap)
+        return;
+    const bool hidden = section->isHidden() && section->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    gap->changeSize(0, hidden ? 0 : m_gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_column->invalidate();
 }
 
 ComingSoonPage::ComingSoonPage(SettingsCategory category, QWidget* parent) : QWidget(parent)

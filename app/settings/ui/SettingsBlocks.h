@@ -10,11 +10,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QSpacerItem;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -72,13 +74,20 @@ class SettingsPageColumn : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsPageColumn(QWidget* header, int sectionGap = 16, QWidget* parent = nullptr);
+    // A section hidden by choice takes its gap with it, so no double gap shows.
     void addSection(QWidget* section);
     QVBoxLayout* column() const { return m_column; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitGap(QWidget* section);
+
     QVBoxLayout* m_column;
     int m_gap;
     bool m_first = true;
+    QHash<QWidget*, QSpacerItem*> m_gaps;
 };
 
 // The page of a category whose feature is still to come.

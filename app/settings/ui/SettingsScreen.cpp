@@ -6,6 +6,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/PageStack.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/UiScaleScope.h"
 #include "core/log/Log.h"
@@ -279,6 +280,26 @@ void SettingsScreen::showPage(SettingsCategory category)
     }
     m_stack->setCurrentWidget(page);
     emit categoryShown(category);
+}
+
+bool SettingsScreen::openPageOverWindow(const std::function<QWidget*()>& build)
+{
+    QPointer<QWidget> window = parentWidget();
+    reject();
+    if (!window || !build)
+        return false;
+    PageStack* stack = PageStack::of(window);
+    if (!stack)
+        stack = window->findChild<PageStack*>();
+    if (!stack) {
+        logLine(QStringLiteral("SettingsScreen"), QStringLiteral("no page stack under the settings window"));
+        return false;
+    }
+    QWidget* page = build();
+    if (!page)
+        return false;
+    stack->push(page);
+    return true;
 }
 
 SettingsScreenHost::SettingsScreenHost(SettingsPageFactory factory, QWidget* window)

@@ -76,6 +76,12 @@ public:
     // The dialog's size for a window of `windowSize`.
     static QSize sizeFor(const QSize& windowSize);
 
+    // Closes the settings window and shows the page `build` makes over the
+    // main window's pages (support, the Sortbay's pipelines). The settings
+    // window sits beside that page stack, not inside it. False, and nothing
+    // built, when the window under it has no page stack.
+    bool openPageOverWindow(const std::function<QWidget*()>& build);
+
 signals:
     void categoryShown(SettingsCategory category);
 

@@ -207,11 +207,12 @@ QWidget* SupportScreen::buildHelpTab()
         supportText(QStringLiteral("What kind of help do you need?"), 14, TextTone::Primary, body, QFont::DemiBold));
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
-    const std::tuple<QString, QString, QString> choices[] = {
+    const std::tuple<QString, QString, QString, QString> choices[] = {
         {QStringLiteral("private"), QStringLiteral("Something isn't working on my setup"),
-         QStringLiteral("Open a private ticket — it may need details about your configuration.")},
+         QStringLiteral("Open a private ticket — it may need details about your configuration."),
+         QStringLiteral("shield")},
         {QStringLiteral("public"), QStringLiteral("A product bug or a feature idea"),
-         QStringLiteral("Report it publicly on GitHub so others can confirm and vote.")},
+         QStringLiteral("Report it publicly on GitHub so others can confirm and vote."), QStringLiteral("eye")},
     };
     const AppPalette& palette = KitTheme::current().palette();
     QColor tint = toQColor(palette.accentColor());
@@ -222,7 +223,7 @@ QWidget* SupportScreen::buildHelpTab()
             "QPushButton:checked { background: %3; border: 1.5px solid %4; }")
             .arg(toQColor(palette.cardBackgroundColor()).name(), toQColor(palette.borderColor()).name(),
                  tint.name(QColor::HexArgb), toQColor(palette.accentColor()).name());
-    for (const auto& [kind, title, text] : choices) {
+    for (const auto& [kind, title, text, icon] : choices) {
         auto* card = new QPushButton(body);
         card->setObjectName(QStringLiteral("supportHelp_") + kind);
         card->setCheckable(true);
@@ -234,6 +235,11 @@ QWidget* SupportScreen::buildHelpTab()
         QLabel* line = supportText(text, 11, TextTone::Secondary, card);
         for (QLabel* label : {heading, line})
             label->setTextInteractionFlags(Qt::NoTextInteraction);
+        auto* mark = new QLabel(card);
+        mark->setObjectName(QStringLiteral("supportHelpIcon_") + kind);
+        mark->setProperty("iconName", icon);
+        m_cardIcons.append(mark);
+        inside->addWidget(mark);
         inside->addWidget(heading);
         inside->addWidget(line);
         card->setMinimumHeight(88);
@@ -396,6 +402,13 @@ void SupportScreen::refreshHelp()
 {
     for (QPushButton* card : m_cards)
         card->setChecked(m_helpKind && card->objectName() == QStringLiteral("supportHelp_") + *m_helpKind);
+    // The chosen card's icon takes the accent colour, the other a plain one.
+    for (QLabel* mark : m_cardIcons) {
+        const bool chosen = m_helpKind && mark->objectName() == QStringLiteral("supportHelpIcon_") + *m_helpKind;
+        mark->setPixmap(kitIconPixmap(mark->property("iconName").toString(),
+                                      toneColor(chosen ? TextTone::Accent : TextTone::Primary), 20,
+                                      mark->devicePixelRatioF()));
+    }
     m_publicBox->setVisible(m_helpKind == QStringLiteral("public"));
     m_formBox->setVisible(m_helpKind == QStringLiteral("private"));
     const bool offline = m_online == false;

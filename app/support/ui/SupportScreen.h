@@ -120,6 +120,7 @@ private:
     QWidget* m_submitNotice = nullptr;
     KitButton* m_collect = nullptr;
     QList<QPushButton*> m_cards;
+    QList<QLabel*> m_cardIcons;
     QVBoxLayout* m_ticketsLayout = nullptr;
     QLineEdit* m_reply = nullptr;
 };

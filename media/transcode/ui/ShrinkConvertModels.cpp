@@ -278,6 +278,12 @@ void SavingsListModel::setQueueStatus(std::function<std::optional<QString>(const
     m_queueStatus = std::move(status);
 }
 
+void SavingsListModel::statusesChanged()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
 std::optional<QString> SavingsListModel::queueStatusOf(int row) const
 {
     if (!m_queueStatus || row < 0 || row >= m_rows.size())

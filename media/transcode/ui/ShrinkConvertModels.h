@@ -41,6 +41,8 @@ public:
     // on the row; none when the file has no waiting or running job.
     void setQueueStatus(std::function<std::optional<QString>(const QString& path)> status);
     std::optional<QString> queueStatusOf(int row) const;
+    // The words behind the status changed: every row is drawn again.
+    void statusesChanged();
     // The view's picks follow the files through new estimates and new orders:
     // a picked file stays picked (and the current one current) while it is
     // among the estimates.

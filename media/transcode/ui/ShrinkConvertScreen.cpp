@@ -499,6 +499,23 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     auto* heading = new QLabel(QStringLiteral("<b>HDR files in library</b>"), m_hdrList);
     list->addWidget(heading);
     m_hdrFiles = new SavingsListModel(m_hdrList);
+    if (m_links.previews) {
+        // Each row says how its file's preview is doing; the list follows
+        // the job list only while the page is open.
+        QPointer<SdrPreviewJobs> jobs(m_links.previews);
+        m_hdrFiles->setQueueStatus([jobs](const QString& path) -> std::optional<QString> {
+            const std::optional<SdrPreviewJob> job = jobs ? jobs->jobFor(path) : std::nullopt;
+            if (!job)
+                return std::nullopt;
+            switch (job->status) {
+                case SdrPreviewStatus::running: return sdrPreviewProgressText(*job);
+                case SdrPreviewStatus::ready: return QStringLiteral("SDR preview ready");
+                case SdrPreviewStatus::failed: return QStringLiteral("SDR preview failed");
+            }
+            return std::nullopt;
+        });
+        connect(m_links.previews, &SdrPreviewJobs::changed, m_hdrFiles, &SavingsListModel::statusesChanged);
+    }
     m_hdrView = listView(m_hdrFiles, ShrinkRowDelegate::Kind::savings, m_hdrList);
     m_hdrView->setObjectName(QStringLiteral("hdr-list"));
     m_hdrFiles->keepSelectionOf(m_hdrView->selectionModel());

@@ -3,6 +3,9 @@
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/SettingsPieces.h"
+#include "database/access/AppDatabase.h"
+#include "database/access/DbConnection.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +13,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QCoro/QCoroFuture>
 #include <QPromise>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -78,6 +83,33 @@ TEST(AboutPanel, FollowsTheUpdaterAndOffersInstallOnlyWhenAnUpdateIsReady)
     EXPECT_TRUE(install->isHidden());
 }
 
+TEST(AboutPanel, AFailedCheckKnownWhenThePageOpensReadsInTheErrorColour)
+{
+    ScriptedUpdates updates;
+    updates.now = app::UpdateService::Status::error;
+    AboutSettingsPage::Deps deps;
+    deps.updates = &updates;
+    AboutSettingsPage page(std::move(deps));
+    page.resize(900, 1600);
+    page.show();
+    auto* status = page.findChild<QLabel*>(QStringLiteral("aboutUpdateStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Update check failed. Try again later, or use the download page on the website."));
+    const auto inkedPixels = [status](const QColor& ink) {
+        const QImage image = status->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y).rgb() == ink.rgb() ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(inkedPixels(toneColor(TextTone::Error)), 0);
+    updates.reach(app::UpdateService::Status::upToDate);
+    EXPECT_EQ(inkedPixels(toneColor(TextTone::Error)), 0);
+    EXPECT_GT(inkedPixels(toneColor(TextTone::Secondary)), 0);
+}
+
 TEST(AboutPanel, CopiesTheReportOfWhatItKnows)
 {
     const QString before = QCoreApplication::applicationVersion();
@@ -98,6 +130,67 @@ TEST(AboutPanel, CopiesTheReportOfWhatItKnows)
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB schema version: 54\n")));
     EXPECT_TRUE(report.contains(QStringLiteral("\nDB file size: 2.0 KB\n")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("  Online services health: noRecentData")));
+
+    // The build's number, when the program gives one, follows the version on the page and in the report.
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0"));
+    AboutSettingsPage::Deps numbered;
+    numbered.buildNumber = QStringLiteral("7");
+    AboutSettingsPage withBuild(std::move(numbered));
+    QCoreApplication::setApplicationVersion(before);
+    EXPECT_TRUE(withBuild.diagnosticsReport().contains(QStringLiteral("\nVersion: 2.1.0+7\n")));
+    bool shown = false;
+    for (QLabel* label : withBuild.findChildren<QLabel*>())
+        shown = shown || label->text() == QStringLiteral("2.1.0+7");
+    EXPECT_TRUE(shown);
+}
+
+TEST(AboutPanel, LoadsTheLibraryCountsAndTheGpuEncodersItOpensWith)
+{
+    test::TempDir dir;
+    test::InMemorySecureStore keys;
+    syncWait(keys.write(QStringLiteral("app_db_key"), QString::fromLatin1(QByteArray(32, '\x2a').toBase64())));
+    db::DatabaseOpenConfig config;
+    config.locations = {dir.filePath(QStringLiteral("app")), dir.filePath(QStringLiteral("docs")),
+                        dir.filePath(QStringLiteral("old"))};
+    config.store = &keys;
+    auto database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
+    for (const char* name : {"A.mkv", "B.mkv"}) {
+        const db::Values args{db::Value(dir.filePath(QString::fromLatin1(name))), db::Value(QString::fromLatin1(name))};
+        syncWait(database->runStatement(
+            QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension) VALUES (?, ?, '.mkv')"),
+            args));
+    }
+
+    const auto reportOf = [&](std::function<QCoro::Task<QStringList>()> encoders) {
+        AboutSettingsPage::Deps deps;
+        deps.database = database;
+        deps.verifiedEncoders = std::move(encoders);
+        AboutSettingsPage page(std::move(deps));
+        EXPECT_TRUE(QTest::qWaitFor([&page] { return page.statsLoaded(); }, 5000));
+        return std::pair{page.diagnosticsReport(), page.gpuEncodersValue()->text()};
+    };
+
+    // Software encoders are not the card's; the hardware ones read sorted.
+    const auto [report, gpu] = reportOf([]() -> QCoro::Task<QStringList> {
+        co_return QStringList{QStringLiteral("libx265"), QStringLiteral("hevc_vaapi"), QStringLiteral("h264_nvenc")};
+    });
+    EXPECT_EQ(gpu, QStringLiteral("h264_nvenc, hevc_vaapi"));
+    for (const char* line :
+         {"\nGPU encoders verified: h264_nvenc, hevc_vaapi\n", "\n  Sortbay items pending: 0\n",
+          "\n  Library episodes: 0\n", "\n  Library movies: 2\n", "\n  Track Record entries: 0 (0 reverted)\n",
+          "\n  Transcode queue rows: 0\n", "\n  Audit log rows: 0\n"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line << "\n" << report.toStdString();
+
+    // A detection that answers nothing verified says so; one that fails stays unknown.
+    EXPECT_EQ(reportOf([]() -> QCoro::Task<QStringList> { co_return QStringList{QStringLiteral("libx264")}; }).second,
+              QStringLiteral("none verified"));
+    const auto [failedReport, failedGpu] = reportOf([]() -> QCoro::Task<QStringList> {
+        throw std::runtime_error("no detection");
+        co_return QStringList{};
+    });
+    EXPECT_EQ(failedGpu, QStringLiteral("Loading…"));
+    EXPECT_TRUE(failedReport.contains(QStringLiteral("\nGPU encoders verified: (loading)\n")));
+    EXPECT_TRUE(failedReport.contains(QStringLiteral("\n  Library movies: 2\n")));
 }
 
 }  // namespace

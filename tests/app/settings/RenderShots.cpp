@@ -91,6 +91,9 @@ TEST(RenderShots, SettingsWindow)
                 AboutSettingsPage::Deps deps;
                 deps.updates = &update;
                 deps.databasePath = QStringLiteral("/home/user/.local/share/Pelorin/pelorin.sqlite");
+                deps.verifiedEncoders = []() -> QCoro::Task<QStringList> {
+                    co_return QStringList{QStringLiteral("hevc_vaapi"), QStringLiteral("h264_vaapi")};
+                };
                 return new AboutSettingsPage(std::move(deps));
             }
             default: return nullptr;
@@ -132,6 +135,11 @@ TEST(RenderShots, SettingsWindow)
         {SettingsCategory::audioQuality, {}, QStringLiteral("settings_coming_soon")},
         {SettingsCategory::about, {}, QStringLiteral("settings_about")},
         {SettingsCategory::about, {}, QStringLiteral("settings_about_end"), true},
+        {SettingsCategory::about,
+         {},
+         QStringLiteral("settings_about_diagnostics"),
+         false,
+         QStringLiteral("aboutGpuEncoders")},
         {SettingsCategory::about, QStringLiteral("bal"), QStringLiteral("settings_search_bal")},
         {SettingsCategory::about, QStringLiteral("no such setting"), QStringLiteral("settings_search_none")},
     };

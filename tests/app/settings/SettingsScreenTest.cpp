@@ -9,16 +9,19 @@
 #include "core/diag/TelemetryService.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
+#include "core/ui/PageStack.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,69 @@ TEST(SettingsScreen, OpenerUsesTheWindowsHostAndReusesAnOpenWindow)
     EXPECT_EQ(reopened->selected(), C::general) << "reopening starts from the opener's category";
     EXPECT_EQ(reopened->searchText(), QString());
     reopened->reject();
+}
+
+TEST(SettingsScreen, APageOpenedFromItGoesOverTheWindowsPagesAndClosesIt)
+{
+    // As in the program: the window holds its page stack, and the settings
+    // window opens beside the stack, not inside it.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* stack = new PageStack(&window);
+    column->addWidget(stack);
+    auto* home = new QWidget;
+    stack->setFirstPage(home);
+    CountingFactory pages;
+    SettingsScreenHost::install(&window, pages.factory());
+    window.resize(1280, 720);
+    window.show();
+
+    QPointer<SettingsScreen> settings(openSettingsScreen(home, SettingsCategory::about));
+    ASSERT_TRUE(settings);
+    auto* support = new QLabel(QStringLiteral("Support"));
+    EXPECT_TRUE(settings->openPageOverWindow([support] { return support; }));
+    EXPECT_EQ(PageStack::of(support), stack);
+    QTRY_VERIFY_WITH_TIMEOUT(settings.isNull(), 2000);
+
+    // A window without pages builds nothing.
+    QWidget bare;
+    SettingsScreenHost::install(&bare, pages.factory());
+    bare.show();
+    QPointer<SettingsScreen> lone(openSettingsScreen(&bare));
+    ASSERT_TRUE(lone);
+    bool built = false;
+    EXPECT_FALSE(lone->openPageOverWindow([&built] {
+        built = true;
+        return new QWidget;
+    }));
+    EXPECT_FALSE(built);
+}
+
+TEST(SettingsPageColumn, ASectionHiddenByChoiceTakesItsGapWithIt)
+{
+    SettingsPageColumn page(nullptr, 16);
+    QWidget* sections[3];
+    for (QWidget*& s : sections) {
+        s = new QWidget;
+        s->setFixedHeight(40);
+    }
+    sections[1]->setVisible(false);
+    for (QWidget* s : sections)
+        page.addSection(s);
+    page.resize(400, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    const auto gapAfterFirst = [&] { return sections[2]->geometry().top() - sections[0]->geometry().bottom() - 1; };
+    EXPECT_EQ(gapAfterFirst(), 16);
+
+    sections[1]->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sections[1]->geometry().top() - sections[0]->geometry().bottom() - 1, 16);
+    EXPECT_EQ(sections[2]->geometry().top() - sections[1]->geometry().bottom() - 1, 16);
+
+    sections[1]->setVisible(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gapAfterFirst(), 16);
 }
 
 TEST(SettingsScreen, DialogSizeFollowsTheWindow)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/support/ui/SupportScreen.h"
+#include "core/ui/SettingsPieces.h"
 
 #include "core/net/HttpClient.h"
 #include "core/types/PreferencesAccess.h"
@@ -8,6 +9,9 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
+
+#include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,32 @@ TEST_F(SupportDesk, OpensATicketAndReadsTheReplyInItsThread)
         << list.join(u'|').toStdString();
     screen.setTab(0);
     EXPECT_TRUE(screen.shownTexts().contains(QStringLiteral("Ticket submitted — track it under My tickets.")));
+}
+
+TEST_F(SupportDesk, EachHelpCardShowsItsIconInTheAccentOnlyWhenChosen)
+{
+    serveStatus("[]");
+    SupportScreen screen(screenDeps());
+    QSignalSpy reloaded(&screen, &SupportScreen::casesReloaded);
+    ASSERT_TRUE(reloaded.wait(5000));
+    const auto accented = [&screen](const char* kind) {
+        auto* mark = screen.findChild<QLabel*>(QStringLiteral("supportHelpIcon_") + QString::fromLatin1(kind));
+        EXPECT_TRUE(mark && !mark->pixmap().isNull()) << kind;
+        if (!mark || mark->pixmap().isNull())
+            return false;
+        const QImage image = mark->pixmap().toImage();
+        const QRgb accent = toneColor(TextTone::Accent).rgb() & 0xFFFFFF;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255 && (image.pixel(x, y) & 0xFFFFFF) == accent)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(accented("private"));
+    EXPECT_FALSE(accented("public"));
+    screen.chooseHelp(QStringLiteral("public"));
+    EXPECT_TRUE(accented("public"));
+    EXPECT_FALSE(accented("private"));
 }
 
 TEST_F(SupportDesk, OfflineKeepsTheFormClosedUntilOnlineModeIsOn)

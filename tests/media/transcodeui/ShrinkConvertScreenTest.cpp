@@ -5,9 +5,11 @@
 // redrawing for every progress step.
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/types/BackgroundJobEntry.h"
 #include "core/ui/KitControls.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
+#include "library/probe/QualityAnalysis.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/ui/AnalysisTab.h"
@@ -290,6 +292,47 @@ TEST(ShrinkConvertScreen, TheQueueTabFollowsTheQueueAtMostEveryTick)
     // The database stays open until the page's reads have answered.
     QTRY_VERIFY_WITH_TIMEOUT(!screen.profilesLoading(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
+{
+    ShrinkRig rig;
+    QualityAnalysisService quality;
+    // Without FFmpeg a preview fails at once, after being listed as running.
+    HdrSimulationService noFfmpeg(quality, appFfprobePath, [] { return std::optional<QString>(); });
+    ProcessingCenter processing;
+    SdrPreviewJobs jobs(noFfmpeg, &processing, nullptr);
+    ShrinkConvertLinks links = rig.links();
+    links.hdr = &noFfmpeg;
+    links.previews = &jobs;
+    auto screen = std::make_unique<ShrinkConvertScreen>(links);
+    SavingsListModel* rows = screen->hdrModel();
+    rows->setEstimates(
+        {estimate(QStringLiteral("Dune.mkv"), 100, 10, true), estimate(QStringLiteral("Arrival.mkv"), 100, 20, true)});
+    QStringList seen;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, [&] {
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->estimateAt(r).fileName == QLatin1String("Dune.mkv"))
+                seen << rows->queueStatusOf(r).value_or(QStringLiteral("-"));
+    });
+    EXPECT_FALSE(rows->queueStatusOf(0));
+
+    syncWait(jobs.start(QStringLiteral("/lib/Dune.mkv")));
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen.first(), QStringLiteral("Starting FFmpeg…"));
+    EXPECT_EQ(seen.last(), QStringLiteral("SDR preview failed"));
+    // Only the previewed file's row speaks of a preview.
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        if (rows->estimateAt(r).fileName == QLatin1String("Arrival.mkv")) {
+            EXPECT_FALSE(rows->queueStatusOf(r));
+        }
+    }
+
+    // A closed page stops listening: later previews reach nothing of it.
+    screen.reset();
+    syncWait(jobs.start(QStringLiteral("/lib/Arrival.mkv")));
+    EXPECT_EQ(jobs.jobFor(QStringLiteral("/lib/Arrival.mkv"))->status, SdrPreviewStatus::failed);
+    test::drainPendingWork();
 }
 
 TEST(ShrinkConvertScreen, TheTracksTabPlansEveryFileAndReportsWhatCouldNotBeQueued)
