@@ -393,6 +393,9 @@ void AboutSettingsPage::loadStats()
             loaded.transcodeQueueRows = co_await countAboutRows(database, QStringLiteral("transcode_queue_items"));
             loaded.auditLogRows = co_await countAboutRows(database, QStringLiteral("audit_log_entries"));
         }
+        // The encoder and latency sources belong to the program around the page and can be gone with it.
+        if (!self)
+            co_return;
         if (encoders) {
             try {
                 QStringList names = co_await encoders();
@@ -405,6 +408,8 @@ void AboutSettingsPage::loadStats()
                         QStringLiteral("GPU encoders unknown: ") + errorText(std::current_exception()));
             }
         }
+        if (!self)
+            co_return;
         if (diagnostics) {
             try {
                 loaded.latency = co_await diagnostics->snapshot();

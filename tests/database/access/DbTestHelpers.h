@@ -143,6 +143,10 @@ public:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         database->close();
+        // Statements the close let finish resume their callers now, while the
+        // database they belong to still exists, not in a later test.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     }
     void reopen()
     {
