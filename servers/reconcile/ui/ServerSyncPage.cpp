@@ -383,11 +383,17 @@ ServerSyncPage::ServerSyncPage(ServerSyncLinks links, QWidget* parent)
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignCenter);
     sentence->setMaximumWidth(400);
-    intro->addWidget(sentence, 0, Qt::AlignHCenter);
+    // Wrapped labels go into the layout without an alignment of their own:
+    // an aligned one keeps its one-line height and its lines overlap.
+    auto* sentenceRow = new QHBoxLayout;
+    sentenceRow->addStretch(1);
+    sentenceRow->addWidget(sentence, 4);
+    sentenceRow->addStretch(1);
+    intro->addLayout(sentenceRow);
     m_introLine = pageLabel(QString(), 10, TextTone::Muted, m_intro);
     m_introLine->setAlignment(Qt::AlignCenter);
     m_introLine->setWordWrap(true);
-    intro->addWidget(m_introLine, 0, Qt::AlignHCenter);
+    intro->addWidget(m_introLine);
     intro->addStretch(2);
     m_body->addWidget(m_intro);
 
