@@ -445,6 +445,9 @@ ServerSyncPage::ServerSyncPage(ServerSyncLinks links, QWidget* parent)
     m_listStack->addWidget(m_view);
     column->addWidget(m_listStack, 1);
     m_body->addWidget(m_resultsView);
+    // Polished now, while the page opens, rather than when a run's first
+    // result shows it.
+    m_resultsView->ensurePolished();
 
     const ReconcileMemory& memory = reconcileMemory();
     if (!memory.results.isEmpty()) {
