@@ -25,7 +25,15 @@ EmbyConnection::EmbyConnection(QString baseUrl, QString token, ServerConnectionS
 
 MediaServerItem MediaBrowserConnection::readItem(const Json& item) const
 {
-    return m_jellyfin ? jellyfinItemFromJson(item, clientBaseUrl()) : embyItemFromJson(item, clientBaseUrl());
+    return itemReader()(item);
+}
+
+MediaBrowserConnection::ItemReader MediaBrowserConnection::itemReader() const
+{
+    const QString base = clientBaseUrl();
+    if (m_jellyfin)
+        return [base](const Json& item) { return jellyfinItemFromJson(item, base); };
+    return [base](const Json& item) { return embyItemFromJson(item, base); };
 }
 
 QCoro::Task<QList<MediaServerItem>> MediaBrowserConnection::searchShows(QString query)
@@ -89,12 +97,21 @@ QCoro::Task<QList<MediaServerItem>> MediaBrowserConnection::getShowEpisodes(QStr
         QueryItems params{{QStringLiteral("Fields"), QStringLiteral("Path,ProviderIds,MediaSources,Overview")}};
         if (season)
             params.append({m_jellyfin ? QStringLiteral("season") : QStringLiteral("Season"), QString::number(*season)});
-        const Json answer =
-            co_await getJson(QStringLiteral("/Shows/") + percentEncoded(showId) + QStringLiteral("/Episodes"), params);
-        if (!answer.is_object())
-            throw ServerFormatError(QStringLiteral("episode list is not an object"));
-        for (const Json& e : listOf(answer, "Items"))
-            out.append(readItem(e));
+        QByteArray body =
+            co_await getBody(QStringLiteral("/Shows/") + percentEncoded(showId) + QStringLiteral("/Episodes"), params);
+        const ItemReader read = itemReader();
+        std::function<QList<MediaServerItem>(const QByteArray&)> parse = [read](const QByteArray& answerBody) {
+            net::HttpResponse response;
+            response.body = answerBody;
+            const Json answer = decode(response);
+            if (!answer.is_object())
+                throw ServerFormatError(QStringLiteral("episode list is not an object"));
+            QList<MediaServerItem> episodes;
+            for (const Json& e : listOf(answer, "Items"))
+                episodes.append(read(e));
+            return episodes;
+        };
+        out = co_await readInPool(std::move(body), std::move(parse));
     } catch (...) {
         throw MediaServerError::from(serverType(), QStringLiteral("a show's episodes"), std::current_exception());
     }
@@ -106,6 +123,7 @@ QCoro::Task<QList<MediaServerItem>> MediaBrowserConnection::getLibraryItems(QStr
     QList<MediaServerItem> out;
     try {
         const QueryItems user = co_await itemsUserQuery();
+        const ItemReader read = itemReader();
         constexpr qint64 pageSize = 500;
         PagingState paging;
         for (;;) {
@@ -117,13 +135,20 @@ QCoro::Task<QList<MediaServerItem>> MediaBrowserConnection::getLibraryItems(QStr
                            {QStringLiteral("StartIndex"), QString::number(paging.offset)},
                            {QStringLiteral("Limit"), QString::number(pageSize)}} +
                 user;
-            const QByteArray body = co_await getBody(QStringLiteral("/Items"), params);
-            const ServerPage page = readMediaBrowserPage(body, [&](const Json& e) { out.append(readItem(e)); });
+            QByteArray body = co_await getBody(QStringLiteral("/Items"), params);
+            std::function<ItemPage(const QByteArray&)> parse = [read](const QByteArray& pageBody) {
+                ItemPage got;
+                got.page = readMediaBrowserPage(pageBody, [&got, &read](const Json& e) { got.items.append(read(e)); });
+                return got;
+            };
+            ItemPage got = co_await readInPool(std::move(body), std::move(parse));
+            const ServerPage page = got.page;
             // Room for the whole listing at once: growing a list of many
             // thousand items moves every item again at each doubling. A
             // server's count is not trusted beyond a bound.
             if (paging.pages == 0 && page.total)
                 out.reserve(qsizetype(std::min<qint64>(*page.total, 100000)));
+            out.append(std::move(got.items));
             if (!advancePage(paging, page, pageSize, maxListingPages()))
                 break;
         }

@@ -11,6 +11,7 @@
 #include "core/json/Json.h"
 #include "core/net/HttpClient.h"
 #include "core/types/NetworkEnums.h"
+#include "core/work/PoolRun.h"
 #include "servers/clients/MediaServerError.h"
 #include "servers/clients/MediaServerRecords.h"
 #include "servers/clients/ServerPages.h"
@@ -118,6 +119,16 @@ protected:
     // The raw body of a GET (a page read as a stream of elements).
     QCoro::Task<QByteArray> getBody(QString path, QueryItems query = {});
     static Json decode(const net::HttpResponse& response);
+    // Reads an answer's body on a pool thread, so that a large page never
+    // holds the interface thread. `read` runs there: it may use only what it
+    // holds (never this connection) and its failure comes back here.
+    template <class T>
+    static QCoro::Task<T> readInPool(QByteArray body, std::function<T(const QByteArray&)> read)
+    {
+        std::function<T()> job = [body = std::move(body), read = std::move(read)] { return read(body); };
+        T out = co_await runInPool(std::move(job));
+        co_return out;
+    }
     void log(const QString& message) const;
     // The text with the token masked (server messages may echo it).
     QString scrub(const QString& text) const;
@@ -155,12 +166,17 @@ public:
 
     // Every element of the "Metadata" lists of a paged listing, in order.
     QCoro::Task<QList<Json>> fetchAllPages(QString path, QueryItems query);
-    // The same, handed over one at a time as each page is read.
-    QCoro::Task<void> forEachListedElement(QString path, QueryItems query, std::function<void(const Json&)> onElement);
     // A plain GET answered as decoded JSON (the notice reads section prefs).
     QCoro::Task<Json> getPlexJson(QString path, QueryItems query = {});
 
 private:
+    // Turns one listed element into what the listing keeps (none, one or
+    // more); runs on a pool thread, one page at a time.
+    template <class T>
+    using PageElementReader = std::function<void(const Json& element, QList<T>& out)>;
+    // A paged listing, each page's body read on a pool thread.
+    template <class T>
+    QCoro::Task<QList<T>> listAllPages(QString path, QueryItems query, PageElementReader<T> read);
     QCoro::Task<std::optional<QString>> plexSectionAgent(QString itemId);
     QCoro::Task<std::optional<QString>> findPlexMatchGuid(QString target, QString agent, QString idTerm,
                                                           std::optional<QString> altTerm, QString title);
@@ -183,6 +199,13 @@ public:
 
 protected:
     MediaBrowserConnection(bool jellyfin, QString baseUrl, QString token, ServerConnectionSettings settings);
+    // The item reader as a value that any thread may run.
+    using ItemReader = std::function<MediaServerItem(const Json&)>;
+    ItemReader itemReader() const;
+    struct ItemPage {
+        ServerPage page;
+        QList<MediaServerItem> items;
+    };
     // The server user the connection acts as (the first administrator);
     // a failed request fails.
     QCoro::Task<std::optional<QString>> resolveUserId();

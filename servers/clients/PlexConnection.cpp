@@ -130,40 +130,56 @@ QCoro::Task<QList<MediaServerItem>> PlexConnection::getShowEpisodes(QString show
 {
     QList<MediaServerItem> out;
     try {
-        const Json answer = co_await getJson(metadataPath(showId) + QStringLiteral("/allLeaves"));
-        const Json& container = unwrapPlexMediaContainer(answer);
-        for (const Json& element : listOf(container, "Metadata")) {
-            MediaServerItem item = plexItemFromJson(element, baseUrl());
-            if (!season || item.season == std::optional<qint64>(*season))
-                out.append(std::move(item));
-        }
+        QByteArray body = co_await getBody(metadataPath(showId) + QStringLiteral("/allLeaves"));
+        const QString base = baseUrl();
+        std::function<QList<MediaServerItem>(const QByteArray&)> parse = [base, season](const QByteArray& answerBody) {
+            net::HttpResponse response;
+            response.body = answerBody;
+            const Json answer = decode(response);
+            const Json& container = unwrapPlexMediaContainer(answer);
+            QList<MediaServerItem> episodes;
+            for (const Json& element : listOf(container, "Metadata")) {
+                MediaServerItem item = plexItemFromJson(element, base);
+                if (!season || item.season == std::optional<qint64>(*season))
+                    episodes.append(std::move(item));
+            }
+            return episodes;
+        };
+        out = co_await readInPool(std::move(body), std::move(parse));
     } catch (...) {
         throw MediaServerError::from(serverType(), QStringLiteral("a show's episodes"), std::current_exception());
     }
     co_return out;
 }
 
-QCoro::Task<void> PlexConnection::forEachListedElement(QString path, QueryItems query,
-                                                       std::function<void(const Json&)> onElement)
+template <class T>
+QCoro::Task<QList<T>> PlexConnection::listAllPages(QString path, QueryItems query, PageElementReader<T> read)
 {
     constexpr qint64 pageSize = 500;
+    QList<T> out;
     PagingState paging;
     for (;;) {
         QueryItems params = query;
         params.append({QStringLiteral("X-Plex-Container-Start"), QString::number(paging.offset)});
         params.append({QStringLiteral("X-Plex-Container-Size"), QString::number(pageSize)});
-        const QByteArray body = co_await getBody(path, params);
-        const ServerPage page = readPlexPage(body, onElement);
-        if (!advancePage(paging, page, pageSize, maxListingPages()))
+        QByteArray body = co_await getBody(path, params);
+        std::function<std::pair<ServerPage, QList<T>>(const QByteArray&)> parse = [read](const QByteArray& pageBody) {
+            QList<T> got;
+            const ServerPage page = readPlexPage(pageBody, [&got, &read](const Json& e) { read(e, got); });
+            return std::pair<ServerPage, QList<T>>(page, std::move(got));
+        };
+        std::pair<ServerPage, QList<T>> got = co_await readInPool(std::move(body), std::move(parse));
+        out.append(std::move(got.second));
+        if (!advancePage(paging, got.first, pageSize, maxListingPages()))
             break;
     }
+    co_return out;
 }
 
 QCoro::Task<QList<Json>> PlexConnection::fetchAllPages(QString path, QueryItems query)
 {
-    QList<Json> out;
-    const std::function<void(const Json&)> keep = [&out](const Json& e) { out.append(e); };
-    co_await forEachListedElement(std::move(path), std::move(query), keep);
+    const PageElementReader<Json> keep = [](const Json& e, QList<Json>& out) { out.append(e); };
+    QList<Json> out = co_await listAllPages(std::move(path), std::move(query), keep);
     co_return out;
 }
 
@@ -173,22 +189,24 @@ QCoro::Task<QList<MediaServerItem>> PlexConnection::getLibraryItems(QString libr
     try {
         const QString path = QStringLiteral("/library/sections/") + percentEncoded(libraryId) + QStringLiteral("/all");
         const QueryItems guids{{QStringLiteral("includeGuids"), QStringLiteral("1")}};
+        const QString base = baseUrl();
         // A TV section lists shows; its episodes are listed again by type.
-        bool tv = false;
-        const std::function<void(const Json&)> readUnlessTv = [&](const Json& e) {
-            tv = tv || isPlexShowOrSeason(e);
-            if (!tv)
-                out.append(plexItemFromJson(e, baseUrl()));
+        // The pages are read one after another, so the flag is never shared.
+        const auto tv = std::make_shared<bool>(false);
+        const PageElementReader<MediaServerItem> readUnlessTv = [tv, base](const Json& e, QList<MediaServerItem>& got) {
+            *tv = *tv || isPlexShowOrSeason(e);
+            if (!*tv)
+                got.append(plexItemFromJson(e, base));
         };
-        co_await forEachListedElement(path, guids, readUnlessTv);
-        if (tv) {
+        out = co_await listAllPages(path, guids, readUnlessTv);
+        if (*tv) {
             out.clear();
             const QueryItems episodes{{QStringLiteral("type"), QStringLiteral("4")},
                                       {QStringLiteral("includeGuids"), QStringLiteral("1")}};
-            const std::function<void(const Json&)> read = [&](const Json& e) {
-                out.append(plexItemFromJson(e, baseUrl()));
+            const PageElementReader<MediaServerItem> read = [base](const Json& e, QList<MediaServerItem>& got) {
+                got.append(plexItemFromJson(e, base));
             };
-            co_await forEachListedElement(path, episodes, read);
+            out = co_await listAllPages(path, episodes, read);
         }
     } catch (...) {
         throw MediaServerError::from(serverType(), QStringLiteral("a library"), std::current_exception());

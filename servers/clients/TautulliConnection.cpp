@@ -168,6 +168,15 @@ QCoro::Task<QList<MediaServerItem>> TautulliConnection::getShowEpisodes(QString 
     co_return out;
 }
 
+namespace tautulli_detail {
+// One page read on a pool thread: the rows read before an unreadable one too.
+struct ListedRows {
+    TautulliPage page;
+    QList<MediaServerItem> rows;
+    std::exception_ptr error;
+};
+}  // namespace tautulli_detail
+
 QCoro::Task<QList<MediaServerItem>> TautulliConnection::getLibraryItems(QString libraryId)
 {
     QList<MediaServerItem> out;
@@ -185,8 +194,24 @@ QCoro::Task<QList<MediaServerItem>> TautulliConnection::getLibraryItems(QString 
                                 {QStringLiteral("refresh"), QStringLiteral("false")}};
         TautulliPage page;
         try {
-            const QByteArray body = co_await getBody(QStringLiteral("/api/v2"), commandQuery(command, params));
-            page = readTautulliPage(body, [&](const Json& row) { out.append(tautulliItemFromJson(row)); });
+            QByteArray body = co_await getBody(QStringLiteral("/api/v2"), commandQuery(command, params));
+            // The rows read before an unreadable one are kept, as the
+            // listing gives what it could read.
+            std::function<tautulli_detail::ListedRows(const QByteArray&)> parse = [](const QByteArray& pageBody) {
+                tautulli_detail::ListedRows got;
+                try {
+                    got.page = readTautulliPage(
+                        pageBody, [&got](const Json& row) { got.rows.append(tautulliItemFromJson(row)); });
+                } catch (...) {
+                    got.error = std::current_exception();
+                }
+                return got;
+            };
+            tautulli_detail::ListedRows got = co_await readInPool(std::move(body), std::move(parse));
+            out.append(std::move(got.rows));
+            if (got.error)
+                std::rethrow_exception(got.error);
+            page = got.page;
         } catch (...) {
             logCallFailure(command, std::current_exception());
             break;

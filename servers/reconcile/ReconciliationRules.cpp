@@ -236,6 +236,42 @@ QString reconciliationDismissalKey(const ReconciliationItem& row)
 }
 
 namespace {
+// A show as Jellyfin and Emby list it (their readers give an episode its
+// title); Plex lists no path for a show.
+bool isShowContainer(const MediaServerItem& item)
+{
+    return item.type == QLatin1String("TV") && !item.episodeTitle && !item.season && !item.episode &&
+           item.serverType != QLatin1String("plex");
+}
+}  // namespace
+
+ShowLibraryListing splitShowLibrary(QList<MediaServerItem> listed)
+{
+    ShowLibraryListing out;
+    bool episodesListed = false;
+    for (const MediaServerItem& item : listed)
+        episodesListed = episodesListed || (serverItemHasFilePath(item) && !isShowContainer(item));
+    for (const MediaServerItem& show : listed) {
+        const bool container = isShowContainer(show);
+        if (show.serverGuid && (!serverItemHasFilePath(show) || container) && !(container && episodesListed))
+            out.shows.append(*show.serverGuid);
+    }
+    for (MediaServerItem& item : listed)
+        if (serverItemHasFilePath(item) && !isShowContainer(item))
+            out.files.append(std::move(item));
+    return out;
+}
+
+QStringList reconciliationDismissalKeys(const QList<ReconciliationItem>& rows)
+{
+    QStringList keys;
+    keys.reserve(rows.size());
+    for (const ReconciliationItem& row : rows)
+        keys.append(reconciliationDismissalKey(row));
+    return keys;
+}
+
+namespace {
 void fillLocalSide(ReconciliationItem& row, const db::LibraryEpisode& e)
 {
     row.localPath = e.filePath;

@@ -35,6 +35,17 @@ int bestEpisodeCandidate(const QList<const db::LibraryEpisode*>& candidates, con
 std::optional<QString> describeMovieMismatch(const db::LibraryMovie& film, const MediaServerItem& item);
 std::optional<QString> describeEpisodeMismatch(const db::LibraryEpisode& episode, const MediaServerItem& item);
 
+// A show library's listing split into its files, in order, and the shows
+// whose episodes are asked one by one. Jellyfin and Emby list a show library
+// recursively: the shows come with their folders' paths and their episodes
+// come too, so a show is not a file and its episodes are not asked again.
+// Plex's sections list shows without a path.
+struct ShowLibraryListing {
+    QList<MediaServerItem> files;
+    QStringList shows;  // server ids
+};
+ShowLibraryListing splitShowLibrary(QList<MediaServerItem> listed);
+
 // One row of a comparison of the library with one server.
 struct ReconciliationItem {
     std::optional<QString> localPath;
@@ -76,7 +87,12 @@ struct ServerReconciliationResult {
     int localOnly = 0;
     int serverOnly = 0;
     QList<ReconciliationItem> rows;  // server files in server order, then local-only rows
+    // reconciliationDismissalKey of each row, in the same order, made with
+    // the rows off the interface thread (a large result has tens of thousands).
+    QStringList rowKeys;
 };
+// The dismissal key of every row, in order.
+QStringList reconciliationDismissalKeys(const QList<ReconciliationItem>& rows);
 
 // The comparison itself ("disk-first"): every item with a path looked up by
 // exact path, then through the prefix, then by file name. Pure and

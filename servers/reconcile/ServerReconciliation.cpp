@@ -10,6 +10,7 @@
 #include "servers/health/ServerConnectionService.h"
 
 #include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <utility>
@@ -71,35 +72,35 @@ QCoro::Task<ServerReconciliationResult> ServerReconciliation::reconcile(MediaSer
             std::rethrow_exception(failure);
 
         tell(QStringLiteral("Fetching server library contents..."));
-        QList<MediaServerItem> items;
+        // Each library's items in server order; joined on the pool thread
+        // that compares them (tens of thousands of items move there).
+        QList<QList<MediaServerItem>> parts;
         for (const MediaServerLibrary& library : libs) {
             QList<MediaServerItem> listed = co_await client.getLibraryItems(library.id);
             if (library.type != QLatin1String("show")) {
-                // Taken over, not copied: a large library's copy stalls this thread.
-                if (items.isEmpty())
-                    items = std::move(listed);
-                else
-                    items.append(std::move(listed));
+                parts.append(std::move(listed));
                 continue;
             }
-            for (const MediaServerItem& item : listed)
-                if (serverItemHasFilePath(item))
-                    items.append(item);
-            for (const MediaServerItem& show : listed) {
-                if (serverItemHasFilePath(show) || !show.serverGuid)
-                    continue;
-                const QString showId = *show.serverGuid;
+            std::function<ShowLibraryListing()> split = [listed = std::move(listed)]() mutable {
+                return splitShowLibrary(std::move(listed));
+            };
+            ShowLibraryListing shown = co_await runInPool(std::move(split));
+            parts.append(std::move(shown.files));
+            for (const QString& showId : shown.shows) {
                 const std::optional<int> everySeason;
-                const QList<MediaServerItem> episodes = co_await client.getShowEpisodes(showId, everySeason);
-                items.append(episodes);
+                QList<MediaServerItem> episodes = co_await client.getShowEpisodes(showId, everySeason);
+                parts.append(std::move(episodes));
             }
         }
+        qsizetype itemCount = 0;
+        for (const QList<MediaServerItem>& part : parts)
+            itemCount += part.size();
 
         tell(QStringLiteral("Loading local library..."));
         QList<db::LibraryEpisode> episodes = co_await database.allLibraryEpisodes();
         QList<db::LibraryMovie> movies = co_await database.allLibraryMovies();
 
-        tell(QStringLiteral("Comparing %1 server items (disk-first)...").arg(items.size()));
+        tell(QStringLiteral("Comparing %1 server items (disk-first)...").arg(itemCount));
         // Progress posted from the pool reaches this thread before the
         // comparison's end does (one queue, in order), while `relay` lives.
         auto relay = std::make_unique<QObject>();
@@ -110,19 +111,31 @@ QCoro::Task<ServerReconciliationResult> ServerReconciliation::reconcile(MediaSer
             QMetaObject::invokeMethod(
                 target, [progress, done, total] { progress(done, total); }, Qt::QueuedConnection);
         };
-        std::function<ReconciliationCounts()> job = [items = std::move(items), episodes = std::move(episodes),
-                                                     movies = std::move(movies), mediaPathPrefix, report] {
-            return compareServerWithLibrary(items, episodes, movies, mediaPathPrefix, report);
+        std::function<std::pair<ReconciliationCounts, QStringList>()> job = [parts = std::move(parts), itemCount,
+                                                                             episodes = std::move(episodes),
+                                                                             movies = std::move(movies),
+                                                                             mediaPathPrefix, report]() mutable {
+            QList<MediaServerItem> items;
+            items.reserve(itemCount);
+            for (QList<MediaServerItem>& part : parts)
+                for (MediaServerItem& item : part)
+                    items.append(std::move(item));
+            parts.clear();
+            ReconciliationCounts counts = compareServerWithLibrary(items, episodes, movies, mediaPathPrefix, report);
+            QStringList keys = reconciliationDismissalKeys(counts.rows);
+            return std::pair<ReconciliationCounts, QStringList>(std::move(counts), std::move(keys));
         };
-        ReconciliationCounts counts = co_await runInPool(std::move(job));
+        std::pair<ReconciliationCounts, QStringList> compared = co_await runInPool(std::move(job));
         relay.reset();
         tell(QStringLiteral("Identifying local-only items..."));
+        ReconciliationCounts& counts = compared.first;
         result.matched = counts.matched;
         result.matchedByName = counts.matchedByName;
         result.mismatches = counts.mismatches;
         result.localOnly = counts.localOnly;
         result.serverOnly = counts.serverOnly;
         result.rows = std::move(counts.rows);
+        result.rowKeys = std::move(compared.second);
     }
     tell(QStringLiteral("Reconciliation complete."));
     co_return result;
@@ -197,7 +210,10 @@ QCoro::Task<ReconcileRunOutcome> reconcileServers(ServerConnectionService& serve
     }
     ReconcileMemory& memory = reconcileMemory();
     memory.lastRunEnded = QDateTime::currentDateTimeUtc();
-    memory.results = out.results;
+    // The last run's rows are let go on a pool thread: freeing tens of
+    // thousands of rows here would hold the interface thread.
+    QList<ServerReconciliationResult> earlier = std::exchange(memory.results, out.results);
+    (void)QtConcurrent::run([earlier = std::move(earlier)]() mutable { earlier.clear(); });
     co_return out;
 }
 

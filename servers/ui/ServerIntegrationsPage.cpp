@@ -123,11 +123,11 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
     column->addWidget(m_connections);
 
     auto* add = new SettingsSection(QStringLiteral("Add a server"), body);
-    auto* type = new ChoiceBox(
+    m_typeBox = new ChoiceBox(
         {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
          {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
         m_type, [this](QVariant v) { setFormType(v.toString()); }, ChoiceBox::Width::standard, {}, add);
-    add->addWidget(formRow(QStringLiteral("Type"), type, add));
+    add->addWidget(formRow(QStringLiteral("Type"), m_typeBox, add));
     m_name = new TextBox(QString(), add);
     add->addWidget(formRow(QStringLiteral("Name"), m_name, add));
     m_url = new TextBox(QString(), add);
@@ -280,6 +280,8 @@ void ServerIntegrationsPage::setFormType(const QString& type)
 
 void ServerIntegrationsPage::rebuildForm()
 {
+    // The box shows only what the page sets: the form's type.
+    m_typeBox->setSelectedValue(m_type);
     m_name->setPlaceholderText(QStringLiteral("Optional — defaults to \"") + m_type.toUpper() +
                                QStringLiteral(" Server\""));
     m_url->setPlaceholderText(urlHint(m_type));

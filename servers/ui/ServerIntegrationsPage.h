@@ -63,6 +63,7 @@ public:
     QCoro::Task<> setPlaylistAutoSyncIntervalHours(int hours);
 
     void setFormType(const QString& type);
+    ChoiceBox* typeBox() const { return m_typeBox; }
     TextBox* nameField() const { return m_name; }
     TextBox* urlField() const { return m_url; }
     TextBox* tokenField() const { return m_token; }
@@ -101,6 +102,7 @@ private:
     KitButton* m_add = nullptr;
     QCheckBox* m_autoSync = nullptr;
     ChoiceBox* m_interval = nullptr;
+    ChoiceBox* m_typeBox = nullptr;
 };
 
 }  // namespace pel::servers

@@ -138,8 +138,17 @@ QColor reconciliationKindColour(const QString& kind, bool dark)
 
 void ReconciliationRowModel::setRows(QList<ReconciliationItem> rows)
 {
+    const int total = int(rows.size());
+    setRows(std::move(rows), total);
+}
+
+void ReconciliationRowModel::setRows(QList<ReconciliationItem> first, int total)
+{
     beginResetModel();
-    m_rows = std::move(rows);
+    if (first.size() > kMaxListed)
+        first.resize(kMaxListed);
+    m_rows = std::move(first);
+    m_total = std::max<int>(total, int(m_rows.size()));
     endResetModel();
 }
 
@@ -147,8 +156,7 @@ int ReconciliationRowModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    const int n = int(m_rows.size());
-    return n > kMaxListed ? kMaxListed + 1 : n;
+    return m_total > kMaxListed ? kMaxListed + 1 : m_total;
 }
 
 const ReconciliationItem* ReconciliationRowModel::rowAt(int row) const
@@ -167,7 +175,7 @@ QVariant ReconciliationRowModel::data(const QModelIndex& index, int role) const
             return QStringLiteral(
                        "…and %1 more not listed. The counts above include them; narrow the filter to see "
                        "a particular kind.")
-                .arg(m_rows.size() - kMaxListed);
+                .arg(m_total - kMaxListed);
         return {};
     }
     const ReconciliationItem& r = m_rows[index.row()];
@@ -375,11 +383,17 @@ ServerSyncPage::ServerSyncPage(ServerSyncLinks links, QWidget* parent)
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignCenter);
     sentence->setMaximumWidth(400);
-    intro->addWidget(sentence, 0, Qt::AlignHCenter);
+    // Wrapped labels go into the layout without an alignment of their own:
+    // an aligned one keeps its one-line height and its lines overlap.
+    auto* sentenceRow = new QHBoxLayout;
+    sentenceRow->addStretch(1);
+    sentenceRow->addWidget(sentence, 4);
+    sentenceRow->addStretch(1);
+    intro->addLayout(sentenceRow);
     m_introLine = pageLabel(QString(), 10, TextTone::Muted, m_intro);
     m_introLine->setAlignment(Qt::AlignCenter);
     m_introLine->setWordWrap(true);
-    intro->addWidget(m_introLine, 0, Qt::AlignHCenter);
+    intro->addWidget(m_introLine);
     intro->addStretch(2);
     m_body->addWidget(m_intro);
 
@@ -431,10 +445,14 @@ ServerSyncPage::ServerSyncPage(ServerSyncLinks links, QWidget* parent)
     m_listStack->addWidget(m_view);
     column->addWidget(m_listStack, 1);
     m_body->addWidget(m_resultsView);
+    // Polished now, while the page opens, rather than when a run's first
+    // result shows it.
+    m_resultsView->ensurePolished();
 
     const ReconcileMemory& memory = reconcileMemory();
     if (!memory.results.isEmpty()) {
-        m_results = memory.results;
+        for (const ServerReconciliationResult& result : memory.results)
+            keepResult(result);
         m_filter = memory.filter.isEmpty() ? QStringLiteral("all") : memory.filter;
     }
     if (m_links.servers) {
@@ -499,28 +517,70 @@ void ServerSyncPage::setFilter(const QString& filter)
     rebuild();
 }
 
+namespace {
+bool underFilter(const ReconciliationItem& row, const QString& filter)
+{
+    return filter == QLatin1String("all") ? row.kind != QLatin1String("matched_by_name") : row.kind == filter;
+}
+}  // namespace
+
+void ServerSyncPage::keepResult(ServerReconciliationResult result)
+{
+    if (result.rowKeys.size() != result.rows.size())
+        result.rowKeys = reconciliationDismissalKeys(result.rows);
+    m_results.append(std::move(result));
+    ++m_resultsGeneration;
+}
+
 QList<ReconciliationItem> ServerSyncPage::visibleRows(const QString& filter) const
 {
     QList<ReconciliationItem> out;
     for (const ServerReconciliationResult& result : m_results)
-        for (const ReconciliationItem& row : result.rows) {
-            if (m_dismissed.contains(reconciliationDismissalKey(row)))
-                continue;
-            if (filter == QLatin1String("all") ? row.kind == QLatin1String("matched_by_name") : row.kind != filter)
-                continue;
-            out.append(row);
+        for (qsizetype i = 0; i < result.rows.size(); ++i) {
+            const ReconciliationItem& row = result.rows[i];
+            if (underFilter(row, filter) && !m_dismissed.contains(result.rowKeys[i]))
+                out.append(row);
         }
     return out;
 }
 
 int ServerSyncPage::ignoredCount() const
 {
-    int n = 0;
+    return tally().ignored;
+}
+
+// One pass, on keys made with the results: a result of a large library has
+// tens of thousands of rows, and the page counts them at every change.
+ServerSyncPage::Tally ServerSyncPage::tally() const
+{
+    Tally out;
+    int perKind[5] = {0, 0, 0, 0, 0};  // matched_by_name, server_only, local_only, mismatch, other
+    const bool anyDismissed = !m_dismissed.isEmpty();
     for (const ServerReconciliationResult& result : m_results)
-        for (const ReconciliationItem& row : result.rows)
-            if (m_dismissed.contains(reconciliationDismissalKey(row)))
-                ++n;
-    return n;
+        for (qsizetype i = 0; i < result.rows.size(); ++i) {
+            if (anyDismissed && m_dismissed.contains(result.rowKeys[i])) {
+                ++out.ignored;
+                continue;
+            }
+            const ReconciliationItem& row = result.rows[i];
+            const int kind = row.kind == QLatin1String("matched_by_name") ? 0
+                             : row.kind == QLatin1String("server_only")   ? 1
+                             : row.kind == QLatin1String("local_only")    ? 2
+                             : row.kind == QLatin1String("mismatch")      ? 3
+                                                                          : 4;
+            ++perKind[kind];
+            if (underFilter(row, m_filter)) {
+                ++out.listedTotal;
+                if (out.listed.size() < ReconciliationRowModel::kMaxListed)
+                    out.listed.append(row);
+            }
+        }
+    out.perFilter.insert(QStringLiteral("all"), perKind[1] + perKind[2] + perKind[3] + perKind[4]);
+    out.perFilter.insert(QStringLiteral("matched_by_name"), perKind[0]);
+    out.perFilter.insert(QStringLiteral("server_only"), perKind[1]);
+    out.perFilter.insert(QStringLiteral("local_only"), perKind[2]);
+    out.perFilter.insert(QStringLiteral("mismatch"), perKind[3]);
+    return out;
 }
 
 void ServerSyncPage::rebuildIntro()
@@ -540,12 +600,17 @@ void ServerSyncPage::rebuildIntro()
 
 void ServerSyncPage::rebuildCards()
 {
+    // Built again only when the results or the theme changed: a filter, an
+    // ignored row or the end of a run leave the cards as they are.
+    const bool dark = darkTheme();
+    if (m_cardsBuilt == std::pair<int, bool>(m_resultsGeneration, dark))
+        return;
+    m_cardsBuilt = {m_resultsGeneration, dark};
     while (m_cardRow->count() > 1) {
         QLayoutItem* item = m_cardRow->takeAt(0);
         delete item->widget();
         delete item;
     }
-    const bool dark = darkTheme();
     for (int i = 0; i < m_results.size(); ++i) {
         const ServerReconciliationResult& result = m_results[i];
         auto* card = new QFrame(m_cards);
@@ -612,6 +677,7 @@ void ServerSyncPage::rebuildCards()
 
 void ServerSyncPage::rebuild()
 {
+    m_rebuildPending = false;
     const std::optional<QDateTime>& ended = reconcileMemory().lastRunEnded;
     m_lastScan->setVisible(bool(ended));
     if (ended)
@@ -628,20 +694,19 @@ void ServerSyncPage::rebuild()
     }
     m_body->setCurrentWidget(m_resultsView);
     rebuildCards();
+    Tally counted = tally();
     for (const auto& [value, button] : m_chips) {
         const ChipSpec* spec = nullptr;
         for (const ChipSpec& c : kChips)
             if (value == QLatin1String(c.value))
                 spec = &c;
-        button->setText(QString::fromLatin1(spec->label) + QStringLiteral(" (%1)").arg(visibleRows(value).size()));
+        button->setText(QString::fromLatin1(spec->label) + QStringLiteral(" (%1)").arg(counted.perFilter.value(value)));
         button->setChecked(value == m_filter);
     }
-    const int ignored = ignoredCount();
-    m_ignoredButton->setVisible(ignored > 0);
-    m_ignoredButton->setText(QStringLiteral("Show %1 ignored").arg(ignored));
-    QList<ReconciliationItem> rows = visibleRows(m_filter);
-    m_listStack->setCurrentWidget(rows.isEmpty() ? static_cast<QWidget*>(m_emptyList) : m_view);
-    m_model->setRows(std::move(rows));
+    m_ignoredButton->setVisible(counted.ignored > 0);
+    m_ignoredButton->setText(QStringLiteral("Show %1 ignored").arg(counted.ignored));
+    m_listStack->setCurrentWidget(counted.listedTotal == 0 ? static_cast<QWidget*>(m_emptyList) : m_view);
+    m_model->setRows(std::move(counted.listed), counted.listedTotal);
 }
 
 void ServerSyncPage::warn(const QString& text)
@@ -682,6 +747,7 @@ QCoro::Task<> ServerSyncPage::reconcileServers()
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = true;
     m_results.clear();
+    ++m_resultsGeneration;
     m_statusText = QStringLiteral("Loading servers...");
     m_done = 0;
     m_total = 0;
@@ -698,8 +764,17 @@ QCoro::Task<> ServerSyncPage::reconcileServers()
         m_status->setText(m_total < 1 ? m_statusText : QStringLiteral("%1 / %2").arg(m_done).arg(m_total));
     };
     hooks.result = [this](const ServerReconciliationResult& result) {
-        m_results.append(result);
-        rebuild();
+        keepResult(result);
+        // Shown on the next turn of the event loop, unless the run's end
+        // (on this turn, after the last server) shows it first: one count
+        // of a large result instead of two in a row.
+        if (!m_rebuildPending) {
+            m_rebuildPending = true;
+            QTimer::singleShot(0, this, [this] {
+                if (m_rebuildPending)
+                    rebuild();
+            });
+        }
     };
     hooks.nothingCompared = [this](QString title, QString text) {
         m_notices.notice(NoticeSeverity::Warning, title, text, 10000);

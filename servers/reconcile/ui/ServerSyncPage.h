@@ -14,6 +14,7 @@
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -50,13 +51,17 @@ public:
     enum Role { RowRole = Qt::UserRole + 1, NoteRole };
     using QAbstractListModel::QAbstractListModel;
     void setRows(QList<ReconciliationItem> rows);
+    // The first rows of a longer list (at most kMaxListed are kept) and how
+    // many there are in all.
+    void setRows(QList<ReconciliationItem> first, int total);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const ReconciliationItem* rowAt(int row) const;
-    int totalRows() const { return int(m_rows.size()); }
+    int totalRows() const { return m_total; }
 
 private:
     QList<ReconciliationItem> m_rows;
+    int m_total = 0;
 };
 
 // Paints a row (icon, three lines, badge, the actions of a mismatch row) and
@@ -132,6 +137,15 @@ public:
     void runRowAction(int row, ReconciliationRowDelegate::Action action);
 
 private:
+    // What the chips, the ignored button and the list show, from one pass over the rows.
+    struct Tally {
+        QHash<QString, int> perFilter;  // visible rows under each chip's filter
+        int ignored = 0;
+        QList<ReconciliationItem> listed;  // the first rows under the current filter
+        int listedTotal = 0;
+    };
+    Tally tally() const;
+    void keepResult(ServerReconciliationResult result);
     void rebuild();
     void rebuildCards();
     void rebuildIntro();
@@ -146,10 +160,13 @@ private:
     std::unique_ptr<ServerConnectionsStream> m_connections;
     bool m_busy = false;
     bool m_loaded = false;
+    bool m_rebuildPending = false;
     QString m_statusText;
     int m_done = 0;
     int m_total = 0;
     QList<ServerReconciliationResult> m_results;
+    int m_resultsGeneration = 0;                   // changes whenever m_results does
+    std::pair<int, bool> m_cardsBuilt{-1, false};  // the generation and theme the cards show
     QString m_filter = QStringLiteral("all");
     QSet<QString> m_dismissed;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -189,6 +189,62 @@ TEST_F(SyncFixture, DISABLED_ReconcileFiftyThousandItemsWithAHundredThousandRows
                 static_cast<long long>(elapsedMs), static_cast<long long>(longestGapMs));
 }
 
+// Jellyfin lists a show library recursively: each show with its folder's
+// path, then its episodes. A fake that lists the shows alone (as Plex's
+// sections do) has their episodes asked show by show.
+TEST_F(SyncFixture, AShowLibraryComparesEachEpisodeOnceAndNoShowFolder)
+{
+    const Json show{{"Id", "sh1"},      {"Name", "Show"},         {"Type", "Series"},
+                    {"IsFolder", true}, {"Path", "/lib/tv/Show"}, {"ProviderIds", {{"Tvdb", "77"}}}};
+    const auto episode = [](const char* id, int number, const char* path) {
+        return Json{{"Id", id},
+                    {"Name", "Episode"},
+                    {"Type", "Episode"},
+                    {"Path", path},
+                    {"SeriesName", "Show"},
+                    {"SeriesId", "sh1"},
+                    {"ParentIndexNumber", 1},
+                    {"IndexNumber", number}};
+    };
+    const Json episodes =
+        Json::array({episode("e1", 1, "/lib/tv/Show/S01E01.mkv"), episode("e2", 2, "/lib/tv/Show/S01E02.mkv")});
+    db::LibraryEpisode local = dbtest::libraryEpisode(QStringLiteral("/lib/tv/Show/S01E01.mkv"));
+    local.showName = QStringLiteral("Show");
+    local.season = 1;
+    local.episode = 1;
+    test::await(db->upsertLibraryEpisode(local));
+    jelly.libraries.push_back(Json{{"ItemId", "tv"}, {"Name", "Shows"}, {"CollectionType", "tvshows"}});
+    jelly.showEpisodes["sh1"] = episodes;
+    save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));
+
+    struct Case {
+        const char* what;
+        Json listing;
+        int showRequests;
+    };
+    Json showWithoutPath = show;
+    showWithoutPath.erase("Path");
+    Json recursive = Json::array({show});
+    for (const Json& e : episodes)
+        recursive.push_back(e);
+    const Case cases[] = {{"the show with its episodes", recursive, 0},
+                          {"the show alone", Json::array({showWithoutPath}), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        jelly.libraryItems["tv"] = c.listing;
+        jelly.http().clearRequests();
+        const ReconcileRunOutcome out = test::await(reconcileServers(service, {}));
+        ASSERT_EQ(out.results.size(), 1);
+        const ServerReconciliationResult& r = out.results[0];
+        EXPECT_EQ(jelly.requestsTo("GET", QStringLiteral("/Shows/sh1/Episodes")).size(), c.showRequests);
+        EXPECT_EQ(r.matched, 1) << "S01E01 at its own path, once";
+        EXPECT_EQ(r.serverOnly, 2) << "Gamma and S01E02, not the show's folder";
+        for (const ReconciliationItem& row : r.rows)
+            EXPECT_NE(row.serverPath.value_or(QString()), "/lib/tv/Show");
+        EXPECT_EQ(r.rowKeys, reconciliationDismissalKeys(r.rows));
+    }
+}
+
 TEST_F(SyncFixture, PageListsFiltersAndKeepsIgnoredRowsHiddenAfterARestart)
 {
     save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));

@@ -2,6 +2,7 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionService.h"
@@ -62,7 +63,9 @@ TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
     test::await(page.saveNewServerConnection());
     EXPECT_EQ(barTitles(), QStringList{"URL and token are required"});
 
-    page.setFormType("jellyfin");
+    page.typeBox()->choose(1);  // as the user picks Jellyfin
+    EXPECT_EQ(page.typeBox()->currentText(), "Jellyfin");
+    EXPECT_EQ(page.nameField()->placeholderText(), "Optional — defaults to \"JELLYFIN Server\"");
     page.tokenField()->setText("jf");
     page.prefixField()->setText("  /media/tv ");
     test::await(page.saveNewServerConnection());
@@ -72,6 +75,7 @@ TEST_F(IntegrationsFixture, AddFlowNamesChecksAndRefuses)
     EXPECT_EQ(rows[0].mediaPathPrefix, QStringLiteral("/media/tv"));
     EXPECT_EQ(store.entries().value(*rows[0].tokenKey), "jf");
     EXPECT_TRUE(page.urlField()->text().isEmpty());
+    EXPECT_EQ(page.typeBox()->currentText(), "Jellyfin") << "the type stays after a save";
     EXPECT_TRUE(barTitles().last().startsWith("Server saved."));
 
     page.urlField()->setText(jelly.baseUrl() + "/web");
