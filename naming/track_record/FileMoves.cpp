@@ -327,8 +327,7 @@ QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QS
     const QString canonical = lexicalCanonicalPath(newPath);
     // One job on the worker: a transaction of awaited statements would hold
     // every other caller back for a hand-off per statement.
-    std::function<QList<db::TableUpdate>(db::SqliteConnection&)> job = [oldPath,
-                                                                        canonical](db::SqliteConnection& c) {
+    std::function<QList<db::TableUpdate>(db::SqliteConnection&)> job = [oldPath, canonical](db::SqliteConnection& c) {
         QList<db::TableUpdate> touched;
         c.execute(QStringLiteral("SAVEPOINT follow_paths"));
         try {

@@ -215,8 +215,8 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
             };
             co_await services.database->batch(std::move(fill));
         } catch (const std::exception& e) {
-            logLine(kStepFilesLog, QStringLiteral("the queue row of ") + oldPath +
-                                       QStringLiteral(" did not follow: ") + QString::fromUtf8(e.what()));
+            logLine(kStepFilesLog, QStringLiteral("the queue row of ") + oldPath + QStringLiteral(" did not follow: ") +
+                                       QString::fromUtf8(e.what()));
         }
     }
 }
@@ -224,9 +224,8 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
 void addQueueRowChange(db::WriteBatch& batch, QueueRowAfterChange change, const QString& oldPath,
                        const QString& newPath)
 {
-    const db::TableUpdate update{QStringLiteral("media_items"), change == QueueRowAfterChange::drop
-                                                                    ? db::UpdateKind::Delete
-                                                                    : db::UpdateKind::Update};
+    const db::TableUpdate update{QStringLiteral("media_items"),
+                                 change == QueueRowAfterChange::drop ? db::UpdateKind::Delete : db::UpdateKind::Update};
     if (change == QueueRowAfterChange::drop) {
         batch.add(QStringLiteral("DELETE FROM media_items WHERE original_path = ?"), sqlArgs(oldPath), update);
     } else {

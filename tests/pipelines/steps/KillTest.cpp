@@ -72,8 +72,9 @@ void runChildUntilKilled(const QString& root, test::InMemorySecureStore& store, 
     env.insert(QStringLiteral("PEL_KILL_KIND"), kinds);
     env.insert(QStringLiteral("PEL_KILL_SETTINGS"), QString::fromUtf8(dumpJson(settings, -1)));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PipelineKillChild.DISABLED_Run"),
-                                                          QStringLiteral("--gtest_also_run_disabled_tests")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PipelineKillChild.DISABLED_Run"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForFinished(120000));
     ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
 }
