@@ -59,7 +59,8 @@ public:
     ~PipelineExecutor();
 
     // The finished run row as read back. A failed write of the run row or of
-    // a failure record ends the run and propagates.
+    // a failure record ends the run and propagates: before the next step for
+    // a rewrite sent without waiting, at once for the others.
     QCoro::Task<db::PipelineRun> run(PipelineTemplate pipeline, QString sourcePath,
                                      std::optional<QString> startedBy = std::nullopt, ProgressListener onProgress = {},
                                      QPointer<RunCancelToken> token = {});
