@@ -18,9 +18,11 @@
 #include "database/access/AppDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace pel;
@@ -252,23 +254,47 @@ public:
     }
 };
 
-// 1,000 files through look up, smart rename and move to library on a real
-// database and disk; items per second is the figure.
-void ThousandFilesLookupRenameMove(benchmark::State& state)
-{
-    application();
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        pel::bench::MemoryKeyStore store;
-        auto database = std::make_shared<db::AppDatabase>(pel::bench::scratchDatabaseConnection(dir.path(), store));
+// Ticks every 5 ms on the interface thread; a late tick is a busy stretch.
+struct BusyWatch {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    double longest = 0;
+    QTimer ticker;
+    BusyWatch()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, double(now - last - 5));
+            last = now;
+        });
+        clock.start();
+        ticker.start();
+    }
+};
+
+// A library database, a TV root and 1,000 new files, with the services of
+// the steps over them.
+struct RunWorld {
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore store;
+    std::shared_ptr<db::AppDatabase> database;
+    QStringList paths;
+    PathLockRegistry locks;
+    InstantEnrichment enrichment;
+    std::unique_ptr<PipelineExecutor> executor;
+    PipelineTemplate pipeline;
+
+    RunWorld()
+    {
+        database = std::make_shared<db::AppDatabase>(pel::bench::scratchDatabaseConnection(dir.path(), store));
         db::LibraryRoot root;
         root.path = dir.filePath(QStringLiteral("library"));
         root.type = QStringLiteral("TV");
         QDir().mkpath(root.path);
         syncWait(database->upsertLibraryRoot(root));
         QDir().mkpath(dir.filePath(QStringLiteral("in")));
-        QStringList paths;
         for (int i = 0; i < 1000; ++i) {
             const QString p = dir.filePath(QStringLiteral("in/e%1.mkv").arg(i + 1, 4, 10, QLatin1Char('0')));
             QFile f(p);
@@ -276,32 +302,72 @@ void ThousandFilesLookupRenameMove(benchmark::State& state)
             f.write("video");
             paths << p;
         }
-        PathLockRegistry locks;
         PipelineStepServices services;
         services.database = database;
         services.locks = &locks;
         services.defaultNamingPreset = [] { return QStringLiteral("plex_standard"); };
-        InstantEnrichment enrichment;
-        PipelineExecutor executor(database, pipelineStepAdapters(services, &enrichment));
-        PipelineTemplate t;
-        t.id = -1;
-        t.name = QStringLiteral("Bench");
-        t.setSteps(
+        executor = std::make_unique<PipelineExecutor>(database, pipelineStepAdapters(services, &enrichment));
+        pipeline.id = -1;
+        pipeline.name = QStringLiteral("Bench");
+        pipeline.setSteps(
             decodePipelineSteps(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"},{"kind":"move_to_library"}])")));
-        state.ResumeTiming();
-        int succeeded = 0;
-        for (const QString& p : paths)
-            if (syncWait(executor.run(t, p)).status == QLatin1String("succeeded"))
-                ++succeeded;
+    }
+    ~RunWorld() { database->close(); }
+};
+
+// 1,000 files through look up, smart rename and move to library on a real
+// database and disk, one after the other; items per second is the figure,
+// "longest_busy_ms" the longest the interface thread went without a turn.
+void ThousandFilesLookupRenameMove(benchmark::State& state)
+{
+    application();
+    double longest = 0;
+    for (auto _ : state) {
         state.PauseTiming();
-        if (succeeded != paths.size())
+        auto world = std::make_unique<RunWorld>();
+        state.ResumeTiming();
+        BusyWatch watch;
+        int succeeded = 0;
+        for (const QString& p : world->paths)
+            if (syncWait(world->executor->run(world->pipeline, p)).status == QLatin1String("succeeded"))
+                ++succeeded;
+        longest = std::max(longest, watch.longest);
+        state.PauseTiming();
+        if (succeeded != world->paths.size())
             state.SkipWithError("not every file went through");
-        database->close();
+        world.reset();
         state.ResumeTiming();
     }
+    state.counters["longest_busy_ms"] = longest;
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(ThousandFilesLookupRenameMove)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same 1,000 files dropped on the run card and run from it: the queue
+// takes as many at once as the files-at-once setting allows (3 by default).
+void ThousandFilesThroughRunQueue(benchmark::State& state)
+{
+    application();
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<RunWorld>();
+        PipelineRunQueue queue;
+        queue.enqueue(world->paths);
+        state.ResumeTiming();
+        BusyWatch watch;
+        syncWait(queue.start(world->pipeline, world->executor.get()));
+        longest = std::max(longest, watch.longest);
+        state.PauseTiming();
+        if (queue.doneCount() != world->paths.size())
+            state.SkipWithError("not every file went through");
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_busy_ms"] = longest;
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(ThousandFilesThroughRunQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Dropping a folder of 10,000 files on the run card: the queue reads it and
 // takes as many as its limit allows.

@@ -4,6 +4,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/UiScaleScope.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +97,22 @@ void ContentDialog::setContent(QWidget* content)
 void ContentDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    fitHeightToWidth();
+}
+
+bool ContentDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // Content that changes once the dialog is open (rows that arrive, fonts
+    // of the interface scale) asks for a new layout; a window's minimum size
+    // ignores the height its wrapped texts need, so it is fitted here too.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitHeightToWidth();
+    return handled;
+}
+
+void ContentDialog::fitHeightToWidth()
+{
     // Qt sizes a window's height for its preferred width, before a maximum
     // width narrows it; wrapped texts then need more lines than that height
     // holds, so the height follows the width the dialog really got.

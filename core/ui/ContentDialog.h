@@ -51,8 +51,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // Grows the height to what the wrapped texts need at the width the dialog has.
+    void fitHeightToWidth();
     void finishWith(Result r);
     void updateMinimumWidth();
     Result m_result = Result::None;

@@ -325,46 +325,24 @@ QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPat
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath)
 {
     const QString canonical = lexicalCanonicalPath(newPath);
-    const QString newName = file_moves::nameOf(canonical);
-    const QString newExtension = file_moves::extensionOf(newName);
-    const bool extensionChanged =
-        file_moves::extensionOf(file_moves::nameOf(oldPath)).compare(newExtension, Qt::CaseInsensitive) != 0;
-    std::function<QCoro::Task<bool>(db::AppDatabase&)> body =
-        [oldPath, canonical, newName, newExtension, extensionChanged](db::AppDatabase& tx) -> QCoro::Task<bool> {
-        const QStringList fileTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
-                                        QStringLiteral("library_media_items")};
-        for (const QString& name : fileTables) {
-            const db::QueryResult rows = co_await tx.select(
-                QStringLiteral("SELECT id, display_path FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
-                sqlArgs(db::Value(oldPath)));
-            for (const auto& row : rows.rows) {
-                const std::optional<QString> display =
-                    row[1].isNull() ? std::nullopt : std::optional<QString>(row[1].text());
-                const std::optional<QString> followed = file_moves::followDisplayPath(display, oldPath, canonical);
-                QString sql = QStringLiteral("UPDATE ") + name +
-                              QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
-                db::Values args = sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr),
-                                          db::Value(newName));
-                if (extensionChanged) {
-                    sql += QStringLiteral(", extension = ?");
-                    args.push_back(db::Value(newExtension));
-                }
-                sql += QStringLiteral(" WHERE id = ?");
-                args.push_back(db::Value(row[0].integer()));
-                const std::optional<db::TableUpdate> update(db::TableUpdate{name, db::UpdateKind::Update});
-                co_await tx.execute(sql, args, update);
-            }
+    // One job on the worker: a transaction of awaited statements would hold
+    // every other caller back for a hand-off per statement.
+    std::function<QList<db::TableUpdate>(db::SqliteConnection&)> job = [oldPath, canonical](db::SqliteConnection& c) {
+        QList<db::TableUpdate> touched;
+        c.execute(QStringLiteral("SAVEPOINT follow_paths"));
+        try {
+            file_moves::followOn(c, oldPath, canonical, touched);
+        } catch (...) {
+            c.execute(QStringLiteral("ROLLBACK TO follow_paths"));
+            c.execute(QStringLiteral("RELEASE follow_paths"));
+            throw;
         }
-        const QStringList subtitleTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
-        for (const QString& name : subtitleTables) {
-            co_await tx.execute(
-                QStringLiteral("UPDATE ") + name + QStringLiteral(" SET subtitle_path = ? WHERE subtitle_path = ?"),
-                sqlArgs(db::Value(canonical), db::Value(oldPath)), db::TableUpdate{name, db::UpdateKind::Update});
-        }
-        co_return true;
+        c.execute(QStringLiteral("RELEASE follow_paths"));
+        return touched;
     };
     try {
-        co_await database.transaction(std::move(body));
+        const QList<db::TableUpdate> touched = co_await database.onWorker(std::move(job));
+        database.notifyTableUpdates(touched);
     } catch (const std::exception& error) {
         logLine(QStringLiteral("followSubtitlePaths"), QStringLiteral("Library row did not follow ") + oldPath +
                                                            QStringLiteral(": ") + QString::fromUtf8(error.what()));

@@ -7,7 +7,10 @@
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 
 #include <exception>
 
@@ -69,6 +72,10 @@ struct PipelineExecutor::Run {
     // The state of the step now waiting or running, shown over the book's.
     int liveIndex = -1;
     Json liveState;
+    // Row writes sent and not answered yet; the first required one that failed.
+    int writesInFlight = 0;
+    std::exception_ptr writeError;
+    std::shared_ptr<QPromise<void>> writesSettled;
 
     RunCancelToken* cancelToken() const { return token ? token.data() : ownToken.get(); }
 
@@ -149,6 +156,7 @@ QCoro::Task<db::PipelineRun> PipelineExecutor::run(PipelineTemplate pipeline, QS
 
     const int count = int(run->book.steps().size());
     for (int i = 0; i < count; ++i) {
+        throwIfRowWriteFailed(*run);
         RunCancelToken* cancel = run->cancelToken();
         if (cancel && cancel->isCancelled()) {
             run->book.cancel();
@@ -177,10 +185,13 @@ QCoro::Task<db::PipelineRun> PipelineExecutor::run(PipelineTemplate pipeline, QS
     end.failedStepIndex = outcome.failedStepIndex ? std::optional<qint64>(*outcome.failedStepIndex) : std::nullopt;
     end.errorMessage = outcome.errorMessage;
     end.finishedAt = finished;
-    co_await m_database->updateCompanionById(end, run->id);
+    writeBehind(run, end, true);
 
     const QList<PipelineRunBook::FailureRecord> failures =
         run->book.failureRecords(run->id, pipeline.id, pipeline.name);
+    // A run whose row could not be finished leaves no failure records.
+    if (!failures.isEmpty())
+        co_await settleRowWrites(run);
     for (const PipelineRunBook::FailureRecord& f : failures) {
         db::TrackRecordEntry entry =
             pipelineFailureEntry(finished, compactJson(f.details), sourcePath, f.pathAtFailure);
@@ -191,6 +202,7 @@ QCoro::Task<db::PipelineRun> PipelineExecutor::run(PipelineTemplate pipeline, QS
     args.push_back(db::Value(run->id));
     const std::optional<db::PipelineRun> row =
         co_await m_database->selectSingle<db::PipelineRun>(QStringLiteral("WHERE id = ?"), std::move(args));
+    co_await settleRowWrites(run);
     if (!row)
         throw std::runtime_error("the pipeline run row vanished");
     co_return *row;
@@ -209,12 +221,56 @@ bool PipelineExecutor::needsLaneSlot(StepAdapter& adapter, const StepContext& co
     }
 }
 
-QCoro::Task<> PipelineExecutor::saveStepStates(std::shared_ptr<Run> run)
+void PipelineExecutor::saveStepStates(std::shared_ptr<Run> run, bool required)
 {
     db::PipelineRunsCompanion c;
     c.currentPath = run->book.currentPath();
     c.stepStatusesJson = compactJson(run->states());
-    co_await m_database->updateCompanionById(c, run->id);
+    writeBehind(std::move(run), std::move(c), required);
+}
+
+void PipelineExecutor::writeBehind(std::shared_ptr<Run> run, db::PipelineRunsCompanion row, bool required)
+{
+    // Started, not awaited: the statement is queued before this returns.
+    ++run->writesInFlight;
+    sendRowWrite(m_database, std::move(run), std::move(row), required);
+}
+
+QCoro::Task<> PipelineExecutor::sendRowWrite(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<Run> run,
+                                             db::PipelineRunsCompanion row, bool required)
+{
+    std::exception_ptr failure;
+    try {
+        co_await database->updateCompanionById(row, run->id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !required)
+        logLine(QStringLiteral("PipelineExecutor"), QStringLiteral("could not record a wait: ") + errorText(failure));
+    else if (failure && !run->writeError)
+        run->writeError = failure;
+    if (--run->writesInFlight == 0 && run->writesSettled) {
+        const std::shared_ptr<QPromise<void>> settled = std::move(run->writesSettled);
+        settled->finish();
+    }
+}
+
+QCoro::Task<> PipelineExecutor::settleRowWrites(std::shared_ptr<Run> run)
+{
+    if (run->writesInFlight > 0) {
+        auto settled = std::make_shared<QPromise<void>>();
+        settled->start();
+        run->writesSettled = settled;
+        const QFuture<void> done = settled->future();
+        co_await done;
+    }
+    throwIfRowWriteFailed(*run);
+}
+
+void PipelineExecutor::throwIfRowWriteFailed(const Run& run)
+{
+    if (run.writeError)
+        std::rethrow_exception(run.writeError);
 }
 
 QCoro::Task<PipelineStepResult> PipelineExecutor::runStep(std::shared_ptr<Run> run, int index)
@@ -246,12 +302,7 @@ QCoro::Task<PipelineStepResult> PipelineExecutor::runStep(std::shared_ptr<Run> r
             waiting["waitingFor"] = toJsonString(step.kind);
             run->liveIndex = index;
             run->liveState = waiting;
-            try {
-                co_await saveStepStates(run);
-            } catch (...) {
-                logLine(QStringLiteral("PipelineExecutor"),
-                        QStringLiteral("could not record a wait: ") + errorText(std::current_exception()));
-            }
+            saveStepStates(run, false);
         }
         try {
             slot = co_await std::move(request);
@@ -271,7 +322,7 @@ QCoro::Task<PipelineStepResult> PipelineExecutor::runStep(std::shared_ptr<Run> r
     running["startedAt"] = toJsonString(started);
     run->liveIndex = index;
     run->liveState = running;
-    co_await saveStepStates(run);
+    saveStepStates(run);
     run->report(index, std::nullopt, 0);
 
     PipelineStepResult result;

@@ -6,6 +6,12 @@
 // pipeline_runs row (step states rewritten when a step waits, starts and at
 // the end) with a Track Record entry for every failed step. Runs live on the
 // interface thread's event loop; several may be in progress at once.
+//
+// The run row's insert is awaited, so the row is stored before any step
+// touches a file. Its later rewrites are sent without waiting: the database
+// runs statements in arrival order, so each lands before anything a step
+// sends after it, and the run checks their outcome at its next step and
+// waits for all of them before it reads the row back.
 
 #include "pipelines/model/PipelineLanes.h"
 #include "pipelines/model/PipelineTemplate.h"
@@ -53,7 +59,8 @@ public:
     ~PipelineExecutor();
 
     // The finished run row as read back. A failed write of the run row or of
-    // a failure record ends the run and propagates.
+    // a failure record ends the run and propagates: before the next step for
+    // a rewrite sent without waiting, at once for the others.
     QCoro::Task<db::PipelineRun> run(PipelineTemplate pipeline, QString sourcePath,
                                      std::optional<QString> startedBy = std::nullopt, ProgressListener onProgress = {},
                                      QPointer<RunCancelToken> token = {});
@@ -69,7 +76,15 @@ public:
 private:
     struct Run;
     QCoro::Task<PipelineStepResult> runStep(std::shared_ptr<Run> run, int index);
-    QCoro::Task<> saveStepStates(std::shared_ptr<Run> run);
+    // Sends the run's path and step states; `required` writes that fail end
+    // the run at its next step, the others are logged.
+    void saveStepStates(std::shared_ptr<Run> run, bool required = true);
+    void writeBehind(std::shared_ptr<Run> run, db::PipelineRunsCompanion row, bool required);
+    static QCoro::Task<> sendRowWrite(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<Run> run,
+                                      db::PipelineRunsCompanion row, bool required);
+    // Waits for every write sent so far; rethrows the first required one that failed.
+    static QCoro::Task<> settleRowWrites(std::shared_ptr<Run> run);
+    static void throwIfRowWriteFailed(const Run& run);
     bool needsLaneSlot(StepAdapter& adapter, const StepContext& context) const;
     QDateTime now() const;
 

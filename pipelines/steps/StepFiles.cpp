@@ -177,16 +177,23 @@ db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QStrin
 }
 
 QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath, QString newPath,
-                                   PathPairs sidecars)
+                                   PathPairs sidecars, QueueRowAfterChange queueRow)
 {
+    bool written = false;
     try {
         const QDateTime at = services.now();
-        db::TrackRecordEntry main = pipelineChangeEntry(changeType, oldPath, newPath, at, std::nullopt);
-        co_await services.database->upsertTrackRecordEntry(main);
-        for (const auto& pair : sidecars) {
-            db::TrackRecordEntry side = pipelineChangeEntry(changeType, pair.first, pair.second, at, newPath);
-            co_await services.database->upsertTrackRecordEntry(side);
-        }
+        QList<db::TrackRecordEntry> entries{pipelineChangeEntry(changeType, oldPath, newPath, at, std::nullopt)};
+        for (const auto& pair : sidecars)
+            entries << pipelineChangeEntry(changeType, pair.first, pair.second, at, newPath);
+        // The entries and the queue row go in one transaction: one hand-off
+        // to the database for the whole change, whatever its sidecars.
+        std::function<void(db::WriteBatch&)> fill = [entries, queueRow, oldPath, newPath](db::WriteBatch& b) {
+            for (const db::TrackRecordEntry& e : entries)
+                b.insert(e.toCompanion());
+            addQueueRowChange(b, queueRow, oldPath, newPath);
+        };
+        co_await services.database->batch(std::move(fill));
+        written = true;
         if (services.audit) {
             const bool rename = changeType == kPipelineRenameNote;
             Json details = Json::object();
@@ -200,18 +207,42 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
         logLine(kStepFilesLog,
                 QStringLiteral("records of ") + newPath + QStringLiteral(" stopped: ") + QString::fromUtf8(e.what()));
     }
+    // Entries that could not be written do not keep the queue row behind.
+    if (!written) {
+        try {
+            std::function<void(db::WriteBatch&)> fill = [queueRow, oldPath, newPath](db::WriteBatch& b) {
+                addQueueRowChange(b, queueRow, oldPath, newPath);
+            };
+            co_await services.database->batch(std::move(fill));
+        } catch (const std::exception& e) {
+            logLine(kStepFilesLog, QStringLiteral("the queue row of ") + oldPath + QStringLiteral(" did not follow: ") +
+                                       QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void addQueueRowChange(db::WriteBatch& batch, QueueRowAfterChange change, const QString& oldPath,
+                       const QString& newPath)
+{
+    const db::TableUpdate update{QStringLiteral("media_items"),
+                                 change == QueueRowAfterChange::drop ? db::UpdateKind::Delete : db::UpdateKind::Update};
+    if (change == QueueRowAfterChange::drop) {
+        batch.add(QStringLiteral("DELETE FROM media_items WHERE original_path = ?"), sqlArgs(oldPath), update);
+    } else {
+        const QString name = QFileInfo(newPath).fileName();
+        batch.add(QStringLiteral("UPDATE media_items SET original_path = ?, file_name = ?, extension = ? WHERE id = "
+                                 "(SELECT id FROM media_items WHERE original_path = ? ORDER BY id DESC LIMIT 1)"),
+                  sqlArgs(newPath, name, dottedExtensionOf(name), oldPath), update);
+    }
 }
 
 QCoro::Task<> followQueueRow(std::shared_ptr<db::AppDatabase> database, QString oldPath, QString newPath)
 {
     try {
-        std::optional<db::MediaItem> row = co_await database->latestMediaItemForPath(oldPath);
-        if (!row)
-            co_return;
-        row->originalPath = newPath;
-        row->fileName = QFileInfo(newPath).fileName();
-        row->extension = dottedExtensionOf(row->fileName);
-        co_await database->putMediaItem(*row);
+        std::function<void(db::WriteBatch&)> fill = [oldPath, newPath](db::WriteBatch& b) {
+            addQueueRowChange(b, QueueRowAfterChange::follow, oldPath, newPath);
+        };
+        co_await database->batch(std::move(fill));
     } catch (const std::exception& e) {
         logLine(kStepFilesLog, QStringLiteral("the queue row of ") + oldPath + QStringLiteral(" did not follow: ") +
                                    QString::fromUtf8(e.what()));
@@ -227,7 +258,6 @@ QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services
     const NotedChange change = co_await runInPool(std::move(renaming));
     if (!change.error.isEmpty())
         co_return PipelineStepResult::failed(change.error);
-    co_await followQueueRow(services.database, path, target);
     try {
         co_await followSubtitlePaths(*services.database, path, target);
         for (const auto& pair : change.sidecars)
@@ -236,7 +266,8 @@ QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services
         logLine(kStepFilesLog, QStringLiteral("subtitle paths of ") + target + QStringLiteral(" did not follow: ") +
                                    QString::fromUtf8(e.what()));
     }
-    co_await recordPipelineChange(services, kPipelineRenameNote, path, target, change.sidecars);
+    co_await recordPipelineChange(services, kPipelineRenameNote, path, target, change.sidecars,
+                                  QueueRowAfterChange::follow);
     services.stage(QStringLiteral("recorded"), target);
     if (journal && !change.intentId.isEmpty())
         journal->finish(change.intentId);
@@ -263,21 +294,14 @@ QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices service
     const NotedMove moved = co_await runInPool(std::move(moving));
     if (!moved.error.isEmpty())
         co_return PipelineStepResult::failed(moved.error);
-    co_await recordPipelineChange(services, kPipelineMoveNote, path, target, moved.result.sidecars);
+    const QueueRowAfterChange queueRow = dropQueueRows ? QueueRowAfterChange::drop : QueueRowAfterChange::follow;
+    co_await recordPipelineChange(services, kPipelineMoveNote, path, target, moved.result.sidecars, queueRow);
     services.stage(QStringLiteral("recorded"), target);
     if (journal && !moved.intentId.isEmpty())
         journal->finish(moved.intentId);
     for (const QString& open : moved.result.openIntents)
         if (journal)
             journal->finish(open);
-    if (dropQueueRows) {
-        try {
-            co_await removeOtherQueueRows(*services.database, path, -1);
-        } catch (const std::exception&) {
-        }
-    } else {
-        co_await followQueueRow(services.database, path, target);
-    }
     co_return PipelineStepResult::succeeded(target);
 }
 

@@ -27,6 +27,7 @@ namespace pel {
 
 namespace db {
 class AppDatabase;
+class WriteBatch;
 }
 class MoveJournal;
 class PathAccessGuard;
@@ -91,10 +92,18 @@ QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services
 QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices services, QString path, QString target,
                                                     bool dropQueueRows = false);
 
-// One "pipeline_rename" or "pipeline_move" entry per changed file and one
-// audit entry; a failure ends the records silently.
+// What becomes of the changed file's Sortbay queue row: it follows the file
+// to its new path, or its rows go (the file left the queue's kinds).
+enum class QueueRowAfterChange { follow, drop };
+
+// One "pipeline_rename" or "pipeline_move" entry per changed file, written in
+// one transaction with the queue row's change, then one audit entry; a
+// failure ends the records with a log line, and the queue row still changes.
 QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath, QString newPath,
-                                   PathPairs sidecars);
+                                   PathPairs sidecars, QueueRowAfterChange queueRow);
+// The statement of the queue row's change, added to `batch`.
+void addQueueRowChange(db::WriteBatch& batch, QueueRowAfterChange change, const QString& oldPath,
+                       const QString& newPath);
 
 // The entry of one changed file as recorded.
 db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QString& from, const QString& to,
@@ -103,7 +112,8 @@ db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QStrin
 // Lets recovery write the entries of the changes a crash interrupted.
 void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatabase> database);
 
-// Stores the queue row of `oldPath` under `newPath`; failures are ignored.
+// Points the latest queue row of `oldPath` at `newPath` (path, name and
+// extension); failures are logged.
 QCoro::Task<> followQueueRow(std::shared_ptr<db::AppDatabase> database, QString oldPath, QString newPath);
 
 }  // namespace pel

@@ -55,6 +55,31 @@ QCoro::Task<FsResult> makeFoldersOf(QString path)
     co_return made;
 }
 
+// What the disk says about a move before it starts, read in one go.
+struct MoveDestination {
+    bool sourceThere = true;
+    FsResult made;
+    bool occupied = false;
+};
+
+// The source is still there, the destination folder (none: nothing is made)
+// is made, and the target is free unless it is the file itself: one
+// hand-off instead of three.
+QCoro::Task<MoveDestination> prepareMoveDestination(QString path, QString folder, QString target, bool sameFile)
+{
+    std::function<MoveDestination()> check = [path, folder, target, sameFile] {
+        MoveDestination out;
+        out.sourceThere = QFileInfo(path).isFile();
+        if (!out.sourceThere || folder.isEmpty())
+            return out;
+        out.made = makeFolders(folder);
+        out.occupied = out.made.ok() && !sameFile && pathExists(target);
+        return out;
+    };
+    const MoveDestination found = co_await runInPool(std::move(check));
+    co_return found;
+}
+
 QCoro::Task<std::optional<db::MediaItem>> stepQueueRowOf(db::AppDatabase& database, QString path)
 {
     const std::optional<db::MediaItem> row = co_await database.latestMediaItemForPath(path);
@@ -184,7 +209,9 @@ QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
     const qint64 id = co_await database.putMediaItem(row);
     if (id >= 1)
         row.id = id;
-    co_await removeOtherQueueRows(database, row.originalPath, row.id);
+    // With no row stored for the path just now there is none to remove.
+    if (current)
+        co_await removeOtherQueueRows(database, row.originalPath, row.id);
     co_return PipelineStepResult::succeeded();
 }
 
@@ -399,22 +426,27 @@ QCoro::Task<PipelineStepResult> MoveToLibraryStepAdapter::run(StepContext contex
     if (root->path.isEmpty())
         co_return PipelineStepResult::failed(QStringLiteral("Library root ") + QString::number(root->id) +
                                              QStringLiteral(" has an empty path"));
-    if (!co_await stepFileExists(path))
-        co_return PipelineStepResult::failed(sourceMissingText(path));
 
     const std::optional<db::MediaItem> fresh = co_await stepQueueRowOf(database, path);
     const FolderLayouts layouts = stepFolderLayouts(m_services.preferences);
     const std::optional<QString> layout = libraryRelativeFolder(fresh ? &*fresh : nullptr, &layouts, *root);
     const QString folder = layout && !layout->isEmpty() ? QDir(root->path).filePath(*layout) : root->path;
     const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
-    if (!liesInside(target, root->path))
+    const bool sameFile = stepNormalised(target) == stepNormalised(path);
+    // An escaping target is refused before anything is made on the disk.
+    const bool escapes = !liesInside(target, root->path);
+    const QString folderToMake = escapes ? QString() : folder;
+    const MoveDestination destination = co_await prepareMoveDestination(path, folderToMake, target, sameFile);
+    if (!destination.sourceThere)
+        co_return PipelineStepResult::failed(sourceMissingText(path));
+    if (escapes)
         co_return PipelineStepResult::failed(QStringLiteral("Destination escapes the library root — refused."));
-    const FsResult made = co_await makeFoldersOf(folder);
-    if (!made.ok())
-        co_return PipelineStepResult::failed(QStringLiteral("Could not create the library folder: ") + made.message());
-    if (stepNormalised(target) == stepNormalised(path))
+    if (!destination.made.ok())
+        co_return PipelineStepResult::failed(QStringLiteral("Could not create the library folder: ") +
+                                             destination.made.message());
+    if (sameFile)
         co_return PipelineStepResult::skipped(QStringLiteral("File is already in the library root"));
-    if (co_await somethingAt(target))
+    if (destination.occupied)
         co_return PipelineStepResult::failed(QStringLiteral("Destination already exists: ") + target);
     const PipelineStepResult moved = co_await moveFileWithRecords(m_services, path, target);
     co_return moved;

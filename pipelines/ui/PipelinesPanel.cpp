@@ -64,6 +64,17 @@ QString colourName(const ColorF& c)
     return toQColor(c).name(QColor::HexArgb);
 }
 
+// A focused button that is hidden or switched off hands the focus to the
+// next control, and the scrolling pane jumps to wherever that is: the run
+// card's buttons give theirs up instead, so the pane stays where it was.
+void showAndEnable(QWidget* button, bool shown, bool enabled)
+{
+    if ((!shown || !enabled) && button->hasFocus())
+        button->clearFocus();
+    button->setVisible(shown);
+    button->setEnabled(enabled);
+}
+
 QLabel* textLabel(const QString& text, bool muted = false, int pointDelta = 0)
 {
     auto* l = new QLabel(text);
@@ -596,6 +607,7 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     paneLayout->addWidget(header);
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pipeline-pane-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
@@ -652,6 +664,7 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     m_run = new KitButton(QString(), KitButton::Kind::Accent);
     m_clear = new KitButton(QStringLiteral("Clear queue"));
     m_stop = new KitButton(QStringLiteral("Stop"));
+    m_stop->setObjectName(QStringLiteral("run-card-stop"));
     m_remove = new KitButton(QStringLiteral("Remove from queue"));
     buttons->addWidget(m_run);
     buttons->addWidget(m_clear);
@@ -1488,11 +1501,9 @@ void PipelinesPanel::refreshRunCard()
         showPipeline(*t);
     m_drop->setEnabled(true);
     m_run->setText(runButtonText(queue, noun));
-    m_run->setEnabled(!running && queue.pendingCount() > 0 && t.has_value());
-    m_clear->setVisible(!running);
-    m_clear->setEnabled(!queue.entries().isEmpty());
-    m_stop->setVisible(running);
-    m_stop->setEnabled(!queue.stopRequested());
+    showAndEnable(m_run, true, !running && queue.pendingCount() > 0 && t.has_value());
+    showAndEnable(m_clear, !running, !queue.entries().isEmpty());
+    showAndEnable(m_stop, running, !queue.stopRequested());
     m_stop->setText(queue.stopRequested() ? QStringLiteral("Stopping…") : QStringLiteral("Stop"));
     m_stop->setToolTip(
         queue.stopRequested()
@@ -1507,8 +1518,7 @@ void PipelinesPanel::refreshRunCard()
     // Files whose names need a look are fixed on the Smart view this panel sits beside.
     m_review->setVisible(review);
     m_review->setEnabled(bool(m_links.leave));
-    m_remove->setVisible(!queue.entries().isEmpty());
-    m_remove->setEnabled(removable);
+    showAndEnable(m_remove, !queue.entries().isEmpty(), removable);
     m_remove->setToolTip(removable ? QStringLiteral("Remove from queue")
                                    : QStringLiteral("This file is being processed now — use Stop to halt the run"));
 }

@@ -293,6 +293,31 @@ TEST(ContentDialogLayout, ALongTextReadsInFewLinesUnderItsHeadingOnly)
     EXPECT_EQ(small.minimumWidth(), qRound(uiScaleOf(&small).dimension(ContentDialog::kMinimumWidth)));
 }
 
+// Content that grows once the dialog is open (rows that arrive, a longer
+// text) gets the height its wrapped lines need instead of being cut off.
+TEST(ContentDialogLayout, ContentThatGrowsWhileOpenIsNotCutOff)
+{
+    ContentDialog dialog(QStringLiteral("Move to library — settings"));
+    dialog.setMaximumWidth(360);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(QStringLiteral("Loading…"));
+    text->setWordWrap(true);
+    col->addWidget(text);
+    dialog.setContent(body);
+    dialog.setCloseButtonText(QStringLiteral("Cancel"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    text->setText(QString(QStringLiteral("Moves the renamed file into one of your library folders. ")).repeated(6));
+    for (int i = 0; i < 3; ++i)
+        col->addWidget(new QLabel(QStringLiteral("/srv/media/Films %1").arg(i)));
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    EXPECT_GE(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+}
+
 TEST(NavigationPaneClicks, SelectsEntriesAndSignalsChanges)
 {
     NavigationPane pane;

@@ -242,6 +242,61 @@ TEST(PipelineExecutor, FollowsThePathAndStampsEachState)
     EXPECT_EQ(jsonText(states[3], "newPath"), QStringLiteral("/in/x.mkv"));
 }
 
+// The run's row rewrites are sent without waiting: a refused rewrite of a
+// running state still ends the run before its next step and reaches the
+// caller, while a refused wait record is only logged.
+TEST(PipelineExecutor, RefusedRowWritesEndTheRunOrAreLogged)
+{
+    for (const bool refuseRunning : {true, false}) {
+        SCOPED_TRACE(refuseRunning ? "running" : "waiting");
+        World w;
+        w.db.sql(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON pipeline_runs WHEN "
+                                "NEW.step_statuses_json LIKE '%\"%1\"%' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                     .arg(QLatin1String(refuseRunning ? "running" : "waiting")));
+        w.adapter->hold = std::make_shared<QPromise<void>>();
+        w.adapter->hold->start();
+        // Waiting: a slot held here makes the first step wait for its lane.
+        w.lanes.setLaneLimit(QStringLiteral("transcode"), 1);
+        std::shared_ptr<LaneSlot> slot;
+        if (!refuseRunning)
+            slot = w.db.wait(w.lanes.acquire(QStringLiteral("transcode"), nullptr, QStringLiteral("x")));
+        PipelineStep first = step("transcode", "t");
+        first.settings["hold"] = true;
+        const PipelineTemplate t = pipelineOf({first, step("rename", "r")});
+        std::optional<db::PipelineRun> finished;
+        std::exception_ptr failure;
+        const auto body = [&]() -> QCoro::Task<> {
+            try {
+                finished = co_await w.executor->run(t, QStringLiteral("/in/a.mkv"));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        auto task = body();
+        if (slot) {
+            ASSERT_TRUE(settleUntil([&] { return w.lanes.waitingLabels(QStringLiteral("transcode")).size() == 1; }));
+            slot->release();
+        }
+        ASSERT_TRUE(settleUntil([&] { return w.adapter->seenPaths.size() == 1; }));
+        // A read sent now is answered after the refused write.
+        w.db.wait(w.db.database->selectRecords<db::PipelineRun>());
+        w.adapter->hold->finish();
+        ASSERT_TRUE(settleUntil([&] { return finished.has_value() || failure; }));
+        if (refuseRunning) {
+            EXPECT_TRUE(failure);
+            EXPECT_EQ(w.adapter->seenPaths, QStringList{"/in/a.mkv"});
+            const auto stored = w.db.wait(w.db.database->selectRecords<db::PipelineRun>());
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_EQ(stored[0].status, QStringLiteral("running"));
+            EXPECT_TRUE(w.lanes.runningLabels(QStringLiteral("transcode")).isEmpty());
+        } else {
+            ASSERT_TRUE(finished.has_value());
+            EXPECT_EQ(finished->status, QStringLiteral("succeeded"));
+            EXPECT_EQ(w.adapter->seenPaths.size(), 2);
+        }
+    }
+}
+
 TEST(PipelineExecutor, EmptyOrBrokenStepsSucceedAtOnce)
 {
     for (const QString& text : {QStringLiteral(""), QStringLiteral("{}"), QStringLiteral("[]")}) {

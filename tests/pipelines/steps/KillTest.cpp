@@ -39,16 +39,65 @@ std::shared_ptr<db::AppDatabase> openLibrary(const QString& root, SecureStore& s
     return std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
 }
 
-PipelineTemplate oneStep(const QString& kind, const Json& settings)
+// One step of each kind of the comma-separated list, all with these settings.
+PipelineTemplate stepsOf(const QString& kinds, const Json& settings)
 {
-    PipelineStep step;
-    step.kind = kind;
-    step.settings = settings;
+    QList<PipelineStep> steps;
+    for (const QString& kind : kinds.split(QLatin1Char(','))) {
+        PipelineStep step;
+        step.kind = kind;
+        step.settings = settings;
+        steps << step;
+    }
     PipelineTemplate t;
     t.id = -7;
     t.name = QStringLiteral("Kill");
-    t.setSteps({step});
+    t.setSteps(steps);
     return t;
+}
+
+// Runs the child below on the library in `root` until it dies at `stage`
+// ("changed", or "changed@2" for the second file change of the run).
+void runChildUntilKilled(const QString& root, test::InMemorySecureStore& store, const QString& stage,
+                         const QString& kinds, const Json& settings)
+{
+    Json keys = Json::object();
+    for (auto it = store.entries().begin(); it != store.entries().end(); ++it)
+        keys[toJsonString(it.key())] = toJsonString(it.value());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PEL_KILL_ROOT"), root);
+    env.insert(QStringLiteral("PEL_KILL_KEYS"), QString::fromUtf8(dumpJson(keys, -1)));
+    env.insert(QStringLiteral("PEL_KILL_STAGE"), stage);
+    env.insert(QStringLiteral("PEL_KILL_KIND"), kinds);
+    env.insert(QStringLiteral("PEL_KILL_SETTINGS"), QString::fromUtf8(dumpJson(settings, -1)));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PipelineKillChild.DISABLED_Run"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
+}
+
+db::MediaItem approvedRow(const QString& source, const std::optional<QString>& newName)
+{
+    db::MediaItem row;
+    row.originalPath = source;
+    row.fileName = QStringLiteral("Show.S01E03.mkv");
+    row.extension = QStringLiteral(".mkv");
+    row.type = QStringLiteral("TV");
+    row.status = QStringLiteral("Ready");
+    row.newName = newName;
+    return row;
+}
+
+void addTvRoot(db::AppDatabase& database, const QString& path)
+{
+    db::LibraryRoot r;
+    r.path = path;
+    r.type = QStringLiteral("TV");
+    QDir().mkpath(r.path);
+    syncWait(database.upsertLibraryRoot(r));
 }
 
 }  // namespace
@@ -70,14 +119,16 @@ TEST(PipelineKillChild, DISABLED_Run)
     services.database = database;
     services.locks = &locks;
     services.journal = &journal;
-    const QString stage = qEnvironmentVariable("PEL_KILL_STAGE");
-    services.stageHook = [stage](const QString& at, const QString&) {
-        if (at == stage)
+    const QStringList stage = qEnvironmentVariable("PEL_KILL_STAGE").split(QLatin1Char('@'));
+    auto seen = std::make_shared<int>(0);
+    const int dieAt = stage.size() > 1 ? stage[1].toInt() : 1;
+    services.stageHook = [stage, seen, dieAt](const QString& at, const QString&) {
+        if (at == stage[0] && ++*seen == dieAt)
             ::_exit(9);
     };
     PipelineExecutor executor(database, pipelineStepAdapters(services, nullptr));
     const Json settings = *parseJson(qEnvironmentVariable("PEL_KILL_SETTINGS"));
-    syncWait(executor.run(oneStep(qEnvironmentVariable("PEL_KILL_KIND"), settings),
+    syncWait(executor.run(stepsOf(qEnvironmentVariable("PEL_KILL_KIND"), settings),
                           root + QStringLiteral("/in/Show.S01E03.mkv")));
     ::_exit(0);
 }
@@ -119,50 +170,20 @@ TEST(PipelineKill, EveryStageLeavesFileAndRecordsAgreeing)
                 target = dir.filePath(QStringLiteral("in/Show - S01E03.mkv"));
             } else if (c.kind == QLatin1String("rename")) {
                 // A name a person approved: the step renames without a lookup.
-                db::MediaItem row;
-                row.originalPath = source;
-                row.fileName = QStringLiteral("Show.S01E03.mkv");
-                row.extension = QStringLiteral(".mkv");
-                row.type = QStringLiteral("TV");
-                row.status = QStringLiteral("Ready");
-                row.newName = QStringLiteral("Show - S01E03.mkv");
+                db::MediaItem row = approvedRow(source, QStringLiteral("Show - S01E03.mkv"));
                 syncWait(database->putMediaItem(row));
                 settings["namingPresetId"] = "plex_standard";
                 target = dir.filePath(QStringLiteral("in/Show - S01E03.mkv"));
             } else {
-                db::LibraryRoot r;
-                r.path = dir.filePath(QStringLiteral("tv"));
-                r.type = QStringLiteral("TV");
-                QDir().mkpath(r.path);
-                syncWait(database->upsertLibraryRoot(r));
-                db::MediaItem row;
-                row.originalPath = source;
-                row.fileName = QStringLiteral("Show.S01E03.mkv");
-                row.extension = QStringLiteral(".mkv");
-                row.type = QStringLiteral("TV");
-                row.status = QStringLiteral("Ready");
+                addTvRoot(*database, dir.filePath(QStringLiteral("tv")));
+                db::MediaItem row = approvedRow(source, std::nullopt);
                 syncWait(database->putMediaItem(row));
                 target = dir.filePath(QStringLiteral("tv/Show/Season 01/Show.S01E03.mkv"));
             }
             database->close();
         }
 
-        Json keys = Json::object();
-        for (auto it = store.entries().begin(); it != store.entries().end(); ++it)
-            keys[toJsonString(it.key())] = toJsonString(it.value());
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PEL_KILL_ROOT"), root);
-        env.insert(QStringLiteral("PEL_KILL_KEYS"), QString::fromUtf8(dumpJson(keys, -1)));
-        env.insert(QStringLiteral("PEL_KILL_STAGE"), c.stage);
-        env.insert(QStringLiteral("PEL_KILL_KIND"), c.kind);
-        env.insert(QStringLiteral("PEL_KILL_SETTINGS"), QString::fromUtf8(dumpJson(settings, -1)));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PipelineKillChild.DISABLED_Run"),
-                     QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
+        runChildUntilKilled(root, store, c.stage, c.kind, settings);
 
         // The next start: recovery first, then the open run is closed.
         const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
@@ -189,6 +210,63 @@ TEST(PipelineKill, EveryStageLeavesFileAndRecordsAgreeing)
             }
         } else {
             EXPECT_TRUE(entries.isEmpty());
+        }
+        EXPECT_TRUE(journal.pending().isEmpty());
+        database->close();
+    }
+}
+
+// Killed while the second step moves the file the first one renamed: the
+// rename stays done with its entry, the move is whole with its entry, and the
+// interrupted run's row shows the first step finished: its state reached the
+// database before the next step touched the file, unawaited as it was sent.
+TEST(PipelineKill, SecondStepKilledKeepsTheFirstStepsOutcome)
+{
+    for (const char* stage : {"changed@2", "recorded@2"}) {
+        SCOPED_TRACE(stage);
+        test::TempDir dir;
+        const QString root = dir.path();
+        const QString source = dir.write(QStringLiteral("in/Show.S01E03.mkv"), "video");
+        const QString renamed = dir.filePath(QStringLiteral("in/Show - S01E03.mkv"));
+        const QString moved = dir.filePath(QStringLiteral("tv/Show/Season 01/Show - S01E03.mkv"));
+        test::InMemorySecureStore store;
+        {
+            const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+            addTvRoot(*database, dir.filePath(QStringLiteral("tv")));
+            db::MediaItem row = approvedRow(source, QStringLiteral("Show - S01E03.mkv"));
+            syncWait(database->putMediaItem(row));
+            database->close();
+        }
+        Json settings = Json::object();
+        settings["namingPresetId"] = "plex_standard";
+        runChildUntilKilled(root, store, QString::fromLatin1(stage), QStringLiteral("rename,move_to_library"),
+                            settings);
+
+        const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+        MoveJournal journal(root + QStringLiteral("/journal"));
+        registerPipelineRecovery(journal, database);
+        syncWait(journal.recover());
+        PipelineExecutor executor(database, {});
+        const QList<db::PipelineRun> interrupted = syncWait(executor.closeInterruptedRuns());
+        ASSERT_EQ(interrupted.size(), 1);
+        const Json states = parseJson(interrupted[0].stepStatusesJson).value_or(Json::array());
+        ASSERT_EQ(states.size(), 2u);
+        EXPECT_EQ(jsonText(states[0], "status"), QStringLiteral("succeeded"));
+        EXPECT_EQ(jsonText(states[1], "status"), QStringLiteral("cancelled"));
+        EXPECT_EQ(interrupted[0].currentPath, renamed);
+
+        EXPECT_FALSE(QFile::exists(source));
+        const bool atMoved = QFile::exists(moved);
+        EXPECT_NE(QFile::exists(renamed), atMoved);
+        const QList<db::TrackRecordEntry> entries =
+            syncWait(database->selectRecords<db::TrackRecordEntry>(QStringLiteral("ORDER BY id")));
+        ASSERT_EQ(entries.size(), atMoved ? 2 : 1);
+        EXPECT_EQ(entries[0].changeType, QStringLiteral("pipeline_rename"));
+        EXPECT_EQ(entries[0].targetPath, renamed);
+        if (atMoved) {
+            EXPECT_EQ(entries[1].changeType, QStringLiteral("pipeline_move"));
+            EXPECT_EQ(entries[1].sourcePath, renamed);
+            EXPECT_TRUE(syncWait(database->latestMediaItemForPath(moved)).has_value());
         }
         EXPECT_TRUE(journal.pending().isEmpty());
         database->close();

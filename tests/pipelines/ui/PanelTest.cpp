@@ -7,8 +7,14 @@
 
 #include "core/ui/ContentDialog.h"
 
+#include "tests/support/RenderShots.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 
 using namespace pel;
@@ -86,6 +92,39 @@ TEST(PipelinesPanel, DropAndRun)
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0].startedBy, QStringLiteral("Manual run"));
     EXPECT_EQ(w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), id);
+}
+
+// The end of a run hides Stop: the focus it held must not land in the step
+// list, which would scroll the pane away from the run card being watched.
+TEST(PipelinesPanel, TheEndOfARunLeavesThePaneWhereItWas)
+{
+    PanelWorld w;
+    // A regex step without its profile fails the file, whose row stays.
+    const qint64 id = w.savePipeline(QStringLiteral("Tidy"), {QStringLiteral("regex_rename")});
+    auto* panel = w.panel().release();
+    std::unique_ptr<QWidget> window(test::showInShotWindow(panel, QSize(800, 500)));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    panel->selectPipeline(id);
+    emit panel->dropZone()->dropped({w.file(QStringLiteral("a.mkv"))});
+    auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("pipeline-pane-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(w.settleUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    // Half way: the card's own changes at the end may shorten the pane a little.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    const int before = scroll->verticalScrollBar()->value();
+
+    panel->runButton()->click();
+    auto* stop = panel->findChild<QWidget*>(QStringLiteral("run-card-stop"));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isVisible());
+    stop->setFocus();
+    ASSERT_TRUE(stop->hasFocus());
+    ASSERT_TRUE(w.settleUntil([&] { return !w.runs->queue().isRunning(); }));
+    ASSERT_EQ(w.runs->queue().failedCount(), 1);
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
 }
 
 // The rail's two sections: pipelines and actions by their step count, counts
