@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
+#include <vector>
 
 namespace pel::views {
 
@@ -152,7 +154,9 @@ QString lastComponent(const QString& folder)
 
 bool isNoName(QStringView trimmed)
 {
-    return trimmed.isEmpty() || trimmed.compare(QLatin1String("ungrouped"), Qt::CaseInsensitive) == 0;
+    static constexpr QLatin1String kUngrouped("ungrouped");
+    return trimmed.isEmpty() ||
+           (trimmed.size() == kUngrouped.size() && trimmed.compare(kUngrouped, Qt::CaseInsensitive) == 0);
 }
 
 // The position of the last "/" or "\\", or -1.
@@ -186,28 +190,51 @@ QString withoutSeasonSuffix(const QString& folderName)
     return base.isEmpty() ? folderName : base;
 }
 
-ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
+namespace {
+
+// The folder grouping over n files given by their path, name and id. Each file
+// is read once in order (`visit` sees it then too): the rows the tab hands in
+// are large, and every further pass over them would cost more than the work.
+template <class PathOf, class NameOf, class IdOf, class Visit>
+ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit visit)
 {
+    ShowGrouping result;
+    result.keyOfRecord.resize(n);
+    result.pathOfRecord.reserve(n);
+    std::vector<std::optional<qint64>> ids(static_cast<size_t>(n));
     // Folder tallies, in order of first sight. The show folder is worked out
     // once per parent folder, and files of one folder mostly come one after
     // another.
     QList<FolderTally> tallies;
     QHash<QString, int> tallyOf;
     std::unordered_map<QStringView, int, ViewHash> tallyOfParent;
-    QStringView lastParent;
-    int lastIndex = -1;
-    for (int ri = 0; ri < records.size(); ++ri) {
-        const ShowFolderRecord& r = records[ri];
-        const qsizetype at = lastSeparator(r.filePath);
+    // The last few parents seen: the files of a show's season folders often
+    // come interleaved, and a compare costs less than hashing a long path.
+    constexpr int kRecent = 4;
+    std::array<std::pair<QStringView, int>, kRecent> recent;
+    recent.fill({QStringView(), -1});
+    int recentNext = 0;
+    for (int ri = 0; ri < n; ++ri) {
+        const QString& path = pathOf(ri);
+        const QString showName = nameOf(ri);
+        ids[size_t(ri)] = idOf(ri);
+        visit(ri);
+        result.pathOfRecord << path;
+        const qsizetype at = lastSeparator(path);
         // The folder with its separator: "/" and "" are different parents.
-        const QStringView parent = at < 0 ? QStringView(u"") : QStringView(r.filePath).left(at + 1);
-        int index = lastIndex;
-        if (index < 0 || parent != lastParent) {
+        const QStringView parent = at < 0 ? QStringView(u"") : QStringView(path).left(at + 1);
+        int index = -1;
+        for (const auto& [seen, at] : recent)
+            if (at >= 0 && seen.size() == parent.size() && seen == parent) {
+                index = at;
+                break;
+            }
+        if (index < 0) {
             const auto known = tallyOfParent.find(parent);
             if (known != tallyOfParent.end()) {
                 index = known->second;
             } else {
-                const QString folder = showFolderOf(r.filePath);
+                const QString folder = showFolderOf(path);
                 const auto found = tallyOf.constFind(folder);
                 if (found == tallyOf.cend()) {
                     index = int(tallies.size());
@@ -219,17 +246,17 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
                 }
                 tallyOfParent.emplace(parent, index);
             }
-            lastParent = parent;
-            lastIndex = index;
+            recent[size_t(recentNext)] = {parent, index};
+            recentNext = (recentNext + 1) % kRecent;
         }
         FolderTally& t = tallies[index];
         t.files << ri;
-        const QStringView name = QStringView(r.showName).trimmed();
+        const QStringView name = QStringView(showName).trimmed();
         if (!isNoName(name)) {
             // A name seen before, or one without blanks around it, is kept without a copy.
             const qsizetype known = t.names.find(name);
-            if (known >= 0 || name.size() == r.showName.size())
-                t.names.add(known, r.showName);
+            if (known >= 0 || name.size() == showName.size())
+                t.names.add(known, showName);
             else
                 t.names.add(known, name.toString());
             ++t.named;
@@ -256,9 +283,9 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
         for (const auto& [n, count] : t.names.entries())
             if (count >= 2 && titleKey(n) != folderKey)
                 distinct << n;
-        auto countIds = [&records](Group& g) {
+        auto countIds = [&ids](Group& g) {
             for (int ri : g.files)
-                if (const std::optional<qint64>& id = records[ri].tvdbId)
+                if (const std::optional<qint64>& id = ids[size_t(ri)])
                     g.idCounts.add(*id);
         };
         if (distinct.size() < 2) {
@@ -279,7 +306,7 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
                 named.append(Group{n, false, {}, {}, {}});
             Group rest{base, true, {}, {}, {}};
             for (int ri : t.files) {
-                const QString name = records[ri].showName.trimmed();
+                const QString name = nameOf(ri).trimmed();
                 const int at = isNoName(name) ? -1 : int(distinct.indexOf(name));
                 if (at >= 0)
                     named[at].files << ri;
@@ -310,11 +337,6 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
             keyForName.insert(norm, QStringLiteral("tvdb:") + QString::number(*g.id));
     }
 
-    ShowGrouping result;
-    result.keyOfRecord.resize(records.size());
-    result.pathOfRecord.reserve(records.size());
-    for (const ShowFolderRecord& r : records)
-        result.pathOfRecord << r.filePath;
     // Per key: the weight of each group name, and whether every group guessed.
     struct KeyFacts {
         QString key;
@@ -357,6 +379,15 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
             result.guessedKeys.insert(k.key);
     }
     return result;
+}
+
+}  // namespace
+
+ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
+{
+    return groupFolders(
+        int(records.size()), [&](int i) -> const QString& { return records[i].filePath; },
+        [&](int i) { return records[i].showName; }, [&](int i) { return records[i].tvdbId; }, [](int) {});
 }
 
 std::optional<QString> folderShowName(const QString& filePath)
@@ -423,33 +454,36 @@ std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values
 ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
 {
     ShowListGrouping out;
-    QList<ShowFolderRecord> records;
-    records.reserve(rows.size());
-    for (const db::LibraryEpisode& r : rows)
-        records.append({r.filePath, showGroupLabel(r), r.seriesTvdbId});
-    out.maps = groupShowFolders(records);
     QSet<QString> codecs;
     out.hdrOptions = {QStringLiteral("HDR"), QStringLiteral("SDR")};
     QSet<QString> hdrs(out.hdrOptions.cbegin(), out.hdrOptions.cend());
+    // The option lists are read in the grouping's one pass over the rows.
+    out.maps = groupFolders(
+        int(rows.size()), [&](int i) -> const QString& { return rows[i].filePath; },
+        [&](int i) { return showGroupLabel(rows[i]); }, [&](int i) { return rows[i].seriesTvdbId; },
+        [&](int i) {
+            const db::LibraryEpisode& r = rows[i];
+            if (r.videoCodec && !r.videoCodec->isEmpty() && !codecs.contains(*r.videoCodec)) {
+                codecs.insert(*r.videoCodec);
+                out.codecOptions << *r.videoCodec;
+            }
+            if (r.hdrFormat && !r.hdrFormat->isEmpty() && *r.hdrFormat != QLatin1String("None") &&
+                !hdrs.contains(*r.hdrFormat)) {
+                hdrs.insert(*r.hdrFormat);
+                out.hdrOptions << *r.hdrFormat;
+            }
+        });
     out.keyOfRow.reserve(rows.size());
     out.groupKeyOfRow.reserve(rows.size());
     QString lastGroup, lastKey;
     QList<int>* list = nullptr;
     for (int i = 0; i < rows.size(); ++i) {
-        const db::LibraryEpisode& r = rows[i];
-        if (r.videoCodec && !r.videoCodec->isEmpty() && !codecs.contains(*r.videoCodec)) {
-            codecs.insert(*r.videoCodec);
-            out.codecOptions << *r.videoCodec;
-        }
-        if (r.hdrFormat && !r.hdrFormat->isEmpty() && *r.hdrFormat != QLatin1String("None") &&
-            !hdrs.contains(*r.hdrFormat)) {
-            hdrs.insert(*r.hdrFormat);
-            out.hdrOptions << *r.hdrFormat;
-        }
-        // Rows of one group mostly follow each other: the previous row's
-        // show is reused without a look-up (no insert has happened since).
+        // Rows of one group mostly follow each other, and share its key's
+        // text: the previous row's show is reused without a look-up (no
+        // insert has happened since).
         const QString& groupKey = out.maps.keyOfRecord[i];
-        if (!list || groupKey != lastGroup) {
+        if (!list || ((groupKey.constData() != lastGroup.constData() || groupKey.size() != lastGroup.size()) &&
+                      groupKey != lastGroup)) {
             lastGroup = groupKey;
             lastKey = out.maps.labelByKey.value(groupKey, groupKey);
             auto found = out.rowsByShow.find(lastKey);

@@ -249,7 +249,9 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
             guessed = grouping.maps.guessedKeys.contains(group);
             groupKey = &group;
         }
-        const bool noName = !row.showName || QStringView(*row.showName).trimmed().isEmpty();
+        // A name that does not start with a blank needs no trimming to be known as a name.
+        const bool noName = !row.showName || ((row.showName->isEmpty() || row.showName->front().isSpace()) &&
+                                              QStringView(*row.showName).trimmed().isEmpty());
         const bool noNumber = !row.season || !row.episode;
         if (!show->decision && !guessed && !noNumber && !noName)
             continue;
