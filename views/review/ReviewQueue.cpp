@@ -240,12 +240,12 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
     for (qsizetype i = 0; i < episodes.size(); ++i) {
         const db::LibraryEpisode& row = episodes[i];
         const QString& key = grouping.keyOfRow[i];
-        if (!show || key != *showKey) {
+        if (!show || (!sameText(key, *showKey) && key != *showKey)) {
             show = &facts[factsOf.value(key)];
             showKey = &key;
         }
         const QString& group = grouping.groupKeyOfRow[i];
-        if (!groupKey || group != *groupKey) {
+        if (!groupKey || (!sameText(group, *groupKey) && group != *groupKey)) {
             guessed = grouping.maps.guessedKeys.contains(group);
             groupKey = &group;
         }
@@ -279,7 +279,7 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
         item.addedAt = row.addedAt;
         queue.episodeRowsByPath.insert(row.filePath, row);
         show->queued = true;
-        queue.items << item;
+        queue.items << std::move(item);
     }
     for (qsizetype k = 0; k < facts.size(); ++k) {
         if (!facts[k].queued)
@@ -308,7 +308,7 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
         item.size = film.fileSize;
         item.addedAt = film.addedAt;
         queue.filmRowsByPath.insert(film.filePath, film);
-        queue.items << item;
+        queue.items << std::move(item);
     }
     {
         std::vector<QString> labels;
