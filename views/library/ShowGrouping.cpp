@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
 
 namespace pel::views {
 
@@ -30,12 +33,95 @@ std::optional<TopEntry<K>> topOf(const QHash<K, int>& counts)
     return top;
 }
 
+// Counts in order of first sight. Most folders hold one or two show names and
+// most groups one id, so a few entries are searched in place; a hash per
+// folder would cost a library of 100,000 episodes more than all its look-ups.
+inline const QString& asKey(const QString& key)
+{
+    return key;
+}
+inline QString asKey(QStringView key)
+{
+    return key.toString();
+}
+inline qint64 asKey(qint64 key)
+{
+    return key;
+}
+
+template <class K>
+class SmallCounts {
+public:
+    static constexpr qsizetype kLinear = 8;
+
+    // The entry of the key, or -1.
+    template <class L>
+    qsizetype find(const L& key) const
+    {
+        if (m_last >= 0 && m_entries[m_last].first == key)
+            return m_last;
+        qsizetype at = -1;
+        if (m_index.isEmpty()) {
+            for (qsizetype i = 0; i < m_entries.size() && at < 0; ++i)
+                if (m_entries[i].first == key)
+                    at = i;
+        } else {
+            at = m_index.value(asKey(key), -1);
+        }
+        if (at >= 0)
+            m_last = at;
+        return at;
+    }
+    // Adds `by` to the count of the entry found, or of a new entry for the key.
+    void add(qsizetype at, const K& key, int by = 1)
+    {
+        if (at < 0) {
+            at = m_entries.size();
+            m_entries.append({key, 0});
+            if (!m_index.isEmpty()) {
+                m_index.insert(key, at);
+            } else if (m_entries.size() > kLinear) {
+                for (qsizetype i = 0; i < m_entries.size(); ++i)
+                    m_index.insert(m_entries[i].first, i);
+            }
+        }
+        m_entries[at].second += by;
+        m_last = at;
+    }
+    void add(const K& key, int by = 1) { add(find(key), key, by); }
+    const QList<std::pair<K, int>>& entries() const { return m_entries; }
+    int count(qsizetype at) const { return m_entries[at].second; }
+
+    // The first entry after ordering by count (highest first), ties by key.
+    std::optional<TopEntry<K>> top() const
+    {
+        if (m_entries.isEmpty())
+            return std::nullopt;
+        qsizetype best = 0;
+        for (qsizetype i = 1; i < m_entries.size(); ++i) {
+            const auto& e = m_entries[i];
+            const auto& b = m_entries[best];
+            if (e.second > b.second || (e.second == b.second && e.first < b.first))
+                best = i;
+        }
+        int second = 0;
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (i != best)
+                second = std::max(second, m_entries[i].second);
+        return TopEntry<K>{m_entries[best].first, m_entries[best].second, second};
+    }
+
+private:
+    QList<std::pair<K, int>> m_entries;
+    QHash<K, qsizetype> m_index;  // only once the entries outgrow a linear search
+    mutable qsizetype m_last = -1;
+};
+
 // Files are record indices throughout: a library of 100,000 episodes would
 // otherwise hash each long path several times.
 struct FolderTally {
     QString folder;
-    QHash<QString, int> nameCounts;
-    QStringList nameOrder;  // names in order of first file
+    SmallCounts<QString> names;  // in order of first file
     QList<int> files;
     int named = 0;
 };
@@ -44,56 +130,42 @@ struct Group {
     QString name;
     bool guessed = false;
     QList<int> files;
-    QHash<qint64, int> idCounts;
+    SmallCounts<qint64> idCounts;
     std::optional<qint64> id;
 };
 
-// The show folder of each file, worked out once per parent folder (files of
-// one folder mostly come one after another).
-class ShowFolderCache {
-public:
-    const QString& of(const QString& filePath)
-    {
-        const qsizetype at = std::max(filePath.lastIndexOf(QLatin1Char('/')), filePath.lastIndexOf(QLatin1Char('\\')));
-        if (at < 0) {
-            m_hasLast = false;
-            m_lastFolder = showFolderOf(filePath);
-            return m_lastFolder;
-        }
-        // The folder with its separator: "/" and "" are different parents.
-        const QStringView parent = QStringView(filePath).left(at + 1);
-        if (m_hasLast && parent == QStringView(m_lastParent))
-            return m_lastFolder;
-        const QString key = parent.toString();
-        auto found = m_byParent.constFind(key);
-        if (found == m_byParent.cend())
-            found = m_byParent.insert(key, showFolderOf(filePath));
-        m_lastParent = key;
-        m_lastFolder = *found;
-        m_hasLast = true;
-        return m_lastFolder;
-    }
-
-    // Whether the last answer is one of the cache's own values (which keep
-    // their text while the cache lives).
-    bool lastIsKept() const { return m_hasLast; }
-
-private:
-    QHash<QString, QString> m_byParent;
-    QString m_lastParent, m_lastFolder;
-    bool m_hasLast = false;
+// Views into the records' paths, which outlive the pass: no copy per file.
+struct ViewHash {
+    size_t operator()(QStringView v) const noexcept { return qHash(v); }
 };
 
+// The last non-empty part between separators, trimmed.
 QString lastComponent(const QString& folder)
 {
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    const QStringList parts = folder.split(separators, Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.last().trimmed();
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    qsizetype end = folder.size();
+    while (end > 0 && isSeparator(folder[end - 1]))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && !isSeparator(folder[start - 1]))
+        --start;
+    return QStringView(folder).mid(start, end - start).trimmed().toString();
 }
 
-bool isNoName(const QString& trimmed)
+bool isNoName(QStringView trimmed)
 {
-    return trimmed.isEmpty() || trimmed.compare(QLatin1String("ungrouped"), Qt::CaseInsensitive) == 0;
+    static constexpr QLatin1String kUngrouped("ungrouped");
+    return trimmed.isEmpty() ||
+           (trimmed.size() == kUngrouped.size() && trimmed.compare(kUngrouped, Qt::CaseInsensitive) == 0);
+}
+
+// The position of the last "/" or "\\", or -1.
+qsizetype lastSeparator(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (path[i] == QLatin1Char('/') || path[i] == QLatin1Char('\\'))
+            return i;
+    return -1;
 }
 
 }  // namespace
@@ -118,68 +190,107 @@ QString withoutSeasonSuffix(const QString& folderName)
     return base.isEmpty() ? folderName : base;
 }
 
-ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
+namespace {
+
+// The folder grouping over n files given by their path, name and id. Each file
+// is read once in order (`visit` sees it then too): the rows the tab hands in
+// are large, and every further pass over them would cost more than the work.
+template <class PathOf, class NameOf, class IdOf, class Visit>
+ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit visit)
 {
-    // Folder tallies, in order of first sight.
+    ShowGrouping result;
+    result.keyOfRecord.resize(n);
+    result.pathOfRecord.reserve(n);
+    std::vector<std::optional<qint64>> ids(static_cast<size_t>(n));
+    // Folder tallies, in order of first sight. The show folder is worked out
+    // once per parent folder, and files of one folder mostly come one after
+    // another.
     QList<FolderTally> tallies;
     QHash<QString, int> tallyOf;
-    ShowFolderCache folders;
-    QList<QString> names(records.size());  // trimmed, empty for no name
-    const QChar* lastFolderData = nullptr;
-    qsizetype lastFolderSize = -1;
-    int lastIndex = -1;
-    for (int ri = 0; ri < records.size(); ++ri) {
-        const ShowFolderRecord& r = records[ri];
-        const QString& folder = folders.of(r.filePath);
-        // The cache hands out the very same text for the files of one folder
-        // (its values live as long as it does): no look-up for those.
-        int index;
-        if (folders.lastIsKept() && folder.constData() == lastFolderData && folder.size() == lastFolderSize) {
-            index = lastIndex;
-        } else {
-            auto found = tallyOf.constFind(folder);
-            if (found == tallyOf.cend()) {
-                index = int(tallies.size());
-                tallyOf.insert(folder, index);
-                tallies.append(FolderTally{});
-                tallies.last().folder = folder;
-            } else {
-                index = *found;
+    std::unordered_map<QStringView, int, ViewHash> tallyOfParent;
+    // The last few parents seen: the files of a show's season folders often
+    // come interleaved, and a compare costs less than hashing a long path.
+    constexpr int kRecent = 4;
+    std::array<std::pair<QStringView, int>, kRecent> recent;
+    recent.fill({QStringView(), -1});
+    int recentNext = 0;
+    for (int ri = 0; ri < n; ++ri) {
+        const QString& path = pathOf(ri);
+        const QString showName = nameOf(ri);
+        ids[size_t(ri)] = idOf(ri);
+        visit(ri);
+        result.pathOfRecord << path;
+        const qsizetype at = lastSeparator(path);
+        // The folder with its separator: "/" and "" are different parents.
+        const QStringView parent = at < 0 ? QStringView(u"") : QStringView(path).left(at + 1);
+        int index = -1;
+        for (const auto& [seen, at] : recent)
+            if (at >= 0 && seen.size() == parent.size() && seen == parent) {
+                index = at;
+                break;
             }
-            lastFolderData = folders.lastIsKept() ? folder.constData() : nullptr;
-            lastFolderSize = folder.size();
-            lastIndex = index;
+        if (index < 0) {
+            const auto known = tallyOfParent.find(parent);
+            if (known != tallyOfParent.end()) {
+                index = known->second;
+            } else {
+                const QString folder = showFolderOf(path);
+                const auto found = tallyOf.constFind(folder);
+                if (found == tallyOf.cend()) {
+                    index = int(tallies.size());
+                    tallyOf.insert(folder, index);
+                    tallies.append(FolderTally{});
+                    tallies.last().folder = folder;
+                } else {
+                    index = *found;
+                }
+                tallyOfParent.emplace(parent, index);
+            }
+            recent[size_t(recentNext)] = {parent, index};
+            recentNext = (recentNext + 1) % kRecent;
         }
         FolderTally& t = tallies[index];
         t.files << ri;
-        const QString name = r.showName.trimmed();
+        const QStringView name = QStringView(showName).trimmed();
         if (!isNoName(name)) {
-            if (!t.nameCounts.contains(name))
-                t.nameOrder << name;
-            t.nameCounts[name] += 1;
-            names[ri] = name;
+            // A name seen before, or one without blanks around it, is kept without a copy.
+            const qsizetype known = t.names.find(name);
+            if (known >= 0 || name.size() == showName.size())
+                t.names.add(known, showName);
+            else
+                t.names.add(known, name.toString());
             ++t.named;
         }
     }
+
+    // A folder's base name, its dominant show name and its group's name are
+    // mostly one text: each is normalised once.
+    QHash<QString, QString> normalized;
+    const auto titleKey = [&normalized](const QString& text) {
+        auto found = normalized.constFind(text);
+        if (found == normalized.cend())
+            found = normalized.insert(text, normalizeTitleKey(text));
+        return *found;
+    };
 
     // Groups of each folder.
     QList<Group> groups;
     for (const FolderTally& t : tallies) {
         const QString folderName = lastComponent(t.folder);
         const QString base = withoutSeasonSuffix(folderName);
-        const QString folderKey = normalizeTitleKey(base);
+        const QString folderKey = titleKey(base);
         QStringList distinct;
-        for (const QString& n : t.nameOrder)
-            if (t.nameCounts.value(n) >= 2 && normalizeTitleKey(n) != folderKey)
+        for (const auto& [n, count] : t.names.entries())
+            if (count >= 2 && titleKey(n) != folderKey)
                 distinct << n;
-        auto countIds = [&records](Group& g) {
+        auto countIds = [&ids](Group& g) {
             for (int ri : g.files)
-                if (const std::optional<qint64>& id = records[ri].tvdbId)
-                    g.idCounts[*id] += 1;
+                if (const std::optional<qint64>& id = ids[size_t(ri)])
+                    g.idCounts.add(*id);
         };
         if (distinct.size() < 2) {
             Group g;
-            const auto top = topEntry(t.nameCounts);
+            const auto top = t.names.top();
             if (top && t.named > 0 && double(top->count) / t.named >= 0.5 && top->count > top->secondCount) {
                 g.name = top->key;
             } else {
@@ -195,7 +306,8 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
                 named.append(Group{n, false, {}, {}, {}});
             Group rest{base, true, {}, {}, {}};
             for (int ri : t.files) {
-                const int at = names[ri].isEmpty() ? -1 : int(distinct.indexOf(names[ri]));
+                const QString name = nameOf(ri).trimmed();
+                const int at = isNoName(name) ? -1 : int(distinct.indexOf(name));
                 if (at >= 0)
                     named[at].files << ri;
                 else
@@ -217,57 +329,65 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
     QList<QString> norms;
     norms.reserve(groups.size());
     for (Group& g : groups) {
-        if (const auto top = topEntry(g.idCounts))
+        if (const auto top = g.idCounts.top())
             g.id = top->key;
-        const QString norm = normalizeTitleKey(g.name);
+        const QString norm = titleKey(g.name);
         norms << norm;
         if (g.id && !norm.isEmpty() && !keyForName.contains(norm))
-            keyForName.insert(norm, QStringLiteral("tvdb:%1").arg(*g.id));
+            keyForName.insert(norm, QStringLiteral("tvdb:") + QString::number(*g.id));
     }
 
-    ShowGrouping result;
-    result.keyOfRecord.resize(records.size());
-    result.pathOfRecord.reserve(records.size());
-    for (const ShowFolderRecord& r : records)
-        result.pathOfRecord << r.filePath;
-    QHash<QString, QHash<QString, int>> weights;
-    QHash<QString, bool> allGuessed;
-    QStringList keyOrder;
+    // Per key: the weight of each group name, and whether every group guessed.
+    struct KeyFacts {
+        QString key;
+        SmallCounts<QString> weights;
+        bool allGuessed = true;
+    };
+    QList<KeyFacts> keys;
+    QHash<QString, qsizetype> keyAt;
     for (int i = 0; i < groups.size(); ++i) {
         const Group& g = groups[i];
         const QString& norm = norms[i];
         QString key;
         if (g.id)
-            key = QStringLiteral("tvdb:%1").arg(*g.id);
+            key = QStringLiteral("tvdb:") + QString::number(*g.id);
         else if (norm.isEmpty())
             key = QStringLiteral("name:#") + g.name;
         else
             key = keyForName.value(norm, QStringLiteral("name:") + norm);
         for (int ri : g.files)
             result.keyOfRecord[ri] = key;
-        if (!weights.contains(key))
-            keyOrder << key;
-        weights[key][g.name] += g.guessed ? 1 : int(g.files.size());
-        auto guessed = allGuessed.find(key);
-        if (guessed == allGuessed.end())
-            allGuessed.insert(key, g.guessed);
-        else
-            *guessed = *guessed && g.guessed;
+        auto found = keyAt.constFind(key);
+        if (found == keyAt.cend()) {
+            found = keyAt.insert(key, keys.size());
+            keys.append(KeyFacts{key, {}, true});
+        }
+        KeyFacts& k = keys[*found];
+        k.weights.add(g.name, g.guessed ? 1 : int(g.files.size()));
+        k.allGuessed = k.allGuessed && g.guessed;
     }
-    for (const QString& key : keyOrder) {
-        const QHash<QString, int>& w = weights[key];
+    for (const KeyFacts& k : std::as_const(keys)) {
         QString best;
         int bestWeight = -1;
-        for (auto it = w.cbegin(); it != w.cend(); ++it)
-            if (it.value() > bestWeight || (it.value() == bestWeight && it.key() < best)) {
-                best = it.key();
-                bestWeight = it.value();
+        for (const auto& [name, weight] : k.weights.entries())
+            if (weight > bestWeight || (weight == bestWeight && name < best)) {
+                best = name;
+                bestWeight = weight;
             }
-        result.labelByKey.insert(key, best);
-        if (allGuessed.value(key))
-            result.guessedKeys.insert(key);
+        result.labelByKey.insert(k.key, best);
+        if (k.allGuessed)
+            result.guessedKeys.insert(k.key);
     }
     return result;
+}
+
+}  // namespace
+
+ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records)
+{
+    return groupFolders(
+        int(records.size()), [&](int i) -> const QString& { return records[i].filePath; },
+        [&](int i) { return records[i].showName; }, [&](int i) { return records[i].tvdbId; }, [](int) {});
 }
 
 std::optional<QString> folderShowName(const QString& filePath)
@@ -334,33 +454,36 @@ std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values
 ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
 {
     ShowListGrouping out;
-    QList<ShowFolderRecord> records;
-    records.reserve(rows.size());
-    for (const db::LibraryEpisode& r : rows)
-        records.append({r.filePath, showGroupLabel(r), r.seriesTvdbId});
-    out.maps = groupShowFolders(records);
     QSet<QString> codecs;
     out.hdrOptions = {QStringLiteral("HDR"), QStringLiteral("SDR")};
     QSet<QString> hdrs(out.hdrOptions.cbegin(), out.hdrOptions.cend());
+    // The option lists are read in the grouping's one pass over the rows.
+    out.maps = groupFolders(
+        int(rows.size()), [&](int i) -> const QString& { return rows[i].filePath; },
+        [&](int i) { return showGroupLabel(rows[i]); }, [&](int i) { return rows[i].seriesTvdbId; },
+        [&](int i) {
+            const db::LibraryEpisode& r = rows[i];
+            if (r.videoCodec && !r.videoCodec->isEmpty() && !codecs.contains(*r.videoCodec)) {
+                codecs.insert(*r.videoCodec);
+                out.codecOptions << *r.videoCodec;
+            }
+            if (r.hdrFormat && !r.hdrFormat->isEmpty() && *r.hdrFormat != QLatin1String("None") &&
+                !hdrs.contains(*r.hdrFormat)) {
+                hdrs.insert(*r.hdrFormat);
+                out.hdrOptions << *r.hdrFormat;
+            }
+        });
     out.keyOfRow.reserve(rows.size());
     out.groupKeyOfRow.reserve(rows.size());
     QString lastGroup, lastKey;
     QList<int>* list = nullptr;
     for (int i = 0; i < rows.size(); ++i) {
-        const db::LibraryEpisode& r = rows[i];
-        if (r.videoCodec && !r.videoCodec->isEmpty() && !codecs.contains(*r.videoCodec)) {
-            codecs.insert(*r.videoCodec);
-            out.codecOptions << *r.videoCodec;
-        }
-        if (r.hdrFormat && !r.hdrFormat->isEmpty() && *r.hdrFormat != QLatin1String("None") &&
-            !hdrs.contains(*r.hdrFormat)) {
-            hdrs.insert(*r.hdrFormat);
-            out.hdrOptions << *r.hdrFormat;
-        }
-        // Rows of one group mostly follow each other: the previous row's
-        // show is reused without a look-up (no insert has happened since).
+        // Rows of one group mostly follow each other, and share its key's
+        // text: the previous row's show is reused without a look-up (no
+        // insert has happened since).
         const QString& groupKey = out.maps.keyOfRecord[i];
-        if (!list || groupKey != lastGroup) {
+        if (!list || ((groupKey.constData() != lastGroup.constData() || groupKey.size() != lastGroup.size()) &&
+                      groupKey != lastGroup)) {
             lastGroup = groupKey;
             lastKey = out.maps.labelByKey.value(groupKey, groupKey);
             auto found = out.rowsByShow.find(lastKey);

@@ -49,26 +49,48 @@ QString sectionName(ReviewSection s)
     return s == ReviewSection::tv ? QStringLiteral("tv") : QStringLiteral("movies");
 }
 
+bool sameText(const QString& a, const QString& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
 int compareText(const QString& a, const QString& b)
 {
-    return a < b ? -1 : (b < a ? 1 : 0);
+    // Items of one show share their lower-cased title (see sortTextsOf).
+    return sameText(a, b) ? 0 : a.compare(b);
 }
 
 // The lower-cased texts the sorts compare, worked out once per item rather
-// than on every comparison.
+// than on every comparison; the file name only when a comparison gets to it.
 struct SortTexts {
     QString title;
-    QString name;
+    const ReviewItem* item = nullptr;
+    mutable std::optional<QString> name;
+    const QString& loweredName() const
+    {
+        if (!name)
+            name = item->fileName.toLower();
+        return *name;
+    }
 };
 
-SortTexts sortTextsOf(const ReviewItem& item)
+// The title of an item as the sorts read it. `previous`, when given, is the
+// item before it with its texts: items of one show carry one label text, which
+// is then lower-cased once.
+SortTexts sortTextsOf(const ReviewItem& item, const ReviewItem* previous = nullptr,
+                      const SortTexts* previousTexts = nullptr)
 {
-    return {reviewItemTitle(item).toLower(), item.fileName.toLower()};
+    const auto plain = [](const ReviewItem& i) {
+        return !(i.section == ReviewSection::movies && i.year && !i.year->isEmpty());
+    };
+    if (previous && previousTexts && plain(item) && plain(*previous) && sameText(item.label, previous->label))
+        return {previousTexts->title, &item, std::nullopt};
+    return {reviewItemTitle(item).toLower(), &item, std::nullopt};
 }
 
 int compareName(const ReviewItem& a, const SortTexts& ta, const ReviewItem& b, const SortTexts& tb)
 {
-    if (const int c = compareText(ta.name, tb.name))
+    if (const int c = compareText(ta.loweredName(), tb.loweredName()))
         return c;
     return compareText(a.path, b.path);
 }
@@ -102,25 +124,6 @@ int compareItems(const ReviewItem& a, const SortTexts& ta, const ReviewItem& b, 
             return compareShow(a, ta, b, tb);
     }
     return 0;
-}
-
-// Sorts by indices over precomputed texts, keeping equal items in their order.
-void sortItems(QList<ReviewItem>& items, ReviewSort sort)
-{
-    std::vector<SortTexts> texts;
-    texts.reserve(size_t(items.size()));
-    for (const ReviewItem& item : std::as_const(items))
-        texts.push_back(sortTextsOf(item));
-    std::vector<qsizetype> order(size_t(items.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
-        return compareItems(items[x], texts[size_t(x)], items[y], texts[size_t(y)], sort) < 0;
-    });
-    QList<ReviewItem> sorted;
-    sorted.reserve(items.size());
-    for (const qsizetype i : order)
-        sorted << std::move(items[i]);
-    items = std::move(sorted);
 }
 
 }  // namespace
@@ -185,19 +188,22 @@ std::optional<QString> showDecisionText(const QList<db::LibraryEpisode>& rows)
 
 std::optional<QString> showDecisionText(const QList<db::LibraryEpisode>& episodes, const QList<int>& positions)
 {
-    const auto any = [&](std::initializer_list<const char*> statuses) {
-        return std::any_of(positions.begin(), positions.end(), [&](int i) {
-            for (const char* s : statuses)
-                if (episodes[i].matchStatus == QLatin1String(s))
-                    return true;
-            return false;
-        });
-    };
-    if (any({"Suspect"}))
+    // One pass over the rows; the first rule that holds gives the text.
+    bool suspect = false, mismatch = false, unmatched = false;
+    for (const int i : positions) {
+        const QString& status = episodes[i].matchStatus;
+        if (status == QLatin1String("Suspect"))
+            suspect = true;
+        else if (status == QLatin1String("Mismatch"))
+            mismatch = true;
+        else if (status == QLatin1String("Unmatched") || status == QLatin1String("Unidentified"))
+            unmatched = true;
+    }
+    if (suspect)
         return QStringLiteral("Not a show?");
-    if (any({"Mismatch"}))
+    if (mismatch)
         return QStringLiteral("Check match");
-    if (any({"Unmatched", "Unidentified"}))
+    if (unmatched)
         return QStringLiteral("Needs match");
     const std::optional<qint64> lowest = lowestAutoMatchConfidence(episodes, positions);
     if (isLowConfidenceMatch(QStringLiteral("Matched"), lowest, false))
@@ -210,45 +216,78 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
 {
     ReviewQueue queue;
     const ShowListGrouping grouping = groupShowsForTab(episodes);
-    QHash<QString, std::optional<QString>> decisionByKey;
-    for (auto it = grouping.rowsByShow.constBegin(); it != grouping.rowsByShow.constEnd(); ++it)
-        decisionByKey.insert(it.key(), showDecisionText(episodes, *it));
-    QSet<QString> queuedKeys;
+    // What the rows of one show share, worked out once per show: most rows
+    // are not queued, and their test must cost no more than a few compares.
+    struct ShowFacts {
+        QString label;
+        std::optional<QString> decision;
+        bool queued = false;
+    };
+    QList<ShowFacts> facts;
+    facts.reserve(grouping.showKeys.size());
+    QHash<QString, qsizetype> factsOf;
+    factsOf.reserve(grouping.showKeys.size());
+    for (const QString& key : grouping.showKeys) {
+        factsOf.insert(key, facts.size());
+        facts.append(ShowFacts{grouping.maps.labelByKey.value(key, key),
+                               showDecisionText(episodes, grouping.rowsByShow.value(key)), false});
+    }
+    // Rows of one show and of one folder group mostly follow each other.
+    ShowFacts* show = nullptr;
+    const QString* showKey = nullptr;
+    const QString* groupKey = nullptr;
+    bool guessed = false;
     for (qsizetype i = 0; i < episodes.size(); ++i) {
         const db::LibraryEpisode& row = episodes[i];
+        const QString& key = grouping.keyOfRow[i];
+        if (!show || (!sameText(key, *showKey) && key != *showKey)) {
+            show = &facts[factsOf.value(key)];
+            showKey = &key;
+        }
+        const QString& group = grouping.groupKeyOfRow[i];
+        if (!groupKey || (!sameText(group, *groupKey) && group != *groupKey)) {
+            guessed = grouping.maps.guessedKeys.contains(group);
+            groupKey = &group;
+        }
+        // A name that does not start with a blank needs no trimming to be known as a name.
+        const bool noName = !row.showName || ((row.showName->isEmpty() || row.showName->front().isSpace()) &&
+                                              QStringView(*row.showName).trimmed().isEmpty());
+        const bool noNumber = !row.season || !row.episode;
+        if (!show->decision && !guessed && !noNumber && !noName)
+            continue;
         if (decidedPaths.contains(row.filePath))
             continue;
-        const QString key = grouping.keyOfRow.value(i);
         ReviewItem item;
         item.section = ReviewSection::tv;
         item.path = row.filePath;
         item.displayPath = row.displayPath;
-        item.label = grouping.maps.labelByKey.value(key, key);
-        item.decisionText = decisionByKey.value(key);
-        const QString raw = row.showName.value_or(QString()).trimmed();
+        item.label = show->label;
+        item.decisionText = show->decision;
         for (const ReviewReason r : reviewReasonDisplayOrder()) {
             const bool set = (r == ReviewReason::matchNeedsDecision && item.decisionText) ||
-                             (r == ReviewReason::groupNameGuessed && grouping.maps.guessedKeys.contains(key)) ||
-                             (r == ReviewReason::noEpisodeNumber && (!row.season || !row.episode)) ||
-                             (r == ReviewReason::nameFromFolder && raw.isEmpty());
+                             (r == ReviewReason::groupNameGuessed && guessed) ||
+                             (r == ReviewReason::noEpisodeNumber && noNumber) ||
+                             (r == ReviewReason::nameFromFolder && noName);
             if (set)
                 item.reasons << r;
         }
-        if (item.reasons.isEmpty())
-            continue;
         item.fileName = fileNameOf(row.fileName, row.filePath);
-        item.rawShowName = raw;
+        item.rawShowName = row.showName ? row.showName->trimmed() : QString();
         item.season = row.season;
         item.episode = row.episode;
         item.size = row.fileSize;
         item.addedAt = row.addedAt;
         queue.episodeRowsByPath.insert(row.filePath, row);
-        queuedKeys.insert(key);
-        queue.items << item;
+        show->queued = true;
+        queue.items << std::move(item);
     }
-    for (const QString& key : std::as_const(queuedKeys)) {
-        QList<db::LibraryEpisode>& rows = queue.showEpisodes[grouping.maps.labelByKey.value(key, key)];
-        for (const int i : grouping.rowsByShow.value(key))
+    for (qsizetype k = 0; k < facts.size(); ++k) {
+        if (!facts[k].queued)
+            continue;
+        QList<db::LibraryEpisode>& rows = queue.showEpisodes[facts[k].label];
+        const QList<int>& positions = grouping.rowsByShow.value(grouping.showKeys[k]);
+        rows.reserve(rows.size() + positions.size());
+        for (const int i : positions)
             rows << episodes[i];
     }
     for (const db::LibraryMovie& film : films) {
@@ -269,7 +308,7 @@ ReviewQueue buildReviewQueue(const QList<db::LibraryEpisode>& episodes, const QL
         item.size = film.fileSize;
         item.addedAt = film.addedAt;
         queue.filmRowsByPath.insert(film.filePath, film);
-        queue.items << item;
+        queue.items << std::move(item);
     }
     {
         std::vector<QString> labels;
@@ -339,7 +378,13 @@ ReviewViewModel reviewViewModel(const QList<ReviewItem>& items, const ReviewView
 {
     ReviewViewModel model;
     const QString s = settings.searchText.trimmed().toLower();
-    for (const ReviewItem& item : items) {
+    // The items are sorted and grouped as positions over precomputed texts and
+    // copied once, in their final order: the tab runs this on the interface
+    // thread over the whole queue.
+    std::vector<qsizetype> shown;
+    shown.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ReviewItem& item = items[i];
         if (settings.reasonFilter && !item.has(*settings.reasonFilter))
             continue;
         if (!s.isEmpty() && !matchesReviewSearch(item, s))
@@ -348,52 +393,80 @@ ReviewViewModel reviewViewModel(const QList<ReviewItem>& items, const ReviewView
         const bool tv = item.section == ReviewSection::tv;
         tv ? ++model.countTv : ++model.countMovies;
         if (settings.view == ReviewView::all || (settings.view == ReviewView::tv) == tv)
-            model.items << item;
+            shown.push_back(i);
     }
+    std::vector<SortTexts> texts;
+    texts.reserve(shown.size());
+    for (size_t x = 0; x < shown.size(); ++x)
+        texts.push_back(x == 0 ? sortTextsOf(items[shown[x]])
+                               : sortTextsOf(items[shown[x]], &items[shown[x - 1]], &texts[x - 1]));
+    std::vector<size_t> order(shown.size());
+    std::iota(order.begin(), order.end(), size_t(0));
     const ReviewSort sort = settings.sort;
-    sortItems(model.items, sort);
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        return compareItems(items[shown[x]], texts[x], items[shown[y]], texts[y], sort) < 0;
+    });
+    model.items.reserve(qsizetype(order.size()));
+    for (const size_t x : order)
+        model.items << items[shown[x]];
     if (!settings.grouped)
         return model;
+
+    // Groups by section and lower-cased title, with what their sort reads.
+    struct GroupFacts {
+        QString loweredLabel;
+        std::optional<QDateTime> newest;
+        int lowestRank = 4;
+    };
+    QList<GroupFacts> facts;
     QHash<QString, qsizetype> at;
-    for (const ReviewItem& item : std::as_const(model.items)) {
-        const QString key = sectionName(item.section) + u'|' + reviewItemTitle(item).toLower();
-        auto found = at.constFind(key);
-        if (found == at.constEnd()) {
-            found = at.insert(key, model.groups.size());
-            model.groups << ReviewGroup{key, item.section, reviewItemTitle(item), {}};
+    qsizetype group = -1;
+    const SortTexts* groupTexts = nullptr;
+    for (qsizetype j = 0; j < model.items.size(); ++j) {
+        const ReviewItem& item = model.items[j];
+        const SortTexts& t = texts[order[size_t(j)]];
+        // Sorted by show, the items of a group follow each other.
+        if (group < 0 || model.groups[group].section != item.section || !sameText(groupTexts->title, t.title)) {
+            const QString key = sectionName(item.section) + u'|' + t.title;
+            auto found = at.constFind(key);
+            if (found == at.constEnd()) {
+                found = at.insert(key, model.groups.size());
+                const QString label = reviewItemTitle(item);
+                model.groups << ReviewGroup{key, item.section, label, {}};
+                facts << GroupFacts{t.title, std::nullopt, 4};
+            }
+            group = *found;
+            groupTexts = &t;
         }
-        model.groups[*found].items << item;
+        model.groups[group].items << item;
+        GroupFacts& f = facts[group];
+        if (item.addedAt && (!f.newest || *item.addedAt > *f.newest))
+            f.newest = item.addedAt;
+        f.lowestRank = std::min(f.lowestRank, reviewReasonRank(item));
     }
-    const auto newest = [](const ReviewGroup& g) {
-        std::optional<QDateTime> best;
-        for (const ReviewItem& i : g.items)
-            if (i.addedAt && (!best || *i.addedAt > *best))
-                best = i.addedAt;
-        return best;
-    };
-    const auto lowestRank = [](const ReviewGroup& g) {
-        int best = 4;
-        for (const ReviewItem& i : g.items)
-            best = std::min(best, reviewReasonRank(i));
-        return best;
-    };
-    std::stable_sort(model.groups.begin(), model.groups.end(), [&](const ReviewGroup& a, const ReviewGroup& b) {
+    std::vector<qsizetype> groupOrder(size_t(model.groups.size()));
+    std::iota(groupOrder.begin(), groupOrder.end(), qsizetype(0));
+    std::stable_sort(groupOrder.begin(), groupOrder.end(), [&](qsizetype x, qsizetype y) {
+        const GroupFacts& a = facts[x];
+        const GroupFacts& b = facts[y];
         if (sort == ReviewSort::added) {
-            const std::optional<QDateTime> na = newest(a), nb = newest(b);
-            if (na && nb && *na != *nb)
-                return *na > *nb;
-            if (na.has_value() != nb.has_value())
-                return na.has_value();
+            if (a.newest && b.newest && *a.newest != *b.newest)
+                return *a.newest > *b.newest;
+            if (a.newest.has_value() != b.newest.has_value())
+                return a.newest.has_value();
         } else if (sort == ReviewSort::reason) {
-            const int ra = lowestRank(a), rb = lowestRank(b);
-            if (ra != rb)
-                return ra < rb;
+            if (a.lowestRank != b.lowestRank)
+                return a.lowestRank < b.lowestRank;
         }
-        const QString la = a.label.toLower(), lb = b.label.toLower();
-        if (la != lb)
-            return la < lb;
-        return sectionOrder(a.section) < sectionOrder(b.section);
+        if (a.loweredLabel != b.loweredLabel)
+            return a.loweredLabel < b.loweredLabel;
+        return sectionOrder(model.groups[x].section) < sectionOrder(model.groups[y].section);
     });
+    QList<ReviewGroup> groups;
+    groups.reserve(model.groups.size());
+    for (const qsizetype x : groupOrder)
+        groups << std::move(model.groups[x]);
+    model.groups = std::move(groups);
     for (const ReviewGroup& g : std::as_const(model.groups))
         if (g.items.size() >= 2)
             model.foldableKeys.insert(g.key);

@@ -9,8 +9,10 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/MonospaceBadge.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RowSelection.h"
+#include "core/ui/UiScaleScope.h"
 #include "core/work/PoolRun.h"
 #include "media/player/PelPlayerController.h"
 #include "subtitles/alignment/ui/AlignmentTimelinePainter.h"
@@ -199,12 +201,13 @@ public:
             p->setPen(low ? ink : toQColor(palette.borderColor()));
             p->drawPath(box);
         }
-        const QFont chipFont = alignMono(8.5, true);
-        p->setFont(chipFont);
-        p->setPen(ink);
+        // The row's own ground already carries the colour; the chip adds only its face.
+        const MonospaceBadgeLook look = monospaceBadgeLook(uiScaleOf(option.widget));
         const QString chip = percentText(s.confidence);
-        QRectF chipRect(r.left() + 6, r.top(), 44, r.height());
-        p->drawText(chipRect, Qt::AlignVCenter | Qt::AlignLeft, chip);
+        const QSize chipSize = monospaceBadgeSize(chip, look);
+        paintMonospaceBadge(p, QPoint(int(r.left()) + 6, int(r.center().y()) - chipSize.height() / 2), chip, ink,
+                            Qt::transparent, look);
+        const QRectF chipRect(r.left() + 6, r.top(), std::max(44, chipSize.width() + 4), r.height());
         p->setFont(alignMono(8.5));
         p->setPen(alignMuted());
         const QString times = formatCueClock(double(s.startMs) / 1000) + QStringLiteral(" \u2192 ") +
@@ -477,8 +480,7 @@ QWidget* SubtitleManualAlignDialog::buildConfidencePanel()
     bold.setBold(true);
     title->setFont(bold);
     head->addWidget(title);
-    m_averageChip = new QLabel(panel);
-    m_averageChip->setFont(alignMono(8.5, true));
+    m_averageChip = new MonospaceBadge(QString(), alignOk(), Qt::transparent, panel);
     head->addWidget(m_averageChip);
     head->addStretch(1);
     m_legend = new QLabel(panel);
@@ -659,9 +661,7 @@ void SubtitleManualAlignDialog::rebuild()
             const QColor ink = *average >= threshold ? alignOk() : alignFlag();
             const QColor ground = alignAlpha(ink, *average >= threshold ? 0.15 : 0.4);
             m_averageChip->setText(QStringLiteral("avg ") + percentText(average));
-            m_averageChip->setStyleSheet(
-                QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 1px 6px;")
-                    .arg(ink.name(), ground.name(QColor::HexArgb)));
+            m_averageChip->setColors(ink, ground);
             m_averageChip->show();
         } else {
             m_averageChip->hide();

@@ -22,6 +22,10 @@
 #include <optional>
 
 class QLabel;
+
+namespace pel {
+class MonospaceBadge;
+}
 class QSlider;
 class QTimer;
 class QVBoxLayout;
@@ -175,7 +179,7 @@ private:
     KitButton* m_save = nullptr;
     // Confidence panel.
     QWidget* m_confidencePanel = nullptr;
-    QLabel* m_averageChip = nullptr;
+    MonospaceBadge* m_averageChip = nullptr;
     QLabel* m_legend = nullptr;
     QSlider* m_thresholdSlider = nullptr;
     QLabel* m_thresholdText = nullptr;

@@ -109,6 +109,26 @@ TEST(ReviewQueue, DecisionTextsFollowTheLowConfidenceRule)
     EXPECT_EQ(q.items[0].reasons, QList<ReviewReason>({ReviewReason::noEpisodeNumber}));
 }
 
+TEST(ReviewQueue, AShowNamedOnlyAfterItsFolderIsQueuedAsGuessed)
+{
+    // No show name is dominant in the folder: the group takes the folder's
+    // name, and its files wait for review though their matches are sure.
+    const QList<db::LibraryEpisode> rows = {
+        ep(QStringLiteral("/dl/Odd Folder/x1.mkv"), QStringLiteral("Alpha"), 1, 1),
+        ep(QStringLiteral("/dl/Odd Folder/x2.mkv"), QStringLiteral("Beta"), 1, 2),
+        ep(QStringLiteral("/tv/Sure/Season 1/Sure.S01E01.mkv"), QStringLiteral("Sure"), 1, 1),
+        ep(QStringLiteral("/tv/Sure/Season 1/Sure.S01E02.mkv"), QStringLiteral("Sure"), 1, 2),
+    };
+    const ReviewQueue q = buildReviewQueue(rows, {}, {});
+    EXPECT_EQ(paths(q.items), QStringList({rows[0].filePath, rows[1].filePath}));
+    for (const ReviewItem& item : q.items) {
+        EXPECT_EQ(item.label, QStringLiteral("Odd Folder"));
+        EXPECT_EQ(item.reasons, QList<ReviewReason>({ReviewReason::groupNameGuessed}));
+    }
+    EXPECT_EQ(q.showEpisodes.value(QStringLiteral("Odd Folder")).size(), 2);
+    EXPECT_FALSE(q.showEpisodes.contains(QStringLiteral("Sure")));
+}
+
 TEST(ReviewQueue, FilmLabelsTitlesAndEpisodeCodes)
 {
     const ReviewQueue q =
