@@ -183,8 +183,7 @@ QCoro::Task<std::pair<QList<ServerSeriesItem>, QList<ServerFilmItem>>> ServerIde
                 continue;
             if (!token.ok())
                 throw PelError(token.error);
-            // Only the kinds with a client here; the pre-pass applies no pin and
-            // no self-signed permission (such a server fails to list and is skipped).
+            // Only the kinds with a client here.
             if (row.serverType != QLatin1String("plex") && row.serverType != QLatin1String("jellyfin") &&
                 row.serverType != QLatin1String("emby"))
                 continue;
@@ -193,6 +192,8 @@ QCoro::Task<std::pair<QList<ServerSeriesItem>, QList<ServerFilmItem>>> ServerIde
             spec.type = row.serverType;
             spec.url = row.url;
             spec.token = token.value;
+            spec.allowSelfSigned = row.allowSelfSignedCert;
+            spec.pinnedSha256 = row.pinnedCertSha256;
             std::unique_ptr<MediaServerSource> connection = m_setup.connectionForKind(spec);
             if (!connection)
                 continue;

@@ -54,7 +54,17 @@ private:
 
 std::unique_ptr<MediaServerSource> serverSourceFor(const ServerConnectionSpec& spec)
 {
-    std::unique_ptr<MediaServerConnection> connection = connectionForKind(spec.type, spec.url, spec.token);
+    if (spec.type != QLatin1String("plex") && spec.type != QLatin1String("jellyfin") &&
+        spec.type != QLatin1String("emby"))
+        return nullptr;
+    // The saved certificate choice, as every other client of a saved
+    // connection: without it a pinned server is refused here alone. No
+    // handler, so reading a library never stores a fingerprint.
+    ServerConnectionSettings settings;
+    settings.allowSelfSignedCert = spec.allowSelfSigned;
+    settings.pinnedCertSha256 = spec.pinnedSha256;
+    std::unique_ptr<MediaServerConnection> connection =
+        makeServerConnection(spec.type, spec.url, spec.token, std::move(settings));
     if (!connection)
         return nullptr;
     return std::make_unique<ClientSource>(std::move(connection));

@@ -8,8 +8,9 @@
 
 namespace pel::servers {
 
-// Plex, Jellyfin or Emby at the saved address with its token alone; none for
-// any other type.
+// Plex, Jellyfin or Emby at the saved address with its token and its saved
+// certificate settings (self-signed allowed, pinned fingerprint); none for any
+// other type.
 std::unique_ptr<MediaServerSource> serverSourceFor(const ServerConnectionSpec& spec);
 
 }  // namespace pel::servers

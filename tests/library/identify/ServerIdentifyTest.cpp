@@ -33,6 +33,7 @@ ServerItemInfo episodeItem(const QString& path, qint64 ownId, std::optional<qint
 struct ServerHarness : IdentifyHarness {
     QHash<QString, ScriptedConnection*> servers;  // by url
     QStringList made;
+    QList<ServerConnectionSpec> specs;
     std::unique_ptr<ServerIdentify> identify;
 
     ServerHarness()
@@ -45,18 +46,22 @@ struct ServerHarness : IdentifyHarness {
         s.gate = &gate;
         s.connectionForKind = [this](const ServerConnectionSpec& spec) -> std::unique_ptr<MediaServerSource> {
             made << spec.type + " " + spec.url + " " + spec.token;
+            specs << spec;
             if (!servers.contains(spec.url))
                 return nullptr;
             return std::make_unique<ScriptedConnection>(*servers.value(spec.url));
         };
         identify = std::make_unique<ServerIdentify>(std::move(s));
     }
-    void addServer(const QString& name, const QString& type, const QString& url, const std::optional<QString>& token)
+    void addServer(const QString& name, const QString& type, const QString& url, const std::optional<QString>& token,
+                   bool allowSelfSigned = false, const std::optional<QString>& pin = std::nullopt)
     {
         db::ServerConnectionRow row;
         row.name = name;
         row.serverType = type;
         row.url = url;
+        row.allowSelfSignedCert = allowSelfSigned;
+        row.pinnedCertSha256 = pin;
         if (token) {
             row.tokenKey = "server_token_" + name;
             await(store.write(*row.tokenKey, *token));
@@ -118,7 +123,8 @@ TEST(ServerIdentifyPass, MatchesShowsBySeriesIdAndFilmsByIdsWithDetails)
                             ServerItemInfo{"/movies/TmdbOnly.mkv", "T", "Movie", 77, std::nullopt, std::nullopt},
                             ServerItemInfo{"/movies/Postered.mkv", "P", "Movie", 1, 556, std::nullopt}});
     h.servers.insert("http://plex", &plex);
-    h.addServer("Home", "plex", "http://plex", "tok");
+    const QString pin(64, u'a');
+    h.addServer("Home", "plex", "http://plex", "tok", true, pin);
     h.addServer("Stats", "tautulli", "http://taut", "tok2");
     h.addServer("NoToken", "jellyfin", "http://jf", std::nullopt);
 
@@ -145,6 +151,10 @@ TEST(ServerIdentifyPass, MatchesShowsBySeriesIdAndFilmsByIdsWithDetails)
     EXPECT_EQ(films, 1);
     EXPECT_EQ(episodes, 2);
     EXPECT_EQ(h.made, QStringList({"plex http://plex tok"})) << "no token, or no client for the type: skipped";
+    // A pinned server is read with its saved certificate choice, as everywhere else.
+    ASSERT_EQ(h.specs.size(), 1);
+    EXPECT_TRUE(h.specs[0].allowSelfSigned);
+    EXPECT_EQ(h.specs[0].pinnedSha256, pin);
     EXPECT_TRUE(progress.contains("reading Home…"));
     EXPECT_TRUE(progress.contains("reading Home — 1/3"));
 
