@@ -22,7 +22,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/StatusPreviews.h"
 #include "core/ui/ToggleSwitch.h"
-#include "servers/ui/ServerConnectForm.h"
+#include "views/setup/ui/ServerConnectForm.h"
 #include "views/setup/SetupAppearance.h"
 #include "views/setup/ui/SetupChoiceCard.h"
 

@@ -18,11 +18,13 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "servers/health/ServerConnectionService.h"
 #include "tests/support/FakeMediaServers.h"
+#include "views/setup/ui/ServerConnectForm.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -212,7 +214,7 @@ TEST_F(ScreenFixture, AddingARefusedFolderWritesNothing)
 TEST_F(ScreenFixture, FormChecksBeforeAnythingIsStored)
 {
     VestibraScreen* screen = page();
-    syncWait(screen->saveServerFromForm());
+    syncWait(screen->saveServerFromForm({QStringLiteral("plex"), QStringLiteral("Den"), QString(), QString()}));
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("URL and token are required")));
 
     screen->backupFolderBox()->setText(QStringLiteral("  "));
@@ -365,12 +367,18 @@ struct ServerFixture : ScreenFixture {
         window->layout()->addWidget(shown);
         return shown;
     }
-    void fill(VestibraScreen* screen, const QString& name, const QString& url, const QString& token)
+    // Through the page's connect form, as a user fills it in.
+    void fill(VestibraScreen* screen, const QString& type, const QString& name, const QString& url,
+              const QString& token)
     {
-        screen->serverNameBox()->setText(name);
-        screen->serverUrlBox()->setText(url);
-        screen->serverTokenBox()->setText(token);
+        servers::ServerConnectForm* form = screen->serverForm();
+        if (form->chosenType() != type)
+            form->chooseType(type);
+        form->labelField()->setText(name);
+        form->urlField()->setText(url);
+        form->tokenField()->setText(token);
     }
+    void submit(VestibraScreen* screen) { syncWait(screen->serverForm()->testAndSaveServer()); }
     QList<db::ServerConnectionRow> rows() { return syncWait(database->allServerConnections()); }
     // Server tokens in the keyring (the database key lives there too).
     QStringList tokenKeys()
@@ -391,36 +399,50 @@ TEST_F(ServerFixture, SaveServerStoresTheTokenOnlyInTheKeyringAndRefusalsWriteNo
     test::FakeMediaServer plex(test::FakeMediaServer::Kind::plex);
     plex.token = QStringLiteral("plex-secret-token");
     VestibraScreen* screen = serverPage();
-    ASSERT_FALSE(screen->plexTokenCard()->isHidden());
+    EXPECT_TRUE(screen->plexTokenCard()->isHidden()) << "no kind chosen yet";
+    screen->serverForm()->chooseType(QStringLiteral("plex"));
+    EXPECT_FALSE(screen->plexTokenCard()->isHidden());
 
     struct Refusal {
-        QString name, url, token, notice;
+        QString url, token, notice;
     };
     const Refusal refusals[] = {
-        {QStringLiteral("Den"), plex.baseUrl(), QStringLiteral("wrong"), QStringLiteral("Connection failed")},
-        {QStringLiteral("Den"), plex.baseUrl(), QStringLiteral("   "), QStringLiteral("Invalid server")},
-        {QStringLiteral("Den"), QStringLiteral("ftp://127.0.0.2/"), QStringLiteral("t"),
-         QStringLiteral("Invalid server")},
+        {plex.baseUrl(), QStringLiteral("wrong"), QStringLiteral("Connection failed")},
+        {QStringLiteral("ftp://127.0.0.2/"), QStringLiteral("t"), QStringLiteral("Invalid server")},
+        {plex.baseUrl(), QStringLiteral("   "), QString()},  // the form sends nothing
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.notice.toStdString() + " " + r.url.toStdString());
-        fill(screen, r.name, r.url, r.token);
-        syncWait(screen->saveServerFromForm());
-        EXPECT_TRUE(shownNotices(window).contains(r.notice));
+        fill(screen, QStringLiteral("plex"), QStringLiteral("Den"), r.url, r.token);
+        submit(screen);
+        if (!r.notice.isEmpty()) {
+            EXPECT_TRUE(shownNotices(window).contains(r.notice));
+        }
         EXPECT_TRUE(rows().isEmpty());
         EXPECT_TRUE(tokenKeys().isEmpty());
-        EXPECT_EQ(screen->serverTokenBox()->text(), r.token);  // the inputs keep their contents
+        EXPECT_EQ(screen->serverForm()->tokenField()->text(), r.token);  // the inputs keep their contents
     }
+    // A token of blanks that reaches the save all the same is refused there.
+    EXPECT_FALSE(
+        syncWait(screen->saveServerFromForm({QStringLiteral("plex"), QStringLiteral("Den"), plex.baseUrl(), "   "})));
+    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Invalid server")));
+    EXPECT_TRUE(tokenKeys().isEmpty());
 
-    fill(screen, QString(), plex.baseUrl(), plex.token);
-    syncWait(screen->saveServerFromForm());
+    // A label that cleans to nothing takes the kind's name.
+    screen->sameMachineBox()->setChecked(true);
+    fill(screen, QStringLiteral("plex"), QString::fromUtf8("\u200b\u200b"), plex.baseUrl(), plex.token);
+    submit(screen);
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Server saved")));
-    EXPECT_TRUE(screen->serverUrlBox()->text().isEmpty());
-    EXPECT_TRUE(screen->serverTokenBox()->text().isEmpty());
-    EXPECT_TRUE(screen->serverNameBox()->text().isEmpty());
+    EXPECT_FALSE(screen->serverForm()->chosenType()) << "the form is back at its tiles";
+    EXPECT_TRUE(screen->serverForm()->urlField()->text().isEmpty());
+    EXPECT_TRUE(screen->serverForm()->tokenField()->text().isEmpty());
+    EXPECT_TRUE(screen->serverForm()->labelField()->text().isEmpty());
+    EXPECT_TRUE(screen->plexTokenCard()->isHidden());
+    EXPECT_TRUE(screen->sameMachineBox()->isChecked());
     const QList<db::ServerConnectionRow> saved = rows();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].name, QStringLiteral("PLEX Server"));
+    EXPECT_TRUE(saved[0].isLocal);
     ASSERT_TRUE(saved[0].tokenKey.has_value());
     EXPECT_EQ(database.store.entries().value(*saved[0].tokenKey), plex.token);
     // No column of any stored row holds the token.
@@ -431,8 +453,8 @@ TEST_F(ServerFixture, SaveServerStoresTheTokenOnlyInTheKeyringAndRefusalsWriteNo
 
     // The same server again is refused before it is tried.
     const qsizetype asked = plex.http().requests().size();
-    fill(screen, QStringLiteral("Again"), plex.baseUrl() + QStringLiteral("/web"), plex.token);
-    syncWait(screen->saveServerFromForm());
+    fill(screen, QStringLiteral("plex"), QStringLiteral("Again"), plex.baseUrl() + QStringLiteral("/web"), plex.token);
+    submit(screen);
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Already added")));
     EXPECT_EQ(plex.http().requests().size(), asked);
     EXPECT_EQ(rows().size(), 1);
@@ -446,14 +468,13 @@ TEST_F(ServerFixture, AFailedInsertTakesTheStoredTokenBackOut)
         database->execute(QStringLiteral("CREATE TEMP TRIGGER refuse_servers BEFORE INSERT ON server_connections BEGIN "
                                          "SELECT RAISE(ABORT, 'full'); END")));
     VestibraScreen* screen = serverPage();
-    screen->setServerType(QStringLiteral("jellyfin"));
+    fill(screen, QStringLiteral("jellyfin"), QStringLiteral("Den"), jellyfin.baseUrl(), jellyfin.token);
     EXPECT_TRUE(screen->plexTokenCard()->isHidden());
-    EXPECT_EQ(screen->serverTokenBox()->placeholderText(), QStringLiteral("Jellyfin API key"));
-    fill(screen, QStringLiteral("Den"), jellyfin.baseUrl(), jellyfin.token);
-    syncWait(screen->saveServerFromForm());
+    submit(screen);
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Connection failed")));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(tokenKeys().isEmpty());
+    EXPECT_EQ(screen->serverForm()->chosenType(), QStringLiteral("jellyfin"));
 }
 
 TEST_F(ServerFixture, SavedConnectionRowsAndTheirRemoval)

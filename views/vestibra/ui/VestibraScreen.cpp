@@ -20,6 +20,7 @@
 #include "library/probe/ScanExclusions.h"
 #include "library/scan/ScanSupport.h"
 #include "servers/health/ServerConnectionService.h"
+#include "views/setup/ui/ServerConnectForm.h"
 #include "views/library/LibraryTexts.h"
 
 #include <QButtonGroup>
@@ -803,34 +804,28 @@ QWidget* VestibraScreen::buildLowerSections()
     column->addWidget(textLabel(QStringLiteral("Media server"), 18, TextTone::Primary, true));
     column->addWidget(
         textLabel(QStringLiteral("Connect to Plex or Jellyfin for metadata and artwork."), 13, TextTone::Secondary));
-    auto* serverLine = new QHBoxLayout;
-    auto* type = new ChoiceBox({{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
-                                {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
-                               m_serverType, nullptr, ChoiceBox::Width::compact, {}, box);
-    m_serverName = new TextBox(QStringLiteral("Server name"), box);
-    serverLine->addWidget(type);
-    serverLine->addWidget(m_serverName, 1);
-    column->addLayout(serverLine);
-    m_serverUrl = new TextBox(QStringLiteral("http://192.168.1.20:32400"), box);
-    m_serverToken = new TextBox(QStringLiteral("Plex token"), box);
-    m_serverToken->setEchoMode(QLineEdit::Password);
-    // The choice box takes its action at construction; set it now that the token box exists.
-    auto* typeChoice = new ChoiceBox(
-        type->items(), m_serverType, [this](QVariant v) { setServerType(v.toString()); }, ChoiceBox::Width::compact, {},
+    // The same connect form as the setup wizard's; this page adds where the
+    // server runs, its own save rules and notices, and the Plex token help.
+    QPointer<VestibraScreen> self(this);
+    m_serverForm = new servers::ServerConnectForm(
+        [self](servers::ServerConnectEntry entry) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            const bool saved = co_await self->saveServerFromForm(std::move(entry));
+            co_return saved;
+        },
         box);
-    delete serverLine->replaceWidget(type, typeChoice);  // the old item is ours to free
-    delete type;
-    column->addWidget(m_serverUrl);
-    column->addWidget(m_serverToken);
-    auto* same = new QCheckBox(QStringLiteral("Same machine as server"), box);
-    connect(same, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
-    column->addWidget(same);
-    auto* saveServer = new KitButton(QStringLiteral("Save server"), KitButton::Kind::Accent, box);
-    saveServer->setObjectName(QStringLiteral("saveServerButton"));
-    connect(saveServer, &QPushButton::clicked, this, [this] { saveServerFromForm(); });
-    column->addWidget(saveServer, 0, Qt::AlignLeft);
+    m_serverForm->setObjectName(QStringLiteral("vestibraServerForm"));
+    column->addWidget(m_serverForm);
+    m_sameMachineBox = new QCheckBox(QStringLiteral("Same machine as server"), box);
+    m_sameMachineBox->setObjectName(QStringLiteral("sameMachineBox"));
+    m_sameMachineBox->setChecked(m_sameMachine);
+    connect(m_sameMachineBox, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
+    column->addWidget(m_sameMachineBox);
     m_plexTokenCard = plexTokenHelpCard(box);
-    m_plexTokenCard->setVisible(m_serverType == QLatin1String("plex"));
+    m_plexTokenCard->setVisible(false);
+    connect(m_serverForm, &servers::ServerConnectForm::chosenTypeChanged, this,
+            [this] { m_plexTokenCard->setVisible(m_serverForm->chosenType() == QLatin1String("plex")); });
     column->addWidget(m_plexTokenCard);
     m_savedServersHeading = textLabel(QStringLiteral("Saved connections"), 13, TextTone::Primary);
     QFont semi = m_savedServersHeading->font();
@@ -986,16 +981,6 @@ QWidget* plexSubtitlesHelpCard(QWidget* parent)
                             parent);
 }
 
-void VestibraScreen::setServerType(const QString& type)
-{
-    m_serverType = type;
-    const bool plex = m_serverType == QLatin1String("plex");
-    if (m_serverToken)
-        m_serverToken->setPlaceholderText(plex ? QStringLiteral("Plex token") : QStringLiteral("Jellyfin API key"));
-    if (m_plexTokenCard)
-        m_plexTokenCard->setVisible(plex);
-}
-
 void VestibraScreen::setServers(QList<db::ServerConnectionRow> rows)
 {
     m_servers = std::move(rows);
@@ -1066,32 +1051,32 @@ QCoro::Task<> VestibraScreen::confirmRemoveServer(db::ServerConnectionRow row)
     co_await m_links.controller->removeServerConnection(row.id);
 }
 
-QCoro::Task<> VestibraScreen::saveServerFromForm()
+QCoro::Task<bool> VestibraScreen::saveServerFromForm(servers::ServerConnectEntry entry)
 {
     QPointer<VestibraScreen> self(this);
-    if (m_serverUrl->text().isEmpty() || m_serverToken->text().isEmpty()) {
+    if (entry.url.isEmpty() || entry.token.isEmpty()) {
         m_notices.notice(NoticeSeverity::Warning, QStringLiteral("URL and token are required"));
-        co_return;
+        co_return false;
     }
-    QString name = singleLineText(m_serverName->text(), 100);
+    QString name = singleLineText(entry.label, 100);
     if (name.isEmpty())
-        name = m_serverType.toUpper() + QStringLiteral(" Server");
+        name = entry.typeId.toUpper() + QStringLiteral(" Server");
     if (!m_links.servers) {
         postAppNotice(this, QStringLiteral("Connection failed"), std::nullopt,
                       QStringLiteral("Saving a media server is not available yet."));
-        co_return;
+        co_return false;
     }
     servers::ServerConnectionForm form;
-    form.serverType = m_serverType;
+    form.serverType = entry.typeId;
     form.name = name;
-    form.url = m_serverUrl->text();
-    form.typedToken = m_serverToken->text();
+    form.url = entry.url;
+    form.typedToken = entry.token;
     form.isLocal = m_sameMachine;
     try {
         co_await m_links.servers->addServerIntegration(form);
     } catch (const servers::ServerConnectionRefusal& refusal) {
         if (!self)
-            co_return;
+            co_return false;
         using Kind = servers::ServerConnectionRefusal::Kind;
         const QString message = QString::fromUtf8(refusal.what());
         if (refusal.kind() == Kind::duplicate)
@@ -1101,22 +1086,21 @@ QCoro::Task<> VestibraScreen::saveServerFromForm()
                              message.isEmpty() ? QStringLiteral("Invalid URL or token") : message, 8000);
         else
             m_notices.notice(NoticeSeverity::Error, QStringLiteral("Connection failed"), message, 8000);
-        co_return;
+        co_return false;
     } catch (const std::exception& e) {
         if (self)
             m_notices.notice(NoticeSeverity::Error, QStringLiteral("Connection failed"), QString::fromUtf8(e.what()),
                              8000);
-        co_return;
+        co_return false;
     }
     if (!self)
-        co_return;
-    m_serverUrl->clear();
-    m_serverToken->clear();
-    m_serverName->clear();
+        co_return true;
+    // The form empties its own fields on a true answer.
     m_notices.notice(
         NoticeSeverity::Success, QStringLiteral("Server saved"),
         QStringLiteral("To see its content in the dashboard, add a library root pointing at the same media folder "
                        "and scan it."));
+    co_return true;
 }
 
 // --- scan exclusions --------------------------------------------------------

@@ -25,6 +25,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 
@@ -39,8 +40,10 @@ template <class Rec>
 class WatchedRows;
 }  // namespace db
 namespace servers {
+class ServerConnectForm;
 class ServerConnectionService;
-}
+struct ServerConnectEntry;
+}  // namespace servers
 
 // The kind dialog of a new folder; its result is the chosen code.
 class LibraryRootKindDialog : public ContentDialog {
@@ -130,22 +133,21 @@ public:
     QCoro::Task<> scanAllRoots(QList<db::LibraryRoot> roots);
     QCoro::Task<> confirmRemoveLibraryRoot(qint64 rootId, QString rootPath);
     QCoro::Task<> changeLibraryRootKind(db::LibraryRoot root, QString kind);
-    QCoro::Task<> saveServerFromForm();
+    // The connect form's submit: answers true when the server was saved.
+    QCoro::Task<bool> saveServerFromForm(servers::ServerConnectEntry entry);
     QCoro::Task<> confirmRemoveServer(db::ServerConnectionRow row);
     QCoro::Task<> backUpLibraryNow();
     QCoro::Task<> exportDatabaseNow();
     QCoro::Task<> saveBackupSettings();
     QCoro::Task<> saveSubtitleSettings();
 
-    TextBox* serverUrlBox() const { return m_serverUrl; }
-    TextBox* serverTokenBox() const { return m_serverToken; }
-    TextBox* serverNameBox() const { return m_serverName; }
+    servers::ServerConnectForm* serverForm() const { return m_serverForm; }
+    QCheckBox* sameMachineBox() const { return m_sameMachineBox; }
     TextBox* backupFolderBox() const { return m_backupFolder; }
     // The saved connections' rows, for tests; the page follows the table itself.
     QWidget* serverRow(qint64 connectionId) const { return m_serverRows.value(connectionId); }
     QWidget* plexTokenCard() const { return m_plexTokenCard; }
     void setServers(QList<db::ServerConnectionRow> rows);
-    void setServerType(const QString& type);
     void setBackupFrequency(std::optional<int> hours) { m_frequency = hours; }
 
     // Scan exclusions: the shown list (newest first), its input and actions.
@@ -195,7 +197,6 @@ private:
     std::optional<int> m_frequency;
     QString m_subtitleLanguage = QStringLiteral("en");
     QString m_targetServer = QStringLiteral("plex");
-    QString m_serverType = QStringLiteral("plex");
     bool m_sameMachine = false;
     QList<ScanExclusionEntry> m_exclusions;
 
@@ -208,9 +209,8 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_empty = nullptr;
     QHash<qint64, QWidget*> m_rows;
-    TextBox* m_serverUrl = nullptr;
-    TextBox* m_serverToken = nullptr;
-    TextBox* m_serverName = nullptr;
+    servers::ServerConnectForm* m_serverForm = nullptr;
+    QCheckBox* m_sameMachineBox = nullptr;
     TextBox* m_backupFolder = nullptr;
     QWidget* m_plexTokenCard = nullptr;
     QLabel* m_savedServersHeading = nullptr;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "servers/ui/ServerConnectForm.h"
+#include "views/setup/ui/ServerConnectForm.h"
 
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
@@ -143,12 +143,14 @@ void ServerConnectForm::chooseType(const QString& typeId)
     m_tokenTitle->setText(choice->tokenLabel + u':');
     m_help->setText(choice->helpText);
     m_pages->setCurrentWidget(m_form);
+    emit chosenTypeChanged();
 }
 
 void ServerConnectForm::showTiles()
 {
     m_type.reset();
     m_pages->setCurrentWidget(m_tiles);
+    emit chosenTypeChanged();
 }
 
 void ServerConnectForm::pickDifferentServer()

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The one form through which a user connects a media server: the four kinds
-// as tiles, then label, address and token for the chosen kind, and "Test &
-// save". The owner's submit callback tests and stores the entry and answers
-// whether it was saved; the form only gathers, trims and waits.
+// The one form through which a user connects a media server (the setup
+// wizard and the library settings alike): the four kinds as tiles, then
+// label, address and token for the chosen kind, and "Test & save". The
+// owner's submit callback tests and stores the entry and answers whether it
+// was saved; the form only gathers, trims and waits.
 
 #include "servers/connect/ServerConnectSteps.h"
 
@@ -60,6 +61,8 @@ public:
 signals:
     // After an answer of true: the entry that was saved.
     void saved(const pel::servers::ServerConnectEntry& entry);
+    // A tile was chosen, or the form went back to the tiles.
+    void chosenTypeChanged();
 
 private:
     void setBusy(bool busy);
