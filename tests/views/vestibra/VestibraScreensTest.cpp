@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -788,7 +789,8 @@ TEST(RenderShots, VestibraScreens)
         const QString theme = mode == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (QSize size : {QSize(1280, 720), QSize(800, 500)}) {
             const QString suffix = QStringLiteral("%1_%2x%3.png").arg(theme).arg(size.width()).arg(size.height());
-            auto shoot = [&](QWidget* content, const QString& name) {
+            auto shoot = [&](QWidget* content, const QString& name,
+                             const std::function<void()>& prepare = std::function<void()>()) {
                 QWidget window;
                 auto* scope = new UiScaleScope(&window);
                 scope->setContent(content);
@@ -799,6 +801,10 @@ TEST(RenderShots, VestibraScreens)
                 window.resize(size);
                 window.show();
                 test::settleForShot(&window);
+                if (prepare) {
+                    prepare();
+                    test::settleForShot(&window);
+                }
                 window.grab().save(QDir(dir).filePath(name + QStringLiteral("_") + suffix));
             };
             VestibraScreenLinks pl;
@@ -819,6 +825,14 @@ TEST(RenderShots, VestibraScreens)
             controller.scanState()->markRootScanning(b.id);
             controller.scanState()->reportProgress(b.id, 40, QStringLiteral("/media/Films/x.mkv"), 40);
             shoot(new VestibraScreen(pl), QStringLiteral("vestibra_settings"));
+            auto* serverSection = new VestibraScreen(pl);
+            shoot(serverSection, QStringLiteral("vestibra_media_server"), [serverSection] {
+                if (!serverSection->serverForm())
+                    return;
+                serverSection->serverForm()->chooseType(QStringLiteral("plex"));
+                if (auto* scroll = serverSection->findChild<QScrollArea*>())
+                    scroll->ensureWidgetVisible(serverSection->plexTokenCard(), 0, 0);
+            });
             controller.scanState()->markRootFinished(b.id, 0);
             shoot(new VestibraStorageScreen(sl), QStringLiteral("vestibra_storage"));
             shoot(new LibraryRootKindDialog(QStringLiteral("/media/Downloads/Stuff")), QStringLiteral("kind_dialog"));

@@ -805,7 +805,13 @@ QWidget* VestibraScreen::buildLowerSections()
     column->addWidget(
         textLabel(QStringLiteral("Connect to Plex or Jellyfin for metadata and artwork."), 13, TextTone::Secondary));
     // The same connect form as the setup wizard's; this page adds where the
-    // server runs, its own save rules and notices, and the Plex token help.
+    // server runs (above the form, which ends with its save button), its own
+    // save rules and notices, and the Plex token help.
+    m_sameMachineBox = new QCheckBox(QStringLiteral("Same machine as server"), box);
+    m_sameMachineBox->setObjectName(QStringLiteral("sameMachineBox"));
+    m_sameMachineBox->setChecked(m_sameMachine);
+    connect(m_sameMachineBox, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
+    column->addWidget(m_sameMachineBox);
     QPointer<VestibraScreen> self(this);
     m_serverForm = new servers::ServerConnectForm(
         [self](servers::ServerConnectEntry entry) -> QCoro::Task<bool> {
@@ -817,11 +823,6 @@ QWidget* VestibraScreen::buildLowerSections()
         box);
     m_serverForm->setObjectName(QStringLiteral("vestibraServerForm"));
     column->addWidget(m_serverForm);
-    m_sameMachineBox = new QCheckBox(QStringLiteral("Same machine as server"), box);
-    m_sameMachineBox->setObjectName(QStringLiteral("sameMachineBox"));
-    m_sameMachineBox->setChecked(m_sameMachine);
-    connect(m_sameMachineBox, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
-    column->addWidget(m_sameMachineBox);
     m_plexTokenCard = plexTokenHelpCard(box);
     m_plexTokenCard->setVisible(false);
     connect(m_serverForm, &servers::ServerConnectForm::chosenTypeChanged, this,
