@@ -7,6 +7,8 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "library/probe/QualityAnalysis.h"
@@ -15,9 +17,12 @@
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
+#include "media/transcode/ui/SdrPreviewRowStatus.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "media/transcode/ui/TrackSurgeonTab.h"
 #include "media/transcode/ui/TranscodeDialog.h"
+#include "tests/media/ClipMaker.h"
+#include "tests/media/transcode/TranscodeTestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/RenderShots.h"
@@ -332,6 +337,109 @@ TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
     screen.reset();
     syncWait(jobs.start(QStringLiteral("/lib/Arrival.mkv")));
     EXPECT_EQ(jobs.jobFor(QStringLiteral("/lib/Arrival.mkv"))->status, SdrPreviewStatus::failed);
+    test::drainPendingWork();
+}
+
+QStringList noticeTitles(QWidget* screen)
+{
+    QStringList titles;
+    for (NoticeBar* bar : screen->window()->findChildren<NoticeBar*>())
+        titles << bar->title();
+    return titles;
+}
+
+TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFailedOne)
+{
+    ShrinkRig rig;
+    test::TempDir dir;
+    const QString film = test::makeColourClip(dir.filePath(QStringLiteral("Dune.mkv")), QStringLiteral("gray"),
+                                              QStringLiteral("64x64"), QStringLiteral("libx264"), 3.0, false);
+    ASSERT_FALSE(film.isEmpty());
+    // FFmpeg is a script: the film's real length picks the clip, the script
+    // reports one and a half seconds done and writes the preview.
+    transcodetest::ToolsFolder tools;
+    tools.fakeFfmpeg("for a; do out=\"$a\"; done\necho out_time_us=1500000\necho made > \"$out\"");
+    QualityAnalysisService quality;
+    HdrSimulationService hdr(quality);
+    ProcessingCenter processing;
+    SdrPreviewJobs jobs(hdr, &processing, nullptr);
+    ShrinkConvertLinks links = rig.links();
+    links.hdr = &hdr;
+    links.previews = &jobs;
+    QStringList revealed;
+    links.revealInFileManager = [&revealed](QString path) -> QCoro::Task<bool> {
+        revealed << path;
+        co_return false;
+    };
+    // Not shown: the page would replace the rows with those of the (empty) analysis.
+    auto screen = std::make_unique<ShrinkConvertScreen>(links);
+    db::FileSavingsEstimate row = estimate(QStringLiteral("Dune.mkv"), 100, 10, true);
+    row.filePath = film;
+    screen->hdrModel()->setEstimates({row, estimate(QStringLiteral("Arrival.mkv"), 100, 20, true)});
+    const QList<SdrPreviewRowStatus*> controls = screen->sdrPreviewRows();
+    ASSERT_EQ(controls.size(), 2);
+    SdrPreviewRowStatus* control = controls[0]->filePath() == film ? controls[0] : controls[1];
+    SdrPreviewRowStatus* other = control == controls[0] ? controls[1] : controls[0];
+    // Without a job the control takes no space.
+    EXPECT_TRUE(control->isHidden());
+
+    QStringList progress;
+    QList<std::optional<double>> rings;
+    QObject::connect(&jobs, &SdrPreviewJobs::changed, control, [&] {
+        if (!control->progressText()->isHidden()) {
+            progress << control->progressText()->text();
+            rings << control->ring()->value();
+        }
+    });
+    syncWait(jobs.start(film));
+    EXPECT_EQ(progress,
+              QStringList({QStringLiteral("Starting FFmpeg…"), QStringLiteral("Tone-mapping: 1 of 3 seconds")}));
+    ASSERT_EQ(rings.size(), 2);
+    EXPECT_FALSE(rings[0]);
+    EXPECT_DOUBLE_EQ(rings[1].value_or(0), 0.5);
+
+    const std::optional<SdrPreviewJob> ready = jobs.jobFor(film);
+    ASSERT_TRUE(ready && ready->preview) << ready->error.value_or(QString()).toStdString();
+    EXPECT_TRUE(other->isHidden());
+    EXPECT_FALSE(control->isHidden());
+    EXPECT_EQ(control->compareButton()->objectName(), QStringLiteral("sdr-compare-") + film);
+    EXPECT_EQ(control->showFileButton()->objectName(), QStringLiteral("sdr-show-") + film);
+    EXPECT_FALSE(control->compareButton()->isHidden());
+    EXPECT_FALSE(control->showFileButton()->isHidden());
+    EXPECT_TRUE(control->whyButton()->isHidden());
+    EXPECT_TRUE(control->retryButton()->isHidden());
+    EXPECT_TRUE(control->progressText()->isHidden());
+    // The file manager could not show it: the page says what to do.
+    control->showFileButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(revealed, QStringList{ready->preview->path}, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(noticeTitles(screen.get()).contains(QStringLiteral("The preview file could not be shown")),
+                             2000);
+    EXPECT_FALSE(jobs.jobFor(film)->seen);
+    control->compareButton()->click();
+    EXPECT_TRUE(jobs.jobFor(film)->seen);
+
+    // A new preview replaces the ready one, and fails for want of an encoder.
+    tools.fakeFfmpeg("echo \"Unknown encoder 'libvpx-vp9'\" >&2\nexit 1");
+    jobs.start(film);
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film)->status == SdrPreviewStatus::failed, 20000);
+    EXPECT_FALSE(QFileInfo::exists(ready->preview->path));
+    EXPECT_TRUE(control->compareButton()->isHidden());
+    EXPECT_FALSE(control->whyButton()->isHidden());
+    EXPECT_FALSE(control->retryButton()->isHidden());
+    EXPECT_EQ(control->retryButton()->toolTip(), QStringLiteral("Try the preview again"));
+    EXPECT_FALSE(jobs.jobFor(film)->seen);
+    control->whyButton()->click();
+    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("The SDR preview of Dune.mkv failed")));
+
+    control->retryButton()->click();
+    EXPECT_EQ(jobs.jobFor(film)->status, SdrPreviewStatus::running);
+    EXPECT_FALSE(control->progressText()->isHidden());
+    EXPECT_EQ(control->progressText()->text(), QStringLiteral("Starting FFmpeg…"));
+    // The page closes while the preview runs: the job still ends, reaching nothing of the page.
+    screen.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film)->status == SdrPreviewStatus::failed, 20000);
+    EXPECT_FALSE(jobs.jobFor(film)->seen);
     test::drainPendingWork();
 }
 
