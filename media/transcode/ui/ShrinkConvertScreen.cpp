@@ -655,6 +655,11 @@ QWidget* ShrinkConvertScreen::hdrCard(const db::FileSavingsEstimate& e, QWidget*
     const QString path = e.filePath;
     connect(details, &QToolButton::clicked, this, [this, path] { showHdrAnalysis(path); });
     row->addWidget(details, 0, Qt::AlignVCenter);
+    // Every card as tall as one with preview buttons, so rows keep their height as previews change.
+    KitButton probe(QStringLiteral("Show file"), KitButton::Kind::Standard, card);
+    probe.ensurePolished();
+    card->setMinimumHeight(probe.sizeHint().height() + row->contentsMargins().top() + row->contentsMargins().bottom() +
+                           2 * card->frameWidth());
     card->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(card, &QWidget::customContextMenuRequested, this,
             [this, card, e](const QPoint& at) { fileMenu(e, card->mapToGlobal(at), {}); });

@@ -37,6 +37,8 @@
 #include <QListView>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace pel {
@@ -723,9 +725,40 @@ TEST(RenderShots, ShrinkConvertScreen)
     QDir().mkpath(rig.dir.filePath(QStringLiteral("Films")));
     syncWait(rig.analysis->analyzeLibrary());
     ASSERT_GE(rig.analysis->state().estimates.size(), 14);
+    // The HDR films' previews: one ready, one failed, one running (held by a
+    // pipe until the shots are taken), one never made.
+    const auto film = [&](int i) {
+        return rig.dir.filePath(QStringLiteral("Films/Film %1 (20%2) 1080p BluRay x264.mkv").arg(i).arg(10 + i));
+    };
+    for (const int i : {0, 4, 8})
+        ASSERT_FALSE(test::makeColourClip(film(i), QStringLiteral("gray"), QStringLiteral("64x64"),
+                                          QStringLiteral("libx264"), 12.0, false)
+                         .isEmpty());
+    transcodetest::ToolsFolder tools;
+    const QString hold = tools.dir.filePath(QStringLiteral("hold"));
+    ASSERT_EQ(::mkfifo(hold.toLocal8Bit().constData(), 0600), 0);
+    tools.fakeFfmpeg(
+        "prev=; for a; do [ \"$prev\" = -i ] && src=\"$a\"; prev=\"$a\"; out=\"$a\"; done\n"
+        "case \"$src\" in\n"
+        "*'Film 4 '*) echo 'Invalid data found when processing input' >&2; exit 1;;\n"
+        "*'Film 8 '*) echo out_time_us=4200000; cat '" +
+        hold.toUtf8() +
+        "' >/dev/null; exit 1;;\n"
+        "esac\necho made > \"$out\"");
+    QualityAnalysisService quality;
+    HdrSimulationService hdr(quality);
+    ProcessingCenter processing;
+    SdrPreviewJobs jobs(hdr, &processing, nullptr);
+    syncWait(jobs.start(film(0)));
+    syncWait(jobs.start(film(4)));
+    QCoro::Task<> running = jobs.start(film(8));
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film(8))->progressSeconds > 0, 10000);
+    ShrinkConvertLinks links = rig.links();
+    links.hdr = &hdr;
+    links.previews = &jobs;
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         for (int tab = 0; tab < ShrinkConvertScreen::kTabCount; ++tab) {
-            auto* screen = new ShrinkConvertScreen(rig.links());
+            auto* screen = new ShrinkConvertScreen(links);
             std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
             screen->selectTab(tab);
             QTRY_VERIFY_WITH_TIMEOUT(!screen->profilesLoading(), 5000);
@@ -739,6 +772,10 @@ TEST(RenderShots, ShrinkConvertScreen)
         editor->show();
         EXPECT_TRUE(test::saveShot(editor, QStringLiteral("shrink_convert_profile_editor"), frame));
     });
+    QFile release(hold);
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    release.close();
+    syncWait(std::move(running));
 }
 
 }  // namespace
