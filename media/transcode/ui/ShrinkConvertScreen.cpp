@@ -7,10 +7,13 @@
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/RevealInFileManager.h"
 #include "database/access/AppDatabase.h"
 #include "database/schema/Records.h"
 #include "media/analysis/SavingsModel.h"
@@ -19,7 +22,9 @@
 #include "media/transcode/SpeechBoost.h"
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
+#include "media/player/ui/CompareFilesDialog.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
+#include "media/transcode/ui/SdrPreviewRowStatus.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
 
@@ -32,6 +37,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +49,20 @@ namespace pel {
 namespace {
 
 const QString kDefaultProfileKey = QStringLiteral("transcode_default_profile_id");
+
+QColor hdrFormatBadgeColor(const QString& format)
+{
+    const QString name = format.toLower();
+    if (name == QLatin1String("dolbyvision"))
+        return {139, 92, 246};
+    if (name == QLatin1String("hdr10"))
+        return {245, 158, 11};
+    if (name == QLatin1String("hdr10plus") || name == QLatin1String("hdr10+"))
+        return {239, 68, 68};
+    if (name == QLatin1String("hlg"))
+        return {16, 185, 129};
+    return toQColor(KitTheme::current().palette().mutedTextColor());
+}
 
 QLabel* wrapLabel(const QString& text, QWidget* parent, bool muted = false)
 {
@@ -413,6 +433,46 @@ QCoro::Task<> ShrinkConvertScreen::makeSdrCopy(QString path)
     co_await pel::makeSdrCopy(conversionLinks(), std::move(path));
 }
 
+QCoro::Task<> ShrinkConvertScreen::compareSdrPreview(QString path, SdrPreviewFile clip)
+{
+    if (!m_links.player)
+        co_return;
+    player::CompareDialogOptions options;
+    options.a = player::PlayableFile::fromPath(path, QFileInfo(path).fileName());
+    options.b = player::PlayableFile::fromPath(clip.path, QFileInfo(clip.path).fileName());
+    options.allowDelete = false;
+    // The clip starts `startSecond` into the film: B runs that far behind A.
+    options.initialOffsetMs = -clip.startSecond * 1000;
+    options.initialPositionMs = clip.startSecond * 1000;
+    options.children = m_links.children;
+    co_await player::CompareFilesDialog::ask(*m_links.player, std::move(options), this);
+}
+
+QCoro::Task<> ShrinkConvertScreen::openHdrPreviewFile(QString previewPath)
+{
+    QPointer<ShrinkConvertScreen> self(this);
+    bool shown = false;
+    if (m_links.revealInFileManager) {
+        const auto reveal = m_links.revealInFileManager;
+        shown = co_await reveal(previewPath);
+    } else {
+        RevealOptions options;
+        options.children = m_links.children;
+        shown = co_await revealInFileManager(previewPath, options);
+    }
+    if (!shown && self)
+        self->notice(NoticeSeverity::Error, QStringLiteral("The preview file could not be shown"),
+                     QStringLiteral("It may have been removed. Make the preview again from its row in HDR info."));
+}
+
+void ShrinkConvertScreen::explainSdrPreviewFailure(const SdrPreviewJob& job)
+{
+    const QString detail = job.detail.value_or(QString());
+    postAppNotice(
+        this, QStringLiteral("The SDR preview of ") + QFileInfo(job.filePath).fileName() + QStringLiteral(" failed"),
+        job.error, detail.isEmpty() ? std::nullopt : std::optional<QString>(detail), 20000);
+}
+
 QCoro::Task<> ShrinkConvertScreen::tuneAudio(QString path)
 {
     QPointer<ShrinkConvertScreen> self(this);
@@ -516,20 +576,105 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
         });
         connect(m_links.previews, &SdrPreviewJobs::changed, m_hdrFiles, &SavingsListModel::statusesChanged);
     }
-    m_hdrView = listView(m_hdrFiles, ShrinkRowDelegate::Kind::savings, m_hdrList);
-    m_hdrView->setObjectName(QStringLiteral("hdr-list"));
-    m_hdrFiles->keepSelectionOf(m_hdrView->selectionModel());
-    m_hdrView->setContextMenuPolicy(Qt::CustomContextMenu);
-    list->addWidget(m_hdrView, 1);
+    auto* scroll = new QScrollArea(m_hdrList);
+    scroll->setObjectName(QStringLiteral("hdr-list"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* cards = new QWidget(scroll);
+    m_hdrCards = new QVBoxLayout(cards);
+    m_hdrCards->setContentsMargins(0, 0, 0, 0);
+    m_hdrCards->setSpacing(6);
+    m_hdrCards->addStretch(1);
+    scroll->setWidget(cards);
+    list->addWidget(scroll, 1);
     column->addWidget(m_hdrList, 1);
-    connect(m_hdrView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = m_hdrView->indexAt(at);
-        if (index.isValid())
-            fileMenu(m_hdrFiles->estimateAt(index.row()), m_hdrView->viewport()->mapToGlobal(at), {});
-    });
-    connect(m_hdrView, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { showHdrAnalysis(m_hdrFiles->estimateAt(index.row()).filePath); });
+    // Status changes reach the rows' own preview controls; only a new set of rows rebuilds the cards.
+    connect(m_hdrFiles, &QAbstractItemModel::modelReset, this, &ShrinkConvertScreen::rebuildHdrCards);
+    connect(m_hdrFiles, &QAbstractItemModel::layoutChanged, this, &ShrinkConvertScreen::rebuildHdrCards);
+    connect(m_hdrFiles, &QAbstractItemModel::rowsInserted, this, &ShrinkConvertScreen::rebuildHdrCards);
+    connect(m_hdrFiles, &QAbstractItemModel::rowsRemoved, this, &ShrinkConvertScreen::rebuildHdrCards);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &ShrinkConvertScreen::rebuildHdrCards);
     return tab;
+}
+
+void ShrinkConvertScreen::rebuildHdrCards()
+{
+    while (m_hdrCards->count() > 1) {
+        QLayoutItem* item = m_hdrCards->takeAt(0);
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    QWidget* host = m_hdrCards->parentWidget();
+    for (int r = 0; r < m_hdrFiles->rowCount(); ++r)
+        m_hdrCards->insertWidget(r, hdrCard(m_hdrFiles->estimateAt(r), host));
+}
+
+QWidget* ShrinkConvertScreen::hdrCard(const db::FileSavingsEstimate& e, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("hdr-card"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 6, 6, 6);
+    row->setSpacing(10);
+    const QString format = e.hdrFormat.value_or(QString());
+    auto* badge = new QLabel(format.isEmpty() ? QStringLiteral("HDR") : format, card);
+    badge->setObjectName(QStringLiteral("hdr-badge"));
+    const QColor c = hdrFormatBadgeColor(format);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 38); font-weight: bold; "
+                                        "border-radius: 4px; padding: 2px 6px; }")
+                             .arg(c.name())
+                             .arg(c.red())
+                             .arg(c.green())
+                             .arg(c.blue()));
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    auto* name = new ElidedTextLabel(e.fileName, 1, card);
+    row->addWidget(name, 1, Qt::AlignVCenter);
+    if (m_links.previews) {
+        QPointer<ShrinkConvertScreen> self(this);
+        SdrPreviewRowActions actions;
+        const QString path = e.filePath;
+        actions.compare = [self, path](SdrPreviewFile clip) {
+            if (self)
+                self->compareSdrPreview(path, std::move(clip));
+        };
+        actions.showFile = [self](QString previewPath) {
+            if (self)
+                self->openHdrPreviewFile(std::move(previewPath));
+        };
+        actions.explainFailure = [self](SdrPreviewJob job) {
+            if (self)
+                self->explainSdrPreviewFailure(job);
+        };
+        row->addWidget(new SdrPreviewRowStatus(m_links.previews, e.filePath, std::move(actions), card), 0,
+                       Qt::AlignVCenter);
+    }
+    auto* details = new IconButton(QStringLiteral("info"), QStringLiteral("View HDR compatibility details"), card);
+    details->setObjectName(QStringLiteral("hdr-details"));
+    const QString path = e.filePath;
+    connect(details, &QToolButton::clicked, this, [this, path] { showHdrAnalysis(path); });
+    row->addWidget(details, 0, Qt::AlignVCenter);
+    // Every card as tall as one with preview buttons, so rows keep their height as previews change.
+    KitButton probe(QStringLiteral("Show file"), KitButton::Kind::Standard, card);
+    probe.ensurePolished();
+    card->setMinimumHeight(probe.sizeHint().height() + row->contentsMargins().top() + row->contentsMargins().bottom() +
+                           2 * card->frameWidth());
+    card->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(card, &QWidget::customContextMenuRequested, this,
+            [this, card, e](const QPoint& at) { fileMenu(e, card->mapToGlobal(at), {}); });
+    return card;
+}
+
+QList<SdrPreviewRowStatus*> ShrinkConvertScreen::sdrPreviewRows() const
+{
+    QList<SdrPreviewRowStatus*> rows;
+    if (!m_hdrCards)
+        return rows;
+    for (int i = 0; i < m_hdrCards->count(); ++i)
+        if (QWidget* card = m_hdrCards->itemAt(i)->widget())
+            rows += card->findChildren<SdrPreviewRowStatus*>();
+    return rows;
 }
 
 QWidget* ShrinkConvertScreen::buildTracksTab()

@@ -36,6 +36,7 @@ class ComboBox;
 class KitButton;
 class PathAccessGuard;
 class PreferencesAccess;
+class SdrPreviewRowStatus;
 
 // The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info, 4 Tracks.
 int& shrinkConvertTab();
@@ -93,6 +94,8 @@ struct ShrinkConvertLinks {
     // The player of the audio tune dialog; none: it names what would play.
     std::optional<player::PlayerEnvironment> player;
     ChildProcesses* children = nullptr;
+    // Shows a preview file in the file manager; none: the desktop's own.
+    std::function<QCoro::Task<bool>(QString path)> revealInFileManager;
 };
 
 class ShrinkConvertScreen : public QWidget {
@@ -118,6 +121,13 @@ public:
     QCoro::Task<> showHdrAnalysis(QString path);
     QCoro::Task<> makeSdrPreview(QString path);
     QCoro::Task<> makeSdrCopy(QString path);
+    // The original beside its SDR preview in the compare dialog, at the same moment.
+    QCoro::Task<> compareSdrPreview(QString path, SdrPreviewFile clip);
+    QCoro::Task<> openHdrPreviewFile(QString previewPath);
+    // The failure notice of a preview that could not be made.
+    void explainSdrPreviewFailure(const SdrPreviewJob& job);
+    // The preview controls of the HDR rows shown now.
+    QList<SdrPreviewRowStatus*> sdrPreviewRows() const;
     // The audio tune dialog for one video, then its Speech Boost copy queued.
     QCoro::Task<> tuneAudio(QString path);
     // The chosen picture rows: the convertible ones go to the picture conversion dialog.
@@ -141,6 +151,8 @@ private:
     QWidget* buildProfilesTab();
     QWidget* buildHdrTab();
     QWidget* buildTracksTab();
+    void rebuildHdrCards();
+    QWidget* hdrCard(const db::FileSavingsEstimate& e, QWidget* parent);
     void refreshAnalysis();
     void refreshQueue();
     void notice(NoticeSeverity severity, const QString& title, const QString& text = {});
@@ -182,7 +194,7 @@ private:
     QLabel* m_hdrEmpty = nullptr;
     QWidget* m_hdrList = nullptr;
     SavingsListModel* m_hdrFiles = nullptr;
-    QListView* m_hdrView = nullptr;
+    QVBoxLayout* m_hdrCards = nullptr;
 };
 
 }  // namespace pel

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"

@@ -7,6 +7,8 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "library/probe/QualityAnalysis.h"
@@ -15,9 +17,12 @@
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/ProfileEditorDialog.h"
+#include "media/transcode/ui/SdrPreviewRowStatus.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "media/transcode/ui/TrackSurgeonTab.h"
 #include "media/transcode/ui/TranscodeDialog.h"
+#include "tests/media/ClipMaker.h"
+#include "tests/media/transcode/TranscodeTestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/RenderShots.h"
@@ -31,6 +36,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +342,109 @@ TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
     test::drainPendingWork();
 }
 
+QStringList noticeTitles(QWidget* screen)
+{
+    QStringList titles;
+    for (NoticeBar* bar : screen->window()->findChildren<NoticeBar*>())
+        titles << bar->title();
+    return titles;
+}
+
+TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFailedOne)
+{
+    ShrinkRig rig;
+    test::TempDir dir;
+    const QString film = test::makeColourClip(dir.filePath(QStringLiteral("Dune.mkv")), QStringLiteral("gray"),
+                                              QStringLiteral("64x64"), QStringLiteral("libx264"), 3.0, false);
+    ASSERT_FALSE(film.isEmpty());
+    // FFmpeg is a script: the film's real length picks the clip, the script
+    // reports one and a half seconds done and writes the preview.
+    transcodetest::ToolsFolder tools;
+    tools.fakeFfmpeg("for a; do out=\"$a\"; done\necho out_time_us=1500000\necho made > \"$out\"");
+    QualityAnalysisService quality;
+    HdrSimulationService hdr(quality);
+    ProcessingCenter processing;
+    SdrPreviewJobs jobs(hdr, &processing, nullptr);
+    ShrinkConvertLinks links = rig.links();
+    links.hdr = &hdr;
+    links.previews = &jobs;
+    QStringList revealed;
+    links.revealInFileManager = [&revealed](QString path) -> QCoro::Task<bool> {
+        revealed << path;
+        co_return false;
+    };
+    // Not shown: the page would replace the rows with those of the (empty) analysis.
+    auto screen = std::make_unique<ShrinkConvertScreen>(links);
+    db::FileSavingsEstimate row = estimate(QStringLiteral("Dune.mkv"), 100, 10, true);
+    row.filePath = film;
+    screen->hdrModel()->setEstimates({row, estimate(QStringLiteral("Arrival.mkv"), 100, 20, true)});
+    const QList<SdrPreviewRowStatus*> controls = screen->sdrPreviewRows();
+    ASSERT_EQ(controls.size(), 2);
+    SdrPreviewRowStatus* control = controls[0]->filePath() == film ? controls[0] : controls[1];
+    SdrPreviewRowStatus* other = control == controls[0] ? controls[1] : controls[0];
+    // Without a job the control takes no space.
+    EXPECT_TRUE(control->isHidden());
+
+    QStringList progress;
+    QList<std::optional<double>> rings;
+    QObject::connect(&jobs, &SdrPreviewJobs::changed, control, [&] {
+        if (!control->progressText()->isHidden()) {
+            progress << control->progressText()->text();
+            rings << control->ring()->value();
+        }
+    });
+    syncWait(jobs.start(film));
+    EXPECT_EQ(progress,
+              QStringList({QStringLiteral("Starting FFmpeg…"), QStringLiteral("Tone-mapping: 1 of 3 seconds")}));
+    ASSERT_EQ(rings.size(), 2);
+    EXPECT_FALSE(rings[0]);
+    EXPECT_DOUBLE_EQ(rings[1].value_or(0), 0.5);
+
+    const std::optional<SdrPreviewJob> ready = jobs.jobFor(film);
+    ASSERT_TRUE(ready && ready->preview) << ready->error.value_or(QString()).toStdString();
+    EXPECT_TRUE(other->isHidden());
+    EXPECT_FALSE(control->isHidden());
+    EXPECT_EQ(control->compareButton()->objectName(), QStringLiteral("sdr-compare-") + film);
+    EXPECT_EQ(control->showFileButton()->objectName(), QStringLiteral("sdr-show-") + film);
+    EXPECT_FALSE(control->compareButton()->isHidden());
+    EXPECT_FALSE(control->showFileButton()->isHidden());
+    EXPECT_TRUE(control->whyButton()->isHidden());
+    EXPECT_TRUE(control->retryButton()->isHidden());
+    EXPECT_TRUE(control->progressText()->isHidden());
+    // The file manager could not show it: the page says what to do.
+    control->showFileButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(revealed, QStringList{ready->preview->path}, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(noticeTitles(screen.get()).contains(QStringLiteral("The preview file could not be shown")),
+                             2000);
+    EXPECT_FALSE(jobs.jobFor(film)->seen);
+    control->compareButton()->click();
+    EXPECT_TRUE(jobs.jobFor(film)->seen);
+
+    // A new preview replaces the ready one, and fails for want of an encoder.
+    tools.fakeFfmpeg("echo \"Unknown encoder 'libvpx-vp9'\" >&2\nexit 1");
+    jobs.start(film);
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film)->status == SdrPreviewStatus::failed, 20000);
+    EXPECT_FALSE(QFileInfo::exists(ready->preview->path));
+    EXPECT_TRUE(control->compareButton()->isHidden());
+    EXPECT_FALSE(control->whyButton()->isHidden());
+    EXPECT_FALSE(control->retryButton()->isHidden());
+    EXPECT_EQ(control->retryButton()->toolTip(), QStringLiteral("Try the preview again"));
+    EXPECT_FALSE(jobs.jobFor(film)->seen);
+    control->whyButton()->click();
+    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("The SDR preview of Dune.mkv failed")));
+
+    control->retryButton()->click();
+    EXPECT_EQ(jobs.jobFor(film)->status, SdrPreviewStatus::running);
+    EXPECT_FALSE(control->progressText()->isHidden());
+    EXPECT_EQ(control->progressText()->text(), QStringLiteral("Starting FFmpeg…"));
+    // The page closes while the preview runs: the job still ends, reaching nothing of the page.
+    screen.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film)->status == SdrPreviewStatus::failed, 20000);
+    EXPECT_FALSE(jobs.jobFor(film)->seen);
+    test::drainPendingWork();
+}
+
 TEST(ShrinkConvertScreen, TheTracksTabPlansEveryFileAndReportsWhatCouldNotBeQueued)
 {
     ShrinkRig rig;
@@ -615,9 +725,40 @@ TEST(RenderShots, ShrinkConvertScreen)
     QDir().mkpath(rig.dir.filePath(QStringLiteral("Films")));
     syncWait(rig.analysis->analyzeLibrary());
     ASSERT_GE(rig.analysis->state().estimates.size(), 14);
+    // The HDR films' previews: one ready, one failed, one running (held by a
+    // pipe until the shots are taken), one never made.
+    const auto film = [&](int i) {
+        return rig.dir.filePath(QStringLiteral("Films/Film %1 (20%2) 1080p BluRay x264.mkv").arg(i).arg(10 + i));
+    };
+    for (const int i : {0, 4, 8})
+        ASSERT_FALSE(test::makeColourClip(film(i), QStringLiteral("gray"), QStringLiteral("64x64"),
+                                          QStringLiteral("libx264"), 12.0, false)
+                         .isEmpty());
+    transcodetest::ToolsFolder tools;
+    const QString hold = tools.dir.filePath(QStringLiteral("hold"));
+    ASSERT_EQ(::mkfifo(hold.toLocal8Bit().constData(), 0600), 0);
+    tools.fakeFfmpeg(
+        "prev=; for a; do [ \"$prev\" = -i ] && src=\"$a\"; prev=\"$a\"; out=\"$a\"; done\n"
+        "case \"$src\" in\n"
+        "*'Film 4 '*) echo 'Invalid data found when processing input' >&2; exit 1;;\n"
+        "*'Film 8 '*) echo out_time_us=4200000; cat '" +
+        hold.toUtf8() +
+        "' >/dev/null; exit 1;;\n"
+        "esac\necho made > \"$out\"");
+    QualityAnalysisService quality;
+    HdrSimulationService hdr(quality);
+    ProcessingCenter processing;
+    SdrPreviewJobs jobs(hdr, &processing, nullptr);
+    syncWait(jobs.start(film(0)));
+    syncWait(jobs.start(film(4)));
+    QCoro::Task<> running = jobs.start(film(8));
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film(8))->progressSeconds > 0, 10000);
+    ShrinkConvertLinks links = rig.links();
+    links.hdr = &hdr;
+    links.previews = &jobs;
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         for (int tab = 0; tab < ShrinkConvertScreen::kTabCount; ++tab) {
-            auto* screen = new ShrinkConvertScreen(rig.links());
+            auto* screen = new ShrinkConvertScreen(links);
             std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
             screen->selectTab(tab);
             QTRY_VERIFY_WITH_TIMEOUT(!screen->profilesLoading(), 5000);
@@ -631,6 +772,10 @@ TEST(RenderShots, ShrinkConvertScreen)
         editor->show();
         EXPECT_TRUE(test::saveShot(editor, QStringLiteral("shrink_convert_profile_editor"), frame));
     });
+    QFile release(hold);
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    release.close();
+    syncWait(std::move(running));
 }
 
 }  // namespace
