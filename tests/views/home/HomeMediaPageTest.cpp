@@ -10,6 +10,7 @@
 #include "media/pictures/ThumbnailService.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/TestSupport.h"
+#include "views/explorer/MediaTiles.h"
 #include "views/home/HomeMediaViewSettings.h"
 
 #include <QImage>
@@ -276,7 +277,7 @@ TEST(PictureViewer, AMissingPictureSaysItCannotBeFound)
     ZoomedPicture picture({}, nullptr);
     picture.setPicture(QStringLiteral("/nowhere/gone.jpg"), QStringLiteral("Image"));
     QTRY_VERIFY_WITH_TIMEOUT(picture.problem().has_value(), 5000);
-    EXPECT_EQ(picture.problem(), pictureProblemText(false));
+    EXPECT_EQ(picture.problem(), views::pictureProblemMessage(false));
 }
 
 TEST(PhotoCompare, PanesShareOneZoomAndReadDimensionsOnlyWhenUnknown)

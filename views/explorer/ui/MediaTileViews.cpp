@@ -764,18 +764,60 @@ PictureViewer::PictureViewer(MediaTileSources sources, QString path, QWidget* pa
 
 PosterTile::PosterTile(std::optional<QString> posterFile, QByteArray posterBytes, QString fallbackIcon, double height,
                        QWidget* parent)
-    : QWidget(parent), m_fallback(std::move(fallbackIcon)), m_height(height)
+    : QWidget(parent),
+      m_fallback(std::move(fallbackIcon)),
+      m_height(height),
+      m_file(std::move(posterFile)),
+      m_bytes(std::move(posterBytes))
 {
     setObjectName(QStringLiteral("poster-tile"));
     setMinimumHeight(int(height));
+    load();
+}
+
+void PosterTile::setPoster(std::optional<QString> posterFile, QByteArray posterBytes)
+{
+    if (posterFile == m_file && posterBytes == m_bytes)
+        return;
+    m_file = std::move(posterFile);
+    m_bytes = std::move(posterBytes);
+    load();
+}
+
+void PosterTile::setFallbackIcon(QString icon)
+{
+    if (icon == m_fallback)
+        return;
+    m_fallback = std::move(icon);
+    update();
+}
+
+void PosterTile::setTileHeight(double height)
+{
+    if (height == m_height)
+        return;
+    m_height = height;
+    setMinimumHeight(int(height));
+    updateGeometry();
+    load();
+}
+
+void PosterTile::load()
+{
+    ++m_generation;
     const double dpr = dprOf(this);
-    if (!posterBytes.isEmpty()) {
-        m_image = QImage::fromData(posterBytes);
+    m_settled = true;
+    if (!m_bytes.isEmpty()) {
+        m_image = QImage::fromData(m_bytes);
         m_image.setDevicePixelRatio(dpr);
-    } else if (posterFile) {
+    } else if (m_file) {
         m_settled = false;
-        decode(QPointer<PosterTile>(this), *posterFile, int(std::lround(220 * dpr)), int(std::lround(height * dpr)));
+        decode(QPointer<PosterTile>(this), *m_file, int(std::lround(220 * dpr)), int(std::lround(m_height * dpr)),
+               m_generation);
+    } else {
+        m_image = QImage();
     }
+    update();
 }
 
 QSize PosterTile::sizeHint() const
@@ -783,11 +825,11 @@ QSize PosterTile::sizeHint() const
     return {int(m_height * 2 / 3), int(m_height)};
 }
 
-QCoro::Task<> PosterTile::decode(QPointer<PosterTile> self, QString file, int w, int h)
+QCoro::Task<> PosterTile::decode(QPointer<PosterTile> self, QString file, int w, int h, int generation)
 {
     std::function<QImage()> work = [file, w, h] { return decodePictureWithin(file, w, h); };
     QImage image = co_await runInPool(std::move(work));
-    if (!self)
+    if (!self || self->m_generation != generation)
         co_return;
     image.setDevicePixelRatio(self->devicePixelRatioF());
     self->m_image = image;

@@ -257,6 +257,12 @@ class PosterTile : public QWidget {
 public:
     PosterTile(std::optional<QString> posterFile, QByteArray posterBytes, QString fallbackIcon, double height,
                QWidget* parent = nullptr);
+    // Another poster; the one shown stays until the new file is decoded. The
+    // same file again changes nothing.
+    void setPoster(std::optional<QString> posterFile, QByteArray posterBytes = {});
+    void setFallbackIcon(QString icon);
+    // A new height reads the file again at that size.
+    void setTileHeight(double height);
     bool showsPlaceholder() const { return m_image.isNull(); }
     // Whether its file was read (or there was none to read).
     bool settledOnce() const { return m_settled; }
@@ -269,11 +275,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<> decode(QPointer<PosterTile> self, QString file, int w, int h);
+    void load();
+    static QCoro::Task<> decode(QPointer<PosterTile> self, QString file, int w, int h, int generation);
     QString m_fallback;
     double m_height;
+    std::optional<QString> m_file;
+    QByteArray m_bytes;
     QImage m_image;
     bool m_settled = true;
+    int m_generation = 0;
 };
 
 // The tile of a picture or video in a long list, painted from the model's

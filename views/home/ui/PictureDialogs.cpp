@@ -11,6 +11,7 @@
 #include "core/work/PoolRun.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/pictures/PictureRenders.h"
+#include "views/explorer/MediaTiles.h"
 #include "views/home/HomeMediaModel.h"
 #include "views/home/ui/HomeMediaThumbs.h"
 
@@ -62,16 +63,6 @@ void ZoomTransform::reset()
     m_scale = 1.0;
     m_offset = QPointF();
     emit changed();
-}
-
-QString pictureProblemText(bool fileExists)
-{
-    return fileExists ? QStringLiteral(
-                            "This picture could not be read. The file may be damaged, or not be a "
-                            "picture at all.")
-                      : QStringLiteral(
-                            "This picture could not be found. It may have been moved, or its drive may "
-                            "not be connected.");
 }
 
 // A full picture decoded on the pool, and whether its file is there.
@@ -154,7 +145,7 @@ QCoro::Task<> ZoomedPicture::load(QPointer<ZoomedPicture> self, PictureSources s
         co_return;
     if (picture.image.isNull()) {
         if (self->m_image.isNull())
-            self->m_problem = pictureProblemText(picture.exists);
+            self->m_problem = views::pictureProblemMessage(picture.exists);
     } else {
         self->m_image = std::move(picture.image);
         self->m_full = true;

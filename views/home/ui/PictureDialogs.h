@@ -57,9 +57,6 @@ struct PictureSources {
     HomeMediaThumbs* thumbs = nullptr;  // a tile's picture shown while the full one loads
 };
 
-// "This picture could not be read. …" or "… could not be found. …".
-QString pictureProblemText(bool fileExists);
-
 // A picture at full size in a zoom-and-pan area: the wheel zooms, a drag pans.
 class ZoomedPicture : public QWidget {
     Q_OBJECT
