@@ -60,8 +60,10 @@ QLabel* problemLabel(const QString& path, double fontSize, double padding, Qt::A
     label->setStyleSheet(QStringLiteral("color: %1;").arg(themeColour(&AppPalette::mutedTextColor).name()));
     QPointer<QLabel> guard(label);
     checkPictureProblem(label, path, [guard](QString message) {
-        if (guard)
-            guard->setText(message);
+        if (!guard)
+            return;
+        guard->setText(message);
+        guard->setProperty("checked", true);
     });
     return label;
 }
@@ -663,12 +665,44 @@ void DecodedPictureView::resizeEvent(QResizeEvent* event)
     fitHeight();
 }
 
+void DecodedPictureView::setZoom(double scale, QPointF offset)
+{
+    if (scale == m_scale && offset == m_offset)
+        return;
+    m_scale = scale;
+    m_offset = offset;
+    update();
+}
+
+void DecodedPictureView::setCornerRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
 void DecodedPictureView::paintEvent(QPaintEvent*)
 {
     if (m_image.isNull())
         return;
     QPainter p(this);
-    paintContainedImage(&p, rect(), m_image);
+    if (m_radius > 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.setClipPath(clip);
+    }
+    if (m_scale == 1.0 && m_offset.isNull()) {
+        paintContainedImage(&p, rect(), m_image);
+        return;
+    }
+    // Zoomed from where the picture sits unzoomed, so a picture smaller than
+    // the view grows too.
+    const QSizeF img = m_image.deviceIndependentSize();
+    const double fit = std::min(1.0, std::min(width() / img.width(), height() / img.height()));
+    const QSizeF shown = img * fit * m_scale;
+    const QPointF centre = QRectF(rect()).center() + m_offset;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(centre - QPointF(shown.width() / 2, shown.height() / 2), shown), m_image);
 }
 
 // ---- PicturePreview ----
@@ -753,11 +787,57 @@ PictureViewer::PictureViewer(MediaTileSources sources, QString path, QWidget* pa
         views.failed = [path, textSize, pad](bool) -> QWidget* {
             return problemLabel(path, textSize, pad, Qt::AlignCenter, nullptr);
         };
-        layout->addWidget(
-            new RenderedPictureView(sources.renders, path, PictureRendition::full, views, false, {}, this));
+        auto* rendered = new RenderedPictureView(sources.renders, path, PictureRendition::full, views, false, {}, this);
+        connect(rendered, &RenderedPictureView::settled, this, [this, rendered] {
+            if (auto* view = qobject_cast<DecodedPictureView*>(rendered->current()))
+                adopt(view);
+            else
+                emit settled();
+        });
+        layout->addWidget(rendered);
         return;
     }
-    layout->addWidget(new DecodedPictureView(path, kMaxSide, kMaxSide, textSize, this));
+    auto* view = new DecodedPictureView(path, kMaxSide, kMaxSide, textSize, this);
+    layout->addWidget(view);
+    adopt(view);
+}
+
+void PictureViewer::adopt(DecodedPictureView* view)
+{
+    view->setZoom(m_scale, m_offset);
+    view->setCornerRadius(m_radius);
+    connect(view, &DecodedPictureView::settled, this, &PictureViewer::settled);
+}
+
+bool PictureViewer::loaded() const
+{
+    const auto* view = findChild<DecodedPictureView*>();
+    return view && view->loaded();
+}
+
+std::optional<QString> PictureViewer::problem() const
+{
+    if (auto* unsupported = findChild<QLabel*>(QStringLiteral("picture-viewer-unsupported")))
+        return unsupported->text();
+    for (const QLabel* label : findChildren<QLabel*>(QStringLiteral("picture-problem-text")))
+        if (label->isVisibleTo(this) && label->property("checked").toBool())
+            return label->text();
+    return std::nullopt;
+}
+
+void PictureViewer::setZoom(double scale, QPointF offset)
+{
+    m_scale = scale;
+    m_offset = offset;
+    for (DecodedPictureView* view : findChildren<DecodedPictureView*>())
+        view->setZoom(scale, offset);
+}
+
+void PictureViewer::setCornerRadius(double radius)
+{
+    m_radius = radius;
+    for (DecodedPictureView* view : findChildren<DecodedPictureView*>())
+        view->setCornerRadius(radius);
 }
 
 // ---- PosterTile ----
