@@ -175,24 +175,14 @@ void BM_ViewerNextPicture(benchmark::State& state)
         image.save(paths.last(), "JPG", 85);
         titles.insert(paths.last(), QStringLiteral("big%1.jpg").arg(i));
     }
-    Services services;
-    HomeMediaThumbs thumbs({services.thumbnails.get(), nullptr, nullptr});
-    QObject tile;
-    // The gallery has shown these tiles: their pictures are decoded.
-    for (const QString& path : paths) {
-        db::LibraryMediaItem row;
-        row.filePath = path;
-        row.mediaType = QStringLiteral("Image");
-        turnUntil([&] { return !thumbs.image(&tile, row, HomeMediaThumbs::kLargeSide).isNull(); }, 20000);
-    }
-    PictureViewerDialog viewer(PictureSources{nullptr, &thumbs}, paths, titles, 0);
+    PictureViewerDialog viewer(PictureSources{}, paths, titles, 0);
     viewer.resize(1280, 720);
     viewer.show();
     QCoreApplication::processEvents();
     qint64 fullWorst = 0;
     for (auto _ : state) {
         viewer.step(1);
-        // Shown: the next picture's first paint, the thumbnail standing in.
+        // Shown: the next picture's first paint, its progress ring standing in.
         benchmark::DoNotOptimize(viewer.grab());
         state.PauseTiming();
         QElapsedTimer t;

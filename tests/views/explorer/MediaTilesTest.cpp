@@ -295,6 +295,14 @@ TEST_F(TileFixture, VideoPostersFramesAndTheViewerFallBack)
     PosterTile poster(real, {}, {}, 120);
     ASSERT_TRUE(QTest::qWaitFor([&] { return poster.settledOnce(); }, 5000));
     EXPECT_FALSE(poster.showsPlaceholder());
+    // A screen that moves on to another poster reuses its tile.
+    poster.setPoster(std::nullopt);
+    EXPECT_TRUE(poster.showsPlaceholder());
+    broken.setPoster(real);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.settledOnce() && !broken.showsPlaceholder(); }, 5000));
+    broken.setPoster(notPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.settledOnce(); }, 5000));
+    EXPECT_TRUE(broken.showsPlaceholder()) << "a poster file that fails shows the placeholder, not the last one";
 
     DecodedPictureView full(real, PictureViewer::kMaxSide, PictureViewer::kMaxSide, 12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return full.loaded() || full.failed(); }, 5000));

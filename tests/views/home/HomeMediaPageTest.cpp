@@ -10,6 +10,7 @@
 #include "media/pictures/ThumbnailService.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/TestSupport.h"
+#include "views/explorer/MediaTiles.h"
 #include "views/home/HomeMediaViewSettings.h"
 
 #include <QImage>
@@ -271,12 +272,31 @@ TEST(PictureViewer, StepsWrapAndResetTheZoom)
     EXPECT_EQ(single.currentIndex(), 0);
 }
 
+TEST(PictureViewer, TheZoomScalesTheSharedPictureAboutItsCentre)
+{
+    test::TempDir dir;
+    const QString a = writePicture(dir, QStringLiteral("a.png"), {40, 30}, Qt::red);
+    ZoomTransform zoom;
+    ZoomedPicture picture({}, &zoom);
+    picture.resize(200, 200);
+    picture.setPicture(a);
+    QTRY_VERIFY_WITH_TIMEOUT(picture.isLoaded(), 5000);
+    const auto redAt = [&](QPoint at) { return picture.grab().toImage().pixelColor(at) == QColor(Qt::red); };
+    EXPECT_TRUE(redAt({100, 100}));
+    EXPECT_FALSE(redAt({130, 100})) << "a small picture is not enlarged to fit";
+    zoom.zoomAt(2, {});
+    EXPECT_TRUE(redAt({130, 100}));
+    zoom.pan({-60, 0});
+    EXPECT_FALSE(redAt({130, 100}));
+    EXPECT_TRUE(redAt({60, 100}));
+}
+
 TEST(PictureViewer, AMissingPictureSaysItCannotBeFound)
 {
     ZoomedPicture picture({}, nullptr);
-    picture.setPicture(QStringLiteral("/nowhere/gone.jpg"), QStringLiteral("Image"));
+    picture.setPicture(QStringLiteral("/nowhere/gone.jpg"));
     QTRY_VERIFY_WITH_TIMEOUT(picture.problem().has_value(), 5000);
-    EXPECT_EQ(picture.problem(), pictureProblemText(false));
+    EXPECT_EQ(picture.problem(), views::pictureProblemMessage(false));
 }
 
 TEST(PhotoCompare, PanesShareOneZoomAndReadDimensionsOnlyWhenUnknown)
@@ -368,11 +388,6 @@ TEST(HomeMediaThumbsTest, TilesLoadOffTheInterfaceThreadAndLetGoWhenNotPainted)
     }
     thumbs.endFrame(&view);
     EXPECT_TRUE(service.isTileWanted(path));
-    {
-        // The viewer's stand-in takes the tile's picture without holding the tile.
-        ZoomedPicture picture(PictureSources{nullptr, &thumbs}, nullptr);
-        picture.setPicture(path, QStringLiteral("Image"));
-    }
     thumbs.endFrame(&view);  // a paint that did not show it
     EXPECT_FALSE(service.isTileWanted(path));
 }

@@ -4,6 +4,7 @@
 // details of a film and of an episode, the copy entries, and the live lists
 // over a real library database.
 
+#include "views/explorer/ui/MediaTileViews.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/LibraryTabParts.h"
 #include "views/library/ui/LibraryDelegates.h"
@@ -915,8 +916,11 @@ TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
     movies.openFilm(1);
     ASSERT_EQ(movies.currentPage(), movies.detailsPane());
     EXPECT_TRUE(QTest::qWaitFor([&] { return movies.detailsPane()->details().posterFile == local; }, 5000));
+    PosterTile* tile = movies.detailsPane()->poster();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tile->showsPlaceholder(); }, 5000)) << "decoded off the interface thread";
     movies.openFilm(2);
     EXPECT_FALSE(movies.detailsPane()->details().posterFile) << "no address: the placeholder";
+    EXPECT_TRUE(tile->showsPlaceholder());
 }
 
 TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)

@@ -60,8 +60,10 @@ QLabel* problemLabel(const QString& path, double fontSize, double padding, Qt::A
     label->setStyleSheet(QStringLiteral("color: %1;").arg(themeColour(&AppPalette::mutedTextColor).name()));
     QPointer<QLabel> guard(label);
     checkPictureProblem(label, path, [guard](QString message) {
-        if (guard)
-            guard->setText(message);
+        if (!guard)
+            return;
+        guard->setText(message);
+        guard->setProperty("checked", true);
     });
     return label;
 }
@@ -663,12 +665,44 @@ void DecodedPictureView::resizeEvent(QResizeEvent* event)
     fitHeight();
 }
 
+void DecodedPictureView::setZoom(double scale, QPointF offset)
+{
+    if (scale == m_scale && offset == m_offset)
+        return;
+    m_scale = scale;
+    m_offset = offset;
+    update();
+}
+
+void DecodedPictureView::setCornerRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
 void DecodedPictureView::paintEvent(QPaintEvent*)
 {
     if (m_image.isNull())
         return;
     QPainter p(this);
-    paintContainedImage(&p, rect(), m_image);
+    if (m_radius > 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.setClipPath(clip);
+    }
+    if (m_scale == 1.0 && m_offset.isNull()) {
+        paintContainedImage(&p, rect(), m_image);
+        return;
+    }
+    // Zoomed from where the picture sits unzoomed, so a picture smaller than
+    // the view grows too.
+    const QSizeF img = m_image.deviceIndependentSize();
+    const double fit = std::min(1.0, std::min(width() / img.width(), height() / img.height()));
+    const QSizeF shown = img * fit * m_scale;
+    const QPointF centre = QRectF(rect()).center() + m_offset;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(centre - QPointF(shown.width() / 2, shown.height() / 2), shown), m_image);
 }
 
 // ---- PicturePreview ----
@@ -753,29 +787,117 @@ PictureViewer::PictureViewer(MediaTileSources sources, QString path, QWidget* pa
         views.failed = [path, textSize, pad](bool) -> QWidget* {
             return problemLabel(path, textSize, pad, Qt::AlignCenter, nullptr);
         };
-        layout->addWidget(
-            new RenderedPictureView(sources.renders, path, PictureRendition::full, views, false, {}, this));
+        auto* rendered = new RenderedPictureView(sources.renders, path, PictureRendition::full, views, false, {}, this);
+        connect(rendered, &RenderedPictureView::settled, this, [this, rendered] {
+            if (auto* view = qobject_cast<DecodedPictureView*>(rendered->current()))
+                adopt(view);
+            else
+                emit settled();
+        });
+        layout->addWidget(rendered);
         return;
     }
-    layout->addWidget(new DecodedPictureView(path, kMaxSide, kMaxSide, textSize, this));
+    auto* view = new DecodedPictureView(path, kMaxSide, kMaxSide, textSize, this);
+    layout->addWidget(view);
+    adopt(view);
+}
+
+void PictureViewer::adopt(DecodedPictureView* view)
+{
+    view->setZoom(m_scale, m_offset);
+    view->setCornerRadius(m_radius);
+    connect(view, &DecodedPictureView::settled, this, &PictureViewer::settled);
+}
+
+bool PictureViewer::loaded() const
+{
+    const auto* view = findChild<DecodedPictureView*>();
+    return view && view->loaded();
+}
+
+std::optional<QString> PictureViewer::problem() const
+{
+    if (auto* unsupported = findChild<QLabel*>(QStringLiteral("picture-viewer-unsupported")))
+        return unsupported->text();
+    for (const QLabel* label : findChildren<QLabel*>(QStringLiteral("picture-problem-text")))
+        if (label->isVisibleTo(this) && label->property("checked").toBool())
+            return label->text();
+    return std::nullopt;
+}
+
+void PictureViewer::setZoom(double scale, QPointF offset)
+{
+    m_scale = scale;
+    m_offset = offset;
+    for (DecodedPictureView* view : findChildren<DecodedPictureView*>())
+        view->setZoom(scale, offset);
+}
+
+void PictureViewer::setCornerRadius(double radius)
+{
+    m_radius = radius;
+    for (DecodedPictureView* view : findChildren<DecodedPictureView*>())
+        view->setCornerRadius(radius);
 }
 
 // ---- PosterTile ----
 
 PosterTile::PosterTile(std::optional<QString> posterFile, QByteArray posterBytes, QString fallbackIcon, double height,
                        QWidget* parent)
-    : QWidget(parent), m_fallback(std::move(fallbackIcon)), m_height(height)
+    : QWidget(parent),
+      m_fallback(std::move(fallbackIcon)),
+      m_height(height),
+      m_file(std::move(posterFile)),
+      m_bytes(std::move(posterBytes))
 {
     setObjectName(QStringLiteral("poster-tile"));
     setMinimumHeight(int(height));
+    load();
+}
+
+void PosterTile::setPoster(std::optional<QString> posterFile, QByteArray posterBytes)
+{
+    if (posterFile == m_file && posterBytes == m_bytes)
+        return;
+    m_file = std::move(posterFile);
+    m_bytes = std::move(posterBytes);
+    load();
+}
+
+void PosterTile::setFallbackIcon(QString icon)
+{
+    if (icon == m_fallback)
+        return;
+    m_fallback = std::move(icon);
+    update();
+}
+
+void PosterTile::setTileHeight(double height)
+{
+    if (height == m_height)
+        return;
+    m_height = height;
+    setMinimumHeight(int(height));
+    updateGeometry();
+    load();
+}
+
+void PosterTile::load()
+{
+    ++m_generation;
     const double dpr = dprOf(this);
-    if (!posterBytes.isEmpty()) {
-        m_image = QImage::fromData(posterBytes);
+    m_settled = true;
+    if (!m_bytes.isEmpty()) {
+        m_image = QImage::fromData(m_bytes);
         m_image.setDevicePixelRatio(dpr);
-    } else if (posterFile) {
+    } else if (m_file) {
         m_settled = false;
-        decode(QPointer<PosterTile>(this), *posterFile, int(std::lround(220 * dpr)), int(std::lround(height * dpr)));
+        decode(QPointer<PosterTile>(this), *m_file, int(std::lround(220 * dpr)), int(std::lround(m_height * dpr)),
+               m_generation);
+    } else {
+        m_image = QImage();
     }
+    update();
 }
 
 QSize PosterTile::sizeHint() const
@@ -783,11 +905,11 @@ QSize PosterTile::sizeHint() const
     return {int(m_height * 2 / 3), int(m_height)};
 }
 
-QCoro::Task<> PosterTile::decode(QPointer<PosterTile> self, QString file, int w, int h)
+QCoro::Task<> PosterTile::decode(QPointer<PosterTile> self, QString file, int w, int h, int generation)
 {
     std::function<QImage()> work = [file, w, h] { return decodePictureWithin(file, w, h); };
     QImage image = co_await runInPool(std::move(work));
-    if (!self)
+    if (!self || self->m_generation != generation)
         co_return;
     image.setDevicePixelRatio(self->devicePixelRatioF());
     self->m_image = image;

@@ -208,6 +208,9 @@ public:
     // As high as the picture's proportions make it at its width, once
     // decoded, up to `maxHeight`; 0: as its layout makes it.
     void setProportional(double maxHeight);
+    // Scaled about its centre and moved by `offset`, for a zoom-and-pan area.
+    void setZoom(double scale, QPointF offset);
+    void setCornerRadius(double radius);
 
 signals:
     void settled();
@@ -223,6 +226,9 @@ private:
     QImage m_image;
     bool m_failed = false;
     double m_proportionalMax = 0;
+    double m_scale = 1.0;
+    QPointF m_offset;
+    double m_radius = 0;
     QWidget* m_ring = nullptr;
     QWidget* m_problem = nullptr;
 };
@@ -246,9 +252,22 @@ public:
     static constexpr int kMaxSide = 4096;
     PictureViewer(MediaTileSources sources, QString path, QWidget* parent = nullptr);
     PictureRoute route() const { return m_route; }
+    bool loaded() const;
+    // Why the picture is not shown, once that is known; none while it loads or when shown.
+    std::optional<QString> problem() const;
+    void setZoom(double scale, QPointF offset);
+    void setCornerRadius(double radius);
+
+signals:
+    // The picture is shown, or what stands in for it is final.
+    void settled();
 
 private:
+    void adopt(DecodedPictureView* view);
     PictureRoute m_route;
+    double m_scale = 1.0;
+    QPointF m_offset;
+    double m_radius = 0;
 };
 
 // The poster of a film, show, missing episode or search result.
@@ -257,6 +276,12 @@ class PosterTile : public QWidget {
 public:
     PosterTile(std::optional<QString> posterFile, QByteArray posterBytes, QString fallbackIcon, double height,
                QWidget* parent = nullptr);
+    // Another poster; the one shown stays until the new file is decoded. The
+    // same file again changes nothing.
+    void setPoster(std::optional<QString> posterFile, QByteArray posterBytes = {});
+    void setFallbackIcon(QString icon);
+    // A new height reads the file again at that size.
+    void setTileHeight(double height);
     bool showsPlaceholder() const { return m_image.isNull(); }
     // Whether its file was read (or there was none to read).
     bool settledOnce() const { return m_settled; }
@@ -269,11 +294,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<> decode(QPointer<PosterTile> self, QString file, int w, int h);
+    void load();
+    static QCoro::Task<> decode(QPointer<PosterTile> self, QString file, int w, int h, int generation);
     QString m_fallback;
     double m_height;
+    std::optional<QString> m_file;
+    QByteArray m_bytes;
     QImage m_image;
     bool m_settled = true;
+    int m_generation = 0;
 };
 
 // The tile of a picture or video in a long list, painted from the model's

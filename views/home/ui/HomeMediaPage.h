@@ -227,7 +227,7 @@ public:
     HomeMediaSelection& selection() { return *m_selection; }
     HomeMediaThumbs& thumbs() { return *m_thumbs; }
     HomeMediaViewSettings& settings() { return *m_settings; }
-    PictureSources pictureSources() const { return {m_links.renders, m_thumbs}; }
+    PictureSources pictureSources() const { return {m_links.renders}; }
     HomeMediaGroup grouping() const;
     bool gallery() const;
     QSet<QString> folded() const;

@@ -11,8 +11,8 @@
 #include "core/work/PoolRun.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/pictures/PictureRenders.h"
+#include "views/explorer/ui/MediaTileViews.h"
 #include "views/home/HomeMediaModel.h"
-#include "views/home/ui/HomeMediaThumbs.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFileInfo>
@@ -64,128 +64,51 @@ void ZoomTransform::reset()
     emit changed();
 }
 
-QString pictureProblemText(bool fileExists)
-{
-    return fileExists ? QStringLiteral(
-                            "This picture could not be read. The file may be damaged, or not be a "
-                            "picture at all.")
-                      : QStringLiteral(
-                            "This picture could not be found. It may have been moved, or its drive may "
-                            "not be connected.");
-}
-
-// A full picture decoded on the pool, and whether its file is there.
-struct HomeFullPicture {
-    QImage image;
-    bool exists = false;
-};
-
-namespace {
-
-constexpr int kFullSide = 4096;
-
-HomeFullPicture decodeFull(const QString& file, const QString& original)
-{
-    HomeFullPicture out;
-    out.exists = QFileInfo::exists(original);
-    if (out.exists || file != original)
-        out.image = decodePictureFile(file, kFullSide);
-    return out;
-}
-
-}  // namespace
-
 ZoomedPicture::ZoomedPicture(PictureSources sources, ZoomTransform* transform, QWidget* parent)
     : QWidget(parent), m_sources(sources), m_transform(transform)
 {
     setMinimumSize(120, 120);
-    setMouseTracking(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     if (transform)
-        connect(transform, &ZoomTransform::changed, this, qOverload<>(&QWidget::update));
+        connect(transform, &ZoomTransform::changed, this, &ZoomedPicture::applyZoom);
 }
 
-void ZoomedPicture::setPicture(const QString& path, const QString& kind)
+void ZoomedPicture::setPicture(const QString& path)
 {
     m_path = path;
-    m_image = QImage();
-    m_full = false;
-    m_problem.reset();
-    // The tile's picture stands in at once when the page has it.
-    if (m_sources.thumbs) {
-        db::LibraryMediaItem probe;
-        probe.filePath = path;
-        probe.mediaType = kind;
-        m_image = m_sources.thumbs->image(this, probe, HomeMediaThumbs::kLargeSide);
-        // Only a picture the page already has; holding no place at the service.
-        m_sources.thumbs->forgetClient(this);
-    }
-    update();
-    load(QPointer<ZoomedPicture>(this), m_sources, path, kind);
+    if (m_viewer)
+        m_viewer->deleteLater();
+    m_viewer = new views::PictureViewer({nullptr, nullptr, m_sources.renders}, path, this);
+    m_viewer->setCornerRadius(6);
+    connect(m_viewer, &views::PictureViewer::settled, this, &ZoomedPicture::loaded);
+    layout()->addWidget(m_viewer);
+    applyZoom();
 }
 
-QCoro::Task<> ZoomedPicture::load(QPointer<ZoomedPicture> self, PictureSources sources, QString path, QString kind)
+bool ZoomedPicture::isLoaded() const
 {
-    QString file = path;
-    bool renderFailed = false;
-    if (pictureRouteFor(kind, path) == PictureRoute::ffmpeg) {
-        std::optional<QString> rendered;
-        try {
-            if (sources.renders) {
-                rendered = sources.renders->cachedRender(path, PictureRendition::full);
-                if (!rendered)
-                    rendered = co_await sources.renders->thumbnailFor(path, PictureRendition::full, false);
-            }
-        } catch (...) {
-        }
-        if (rendered)
-            file = *rendered;
-        else
-            renderFailed = true;
-    }
-    HomeFullPicture picture;
-    if (renderFailed) {
-        const std::function<bool()> exists = [path] { return QFileInfo::exists(path); };
-        picture.exists = co_await runInPool(exists);
-    } else {
-        const std::function<HomeFullPicture()> decode = [file, path] { return decodeFull(file, path); };
-        picture = co_await runInPool(decode);
-    }
-    if (!self || self->m_path != path)
-        co_return;
-    if (picture.image.isNull()) {
-        if (self->m_image.isNull())
-            self->m_problem = pictureProblemText(picture.exists);
-    } else {
-        self->m_image = std::move(picture.image);
-        self->m_full = true;
-    }
-    self->update();
-    emit self->loaded();
+    return m_viewer && m_viewer->loaded();
+}
+
+std::optional<QString> ZoomedPicture::problem() const
+{
+    return m_viewer ? m_viewer->problem() : std::nullopt;
+}
+
+void ZoomedPicture::applyZoom()
+{
+    if (m_viewer)
+        m_viewer->setZoom(m_transform ? m_transform->scale() : 1.0, m_transform ? m_transform->offset() : QPointF());
 }
 
 void ZoomedPicture::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    const AppPalette& pal = KitTheme::current().palette();
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 6, 6);
-    p.fillPath(clip, toQColor(pal.cardBackgroundColor()));
-    p.setClipPath(clip);
-    if (m_image.isNull()) {
-        p.setPen(toQColor(pal.secondaryTextColor()));
-        const QString text = m_problem ? *m_problem : QStringLiteral("Loading…");
-        p.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, text);
-        return;
-    }
-    QSizeF size = QSizeF(m_image.size()) / m_image.devicePixelRatio();
-    size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-    const double scale = m_transform ? m_transform->scale() : 1.0;
-    const QPointF offset = m_transform ? m_transform->offset() : QPointF();
-    const QSizeF shown = size * scale;
-    const QPointF centre = QRectF(rect()).center() + offset;
-    p.drawImage(QRectF(centre - QPointF(shown.width() / 2, shown.height() / 2), shown), m_image);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), 6, 6);
+    p.fillPath(card, toQColor(KitTheme::current().palette().cardBackgroundColor()));
 }
 
 void ZoomedPicture::wheelEvent(QWheelEvent* event)
@@ -292,7 +215,7 @@ void PictureViewerDialog::showAt(int index)
     m_transform->reset();
     m_title->setText(currentTitle());
     m_position->setText(QStringLiteral("%1 of %2").arg(m_index + 1).arg(m_paths.size()));
-    m_picture->setPicture(m_paths[m_index], QStringLiteral("Image"));
+    m_picture->setPicture(m_paths[m_index]);
 }
 
 void PictureViewerDialog::step(int by)
@@ -354,7 +277,7 @@ PhotoComparePane::PhotoComparePane(const QString& label, db::LibraryMediaItem ro
     column->addWidget(head);
     column->addSpacing(6);
     m_picture = new ZoomedPicture(sources, shared, this);
-    m_picture->setPicture(row.filePath, row.mediaType);
+    m_picture->setPicture(row.filePath);
     column->addWidget(m_picture, 1);
     column->addSpacing(8);
     auto* facts = new QGridLayout;

@@ -26,9 +26,11 @@ namespace pel {
 class PictureRenderService;
 }
 
-namespace pel::home {
+namespace pel::views {
+class PictureViewer;
+}
 
-class HomeMediaThumbs;
+namespace pel::home {
 
 // One zoom and pan, shared by the panes that show it.
 class ZoomTransform : public QObject {
@@ -54,21 +56,18 @@ private:
 
 struct PictureSources {
     PictureRenderService* renders = nullptr;
-    HomeMediaThumbs* thumbs = nullptr;  // a tile's picture shown while the full one loads
 };
 
-// "This picture could not be read. …" or "… could not be found. …".
-QString pictureProblemText(bool fileExists);
-
-// A picture at full size in a zoom-and-pan area: the wheel zooms, a drag pans.
+// The shared full-size picture in a zoom-and-pan area: the wheel zooms, a drag pans.
 class ZoomedPicture : public QWidget {
     Q_OBJECT
 public:
     ZoomedPicture(PictureSources sources, ZoomTransform* transform, QWidget* parent = nullptr);
-    void setPicture(const QString& path, const QString& kind);
+    void setPicture(const QString& path);
     QString path() const { return m_path; }
-    bool isLoaded() const { return !m_image.isNull() && m_full; }
-    std::optional<QString> problem() const { return m_problem; }
+    bool isLoaded() const;
+    std::optional<QString> problem() const;
+    views::PictureViewer* viewer() const { return m_viewer; }
 
 signals:
     void loaded();
@@ -80,14 +79,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    static QCoro::Task<> load(QPointer<ZoomedPicture> self, PictureSources sources, QString path, QString kind);
-
+    void applyZoom();
     PictureSources m_sources;
     QPointer<ZoomTransform> m_transform;
     QString m_path;
-    QImage m_image;
-    bool m_full = false;
-    std::optional<QString> m_problem;
+    views::PictureViewer* m_viewer = nullptr;
     QPointF m_dragFrom;
 };
 

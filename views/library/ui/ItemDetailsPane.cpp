@@ -6,6 +6,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/UiScaleScope.h"
+#include "views/explorer/ui/MediaTileViews.h"
 #include "views/library/DetailsTexts.h"
 #include "views/library/ui/LibraryListControls.h"
 
@@ -122,8 +123,7 @@ ItemDetailsPane::ItemDetailsPane(QWidget* parent) : QWidget(parent)
     auto* body = new QWidget(scroll);
     auto* content = new QVBoxLayout(body);
     auto* row = new QHBoxLayout;
-    m_poster = new QLabel(body);
-    m_poster->setAlignment(Qt::AlignCenter);
+    m_poster = new PosterTile(std::nullopt, {}, QStringLiteral("folder"), s.dimension(225), body);
     row->addWidget(m_poster, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     m_summary = new QLabel(body);
@@ -267,14 +267,9 @@ void ItemDetailsPane::setDetails(ItemDetails d)
     m_issues->setText(issues.join(QStringLiteral(" · ")));
     const int w = int(uiScaleOf(this).dimension(m_details.posterWidth));
     m_poster->setFixedSize(w, w * 3 / 2);
-    const QPixmap poster = m_details.posterFile ? QPixmap(*m_details.posterFile) : QPixmap();
-    if (!poster.isNull())
-        m_poster->setPixmap(poster.scaled(m_poster->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        m_poster->setPixmap(kitIconPixmap(
-            m_details.posterIcon, toQColor(KitTheme::current().palette().mutedTextColor()), 48, devicePixelRatioF()));
-    m_poster->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
-                                .arg(toQColor(KitTheme::current().palette().subtleFillColor()).name()));
+    m_poster->setTileHeight(w * 3 / 2);
+    m_poster->setFallbackIcon(m_details.posterIcon);
+    m_poster->setPoster(m_details.posterFile);
     showDescription();
 
     while (m_facts->rowCount() > 0)

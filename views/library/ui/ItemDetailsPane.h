@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace pel::views {
 
+class PosterTile;
+
 struct ItemDetails {
     std::function<void()> back;
     QString backLabel;
@@ -63,6 +65,7 @@ public:
     QPushButton* showMoreButton() const { return m_more; }
     QToolButton* copyPathButton() const { return m_copy; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    PosterTile* poster() const { return m_poster; }
     bool descriptionExpanded() const { return m_expanded; }
     // The texts of the track list, in order.
     QStringList trackTexts() const;
@@ -87,7 +90,7 @@ private:
     QLabel* m_note;
     QLabel* m_summary;
     QLabel* m_issues;
-    QLabel* m_poster;
+    PosterTile* m_poster;
     QLabel* m_description;
     QWidget* m_factsHost;
     QFormLayout* m_facts;

@@ -13,6 +13,7 @@
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
 #include "library/parse/ShowFolder.h"
+#include "views/explorer/ui/MediaTileViews.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ShowLookups.h"
@@ -331,12 +332,9 @@ void TvShowsTab::buildShowPage()
     column->addLayout(actionRow);
 
     auto* band = new QHBoxLayout;
-    m_pagePoster = new QLabel(m_showPage);
+    m_pagePoster = new PosterTile(std::nullopt, {}, QStringLiteral("home"), 155, m_showPage);
     m_pagePoster->setFixedSize(110, 155);
-    m_pagePoster->setAlignment(Qt::AlignCenter);
     m_pagePoster->setObjectName(QStringLiteral("tv-show-poster"));
-    m_pagePoster->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
-                                    .arg(toQColor(KitTheme::current().palette().subtleFillColor()).name()));
     band->addWidget(m_pagePoster, 0, Qt::AlignTop);
     auto* facts = new QVBoxLayout;
     m_pageCounts = new QLabel(m_showPage);
@@ -761,13 +759,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
             (tvdbId || tmdbId) &&
             chosenNameClash(m_facts->chosenNames(), QStringLiteral("show"), tmdbId, tvdbId).has_value());
     }
-    const std::optional<QString> posterFile = pagePosterFile();
-    const QPixmap poster = posterFile ? QPixmap(*posterFile) : QPixmap();
-    if (!poster.isNull())
-        m_pagePoster->setPixmap(poster.scaled(m_pagePoster->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        m_pagePoster->setPixmap(kitIconPixmap(
-            QStringLiteral("home"), toQColor(KitTheme::current().palette().mutedTextColor()), 40, devicePixelRatioF()));
+    m_pagePoster->setPoster(pagePosterFile());
     QStringList folders;
     QList<const db::LibraryEpisode*> pageRecords;
     int attention = 0, duplicates = 0;

@@ -21,6 +21,7 @@ class ElidedTextLabel;
 namespace pel::views {
 
 class CopyLine;
+class PosterTile;
 class ShowPageLookups;
 class EpisodeListModel;
 class ShowListModel;
@@ -147,7 +148,7 @@ private:
 
     QWidget* m_showPage = nullptr;
     QLabel* m_pageTitle = nullptr;
-    QLabel* m_pagePoster = nullptr;
+    PosterTile* m_pagePoster = nullptr;
     CopyLine* m_folders = nullptr;
     QLabel* m_nameClash = nullptr;
     QLabel* m_pageCounts = nullptr;
