@@ -87,6 +87,32 @@ Json auditDetails(LibraryRemovalTable kind, const QString& name)
     return d;
 }
 
+// The removal stands whatever becomes of its audit entries: a failed write
+// is logged.
+QCoro::Task<> writeAudit(RemoveOrDeleteServices services, QList<RemovalAuditEntry> entries)
+{
+    if (services.auditAll) {
+        try {
+            co_await services.auditAll(std::move(entries));
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entries not written: ") + errorText(error));
+        }
+        co_return;
+    }
+    for (const RemovalAuditEntry& e : std::as_const(entries)) {
+        if (!services.audit) {
+            logLine(kLog, QStringLiteral("audit log is not installed; delete of ") + e.target +
+                              QStringLiteral(" not written"));
+            continue;
+        }
+        try {
+            co_await services.audit(e.operation, e.target, e.details);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entry not written: ") + errorText(error));
+        }
+    }
+}
+
 QString capitalised(const QString& noun)
 {
     return noun.isEmpty() ? noun : noun.left(1).toUpper() + noun.mid(1);
@@ -123,18 +149,13 @@ QCoro::Task<std::optional<int>> removeSelectionFromLibrary(RemoveOrDeleteService
             co_await removeFromLibrary(*services.database, *services.preferences, kind, ids, keepOutOfScans, noFolder);
         entryIds += written;
         removed += int(rows.size());
-        for (const AuditRow& row : rows) {
-            if (!services.audit) {
-                logLine(kLog, QStringLiteral("audit log is not installed; delete of ") + row.path +
-                                  QStringLiteral(" not written"));
-                continue;
-            }
-            try {
-                co_await services.audit(QStringLiteral("delete"), row.path, auditDetails(kind, row.name));
-            } catch (const std::exception& error) {
-                logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entry not written: ") + errorText(error));
-            }
-        }
+        // Each kind's entries as soon as its rows are gone, so a later kind's
+        // failure leaves the earlier removals audited.
+        QList<RemovalAuditEntry> entries;
+        entries.reserve(rows.size());
+        for (const AuditRow& row : rows)
+            entries.push_back(RemovalAuditEntry{QStringLiteral("delete"), row.path, auditDetails(kind, row.name)});
+        co_await writeAudit(services, std::move(entries));
     }
     if (services.setLastRemoval)
         services.setLastRemoval(QDateTime::currentDateTime(), entryIds);
