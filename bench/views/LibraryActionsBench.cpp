@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 using namespace pel;
 
 namespace {
@@ -193,6 +195,14 @@ BENCHMARK(BM_RemoveTenThousandEpisodesWithTheirAudit)->Unit(benchmark::kMillisec
 // The show page's selected episodes, all 10,000 of them, removed as the tab
 // removes a selection: the rows read for their audit, removed with their Track
 // Record entries, and the audit entries written together.
+// The interface thread's own processor time so far.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_RemoveTenThousandSelectedEpisodesWithTheirAudit(benchmark::State& state)
 {
     ensureApplication();
@@ -215,7 +225,7 @@ void BM_RemoveTenThousandSelectedEpisodesWithTheirAudit(benchmark::State& state)
         };
         co_await audited->transaction(std::move(write));
     };
-    double longest = 0;
+    double longest = 0, longestCpu = 0;
     int removed = 0, over16 = 0, turns = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -228,11 +238,15 @@ void BM_RemoveTenThousandSelectedEpisodesWithTheirAudit(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer sinceTurn;
         sinceTurn.start();
+        double cpuAtTurn = threadCpuMs();
         QTimer beat;
         beat.setInterval(0);
         QObject::connect(&beat, &QTimer::timeout, [&] {
             const double gap = double(sinceTurn.nsecsElapsed()) / 1e6;
             longest = std::max(longest, gap);
+            const double cpu = threadCpuMs();
+            longestCpu = std::max(longestCpu, cpu - cpuAtTurn);
+            cpuAtTurn = cpu;
             over16 += gap > 16 ? 1 : 0;
             ++turns;
             sinceTurn.restart();
@@ -244,6 +258,9 @@ void BM_RemoveTenThousandSelectedEpisodesWithTheirAudit(benchmark::State& state)
     }
     state.counters["episodes"] = removed;
     state.counters["busyMs"] = longest;
+    // The longest the interface thread itself computed between two turns: the
+    // rest of a longer gap is other threads and programs holding its core.
+    state.counters["busyCpuMs"] = longestCpu;
     state.counters["over16"] = over16;
     state.counters["turns"] = turns;
 }

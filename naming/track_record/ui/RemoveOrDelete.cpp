@@ -5,6 +5,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/LibraryUndo.h"
@@ -93,7 +94,7 @@ QCoro::Task<> writeAudit(RemoveOrDeleteServices services, QList<RemovalAuditEntr
 {
     if (services.auditAll) {
         try {
-            co_await services.auditAll(std::move(entries));
+            co_await services.auditAll(entries);
         } catch (const std::exception& error) {
             logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entries not written: ") + errorText(error));
         }
@@ -151,11 +152,16 @@ QCoro::Task<std::optional<int>> removeSelectionFromLibrary(RemoveOrDeleteService
         removed += int(rows.size());
         // Each kind's entries as soon as its rows are gone, so a later kind's
         // failure leaves the earlier removals audited.
-        QList<RemovalAuditEntry> entries;
-        entries.reserve(rows.size());
-        for (const AuditRow& row : rows)
-            entries.push_back(RemovalAuditEntry{QStringLiteral("delete"), row.path, auditDetails(kind, row.name)});
-        co_await writeAudit(services, std::move(entries));
+        // Thousands of entries are built on the pool, not on the interface thread.
+        std::function<QList<RemovalAuditEntry>()> build = [rows, kind] {
+            QList<RemovalAuditEntry> out;
+            out.reserve(rows.size());
+            for (const AuditRow& row : rows)
+                out.push_back(RemovalAuditEntry{QStringLiteral("delete"), row.path, auditDetails(kind, row.name)});
+            return out;
+        };
+        QList<RemovalAuditEntry> entries = co_await runInPool(std::move(build));
+        co_await writeAudit(services, entries);
     }
     if (services.setLastRemoval)
         services.setLastRemoval(QDateTime::currentDateTime(), entryIds);
