@@ -9,6 +9,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/LibraryUndo.h"
+#include "naming/track_record/ui/RemoveOrDelete.h"
 #include "security/audit/AuditLog.h"
 #include "views/library/actions/SeriesRemoval.h"
 #include "views/library/actions/ShowMerge.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace pel;
 
@@ -143,10 +146,10 @@ void BM_RemoveTenThousandEpisodesWithTheirAudit(benchmark::State& state)
     services.preferences = &prefs;
     // As the program writes them: the series' entries in one transaction.
     db::AppDatabase* audited = &database;
-    services.auditAll = [audited](QList<SeriesAuditEntry> entries) -> QCoro::Task<> {
+    services.auditAll = [audited](QList<RemovalAuditEntry> entries) -> QCoro::Task<> {
         std::function<QCoro::Task<>(db::AppDatabase&)> write = [entries](db::AppDatabase& tx) -> QCoro::Task<> {
             security::AuditLog log(tx);
-            for (const SeriesAuditEntry& e : entries) {
+            for (const RemovalAuditEntry& e : entries) {
                 const std::optional<QString> target(e.target);
                 const std::optional<Json> details(e.details);
                 co_await log.record(e.operation, target, details);
@@ -188,6 +191,83 @@ void BM_RemoveTenThousandEpisodesWithTheirAudit(benchmark::State& state)
     state.counters["turns"] = turns;
 }
 BENCHMARK(BM_RemoveTenThousandEpisodesWithTheirAudit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The show page's selected episodes, all 10,000 of them, removed as the tab
+// removes a selection: the rows read for their audit, removed with their Track
+// Record entries, and the audit entries written together.
+// The interface thread's own processor time so far.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_RemoveTenThousandSelectedEpisodesWithTheirAudit(benchmark::State& state)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    bench::MemoryKeyStore store;
+    db::AppDatabase database(bench::scratchDatabaseConnection(dir.path(), store));
+    MemoryPreferences prefs;
+    RemoveOrDeleteServices services;
+    services.database = &database;
+    services.preferences = &prefs;
+    db::AppDatabase* audited = &database;
+    services.auditAll = [audited](QList<RemovalAuditEntry> entries) -> QCoro::Task<> {
+        std::function<QCoro::Task<>(db::AppDatabase&)> write = [entries](db::AppDatabase& tx) -> QCoro::Task<> {
+            security::AuditLog log(tx);
+            for (const RemovalAuditEntry& e : entries) {
+                const std::optional<QString> target(e.target);
+                const std::optional<Json> details(e.details);
+                co_await log.record(e.operation, target, details);
+            }
+        };
+        co_await audited->transaction(std::move(write));
+    };
+    double longest = 0, longestCpu = 0;
+    int removed = 0, over16 = 0, turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        syncWait(database.runStatement(QStringLiteral("DELETE FROM library_episodes")));
+        insertEpisodes(database, QStringLiteral("Show"), 10000, true);
+        const db::QueryResult ids = syncWait(database.select(QStringLiteral("SELECT id FROM library_episodes")));
+        QList<LibrarySelectionItem> selection;
+        for (const db::Values& row : ids.rows)
+            selection << LibrarySelectionItem{row[0].integer(), LibraryRemovalTable::episode};
+        state.ResumeTiming();
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        double cpuAtTurn = threadCpuMs();
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const double gap = double(sinceTurn.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, gap);
+            const double cpu = threadCpuMs();
+            longestCpu = std::max(longestCpu, cpu - cpuAtTurn);
+            cpuAtTurn = cpu;
+            over16 += gap > 16 ? 1 : 0;
+            ++turns;
+            sinceTurn.restart();
+        });
+        beat.start();
+        const std::optional<int> done = syncWait(removeSelectionFromLibrary(services, selection, QString(), false));
+        beat.stop();
+        removed = done.value_or(-1);
+    }
+    state.counters["episodes"] = removed;
+    state.counters["busyMs"] = longest;
+    // The longest the interface thread itself computed between two turns: the
+    // rest of a longer gap is other threads and programs holding its core.
+    state.counters["busyCpuMs"] = longestCpu;
+    state.counters["over16"] = over16;
+    state.counters["turns"] = turns;
+}
+BENCHMARK(BM_RemoveTenThousandSelectedEpisodesWithTheirAudit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 

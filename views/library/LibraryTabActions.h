@@ -89,6 +89,9 @@ struct ShowActionSlots {
     Episode alignSubtitles;  // "View & align…": the manual alignment of the episode's subtitle
     // Offered for an episode whose file a duplicate group holds.
     ShowInDuplicates showInDuplicates;
+    // An episode's own "Fix match": its season and episode. A show's "Fix
+    // match" (`fixMatch`) is the show's, however few files it has.
+    Episode fixEpisodeMatch;
 };
 
 }  // namespace pel::views

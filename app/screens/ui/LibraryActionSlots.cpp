@@ -83,12 +83,10 @@ QCoro::Task<> removeFilms(RemoveOrDeleteServices services, QPointer<QWidget> tab
 }
 
 // What a whole series' removal or deletion uses besides the shared removal:
-// deleting its files as one batch marked as a series, and its audit entries
-// written together.
+// deleting its files as one batch marked as a series.
 struct SeriesActions {
     std::function<QCoro::Task<std::optional<DeleteFilesResult>>(QList<LibrarySelectionItem>, QString entry)>
         deleteFiles;
-    std::function<QCoro::Task<>(QList<SeriesAuditEntry>)> auditAll;
 };
 
 // The show card's and show page's "Remove or delete": the whole series leaves
@@ -186,7 +184,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesAction
     removal.preferences = services.preferences;
     removal.checkPromptedPin = services.checkPromptedPin;
     removal.audit = services.audit;
-    removal.auditAll = series.auditAll;
+    removal.auditAll = services.auditAll;
     removal.refreshStatsCache = services.refreshStatsCache;
     std::optional<SeriesRemoved> removed;
     try {
@@ -1143,10 +1141,17 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         actions.merge = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode>) {
             mergeSelectedShows(services, QPointer<QWidget>(tab), std::move(keys));
         };
-    if (services.fixMatch.services.database)
+    if (services.fixMatch.services.database) {
         actions.fixMatch = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
             walkFixes(services, tab, views::fixMatchSubjectsForShows(keys, rows));
         };
+        actions.fixEpisodeMatch = [services](QWidget* tab, db::LibraryEpisode row) {
+            views::FixMatchSubject episode;
+            episode.kind = FixMatchKind::episode;
+            episode.episode = std::move(row);
+            walkFixes(services, tab, {episode});
+        };
+    }
     SeriesActions series;
     if (services.deletion.database) {
         const LibraryFileDeletionServices deletion = services.deletion;
@@ -1154,7 +1159,6 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
             return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
         };
     }
-    series.auditAll = services.auditSeries;
     actions.removeOrDelete = [removal, series](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, series, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };

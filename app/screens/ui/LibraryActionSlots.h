@@ -67,9 +67,6 @@ struct LibraryActionServices {
     // Deleting files through the trash; without a database removal's own
     // answer stands ("not available").
     LibraryFileDeletionServices deletion;
-    // The audit entries of a whole series' removal, written together; none:
-    // one by one through the removal's audit.
-    std::function<QCoro::Task<>(QList<SeriesAuditEntry>)> auditSeries;
     // Adding to playlists; without it "Add to playlist" is not offered.
     db::AppDatabase* playlists = nullptr;
     // Which playlist; none: the "Add to playlist" dialog.

@@ -136,12 +136,12 @@ std::function<void(QWidget*)> restoreStarter(CompositionRoot& root, OpenDatabase
 
 namespace {
 
-// A series' audit entries in one transaction: one commit, not one per episode.
-QCoro::Task<> recordAuditTogether(std::shared_ptr<db::AppDatabase> database, QList<SeriesAuditEntry> entries)
+// A removal's audit entries in one transaction: one commit, not one per row.
+QCoro::Task<> recordAuditTogether(std::shared_ptr<db::AppDatabase> database, QList<RemovalAuditEntry> entries)
 {
     std::function<QCoro::Task<>(db::AppDatabase&)> write = [entries](db::AppDatabase& tx) -> QCoro::Task<> {
         security::AuditLog log(tx);
-        for (const SeriesAuditEntry& e : entries) {
+        for (const RemovalAuditEntry& e : entries) {
             const std::optional<QString> target(e.target);
             const std::optional<Json> details(e.details);
             co_await log.record(e.operation, target, details);
@@ -550,7 +550,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.removal.audit = [database](QString operation, QString target, Json details) {
         return security::recordAuditGuarded(database, operation, target, details);
     };
-    actions.auditSeries = [database](QList<SeriesAuditEntry> entries) {
+    actions.removal.auditAll = [database](QList<RemovalAuditEntry> entries) {
         return recordAuditTogether(database, std::move(entries));
     };
     TrackRecord* record = &open.naming().trackRecord();

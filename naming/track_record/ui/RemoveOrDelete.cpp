@@ -5,6 +5,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/LibraryUndo.h"
@@ -87,6 +88,32 @@ Json auditDetails(LibraryRemovalTable kind, const QString& name)
     return d;
 }
 
+// The removal stands whatever becomes of its audit entries: a failed write
+// is logged.
+QCoro::Task<> writeAudit(RemoveOrDeleteServices services, QList<RemovalAuditEntry> entries)
+{
+    if (services.auditAll) {
+        try {
+            co_await services.auditAll(entries);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entries not written: ") + errorText(error));
+        }
+        co_return;
+    }
+    for (const RemovalAuditEntry& e : std::as_const(entries)) {
+        if (!services.audit) {
+            logLine(kLog, QStringLiteral("audit log is not installed; delete of ") + e.target +
+                              QStringLiteral(" not written"));
+            continue;
+        }
+        try {
+            co_await services.audit(e.operation, e.target, e.details);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entry not written: ") + errorText(error));
+        }
+    }
+}
+
 QString capitalised(const QString& noun)
 {
     return noun.isEmpty() ? noun : noun.left(1).toUpper() + noun.mid(1);
@@ -123,18 +150,18 @@ QCoro::Task<std::optional<int>> removeSelectionFromLibrary(RemoveOrDeleteService
             co_await removeFromLibrary(*services.database, *services.preferences, kind, ids, keepOutOfScans, noFolder);
         entryIds += written;
         removed += int(rows.size());
-        for (const AuditRow& row : rows) {
-            if (!services.audit) {
-                logLine(kLog, QStringLiteral("audit log is not installed; delete of ") + row.path +
-                                  QStringLiteral(" not written"));
-                continue;
-            }
-            try {
-                co_await services.audit(QStringLiteral("delete"), row.path, auditDetails(kind, row.name));
-            } catch (const std::exception& error) {
-                logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entry not written: ") + errorText(error));
-            }
-        }
+        // Each kind's entries as soon as its rows are gone, so a later kind's
+        // failure leaves the earlier removals audited.
+        // Thousands of entries are built on the pool, not on the interface thread.
+        std::function<QList<RemovalAuditEntry>()> build = [rows, kind] {
+            QList<RemovalAuditEntry> out;
+            out.reserve(rows.size());
+            for (const AuditRow& row : rows)
+                out.push_back(RemovalAuditEntry{QStringLiteral("delete"), row.path, auditDetails(kind, row.name)});
+            return out;
+        };
+        QList<RemovalAuditEntry> entries = co_await runInPool(std::move(build));
+        co_await writeAudit(services, entries);
     }
     if (services.setLastRemoval)
         services.setLastRemoval(QDateTime::currentDateTime(), entryIds);

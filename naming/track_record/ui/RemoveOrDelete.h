@@ -6,6 +6,7 @@
 // lock asks for it, the work, and the notice of its outcome.
 
 #include "core/types/LibraryEnums.h"
+#include "naming/track_record/AuditBatch.h"
 #include "naming/track_record/RemovalTexts.h"
 #include "naming/track_record/TitleOverrideUndo.h"
 #include "naming/track_record/ui/RemoveOrDeleteDialog.h"
@@ -51,6 +52,8 @@ struct RemoveOrDeleteServices {
                                                                 QString progressTitle)>
         deleteFiles;
     UndoAudit audit;
+    // A selection's audit entries in one write; none: `audit` once per entry.
+    AuditAll auditAll;
     std::function<void(QDateTime, QList<qint64>)> setLastRemoval;
     std::function<QCoro::Task<>()> refreshStatsCache;
     // The notice after a removal (with Undo while it is fresh): whether the

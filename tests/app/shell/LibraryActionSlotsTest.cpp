@@ -553,7 +553,7 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
     };
     s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
     QList<int> auditedTogether;
-    s.auditSeries = [&auditedTogether](QList<SeriesAuditEntry> entries) -> QCoro::Task<> {
+    s.removal.auditAll = [&auditedTogether](QList<RemovalAuditEntry> entries) -> QCoro::Task<> {
         auditedTogether << int(entries.size());
         co_return;
     };

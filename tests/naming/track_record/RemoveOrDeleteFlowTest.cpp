@@ -113,6 +113,41 @@ TEST(RemoveOrDeleteFlow, RemovesEachKindInItsOwnBatch)
     EXPECT_TRUE(syncWait(f.database->allLibraryEpisodes()).isEmpty());
 }
 
+TEST(RemoveOrDeleteFlow, EachKindsAuditEntriesGoTogetherAndAFailedWriteRemovesAllTheSame)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing audit" : "audit");
+        FlowFixture f;
+        QList<LibrarySelectionItem> selection;
+        for (const char* name : {"a", "b"})
+            selection.push_back({f.episode(QStringLiteral("/tv/") + QString::fromLatin1(name) + QStringLiteral(".mkv")),
+                                 LibraryRemovalTable::episode});
+        selection.push_back({f.movie(QStringLiteral("/films/x.mkv")), LibraryRemovalTable::movie});
+        QList<QList<RemovalAuditEntry>> together;
+        f.services.auditAll = [&together, fails](QList<RemovalAuditEntry> entries) -> QCoro::Task<> {
+            together.push_back(entries);
+            if (fails)
+                throw std::runtime_error("disk full");
+            co_return;
+        };
+        const std::optional<int> removed = syncWait(removeSelectionFromLibrary(f.services, selection, f.pin, false));
+        EXPECT_EQ(removed, 3);
+        EXPECT_TRUE(syncWait(f.database->allLibraryEpisodes()).isEmpty());
+        EXPECT_TRUE(syncWait(f.database->allLibraryMovies()).isEmpty());
+        EXPECT_EQ(f.lastRemoval.size(), 3) << "the removal stands with its Track Record entries";
+        EXPECT_TRUE(f.audits.isEmpty()) << "not once more, one by one";
+        ASSERT_EQ(together.size(), 2) << "one write per kind";
+        ASSERT_EQ(together[0].size(), 2);
+        EXPECT_EQ(together[0][0].operation, QStringLiteral("delete"));
+        EXPECT_EQ(together[0][0].target, QStringLiteral("/tv/a.mkv"));
+        EXPECT_EQ(together[0][1].details.value("type", ""), "episode");
+        EXPECT_EQ(together[0][1].details.value("batch", ""), "selection");
+        ASSERT_EQ(together[1].size(), 1);
+        EXPECT_EQ(together[1][0].target, QStringLiteral("/films/x.mkv"));
+        EXPECT_EQ(together[1][0].details.value("title", ""), "Film");
+    }
+}
+
 TEST(RemoveOrDeleteFlow, CancelAndWrongEntriesChangeNothing)
 {
     FlowFixture f;

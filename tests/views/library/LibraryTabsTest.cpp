@@ -227,6 +227,10 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
             seen << r.fileName;
         showCalls << seen;
     };
+    int showFixes = 0;
+    QList<qint64> episodeFixes;
+    showLinks.shows.fixMatch = [&showFixes](QWidget*, QStringList, QList<db::LibraryEpisode>) { ++showFixes; };
+    showLinks.shows.fixEpisodeMatch = [&episodeFixes](QWidget*, db::LibraryEpisode row) { episodeFixes << row.id; };
     TvShowsTab shows(showLinks);
     shows.setEpisodes({episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)});
     shows.openShow(QStringLiteral("Alpha"));
@@ -234,6 +238,11 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
     shows.openEpisode(2);
     auto* episodeBar = qobject_cast<library_view::LibraryItemActionBar*>(shows.detailsPane()->actionBar());
     ASSERT_NE(episodeBar, nullptr);
+    QAction* fixEpisode = episodeBar->moreMenu()->actions().value(1);
+    ASSERT_TRUE(fixEpisode && fixEpisode->isEnabled());
+    fixEpisode->trigger();
+    EXPECT_EQ(episodeFixes, QList<qint64>{2});
+    EXPECT_EQ(showFixes, 0) << "the episode's own match, not its show's";
     episodeBar->moreMenu()->actions().last()->trigger();
     EXPECT_EQ(showCalls, (QList<QStringList>{{*shows.openShowKey(), QStringLiteral("Alpha.S1E2.mkv")}}));
 }

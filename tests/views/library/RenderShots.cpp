@@ -129,9 +129,9 @@ LibraryTabLinks linksWithFacts()
     const LibraryUpkeepSlots upkeep{onTab, onTab, {}, {}, onTab};
     links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm,
                                   onFilm,  onTab,   onFilm,  onTab,   upkeep,  onFilm, onFilm, onDuplicates};
-    links.shows =
-        ShowActionSlots{onShows,   onShows, onShows,   onShows, onShows, onShows, onShows,   onShows,   onShows,
-                        onEpisode, onTab,   onEpisode, onTab,   onShows, upkeep,  onEpisode, onEpisode, onDuplicates};
+    links.shows = ShowActionSlots{onShows, onShows,   onShows,   onShows,      onShows,   onShows, onShows,
+                                  onShows, onShows,   onEpisode, onTab,        onEpisode, onTab,   onShows,
+                                  upkeep,  onEpisode, onEpisode, onDuplicates, onEpisode};
     return links;
 }
 

@@ -159,9 +159,9 @@ TEST(SeriesRemoval, TheAuditEntriesGoTogetherWhenTheyCanAndAFailedWriteRemovesAl
         const QString a = w.library + QStringLiteral("/tv/Lost/a.mkv");
         const QString b = w.library + QStringLiteral("/tv/Lost/b.mkv");
         const QList<qint64> ids{w.episode(a, QStringLiteral("Lost")), w.episode(b, QStringLiteral("Lost"))};
-        auto together = std::make_shared<QList<QList<SeriesAuditEntry>>>();
+        auto together = std::make_shared<QList<QList<RemovalAuditEntry>>>();
         SeriesRemovalServices services = w.services();
-        services.auditAll = [together, fails](QList<SeriesAuditEntry> entries) -> QCoro::Task<> {
+        services.auditAll = [together, fails](QList<RemovalAuditEntry> entries) -> QCoro::Task<> {
             together->append(entries);
             if (fails)
                 throw std::runtime_error("disk full");

@@ -225,7 +225,7 @@ TEST(FixMatchDialog, FolderTailsAndIds)
     EXPECT_EQ(matchIdsText(std::nullopt, 9), QStringLiteral("TMDB 9"));
 }
 
-TEST(FixMatchDialog, WhatATabAsksToFixBecomesShowsOrAnEpisode)
+TEST(FixMatchDialog, WhatATabAsksToFixBecomesShows)
 {
     const auto row = [](const char* show, qint64 id) {
         db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/%1.mkv").arg(id));
@@ -233,9 +233,12 @@ TEST(FixMatchDialog, WhatATabAsksToFixBecomesShowsOrAnEpisode)
         e.showName = QString::fromLatin1(show);
         return e;
     };
+    // A show of one file is still the show, so it can be told it is a film.
     const QList<FixMatchSubject> one = fixMatchSubjectsForShows({QStringLiteral("a")}, {row("A", 1)});
     ASSERT_EQ(one.size(), 1);
-    EXPECT_EQ(one[0].kind, FixMatchKind::episode);
+    EXPECT_EQ(one[0].kind, FixMatchKind::show);
+    EXPECT_EQ(one[0].showName, QStringLiteral("A"));
+    EXPECT_EQ(one[0].episodes.size(), 1);
 
     const QList<FixMatchSubject> show =
         fixMatchSubjectsForShows({QStringLiteral("a")}, {row("A (2010)", 1), row("A", 2), row("A", 3)});
@@ -360,6 +363,39 @@ TEST(FixMatchDialog, NotAShowSendsTheFilesToTheSortbayOrListsAFilmAsAnEpisode)
     EXPECT_TRUE(await(w.database().selectRecords<db::LibraryMovie>()).isEmpty());
     ASSERT_EQ(w.episodes().size(), 1);
     EXPECT_EQ(w.episodes().front().filePath, QStringLiteral("/films/Show.S01E03.mkv"));
+}
+
+TEST(FixMatchDialog, AFilmListedAsAOneFileShowIsListedUnderMoviesAgain)
+{
+    ReviewWorld w;
+    w.online = false;
+    const QString path = QStringLiteral("/films/Heat (1995)/Heat.1995.mkv");
+    FixMatchDialog toShow(w.links(), filmSubject(w.addMovie(path, QStringLiteral("Heat"), QStringLiteral("1995"))));
+    toShow.chooseTab(1);
+    toShow.chooseNotAShowOption(QStringLiteral("movie"));
+    toShow.notAShowButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toShow.outcome().has_value(); }, 5000));
+    ASSERT_EQ(w.episodes().size(), 1);
+
+    // The TV Shows tab asks to fix the show it now lists, with its one file.
+    const db::LibraryEpisode row = w.episodes().front();
+    const QList<FixMatchSubject> subjects = fixMatchSubjectsForShows({row.showName.value_or(QString())}, {row});
+    ASSERT_EQ(subjects.size(), 1);
+    FixMatchDialog back(w.links(), subjects[0]);
+    EXPECT_EQ(back.tab(), 0);
+    back.chooseTab(1);
+    back.chooseNotAShowOption(QStringLiteral("movie"));
+    ASSERT_NE(back.notAShowButton(), nullptr);
+    EXPECT_EQ(back.notAShowButton()->text(), QStringLiteral("Treat this file as a movie"));
+    ASSERT_TRUE(back.notAShowButton()->isEnabled());
+    back.notAShowButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.outcome().has_value(); }, 5000));
+    EXPECT_EQ(back.outcome()->message, QStringLiteral("Now listed under Movies."));
+    EXPECT_TRUE(back.outcome()->reidentifyLibrary);
+    EXPECT_TRUE(w.episodes().isEmpty());
+    const QList<db::LibraryMovie> films = await(w.database().selectRecords<db::LibraryMovie>());
+    ASSERT_EQ(films.size(), 1);
+    EXPECT_EQ(films.front().filePath, path);
 }
 
 TEST(FixMatchDialog, ASuspectedShowOfSeveralOpensOnNotAShow)

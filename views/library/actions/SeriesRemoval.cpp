@@ -83,14 +83,14 @@ QCoro::Task<std::optional<SeriesRemoved>> removeSeriesFromLibrary(SeriesRemovalS
     done.entryIds = co_await removeFromLibrary(*services.database, *services.preferences, LibraryRemovalTable::episode,
                                                episodeIds, eachFile, folder);
     done.removed = int(rows.size());
-    QList<SeriesAuditEntry> entries;
+    QList<RemovalAuditEntry> entries;
     for (const db::LibraryEpisode& r : std::as_const(rows)) {
         Json details = Json::object();
         details["type"] = "episode";
         details["showName"] = r.showName ? Json(r.showName->toStdString()) : Json(nullptr);
         details["source"] = "Vestibra";
         details["batch"] = "series";
-        entries.push_back(SeriesAuditEntry{QStringLiteral("delete"), r.filePath, details});
+        entries.push_back(RemovalAuditEntry{QStringLiteral("delete"), r.filePath, details});
     }
     if (services.auditAll) {
         try {
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<SeriesRemoved>> removeSeriesFromLibrary(SeriesRemovalS
         }
         entries.clear();
     }
-    for (const SeriesAuditEntry& e : std::as_const(entries)) {
+    for (const RemovalAuditEntry& e : std::as_const(entries)) {
         if (!services.audit) {
             logLine(QStringLiteral("Remove series"), QStringLiteral("audit log is not installed; delete of ") +
                                                          e.target + QStringLiteral(" not written"));

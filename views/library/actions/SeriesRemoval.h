@@ -7,6 +7,7 @@
 // a series without a folder of its own has each file excluded instead.
 
 #include "core/json/Json.h"
+#include "naming/track_record/AuditBatch.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -28,13 +29,6 @@ class AppDatabase;
 // holds, a library root.
 QCoro::Task<std::optional<QString>> seriesOwnFolder(db::AppDatabase& database, QStringList paths);
 
-// One audit entry of a removal.
-struct SeriesAuditEntry {
-    QString operation;
-    QString target;
-    Json details;
-};
-
 struct SeriesRemovalServices {
     db::AppDatabase* database = nullptr;
     PreferencesAccess* preferences = nullptr;
@@ -42,7 +36,7 @@ struct SeriesRemovalServices {
     std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;  // none: logged
     // Writes a removal's entries together, so a series of thousands is not
     // thousands of writes; none: `audit` once per entry.
-    std::function<QCoro::Task<>(QList<SeriesAuditEntry>)> auditAll;
+    AuditAll auditAll;
     std::function<QCoro::Task<>()> refreshStatsCache;  // none: not refreshed
 };
 

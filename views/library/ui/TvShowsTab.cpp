@@ -67,7 +67,7 @@ library_view::LibraryRowCallbacks episodeRowCallbacks(TvShowsTab* tab, const Lib
         };
     };
     c.rename = bind(links.shows.sendToSortbay);
-    c.fixMatch = bind(links.shows.fixMatch);
+    c.fixMatch = bindOne(links.shows.fixEpisodeMatch);
     c.addToPlaylist = bind(links.shows.addToPlaylist);
     c.remove = bind(links.shows.removeOrDelete);
     c.subtitles = bindOne(links.shows.generateSubtitles);

@@ -1121,13 +1121,6 @@ QList<FixMatchSubject> fixMatchSubjectsForShows(const QStringList& keys, const Q
     QList<FixMatchSubject> out;
     if (rows.isEmpty())
         return out;
-    if (rows.size() == 1) {
-        FixMatchSubject s;
-        s.kind = FixMatchKind::episode;
-        s.episode = rows.front();
-        out << s;
-        return out;
-    }
     QStringList order;
     QHash<QString, QList<db::LibraryEpisode>> byName;
     for (const db::LibraryEpisode& r : rows) {

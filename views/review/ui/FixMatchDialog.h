@@ -191,9 +191,10 @@ private:
     QLabel* m_notHint = nullptr;
 };
 
-// The subjects of the shows a library tab asks to fix: one episode row is
-// that episode; the rows of one show are that show, under the name most of
-// them carry; the rows of several shows are one show per name.
+// The subjects of the shows a library tab asks to fix: the rows of one show
+// are that show, under the name most of them carry, even when it has a single
+// file (so a film listed as a show can be turned back); the rows of several
+// shows are one show per name.
 QList<FixMatchSubject> fixMatchSubjectsForShows(const QStringList& keys, const QList<db::LibraryEpisode>& rows);
 
 // Opens the dialog over the context's window and waits for it: the outcome,
