@@ -590,16 +590,23 @@ bool sameAuditItem(const ServerMatchIssue& a, const ServerMatchIssue& b)
     return a.filePath == b.filePath && a.serverGuid.value_or(QString()) == b.serverGuid.value_or(QString());
 }
 
-// The snapshot text without the issues of those items; none when nothing went.
-std::optional<QString> snapshotWithout(const QString& text, const QList<ServerMatchIssue>& gone)
+// The snapshot text without the issues of those items (and, with
+// `forgetAudited`, without their fingerprints); none when nothing went.
+std::optional<QString> snapshotWithout(const QString& text, const QList<ServerMatchIssue>& gone, bool forgetAudited)
 {
     std::optional<Json> doc = parseJson(text);
     if (!doc || !doc->is_object())
         throw PelError(QStringLiteral("the stored audit is not a JSON object"));
-    if (!doc->contains("issues") || !(*doc)["issues"].is_array())
-        return std::nullopt;
-    Json kept = Json::array();
     bool dropped = false;
+    if (forgetAudited && doc->contains("audited") && (*doc)["audited"].is_object()) {
+        Json& audited = (*doc)["audited"];
+        for (const ServerMatchIssue& g : gone)
+            if (g.serverGuid && !g.serverGuid->isEmpty())
+                dropped = audited.erase(toJsonString(*g.serverGuid)) > 0 || dropped;
+    }
+    if (!doc->contains("issues") || !(*doc)["issues"].is_array())
+        return dropped ? std::optional<QString>(QString::fromUtf8(dumpJson(*doc, -1))) : std::nullopt;
+    Json kept = Json::array();
     for (const Json& entry : (*doc)["issues"]) {
         bool match = false;
         if (entry.is_object()) {
@@ -622,7 +629,7 @@ std::optional<QString> snapshotWithout(const QString& text, const QList<ServerMa
 }
 
 // `alive` is the checker's: its database may be gone once the pool is done.
-QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatchIssue> gone,
+QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatchIssue> gone, bool forgetAudited,
                                      std::shared_ptr<bool> alive)
 {
     try {
@@ -631,7 +638,9 @@ QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatc
             co_return;
         const QString text = rows.front().resultsJson;
         const QString key = rows.front().serverKey;
-        const std::function<std::optional<QString>()> job = [text, gone] { return snapshotWithout(text, gone); };
+        const std::function<std::optional<QString>()> job = [text, gone, forgetAudited] {
+            return snapshotWithout(text, gone, forgetAudited);
+        };
         const std::optional<QString> changed = co_await runInPool(job);
         if (!*alive || !changed)
             co_return;
@@ -649,12 +658,12 @@ QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatc
 
 }  // namespace
 
-void MatchChecker::removeAuditIssue(const ServerMatchIssue& issue)
+void MatchChecker::removeAuditIssue(const ServerMatchIssue& issue, AuditRemoval why)
 {
-    removeAuditIssues({issue});
+    removeAuditIssues({issue}, why);
 }
 
-void MatchChecker::removeAuditIssues(const QList<ServerMatchIssue>& issues)
+void MatchChecker::removeAuditIssues(const QList<ServerMatchIssue>& issues, AuditRemoval why)
 {
     if (issues.isEmpty())
         return;
@@ -667,7 +676,7 @@ void MatchChecker::removeAuditIssues(const QList<ServerMatchIssue>& issues)
             kept.append(i);
     }
     publish([&kept](BackgroundTaskState& s) { s.auditIssues = kept; });
-    dropFromStoredSnapshot(*m_links.database, issues, m_alive);
+    dropFromStoredSnapshot(*m_links.database, issues, why == AuditRemoval::changedOnServer, m_alive);
 }
 
 QCoro::Task<bool> MatchChecker::recheckIssueOnServer(ServerMatchIssue issue)

@@ -27,6 +27,10 @@ namespace pel::matchcheck {
 
 enum class MatchCheckerTab { serverAudit, vsLocal };
 
+// Why an audit finding leaves the list: the user let it be, or its match was
+// changed on the server.
+enum class AuditRemoval { dismissed, changedOnServer };
+
 struct BackgroundTaskState {
     MatchCheckerTab tab = MatchCheckerTab::serverAudit;
     bool scanning = false;
@@ -120,9 +124,11 @@ public:
     // when it was not started.
     bool recheckFlaggedIfDue();
     // The issues of the same file and server item leave the list; the stored
-    // snapshot loses them in the background (failures logged).
-    void removeAuditIssue(const ServerMatchIssue& issue);
-    void removeAuditIssues(const QList<ServerMatchIssue>& issues);
+    // snapshot loses them in the background (failures logged). A match changed
+    // on the server also forgets the items' fingerprints, so the next audit
+    // looks at them again even when an undo has put their old match back.
+    void removeAuditIssue(const ServerMatchIssue& issue, AuditRemoval why = AuditRemoval::dismissed);
+    void removeAuditIssues(const QList<ServerMatchIssue>& issues, AuditRemoval why = AuditRemoval::dismissed);
     // Audits the one item again in depth against its server; true when it
     // now matches. The list changes only when the check ran to its end;
     // failures (no such server, item gone) propagate.

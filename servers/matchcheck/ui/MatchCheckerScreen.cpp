@@ -920,7 +920,7 @@ QCoro::Task<> MatchCheckerScreen::fixIssue(ServerMatchIssue issue)
                         QStringLiteral("post-fix refresh failed: ") + errorText(e));
                 refreshed = false;
             }
-            checker->removeAuditIssue(issue);
+            checker->removeAuditIssue(issue, AuditRemoval::changedOnServer);
             if (screen)
                 notice(NoticeSeverity::Success, QStringLiteral("Match set on %1 server").arg(server),
                        refreshed
@@ -1350,7 +1350,7 @@ QCoro::Task<> MatchCheckerScreen::autoFixIssues(std::optional<QList<ServerMatchI
         if (audit) {
             const ServerFixOutcome outcome =
                 co_await runAuditFixes(processing, connections, store->database(), fixable, limits);
-            checker->removeAuditIssues(outcome.fixedIssues);
+            checker->removeAuditIssues(outcome.fixedIssues, AuditRemoval::changedOnServer);
             shown = auditFixNotice(outcome, count);
         } else {
             FixTiming timing;

@@ -5,10 +5,13 @@
 // leaves the others alone.
 
 #include "database/access/AppDatabase.h"
+#include "servers/matchcheck/AuditSnapshot.h"
 #include "servers/matchcheck/MatchChecker.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,37 @@ TEST_F(AuditRun, AnIncrementalRunChecksOnlyWhatChangedOrWasFlagged)
     std::vector<Issue> expected = seeded;
     expected.erase(expected.begin());
     EXPECT_EQ(issuesOf(checker->state().auditIssues), expected);
+}
+
+TEST_F(AuditRun, AFindingFixedOnTheServerIsLookedAtAgainButADismissedOneIsNot)
+{
+    // The fix and then the undo of it leave the server as the last audit saw it.
+    const QString alien = QStringLiteral("/films/Alien (1979).mkv");
+    struct Case {
+        AuditRemoval why;
+        bool foundAgain;
+    };
+    for (const Case& c : {Case{AuditRemoval::changedOnServer, true}, Case{AuditRemoval::dismissed, false}}) {
+        SCOPED_TRACE(c.foundAgain ? "changed on the server" : "dismissed");
+        audit(std::nullopt, false);
+        const QList<ServerMatchIssue> found = checker->state().auditIssues;
+        const auto finding =
+            std::find_if(found.begin(), found.end(), [&](const ServerMatchIssue& i) { return i.filePath == alien; });
+        ASSERT_NE(finding, found.end());
+        checker->removeAuditIssue(*finding, c.why);
+        const auto stored = [&] {
+            const std::optional<AuditSnapshot> snapshot = test::await(loadAuditSnapshot(*db));
+            return snapshot && std::none_of(snapshot->issues.begin(), snapshot->issues.end(),
+                                            [&](const ServerMatchIssue& i) { return i.filePath == alien; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stored(), 5000);
+        EXPECT_EQ(test::await(loadAuditSnapshot(*db))->audited.contains(QStringLiteral("j2")), !c.foundAgain);
+
+        audit();
+        const std::vector<Issue> now = issuesOf(checker->state().auditIssues);
+        const bool again = std::any_of(now.begin(), now.end(), [&](const Issue& i) { return i.path == alien; });
+        EXPECT_EQ(again, c.foundAgain);
+    }
 }
 
 TEST_F(AuditRun, ReauditingOneServerKeepsTheOthersIssues)

@@ -7,6 +7,7 @@
 #include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/TrackRecordEntry.h"
+#include "servers/matchcheck/AuditSnapshot.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/ui/IgnoredIssueList.h"
 #include "servers/matchcheck/ui/LetterJumpBar.h"
@@ -148,6 +149,51 @@ TEST_F(ScreenActions, FixingOneIssueRecordsItAndARefusalSaysSo)
     test::await(screen.ignoreSelected());
     EXPECT_EQ(statuses()[1], QStringLiteral("ignored"));
     QTRY_COMPARE_WITH_TIMEOUT(screen.comparisonModel().issueCount(), 1, 5000);
+}
+
+TEST_F(ScreenActions, AnAuditFixThatIsRefusedWritesNothingAndAnAcceptedOneIsAuditedAfresh)
+{
+    AuditSnapshot snapshot;
+    ServerMatchIssue issue;
+    issue.filePath = QStringLiteral("/films/Heat.mkv");
+    issue.serverType = QStringLiteral("jellyfin");
+    issue.serverName = QStringLiteral("Den");
+    issue.serverGuid = QStringLiteral("j3");
+    issue.serverTitle = QStringLiteral("Ronin");
+    issue.serverTmdbId = 1;
+    issue.localTitle = QStringLiteral("Heat");
+    issue.localTmdbId = 949;
+    issue.issueType = QStringLiteral("wrong_match");
+    snapshot.issues << issue;
+    snapshot.audited.insert(QStringLiteral("j3"), QStringLiteral("|1|||Ronin"));
+    snapshot.scanned = 1;
+    test::await(storeAuditSnapshot(*db.database, snapshot, QDateTime::currentDateTimeUtc()));
+    checker->setTab(MatchCheckerTab::serverAudit);
+    MatchCheckerScreen screen(links());
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 1, 5000);
+
+    FakeHttpServer::Answer refused;
+    refused.status = 500;
+    jellyfin.http().enqueue("POST", QStringLiteral("/Items/j3"), refused);
+    screen.selectIssue(0);
+    test::await(screen.fixSelected());
+    EXPECT_TRUE(noticeTitles(&screen).contains(QStringLiteral("Server returned an error — match was not updated")));
+    EXPECT_TRUE(test::await(db.database->selectRecords<TrackRecordEntry>()).isEmpty());
+    EXPECT_EQ(screen.auditModel().issueCount(), 1);
+
+    // The undo of this fix may put the old match back; the next audit must not take it as seen.
+    test::await(screen.fixSelected());
+    EXPECT_EQ(jellyfin.items.value(QStringLiteral("j3"))["ProviderIds"]["Tmdb"], "949");
+    const QList<TrackRecordEntry> entries = test::await(db.database->selectRecords<TrackRecordEntry>());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().originalFileName, QStringLiteral("Ronin"));
+    EXPECT_EQ(screen.auditModel().issueCount(), 0);
+    const auto forgotten = [&] {
+        const std::optional<AuditSnapshot> stored = test::await(loadAuditSnapshot(*db.database));
+        return stored && stored->issues.isEmpty() && !stored->audited.contains(QStringLiteral("j3"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(forgotten(), 5000);
 }
 
 TEST_F(ScreenActions, AnAutomaticRunFixesWhatItCanAndTheStalledOneWaitsNoLongerThanItsLimit)
