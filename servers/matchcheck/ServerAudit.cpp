@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "servers/reconcile/ReconciliationRules.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -50,7 +51,9 @@ QCoro::Task<AuditPassCounts> auditServer(QList<servers::MediaServerItem> items, 
                 co_await yieldOnce();
             const servers::MediaServerItem& item = items[i];
             counts.examined = i + 1;
-            if (!item.filePath || item.filePath->isEmpty()) {
+            // A show's folder is no file to judge by its name: read as one, a show
+            // would take the name of the folder above it.
+            if (!item.filePath || item.filePath->isEmpty() || servers::isServerShowContainer(item)) {
                 ++counts.skipped;
                 progress(i + 1);
                 continue;

@@ -235,29 +235,26 @@ QString reconciliationDismissalKey(const ReconciliationItem& row)
     return row.serverType.value_or(QString()).trimmed().toLower() + u'|' + path.trimmed().toLower();
 }
 
-namespace {
-// A show as Jellyfin and Emby list it (their readers give an episode its
-// title); Plex lists no path for a show.
-bool isShowContainer(const MediaServerItem& item)
+// Their readers give an episode its title; Plex lists no path for a show.
+bool isServerShowContainer(const MediaServerItem& item)
 {
     return item.type == QLatin1String("TV") && !item.episodeTitle && !item.season && !item.episode &&
            item.serverType != QLatin1String("plex");
 }
-}  // namespace
 
 ShowLibraryListing splitShowLibrary(QList<MediaServerItem> listed)
 {
     ShowLibraryListing out;
     bool episodesListed = false;
     for (const MediaServerItem& item : listed)
-        episodesListed = episodesListed || (serverItemHasFilePath(item) && !isShowContainer(item));
+        episodesListed = episodesListed || (serverItemHasFilePath(item) && !isServerShowContainer(item));
     for (const MediaServerItem& show : listed) {
-        const bool container = isShowContainer(show);
+        const bool container = isServerShowContainer(show);
         if (show.serverGuid && (!serverItemHasFilePath(show) || container) && !(container && episodesListed))
             out.shows.append(*show.serverGuid);
     }
     for (MediaServerItem& item : listed)
-        if (serverItemHasFilePath(item) && !isShowContainer(item))
+        if (serverItemHasFilePath(item) && !isServerShowContainer(item))
             out.files.append(std::move(item));
     return out;
 }

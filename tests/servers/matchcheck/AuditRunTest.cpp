@@ -394,5 +394,31 @@ TEST(AuditPass, OneLookupPerShowAndAFailedLookupCountsAsNone)
     EXPECT_EQ(progress.back(), std::make_pair(3, 3));
 }
 
+// Jellyfin and Emby list a show with its folder as its path; read as a file,
+// the show would be judged by the name of the folder above it.
+TEST(AuditPass, AShowListedWithItsFolderIsSkippedNotJudgedByTheFolderAbove)
+{
+    servers::MediaServerItem show;
+    show.serverType = QStringLiteral("jellyfin");
+    show.type = QStringLiteral("TV");
+    show.title = QStringLiteral("Lost");
+    show.tvdbId = 73739;
+    show.filePath = QStringLiteral("/srv/Shows/Lost");
+    servers::MediaServerItem episode = show;
+    episode.season = 1;
+    episode.episode = 1;
+    episode.episodeTitle = QStringLiteral("Pilot");
+    episode.filePath = QStringLiteral("/srv/Shows/Lost/Season 1/Lost - S01E01.mkv");
+    QStringList judged;
+    const ItemVerdict onItem = [&judged](const servers::MediaServerItem& item,
+                                         const std::optional<ServerMatchFinding>&) { judged << *item.filePath; };
+    const IdentityLookup none = [](servers::MediaServerItem) -> QCoro::Task<std::optional<FileNameIdentity>> {
+        co_return std::nullopt;
+    };
+    const AuditPassCounts counts = test::await(auditServer({show, episode}, none, onItem, {}, true, false));
+    EXPECT_EQ(judged, QStringList{*episode.filePath});
+    EXPECT_EQ(counts.skipped, 1);
+}
+
 }  // namespace
 }  // namespace pel::matchcheck
