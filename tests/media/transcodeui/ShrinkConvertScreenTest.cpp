@@ -844,6 +844,27 @@ TEST(RenderShots, ShrinkConvertScreen)
         auto* editor = new ProfileEditorDialog(fields, true, window.get());
         editor->show();
         EXPECT_TRUE(test::saveShot(editor, QStringLiteral("shrink_convert_profile_editor"), frame));
+        // The two HDR dialogs: a file's analysis, and a finished preview.
+        HdrAnalysis analysis;
+        analysis.formatName = QStringLiteral("hdr10");
+        analysis.explanation = hdrFormatExplanation(HdrFormat::hdr10, std::nullopt, 24000);
+        analysis.compatibility = hdrCompatibilityRows(HdrFormat::hdr10, std::nullopt);
+        analysis.colorPrimaries = QStringLiteral("bt2020");
+        analysis.colorTransfer = QStringLiteral("smpte2084");
+        analysis.maxCll = 1000;
+        std::unique_ptr<ContentDialog> facts(hdrAnalysisDialog(analysis, window.get()));
+        facts->show();
+        EXPECT_TRUE(test::saveShot(facts.get(), QStringLiteral("shrink_convert_hdr_analysis"), frame));
+        facts.reset();
+        auto* page = new ShrinkConvertScreen(links);
+        std::unique_ptr<QWidget> pageWindow(test::showInShotWindow(page, frame.size));
+        QCoro::Task<> asking = page->showSdrPreviewReady(film(0), *jobs.jobFor(film(0))->preview);
+        ContentDialog* ready = nullptr;
+        QTRY_VERIFY((ready = page->findChild<ContentDialog*>(QStringLiteral("sdr-preview-ready"))) &&
+                    ready->isVisible());
+        EXPECT_TRUE(test::saveShot(ready, QStringLiteral("shrink_convert_sdr_preview_ready"), frame));
+        ready->closeButton()->click();
+        test::await(std::move(asking));
     });
     QFile release(hold);
     ASSERT_TRUE(release.open(QIODevice::WriteOnly));
