@@ -180,6 +180,16 @@ QStringList sdrPreviewArguments(const QString& formatName, const QString& filePa
             QStringLiteral("-b:a"),         QStringLiteral("128k"),       outputPath};
 }
 
+std::optional<double> parseProgressSeconds(const QString& line)
+{
+    // Whole line only: "out_time=00:00:04.50" and a value with text after it are not progress.
+    static const QRegularExpression time(QStringLiteral("^out_time_(?:us|ms)=(\\d+)\\s*$"));
+    const QRegularExpressionMatch m = time.match(line.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble() / 1e6;
+}
+
 QString sdrPreviewFailureText(std::optional<int> exitCode, const QStringList& errorLines)
 {
     if (!exitCode)
@@ -324,28 +334,27 @@ QCoro::Task<SdrPreviewResult> HdrSimulationService::generateToneMapPreview(
         run.arguments = sdrPreviewArguments(enumName(facts.hdrFormat), filePath, output, length, start);
         run.limit = std::chrono::seconds(300);
         QString pending;
-        static const QRegularExpression time(QStringLiteral("out_time_(?:us|ms)=(\\d+)"));
         const auto outputSeen = std::make_shared<QByteArray>();
         run.started = [outputSeen, progress, length](QProcess& process) {
-            QObject::connect(
-                &process, &QProcess::readyReadStandardOutput, &process, [&process, outputSeen, progress, length] {
-                    *outputSeen += process.readAllStandardOutput();
-                    qsizetype nl = 0;
-                    while ((nl = outputSeen->indexOf('\n')) >= 0) {
-                        const QString line = QString::fromUtf8(outputSeen->left(nl)).trimmed();
-                        outputSeen->remove(0, nl + 1);
-                        const auto m = time.match(line);
-                        if (m.hasMatch() && progress)
-                            progress(std::clamp(m.captured(1).toDouble() / 1e6, 0.0, double(length)), length);
-                    }
-                });
+            QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                             [&process, outputSeen, progress, length] {
+                                 *outputSeen += process.readAllStandardOutput();
+                                 qsizetype nl = 0;
+                                 while ((nl = outputSeen->indexOf('\n')) >= 0) {
+                                     const QString line = QString::fromUtf8(outputSeen->left(nl)).trimmed();
+                                     outputSeen->remove(0, nl + 1);
+                                     const std::optional<double> seconds = parseProgressSeconds(line);
+                                     if (seconds && progress)
+                                         progress(std::clamp(*seconds, 0.0, double(length)), length);
+                                 }
+                             });
         };
         const ToolRunResult result = co_await runTool(run);
         // What arrived after the last read: the final progress block.
         for (const QByteArray& raw : (*outputSeen + result.output).split('\n')) {
-            const auto m = time.match(QString::fromUtf8(raw).trimmed());
-            if (m.hasMatch() && progress)
-                progress(std::clamp(m.captured(1).toDouble() / 1e6, 0.0, double(length)), length);
+            const std::optional<double> seconds = parseProgressSeconds(QString::fromUtf8(raw));
+            if (seconds && progress)
+                progress(std::clamp(*seconds, 0.0, double(length)), length);
         }
         errorLines = QString::fromUtf8(result.errorOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (errorLines.size() > 30)

@@ -56,6 +56,9 @@ int sdrPreviewLength(double durationSeconds);
 QStringList sdrPreviewArguments(const QString& formatName, const QString& filePath, const QString& outputPath,
                                 int length, int start);
 QString sdrPreviewFailureText(std::optional<int> exitCode, const QStringList& errorLines);
+// Seconds of one FFmpeg progress line (out_time_us or out_time_ms, both in
+// microseconds); none for any other line.
+std::optional<double> parseProgressSeconds(const QString& line);
 
 struct SdrPreviewFile {
     QString path;

@@ -36,7 +36,6 @@
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -575,6 +574,8 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
             return std::nullopt;
         });
         connect(m_links.previews, &SdrPreviewJobs::changed, m_hdrFiles, &SavingsListModel::statusesChanged);
+        m_previousPreviews = m_links.previews->jobs();
+        connect(m_links.previews, &SdrPreviewJobs::changed, this, &ShrinkConvertScreen::previewJobsChanged);
     }
     auto* scroll = new QScrollArea(m_hdrList);
     scroll->setObjectName(QStringLiteral("hdr-list"));
@@ -694,24 +695,11 @@ QWidget* ShrinkConvertScreen::buildTracksTab()
     return new TrackSurgeonTab(std::move(links), this);
 }
 
-QCoro::Task<> ShrinkConvertScreen::showHdrAnalysis(QString path)
+ContentDialog* hdrAnalysisDialog(const HdrAnalysis& a, QWidget* parent)
 {
-    if (!m_links.hdr)
-        co_return;
-    QPointer<ShrinkConvertScreen> self(this);
-    auto* wait = new ContentDialog(QStringLiteral("Analyzing HDR…"), this);
-    wait->setContentText(QStringLiteral("Reading HDR metadata…"));
-    wait->setCloseButtonText(QString());
-    wait->setAttribute(Qt::WA_DeleteOnClose);
-    wait->show();
-    QPointer<ContentDialog> waiting(wait);
-    const HdrAnalysis a = co_await m_links.hdr->analyze(path);
-    if (waiting)
-        waiting->close();
-    if (!self)
-        co_return;
-    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("HDR analysis — ") + a.formatName, self));
-    auto* content = new QWidget(dialog.get());
+    auto* dialog = new ContentDialog(QStringLiteral("HDR analysis — ") + a.formatName, parent);
+    dialog->setObjectName(QStringLiteral("hdr-analysis"));
+    auto* content = new QWidget(dialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(wrapLabel(a.explanation, content));
@@ -720,7 +708,8 @@ QCoro::Task<> ShrinkConvertScreen::showHdrAnalysis(QString path)
             ? QStringLiteral("Nothing to do: HLG already looks right on SDR screens.")
             : QStringLiteral("Tone mapping converts the HDR picture to standard range for screens and players that "
                              "cannot do it themselves. Plex and Jellyfin tone-map on the fly for such clients, so "
-                             "most libraries need no copy. Use \"Generate SDR preview\" to judge 10 seconds."),
+                             "most libraries need no copy. Use \"Generate SDR preview\" to judge 10 seconds, "
+                             "or \"Make an SDR copy\" to write a full [SDR] version beside the original."),
         content, true));
     auto* facts = new QGridLayout;
     int row = 0;
@@ -751,72 +740,130 @@ QCoro::Task<> ShrinkConvertScreen::showHdrAnalysis(QString path)
     dialog->setCloseButtonText(QStringLiteral("Close"));
     const bool previewable = a.formatName != QLatin1String("none") && a.formatName != QLatin1String("hlg");
     if (previewable) {
-        dialog->setPrimaryButtonText(QStringLiteral("Generate SDR preview"));
-        dialog->setSecondaryButtonText(QStringLiteral("Make an SDR copy"));
+        dialog->setPrimaryButtonText(QStringLiteral("Make an SDR copy"));
+        dialog->setSecondaryButtonText(QStringLiteral("Generate SDR preview"));
     }
-    const ContentDialog::Result r = co_await askAwaited(dialog.get());
-    if (self && r == ContentDialog::Result::Primary)
-        self->makeSdrPreview(path);
-    else if (self && r == ContentDialog::Result::Secondary)
-        self->makeSdrCopy(path);
+    return dialog;
 }
 
-QCoro::Task<> ShrinkConvertScreen::makeSdrPreview(QString path)
+QCoro::Task<> ShrinkConvertScreen::showHdrAnalysis(QString path)
 {
     if (!m_links.hdr)
         co_return;
     QPointer<ShrinkConvertScreen> self(this);
-    const QString name = QFileInfo(path).fileName();
-    notice(NoticeSeverity::Info, QStringLiteral("SDR preview: ") + name, QStringLiteral("Starting FFmpeg…"));
-    const HdrSimulationService* hdr = m_links.hdr;
-    SdrPreviewResult result;
+    auto* wait = new ContentDialog(QStringLiteral("Analyzing HDR…"), this);
+    wait->setContentText(QStringLiteral("Reading HDR metadata…"));
+    wait->setCloseButtonText(QString());
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    wait->show();
+    QPointer<ContentDialog> waiting(wait);
+    const HdrAnalysis a = co_await m_links.hdr->analyze(path);
+    if (waiting)
+        waiting->close();
+    if (!self)
+        co_return;
+    ScopedDialog<ContentDialog> dialog(hdrAnalysisDialog(a, self));
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    if (self && r == ContentDialog::Result::Primary)
+        self->makeSdrCopy(path);
+    else if (self && r == ContentDialog::Result::Secondary)
+        self->makeSdrPreview(path);
+}
+
+QCoro::Task<> ShrinkConvertScreen::makeSdrPreview(QString path)
+{
     if (m_links.previews) {
-        // The job outlives the page: it stays listed under Processing and
-        // its outcome is shown here only while the page is open.
-        QPointer<SdrPreviewJobs> jobs(m_links.previews);
-        co_await jobs->start(path);
-        if (!jobs || !self)
-            co_return;
-        const std::optional<SdrPreviewJob> job = jobs->jobFor(path);
-        if (!job || job->status == SdrPreviewStatus::running)
-            co_return;
-        result.preview = job->preview;
-        result.message = job->error.value_or(QString());
-        result.detail = job->detail;
-        jobs->markSeen(path);
-    } else {
-        result = co_await hdr->generateToneMapPreview(path);
-    }
-    if (!self)
-        co_return;
-    if (!result.preview) {
-        self->notice(NoticeSeverity::Error, QStringLiteral("The SDR preview of ") + name + QStringLiteral(" failed"),
-                     result.message);
+        // The job outlives the page; the page announces its outcome when it ends.
+        co_await m_links.previews->start(std::move(path));
         co_return;
     }
-    const std::optional<QString> frame = co_await hdr->previewFrame(*result.preview);
+    if (!m_links.hdr)
+        co_return;
+    QPointer<ShrinkConvertScreen> self(this);
+    const SdrPreviewResult result = co_await m_links.hdr->generateToneMapPreview(path);
     if (!self)
         co_return;
-    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("SDR preview ready"), self));
+    SdrPreviewJob job;
+    job.filePath = path;
+    job.status = result.preview ? SdrPreviewStatus::ready : SdrPreviewStatus::failed;
+    job.preview = result.preview;
+    if (!result.preview)
+        job.error = result.message.isEmpty() ? QStringLiteral("The preview could not be made.") : result.message;
+    job.detail = result.detail;
+    co_await self->announceSdrPreview(std::move(job));
+}
+
+void ShrinkConvertScreen::previewJobsChanged()
+{
+    if (!m_links.previews)
+        return;
+    const std::optional<QMap<QString, SdrPreviewJob>> previous = std::move(m_previousPreviews);
+    const QMap<QString, SdrPreviewJob> current = m_links.previews->jobs();
+    m_previousPreviews = current;
+    if (!previous)
+        return;
+    QList<SdrPreviewJob> ended;
+    for (const SdrPreviewJob& job : current) {
+        if (job.seen || job.status == SdrPreviewStatus::running)
+            continue;
+        const auto before = previous->constFind(job.filePath);
+        if (before != previous->constEnd() && before->status == SdrPreviewStatus::running)
+            ended << job;
+    }
+    // Marking publishes a new list, which comes back here with these jobs already marked.
+    for (const SdrPreviewJob& job : ended) {
+        m_links.previews->markSeen(job.filePath);
+        announceSdrPreview(job);
+    }
+}
+
+QCoro::Task<> ShrinkConvertScreen::announceSdrPreview(SdrPreviewJob job)
+{
+    if (!job.preview) {
+        explainSdrPreviewFailure(job);
+        co_return;
+    }
+    co_await showSdrPreviewReady(job.filePath, *job.preview);
+}
+
+QCoro::Task<> ShrinkConvertScreen::showSdrPreviewReady(QString path, SdrPreviewFile clip)
+{
+    QPointer<ShrinkConvertScreen> self(this);
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("SDR preview ready"), this));
+    dialog->setObjectName(QStringLiteral("sdr-preview-ready"));
     auto* content = new QWidget(dialog.get());
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(wrapLabel(QStringLiteral("PEL tone-mapped %1 seconds from the middle of this file to standard "
-                                               "dynamic range. Judge skin tones and dark scenes: if they look right "
-                                               "here, an SDR copy will look the same.")
-                                    .arg(result.preview->lengthSeconds),
+                                               "dynamic range. On a normal (non-HDR) screen the original looks grey "
+                                               "and washed out; the preview should look like a regular picture. "
+                                               "Compare them side by side to judge it.")
+                                    .arg(clip.lengthSeconds),
                                 content));
-    if (frame) {
-        auto* picture = new QLabel(content);
-        picture->setObjectName(QStringLiteral("sdr-preview-frame"));
-        picture->setPixmap(QPixmap(*frame).scaled(480, 270, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture->setAlignment(Qt::AlignCenter);
-        column->addWidget(picture);
-    }
-    column->addWidget(wrapLabel(result.preview->path, content, true));
+    column->addWidget(wrapLabel(QStringLiteral("If it looks right, \"Make an SDR copy\" runs the SDR Tone-map profile "
+                                               "on the whole file and writes a new [SDR] version beside the original; "
+                                               "the original is not touched. If your player or media server "
+                                               "tone-maps on its own, you do not need a copy at all."),
+                                content, true));
     dialog->setContent(content);
     dialog->setCloseButtonText(QStringLiteral("Close"));
-    co_await askAwaited(dialog.get());
+    dialog->setSecondaryButtonText(QStringLiteral("Compare with original"));
+    dialog->setPrimaryButtonText(QStringLiteral("Make an SDR copy"));
+    // "Show file" leaves the dialog open, so it sits in the button row without ending it.
+    auto* showFile = new KitButton(QStringLiteral("Show file"), KitButton::Kind::Standard, dialog.get());
+    showFile->setObjectName(QStringLiteral("sdr-preview-show-file"));
+    for (QHBoxLayout* buttons : dialog->findChildren<QHBoxLayout*>())
+        if (buttons->indexOf(dialog->primaryButton()) >= 0)
+            buttons->insertWidget(buttons->indexOf(dialog->primaryButton()), showFile);
+    const QString previewPath = clip.path;
+    connect(showFile, &QPushButton::clicked, this, [this, previewPath] { openHdrPreviewFile(previewPath); });
+    const ContentDialog::Result r = co_await askAwaited(dialog.get());
+    if (!self)
+        co_return;
+    if (r == ContentDialog::Result::Primary)
+        co_await self->makeSdrCopy(path);
+    else if (r == ContentDialog::Result::Secondary)
+        co_await self->compareSdrPreview(path, clip);
 }
 
 // --- queue ------------------------------------------------------------------

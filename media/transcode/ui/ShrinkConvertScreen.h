@@ -33,6 +33,7 @@ namespace pel {
 class AnalysisTab;
 class ChildProcesses;
 class ComboBox;
+class ContentDialog;
 class KitButton;
 class PathAccessGuard;
 class PreferencesAccess;
@@ -40,6 +41,10 @@ class SdrPreviewRowStatus;
 
 // The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info, 4 Tracks.
 int& shrinkConvertTab();
+
+// The HDR facts of one file; for a format that can be tone-mapped the
+// primary button makes an SDR copy and the secondary one a preview.
+ContentDialog* hdrAnalysisDialog(const HdrAnalysis& analysis, QWidget* parent);
 
 // A row of selectable chips, one of which is chosen.
 class ChoiceChipRow : public QWidget {
@@ -119,6 +124,7 @@ public:
     QCoro::Task<> convert(QString path);
     QCoro::Task<> scanForAdBreaks(QString path);
     QCoro::Task<> showHdrAnalysis(QString path);
+    // Starts the file's preview; its outcome is announced when it ends.
     QCoro::Task<> makeSdrPreview(QString path);
     QCoro::Task<> makeSdrCopy(QString path);
     // The original beside its SDR preview in the compare dialog, at the same moment.
@@ -126,6 +132,9 @@ public:
     QCoro::Task<> openHdrPreviewFile(QString previewPath);
     // The failure notice of a preview that could not be made.
     void explainSdrPreviewFailure(const SdrPreviewJob& job);
+    // The outcome of an ended preview: its failure notice, or the ready dialog.
+    QCoro::Task<> announceSdrPreview(SdrPreviewJob job);
+    QCoro::Task<> showSdrPreviewReady(QString path, SdrPreviewFile clip);
     // The preview controls of the HDR rows shown now.
     QList<SdrPreviewRowStatus*> sdrPreviewRows() const;
     // The audio tune dialog for one video, then its Speech Boost copy queued.
@@ -152,6 +161,8 @@ private:
     QWidget* buildHdrTab();
     QWidget* buildTracksTab();
     void rebuildHdrCards();
+    // Announces, once, each preview that has just ended.
+    void previewJobsChanged();
     QWidget* hdrCard(const db::FileSavingsEstimate& e, QWidget* parent);
     void refreshAnalysis();
     void refreshQueue();
@@ -195,6 +206,8 @@ private:
     QWidget* m_hdrList = nullptr;
     SavingsListModel* m_hdrFiles = nullptr;
     QVBoxLayout* m_hdrCards = nullptr;
+    // The job list as last seen, to tell which previews have just ended.
+    std::optional<QMap<QString, SdrPreviewJob>> m_previousPreviews;
 };
 
 }  // namespace pel

@@ -169,6 +169,22 @@ TEST(HdrTexts, ExplanationsDeviceRowsAndTags)
               QStringLiteral("FFmpeg stopped before the preview was finished (exit code 3)."));
 }
 
+TEST(HdrTexts, OnlyAWholeProgressLineCountsAsSeconds)
+{
+    const struct {
+        const char* line;
+        std::optional<double> seconds;
+    } cases[] = {
+        {"out_time_ms=4500000", 4.5},  // FFmpeg writes microseconds under this key too
+        {"out_time_us=1500000", 1.5},           {"  out_time_us=0  ", 0.0},
+        {"out_time=00:00:04.50", std::nullopt}, {"out_time_us=4500000 frames", std::nullopt},
+        {"out_time_us=45x", std::nullopt},      {"x out_time_us=4500000", std::nullopt},
+        {"out_time_us=N/A", std::nullopt},      {"OUT_TIME_US=4500000", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseProgressSeconds(QString::fromLatin1(c.line)), c.seconds) << c.line;
+}
+
 TEST(HdrAnalysisRun, AnHdr10FileIsExplainedAndPreviewedInStandardRange)
 {
     if (!test::encoderAvailable(QStringLiteral("libx265")))

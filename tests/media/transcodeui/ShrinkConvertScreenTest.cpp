@@ -6,12 +6,14 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
+#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "library/probe/QualityAnalysis.h"
+#include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/ui/AnalysisTab.h"
@@ -59,6 +61,7 @@ struct ShrinkRig {
         TranscodeQueueSetup setup;
         setup.state = state.get();
         setup.database = database.get();
+        setup.engine = &engine;
         queue = std::make_unique<TranscodeQueueService>(std::move(setup));
         TranscodeAnalysisLinks links;
         links.database = database.get();
@@ -108,6 +111,8 @@ struct ShrinkRig {
     PathAccessGuard guard;
     MemoryPreferences prefs;
     std::unique_ptr<TranscodeQueueState> state;
+    // A queued file that exists fails at once for want of FFmpeg.
+    FfmpegEngine engine{nullptr, [] { return std::optional<QString>(); }};
     std::unique_ptr<TranscodeQueueService> queue;
     std::unique_ptr<TranscodeAnalysisController> analysis;
 
@@ -353,8 +358,7 @@ QStringList noticeTitles(QWidget* screen)
 TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFailedOne)
 {
     ShrinkRig rig;
-    test::TempDir dir;
-    const QString film = test::makeColourClip(dir.filePath(QStringLiteral("Dune.mkv")), QStringLiteral("gray"),
+    const QString film = test::makeColourClip(rig.dir.filePath(QStringLiteral("Dune.mkv")), QStringLiteral("gray"),
                                               QStringLiteral("64x64"), QStringLiteral("libx264"), 3.0, false);
     ASSERT_FALSE(film.isEmpty());
     // FFmpeg is a script: the film's real length picks the clip, the script
@@ -416,7 +420,43 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     QTRY_COMPARE_WITH_TIMEOUT(revealed, QStringList{ready->preview->path}, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(noticeTitles(screen.get()).contains(QStringLiteral("The preview file could not be shown")),
                              2000);
-    EXPECT_FALSE(jobs.jobFor(film)->seen);
+
+    // The open page announced the ended preview once, with its dialog.
+    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    const QList<ContentDialog*> announced = screen->findChildren<ContentDialog*>(QStringLiteral("sdr-preview-ready"));
+    ASSERT_EQ(announced.size(), 1);
+    QPointer<ContentDialog> readyDialog = announced[0];
+    EXPECT_TRUE(readyDialog->isVisible());
+    EXPECT_EQ(readyDialog->title(), QStringLiteral("SDR preview ready"));
+    QStringList texts;
+    for (QLabel* label : readyDialog->content()->findChildren<QLabel*>())
+        texts << label->text();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("PEL tone-mapped 3 seconds from the middle of this file")));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("If it looks right, \"Make an SDR copy\" runs the SDR Tone-map")));
+    auto* showFile = readyDialog->findChild<KitButton*>(QStringLiteral("sdr-preview-show-file"));
+    ASSERT_TRUE(showFile);
+    EXPECT_EQ(showFile->text(), QStringLiteral("Show file"));
+    EXPECT_EQ(readyDialog->closeButton()->text(), QStringLiteral("Close"));
+    EXPECT_EQ(readyDialog->secondaryButton()->text(), QStringLiteral("Compare with original"));
+    EXPECT_EQ(readyDialog->primaryButton()->text(), QStringLiteral("Make an SDR copy"));
+    // "Show file" keeps the dialog; "Make an SDR copy" closes it and queues the whole file as an [SDR] version.
+    showFile->click();
+    QTRY_COMPARE_WITH_TIMEOUT(revealed.size(), 2, 2000);
+    EXPECT_EQ(revealed[1], ready->preview->path);
+    EXPECT_TRUE(readyDialog->isVisible());
+    readyDialog->primaryButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const TranscodeJob& j : rig.queue->snapshot())
+                if (j.inputPath == film && j.profileName == QLatin1String("SDR Tone-map") &&
+                    j.versionTag == QStringLiteral("SDR"))
+                    return true;
+            return false;
+        }(),
+        5000);
+    EXPECT_TRUE(!readyDialog || !readyDialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.queue->isActive() && rig.queue->pendingSaves() == 0, 5000);
     control->compareButton()->click();
     EXPECT_TRUE(jobs.jobFor(film)->seen);
 
@@ -429,7 +469,10 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     EXPECT_FALSE(control->whyButton()->isHidden());
     EXPECT_FALSE(control->retryButton()->isHidden());
     EXPECT_EQ(control->retryButton()->toolTip(), QStringLiteral("Try the preview again"));
-    EXPECT_FALSE(jobs.jobFor(film)->seen);
+    // Announced by the page as it ended, once, and again on asking why.
+    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    EXPECT_EQ(noticeTitles(screen.get()).count(QStringLiteral("The SDR preview of Dune.mkv failed")), 1);
+    EXPECT_TRUE(screen->findChildren<ContentDialog*>(QStringLiteral("sdr-preview-ready")).isEmpty());
     control->whyButton()->click();
     EXPECT_TRUE(jobs.jobFor(film)->seen);
     EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("The SDR preview of Dune.mkv failed")));
@@ -443,6 +486,36 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film)->status == SdrPreviewStatus::failed, 20000);
     EXPECT_FALSE(jobs.jobFor(film)->seen);
     test::drainPendingWork();
+}
+
+TEST(ShrinkConvertScreen, TheHdrAnalysisDialogOffersACopyFirstAndAPreviewForToneMappableFormats)
+{
+    HdrAnalysis a;
+    a.formatName = QStringLiteral("hdr10");
+    a.explanation = hdrFormatExplanation(HdrFormat::hdr10, std::nullopt, std::nullopt);
+    a.compatibility = hdrCompatibilityRows(HdrFormat::hdr10, std::nullopt);
+    std::unique_ptr<ContentDialog> dialog(hdrAnalysisDialog(a, nullptr));
+    EXPECT_EQ(dialog->title(), QStringLiteral("HDR analysis — hdr10"));
+    EXPECT_EQ(dialog->primaryButton()->text(), QStringLiteral("Make an SDR copy"));
+    EXPECT_EQ(dialog->secondaryButton()->text(), QStringLiteral("Generate SDR preview"));
+    EXPECT_FALSE(dialog->primaryButton()->isHidden());
+    EXPECT_FALSE(dialog->secondaryButton()->isHidden());
+    QStringList texts;
+    for (QLabel* label : dialog->content()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Tone mapping converts the HDR picture to standard range for screens and players that cannot do it "
+        "themselves. Plex and Jellyfin tone-map on the fly for such clients, so most libraries need no copy. Use "
+        "\"Generate SDR preview\" to judge 10 seconds, or \"Make an SDR copy\" to write a full [SDR] version beside "
+        "the original.")));
+
+    for (const char* format : {"hlg", "none"}) {
+        a.formatName = QString::fromLatin1(format);
+        std::unique_ptr<ContentDialog> only(hdrAnalysisDialog(a, nullptr));
+        EXPECT_TRUE(only->primaryButton()->isHidden()) << format;
+        EXPECT_TRUE(only->secondaryButton()->isHidden()) << format;
+        EXPECT_FALSE(only->closeButton()->isHidden()) << format;
+    }
 }
 
 TEST(ShrinkConvertScreen, TheTracksTabPlansEveryFileAndReportsWhatCouldNotBeQueued)
@@ -771,6 +844,27 @@ TEST(RenderShots, ShrinkConvertScreen)
         auto* editor = new ProfileEditorDialog(fields, true, window.get());
         editor->show();
         EXPECT_TRUE(test::saveShot(editor, QStringLiteral("shrink_convert_profile_editor"), frame));
+        // The two HDR dialogs: a file's analysis, and a finished preview.
+        HdrAnalysis analysis;
+        analysis.formatName = QStringLiteral("hdr10");
+        analysis.explanation = hdrFormatExplanation(HdrFormat::hdr10, std::nullopt, 24000);
+        analysis.compatibility = hdrCompatibilityRows(HdrFormat::hdr10, std::nullopt);
+        analysis.colorPrimaries = QStringLiteral("bt2020");
+        analysis.colorTransfer = QStringLiteral("smpte2084");
+        analysis.maxCll = 1000;
+        std::unique_ptr<ContentDialog> facts(hdrAnalysisDialog(analysis, window.get()));
+        facts->show();
+        EXPECT_TRUE(test::saveShot(facts.get(), QStringLiteral("shrink_convert_hdr_analysis"), frame));
+        facts.reset();
+        auto* page = new ShrinkConvertScreen(links);
+        std::unique_ptr<QWidget> pageWindow(test::showInShotWindow(page, frame.size));
+        QCoro::Task<> asking = page->showSdrPreviewReady(film(0), *jobs.jobFor(film(0))->preview);
+        ContentDialog* ready = nullptr;
+        QTRY_VERIFY((ready = page->findChild<ContentDialog*>(QStringLiteral("sdr-preview-ready"))) &&
+                    ready->isVisible());
+        EXPECT_TRUE(test::saveShot(ready, QStringLiteral("shrink_convert_sdr_preview_ready"), frame));
+        ready->closeButton()->click();
+        test::await(std::move(asking));
     });
     QFile release(hold);
     ASSERT_TRUE(release.open(QIODevice::WriteOnly));
