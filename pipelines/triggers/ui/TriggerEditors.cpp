@@ -110,7 +110,10 @@ ScheduleTriggerEditor::ScheduleTriggerEditor(PipelineTrigger trigger, QString no
     connect(m_hours, &QComboBox::activated, this, [this](int index) {
         saveChanged(m_trigger.copyWith({.intervalHours = m_hours->itemData(index).toInt()}));
     });
-    connect(m_time, &QTimeEdit::timeChanged, this, [this](QTime t) {
+    // Saving redraws the panel, so a save per keystroke would drop the focus
+    // after the first digit; the typed time saves once it is finished.
+    connect(m_time, &QTimeEdit::editingFinished, this, [this] {
+        const QTime t = m_time->time();
         const int minutes = t.hour() * 60 + t.minute();
         if (minutes != m_trigger.dailyAtMinutes)
             saveChanged(m_trigger.copyWith({.dailyAtMinutes = minutes}));

@@ -97,8 +97,12 @@ TEST(ScheduleEditor, EveryChangeSavesAtOnce)
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved.last().intervalHours, 6);
 
+    // A time saves once typed in full, not at each digit.
     editor.cadenceBox()->activated(0);
+    editor.timeEdit()->setTime(QTime(1, 0));
     editor.timeEdit()->setTime(QTime(23, 59));
+    EXPECT_EQ(saved.size(), 3);
+    emit editor.timeEdit()->editingFinished();
     ASSERT_EQ(saved.size(), 4);
     EXPECT_EQ(saved.last().dailyAtMinutes, 1439);
     EXPECT_EQ(saved.last().intervalHours, 6);
