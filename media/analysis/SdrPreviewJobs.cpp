@@ -17,15 +17,15 @@
 namespace pel {
 
 SdrPreviewJob SdrPreviewJob::copyWith(std::optional<double> progress, std::optional<int> total,
-                                      std::optional<bool> wasSeen) const
+                                      std::optional<bool> wasAnnounced) const
 {
     SdrPreviewJob copy = *this;
     if (progress)
         copy.progressSeconds = *progress;
     if (total)
         copy.totalSeconds = *total;
-    if (wasSeen)
-        copy.seen = *wasSeen;
+    if (wasAnnounced)
+        copy.announced = *wasAnnounced;
     return copy;
 }
 
@@ -72,10 +72,10 @@ void SdrPreviewJobs::publish(const SdrPreviewJob& job)
     emit changed();
 }
 
-void SdrPreviewJobs::markSeen(const QString& filePath)
+void SdrPreviewJobs::markAnnounced(const QString& filePath)
 {
     const std::optional<SdrPreviewJob> job = jobFor(filePath);
-    if (job && !job->seen)
+    if (job && !job->announced)
         publish(job->copyWith(std::nullopt, std::nullopt, true));
 }
 

@@ -29,10 +29,10 @@ struct SdrPreviewJob {
     std::optional<SdrPreviewFile> preview;
     std::optional<QString> error;
     std::optional<QString> detail;
-    bool seen = false;
+    bool announced = false;
 
     SdrPreviewJob copyWith(std::optional<double> progress, std::optional<int> total = std::nullopt,
-                           std::optional<bool> wasSeen = std::nullopt) const;
+                           std::optional<bool> wasAnnounced = std::nullopt) const;
 };
 
 // "Tone-mapping: 4 of 10 seconds", or "Starting FFmpeg…" before the first second.
@@ -53,7 +53,7 @@ public:
     // Ends when the job has ended; nothing when one runs for the file already.
     QCoro::Task<> start(QString filePath);
     // The screen has shown the job's outcome.
-    void markSeen(const QString& filePath);
+    void markAnnounced(const QString& filePath);
 
 signals:
     void changed();

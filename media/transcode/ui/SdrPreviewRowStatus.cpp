@@ -35,13 +35,13 @@ SdrPreviewRowStatus::SdrPreviewRowStatus(SdrPreviewJobs* jobs, QString filePath,
         w->hide();
     }
 
-    // The outcome counts as seen once the user opens it from here.
+    // The outcome counts as announced once the user opens it from here.
     connect(m_compare, &QPushButton::clicked, this, [this] {
         if (!m_job || !m_job->preview)
             return;
         const SdrPreviewFile clip = *m_job->preview;
         if (m_jobs)
-            m_jobs->markSeen(m_path);
+            m_jobs->markAnnounced(m_path);
         if (m_actions.compare)
             m_actions.compare(clip);
     });
@@ -54,7 +54,7 @@ SdrPreviewRowStatus::SdrPreviewRowStatus(SdrPreviewJobs* jobs, QString filePath,
             return;
         const SdrPreviewJob job = *m_job;
         if (m_jobs)
-            m_jobs->markSeen(m_path);
+            m_jobs->markAnnounced(m_path);
         if (m_actions.explainFailure)
             m_actions.explainFailure(job);
     });

@@ -804,7 +804,7 @@ void ShrinkConvertScreen::previewJobsChanged()
         return;
     QList<SdrPreviewJob> ended;
     for (const SdrPreviewJob& job : current) {
-        if (job.seen || job.status == SdrPreviewStatus::running)
+        if (job.announced || job.status == SdrPreviewStatus::running)
             continue;
         const auto before = previous->constFind(job.filePath);
         if (before != previous->constEnd() && before->status == SdrPreviewStatus::running)
@@ -812,7 +812,7 @@ void ShrinkConvertScreen::previewJobsChanged()
     }
     // Marking publishes a new list, which comes back here with these jobs already marked.
     for (const SdrPreviewJob& job : ended) {
-        m_links.previews->markSeen(job.filePath);
+        m_links.previews->markAnnounced(job.filePath);
         announceSdrPreview(job);
     }
 }

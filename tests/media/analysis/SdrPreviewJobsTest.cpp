@@ -64,8 +64,8 @@ TEST(SdrPreviewJobs, ProgressTextsAndTheCopyKeepWhatIsNotReplaced)
     const SdrPreviewJob moved = job.copyWith(4.7, 7);
     EXPECT_EQ(sdrPreviewProgressText(moved), QStringLiteral("Tone-mapping: 4 of 7 seconds"));
     EXPECT_EQ(moved.filePath, job.filePath);
-    EXPECT_FALSE(moved.seen);
-    EXPECT_TRUE(moved.copyWith(std::nullopt, std::nullopt, true).seen);
+    EXPECT_FALSE(moved.announced);
+    EXPECT_TRUE(moved.copyWith(std::nullopt, std::nullopt, true).announced);
 }
 
 TEST(SdrPreviewJobs, AFailedPreviewEndsItsTaskAndIsAnnounced)
@@ -96,8 +96,8 @@ TEST(SdrPreviewJobs, AFailedPreviewEndsItsTaskAndIsAnnounced)
     EXPECT_EQ(sink.sent[0].value(QStringLiteral("summary")).toString(), QStringLiteral("Dune.mkv: ") + *job->error);
     EXPECT_EQ(sink.sent[0].value(QStringLiteral("error")).toString(), *job->error);
 
-    jobs.markSeen(QStringLiteral("/films/Dune.mkv"));
-    EXPECT_TRUE(jobs.jobFor(QStringLiteral("/films/Dune.mkv"))->seen);
+    jobs.markAnnounced(QStringLiteral("/films/Dune.mkv"));
+    EXPECT_TRUE(jobs.jobFor(QStringLiteral("/films/Dune.mkv"))->announced);
 }
 
 TEST(SdrPreviewJobs, AReadyPreviewIsReplacedByTheNextOne)

@@ -422,7 +422,7 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
                              2000);
 
     // The open page announced the ended preview once, with its dialog.
-    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    EXPECT_TRUE(jobs.jobFor(film)->announced);
     const QList<ContentDialog*> announced = screen->findChildren<ContentDialog*>(QStringLiteral("sdr-preview-ready"));
     ASSERT_EQ(announced.size(), 1);
     QPointer<ContentDialog> readyDialog = announced[0];
@@ -458,7 +458,7 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     EXPECT_TRUE(!readyDialog || !readyDialog->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.queue->isActive() && rig.queue->pendingSaves() == 0, 5000);
     control->compareButton()->click();
-    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    EXPECT_TRUE(jobs.jobFor(film)->announced);
 
     // A new preview replaces the ready one, and fails for want of an encoder.
     tools.fakeFfmpeg("echo \"Unknown encoder 'libvpx-vp9'\" >&2\nexit 1");
@@ -470,11 +470,11 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     EXPECT_FALSE(control->retryButton()->isHidden());
     EXPECT_EQ(control->retryButton()->toolTip(), QStringLiteral("Try the preview again"));
     // Announced by the page as it ended, once, and again on asking why.
-    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    EXPECT_TRUE(jobs.jobFor(film)->announced);
     EXPECT_EQ(noticeTitles(screen.get()).count(QStringLiteral("The SDR preview of Dune.mkv failed")), 1);
     EXPECT_TRUE(screen->findChildren<ContentDialog*>(QStringLiteral("sdr-preview-ready")).isEmpty());
     control->whyButton()->click();
-    EXPECT_TRUE(jobs.jobFor(film)->seen);
+    EXPECT_TRUE(jobs.jobFor(film)->announced);
     EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("The SDR preview of Dune.mkv failed")));
 
     control->retryButton()->click();
@@ -484,7 +484,7 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     // The page closes while the preview runs: the job still ends, reaching nothing of the page.
     screen.reset();
     QTRY_VERIFY_WITH_TIMEOUT(jobs.jobFor(film)->status == SdrPreviewStatus::failed, 20000);
-    EXPECT_FALSE(jobs.jobFor(film)->seen);
+    EXPECT_FALSE(jobs.jobFor(film)->announced);
     test::drainPendingWork();
 }
 
