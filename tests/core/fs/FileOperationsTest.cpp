@@ -18,7 +18,7 @@ namespace {
 
 using pel::test::TempDir;
 
-QByteArray readAll(const QString& path)
+QByteArray contentsOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -37,14 +37,14 @@ TEST(RenameNoReplace, MovesAndNeverReplaces)
         const pel::FsResult refused = rename(a, b);
         EXPECT_EQ(refused.error, EEXIST);
         EXPECT_FALSE(refused.message().isEmpty());
-        EXPECT_EQ(readAll(a), "AAA");
-        EXPECT_EQ(readAll(b), "BBB");
+        EXPECT_EQ(contentsOf(a), "AAA");
+        EXPECT_EQ(contentsOf(b), "BBB");
 
         const QString c = dir.filePath(QStringLiteral("sub/c.mkv"));
         QDir().mkpath(dir.filePath(QStringLiteral("sub")));
         EXPECT_TRUE(rename(a, c).ok());
         EXPECT_FALSE(QFileInfo::exists(a));
-        EXPECT_EQ(readAll(c), "AAA");
+        EXPECT_EQ(contentsOf(c), "AAA");
 
         EXPECT_EQ(rename(a, dir.filePath(QStringLiteral("d"))).error, ENOENT);
         // A folder moves too, and is not put over an existing one.
@@ -59,7 +59,7 @@ TEST(RenameNoReplace, MovesAndNeverReplaces)
         ASSERT_TRUE(QFile::link(c, dir.filePath(QStringLiteral("ln"))));
         EXPECT_TRUE(rename(dir.filePath(QStringLiteral("ln")), dir.filePath(QStringLiteral("ln2"))).ok());
         EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ln2"))).isSymLink());
-        EXPECT_EQ(readAll(c), "AAA");
+        EXPECT_EQ(contentsOf(c), "AAA");
     }
 }
 
@@ -92,7 +92,7 @@ TEST(CopyFileDurably, CopiesContentModeAndTimesButNeverOverwrites)
     }
     const QString dst = dir.filePath(QStringLiteral("dst.bin"));
     ASSERT_TRUE(pel::copyFileDurably(src, dst).ok());
-    EXPECT_EQ(readAll(dst), big);
+    EXPECT_EQ(contentsOf(dst), big);
     EXPECT_EQ(QFileInfo(dst).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &st), 0);
@@ -100,7 +100,7 @@ TEST(CopyFileDurably, CopiesContentModeAndTimesButNeverOverwrites)
 
     const QString other = dir.write(QStringLiteral("other.bin"), "keep me");
     EXPECT_EQ(pel::copyFileDurably(src, other).error, EEXIST);
-    EXPECT_EQ(readAll(other), "keep me");
+    EXPECT_EQ(contentsOf(other), "keep me");
     EXPECT_EQ(pel::copyFileDurably(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("m2"))).error,
               ENOENT);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("m2"))));
@@ -116,9 +116,9 @@ TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporary)
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("store.json"));
     ASSERT_TRUE(pel::writeFileAtomically(path, "first").ok());
-    EXPECT_EQ(readAll(path), "first");
+    EXPECT_EQ(contentsOf(path), "first");
     ASSERT_TRUE(pel::writeFileAtomically(path, "second, longer").ok());
-    EXPECT_EQ(readAll(path), "second, longer");
+    EXPECT_EQ(contentsOf(path), "second, longer");
     EXPECT_TRUE(temporariesOf(dir.path(), QStringLiteral("store.json")).isEmpty());
 
     const pel::FsResult failed = pel::writeFileAtomically(dir.filePath(QStringLiteral("no/such/folder/x.json")), "x");
@@ -142,10 +142,10 @@ TEST(WriteFileAtomically, LeavesPlantedAndStaleNamesBesideTheTargetAlone)
     ::umask(old);
     ASSERT_TRUE(r.ok()) << r.message().toStdString();
 
-    EXPECT_EQ(readAll(path), "new content");
-    EXPECT_EQ(readAll(victim), "do not touch");
+    EXPECT_EQ(contentsOf(path), "new content");
+    EXPECT_EQ(contentsOf(victim), "do not touch");
     EXPECT_TRUE(QFileInfo(path + QStringLiteral(".tmp")).isSymLink());
-    EXPECT_EQ(readAll(path + QStringLiteral(".tmp-0")), "stale");
+    EXPECT_EQ(contentsOf(path + QStringLiteral(".tmp-0")), "stale");
     EXPECT_EQ(temporariesOf(dir.path(), QStringLiteral("prefs.json")), QStringList{QStringLiteral("prefs.json.tmp-0")});
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
@@ -158,8 +158,8 @@ TEST(WriteFileAtomically, LeavesPlantedAndStaleNamesBesideTheTargetAlone)
     ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(linked).constData()), 0);
     ASSERT_TRUE(pel::writeFileAtomically(linked, "mine").ok());
     EXPECT_FALSE(QFileInfo(linked).isSymLink());
-    EXPECT_EQ(readAll(linked), "mine");
-    EXPECT_EQ(readAll(victim), "do not touch");
+    EXPECT_EQ(contentsOf(linked), "mine");
+    EXPECT_EQ(contentsOf(victim), "do not touch");
 }
 
 int openDescriptorCount()
@@ -182,7 +182,7 @@ TEST(CopyFileDurably, TheLongestNamesCopyUnderAShortHiddenName)
         EXPECT_TRUE(partial.startsWith(dir.filePath(QStringLiteral("dst/."))));
         EXPECT_LE(QFile::encodeName(partial.mid(partial.lastIndexOf(u'/') + 1)).size(), 32);
         EXPECT_EQ(pel::copyFileDurably(from, to), pel::FsResult::success()) << length;
-        EXPECT_EQ(readAll(to), "bytes");
+        EXPECT_EQ(contentsOf(to), "bytes");
         EXPECT_FALSE(QFileInfo::exists(partial));
     }
     // Each target has a name of its own.
@@ -202,7 +202,7 @@ TEST(RemoveStaleWriteTemporaries, RemovesOnlyWhatAKilledWriteLeft)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("history.json"), QStringLiteral("history.json.tmp-ABCDEFGH"),
                            QStringLiteral("history.json.tmp-notours"), QStringLiteral("other.json.tmp-0a1b2c3d")}));
-    EXPECT_EQ(readAll(target), "kept");
+    EXPECT_EQ(contentsOf(target), "kept");
 }
 
 TEST(WriteFileAtomically, FailedWriteKeepsTheOldFileAndClosesItsTemporary)
@@ -233,7 +233,7 @@ TEST(WriteFileAtomically, FailedWriteKeepsTheOldFileAndClosesItsTemporary)
     for (const pel::FsResult& r : results)
         EXPECT_EQ(r.error, EFBIG);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(readAll(path), "old");
+    EXPECT_EQ(contentsOf(path), "old");
     EXPECT_TRUE(temporariesOf(dir.path(), QStringLiteral("store.json")).isEmpty());
 }
 

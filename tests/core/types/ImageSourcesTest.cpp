@@ -28,7 +28,8 @@ public:
 };
 
 // The thrown text, or nothing when the image loaded.
-QCoro::Task<std::optional<QString>> loadFailure(LibraryThumbImage source, ThumbnailLookup* cache, QImage* out)
+QCoro::Task<std::optional<QString>> loadFailureImageSources(LibraryThumbImage source, ThumbnailLookup* cache,
+                                                            QImage* out)
 {
     try {
         *out = co_await loadLibraryThumbImage(source, *cache);
@@ -69,14 +70,14 @@ TEST_F(ImageSourcesTest, CoverIsScaledToItsSide)
 TEST_F(ImageSourcesTest, MissingFileFails)
 {
     cache.answer.exists = false;
-    EXPECT_EQ(QCoro::waitFor(loadFailure({"/m/gone.jpg", 96}, &cache, &image)),
+    EXPECT_EQ(QCoro::waitFor(loadFailureImageSources({"/m/gone.jpg", 96}, &cache, &image)),
               QString("/m/gone.jpg could not be found"));
 }
 
 TEST_F(ImageSourcesTest, CachedThumbnailIsUsed)
 {
     cache.answer = {true, thumb, false};
-    EXPECT_EQ(QCoro::waitFor(loadFailure({picture, 96}, &cache, &image)), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(loadFailureImageSources({picture, 96}, &cache, &image)), std::nullopt);
     EXPECT_EQ(image.size(), QSize(40, 20));
     EXPECT_EQ(cache.originalsDecoded, 0);
 }
@@ -89,7 +90,7 @@ TEST_F(ImageSourcesTest, UndecodableThumbnailIsDroppedAndTheOriginalDecoded)
     f.write("not a picture");
     f.close();
     cache.answer = {true, broken, true};
-    EXPECT_EQ(QCoro::waitFor(loadFailure({picture, 96}, &cache, &image)), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(loadFailureImageSources({picture, 96}, &cache, &image)), std::nullopt);
     EXPECT_EQ(cache.dropped, QStringList{broken});
     EXPECT_EQ(cache.originalsDecoded, 1);
     EXPECT_EQ(image.size(), QSize(96, 48));

@@ -14,7 +14,7 @@ namespace providers_state_test {
 
 // The loads are awaited themselves; the bound only ends a failing test.
 template <class F>
-void spinUntil(F done, int ms = 60000)
+void waitFor(F done, int ms = 60000)
 {
     dbtest::spinUntil(std::move(done), ms);
 }
@@ -85,7 +85,7 @@ TEST(DatabaseProviders, EpisodeListFollowsBurstsOfSavesAtTheIdleWait)
     s.clock->advance(milliseconds(119));
     EXPECT_TRUE(sizes.isEmpty());
     s.clock->advance(milliseconds(1));
-    spinUntil([&] { return !sizes.isEmpty(); });
+    waitFor([&] { return !sizes.isEmpty(); });
     EXPECT_EQ(sizes, QList<int>{100});
     EXPECT_EQ(s.clock->nextDue(), std::nullopt);
 
@@ -99,7 +99,7 @@ TEST(DatabaseProviders, EpisodeListFollowsBurstsOfSavesAtTheIdleWait)
     EXPECT_EQ(syncWait(s.db->deleteAllLibraryEpisodes()), 100);
     ASSERT_TRUE(s.clock->nextDue());
     s.clock->advance(*s.clock->nextDue());
-    spinUntil([&] { return sizes.size() == 2; });
+    waitFor([&] { return sizes.size() == 2; });
     EXPECT_EQ(sizes, (QList<int>{100, 0}));
 }
 
@@ -117,7 +117,7 @@ TEST(DatabaseProviders, ReloadsKeepTheBusyWaitWhileWorkRunsAndCatchUpWhenScansEn
         syncWait(s.db->upsertLibraryEpisode(e));
         EXPECT_EQ(s.clock->nextDue(), milliseconds(700)) << "round " << round;
         s.clock->advance(milliseconds(700));
-        spinUntil([&] { return values == round + 1; });
+        waitFor([&] { return values == round + 1; });
         ASSERT_EQ(values, round + 1);
     }
 
@@ -130,7 +130,7 @@ TEST(DatabaseProviders, ReloadsKeepTheBusyWaitWhileWorkRunsAndCatchUpWhenScansEn
     s.providers.backgroundActivity().announceScansEnded();
     EXPECT_EQ(s.clock->nextDue(), milliseconds(30));
     s.clock->advance(milliseconds(30));
-    spinUntil([&] { return episodes.value()->size() == 3; });
+    waitFor([&] { return episodes.value()->size() == 3; });
     EXPECT_EQ(episodes.value()->size(), 3);
 }
 
@@ -144,14 +144,14 @@ TEST(DatabaseProviders, AFailedLoadIsDeliveredAndTheStreamStaysOpen)
     syncWait(s.db->runStatement(QStringLiteral("ALTER TABLE library_movies RENAME TO library_movies_away")));
     s.db->notifyTableUpdates({TableUpdate{QStringLiteral("library_movies"), UpdateKind::Insert}});
     s.clock->advance(milliseconds(120));
-    spinUntil([&] { return !errors.isEmpty(); });
+    waitFor([&] { return !errors.isEmpty(); });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(movies.lastError());
 
     syncWait(s.db->runStatement(QStringLiteral("ALTER TABLE library_movies_away RENAME TO library_movies")));
     s.db->notifyTableUpdates({TableUpdate{QStringLiteral("library_movies"), UpdateKind::Insert}});
     s.clock->advance(milliseconds(120));
-    spinUntil([&] { return !movies.lastError(); });
+    waitFor([&] { return !movies.lastError(); });
     EXPECT_FALSE(movies.lastError());
     EXPECT_TRUE(movies.value()->isEmpty());
 
@@ -200,7 +200,7 @@ TEST(DatabaseProviders, PathSetsOfFlaggedAudioAndShrinkCandidates)
     addReport(*s.db, QStringLiteral("/a.mkv"), QStringLiteral("strong"), false);
     addReport(*s.db, QStringLiteral("/quiet.mkv"), QStringLiteral("none"), false);
     addReport(*s.db, QStringLiteral("/hidden.mkv"), QStringLiteral("severe"), true);
-    spinUntil([&] { return !flagged.value()->isEmpty(); });
+    waitFor([&] { return !flagged.value()->isEmpty(); });
     EXPECT_EQ(*flagged.value(), QSet<QString>{QStringLiteral("/a.mkv")});
 
     auto& shrink = s.providers.shrinkCandidatePaths();

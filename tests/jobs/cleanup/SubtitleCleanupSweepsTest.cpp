@@ -17,7 +17,7 @@ using namespace pel;
 
 namespace {
 
-QString put(const QDir& root, const QString& relative, const QDateTime& modified = {})
+QString putSubtitleCleanupSweeps(const QDir& root, const QString& relative, const QDateTime& modified = {})
 {
     const QString path = root.filePath(relative);
     QDir().mkpath(QFileInfo(path).path());
@@ -46,10 +46,10 @@ TEST(SubtitleCleanupSweeps, BackupsAreFoundByTheirLiveSubtitleAndAged)
     QTemporaryDir dir;
     const QDir root(dir.path());
     const QDateTime now = QDateTime::currentDateTime();
-    put(root, QStringLiteral("Show/S01/E01.en.srt.bak"), now.addDays(-30));
-    put(root, QStringLiteral("Show/S01/E02.en.srt.bak"), now.addDays(-29).addSecs(60));
-    put(root, QStringLiteral("Show/.pel-trash/E03.en.srt.bak"), now.addDays(-90));
-    put(root, QStringLiteral("Show/S01/notes.txt.bak"), now.addDays(-90));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Show/S01/E01.en.srt.bak"), now.addDays(-30));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Show/S01/E02.en.srt.bak"), now.addDays(-29).addSecs(60));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Show/.pel-trash/E03.en.srt.bak"), now.addDays(-90));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Show/S01/notes.txt.bak"), now.addDays(-90));
     QList<SubtitleBakCandidate> found = scanSubtitleBaks({dir.path(), root.filePath(QStringLiteral("gone"))}, now);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     ASSERT_EQ(found.size(), 2) << "trash folders and other backups are left out";
@@ -62,14 +62,14 @@ TEST(SubtitleCleanupSweeps, OrphansAreSubtitlesNoVideoBelongsTo)
 {
     QTemporaryDir dir;
     const QDir root(dir.path());
-    put(root, QStringLiteral("Film/Film.mkv"));
-    put(root, QStringLiteral("Film/Film.en.forced.srt"));
-    put(root, QStringLiteral("Film/Film.srt"));
-    put(root, QStringLiteral("Film/Other.srt"));
-    put(root, QStringLiteral("Film/Subs/English/2.srt"));
-    put(root, QStringLiteral("Film/Subs/1.srt"));
-    put(root, QStringLiteral("Gone/Subs/1.srt"));
-    put(root, QStringLiteral("Gone/Alone.fr.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.mkv"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.en.forced.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Other.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Subs/English/2.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Subs/1.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Gone/Subs/1.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Gone/Alone.fr.srt"));
 
     SubtitleOrphanCheck check;
     struct Case {
@@ -104,10 +104,10 @@ TEST(SubtitleCleanupSweeps, TheAutomaticStepsFollowTheirSwitchesAndTheDailyLimit
     row.type = QStringLiteral("movies");
     test::await(database->upsertLibraryRoot(row));
     const QDateTime now = QDateTime::currentDateTime();
-    const QString old = put(root, QStringLiteral("Film/Film.en.srt.bak"), now.addDays(-40));
-    const QString young = put(root, QStringLiteral("Film/Film.fr.srt.bak"), now.addDays(-3));
-    put(root, QStringLiteral("Film/Film.mkv"));
-    const QString orphan = put(root, QStringLiteral("Film/Leftover.srt"));
+    const QString old = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.en.srt.bak"), now.addDays(-40));
+    const QString young = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.fr.srt.bak"), now.addDays(-3));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.mkv"));
+    const QString orphan = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Leftover.srt"));
     QDateTime clock = now;
     LibraryCleanupService service(*database, prefs);
     service.clock = [&clock] { return clock; };
@@ -178,14 +178,14 @@ TEST(SubtitleCleanupSweeps, SubtitlesInLanguagesNotKeptGoToTheTrash)
     row.path = root.path();
     row.type = QStringLiteral("movies");
     test::await(database->upsertLibraryRoot(row));
-    put(root, QStringLiteral("Film/Film.mkv"));
-    put(root, QStringLiteral("Film/Film.Extended.mkv"));
-    const QString english = put(root, QStringLiteral("Film/Film.en.srt"));
-    const QString french = put(root, QStringLiteral("Film/Film.fre.srt"));
-    const QString plain = put(root, QStringLiteral("Film/Film.srt"));
-    const QString extended = put(root, QStringLiteral("Film/Film.Extended.de.srt"));
-    const QString folder = put(root, QStringLiteral("Film/Subs/Spanish/1.srt"));
-    put(root, QStringLiteral(".pel-trash/2026-01-01/Old.en.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.mkv"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.Extended.mkv"));
+    const QString english = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.en.srt"));
+    const QString french = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.fre.srt"));
+    const QString plain = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.srt"));
+    const QString extended = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.Extended.de.srt"));
+    const QString folder = putSubtitleCleanupSweeps(root, QStringLiteral("Film/Subs/Spanish/1.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral(".pel-trash/2026-01-01/Old.en.srt"));
     LibraryCleanupService service(*database, prefs);
 
     EXPECT_TRUE(test::await(service.findLanguageMismatches()).isEmpty()) << "no language is kept";
@@ -216,7 +216,7 @@ TEST(SubtitleCleanupSweeps, SubtitlesInLanguagesNotKeptGoToTheTrash)
     EXPECT_NE(entries[0].details.value_or(QString()).indexOf(QStringLiteral("manual_language_mismatch_purge")), -1);
     EXPECT_NE(entries[0].details.value_or(QString()).indexOf(QStringLiteral("\"detectedLanguage\"")), -1);
 
-    put(root, QStringLiteral("Film/Film.it.srt"));
+    putSubtitleCleanupSweeps(root, QStringLiteral("Film/Film.it.srt"));
     EXPECT_EQ(test::await(service.autoCleanLanguageMismatches()), 1);
 }
 

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 namespace pel {
-namespace {
+namespace trash_restore_kill {
 
 const char* kRootVar = "PEL_TRASH_RESTORE_KILL_ROOT";
 const char* kCallVar = "PEL_TRASH_RESTORE_KILL_CALL";
@@ -105,8 +105,6 @@ struct World {
     std::shared_ptr<db::AppDatabase> database;
 };
 
-}  // namespace
-
 // Runs only as the child of the test below: restores and dies at the given call.
 TEST(TrashRestoreKill, Child)
 {
@@ -167,4 +165,5 @@ TEST(TrashRestoreKill, KilledMidRestoreTheFileIsInOnePlaceAndComesBack)
     }
 }
 
+}  // namespace trash_restore_kill
 }  // namespace pel

@@ -52,7 +52,7 @@ TEST(ScreenLoaders, LibrarySettingsValues)
                                                             exclusion("new", 500), exclusion("tie-b", 300)})));
     const int writes = prefs.writes;
     const auto start = [&prefs](AppDataFolder appData) {
-        return [&prefs, appData](StillShown shown, Sink<LibrarySettingsValues> sink) {
+        return [&prefs, appData](StillShown shown, pel::loaders::Sink<LibrarySettingsValues> sink) {
             return loadLibrarySettingsValues(prefs, appData, shown, sink);
         };
     };
@@ -109,9 +109,10 @@ TEST(ScreenLoaders, ScheduledBackupIntervalAsShown)
 
         // The setup wizard reads it only when the switch was ever stored, and never logs.
         LogCapture log;
-        const auto setup = load<SetupLibraryValues>(true, [&prefs](StillShown shown, Sink<SetupLibraryValues> sink) {
-            return loadSetupLibraryValues(prefs, noFolder(), shown, sink);
-        });
+        const auto setup =
+            load<SetupLibraryValues>(true, [&prefs](StillShown shown, pel::loaders::Sink<SetupLibraryValues> sink) {
+                return loadSetupLibraryValues(prefs, noFolder(), shown, sink);
+            });
         ASSERT_TRUE(setup);
         EXPECT_EQ(setup->intervalRead, c.enabled.has_value());
         EXPECT_EQ(setup->backupIntervalHours, c.shown);
@@ -124,12 +125,13 @@ TEST(ScreenLoaders, SettingsLoadersAndTheirDefaults)
 {
     MemoryPreferences prefs;
     const auto stamps = [&prefs](bool shown) {
-        return std::pair{
-            load<ScanStamp>(shown, [&prefs](StillShown s,
-                                            Sink<ScanStamp> sink) { return loadComplianceScanStamp(prefs, s, sink); }),
-            load<ScanStamp>(shown, [&prefs](StillShown s, Sink<ScanStamp> sink) {
-                return loadIntegrityScanStamp(prefs, s, sink);
-            })};
+        return std::pair{load<ScanStamp>(shown,
+                                         [&prefs](StillShown s, pel::loaders::Sink<ScanStamp> sink) {
+                                             return loadComplianceScanStamp(prefs, s, sink);
+                                         }),
+                         load<ScanStamp>(shown, [&prefs](StillShown s, pel::loaders::Sink<ScanStamp> sink) {
+                             return loadIntegrityScanStamp(prefs, s, sink);
+                         })};
     };
     EXPECT_EQ(stamps(true), std::pair(std::optional(ScanStamp{}), std::optional(ScanStamp{})));
     test::await(prefs.set(QStringLiteral("vtb_last_integrity_scan_ms"), PreferenceValue(qint64(0))));
@@ -143,7 +145,8 @@ TEST(ScreenLoaders, SettingsLoadersAndTheirDefaults)
     EXPECT_EQ(stamps(false), std::pair(std::optional<ScanStamp>(), std::optional<ScanStamp>()));
 
     const auto online = [&prefs](bool shown) {
-        return load<bool>(shown, [&prefs](StillShown s, Sink<bool> sink) { return loadOnlineMode(prefs, s, sink); });
+        return load<bool>(
+            shown, [&prefs](StillShown s, pel::loaders::Sink<bool> sink) { return loadOnlineMode(prefs, s, sink); });
     };
     EXPECT_EQ(online(true), true);
     test::await(prefs.setBool(QStringLiteral("use_online_mode"), false));
@@ -151,7 +154,7 @@ TEST(ScreenLoaders, SettingsLoadersAndTheirDefaults)
     EXPECT_EQ(online(false), std::nullopt);
 
     const auto sections = [&prefs](bool shown) {
-        return load<QSet<QString>>(shown, [&prefs](StillShown s, Sink<QSet<QString>> sink) {
+        return load<QSet<QString>>(shown, [&prefs](StillShown s, pel::loaders::Sink<QSet<QString>> sink) {
             return loadCollapsedDashboardSections(prefs, s, sink);
         });
     };
@@ -168,9 +171,10 @@ TEST(ScreenLoaders, SettingsLoadersAndTheirDefaults)
     env.gate = &gate;
     jobs::BackgroundMaintenanceScheduler scheduler(env);
     const auto audit = [&scheduler](bool shown) {
-        return load<ServerAuditJobStatus>(shown, [&scheduler](StillShown s, Sink<ServerAuditJobStatus> sink) {
-            return loadServerAuditJobStatus(scheduler, s, sink);
-        });
+        return load<ServerAuditJobStatus>(shown,
+                                          [&scheduler](StillShown s, pel::loaders::Sink<ServerAuditJobStatus> sink) {
+                                              return loadServerAuditJobStatus(scheduler, s, sink);
+                                          });
     };
     EXPECT_EQ(audit(true), (ServerAuditJobStatus{true, std::nullopt}));
     test::await(shared->setBool(QStringLiteral("pel_bg_job_server_audit_enabled"), false));
@@ -184,7 +188,7 @@ TEST(ScreenLoaders, SourcesOfOtherScreensThroughTheCommonPattern)
 {
     // A store read that arrives after the screen went is dropped.
     const auto views = [](bool shown) {
-        return load<QStringList>(shown, [](StillShown s, Sink<QStringList> sink) {
+        return load<QStringList>(shown, [](StillShown s, pel::loaders::Sink<QStringList> sink) {
             return loadInto<QStringList>([]() -> QCoro::Task<QStringList> { co_return QStringList{"Recent"}; }, s,
                                          sink);
         });
@@ -241,9 +245,10 @@ TEST(ScreenLoaders, PendingSubtitleRequestIsTakenAndOnlyGenerateActs)
             test::await(prefs.setBool(QStringLiteral("subtitle_onboarding_seen"), true));
         std::optional<QString> pending = c.pending;
         const auto take = [&pending] { return std::exchange(pending, std::nullopt); };
-        const auto got = load<SubtitleManagerRequest>(c.shown, [&](StillShown s, Sink<SubtitleManagerRequest> sink) {
-            return takePendingSubtitleRequest(take, prefs, s, sink);
-        });
+        const auto got =
+            load<SubtitleManagerRequest>(c.shown, [&](StillShown s, pel::loaders::Sink<SubtitleManagerRequest> sink) {
+                return takePendingSubtitleRequest(take, prefs, s, sink);
+            });
         EXPECT_EQ(pending, std::nullopt) << "the request is cleared";
         EXPECT_EQ(got.has_value(), c.introduction.has_value());
         if (got) {
@@ -258,7 +263,7 @@ TEST(ScreenLoaders, GenerationDialogPathAndDefaultModel)
 {
     QString shownPath = QStringLiteral("/v/a.mkv");
     const auto path = [&shownPath](const QString& given, bool shown) {
-        return load<QString>(shown, [&](StillShown s, Sink<QString> sink) {
+        return load<QString>(shown, [&](StillShown s, pel::loaders::Sink<QString> sink) {
             return loadDialogPath(
                 given, [&shownPath] { return shownPath; }, s, sink);
         });

@@ -21,7 +21,7 @@ using namespace pel::test::bytes;
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+QDateTime localAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
@@ -43,7 +43,7 @@ QString jpegWithExif(const QString& path, const QList<std::pair<const char*, con
     return path;
 }
 
-void setModified(const QString& path, const QDateTime& when)
+void setModifiedPhotoDate(const QString& path, const QDateTime& when)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -58,15 +58,15 @@ std::optional<QDateTime> taken(const QString& path)
 TEST(PhotoDates, ExifDateTexts)
 {
     const std::pair<const char*, std::optional<QDateTime>> cases[] = {
-        {"2019:07:14 18:03:22", local(2019, 7, 14, 18, 3, 22)},
+        {"2019:07:14 18:03:22", localAt(2019, 7, 14, 18, 3, 22)},
         {"2019-07-14 18:03:22", std::nullopt},
-        {" 2019:07:14T18:03:22 and more", local(2019, 7, 14, 18, 3, 22)},
+        {" 2019:07:14T18:03:22 and more", localAt(2019, 7, 14, 18, 3, 22)},
         {"1825:01:01 00:00:00", std::nullopt},
-        {"1826:01:01 00:00:00", local(1826, 1, 1)},
+        {"1826:01:01 00:00:00", localAt(1826, 1, 1)},
         {"2021:02:30 10:00:00", std::nullopt},
         {"0000:00:00 00:00:00", std::nullopt},
         {"2021:05:10 24:00:00", std::nullopt},
-        {"2021:05:10 12:75:00", local(2021, 5, 10, 13, 15)},
+        {"2021:05:10 12:75:00", localAt(2021, 5, 10, 13, 15)},
         {"2021:13:01 00:00:00", std::nullopt},
         {"2021:05:10", std::nullopt},
     };
@@ -98,25 +98,25 @@ TEST(PhotoDates, JpegExifSegment)
 TEST(PhotoDates, TakenDateOfFiles)
 {
     const test::TempDir dir;
-    const QDateTime fileTime = local(2015, 3, 4, 5, 6, 7);
+    const QDateTime fileTime = localAt(2015, 3, 4, 5, 6, 7);
 
     const QString blankOriginal = jpegWithExif(
         dir.filePath(QStringLiteral("a.jpg")),
         {{"Exif.Photo.DateTimeOriginal", "    :  :     :  :  "}, {"Exif.Image.DateTime", "2020:02:03 04:05:06"}});
-    EXPECT_EQ(taken(blankOriginal), local(2020, 2, 3, 4, 5, 6));
+    EXPECT_EQ(taken(blankOriginal), localAt(2020, 2, 3, 4, 5, 6));
 
     const QString original =
         jpegWithExif(dir.filePath(QStringLiteral("b.jpg")), {{"Exif.Image.DateTime", "2025:01:01 00:00:00"},
                                                              {"Exif.Photo.DateTimeDigitized", "2021:01:01 00:00:00"},
                                                              {"Exif.Photo.DateTimeOriginal", "2019:07:14 18:03:22"}});
-    EXPECT_EQ(taken(original), local(2019, 7, 14, 18, 3, 22));
-    EXPECT_EQ(readExifCaptureDateFromPath(original), local(2019, 7, 14, 18, 3, 22));
+    EXPECT_EQ(taken(original), localAt(2019, 7, 14, 18, 3, 22));
+    EXPECT_EQ(readExifCaptureDateFromPath(original), localAt(2019, 7, 14, 18, 3, 22));
 
     // No EXIF: the file name, then the file time.
     const QString named = jpegWithExif(dir.filePath(QStringLiteral("IMG_20180102_030405.jpg")), {});
-    EXPECT_EQ(taken(named), local(2018, 1, 2, 3, 4, 5));
+    EXPECT_EQ(taken(named), localAt(2018, 1, 2, 3, 4, 5));
     const QString plain = jpegWithExif(dir.filePath(QStringLiteral("plain.jpg")), {});
-    setModified(plain, fileTime);
+    setModifiedPhotoDate(plain, fileTime);
     EXPECT_EQ(taken(plain), fileTime);
 
     // A PNG's EXIF chunk is not read.
@@ -130,7 +130,7 @@ TEST(PhotoDates, TakenDateOfFiles)
         image->setExifData(exif);
         image->writeMetadata();
     }
-    setModified(png, fileTime);
+    setModifiedPhotoDate(png, fileTime);
     EXPECT_EQ(taken(png), fileTime);
 
     // APP1 after the start of scan is not metadata.
@@ -139,7 +139,7 @@ TEST(PhotoDates, TakenDateOfFiles)
     const QByteArray bytes = source.readAll();
     const QByteArray late = QByteArray("\xFF\xD8", 2) + QByteArray("\xFF\xDA", 2) + be(4, 2) + "xx" + bytes.mid(2);
     const QString lateFile = dir.write(QStringLiteral("late.jpg"), late);
-    setModified(lateFile, fileTime);
+    setModifiedPhotoDate(lateFile, fileTime);
     EXPECT_EQ(taken(lateFile), fileTime);
 
     EXPECT_FALSE(taken(dir.filePath(QStringLiteral("missing.jpg"))));
@@ -149,7 +149,7 @@ TEST(PhotoDates, TakenDateOfFiles)
 TEST(PhotoDates, HeifExifItems)
 {
     const test::TempDir dir;
-    const QDateTime fileTime = local(2015, 3, 4, 5, 6, 7);
+    const QDateTime fileTime = localAt(2015, 3, 4, 5, 6, 7);
     const QByteArray sub = tiffBlock({{306, "2022:02:02 02:02:02"}}, {{36867, "2021:01:01 10:00:00"}});
     const QByteArray onlyImage = tiffBlock({{306, "2022:02:02 02:02:02"}});
     struct Case {
@@ -157,15 +157,15 @@ TEST(PhotoDates, HeifExifItems)
         HeifLayout layout;
         std::optional<QDateTime> date;
     } cases[] = {
-        {"sub.heic", {.exifItem = exifItem(sub)}, local(2021, 1, 1, 10)},
-        {"idat.heic", {.exifItem = exifItem(onlyImage), .exifInIdat = true}, local(2022, 2, 2, 2, 2, 2)},
+        {"sub.heic", {.exifItem = exifItem(sub)}, localAt(2021, 1, 1, 10)},
+        {"idat.heic", {.exifItem = exifItem(onlyImage), .exifInIdat = true}, localAt(2022, 2, 2, 2, 2, 2)},
         {"noidat.heic", {.exifItem = exifItem(onlyImage), .exifInIdat = true, .dropIdat = true}, fileTime},
         {"two.heic", {.exifItem = exifItem(onlyImage), .exifExtents = 2}, fileTime},
         {"none.heic", {}, fileTime},
     };
     for (const Case& c : cases) {
         const QString path = dir.write(QString::fromLatin1(c.name), heifFile(c.layout));
-        setModified(path, fileTime);
+        setModifiedPhotoDate(path, fileTime);
         EXPECT_EQ(taken(path), c.date) << c.name;
     }
 }
@@ -174,11 +174,11 @@ TEST(PhotoDates, HomeVideoDates)
 {
     const test::TempDir dir;
     const QString named = dir.write(QStringLiteral("clips/20210704_153000.mp4"), "x");
-    EXPECT_EQ(test::await(homeVideoDate(named)), local(2021, 7, 4, 15, 30));
-    EXPECT_EQ(dateFromFileName(QStringLiteral("C:\\clips\\20210704_153000.mp4")), local(2021, 7, 4, 15, 30));
+    EXPECT_EQ(test::await(homeVideoDate(named)), localAt(2021, 7, 4, 15, 30));
+    EXPECT_EQ(dateFromFileName(QStringLiteral("C:\\clips\\20210704_153000.mp4")), localAt(2021, 7, 4, 15, 30));
     const QString plain = dir.write(QStringLiteral("clip.mp4"), "x");
-    setModified(plain, local(2016, 1, 1));
-    EXPECT_EQ(test::await(homeVideoDate(plain)), local(2016, 1, 1));
+    setModifiedPhotoDate(plain, localAt(2016, 1, 1));
+    EXPECT_EQ(test::await(homeVideoDate(plain)), localAt(2016, 1, 1));
     EXPECT_FALSE(test::await(homeVideoDate(dir.filePath(QStringLiteral("gone.mp4")))));
 }
 
@@ -208,12 +208,12 @@ protected:
 
 TEST_F(PhotoDateBackfillTest, FillsUndatedRowsAndRedatesHeifOnce)
 {
-    const QDateTime fileTime = local(2015, 3, 4, 5, 6, 7);
+    const QDateTime fileTime = localAt(2015, 3, 4, 5, 6, 7);
     const QString exifJpeg =
         jpegWithExif(files.filePath(QStringLiteral("a.jpg")), {{"Exif.Photo.DateTimeOriginal", "2019:07:14 18:03:22"}});
     const QString video = files.write(QStringLiteral("20210704_153000.mp4"), "x");
     const QString oldVideo = files.write(QStringLiteral("clip.mp4"), "x");
-    setModified(oldVideo, fileTime);
+    setModifiedPhotoDate(oldVideo, fileTime);
     const QString heic = files.write(QStringLiteral("b.heic"),
                                      heifFile({.exifItem = exifItem(tiffBlock({{306, "2022:02:02 02:02:02"}}))}));
     const QString missingHeic = files.filePath(QStringLiteral("gone.HEIC"));
@@ -223,9 +223,9 @@ TEST_F(PhotoDateBackfillTest, FillsUndatedRowsAndRedatesHeifOnce)
                                         row(files.filePath(QStringLiteral("missing.jpg")), "Image"),
                                         row(video, "HomeVideo"),
                                         row(oldVideo, "HomeVideo"),
-                                        row(heic, "Image", local(2000, 1, 1)),
-                                        row(missingHeic, "Image", local(2000, 1, 1)),
-                                        row(dated, "Image", local(2001, 1, 1)),
+                                        row(heic, "Image", localAt(2000, 1, 1)),
+                                        row(missingHeic, "Image", localAt(2000, 1, 1)),
+                                        row(dated, "Image", localAt(2001, 1, 1)),
                                         row(files.filePath(QStringLiteral("song.mp3")), "Music")};
     syncWait(db->saveLibraryMediaItems(rows));
 
@@ -235,16 +235,16 @@ TEST_F(PhotoDateBackfillTest, FillsUndatedRowsAndRedatesHeifOnce)
     QCoreApplication::processEvents();
     gate.setPaused(false);  // the pass waits at each file while paused
     EXPECT_EQ(test::await(std::move(pending)), (PhotoDateCounts{2, 1, 1}));
-    EXPECT_EQ(storedDate(exifJpeg), local(2019, 7, 14, 18, 3, 22));
-    EXPECT_EQ(storedDate(video), local(2021, 7, 4, 15, 30));
+    EXPECT_EQ(storedDate(exifJpeg), localAt(2019, 7, 14, 18, 3, 22));
+    EXPECT_EQ(storedDate(video), localAt(2021, 7, 4, 15, 30));
     EXPECT_EQ(storedDate(oldVideo), fileTime);
     EXPECT_FALSE(storedDate(files.filePath(QStringLiteral("missing.jpg"))));
-    EXPECT_EQ(storedDate(dated), local(2001, 1, 1));
+    EXPECT_EQ(storedDate(dated), localAt(2001, 1, 1));
     EXPECT_FALSE(storedDate(files.filePath(QStringLiteral("song.mp3"))));
 
     // One unreadable HEIC keeps the flag unset, so the pass runs again.
     EXPECT_EQ(test::await(backfill.redateHeicFromExif()), 1);
-    EXPECT_EQ(storedDate(heic), local(2022, 2, 2, 2, 2, 2));
+    EXPECT_EQ(storedDate(heic), localAt(2022, 2, 2, 2, 2, 2));
     EXPECT_FALSE(preferences->getBool(QString::fromLatin1(PhotoDateBackfill::kHeifRedatedKey)).has_value());
     EXPECT_EQ(test::await(backfill.redateHeicFromExif()), 0);
 

@@ -18,7 +18,7 @@ using pel::syncWait;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readAllHomeCopiesImport(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -143,7 +143,8 @@ TEST_F(HomeCopiesImport, AFileThatCannotBeReadIsSetAsideWhole)
         ASSERT_TRUE(aside[0].startsWith(QStringLiteral("home_move_snapshots.json.unreadable-")));
         const qint64 stamp = aside[0].mid(QStringLiteral("home_move_snapshots.json.unreadable-").size()).toLongLong();
         EXPECT_GE(stamp, before);
-        EXPECT_EQ(readAll(QDir(folder()).filePath(aside[0])), QByteArray(c.content)) << "the content is kept as it was";
+        EXPECT_EQ(readAllHomeCopiesImport(QDir(folder()).filePath(aside[0])), QByteArray(c.content))
+            << "the content is kept as it was";
     }
     EXPECT_TRUE(storedCopies(*database).isEmpty());
 }
@@ -153,7 +154,7 @@ TEST_F(HomeCopiesImport, ADatabaseFailureLeavesTheFileInPlace)
     writeFile(kGoodFile);
     syncWait(database->execute(QStringLiteral("DROP TABLE home_move_snapshots")));
     EXPECT_ANY_THROW(syncWait(importEarlierHomeMoveSnapshots(*database, folder())));
-    EXPECT_EQ(readAll(file()), QByteArray(kGoodFile));
+    EXPECT_EQ(readAllHomeCopiesImport(file()), QByteArray(kGoodFile));
 }
 
 TEST_F(HomeCopiesImport, TheControllerImportsOncePerRun)

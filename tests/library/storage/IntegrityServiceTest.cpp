@@ -12,7 +12,7 @@ using namespace pel;
 
 namespace {
 
-ToolResolver realFfprobe()
+ToolResolver realFfprobeIntegrityService()
 {
     return [] { return std::optional<QString>(test::ffprobePath()); };
 }
@@ -157,7 +157,7 @@ TEST(Integrity, GoodFileAndFingerprintComparison)
     test::TempDir dir;
     const QString file = test::makeMedia(dir.filePath("ok.mkv"));
     ASSERT_FALSE(file.isEmpty());
-    IntegrityService service(realFfprobe());
+    IntegrityService service(realFfprobeIntegrityService());
     const auto first = test::await(service.hashFile(file));
     EXPECT_EQ(first.status, IntegrityStatus::ok) << first.detail.value_or("").toStdString();
     EXPECT_EQ(first.fingerprint, fingerprintFileNow(file));
@@ -171,7 +171,7 @@ TEST(Integrity, MismatchWinsOverDamage)
 {
     test::TempDir dir;
     const QString file = dir.write("junk.mkv", QByteArray(3000, 'q'));
-    const auto r = test::await(IntegrityService(realFfprobe()).hashFile(file, QString("ffff")));
+    const auto r = test::await(IntegrityService(realFfprobeIntegrityService()).hashFile(file, QString("ffff")));
     EXPECT_EQ(r.status, IntegrityStatus::hashMismatch);
     EXPECT_TRUE(r.detail.has_value());  // what ffprobe said is still reported
 }
@@ -179,7 +179,7 @@ TEST(Integrity, MismatchWinsOverDamage)
 TEST(Integrity, RealDamagedFiles)
 {
     test::TempDir dir;
-    IntegrityService service(realFfprobe());
+    IntegrityService service(realFfprobeIntegrityService());
 
     // An MP4 cut short loses its index at the end.
     test::MediaSpec spec;

@@ -25,7 +25,7 @@ using namespace pel;
 
 namespace {
 
-QString makeClip(const test::TempDir& dir, const QString& name)
+QString makeClipApplyMetadataButton(const test::TempDir& dir, const QString& name)
 {
     const QString out = dir.filePath(name);
     QProcess p;
@@ -36,7 +36,7 @@ QString makeClip(const test::TempDir& dir, const QString& name)
     return out;
 }
 
-QString formatTag(const QString& path, const QString& tag)
+QString formatTagApplyMetadataButton(const QString& path, const QString& tag)
 {
     QProcess p;
     p.start(test::ffprobePath(),
@@ -107,7 +107,7 @@ struct Screen {
     }
 };
 
-QByteArray readAll(const QString& path)
+QByteArray readAllApplyMetadataButton(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -205,10 +205,10 @@ TEST(ApplyMetadataNfo, WritesMatchedItemsSkipsTheRestAndReports)
     EXPECT_EQ(counts.written, 2);
     EXPECT_EQ(counts.skipped, 2);
     EXPECT_EQ(counts.failed, 0);
-    const QString episodeNfo = QString::fromUtf8(readAll(dir.filePath("Lost.S01E05.nfo")));
+    const QString episodeNfo = QString::fromUtf8(readAllApplyMetadataButton(dir.filePath("Lost.S01E05.nfo")));
     EXPECT_TRUE(episodeNfo.contains(QString::fromUtf8("<title>S01E05 — Pilot</title>"))) << episodeNfo.toStdString();
     EXPECT_TRUE(episodeNfo.contains("<showtitle>Lost</showtitle>"));
-    const QString movieNfo = QString::fromUtf8(readAll(dir.filePath("Matrix.nfo")));
+    const QString movieNfo = QString::fromUtf8(readAllApplyMetadataButton(dir.filePath("Matrix.nfo")));
     EXPECT_TRUE(movieNfo.contains("<title>The Matrix</title>"));
     EXPECT_TRUE(movieNfo.contains("<plot>No description available.</plot>"));
     EXPECT_FALSE(QFile::exists(dir.filePath("unknown.nfo")));
@@ -234,8 +234,8 @@ TEST(ApplyMetadataEmbed, RealFilesAreTaggedUnsupportedSkippedAndListed)
 {
     Screen s;
     test::TempDir dir;
-    const QString mkv = makeClip(dir, "Lost.S01E05.mkv");
-    const QString mp4 = makeClip(dir, "Matrix.mp4");
+    const QString mkv = makeClipApplyMetadataButton(dir, "Lost.S01E05.mkv");
+    const QString mp4 = makeClipApplyMetadataButton(dir, "Matrix.mp4");
     const QString avi = dir.write("old.avi", "v");
     ProcessingCenter processing;
     QStringList steps;
@@ -263,8 +263,8 @@ TEST(ApplyMetadataEmbed, RealFilesAreTaggedUnsupportedSkippedAndListed)
     EXPECT_EQ(counts.embedded, 2);
     EXPECT_EQ(counts.skipped, 1);
     EXPECT_EQ(counts.failed, 0);
-    EXPECT_EQ(formatTag(mkv, "title"), QString::fromUtf8("S01E05 — Pilot"));
-    EXPECT_EQ(formatTag(mp4, "title"), "The Matrix");
+    EXPECT_EQ(formatTagApplyMetadataButton(mkv, "title"), QString::fromUtf8("S01E05 — Pilot"));
+    EXPECT_EQ(formatTagApplyMetadataButton(mp4, "title"), "The Matrix");
     const std::optional<BackgroundJobEntry> entry = processing.findById("embed_metadata");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->title, "Embedding metadata");

@@ -30,9 +30,9 @@ using namespace pel;
 
 namespace {
 
-MissingEpisode entry(qint64 id, const QString& series, int season, int episode, bool upcoming = false,
-                     std::optional<QString> title = std::nullopt,
-                     std::optional<QString> aired = QStringLiteral("2024-05-10"))
+MissingEpisode entryMissingEpisodesPage(qint64 id, const QString& series, int season, int episode,
+                                        bool upcoming = false, std::optional<QString> title = std::nullopt,
+                                        std::optional<QString> aired = QStringLiteral("2024-05-10"))
 {
     MissingEpisode e;
     e.seriesId = id;
@@ -61,11 +61,13 @@ MissingEpisodesSummary summary(const QString& name, SeriesCompareStatus status, 
 MissingEpisodeScanResult sampleResult()
 {
     MissingEpisodeScanResult r;
-    r.missingBySeries.insert(QStringLiteral("Lost"),
-                             {entry(10, "Lost", 1, 2), entry(10, "Lost", 1, 5), entry(10, "Lost", 2, 1),
-                              entry(10, "Lost", 3, 1, true), entry(10, "Lost", 3, 2, true, QString(), std::nullopt)});
-    r.missingBySeries.insert(QStringLiteral("Heroes"), {entry(20, "Heroes", 1, 7)});
-    r.missingBySeries.insert(QStringLiteral("Andor"), {entry(30, "Andor", 2, 1, true)});
+    r.missingBySeries.insert(
+        QStringLiteral("Lost"),
+        {entryMissingEpisodesPage(10, "Lost", 1, 2), entryMissingEpisodesPage(10, "Lost", 1, 5),
+         entryMissingEpisodesPage(10, "Lost", 2, 1), entryMissingEpisodesPage(10, "Lost", 3, 1, true),
+         entryMissingEpisodesPage(10, "Lost", 3, 2, true, QString(), std::nullopt)});
+    r.missingBySeries.insert(QStringLiteral("Heroes"), {entryMissingEpisodesPage(20, "Heroes", 1, 7)});
+    r.missingBySeries.insert(QStringLiteral("Andor"), {entryMissingEpisodesPage(30, "Andor", 2, 1, true)});
     r.summaries = {summary("Andor", SeriesCompareStatus::hasMissing, 30, 12, 1),
                    summary("Heroes", SeriesCompareStatus::hasMissing, 20, 8, 1),
                    summary("Lost", SeriesCompareStatus::hasMissing, 10, 20, 5),
@@ -205,9 +207,9 @@ TEST(MissingEpisodeTexts, DesignationsCountsAndReasons)
         s.errorText = c.error;
         EXPECT_EQ(uncheckedReasonText(s, c.offline), QString::fromUtf8(c.reason));
     }
-    EXPECT_EQ(copiedEpisodeText("Lost", entry(1, "Lost", 1, 5, false, QStringLiteral("Pilot"))),
+    EXPECT_EQ(copiedEpisodeText("Lost", entryMissingEpisodesPage(1, "Lost", 1, 5, false, QStringLiteral("Pilot"))),
               QString::fromUtf8("Lost S01E05 — Pilot"));
-    EXPECT_EQ(copiedEpisodeText("Lost", entry(1, "Lost", 1, 5, false, QString())), "Lost S01E05");
+    EXPECT_EQ(copiedEpisodeText("Lost", entryMissingEpisodesPage(1, "Lost", 1, 5, false, QString())), "Lost S01E05");
 }
 
 TEST(MissingEpisodeTexts, RelativeTimesAndDisplayNames)
@@ -246,7 +248,8 @@ TEST(MissingEpisodeTexts, ARefreshReplacesTheSeriesAndItsSummaries)
             EXPECT_EQ(s.missingCount, 0);
         }
     EXPECT_EQ(replaced, 2) << "by name and by id";
-    const MissingEpisodeScanResult one = withRefreshedSeries(r, "Lost", 10, {entry(10, "Lost", 4, 1)});
+    const MissingEpisodeScanResult one =
+        withRefreshedSeries(r, "Lost", 10, {entryMissingEpisodesPage(10, "Lost", 4, 1)});
     EXPECT_EQ(one.missingBySeries.value("Lost").size(), 1);
     EXPECT_EQ(one.summaries.at(2).status, SeriesCompareStatus::hasMissing);
     EXPECT_EQ(one.summaries.at(2).missingCount, 1);
@@ -349,7 +352,7 @@ TEST(MissingEpisodesPageList, AllCheckedAndNothingComparedViews)
         int unchecked;
     };
     MissingEpisodeScanResult onlyUpcoming;
-    onlyUpcoming.missingBySeries.insert("Andor", {entry(30, "Andor", 2, 1, true)});
+    onlyUpcoming.missingBySeries.insert("Andor", {entryMissingEpisodesPage(30, "Andor", 2, 1, true)});
     onlyUpcoming.summaries = {summary("Andor", SeriesCompareStatus::hasMissing, 30, 2, 1),
                               summary("Firefly", SeriesCompareStatus::allPresent, 40),
                               summary("Dune", SeriesCompareStatus::noSeriesMatch, std::nullopt, 1)};
@@ -462,7 +465,7 @@ TEST(MissingEpisodesPageFolding, LongListsScrollWithinTheirCap)
     MissingEpisodeScanResult r;
     QList<MissingEpisode> many;
     for (int e = 1; e <= 40; ++e)
-        many << entry(5, "Long", 1, e);
+        many << entryMissingEpisodesPage(5, "Long", 1, e);
     r.missingBySeries.insert("Long", many);
     r.summaries = {summary("Long", SeriesCompareStatus::hasMissing, 5, 1, 40)};
     world.last.result = r;
@@ -507,7 +510,7 @@ TEST(MissingEpisodesPageRefresh, ARefreshThatFindsNothingEndsInTheAllCheckedView
 {
     PageWorld world;
     MissingEpisodeScanResult r;
-    r.missingBySeries.insert("Lost", {entry(10, "Lost", 1, 2)});
+    r.missingBySeries.insert("Lost", {entryMissingEpisodesPage(10, "Lost", 1, 2)});
     r.summaries = {summary("Lost", SeriesCompareStatus::hasMissing, 10, 20, 1)};
     world.last.result = r;
     const QDateTime stored = world.clock.addSecs(-3600);

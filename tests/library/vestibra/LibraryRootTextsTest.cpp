@@ -73,8 +73,9 @@ TEST(LibraryRootTextsTest, KindGuessFromFolderNames)
     EXPECT_EQ(libraryRootKindLabel(QStringLiteral("Odd")), QStringLiteral("Odd"));
 }
 
-RootScanResult result(RootScanStatus status, int n = 0, int missing = 0, int back = 0,
-                      std::optional<QString> title = std::nullopt, std::optional<QString> message = std::nullopt)
+RootScanResult resultLibraryRootTexts(RootScanStatus status, int n = 0, int missing = 0, int back = 0,
+                                      std::optional<QString> title = std::nullopt,
+                                      std::optional<QString> message = std::nullopt)
 {
     RootScanResult r;
     r.status = status;
@@ -89,17 +90,18 @@ RootScanResult result(RootScanStatus status, int n = 0, int missing = 0, int bac
 TEST(LibraryRootTextsTest, OneRootsResult)
 {
     const QString movies = QStringLiteral("Movies");
-    EXPECT_EQ(rootScanResultText(result(RootScanStatus::ran, 1, 2, 3), movies),
+    EXPECT_EQ(rootScanResultText(resultLibraryRootTexts(RootScanStatus::ran, 1, 2, 3), movies),
               QStringLiteral("Movies: 1 new item found, 2 now missing, 3 back."));
-    EXPECT_EQ(rootScanResultText(result(RootScanStatus::ran), movies), QStringLiteral("Movies: nothing new found."));
-    EXPECT_EQ(rootScanResultText(result(RootScanStatus::refused), movies),
+    EXPECT_EQ(rootScanResultText(resultLibraryRootTexts(RootScanStatus::ran), movies),
+              QStringLiteral("Movies: nothing new found."));
+    EXPECT_EQ(rootScanResultText(resultLibraryRootTexts(RootScanStatus::refused), movies),
               QStringLiteral("Movies was not scanned. It could not be read."));
-    EXPECT_EQ(rootScanResultText(result(RootScanStatus::stopped), movies),
+    EXPECT_EQ(rootScanResultText(resultLibraryRootTexts(RootScanStatus::stopped), movies),
               QStringLiteral("Movies: the scan stopped. It was interrupted."));
-    EXPECT_EQ(rootScanResultText(result(RootScanStatus::alreadyRunning), movies),
+    EXPECT_EQ(rootScanResultText(resultLibraryRootTexts(RootScanStatus::alreadyRunning), movies),
               QStringLiteral("Movies is already being scanned. Its count shows on its row when it finishes."));
     EXPECT_EQ(scanCountsText(2, 0, 0), QStringLiteral("2 new items found"));
-    RootScanResult skipped = result(RootScanStatus::ran, 1);
+    RootScanResult skipped = resultLibraryRootTexts(RootScanStatus::ran, 1);
     skipped.skippedPaths = {QStringLiteral("/m/Caf\uFFFD.mkv")};
     EXPECT_EQ(rootScanResultText(skipped, movies),
               QStringLiteral("Movies: 1 new item found. 1 file was skipped because its name is not valid UTF-8 text: "
@@ -117,32 +119,32 @@ TEST(LibraryRootTextsTest, OneRootsResult)
 TEST(LibraryRootTextsTest, RunOverAllRoots)
 {
     ScanRunSummary mixed;
-    mixed.record(QStringLiteral("TV"), result(RootScanStatus::ran, 2));
-    mixed.record(QStringLiteral("Anime"), result(RootScanStatus::ran, 3));
+    mixed.record(QStringLiteral("TV"), resultLibraryRootTexts(RootScanStatus::ran, 2));
+    mixed.record(QStringLiteral("Anime"), resultLibraryRootTexts(RootScanStatus::ran, 3));
     mixed.record(QStringLiteral("Movies"),
-                 result(RootScanStatus::refused, 0, 0, 0, QStringLiteral("Folder not found")));
+                 resultLibraryRootTexts(RootScanStatus::refused, 0, 0, 0, QStringLiteral("Folder not found")));
     EXPECT_EQ(mixed.title(), QStringLiteral("Scan complete: 5 new items found"));
     EXPECT_EQ(mixed.details(), QStringLiteral("Not scanned: Movies (folder not found)."));
     EXPECT_EQ(mixed.severity(), NoticeSeverity::Info);
     EXPECT_EQ(mixed.shownFor(), std::chrono::seconds(10));
 
     ScanRunSummary clean;
-    clean.record(QStringLiteral("TV"), result(RootScanStatus::ran));
+    clean.record(QStringLiteral("TV"), resultLibraryRootTexts(RootScanStatus::ran));
     EXPECT_EQ(clean.title(), QStringLiteral("Scan complete: nothing new found"));
     EXPECT_FALSE(clean.details());
     EXPECT_EQ(clean.severity(), NoticeSeverity::Success);
     EXPECT_EQ(clean.shownFor(), std::chrono::seconds(5));
 
     ScanRunSummary busy;
-    busy.record(QStringLiteral("TV"), result(RootScanStatus::alreadyRunning));
+    busy.record(QStringLiteral("TV"), resultLibraryRootTexts(RootScanStatus::alreadyRunning));
     EXPECT_EQ(busy.title(), QStringLiteral("That library root is already being scanned"));
     EXPECT_EQ(busy.details(),
               QStringLiteral("Already being scanned: TV. Their counts show on their rows when they finish."));
     EXPECT_EQ(busy.severity(), NoticeSeverity::Warning);
 
     ScanRunSummary stopped;
-    stopped.record(QStringLiteral("A"), result(RootScanStatus::stopped, 4));
-    stopped.record(QStringLiteral("B"), result(RootScanStatus::stopped, 1));
+    stopped.record(QStringLiteral("A"), resultLibraryRootTexts(RootScanStatus::stopped, 4));
+    stopped.record(QStringLiteral("B"), resultLibraryRootTexts(RootScanStatus::stopped, 1));
     EXPECT_EQ(stopped.title(), QStringLiteral("No library root was scanned"));
     EXPECT_EQ(stopped.details(), QStringLiteral("Stopped part-way: A, B."));
     EXPECT_EQ(stopped.newFiles, 5);

@@ -26,7 +26,7 @@ namespace {
 
 using pel::syncWait;
 
-qint64 count(db::AppDatabase& database, const QString& sql)
+qint64 countVtbController(db::AppDatabase& database, const QString& sql)
 {
     return syncWait(database.select(sql)).rows[0][0].integer();
 }
@@ -121,7 +121,7 @@ TEST_F(VtbControllerTest, AddingRefusesOverlapsAndSystemFoldersAndScansTheNewRoo
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(syncWait(controller->addLibraryRoot(c.path, QStringLiteral("TV"))), c.refusal);
     }
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_roots")), 1);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_roots")), 1);
 
     const QString films = tree.filePath(QStringLiteral("films"));
     QDir().mkpath(films);
@@ -181,7 +181,9 @@ TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAg
     source->roots << films;
     addRoot(tv);
     const qint64 id = syncWait(database->allLibraryRoots()).value(0).id;
-    const auto roots = [this] { return count(*database, QStringLiteral("SELECT count(*) FROM library_roots")); };
+    const auto roots = [this] {
+        return countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_roots"));
+    };
 
     // Gone during an add: the add stops at its next check, either before its
     // write (cancelled) or after it (the root stays for the next open), and
@@ -201,7 +203,8 @@ TEST_F(VtbControllerTest, AnOwnerDestroyedWhileARootOperationWaitsIsNotTouchedAg
     QCoro::Task<RootKindChangeResult> retyping = controller->updateLibraryRootType(id, QStringLiteral("Home"));
     controller.reset();
     EXPECT_FALSE(syncWait(std::move(retyping)).changed);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_roots WHERE type = 'Home'")), 0);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_roots WHERE type = 'Home'")),
+              0);
 
     // Gone while operations on the root wait for an earlier one to end. The
     // earlier one is held open, so a quick database cannot finish them all
@@ -249,18 +252,21 @@ TEST_F(VtbControllerTest, RemovingWithItemsTakesOnlyRowsUnderTheRootAndRecordsEa
                        "('/media/tv/old.mkv', 'episode', '{}', 0), ('/media/tv2/old.mkv', 'episode', '{}', 0)")));
 
     EXPECT_EQ(syncWait(controller->removeLibraryRoot(root.id, true)), 3);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_roots")), 0);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
-    EXPECT_EQ(count(*database,
-                    QStringLiteral("SELECT count(*) FROM library_episodes WHERE id IN (%1, %2)").arg(keep1).arg(keep2)),
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_roots")), 0);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
+    EXPECT_EQ(countVtbController(
+                  *database,
+                  QStringLiteral("SELECT count(*) FROM library_episodes WHERE id IN (%1, %2)").arg(keep1).arg(keep2)),
               2);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_movies")), 0);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 1);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_movies")), 0);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 1);
     // One entry per removed row, all in one batch, user matches included.
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM track_record_entries WHERE change_type = "
-                                              "'library_remove'")),
-              3);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(DISTINCT batch_id) FROM track_record_entries")), 1);
+    EXPECT_EQ(
+        countVtbController(*database, QStringLiteral("SELECT count(*) FROM track_record_entries WHERE change_type = "
+                                                     "'library_remove'")),
+        3);
+    EXPECT_EQ(
+        countVtbController(*database, QStringLiteral("SELECT count(DISTINCT batch_id) FROM track_record_entries")), 1);
     const auto details = syncWait(database->select(
         QStringLiteral("SELECT details FROM track_record_entries WHERE source_path = '/media/tv/Show/e2.mkv'")));
     const std::optional<Json> parsed = parseJson(details.rows[0][0].text().toUtf8());
@@ -273,8 +279,8 @@ TEST_F(VtbControllerTest, RemovingWithItemsTakesOnlyRowsUnderTheRootAndRecordsEa
 
     // A second removal of the gone root deletes nothing and is still audited.
     EXPECT_EQ(syncWait(controller->removeLibraryRoot(root.id, true)), 0);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM audit_log_entries WHERE operation = "
-                                              "'library_delete' AND target_path IS NULL")),
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM audit_log_entries WHERE operation = "
+                                                           "'library_delete' AND target_path IS NULL")),
               1);
 }
 
@@ -283,8 +289,8 @@ TEST_F(VtbControllerTest, KeepingItemsDeletesOnlyTheRoot)
     const db::LibraryRoot root = addRoot(QStringLiteral("/media/tv_"));
     episode(QStringLiteral("/media/tv_/e.mkv"));
     EXPECT_EQ(syncWait(controller->removeLibraryRoot(root.id, false)), 0);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_episodes")), 1);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_roots")), 0);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_episodes")), 1);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_roots")), 0);
 }
 
 TEST_F(VtbControllerTest, HomeAndBackKeepsMatchesAndIds)
@@ -299,9 +305,9 @@ TEST_F(VtbControllerTest, HomeAndBackKeepsMatchesAndIds)
     RootKindChangeResult toHome = syncWait(controller->updateLibraryRootType(root.id, QStringLiteral("Home")));
     EXPECT_TRUE(toHome.changed);
     EXPECT_EQ(toHome.movedToHome, (std::pair<int, int>{1, 2}));
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 3);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_media_items")), 3);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_episodes")), 1);  // the user's
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 3);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_media_items")), 3);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_episodes")), 1);  // the user's
     EXPECT_EQ(syncWait(database->libraryRootById(root.id))->type, QStringLiteral("Home"));
 
     // Meanwhile a newer row took one film's old id... and one snapshot is broken.
@@ -312,14 +318,18 @@ TEST_F(VtbControllerTest, HomeAndBackKeepsMatchesAndIds)
     EXPECT_TRUE(back.changed);
     EXPECT_EQ(back.putBack, (std::pair<int, int>{1, 1}));
     EXPECT_TRUE(back.rescanned);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_episodes WHERE id = %1").arg(e1)), 1);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_episodes WHERE id = %1").arg(userOwn)), 1);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 0);
-    // The broken snapshot's file keeps its home row instead of losing both.
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_media_items WHERE file_path = "
-                                              "'/media/tv/film2.mkv'")),
+    EXPECT_EQ(
+        countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_episodes WHERE id = %1").arg(e1)),
+        1);
+    EXPECT_EQ(countVtbController(*database,
+                                 QStringLiteral("SELECT count(*) FROM library_episodes WHERE id = %1").arg(userOwn)),
               1);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_media_items")), 1);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 0);
+    // The broken snapshot's file keeps its home row instead of losing both.
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_media_items WHERE file_path = "
+                                                           "'/media/tv/film2.mkv'")),
+              1);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_media_items")), 1);
     EXPECT_TRUE(audits.contains(QStringLiteral("move_root_to_home")));
     EXPECT_TRUE(audits.contains(QStringLiteral("restore_root_from_home")));
 
@@ -462,7 +472,7 @@ TEST_F(VtbControllerTest, CopiesThatCannotComeBackLeaveTheirHomeRows)
     }
     const RootKindChangeResult back = syncWait(controller->updateLibraryRootType(root.id, QStringLiteral("TV")));
     EXPECT_EQ(back.putBack, (std::pair<int, int>{3, 2}));
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 0);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM home_move_snapshots")), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = QStringLiteral("/media/home/%1.mkv").arg(QLatin1String(c.name));
@@ -561,7 +571,7 @@ TEST_F(VtbControllerTest, PuttingHomeMediaBackMakesRowsThatNeedAMatch)
     ids << 999999;  // gone already: skipped
 
     EXPECT_EQ(syncWait(controller->restoreFromHomeMedia(ids)), 4);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM library_media_items")), 0);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM library_media_items")), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         if (c.film) {
@@ -605,15 +615,17 @@ TEST_F(VtbControllerTest, MissingEntriesGetADueTimeOnce)
         db::Values{db::Value(db::dateTimeToStoredSeconds(earlier))}));
     const qint64 before = db::dateTimeToStoredSeconds(QDateTime::currentDateTime().addDays(15));
     EXPECT_EQ(syncWait(controller->scheduleAllMissingEntryRemovals()), 4);
-    const qint64 due =
-        count(*database, QStringLiteral("SELECT removal_due_at FROM library_movies WHERE file_path = '/m/f0.mkv'"));
+    const qint64 due = countVtbController(
+        *database, QStringLiteral("SELECT removal_due_at FROM library_movies WHERE file_path = '/m/f0.mkv'"));
     EXPECT_GE(due, before);
     EXPECT_LE(due, before + 60);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_movies WHERE removal_due_at IS NOT NULL "
-                                              "AND file_path = '/m/present.mkv'")),
+    EXPECT_EQ(countVtbController(*database,
+                                 QStringLiteral("SELECT COUNT(*) FROM library_movies WHERE removal_due_at IS NOT NULL "
+                                                "AND file_path = '/m/present.mkv'")),
               0);
     EXPECT_EQ(
-        count(*database, QStringLiteral("SELECT removal_due_at FROM library_episodes WHERE file_path = '/m/e0.mkv'")),
+        countVtbController(*database,
+                           QStringLiteral("SELECT removal_due_at FROM library_episodes WHERE file_path = '/m/e0.mkv'")),
         db::dateTimeToStoredSeconds(earlier));
     EXPECT_EQ(syncWait(controller->scheduleAllMissingEntryRemovals()), 0);
 }
@@ -638,10 +650,10 @@ TEST_F(VtbControllerTest, RemovingAServerDropsItsTokenAndLastTypesOpenIssues)
                                          "('plex', 'A', 't', '/y', 'fixed')")));
     syncWait(controller->removeServerConnection(a));
     EXPECT_FALSE(database.store.entries().contains(QStringLiteral("vtb_server_1")));
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM server_match_issues")), 2);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM server_match_issues")), 2);
     syncWait(controller->removeServerConnection(b));
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM server_match_issues")), 1);
-    EXPECT_EQ(count(*database, QStringLiteral("SELECT count(*) FROM server_connections")), 0);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM server_match_issues")), 1);
+    EXPECT_EQ(countVtbController(*database, QStringLiteral("SELECT count(*) FROM server_connections")), 0);
 }
 
 }  // namespace

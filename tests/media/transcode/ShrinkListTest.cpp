@@ -6,6 +6,7 @@
 #include "media/transcode/AnalysisTexts.h"
 #include "media/transcode/ConversionActions.h"
 #include "media/transcode/ShrinkList.h"
+#include "media/transcode/TranscodeQueueService.h"
 
 #include <gtest/gtest.h>
 

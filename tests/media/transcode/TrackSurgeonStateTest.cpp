@@ -14,8 +14,8 @@ using namespace pel;
 
 namespace {
 
-MediaTrack track(int index, const char* kind, const char* language, bool isDefault = false, qint64 bitrate = 0,
-                 const char* codec = "ac3")
+MediaTrack trackTrackSurgeonState(int index, const char* kind, const char* language, bool isDefault = false,
+                                  qint64 bitrate = 0, const char* codec = "ac3")
 {
     MediaTrack t;
     t.index = index;
@@ -51,11 +51,18 @@ TrackSurgeonState library()
     TrackSurgeonState s;
     s.setCandidates({
         candidate("/films/b/Bravo.mkv",
-                  {track(1, "audio", "eng"), track(2, "subtitle", "fre", false, 0, "hdmv_pgs_subtitle")}, kGb, 2000),
-        candidate("/films/a/Alpha.mkv", {track(1, "audio", "eng"), track(2, "audio", "fre", false, 640000)}, kGb, 2560),
-        candidate("/films/c/Charlie.mkv", {track(1, "audio", "ger"), track(2, "audio", "ger")}, kGb, 2000),
-        candidate("/films/d/Delta.mkv", {track(1, "audio", "eng"), track(2, "subtitle", "eng", true)}, kGb, 2000),
-        candidate("/films/e/Echo.mkv", {track(1, "audio", "eng")}, kGb, 2000),
+                  {trackTrackSurgeonState(1, "audio", "eng"),
+                   trackTrackSurgeonState(2, "subtitle", "fre", false, 0, "hdmv_pgs_subtitle")},
+                  kGb, 2000),
+        candidate("/films/a/Alpha.mkv",
+                  {trackTrackSurgeonState(1, "audio", "eng"), trackTrackSurgeonState(2, "audio", "fre", false, 640000)},
+                  kGb, 2560),
+        candidate("/films/c/Charlie.mkv",
+                  {trackTrackSurgeonState(1, "audio", "ger"), trackTrackSurgeonState(2, "audio", "ger")}, kGb, 2000),
+        candidate("/films/d/Delta.mkv",
+                  {trackTrackSurgeonState(1, "audio", "eng"), trackTrackSurgeonState(2, "subtitle", "eng", true)}, kGb,
+                  2000),
+        candidate("/films/e/Echo.mkv", {trackTrackSurgeonState(1, "audio", "eng")}, kGb, 2000),
     });
     return s;
 }
@@ -128,7 +135,9 @@ TEST(TrackSurgeonState, LowSavingWarningAndLanguageOptions)
     // 500 KB freed of 10 GB: a text-heavy selection.
     const qint64 size = 10 * kGb;
     s.setCandidates(
-        {candidate("/tv/Show.mkv", {track(1, "audio", "eng"), track(2, "audio", "jpn", false, 477)}, size, 10000)});
+        {candidate("/tv/Show.mkv",
+                   {trackTrackSurgeonState(1, "audio", "eng"), trackTrackSurgeonState(2, "audio", "jpn", false, 477)},
+                   size, 10000)});
     s.toggleSelectAllThatChange();
     const std::optional<QString> warning = s.lowSavingWarning();
     ASSERT_TRUE(warning.has_value());
@@ -140,8 +149,9 @@ TEST(TrackSurgeonState, LowSavingWarningAndLanguageOptions)
 
     TrackSurgeonState langs;
     langs.keepAudioLanguages = {QStringLiteral("kor")};
-    langs.setCandidates({candidate("/x.mkv", {track(1, "audio", "jpn"), track(2, "audio", "fre"),
-                                              track(3, "audio", "jpn"), track(4, "subtitle", "spa")})});
+    langs.setCandidates({candidate(
+        "/x.mkv", {trackTrackSurgeonState(1, "audio", "jpn"), trackTrackSurgeonState(2, "audio", "fre"),
+                   trackTrackSurgeonState(3, "audio", "jpn"), trackTrackSurgeonState(4, "subtitle", "spa")})});
     EXPECT_EQ(langs.trackLanguageOptions(QStringLiteral("audio")),
               (QStringList{"jpn", "fre", "eng", "kor"}));  // then by English name
     EXPECT_EQ(langs.trackLanguageOptions(QStringLiteral("subtitle")), (QStringList{"spa", "eng"}));
@@ -160,7 +170,7 @@ TEST(TrackSurgeonState, ReadsEpisodesAndFilmsWithReadableInventories)
 {
     dbtest::StartupDatabase database;
     TrackInventory inv;
-    inv.tracks = {track(1, "audio", "eng")};
+    inv.tracks = {trackTrackSurgeonState(1, "audio", "eng")};
     auto add = [&](const QString& path, std::optional<QString> tracks, bool episode) {
         if (episode) {
             db::LibraryEpisode e;

@@ -145,7 +145,7 @@ struct ShrinkRig {
 
 namespace {
 
-db::FileSavingsEstimate estimate(const QString& name, qint64 size, qint64 savings, bool hdr = false)
+db::FileSavingsEstimate estimateShrinkConvertScreen(const QString& name, qint64 size, qint64 savings, bool hdr = false)
 {
     db::FileSavingsEstimate e;
     e.filePath = QStringLiteral("/lib/") + name;
@@ -168,8 +168,9 @@ TEST(ShrinkConvertModels, KeepTheModelContractAndTheirOrder)
 {
     SavingsListModel savings;
     QAbstractItemModelTester savingsTester(&savings, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    savings.setEstimates({estimate(QStringLiteral("b.mkv"), 100, 10), estimate(QStringLiteral("a.mkv"), 300, 5),
-                          estimate(QStringLiteral("c.mkv"), 200, 50)});
+    savings.setEstimates({estimateShrinkConvertScreen(QStringLiteral("b.mkv"), 100, 10),
+                          estimateShrinkConvertScreen(QStringLiteral("a.mkv"), 300, 5),
+                          estimateShrinkConvertScreen(QStringLiteral("c.mkv"), 200, 50)});
     const auto names = [&savings] {
         QStringList out;
         for (int r = 0; r < savings.rowCount(); ++r)
@@ -319,8 +320,8 @@ TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
     links.previews = &jobs;
     auto screen = std::make_unique<ShrinkConvertScreen>(links);
     SavingsListModel* rows = screen->hdrModel();
-    rows->setEstimates(
-        {estimate(QStringLiteral("Dune.mkv"), 100, 10, true), estimate(QStringLiteral("Arrival.mkv"), 100, 20, true)});
+    rows->setEstimates({estimateShrinkConvertScreen(QStringLiteral("Dune.mkv"), 100, 10, true),
+                        estimateShrinkConvertScreen(QStringLiteral("Arrival.mkv"), 100, 20, true)});
     QStringList seen;
     QObject::connect(rows, &QAbstractItemModel::dataChanged, [&] {
         for (int r = 0; r < rows->rowCount(); ++r)
@@ -379,9 +380,9 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     };
     // Not shown: the page would replace the rows with those of the (empty) analysis.
     auto screen = std::make_unique<ShrinkConvertScreen>(links);
-    db::FileSavingsEstimate row = estimate(QStringLiteral("Dune.mkv"), 100, 10, true);
+    db::FileSavingsEstimate row = estimateShrinkConvertScreen(QStringLiteral("Dune.mkv"), 100, 10, true);
     row.filePath = film;
-    screen->hdrModel()->setEstimates({row, estimate(QStringLiteral("Arrival.mkv"), 100, 20, true)});
+    screen->hdrModel()->setEstimates({row, estimateShrinkConvertScreen(QStringLiteral("Arrival.mkv"), 100, 20, true)});
     const QList<SdrPreviewRowStatus*> controls = screen->sdrPreviewRows();
     ASSERT_EQ(controls.size(), 2);
     SdrPreviewRowStatus* control = controls[0]->filePath() == film ? controls[0] : controls[1];

@@ -18,7 +18,8 @@
 namespace pel {
 namespace {
 
-db::FileSavingsEstimate row(const QString& name, const QString& kind, qint64 size, qint64 saving, bool worth = true)
+db::FileSavingsEstimate estimateRow(const QString& name, const QString& kind, qint64 size, qint64 saving,
+                                    bool worth = true)
 {
     db::FileSavingsEstimate e;
     e.filePath = QStringLiteral("/lib/") + name;
@@ -94,10 +95,10 @@ struct ListRig {
 TEST(ShrinkListView, TilesFilterAndSwitchChangeTheRows)
 {
     ListRig rig;
-    rig.list->setEstimates({row(QStringLiteral("Small Film.mkv"), QStringLiteral("movie"), 1000, 10, false),
-                            row(QStringLiteral("Big Film.mkv"), QStringLiteral("movie"), 9000, 4000),
-                            row(QStringLiteral("Beach Day.jpg"), QStringLiteral("photo"), 500, 100),
-                            row(QStringLiteral("scan.jpg"), QStringLiteral("photo"), 400, 0, false)});
+    rig.list->setEstimates({estimateRow(QStringLiteral("Small Film.mkv"), QStringLiteral("movie"), 1000, 10, false),
+                            estimateRow(QStringLiteral("Big Film.mkv"), QStringLiteral("movie"), 9000, 4000),
+                            estimateRow(QStringLiteral("Beach Day.jpg"), QStringLiteral("photo"), 500, 100),
+                            estimateRow(QStringLiteral("scan.jpg"), QStringLiteral("photo"), 400, 0, false)});
     EXPECT_EQ(rig.shown(), (QStringList{"Big Film.mkv", "Beach Day.jpg"}));
     EXPECT_EQ(rig.list->showEverythingBox()->text(), QStringLiteral("Show everything (2 more with little to gain)"));
     EXPECT_TRUE(rig.list->showEverythingBox()->isVisibleTo(rig.list.get()));
@@ -141,10 +142,10 @@ TEST(ShrinkListView, TilesFilterAndSwitchChangeTheRows)
 TEST(ShrinkListView, PhotoTicksAndTheConvertBar)
 {
     ListRig rig;
-    rig.list->setEstimates({row(QStringLiteral("a.jpg"), QStringLiteral("photo"), 500, 100),
-                            row(QStringLiteral("b.jpg"), QStringLiteral("photo"), 400, 100),
-                            row(QStringLiteral("art.psd"), QStringLiteral("photo"), 300, 100),
-                            row(QStringLiteral("Film.mkv"), QStringLiteral("movie"), 9000, 4000)});
+    rig.list->setEstimates({estimateRow(QStringLiteral("a.jpg"), QStringLiteral("photo"), 500, 100),
+                            estimateRow(QStringLiteral("b.jpg"), QStringLiteral("photo"), 400, 100),
+                            estimateRow(QStringLiteral("art.psd"), QStringLiteral("photo"), 300, 100),
+                            estimateRow(QStringLiteral("Film.mkv"), QStringLiteral("movie"), 9000, 4000)});
     QCheckBox* box = rig.list->photoBox();
     KitButton* convert = rig.list->convertButton();
     EXPECT_TRUE(box->isVisibleTo(rig.list.get()));
@@ -178,7 +179,7 @@ TEST(ShrinkListView, PhotoTicksAndTheConvertBar)
     EXPECT_EQ(box->text(), QStringLiteral("3 of 3 photos selected"));
 
     // New estimates keep only the ticks still among them.
-    rig.list->setEstimates({row(QStringLiteral("a.jpg"), QStringLiteral("photo"), 500, 90)});
+    rig.list->setEstimates({estimateRow(QStringLiteral("a.jpg"), QStringLiteral("photo"), 500, 90)});
     EXPECT_EQ(rig.list->selection(), QSet<QString>{QStringLiteral("/lib/a.jpg")});
 
     // A row's own Convert button hands just that picture.
@@ -191,8 +192,8 @@ TEST(ShrinkListView, RowButtonsTranscodeOrShowTheQueue)
 {
     ListRig rig;
     rig.queued.insert(QStringLiteral("/lib/Queued.mkv"));
-    rig.list->setEstimates({row(QStringLiteral("Worth.mkv"), QStringLiteral("movie"), 9000, 4000),
-                            row(QStringLiteral("Queued.mkv"), QStringLiteral("movie"), 8000, 3000)});
+    rig.list->setEstimates({estimateRow(QStringLiteral("Worth.mkv"), QStringLiteral("movie"), 9000, 4000),
+                            estimateRow(QStringLiteral("Queued.mkv"), QStringLiteral("movie"), 8000, 3000)});
     rig.clickRow(QStringLiteral("Queued.mkv"), 30);
     EXPECT_TRUE(rig.transcoded.isEmpty());
     rig.clickRow(QStringLiteral("Worth.mkv"), 30);
@@ -235,7 +236,7 @@ TEST(AnalysisTab, ShowsOneOfFiveViews)
     EXPECT_EQ(rig.tab->view(), AnalysisTab::View::analysing);
     EXPECT_EQ(rig.tab->progressText()->text(), QStringLiteral("Analyzing library… 7 files scanned"));
 
-    rig.state.estimates = {row(QStringLiteral("a.mkv"), QStringLiteral("movie"), 9000, 4000)};
+    rig.state.estimates = {estimateRow(QStringLiteral("a.mkv"), QStringLiteral("movie"), 9000, 4000)};
     rig.tab->refresh();
     EXPECT_EQ(rig.tab->view(), AnalysisTab::View::notAnalysed);
     EXPECT_FALSE(scan->isEnabled());
@@ -268,8 +269,9 @@ TEST(AnalysisTab, PickerAndSummaryFollowTheStateAndTheCard)
 {
     TabRig rig;
     rig.state.lastScanAt = QDateTime::currentDateTime();
-    db::FileSavingsEstimate big = row(QStringLiteral("big.mkv"), QStringLiteral("movie"), 600'000'000, 300'000'000);
-    db::FileSavingsEstimate same = row(QStringLiteral("same.mkv"), QStringLiteral("movie"), 100, 0, false);
+    db::FileSavingsEstimate big =
+        estimateRow(QStringLiteral("big.mkv"), QStringLiteral("movie"), 600'000'000, 300'000'000);
+    db::FileSavingsEstimate same = estimateRow(QStringLiteral("same.mkv"), QStringLiteral("movie"), 100, 0, false);
     same.recommendedProfileName = QStringLiteral("Passthrough");
     rig.state.estimates = {big, same};
     TranscodeSavingsSummary sum;

@@ -49,7 +49,7 @@ QualityAnalysisResult film(const QString& codec, qint64 size)
     return f;
 }
 
-TranscodeProfile builtIn(qint64 id)
+TranscodeProfile builtInTranscodeDialogs(qint64 id)
 {
     for (const TranscodeProfile& p : builtInTranscodeProfiles())
         if (p.id == id)
@@ -61,7 +61,7 @@ TEST(FileTranscodeRules, SizeProjectionsTheirTextsAndTheOrder)
 {
     const GpuCapabilities caps = GpuCapabilities::empty();
     const qint64 gib4 = 4LL * 1024 * 1024 * 1024;
-    TranscodeProfile remux = builtIn(-2);
+    TranscodeProfile remux = builtInTranscodeDialogs(-2);
     remux.videoCodecKey = QStringLiteral("copy");
     struct Case {
         const char* name;
@@ -70,10 +70,11 @@ TEST(FileTranscodeRules, SizeProjectionsTheirTextsAndTheOrder)
         std::optional<QString> note;
     } cases[] = {
         {"remux", film(QStringLiteral("h264"), gib4), remux, QStringLiteral("Same size; only the container changes")},
-        {"unknown codec", film(QString(), gib4), builtIn(-2), QStringLiteral("Size unknown until the file is read")},
-        {"no size", film(QStringLiteral("h264"), 0), builtIn(-2),
+        {"unknown codec", film(QString(), gib4), builtInTranscodeDialogs(-2),
          QStringLiteral("Size unknown until the file is read")},
-        {"already HEVC", film(QStringLiteral("hevc"), gib4), builtIn(-2),
+        {"no size", film(QStringLiteral("h264"), 0), builtInTranscodeDialogs(-2),
+         QStringLiteral("Size unknown until the file is read")},
+        {"already HEVC", film(QStringLiteral("hevc"), gib4), builtInTranscodeDialogs(-2),
          QStringLiteral("Would not shrink this file; it is already HEVC or as compact")},
     };
     for (const Case& c : cases) {
@@ -85,7 +86,7 @@ TEST(FileTranscodeRules, SizeProjectionsTheirTextsAndTheOrder)
         EXPECT_EQ(sizeProjectionText(p), *c.note);
     }
     // An H.264 film shrinks under HEVC: a figure below its size and a saving.
-    const SizeProjection saves = projectSize(film(QStringLiteral("h264"), gib4), builtIn(-2), caps);
+    const SizeProjection saves = projectSize(film(QStringLiteral("h264"), gib4), builtInTranscodeDialogs(-2), caps);
     EXPECT_GE(saves.savingsPercent, 1);
     EXPECT_LT(saves.projectedBytes, gib4);
     EXPECT_FALSE(saves.note);
@@ -107,7 +108,7 @@ TEST(FileTranscodeRules, SizeProjectionsTheirTextsAndTheOrder)
     TranscodeProfile plainRemux;
     plainRemux.id = 5;
     plainRemux.name = QStringLiteral("Container only");
-    const QList<TranscodeProfile> offered{builtIn(-2), plainRemux, builtIn(-1)};
+    const QList<TranscodeProfile> offered{builtInTranscodeDialogs(-2), plainRemux, builtInTranscodeDialogs(-1)};
     const QList<TranscodeProfile> forHevc = sortProfilesForFile(offered, film(QStringLiteral("hevc"), gib4), caps);
     ASSERT_EQ(forHevc.size(), 3);
     EXPECT_EQ(forHevc[0].id, 5);
@@ -124,7 +125,7 @@ TEST(FileTranscodeRules, SizeProjectionsTheirTextsAndTheOrder)
 
 TEST(FileTranscodeRules, CopyNamesAndVersionTags)
 {
-    TranscodeProfile saver = builtIn(-2);
+    TranscodeProfile saver = builtInTranscodeDialogs(-2);
     const QString path = QStringLiteral("/lib/Film.mp4");
     EXPECT_EQ(outputNamePreview(path, saver, TranscodeOutputMode::replaceOriginal, QStringLiteral("x")),
               QStringLiteral("Film.mkv"));

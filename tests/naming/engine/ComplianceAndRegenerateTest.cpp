@@ -141,7 +141,7 @@ public:
     }
 };
 
-QueueNamingItem tvItem(qint64 id, const char* file, const char* episodeTitle = nullptr)
+QueueNamingItem tvItemComplianceAndRegenerate(qint64 id, const char* file, const char* episodeTitle = nullptr)
 {
     QueueNamingItem i;
     i.id = id;
@@ -171,14 +171,14 @@ QueueNamingItem movieItem(qint64 id, const char* parts, const char* destination,
 TEST(RegenerateNames, QueueItems)
 {
     FakeQueue queue;
-    QueueNamingItem withCandidate = tvItem(1, "x.S01E01.mkv", "Pilot");
+    QueueNamingItem withCandidate = tvItemComplianceAndRegenerate(1, "x.S01E01.mkv", "Pilot");
     withCandidate.candidatesJson = QStringLiteral(R"([{"name":"The Show"}])");
-    QueueNamingItem range = tvItem(2, "x.S01E01E02.mkv", "Pilot");
-    QueueNamingItem marker = tvItem(3, "x.S01E01.mkv", "Show - E01");
+    QueueNamingItem range = tvItemComplianceAndRegenerate(2, "x.S01E01E02.mkv", "Pilot");
+    QueueNamingItem marker = tvItemComplianceAndRegenerate(3, "x.S01E01.mkv", "Show - E01");
     queue.items = {withCandidate,
                    range,
                    marker,
-                   tvItem(4, "no-episode.mkv"),
+                   tvItemComplianceAndRegenerate(4, "no-episode.mkv"),
                    movieItem(5, R"({"title":"Heat","year":"1995"})", "Movies/Heat (1995)"),
                    movieItem(6, R"({"title":"Heat","year":"1995"})", "Old"),
                    movieItem(7, R"({"title":"Heat"})", "Old", true)};

@@ -9,7 +9,8 @@ using namespace pel;
 
 namespace {
 
-MediaNameRequest episode(const char* title, std::optional<int> s, std::optional<int> e, const char* epTitle = nullptr)
+MediaNameRequest episodeMediaFileName(const char* title, std::optional<int> s, std::optional<int> e,
+                                      const char* epTitle = nullptr)
 {
     MediaNameRequest r;
     r.title = QString::fromUtf8(title);
@@ -21,7 +22,7 @@ MediaNameRequest episode(const char* title, std::optional<int> s, std::optional<
     return r;
 }
 
-MediaNameRequest film(const char* title, const char* year = nullptr, const char* edition = nullptr)
+MediaNameRequest filmMediaFileName(const char* title, const char* year = nullptr, const char* edition = nullptr)
 {
     MediaNameRequest r;
     r.title = QString::fromUtf8(title);
@@ -58,24 +59,28 @@ TEST(MediaFileName, PresetsAndPlatforms)
         return r;
     };
     const Case cases[] = {
-        {episode("Show Name", 1, 2, "Episode Title"), "Show Name - S01E02 - Episode Title.mkv"},
-        {ranged(episode("Show Name", 1, 1, "Episode Title"), 2), "Show Name - S01E01E02 - Episode Title.mkv"},
-        {film("Film Title", "2010", "Director's Cut"), "Film Title (2010) {edition-Director's Cut}.mkv"},
-        {with(episode("Show Name", 1, 2, "Episode Title"), "Scene", "Plex"), "Show.Name.S01E02.Episode.Title.mkv"},
-        {with(film("Film Title", "2010"), "Scene", "Plex"), "Film.Title.2010.mkv"},
-        {with(film("Film Title", "2010", "Extended"), "Scene", "Plex"), "Film.Title.2010.Extended.mkv"},
-        {with(film("Film Title", "2010", "Extended"), "Plex", "Jellyfin"), "Film Title (2010) - Extended.mkv"},
+        {episodeMediaFileName("Show Name", 1, 2, "Episode Title"), "Show Name - S01E02 - Episode Title.mkv"},
+        {ranged(episodeMediaFileName("Show Name", 1, 1, "Episode Title"), 2),
+         "Show Name - S01E01E02 - Episode Title.mkv"},
+        {filmMediaFileName("Film Title", "2010", "Director's Cut"), "Film Title (2010) {edition-Director's Cut}.mkv"},
+        {with(episodeMediaFileName("Show Name", 1, 2, "Episode Title"), "Scene", "Plex"),
+         "Show.Name.S01E02.Episode.Title.mkv"},
+        {with(filmMediaFileName("Film Title", "2010"), "Scene", "Plex"), "Film.Title.2010.mkv"},
+        {with(filmMediaFileName("Film Title", "2010", "Extended"), "Scene", "Plex"), "Film.Title.2010.Extended.mkv"},
+        {with(filmMediaFileName("Film Title", "2010", "Extended"), "Plex", "Jellyfin"),
+         "Film Title (2010) - Extended.mkv"},
         // Windows preset: dots between parts, blanks kept inside words.
-        {with(episode("Show Name", 1, 2, "The End"), "Windows", "Plex"), "Show Name.S01E02.The End.mkv"},
-        {with(ranged(episode("Show", 1, 1), 3), "Plex", "Jellyfin"), "Show - S01E01-E03.mkv"},
-        {with(ranged(episode("Show", 1, 1), 3), "Plex", "Plex"), "Show - S01E01E02E03.mkv"},
-        {with(ranged(episode("Show", 1, std::nullopt), 3), "Plex", "Plex"), "Show - S01E01E02E03.mkv"},
-        {ranged(episode("Show", 1, 7), 7), "Show - S01E07.mkv"},
-        {episode("Show", std::nullopt, 7), "Show - S01E07.mkv"},
-        {episode("Show", 1, 100), "Show - S01E100.mkv"},
-        {with(parted(episode("Show", 1, 1, "Title"), 2), "Plex", "Jellyfin"), "Show - S01E01 - Part 2 - Title.mkv"},
-        {with(parted(episode("Show", 1, 1, "Title"), 2), "Plex", "Plex"), "Show - S01E01-pt2 - Title.mkv"},
-        {with(parted(episode("Show", 1, 1, "Title"), 2), "Scene", "Plex"), "Show.S01E01.Part2.Title.mkv"},
+        {with(episodeMediaFileName("Show Name", 1, 2, "The End"), "Windows", "Plex"), "Show Name.S01E02.The End.mkv"},
+        {with(ranged(episodeMediaFileName("Show", 1, 1), 3), "Plex", "Jellyfin"), "Show - S01E01-E03.mkv"},
+        {with(ranged(episodeMediaFileName("Show", 1, 1), 3), "Plex", "Plex"), "Show - S01E01E02E03.mkv"},
+        {with(ranged(episodeMediaFileName("Show", 1, std::nullopt), 3), "Plex", "Plex"), "Show - S01E01E02E03.mkv"},
+        {ranged(episodeMediaFileName("Show", 1, 7), 7), "Show - S01E07.mkv"},
+        {episodeMediaFileName("Show", std::nullopt, 7), "Show - S01E07.mkv"},
+        {episodeMediaFileName("Show", 1, 100), "Show - S01E100.mkv"},
+        {with(parted(episodeMediaFileName("Show", 1, 1, "Title"), 2), "Plex", "Jellyfin"),
+         "Show - S01E01 - Part 2 - Title.mkv"},
+        {with(parted(episodeMediaFileName("Show", 1, 1, "Title"), 2), "Plex", "Plex"), "Show - S01E01-pt2 - Title.mkv"},
+        {with(parted(episodeMediaFileName("Show", 1, 1, "Title"), 2), "Scene", "Plex"), "Show.S01E01.Part2.Title.mkv"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(buildMediaFileName(c.request), QString::fromUtf8(c.expected)) << c.expected;
@@ -87,35 +92,35 @@ TEST(MediaFileName, ShowNameCleaningAndEpisodeTitles)
         MediaNameRequest request;
         const char* expected;
     };
-    MediaNameRequest movieWithMarker = film("Show Name - E05");
+    MediaNameRequest movieWithMarker = filmMediaFileName("Show Name - E05");
     const Case cases[] = {
-        {episode("Show Name - E05", 1, 5), "Show Name - S01E05.mkv"},
-        {episode("Show.Name.S01E02", 1, 2), "Show.Name - S01E02.mkv"},
-        {episode("S01E02", 1, 2), "S01E02 - S01E02.mkv"},
+        {episodeMediaFileName("Show Name - E05", 1, 5), "Show Name - S01E05.mkv"},
+        {episodeMediaFileName("Show.Name.S01E02", 1, 2), "Show.Name - S01E02.mkv"},
+        {episodeMediaFileName("S01E02", 1, 2), "S01E02 - S01E02.mkv"},
         {movieWithMarker, "Show Name - E05.mkv"},
-        {episode("Show", 1, 3, "Show Name - E03"), "Show - S01E03.mkv"},
-        {episode("Show", 1, 3, "s01e03 part two"), "Show - S01E03.mkv"},
-        {episode("Show", 1, 3, "1234"), "Show - S01E03.mkv"},
-        {episode("Show", 1, 3, "Épisode"), "Show - S01E03 - Épisode.mkv"},
-        {episode("Show", 1, 3, "  "), "Show - S01E03.mkv"},
+        {episodeMediaFileName("Show", 1, 3, "Show Name - E03"), "Show - S01E03.mkv"},
+        {episodeMediaFileName("Show", 1, 3, "s01e03 part two"), "Show - S01E03.mkv"},
+        {episodeMediaFileName("Show", 1, 3, "1234"), "Show - S01E03.mkv"},
+        {episodeMediaFileName("Show", 1, 3, "Épisode"), "Show - S01E03 - Épisode.mkv"},
+        {episodeMediaFileName("Show", 1, 3, "  "), "Show - S01E03.mkv"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(buildMediaFileName(c.request), QString::fromUtf8(c.expected)) << c.expected;
 
-    MediaNameRequest other = episode("Show - E05", 1, 5);
+    MediaNameRequest other = episodeMediaFileName("Show - E05", 1, 5);
     other.kind = QStringLiteral("Other");
     EXPECT_EQ(buildMediaFileName(other), QStringLiteral("Show - E05 - S01E05.mkv"));
 }
 
 TEST(MediaFileName, FilmsExtensionYearEdition)
 {
-    MediaNameRequest heat = film("Heat.mkv");
+    MediaNameRequest heat = filmMediaFileName("Heat.mkv");
     heat.extension = QStringLiteral(".MKV");
     EXPECT_EQ(buildMediaFileName(heat), QStringLiteral("Heat.mkv"));
     heat.year = QStringLiteral("1995");
     EXPECT_EQ(buildMediaFileName(heat), QStringLiteral("Heat.mkv (1995).MKV"));
-    EXPECT_EQ(buildMediaFileName(film("Heat", "", "")), QStringLiteral("Heat.mkv"));
-    EXPECT_EQ(buildMediaFileName(with(film("Con"), "Scene", "Plex")), QStringLiteral("Con_.mkv"));
+    EXPECT_EQ(buildMediaFileName(filmMediaFileName("Heat", "", "")), QStringLiteral("Heat.mkv"));
+    EXPECT_EQ(buildMediaFileName(with(filmMediaFileName("Con"), "Scene", "Plex")), QStringLiteral("Con_.mkv"));
 }
 
 TEST(MediaFileName, Capitalization)
@@ -134,7 +139,7 @@ TEST(MediaFileName, Capitalization)
               QStringLiteral("show name"));
     EXPECT_EQ(applyWordCapitalization(QString(), QStringLiteral("Plex")), QString());
 
-    MediaNameRequest r = with(episode("show  name", 1, 2, "the end of it"), "Scene", "Plex");
+    MediaNameRequest r = with(episodeMediaFileName("show  name", 1, 2, "the end of it"), "Scene", "Plex");
     r.capitalization = QStringLiteral("title_case");
     EXPECT_EQ(buildMediaFileName(r), QStringLiteral("Show.Name.S01E02.The.End.of.It.mkv"));
 
@@ -210,11 +215,11 @@ TEST(MediaFileName, EveryPreset)
         {"windows", "Windows", "Plex", "Show Name.S01E01E02-pt1.Pilot.mkv", "Film Title (2010) {edition-Extended}.mkv"},
     };
     for (const auto& p : presets) {
-        MediaNameRequest ep = with(episode("Show Name", 1, 1, "Pilot"), p.format, p.platform);
+        MediaNameRequest ep = with(episodeMediaFileName("Show Name", 1, 1, "Pilot"), p.format, p.platform);
         ep.episodeEnd = 2;
         ep.part = 1;
         EXPECT_EQ(buildMediaFileName(ep), QString::fromUtf8(p.episode)) << p.name;
-        EXPECT_EQ(buildMediaFileName(with(film("Film Title", "2010", "Extended"), p.format, p.platform)),
+        EXPECT_EQ(buildMediaFileName(with(filmMediaFileName("Film Title", "2010", "Extended"), p.format, p.platform)),
                   QString::fromUtf8(p.film))
             << p.name;
     }

@@ -22,8 +22,8 @@ db::LibraryMovie movieRow(RunWorld& w, qint64 id)
     return *syncWait(w.database->selectSingle<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), {db::Value(id)}));
 }
 
-NamedOrganiseItem filmItem(const QString& path, qint64 id, const QString& title,
-                           std::optional<QString> year = std::nullopt)
+NamedOrganiseItem filmItemRun(const QString& path, qint64 id, const QString& title,
+                              std::optional<QString> year = std::nullopt)
 {
     NamedOrganiseItem i = film(path, title, std::move(year));
     i.id = id;
@@ -46,10 +46,10 @@ TEST(OrganiseRun, MovesWithSidecarsRecordsAndTidies)
     const qint64 alienId = w.addMovie(alien);
     const QString dest = w.library + QStringLiteral("/Movies");
     QDir().mkpath(dest);
-    const OrganisePlan plan =
-        planOrganise({filmItem(heat, heatId, QStringLiteral("Heat"), QStringLiteral("1995")),
-                      filmItem(up, upId, QStringLiteral("Up")), filmItem(alien, alienId, QStringLiteral("Alien"))},
-                     OrganiseLayout::flat, w.library, dest, {w.library});
+    const OrganisePlan plan = planOrganise(
+        {filmItemRun(heat, heatId, QStringLiteral("Heat"), QStringLiteral("1995")),
+         filmItemRun(up, upId, QStringLiteral("Up")), filmItemRun(alien, alienId, QStringLiteral("Alien"))},
+        OrganiseLayout::flat, w.library, dest, {w.library});
     ASSERT_EQ(plan.movedCount(), 3);
     // Taken by another file after the plan was made: refused, never replaced.
     w.file(QStringLiteral("Movies/Alien/alien.mkv"), "someone else");
@@ -121,7 +121,7 @@ TEST(OrganiseRun, AFilmLeavingItsFolderTakesItsArtwork)
     const qint64 id = w.addMovie(heat);
     const QString dest = w.library + QStringLiteral("/Movies");
     QDir().mkpath(dest);
-    const OrganisePlan plan = planOrganise({filmItem(heat, id, QStringLiteral("Heat"), QStringLiteral("1995"))},
+    const OrganisePlan plan = planOrganise({filmItemRun(heat, id, QStringLiteral("Heat"), QStringLiteral("1995"))},
                                            OrganiseLayout::noFolders, w.library, dest, {w.library});
     const OrganiseRunResult r = test::await(executeOrganiseMoves(w.services(), plan, {}));
     EXPECT_EQ(r.moved, 1);
@@ -140,7 +140,7 @@ TEST(OrganiseRun, AMoveThatCannotBeRecordedIsPutBack)
     const QString heat = w.file(QStringLiteral("in/heat.mkv"), "heat");
     const QString srt = w.file(QStringLiteral("in/heat.en.srt"), "subtitle");
     const qint64 id = w.addMovie(heat, srt);
-    const OrganisePlan plan = planOrganise({filmItem(heat, id, QStringLiteral("Heat"))}, OrganiseLayout::flat,
+    const OrganisePlan plan = planOrganise({filmItemRun(heat, id, QStringLiteral("Heat"))}, OrganiseLayout::flat,
                                            w.library, w.library, {w.library});
     syncWait(w.database->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON track_record_entries BEGIN "
                                                 "SELECT RAISE(ABORT, 'the table is locked'); END"),
@@ -167,7 +167,7 @@ TEST(OrganiseRun, RunBodyKeepsItsProcessingEntryAndWaitsForARename)
     const QString b = w.file(QStringLiteral("in/b.mkv"), "b");
     w.file(QStringLiteral("B/b.mkv"), "in the way");
     const OrganisePlan plan = planOrganise(
-        {filmItem(a, w.addMovie(a), QStringLiteral("A")), filmItem(b, w.addMovie(b), QStringLiteral("B"))},
+        {filmItemRun(a, w.addMovie(a), QStringLiteral("A")), filmItemRun(b, w.addMovie(b), QStringLiteral("B"))},
         OrganiseLayout::flat, w.library, w.library, {w.library}, {[](const QString&) { return false; }, {}, {}});
     w.renameState.setRenameRunning(true);
     OrganiseRunOutcome o = test::await(runOrganisePlan(w.services(), plan));
@@ -226,7 +226,7 @@ const char* kStepVar = "PEL_ORGANISE_CRASH_STEP";
 OrganisePlan crashPlan(RunWorld& w, qint64 id)
 {
     const QString heat = w.library + QStringLiteral("/in/heat.mkv");
-    return planOrganise({filmItem(heat, id, QStringLiteral("Heat"), QStringLiteral("1995"))}, OrganiseLayout::flat,
+    return planOrganise({filmItemRun(heat, id, QStringLiteral("Heat"), QStringLiteral("1995"))}, OrganiseLayout::flat,
                         w.library, w.library, {w.library});
 }
 
@@ -364,7 +364,7 @@ TEST(OrganiseRun, ASidecarThatStaysBehindIsNamed)
     w.file(QStringLiteral("in/heat.nfo"), "ours");
     w.file(QStringLiteral("Heat/heat.nfo"), "theirs");
     const qint64 id = w.addMovie(heat);
-    const OrganisePlan plan = planOrganise({filmItem(heat, id, QStringLiteral("Heat"))}, OrganiseLayout::flat,
+    const OrganisePlan plan = planOrganise({filmItemRun(heat, id, QStringLiteral("Heat"))}, OrganiseLayout::flat,
                                            w.library, w.library, {w.library});
     const OrganiseRunResult r = test::await(executeOrganiseMoves(w.services(), plan, {}));
     EXPECT_EQ(r.moved, 1);

@@ -45,7 +45,7 @@ qint64 layOut(RunWorld& w)
     return w.addItem(QStringLiteral("film.mkv"), QStringLiteral("Film (2020).mkv"));
 }
 
-QMap<QByteArray, QString> contentsOnDisk(const RunWorld& w)
+QMap<QByteArray, QString> contentsOnDiskRenameRunCrash(const RunWorld& w)
 {
     QMap<QByteArray, QString> out;
     for (const QString& f : w.disk())
@@ -53,7 +53,7 @@ QMap<QByteArray, QString> contentsOnDisk(const RunWorld& w)
     return out;
 }
 
-void refuseRecords(RunWorld& w, bool refuse)
+void refuseRecordsRenameRunCrash(RunWorld& w, bool refuse)
 {
     syncWait(
         w.database->execute(refuse ? QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON track_record_entries BEGIN "
@@ -100,9 +100,9 @@ TEST(RenameRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
         {
             RunWorld w(dir.path());
             id = layOut(w);
-            before = contentsOnDisk(w);
+            before = contentsOnDiskRenameRunCrash(w);
             if (c.recordsFail)
-                refuseRecords(w, true);
+                refuseRecordsRenameRunCrash(w, true);
         }
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -118,10 +118,10 @@ TEST(RenameRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
             syncWait(w.journal->recover());
             EXPECT_FALSE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());  // kept for the next start
             EXPECT_TRUE(w.entries().isEmpty());
-            refuseRecords(w, false);
+            refuseRecordsRenameRunCrash(w, false);
         }
         syncWait(w.journal->recover());
-        const QMap<QByteArray, QString> after = contentsOnDisk(w);
+        const QMap<QByteArray, QString> after = contentsOnDiskRenameRunCrash(w);
         ASSERT_EQ(after.keys(), before.keys());  // every file once, none lost or doubled
         EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
 

@@ -35,7 +35,7 @@ TEST(RelatedFiles, GroupsByShowWithTheItemsOwnFirst)
     const qint64 done = w.addItem("dl/Example Show - E06.mkv", QStringLiteral("x.mkv"), "TV", "Ready");
     const qint64 other = w.addItem("dl/Example Show - E07.mkv", QStringLiteral("y.mkv"), "TV", "Ready");
     for (const auto& [id, name] : {std::pair{done, "Example Show"}, std::pair{other, "Different Programme"}}) {
-        MediaItem m = *w.item(id);
+        db::MediaItem m = *w.item(id);
         m.tvdbId = 7;
         m.candidatesJson = QStringLiteral(R"([{"id": 7, "name": "%1"}])").arg(QLatin1String(name));
         await(w.database->putMediaItem(m));

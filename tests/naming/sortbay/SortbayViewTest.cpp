@@ -17,8 +17,8 @@ using namespace pel::sortbay;
 
 namespace {
 
-MediaItem item(qint64 id, const QString& file, const QString& status = QStringLiteral("Pending"),
-               std::optional<QString> newName = std::nullopt, const QString& type = QStringLiteral("Movie"))
+MediaItem itemSortbayView(qint64 id, const QString& file, const QString& status = QStringLiteral("Pending"),
+                          std::optional<QString> newName = std::nullopt, const QString& type = QStringLiteral("Movie"))
 {
     MediaItem m;
     m.id = id;
@@ -48,10 +48,16 @@ QSet<qint64> idSet(std::initializer_list<qint64> list)
 TEST(SortbayView, StatusFilterKeepsByContainment)
 {
     const QList<MediaItem> rows = {
-        item(1, "a", "Error"),     item(2, "b", "Conflict"),  item(3, "c", "Version Conflict"),
-        item(4, "d", "Duplicate"), item(5, "e", "Ready"),     item(6, "f", "Local Ready"),
-        item(7, "g", "Review"),    item(8, "h", "Ambiguous"), item(9, "i", "No Action"),
-        item(10, "j", "Pending"),
+        itemSortbayView(1, "a", "Error"),
+        itemSortbayView(2, "b", "Conflict"),
+        itemSortbayView(3, "c", "Version Conflict"),
+        itemSortbayView(4, "d", "Duplicate"),
+        itemSortbayView(5, "e", "Ready"),
+        itemSortbayView(6, "f", "Local Ready"),
+        itemSortbayView(7, "g", "Review"),
+        itemSortbayView(8, "h", "Ambiguous"),
+        itemSortbayView(9, "i", "No Action"),
+        itemSortbayView(10, "j", "Pending"),
     };
     const struct {
         const char* status;
@@ -70,8 +76,9 @@ TEST(SortbayView, StatusFilterKeepsByContainment)
 
 TEST(SortbayView, KindAndSearchFilters)
 {
-    QList<MediaItem> rows = {item(1, "Show.S01E02.mkv", "Ready", std::nullopt, "TV"),
-                             item(2, "film.mkv", "Ready", QStringLiteral("Show s01 title.mkv")), item(3, "other.mkv")};
+    QList<MediaItem> rows = {itemSortbayView(1, "Show.S01E02.mkv", "Ready", std::nullopt, "TV"),
+                             itemSortbayView(2, "film.mkv", "Ready", QStringLiteral("Show s01 title.mkv")),
+                             itemSortbayView(3, "other.mkv")};
     SortbayFilter f;
     f.search = QStringLiteral("s01");
     EXPECT_EQ(ids(filterAndSortQueue(rows, f)), (QList<qint64>{2, 1}));  // by file name: film < show
@@ -88,7 +95,7 @@ TEST(SortbayView, StatusSortPutsProblemsFirst)
                                "Review", "Ready",     "No Action",        "Pending"};
     QList<MediaItem> rows;
     for (int i = order.size() - 1; i >= 0; --i)
-        rows.append(item(i, QStringLiteral("f%1").arg(i), order[i]));
+        rows.append(itemSortbayView(i, QStringLiteral("f%1").arg(i), order[i]));
     SortbayFilter f;
     f.sortColumn = QStringLiteral("status");
     EXPECT_EQ(ids(filterAndSortQueue(rows, f)), (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -101,8 +108,8 @@ TEST(SortbayView, StatusSortPutsProblemsFirst)
 
 TEST(SortbayView, SortByNamesCaseBlind)
 {
-    QList<MediaItem> rows = {item(1, "b.mkv", "Ready", QStringLiteral("Zeta")), item(2, "A.mkv"),
-                             item(3, "c.mkv", "Ready", QStringLiteral("alpha"))};
+    QList<MediaItem> rows = {itemSortbayView(1, "b.mkv", "Ready", QStringLiteral("Zeta")), itemSortbayView(2, "A.mkv"),
+                             itemSortbayView(3, "c.mkv", "Ready", QStringLiteral("alpha"))};
     SortbayFilter f;
     EXPECT_EQ(ids(filterAndSortQueue(rows, f)), (QList<qint64>{2, 1, 3}));
     f.sortColumn = QStringLiteral("newname");
@@ -112,7 +119,8 @@ TEST(SortbayView, SortByNamesCaseBlind)
 TEST(SortbayView, StateSortClicksAndTickPruning)
 {
     SortbayState s;
-    s.setQueueRows({item(1, "a"), item(2, "b"), item(3, "c"), item(4, "d")});
+    s.setQueueRows(
+        {itemSortbayView(1, "a"), itemSortbayView(2, "b"), itemSortbayView(3, "c"), itemSortbayView(4, "d")});
     s.sortBy(QStringLiteral("status"));
     EXPECT_EQ(s.filter().sortColumn, QStringLiteral("status"));
     EXPECT_TRUE(s.filter().ascending);
@@ -152,11 +160,12 @@ TEST(SortbayView, PoolSortShowsOnlyTheNewestReloadAndFilter)
     // The pool's one thread is held so that every request below queues up.
     QSemaphore hold;
     pool.start([&hold] { hold.acquire(); });
-    s.setQueueRows({item(1, "a"), item(2, "b")});
+    s.setQueueRows({itemSortbayView(1, "a"), itemSortbayView(2, "b")});
     SortbayFilter f = s.filter();
     f.search = QStringLiteral("b");
     s.setFilter(f);
-    const QList<MediaItem> newest = {item(2, "b"), item(3, "bb"), item(4, "c"), item(5, "ab")};
+    const QList<MediaItem> newest = {itemSortbayView(2, "b"), itemSortbayView(3, "bb"), itemSortbayView(4, "c"),
+                                     itemSortbayView(5, "ab")};
     s.setQueueRows(newest);
     EXPECT_FALSE(s.rowsLoaded());
     EXPECT_TRUE(s.visibleItems().isEmpty());
@@ -190,7 +199,7 @@ TEST(SortbayView, PoolSortShowsOnlyTheNewestReloadAndFilter)
 TEST(SortbayView, ToggleAllAndCheckOne)
 {
     SortbayState s;
-    s.setQueueRows({item(1, "a"), item(2, "b"), item(3, "c")});
+    s.setQueueRows({itemSortbayView(1, "a"), itemSortbayView(2, "b"), itemSortbayView(3, "c")});
     s.toggleCheckAllVisible();
     EXPECT_EQ(*s.checkedIds(), idSet({1, 2, 3}));
     s.toggleCheckAllVisible();
@@ -208,8 +217,8 @@ TEST(SortbayView, ToggleAllAndCheckOne)
 
 TEST(SortbayView, PendingPositionsCountWaitingRows)
 {
-    const QList<MediaItem> shown = {item(1, "a", "Pending"), item(2, "b", "Pending"), item(3, "c", "Ready"),
-                                    item(4, "d", "Processing...")};
+    const QList<MediaItem> shown = {itemSortbayView(1, "a", "Pending"), itemSortbayView(2, "b", "Pending"),
+                                    itemSortbayView(3, "c", "Ready"), itemSortbayView(4, "d", "Processing...")};
     const QHash<qint64, int> p = pendingPositions(shown);
     EXPECT_EQ(p.size(), 3);
     EXPECT_EQ(p.value(1), 1);
@@ -229,8 +238,9 @@ TEST(SortbayView, ApprovalCountsAndHints)
                  {"Ready", "x", false, true},     {"Ready", "", false, false},  {"Error", "x", false, false},
                  {"No Action", "x", false, false}};
     for (const auto& c : cases) {
-        const MediaItem m = item(1, "f", QString::fromLatin1(c.status),
-                                 c.name ? std::optional<QString>(QString::fromLatin1(c.name)) : std::nullopt);
+        const MediaItem m =
+            itemSortbayView(1, "f", QString::fromLatin1(c.status),
+                            c.name ? std::optional<QString>(QString::fromLatin1(c.name)) : std::nullopt);
         EXPECT_EQ(isApprovable(m), c.approvable) << c.status << c.name;
         EXPECT_EQ(isReadyToRename(m), c.ready) << c.status << c.name;
     }
@@ -244,8 +254,9 @@ TEST(SortbayView, ApprovalCountsAndHints)
     EXPECT_TRUE(
         approvalHints(2, 1, 0, 1).first().startsWith(QStringLiteral("Nothing in the selection can be approved")));
     EXPECT_EQ(approvalHints(2, 1, 1, 1), QStringList());
-    const QList<MediaItem> shown = {item(1, "a", "Ready", QStringLiteral("A")),
-                                    item(2, "b", "Review", QStringLiteral("B")), item(3, "c", "Error")};
+    const QList<MediaItem> shown = {itemSortbayView(1, "a", "Ready", QStringLiteral("A")),
+                                    itemSortbayView(2, "b", "Review", QStringLiteral("B")),
+                                    itemSortbayView(3, "c", "Error")};
     EXPECT_EQ(countRenamableSelected(shown, idSet({1, 2, 3})), 2);
     EXPECT_EQ(countApprovableSelected(shown, idSet({1})), 0);
     EXPECT_EQ(countApprovableSelected(shown, {}), 0);
@@ -279,23 +290,23 @@ TEST(SortbayView, ColumnTexts)
         QHash<qint64, int> positions;
         QString text;
     } cases[] = {
-        {item(2, "f", "Pending"), five, QStringLiteral("Waiting in queue… 2 of 5")},
-        {item(1, "f", "Pending"), {{1, 1}}, QStringLiteral("Waiting in queue…")},
-        {item(2, "f", "Pending", QStringLiteral("Name.mkv")), five, QStringLiteral("Name.mkv")},
-        {item(3, "f", "Processing..."), five, QStringLiteral("Processing… 3 of 5")},
-        {item(1, "f", "Review"), {}, QStringLiteral("No name proposed — open to review")},
-        {item(1, "f", "Ambiguous", QStringLiteral("x")), {}, QStringLiteral("Select Version →")},
-        {with(item(1, "f", "Conflict"), kBatchClashText),
+        {itemSortbayView(2, "f", "Pending"), five, QStringLiteral("Waiting in queue… 2 of 5")},
+        {itemSortbayView(1, "f", "Pending"), {{1, 1}}, QStringLiteral("Waiting in queue…")},
+        {itemSortbayView(2, "f", "Pending", QStringLiteral("Name.mkv")), five, QStringLiteral("Name.mkv")},
+        {itemSortbayView(3, "f", "Processing..."), five, QStringLiteral("Processing… 3 of 5")},
+        {itemSortbayView(1, "f", "Review"), {}, QStringLiteral("No name proposed — open to review")},
+        {itemSortbayView(1, "f", "Ambiguous", QStringLiteral("x")), {}, QStringLiteral("Select Version →")},
+        {with(itemSortbayView(1, "f", "Conflict"), kBatchClashText),
          {},
          QStringLiteral("Another file in this batch wants this name")},
-        {with(item(1, "f", "Conflict"), QStringLiteral("other")),
+        {with(itemSortbayView(1, "f", "Conflict"), QStringLiteral("other")),
          {},
          QStringLiteral("A file with this name is already there")},
-        {with(item(1, "f", "Error"), QStringLiteral("disk full")), {}, QStringLiteral("disk full")},
-        {item(1, "f", "Error"), {}, QStringLiteral("Error")},
-        {with(item(1, "f", "Error"), QString()), {}, QString()},
-        {item(1, "f", "Unsure"), {}, QStringLiteral("—")},
-        {item(1, "f", "No Action", QStringLiteral("x")), {}, QStringLiteral("Name matches!")},
+        {with(itemSortbayView(1, "f", "Error"), QStringLiteral("disk full")), {}, QStringLiteral("disk full")},
+        {itemSortbayView(1, "f", "Error"), {}, QStringLiteral("Error")},
+        {with(itemSortbayView(1, "f", "Error"), QString()), {}, QString()},
+        {itemSortbayView(1, "f", "Unsure"), {}, QStringLiteral("—")},
+        {itemSortbayView(1, "f", "No Action", QStringLiteral("x")), {}, QStringLiteral("Name matches!")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(queueColumnText(c.item, c.positions), c.text) << c.item.status.toStdString();
@@ -335,16 +346,17 @@ TEST(SortbayView, CountFormsOfNoticesAndDialogs)
     EXPECT_EQ(renameIssuesFirstLine(5, 2), QStringLiteral("3 file(s) renamed successfully. 2 file(s) had issues:"));
     // Errors and conflicts left by earlier runs are not this run's: two of a
     // three-item run failed, beside four old failures.
-    const QList<MediaItem> queue{item(1, "old1", "Error"), item(2, "old2", "Conflict"), item(3, "run1", "Error"),
-                                 item(4, "old3", "Error"), item(5, "run2", "Conflict"), item(6, "old4", "Error"),
-                                 item(7, "other", "Ready")};
+    const QList<MediaItem> queue{itemSortbayView(1, "old1", "Error"),    itemSortbayView(2, "old2", "Conflict"),
+                                 itemSortbayView(3, "run1", "Error"),    itemSortbayView(4, "old3", "Error"),
+                                 itemSortbayView(5, "run2", "Conflict"), itemSortbayView(6, "old4", "Error"),
+                                 itemSortbayView(7, "other", "Ready")};
     const QList<MediaItem> issues = renameRunIssues(queue, {3, 5, 8});
     ASSERT_EQ(issues.size(), 2);
     EXPECT_EQ(issues[0].id, 3);
     EXPECT_EQ(issues[1].id, 5);
     EXPECT_EQ(renameIssuesFirstLine(3, int(issues.size())),
               QStringLiteral("1 file(s) renamed successfully. 2 file(s) had issues:"));
-    EXPECT_EQ(issueReason(item(1, "f", "Conflict")), QStringLiteral("Conflict"));
+    EXPECT_EQ(issueReason(itemSortbayView(1, "f", "Conflict")), QStringLiteral("Conflict"));
     EXPECT_EQ(addingItemsTitle(1), QStringLiteral("Adding 1 item"));
     EXPECT_EQ(addingItemsTitle(12), QStringLiteral("Adding 12 items"));
     EXPECT_EQ(addingPathText(QString(80, u'a')), QString(80, u'a'));
@@ -365,37 +377,37 @@ TEST(SortbayView, DropNotices)
 
 TEST(SortbayView, ComparisonKeys)
 {
-    EXPECT_EQ(comparisonKey(item(1, "Some.Film.2019.1080p.BluRay.x264.mkv")), QStringLiteral("some film"));
-    EXPECT_EQ(comparisonKey(item(2, "Some Film (2019).mp4")), QStringLiteral("some film"));
-    EXPECT_EQ(comparisonKey(item(3, "x.mkv", "Ready", QStringLiteral("Other Title (2001).mkv"))),
+    EXPECT_EQ(comparisonKey(itemSortbayView(1, "Some.Film.2019.1080p.BluRay.x264.mkv")), QStringLiteral("some film"));
+    EXPECT_EQ(comparisonKey(itemSortbayView(2, "Some Film (2019).mp4")), QStringLiteral("some film"));
+    EXPECT_EQ(comparisonKey(itemSortbayView(3, "x.mkv", "Ready", QStringLiteral("Other Title (2001).mkv"))),
               QStringLiteral("other title"));
-    EXPECT_EQ(comparisonKey(item(4, "1080p.x264.mkv")), QString());
-    const QString a = comparisonKey(item(5, "The.Show.S01E02.720p.mkv", "Ready", std::nullopt, "TV"));
-    const QString b = comparisonKey(item(6, "The Show - S03E09 - Title.mkv", "Ready", std::nullopt, "TV"));
+    EXPECT_EQ(comparisonKey(itemSortbayView(4, "1080p.x264.mkv")), QString());
+    const QString a = comparisonKey(itemSortbayView(5, "The.Show.S01E02.720p.mkv", "Ready", std::nullopt, "TV"));
+    const QString b = comparisonKey(itemSortbayView(6, "The Show - S03E09 - Title.mkv", "Ready", std::nullopt, "TV"));
     EXPECT_FALSE(a.isEmpty());
     EXPECT_EQ(a, b);
 }
 
 TEST(SortbayView, CandidateSplit)
 {
-    MediaItem a = item(1, "The.Show.S01E01.mkv", "Ready", std::nullopt, "TV");
+    MediaItem a = itemSortbayView(1, "The.Show.S01E01.mkv", "Ready", std::nullopt, "TV");
     a.season = 1;
     a.episode = 1;
-    MediaItem sameShowOtherEpisode = item(2, "The.Show.S01E02.mkv", "Ready", std::nullopt, "TV");
+    MediaItem sameShowOtherEpisode = itemSortbayView(2, "The.Show.S01E02.mkv", "Ready", std::nullopt, "TV");
     sameShowOtherEpisode.season = 1;
     sameShowOtherEpisode.episode = 2;
     MediaItem sameContent = sameShowOtherEpisode;
     sameContent.id = 3;
     a.fileHash = QStringLiteral("h");
     sameContent.fileHash = QStringLiteral("h");
-    MediaItem film = item(4, "The.Show.S01E01.mkv");
+    MediaItem film = itemSortbayView(4, "The.Show.S01E01.mkv");
     CompareCandidates split = splitCompareCandidates(a, {a, sameShowOtherEpisode, sameContent, film});
     EXPECT_EQ(ids(split.related), (QList<qint64>{3}));
     EXPECT_EQ(ids(split.other), (QList<qint64>{2}));
 
-    const MediaItem f1 = item(10, "Some.Film.2019.mkv");
-    const MediaItem f2 = item(11, "Some Film (2019) 720p.mp4");
-    const MediaItem f3 = item(12, "Another.mkv");
+    const MediaItem f1 = itemSortbayView(10, "Some.Film.2019.mkv");
+    const MediaItem f2 = itemSortbayView(11, "Some Film (2019) 720p.mp4");
+    const MediaItem f3 = itemSortbayView(12, "Another.mkv");
     split = splitCompareCandidates(f1, {f1, f2, f3});
     EXPECT_EQ(ids(split.related), (QList<qint64>{11}));
     EXPECT_EQ(ids(split.other), (QList<qint64>{12}));
@@ -407,7 +419,7 @@ TEST(SortbayView, CandidateSplit)
 
 TEST(SortbayView, TargetPathAndClashTexts)
 {
-    MediaItem m = item(1, "a.mkv", "Conflict", QStringLiteral("B.mkv"), "TV");
+    MediaItem m = itemSortbayView(1, "a.mkv", "Conflict", QStringLiteral("B.mkv"), "TV");
     m.originalPath = QStringLiteral("/lib/in/a.mkv");
     m.destinationPath = QStringLiteral("Show/Season 01");
     EXPECT_EQ(targetPath(m, FolderLayouts()), QStringLiteral("/lib/in/B.mkv"));
@@ -461,7 +473,7 @@ struct Pointer {
     {
         QList<MediaItem> items;
         for (int i = 0; i < rows; ++i)
-            items.append(item(100 + i, QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'))));
+            items.append(itemSortbayView(100 + i, QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'))));
         state.setQueueRows(items);
         maxOffset = std::max(0.0, rows * kRow - height);
         DragListGeometry g;

@@ -13,7 +13,7 @@ namespace {
 
 using pel::syncWait;
 
-qint64 queued(db::AppDatabase& database, const QString& path)
+qint64 queuedWatchfolderArrivals(db::AppDatabase& database, const QString& path)
 {
     db::MediaItem item;
     item.originalPath = path;
@@ -45,7 +45,7 @@ TEST(WatchfolderArrivalsTest, ArrivalsWaitForRenamingOnlyWhenAddedWithAutoRename
         std::function<QCoro::Task<int>(QStringList)> process = [&database,
                                                                 added](QStringList paths) -> QCoro::Task<int> {
             for (int i = 0; i < added; ++i)
-                queued(*database, paths.first());
+                queuedWatchfolderArrivals(*database, paths.first());
             co_return added;
         };
         QSet<qint64> arrivals;
@@ -57,8 +57,8 @@ TEST(WatchfolderArrivalsTest, ArrivalsWaitForRenamingOnlyWhenAddedWithAutoRename
 TEST(WatchfolderArrivalsTest, QueueItemFoundByItsNormalisedPathLowestIdFirst)
 {
     dbtest::StartupDatabase database;
-    const qint64 first = queued(*database, QStringLiteral("/watch//a/./Film.mkv"));
-    queued(*database, QStringLiteral("/watch/a/Film.mkv"));
+    const qint64 first = queuedWatchfolderArrivals(*database, QStringLiteral("/watch//a/./Film.mkv"));
+    queuedWatchfolderArrivals(*database, QStringLiteral("/watch/a/Film.mkv"));
     const std::optional<db::MediaItem> found =
         syncWait(queueItemByNormalizedPath(*database, QStringLiteral("/watch/a/b/../Film.mkv")));
     ASSERT_TRUE(found.has_value());

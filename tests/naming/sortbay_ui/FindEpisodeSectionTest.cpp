@@ -70,7 +70,7 @@ struct FindWorld : metatest::Harness {
     }
 };
 
-db::MediaItem tvItem()
+db::MediaItem tvItemFindEpisodeSection()
 {
     db::MediaItem m;
     m.id = 3;
@@ -101,7 +101,7 @@ TEST(FindEpisode, SearchChooseLoadAndApply)
         Json::array({Json{{"number", 1}, {"type", Json{{"id", 1}}}}, Json{{"number", 2}, {"type", Json{{"id", 1}}}}});
     w.service.setSeries(78107, uk);
     w.service.setSeason(78107, 2, metatest::episodes({1, 2, 3, 4, 5, 6}));
-    auto s = w.section(tvItem());
+    auto s = w.section(tvItemFindEpisodeSection());
     EXPECT_FALSE(s->selectedShowId());
     EXPECT_EQ(s->currentShowLabel()->text(),
               QStringLiteral("No show selected — search above or pick from Detected show versions."));
@@ -134,7 +134,7 @@ TEST(FindEpisode, SearchChooseLoadAndApply)
 TEST(FindEpisode, OfflineEverythingIsDisabledAndNothingIsAsked)
 {
     FindWorld w;
-    db::MediaItem item = tvItem();
+    db::MediaItem item = tvItemFindEpisodeSection();
     item.tvdbId = 5;
     auto s = w.section(item, QStringLiteral("Find episode needs online mode. Turn it on in Settings → General to "
                                             "search for episodes."));
@@ -184,7 +184,7 @@ TEST(RenderShots, FindEpisodeSection)
     w.service.setSeason(78107, 2, metatest::episodes({1, 2, 3, 4, 5, 6}));
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         for (const char* stage : {"results", "episodes"}) {
-            auto s = w.section(tvItem());
+            auto s = w.section(tvItemFindEpisodeSection());
             auto* holder = new QWidget;
             auto* col = new QVBoxLayout(holder);
             col->addWidget(s.release());

@@ -48,7 +48,7 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-QStringList texts(const QList<QLabel*>& labels)
+QStringList textsToolScreens(const QList<QLabel*>& labels)
 {
     QStringList out;
     for (QLabel* l : labels)
@@ -122,11 +122,11 @@ TEST(ProfileEditorScreen, BuildsTestsAndEditsRules)
     ASSERT_TRUE(pattern);
     QTest::keyClicks(pattern, QStringLiteral("(a+)+$"));
     EXPECT_EQ(card->summaryLabel()->text(), "(a+)+$ \u2192 (empty)");
-    EXPECT_TRUE(texts(card->checkLabels()).join('|').contains("Warning:"));
+    EXPECT_TRUE(textsToolScreens(card->checkLabels()).join('|').contains("Warning:"));
     pattern->setText(QStringLiteral(" "));
     qobject_cast<QLineEdit*>(card->control(QStringLiteral("replacement")))->setText(QStringLiteral("_"));
-    EXPECT_TRUE(texts(card->checkLabels()).contains("Valid regex"));
-    EXPECT_TRUE(texts(card->checkLabels()).contains("Valid template"));
+    EXPECT_TRUE(textsToolScreens(card->checkLabels()).contains("Valid regex"));
+    EXPECT_TRUE(textsToolScreens(card->checkLabels()).contains("Valid template"));
     qobject_cast<QCheckBox*>(card->control(QStringLiteral("Case insensitive")))->setChecked(true);
     EXPECT_FALSE(editor.draft().rules[0].caseSensitive);
 
@@ -262,7 +262,7 @@ TEST(RegexTesterScreen, ShowsMatchesCountsAndSamples)
     // Two hundred result blocks take seconds under the sanitizers on a busy machine.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isEvaluating() && dialog.blocks().size() == 200; }, 60000));
     EXPECT_TRUE(dialog.countLine()->text().endsWith(" in 200 lines"));
-    const QStringList groups = texts(dialog.blocks()[0]->findChildren<QLabel*>(QStringLiteral("groupLine")));
+    const QStringList groups = textsToolScreens(dialog.blocks()[0]->findChildren<QLabel*>(QStringLiteral("groupLine")));
     EXPECT_EQ(groups.value(0), "Match 1 \u2014 Group 0: 0");
     EXPECT_EQ(groups.value(2), "Match 1 \u2014 Group 2: (null)");
     dialog.testBox()->setPlainText(QStringLiteral("a1b2\n\nzz"));

@@ -241,7 +241,7 @@ struct ChosenRow {
     QString origin;
 };
 
-std::optional<ChosenRow> chosenShow(UndoFixture& f)
+std::optional<ChosenRow> chosenShowChangeUndo(UndoFixture& f)
 {
     const db::QueryResult r =
         syncWait(f.database->select(QStringLiteral("SELECT name, origin FROM title_overrides WHERE kind = 'show' AND "
@@ -275,11 +275,11 @@ TEST(NameChangeUndo, NewestFirstThenOlder)
     TrackRecordUndoResult r = test::await(f.store->undo({first}));
     EXPECT_EQ(r.failures,
               QStringList{QStringLiteral("Mine: The name was changed again after this. Undo the later change first.")});
-    EXPECT_EQ(chosenShow(f)->name, QStringLiteral("Better"));
+    EXPECT_EQ(chosenShowChangeUndo(f)->name, QStringLiteral("Better"));
 
     r = test::await(f.store->undo({second}));
     EXPECT_EQ(r.undone, 1) << r.failures.join(u'\n').toStdString();
-    EXPECT_EQ(chosenShow(f)->name, QStringLiteral("Mine"));
+    EXPECT_EQ(chosenShowChangeUndo(f)->name, QStringLiteral("Mine"));
     EXPECT_EQ(f.relabels, 1);
     ASSERT_EQ(f.audits.size(), 1);
     EXPECT_TRUE(f.audits[0].startsWith(QStringLiteral("title_override_undo /tv/The Show ")));
@@ -288,7 +288,7 @@ TEST(NameChangeUndo, NewestFirstThenOlder)
     // The first name goes again: its row is deleted.
     r = test::await(f.store->undo({first}));
     EXPECT_EQ(r.undone, 1) << r.failures.join(u'\n').toStdString();
-    EXPECT_FALSE(chosenShow(f));
+    EXPECT_FALSE(chosenShowChangeUndo(f));
 
     // A cleared name comes back as it was.
     const qint64 cleared =
@@ -296,7 +296,7 @@ TEST(NameChangeUndo, NewestFirstThenOlder)
                    QStringLiteral("Old"), QStringLiteral("The Show"),
                    nameChange(QStringLiteral("show"), Json{{"name", "Old"}, {"origin", "import"}}, nullptr));
     EXPECT_EQ(test::await(f.store->undo({cleared})).undone, 1);
-    EXPECT_EQ(chosenShow(f)->origin, QStringLiteral("import"));
+    EXPECT_EQ(chosenShowChangeUndo(f)->origin, QStringLiteral("import"));
 }
 
 TEST(NameChangeUndo, RefusalsChangeNothing)
@@ -338,7 +338,7 @@ TEST(NameChangeUndo, RefusalsChangeNothing)
     for (const Case& c : cases)
         expected.push_front(QStringLiteral("Mine: ") + c.failure);  // newest first
     EXPECT_EQ(r.failures, expected);
-    EXPECT_EQ(chosenShow(f)->name, QStringLiteral("Mine"));
+    EXPECT_EQ(chosenShowChangeUndo(f)->name, QStringLiteral("Mine"));
     EXPECT_TRUE(f.audits.isEmpty());
 }
 

@@ -15,7 +15,7 @@ using pel::pipetest::PipelineDb;
 
 namespace {
 
-Json j(const char* text)
+Json ruleJson(const char* text)
 {
     return Json::parse(text);
 }
@@ -80,13 +80,14 @@ TEST(WorkflowConditions, CaseTable)
         {R"({"not": {"eq": ["track.language", "en"]}})", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(evaluateRuleCondition(j(c.condition), facts), c.holds) << c.condition;
-    EXPECT_THROW(evaluateRuleCondition(j(R"({"matches": ["track.language", "("]})"), facts), PelError);
+        EXPECT_EQ(evaluateRuleCondition(ruleJson(c.condition), facts), c.holds) << c.condition;
+    EXPECT_THROW(evaluateRuleCondition(ruleJson(R"({"matches": ["track.language", "("]})"), facts), PelError);
 }
 
 TEST(WorkflowConditions, BuiltInEnglishRuleNeedsItsConfidence)
 {
-    const Json rule = j(R"({"and":[{"eq":["track.language","en"]},{"gte":["track.avg_word_confidence",0.85]}]})");
+    const Json rule =
+        ruleJson(R"({"and":[{"eq":["track.language","en"]},{"gte":["track.avg_word_confidence",0.85]}]})");
     EXPECT_FALSE(evaluateRuleCondition(rule, englishTrack()));
     EXPECT_FALSE(evaluateRuleCondition(rule, englishTrack(0.8)));
     EXPECT_TRUE(evaluateRuleCondition(rule, englishTrack(0.85)));
@@ -117,7 +118,7 @@ TEST(WorkflowRulesRun, ScopesActionsAndApproval)
         {R"({"type":"auto_approve"})", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rules.runActions(j(c.actions), {}), c.outcomes) << c.actions;
+        EXPECT_EQ(rules.runActions(ruleJson(c.actions), {}), c.outcomes) << c.actions;
     EXPECT_EQ(seen, QStringList{QStringLiteral("x")});
 
     const RuleFacts facts{{QStringLiteral("library_root_id"), 4}, {QStringLiteral("series_id"), 7}};
@@ -133,7 +134,7 @@ TEST(WorkflowRulesRun, ScopesActionsAndApproval)
                             {R"({"type":"folder"})", false},
                             {R"([])", false}};
     for (const Scope& s : scopes)
-        EXPECT_EQ(ruleScopeFits(j(s.scope), facts), s.fits) << s.scope;
+        EXPECT_EQ(ruleScopeFits(ruleJson(s.scope), facts), s.fits) << s.scope;
 
     const QDateTime t0 = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00Z"), Qt::ISODate);
     auto add = [&](const char* name, const char* trigger, const char* condition, const char* actions,

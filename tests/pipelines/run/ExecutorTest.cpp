@@ -16,7 +16,7 @@ using pel::pipetest::PipelineDb;
 
 namespace {
 
-const QDateTime kNow = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+const QDateTime kRunNow = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
 
 // Answers each step by a script keyed on the step's "tag" setting; a step
 // with the "hold" setting waits for `release` first.
@@ -39,7 +39,7 @@ public:
     bool needsLane(const StepContext&) const override { return lane; }
 };
 
-PipelineStep step(const QString& kind, const QString& tag, const QString& runWhen = QStringLiteral("succeeded"))
+PipelineStep stepExecutor(const QString& kind, const QString& tag, const QString& runWhen = QStringLiteral("succeeded"))
 {
     PipelineStep s;
     s.kind = kind;
@@ -75,7 +75,7 @@ struct World {
         StepAdapterRegistry all;
         for (const QString& kind : pipelineStepKinds())
             all[kind] = adapter;
-        executor = std::make_unique<PipelineExecutor>(db.database, all, &lanes, [] { return kNow; });
+        executor = std::make_unique<PipelineExecutor>(db.database, all, &lanes, [] { return kRunNow; });
     }
 
     db::PipelineRun run(const PipelineTemplate& t, const QString& path = QStringLiteral("/in/a.mkv"))
@@ -123,15 +123,15 @@ TEST(PipelineExecutor, OutcomesAndRecords)
         QStringList states;
         int failureEntries;
     };
-    PipelineStep carryOn = step("rename", "b");
+    PipelineStep carryOn = stepExecutor("rename", "b");
     carryOn.continueOnFailure = true;
-    PipelineStep fallback = step("rename", "c", QStringLiteral("failed"));
+    PipelineStep fallback = stepExecutor("rename", "c", QStringLiteral("failed"));
     fallback.inputs = {1};
-    PipelineStep forward = step("rename", "b");
+    PipelineStep forward = stepExecutor("rename", "b");
     forward.inputs = {2};
     const QList<Case> cases{
         {"all succeed",
-         {step("lookup", "a"), step("rename", "b")},
+         {stepExecutor("lookup", "a"), stepExecutor("rename", "b")},
          {},
          "succeeded",
          {},
@@ -139,7 +139,7 @@ TEST(PipelineExecutor, OutcomesAndRecords)
          {"succeeded", "succeeded"},
          0},
         {"failure ends the run",
-         {step("lookup", "a"), step("rename", "b"), step("move_to_library", "d")},
+         {stepExecutor("lookup", "a"), stepExecutor("rename", "b"), stepExecutor("move_to_library", "d")},
          {{"b", fail}},
          "failed",
          1,
@@ -147,7 +147,7 @@ TEST(PipelineExecutor, OutcomesAndRecords)
          {"succeeded", "failed", "pending"},
          1},
         {"continue on failure",
-         {step("lookup", "a"), carryOn, step("move_to_library", "d")},
+         {stepExecutor("lookup", "a"), carryOn, stepExecutor("move_to_library", "d")},
          {{"b", fail}},
          "succeeded",
          {},
@@ -155,7 +155,7 @@ TEST(PipelineExecutor, OutcomesAndRecords)
          {"succeeded", "failed", "succeeded"},
          0},
         {"fallback stands in",
-         {step("lookup", "a"), step("rename", "b"), fallback, step("move_to_library", "d")},
+         {stepExecutor("lookup", "a"), stepExecutor("rename", "b"), fallback, stepExecutor("move_to_library", "d")},
          {{"b", fail}},
          "handled",
          1,
@@ -163,7 +163,7 @@ TEST(PipelineExecutor, OutcomesAndRecords)
          {"succeeded", "failed", "succeeded", "succeeded"},
          1},
         {"fallback fails too",
-         {step("lookup", "a"), step("rename", "b"), fallback, step("move_to_library", "d")},
+         {stepExecutor("lookup", "a"), stepExecutor("rename", "b"), fallback, stepExecutor("move_to_library", "d")},
          {{"b", fail}, {"c", PipelineStepResult::failed(QStringLiteral("still no"))}},
          "failed",
          1,
@@ -171,16 +171,16 @@ TEST(PipelineExecutor, OutcomesAndRecords)
          {"succeeded", "failed", "failed", "pending"},
          2},
         {"review stops the run",
-         {step("lookup", "a"), step("rename", "b"), step("move_to_library", "d")},
+         {stepExecutor("lookup", "a"), stepExecutor("rename", "b"), stepExecutor("move_to_library", "d")},
          {{"b", PipelineStepResult::review(QStringLiteral("look"))}},
          "review",
          {},
          {},
          {"succeeded", "review", "pending"},
          0},
-        {"adapter throws", {step("lookup", "throws")}, {}, "failed", 0, "Adapter threw: boom", {"failed"}, 1},
+        {"adapter throws", {stepExecutor("lookup", "throws")}, {}, "failed", 0, "Adapter threw: boom", {"failed"}, 1},
         {"input names a later step",
-         {step("lookup", "a"), forward, step("move_to_library", "d")},
+         {stepExecutor("lookup", "a"), forward, stepExecutor("move_to_library", "d")},
          {},
          "failed",
          1,
@@ -203,7 +203,7 @@ TEST(PipelineExecutor, OutcomesAndRecords)
                 << run.errorMessage.value_or("-").toStdString();
         EXPECT_EQ(statuses(run), c.states);
         EXPECT_EQ(run.startedBy, QStringLiteral("Manual run"));
-        EXPECT_EQ(run.finishedAt, kNow);
+        EXPECT_EQ(run.finishedAt, kRunNow);
         const QList<db::TrackRecordEntry> entries = w.failures();
         ASSERT_EQ(entries.size(), c.failureEntries);
         for (const db::TrackRecordEntry& e : entries) {
@@ -221,11 +221,12 @@ TEST(PipelineExecutor, FollowsThePathAndStampsEachState)
     w.results.insert(QStringLiteral("b"), PipelineStepResult::skipped(QStringLiteral("same")));
     w.results.insert(QStringLiteral("c"), PipelineStepResult{QStringLiteral("failed"), QStringLiteral("/in/x.mkv"),
                                                              QStringLiteral("nope"), std::nullopt});
-    PipelineStep off = step("notify_servers", "off");
+    PipelineStep off = stepExecutor("notify_servers", "off");
     off.enabled = false;
-    PipelineStep carry = step("move_to_library", "c");
+    PipelineStep carry = stepExecutor("move_to_library", "c");
     carry.continueOnFailure = true;
-    const db::PipelineRun run = w.run(pipelineOf({step("lookup", "a"), step("rename", "b"), off, carry}, -2));
+    const db::PipelineRun run =
+        w.run(pipelineOf({stepExecutor("lookup", "a"), stepExecutor("rename", "b"), off, carry}, -2));
 
     EXPECT_EQ(run.templateId, std::nullopt);  // a built-in
     EXPECT_EQ(run.templateNameSnapshot, QStringLiteral("Tidy"));
@@ -260,9 +261,9 @@ TEST(PipelineExecutor, RefusedRowWritesEndTheRunOrAreLogged)
         std::shared_ptr<LaneSlot> slot;
         if (!refuseRunning)
             slot = w.db.wait(w.lanes.acquire(QStringLiteral("transcode"), nullptr, QStringLiteral("x")));
-        PipelineStep first = step("transcode", "t");
+        PipelineStep first = stepExecutor("transcode", "t");
         first.settings["hold"] = true;
-        const PipelineTemplate t = pipelineOf({first, step("rename", "r")});
+        const PipelineTemplate t = pipelineOf({first, stepExecutor("rename", "r")});
         std::optional<db::PipelineRun> finished;
         std::exception_ptr failure;
         const auto body = [&]() -> QCoro::Task<> {
@@ -317,12 +318,13 @@ TEST(PipelineExecutor, LaneWaitIsRecordedAndCancellable)
     w.lanes.setLaneLimit(QStringLiteral("transcode"), 1);
     w.adapter->hold = std::make_shared<QPromise<void>>();
     w.adapter->hold->start();
-    PipelineStep heavy = step("transcode", "t");
+    PipelineStep heavy = stepExecutor("transcode", "t");
     heavy.settings["hold"] = true;
 
     std::optional<db::PipelineRun> first;
     const PipelineTemplate heavyOnly = pipelineOf({heavy});
-    const PipelineTemplate heavyThenNotify = pipelineOf({step("transcode", "t"), step("notify_servers", "n")});
+    const PipelineTemplate heavyThenNotify =
+        pipelineOf({stepExecutor("transcode", "t"), stepExecutor("notify_servers", "n")});
     const auto firstBody = [&]() -> QCoro::Task<> {
         first = co_await w.executor->run(heavyOnly, QStringLiteral("/in/one.mkv"));
     };

@@ -22,8 +22,8 @@ RenameProfile replacing(qint64 id, const QString& name, const QString& from, con
     return p;
 }
 
-PipelineStep step(const QString& kind, Json settings = Json::object(), QString runWhen = QStringLiteral("succeeded"),
-                  QList<int> inputs = {})
+PipelineStep stepStepPreview(const QString& kind, Json settings = Json::object(),
+                             QString runWhen = QStringLiteral("succeeded"), QList<int> inputs = {})
 {
     PipelineStep s;
     s.kind = kind;
@@ -60,8 +60,8 @@ TEST(StepPreview, RegexStepsFeedTheirNamesToTheStepsBelow)
 {
     const StepPreviewBlock block =
         previewQueuedFile(queued(QStringLiteral("/drop/alpha.mkv")),
-                          withSteps({step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1}}),
-                                     step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 2}})}),
+                          withSteps({stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1}}),
+                                     stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 2}})}),
                           kProfiles);
     ASSERT_FALSE(block.emptyText);
     ASSERT_EQ(block.lines.size(), 3);
@@ -78,9 +78,11 @@ TEST(StepPreview, AFallbackSaysWhatItWatchesAndLeavesTheName)
 {
     const StepPreviewBlock block = previewQueuedFile(
         queued(QStringLiteral("/drop/alpha.mkv")),
-        withSteps({step(QStringLiteral("lookup")), step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1}}),
-                   step(QStringLiteral("rename"), Json::object(), QStringLiteral("failed"), {1}),
-                   step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 2}}, QStringLiteral("always"), {1})}),
+        withSteps({stepStepPreview(QStringLiteral("lookup")),
+                   stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1}}),
+                   stepStepPreview(QStringLiteral("rename"), Json::object(), QStringLiteral("failed"), {1}),
+                   stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 2}},
+                                   QStringLiteral("always"), {1})}),
         kProfiles);
     ASSERT_EQ(block.lines.size(), 5);
     EXPECT_EQ(block.lines[1].value, QStringLiteral("(metadata lookup will run when you click Run pipeline)"));
@@ -93,18 +95,19 @@ TEST(StepPreview, AFallbackSaysWhatItWatchesAndLeavesTheName)
 
 TEST(StepPreview, FallbackCases)
 {
-    PipelineStep off = step(QStringLiteral("rename"), Json::object(), QStringLiteral("failed"), {0});
+    PipelineStep off = stepStepPreview(QStringLiteral("rename"), Json::object(), QStringLiteral("failed"), {0});
     off.enabled = false;
-    const StepPreviewBlock switchedOff = previewQueuedFile(queued(QStringLiteral("/a.mkv")),
-                                                           withSteps({step(QStringLiteral("lookup")), off}), kProfiles);
+    const StepPreviewBlock switchedOff = previewQueuedFile(
+        queued(QStringLiteral("/a.mkv")), withSteps({stepStepPreview(QStringLiteral("lookup")), off}), kProfiles);
     EXPECT_EQ(switchedOff.lines[2].value, QStringLiteral("(switched off, so it is skipped)"));
     EXPECT_TRUE(switchedOff.lines[2].branch);
 
     // Watching two steps, it is shown like any other step.
     const StepPreviewBlock two = previewQueuedFile(
         queued(QStringLiteral("/a.mkv")),
-        withSteps({step(QStringLiteral("lookup")), step(QStringLiteral("rename")),
-                   step(QStringLiteral("move_to_library"), Json::object(), QStringLiteral("failed"), {0, 1})}),
+        withSteps(
+            {stepStepPreview(QStringLiteral("lookup")), stepStepPreview(QStringLiteral("rename")),
+             stepStepPreview(QStringLiteral("move_to_library"), Json::object(), QStringLiteral("failed"), {0, 1})}),
         kProfiles);
     EXPECT_FALSE(two.lines[3].branch);
     EXPECT_EQ(two.lines[3].value, QStringLiteral("(library move runs at execute time)"));
@@ -118,30 +121,32 @@ TEST(StepPreview, StepTexts)
         PipelineStep step;
         StepPreviewResult expected;
     };
-    PipelineStep off = step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1}});
+    PipelineStep off = stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1}});
     off.enabled = false;
     const std::vector<Case> cases{
         {off, {std::nullopt, QStringLiteral("(switched off, so it is skipped)"), true}},
-        {step(QStringLiteral("regex_rename")),
+        {stepStepPreview(QStringLiteral("regex_rename")),
          {std::nullopt, QStringLiteral("(no profile selected — click ✎ to pick one)"), true}},
-        {step(QStringLiteral("regex_rename"), Json{{"renameProfileId", "1"}}),
+        {stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", "1"}}),
          {std::nullopt, QStringLiteral("(no profile selected — click ✎ to pick one)"), true}},
-        {step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 9}}),
+        {stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 9}}),
          {std::nullopt, QStringLiteral("(profile #9 not found)"), true}},
-        {step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 3}}),
+        {stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 3}}),
          {QStringLiteral("alpha.mkv"), QStringLiteral("Idle (no enabled rules)"), true}},
-        {step(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1.7}}),
+        {stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 1.7}}),
          {QStringLiteral("beta.mkv"), std::nullopt, false}},
-        {step(QStringLiteral("rename")),
+        {stepStepPreview(QStringLiteral("rename")),
          {std::nullopt, QStringLiteral("(smart rename uses lookup results — preview at run time)"), true}},
-        {step(QStringLiteral("subtitle_generate")),
+        {stepStepPreview(QStringLiteral("subtitle_generate")),
          {std::nullopt, QStringLiteral("(Whisper transcription will run at execute time)"), true}},
-        {step(QStringLiteral("subtitle_translate")),
+        {stepStepPreview(QStringLiteral("subtitle_translate")),
          {std::nullopt, QStringLiteral("(subtitle translation will run at execute time)"), true}},
-        {step(QStringLiteral("transcode")), {std::nullopt, QStringLiteral("(transcode runs at execute time)"), true}},
-        {step(QStringLiteral("notify_servers")),
+        {stepStepPreview(QStringLiteral("transcode")),
+         {std::nullopt, QStringLiteral("(transcode runs at execute time)"), true}},
+        {stepStepPreview(QStringLiteral("notify_servers")),
          {std::nullopt, QStringLiteral("(server notifications fire at execute time)"), true}},
-        {step(QStringLiteral("archive")), {std::nullopt, QStringLiteral("(archive runs at execute time)"), true}},
+        {stepStepPreview(QStringLiteral("archive")),
+         {std::nullopt, QStringLiteral("(archive runs at execute time)"), true}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(previewStep(c.step, QStringLiteral("alpha.mkv"), 1, kProfiles), c.expected)
@@ -163,18 +168,18 @@ TEST(StepPreview, TileSubtitles)
         QList<PipelineStep> steps;
         QString expected;
     };
-    PipelineStep off = step(QStringLiteral("lookup"));
+    PipelineStep off = stepStepPreview(QStringLiteral("lookup"));
     off.enabled = false;
     const std::vector<Case> cases{
         {4, false, {}, QStringLiteral("0 steps")},
-        {4, false, {step(QStringLiteral("lookup"))}, QStringLiteral("Look up metadata (TheTVDB)")},
+        {4, false, {stepStepPreview(QStringLiteral("lookup"))}, QStringLiteral("Look up metadata (TheTVDB)")},
         {4, false, {off}, QStringLiteral("Look up metadata (TheTVDB) · switched off")},
         {-1,
          true,
-         {step(QStringLiteral("lookup")), off, step(QStringLiteral("rename"))},
+         {stepStepPreview(QStringLiteral("lookup")), off, stepStepPreview(QStringLiteral("rename"))},
          QStringLiteral("3 steps · 1 off · built-in")},
-        {-1000, true, {step(QStringLiteral("regex_rename"))}, QStringLiteral("Your regex profile")},
-        {-999, true, {step(QStringLiteral("rename"))}, QStringLiteral("Smart rename · built-in")},
+        {-1000, true, {stepStepPreview(QStringLiteral("regex_rename"))}, QStringLiteral("Your regex profile")},
+        {-999, true, {stepStepPreview(QStringLiteral("rename"))}, QStringLiteral("Smart rename · built-in")},
     };
     for (const Case& c : cases) {
         PipelineTemplate t = withSteps(c.steps);

@@ -46,7 +46,7 @@ public:
 };
 
 template <typename F>
-bool settle(F done)
+bool settleTranscodeStep(F done)
 {
     QElapsedTimer t;
     t.start();
@@ -153,12 +153,12 @@ TEST(TranscodeStep, FollowsTheJobToItsEnd)
         const StepContext context{video, step, nullptr};
         const auto body = [&]() -> QCoro::Task<> { result = co_await adapter.run(context); };
         auto task = body();
-        ASSERT_TRUE(settle([&] { return !fake.jobs.isEmpty() && fake.jobs.last().inputPath == video; }));
+        ASSERT_TRUE(settleTranscodeStep([&] { return !fake.jobs.isEmpty() && fake.jobs.last().inputPath == video; }));
         EXPECT_EQ(fake.jobs.last().outputMode, TranscodeOutputMode::spawnVersion);
         EXPECT_EQ(fake.jobs.last().versionTag, QStringLiteral("1080p"));
         EXPECT_FALSE(result.has_value());
         c.end(fake.jobs.last());
-        ASSERT_TRUE(settle([&] { return result.has_value(); }));
+        ASSERT_TRUE(settleTranscodeStep([&] { return result.has_value(); }));
         EXPECT_EQ(*result, c.result);
         fake.jobs.clear();
     }
@@ -168,9 +168,9 @@ TEST(TranscodeStep, FollowsTheJobToItsEnd)
     const StepContext cancellable{video, step, &token};
     const auto body = [&]() -> QCoro::Task<> { stopped = co_await adapter.run(cancellable); };
     auto task = body();
-    ASSERT_TRUE(settle([&] { return !fake.jobs.isEmpty(); }));
+    ASSERT_TRUE(settleTranscodeStep([&] { return !fake.jobs.isEmpty(); }));
     token.cancel();
-    ASSERT_TRUE(settle([&] { return stopped.has_value(); }));
+    ASSERT_TRUE(settleTranscodeStep([&] { return stopped.has_value(); }));
     EXPECT_EQ(*stopped, PipelineStepResult::cancelled());
     EXPECT_EQ(fake.cancelled, QList<int>{1});
 

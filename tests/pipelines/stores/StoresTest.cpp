@@ -39,7 +39,7 @@ PipelineTrigger schedule(qint64 templateId, int minutes = 180)
 
 // Lets the reads already queued on the database worker answer, and the
 // builds they belong to (two reads at most) run to their end.
-void settle(PipelineDb& db)
+void settleStores(PipelineDb& db)
 {
     for (int round = 0; round < 3; ++round) {
         db.sql(QStringLiteral("SELECT 1"));
@@ -56,7 +56,7 @@ void ageSavedTemplates(PipelineDb& db)
 
 // Runs the event loop until `done` holds, for at most 30 s on a loaded machine.
 template <typename F>
-bool settleUntil(F done)
+bool settleUntilStores(F done)
 {
     QElapsedTimer t;
     t.start();
@@ -317,7 +317,7 @@ TEST(PipelineListLive, OrderAndStaleBuilds)
     int published = 0;
     QObject::connect(&list, &PipelineList::changed, [&] { ++published; });
     list.addListener();
-    ASSERT_TRUE(settleUntil([&] { return list.value().has_value(); }));
+    ASSERT_TRUE(settleUntilStores([&] { return list.value().has_value(); }));
     EXPECT_EQ(list.value()->size(), 7);
 
     PipelineTemplate a;
@@ -330,7 +330,7 @@ TEST(PipelineListLive, OrderAndStaleBuilds)
     b.name = "B";
     b = db.wait(store.save(b));
     db.sql("INSERT INTO rename_profiles (id, name) VALUES (3, 'Tidy')", {}, "rename_profiles");
-    ASSERT_TRUE(settleUntil([&] { return list.value()->size() == 10; }));
+    ASSERT_TRUE(settleUntilStores([&] { return list.value()->size() == 10; }));
     QStringList names;
     for (const PipelineTemplate& t : *list.value())
         names << t.name;
@@ -340,12 +340,12 @@ TEST(PipelineListLive, OrderAndStaleBuilds)
     // Saving A again moves it to the top of the saved part.
     ageSavedTemplates(db);
     db.wait(store.save(a));
-    EXPECT_TRUE(settleUntil([&] { return list.value()->at(7).name == "A"; }));
+    EXPECT_TRUE(settleUntilStores([&] { return list.value()->at(7).name == "A"; }));
 
     // Two changes in a row: the older build finishes after the newer one started and is dropped.
     db.sql("INSERT INTO rename_profiles (id, name) VALUES (4, 'Two'), (5, 'Three')", {}, "rename_profiles");
-    ASSERT_TRUE(settleUntil([&] { return list.value()->last().name == "Three"; }));
-    settle(db);
+    ASSERT_TRUE(settleUntilStores([&] { return list.value()->last().name == "Three"; }));
+    settleStores(db);
     const int before = published;
     const int builds = list.buildsStarted();
     const QList<db::TableUpdate> change{{QStringLiteral("rename_profiles"), db::UpdateKind::Insert}};
@@ -360,10 +360,10 @@ TEST(PipelineListLive, OrderAndStaleBuilds)
     auto busy = db.database->onWorker<int>(hold);
     db.database->notifyTableUpdates(change);
     db.database->notifyTableUpdates(change);
-    ASSERT_TRUE(settleUntil([&] { return list.buildsStarted() == builds + 2; }));
+    ASSERT_TRUE(settleUntilStores([&] { return list.buildsStarted() == builds + 2; }));
     release->set_value();
-    ASSERT_TRUE(settleUntil([&] { return published > before; }));
-    settle(db);
+    ASSERT_TRUE(settleUntilStores([&] { return published > before; }));
+    settleStores(db);
     EXPECT_EQ(published, before + 1);
 
     // A templates change followed at once by a profiles change: the newer
@@ -372,13 +372,13 @@ TEST(PipelineListLive, OrderAndStaleBuilds)
     const int builds2 = list.buildsStarted();
     db.database->notifyTableUpdates({{QStringLiteral("pipeline_templates"), db::UpdateKind::Insert}});
     db.database->notifyTableUpdates(change);
-    ASSERT_TRUE(settleUntil([&] { return list.buildsStarted() == builds2 + 2; }));
-    ASSERT_TRUE(settleUntil([&] { return list.value()->at(7).name == "Fresh"; }));
+    ASSERT_TRUE(settleUntilStores([&] { return list.buildsStarted() == builds2 + 2; }));
+    ASSERT_TRUE(settleUntilStores([&] { return list.value()->at(7).name == "Fresh"; }));
 
     // No listener: nothing is built.
     list.removeListener();
     db.sql("INSERT INTO rename_profiles (id, name) VALUES (6, 'Four')", {}, "rename_profiles");
-    settle(db);
+    settleStores(db);
     EXPECT_EQ(list.value()->last().name, "Three");
 }
 

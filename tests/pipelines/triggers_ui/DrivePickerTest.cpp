@@ -11,7 +11,7 @@ using namespace pel;
 
 namespace {
 
-RemovableDrive drive(const QString& serial, int partition, const QString& mount)
+RemovableDrive pickerDrive(const QString& serial, int partition, const QString& mount)
 {
     return {serial, QStringLiteral("Stick"), mount, std::nullopt, partition, QString()};
 }
@@ -22,8 +22,8 @@ RemovableDrive drive(const QString& serial, int partition, const QString& mount)
 // holds the selected drive.
 TEST(DrivePicker, SelectFolderAndRefresh)
 {
-    QList<RemovableDrive> attached{drive(QStringLiteral("X7K2P9QZM4"), 1, QStringLiteral("/media/a")),
-                                   drive(QStringLiteral("X7K2P9QZM4"), 2, QStringLiteral("/media/b"))};
+    QList<RemovableDrive> attached{pickerDrive(QStringLiteral("X7K2P9QZM4"), 1, QStringLiteral("/media/a")),
+                                   pickerDrive(QStringLiteral("X7K2P9QZM4"), 2, QStringLiteral("/media/b"))};
     DriveListPicker picker(
         [&attached]() -> QCoro::Task<QList<RemovableDrive>> {
             const QList<RemovableDrive> now = attached;

@@ -25,7 +25,7 @@ using namespace pel;
 namespace {
 
 // Lets what the editors posted run (the scripted pickers answer at once).
-void settle()
+void settleTriggerEditors()
 {
     test::drainPendingWork();
 }
@@ -113,13 +113,13 @@ TEST(ScheduleEditor, EveryChangeSavesAtOnce)
     QTest::mouseClick(editor.folderButton(), Qt::LeftButton);
     chooser.answer = QString();
     QTest::mouseClick(editor.folderButton(), Qt::LeftButton);
-    settle();
+    settleTriggerEditors();
     EXPECT_EQ(saved.size(), 4);
     EXPECT_EQ(chooser.titles,
               (QStringList{"Pick the folder this schedule sweeps", "Pick the folder this schedule sweeps"}));
     chooser.answer = "/srv/media/Sweep";
     QTest::mouseClick(editor.folderButton(), Qt::LeftButton);
-    settle();
+    settleTriggerEditors();
     ASSERT_EQ(saved.size(), 5);
     EXPECT_EQ(saved.last().folder, "/srv/media/Sweep");
     EXPECT_FALSE(isWarning(editor.folderLabel()));
@@ -152,7 +152,7 @@ TEST(NewFilesEditor, FoldersAndNotes)
     // A subfolder of a root is in the library: an extra entry, no note.
     chooser.answer = "/srv/media/Inbox";
     QTest::mouseClick(editor.otherFolderButton(), Qt::LeftButton);
-    settle();
+    settleTriggerEditors();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(chooser.titles.last(), "Pick the folder to watch for new files");
     EXPECT_EQ(editor.folderBox()->count(), 4);
@@ -161,12 +161,12 @@ TEST(NewFilesEditor, FoldersAndNotes)
 
     chooser.answer = "/home/me/Downloads";
     QTest::mouseClick(editor.otherFolderButton(), Qt::LeftButton);
-    settle();
+    settleTriggerEditors();
     EXPECT_TRUE(editor.outsideNote()->isVisible());
     EXPECT_FALSE(editor.noRootsWarning()->isVisible());
     chooser.answer.reset();
     QTest::mouseClick(editor.otherFolderButton(), Qt::LeftButton);
-    settle();
+    settleTriggerEditors();
     EXPECT_EQ(saved.size(), 3);
     EXPECT_TRUE(isOutsideLibrary("/srv/media2", {"/srv/media"}));
     EXPECT_FALSE(isOutsideLibrary("/srv/media/", {"/srv/media"}));
@@ -195,12 +195,12 @@ TEST(DriveEditor, ChangeDriveAndAttachedState)
     EXPECT_EQ(editor.attachedLabel()->toolTip(), "Attached now at /media/b.");
 
     QTest::mouseClick(editor.changeButton(), Qt::LeftButton);
-    settle();
+    settleTriggerEditors();
     EXPECT_EQ(picker.calls, 1);
     EXPECT_TRUE(saved.isEmpty());
     picker.answer = DriveChoice{{"AB12", "Ultra", "/media/c", 64'000'000'000, 0, "BACKUP"}, "Films/New"};
     QTest::mouseClick(editor.changeButton(), Qt::LeftButton);
-    settle();
+    settleTriggerEditors();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.last().serial, "AB12");
     EXPECT_EQ(saved.last().partition, 0);

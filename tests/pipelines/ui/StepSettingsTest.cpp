@@ -18,7 +18,7 @@ using pel::pipetest::PanelWorld;
 
 namespace {
 
-Json j(const char* text)
+Json jStepSettings(const char* text)
 {
     return Json::parse(text);
 }
@@ -30,18 +30,19 @@ const QList<NamingPresetEntry> kPresets{{QStringLiteral("plex_standard"), QStrin
 
 TEST(StepEditors, LookupWritesOnlyWhatDiffersFromItsDefaults)
 {
-    LookupStepEditor lower(j(R"({"requireType":"tv","extra":1})"), kPresets);
+    LookupStepEditor lower(jStepSettings(R"({"requireType":"tv","extra":1})"), kPresets);
     EXPECT_EQ(lower.title(), QStringLiteral("Look up metadata — settings"));
     EXPECT_FALSE(lower.typeChoice()->selectedValue().isValid());
-    EXPECT_EQ(lower.answer(), j("{}"));
+    EXPECT_EQ(lower.answer(), jStepSettings("{}"));
 
-    LookupStepEditor editor(j("{}"), kPresets);
+    LookupStepEditor editor(jStepSettings("{}"), kPresets);
     editor.skipNonVideo()->setChecked(false);
     editor.fallBack()->setChecked(false);
-    EXPECT_EQ(editor.answer(), j(R"({"skipIfNotVideo":false,"fallbackToFilename":false})"));
+    EXPECT_EQ(editor.answer(), jStepSettings(R"({"skipIfNotVideo":false,"fallbackToFilename":false})"));
     editor.typeChoice()->choose(2);
     editor.presetChoice()->choose(1);
-    EXPECT_EQ(editor.answer(), j(R"({"namingPresetId":"plex_standard","requireType":"TV","skipIfNotVideo":false,
+    EXPECT_EQ(editor.answer(),
+              jStepSettings(R"({"namingPresetId":"plex_standard","requireType":"TV","skipIfNotVideo":false,
                                     "fallbackToFilename":false})"));
 }
 
@@ -60,22 +61,23 @@ TEST(StepEditors, SmartRenameGateFollowsTheSlider)
         {R"({"autoAccept":{"minConfidence":0.2}})", "0.20", "Very loose — almost every match auto-accepts."},
     };
     for (const Case& c : cases) {
-        SmartRenameStepEditor editor(j(c.settings), kPresets);
+        SmartRenameStepEditor editor(jStepSettings(c.settings), kPresets);
         EXPECT_EQ(editor.confidenceText(), QString::fromUtf8(c.shown)) << c.settings;
         EXPECT_EQ(editor.hintText(), QString::fromUtf8(c.hint)) << c.settings;
     }
 
-    SmartRenameStepEditor editor(j(R"({"autoAccept":{"minConfidence":0.849,"onAmbiguous":"accept"},"junk":true})"),
-                                 kPresets);
+    SmartRenameStepEditor editor(
+        jStepSettings(R"({"autoAccept":{"minConfidence":0.849,"onAmbiguous":"accept"},"junk":true})"), kPresets);
     EXPECT_EQ(editor.decision(QStringLiteral("onAmbiguous"))->selectedValue().toString(), QStringLiteral("review"));
-    EXPECT_EQ(editor.answer(), j(R"({"autoAccept":{"minConfidence":0.85,"onSingleCandidate":"accept",
+    EXPECT_EQ(editor.answer(), jStepSettings(R"({"autoAccept":{"minConfidence":0.85,"onSingleCandidate":"accept",
                                     "onAmbiguous":"review","onNoMatch":"fail"}})"));
     editor.confidenceSlider()->setValue(19);
     EXPECT_EQ(editor.confidenceText(), QStringLiteral("0.95"));
     EXPECT_EQ(editor.hintText(), QStringLiteral("Only auto-accept near-certain matches."));
     editor.writeNfo()->setChecked(true);
     editor.decision(QStringLiteral("onNoMatch"))->choose(2);
-    EXPECT_EQ(editor.answer(), j(R"({"applyNfo":true,"autoAccept":{"minConfidence":0.95,"onSingleCandidate":"accept",
+    EXPECT_EQ(editor.answer(),
+              jStepSettings(R"({"applyNfo":true,"autoAccept":{"minConfidence":0.95,"onSingleCandidate":"accept",
                                     "onAmbiguous":"review","onNoMatch":"manual"}})"));
 }
 
@@ -100,7 +102,7 @@ TEST(StepEditors, ThePencilSavesTheAnswerAsTheStepsSettings)
     editor->primaryButton()->click();
     ASSERT_TRUE(w.settleUntil([&] {
         const auto t = w.db.wait(w.templates.byId(id));
-        return t && t->steps()[0].settings == j(R"({"skipIfNotVideo":false})");
+        return t && t->steps()[0].settings == jStepSettings(R"({"skipIfNotVideo":false})");
     }));
     ASSERT_TRUE(w.settleUntil([&] {
         auto* now = panel->findChild<QLabel*>(QStringLiteral("step-summary-0"));
@@ -113,7 +115,7 @@ TEST(StepEditors, ThePencilSavesTheAnswerAsTheStepsSettings)
     ASSERT_NE(rename, nullptr);
     rename->closeButton()->click();
     test::drainPendingWork();
-    EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[1].settings, j("{}"));
+    EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[1].settings, jStepSettings("{}"));
 }
 
 TEST(StepEditors, TheRegexPencilSavesOnlyANewProfile)
@@ -129,7 +131,7 @@ TEST(StepEditors, TheRegexPencilSavesOnlyANewProfile)
     t.name = QStringLiteral("Regex");
     PipelineStep regex;
     regex.kind = QStringLiteral("regex_rename");
-    regex.settings = j(R"({"renameProfileId": 4.7, "note": "old"})");
+    regex.settings = jStepSettings(R"({"renameProfileId": 4.7, "note": "old"})");
     t.setSteps({regex});
     const qint64 id = w.db.wait(w.templates.save(t)).id;
     auto panel = w.panel();
@@ -149,7 +151,7 @@ TEST(StepEditors, TheRegexPencilSavesOnlyANewProfile)
     panel->findChild<IconButton*>(QStringLiteral("step-edit-0"))->click();
     ASSERT_TRUE(w.settleUntil([&] {
         const auto now = w.db.wait(w.templates.byId(id));
-        return now && now->steps()[0].settings == j(R"({"renameProfileId": 9})");
+        return now && now->steps()[0].settings == jStepSettings(R"({"renameProfileId": 9})");
     }));
 }
 
@@ -157,7 +159,7 @@ TEST(StepEditors, ARefusedTranscodeSaveOpensTheEditorAgainWithWhatWasEntered)
 {
     PanelWorld w;
     QList<Json> shown;
-    QList<std::optional<Json>> answers{j(R"({"profileId": 2, "originalAfter": "trash"})"), std::nullopt};
+    QList<std::optional<Json>> answers{jStepSettings(R"({"profileId": 2, "originalAfter": "trash"})"), std::nullopt};
     w.editTranscodeStep = [&](QWidget*, Json settings) -> QCoro::Task<std::optional<Json>> {
         shown << settings;
         std::optional<Json> next = answers.isEmpty() ? std::nullopt : answers.takeFirst();
@@ -167,7 +169,7 @@ TEST(StepEditors, ARefusedTranscodeSaveOpensTheEditorAgainWithWhatWasEntered)
     t.name = QStringLiteral("Shrink");
     PipelineStep transcode;
     transcode.kind = QStringLiteral("transcode");
-    transcode.settings = j(R"({"profileId": 1, "originalAfter": "trash"})");
+    transcode.settings = jStepSettings(R"({"profileId": 1, "originalAfter": "trash"})");
     t.setSteps({transcode});
     const qint64 id = w.db.wait(w.templates.save(t)).id;
     auto panel = w.panel();
@@ -182,12 +184,12 @@ TEST(StepEditors, ARefusedTranscodeSaveOpensTheEditorAgainWithWhatWasEntered)
     ASSERT_TRUE(w.settleUntil([&] { return shown.size() == 2; }));
     test::drainPendingWork();
     EXPECT_EQ(shown[0], transcode.settings);
-    EXPECT_EQ(shown[1], j(R"({"profileId": 2, "originalAfter": "trash"})"));
+    EXPECT_EQ(shown[1], jStepSettings(R"({"profileId": 2, "originalAfter": "trash"})"));
     EXPECT_EQ(w.authorizations.size(), 1);
     EXPECT_EQ(w.db.wait(w.templates.byId(id))->steps()[0].settings, transcode.settings);
 
     w.authorizes = true;
-    answers = {j(R"({"profileId": 3, "originalAfter": "trash"})")};
+    answers = {jStepSettings(R"({"profileId": 3, "originalAfter": "trash"})")};
     panel->findChild<IconButton*>(QStringLiteral("step-edit-0"))->click();
     ASSERT_TRUE(w.settleUntil([&] {
         const auto now = w.db.wait(w.templates.byId(id));
@@ -212,16 +214,17 @@ db::LibraryRoot root(qint64 id, const char* path, const char* type)
 TEST(StepEditors, MoveToLibraryKeepsBothModesAndSavesTheOneShown)
 {
     LibraryRootsLive roots(std::optional<QStringList>{});
-    MoveToLibraryStepEditor editor(j(R"({"libraryRootId":4,"destinationDir":"  /edit/in  "})"), roots, nullptr);
+    MoveToLibraryStepEditor editor(jStepSettings(R"({"libraryRootId":4,"destinationDir":"  /edit/in  "})"), roots,
+                                   nullptr);
     EXPECT_EQ(editor.stateText(), QStringLiteral("Loading library roots…"));
     EXPECT_FALSE(editor.primaryButton()->isEnabled());
     roots.setRows({root(4, "/media/tv", "TV"), root(5, "/media/films", "Movie")});
     EXPECT_TRUE(editor.otherFolder());
     EXPECT_EQ(editor.destinationDir(), QStringLiteral("/edit/in"));
-    EXPECT_EQ(editor.answer(), j(R"({"destinationDir":"/edit/in"})"));
+    EXPECT_EQ(editor.answer(), jStepSettings(R"({"destinationDir":"/edit/in"})"));
     editor.setOtherFolder(false);
     EXPECT_EQ(editor.chosenRoot(), 4);
-    EXPECT_EQ(editor.answer(), j(R"({"libraryRootId":4})"));
+    EXPECT_EQ(editor.answer(), jStepSettings(R"({"libraryRootId":4})"));
     EXPECT_NE(editor.findChild<QWidget*>(QStringLiteral("move-step-root-5")), nullptr);
 
     // The chosen root goes away: the choice is cleared and Save waits for another.
@@ -237,73 +240,79 @@ TEST(StepEditors, MoveToLibraryKeepsBothModesAndSavesTheOneShown)
 
     LibraryRootsLive some(std::optional<QStringList>{});
     some.setRows({root(4, "/media/tv", "TV")});
-    EXPECT_EQ(MoveToLibraryStepEditor(j(R"({"libraryRootId":4.0})"), some, nullptr).chosenRoot(), 4);
-    EXPECT_FALSE(MoveToLibraryStepEditor(j(R"({"libraryRootId":"4"})"), some, nullptr).chosenRoot().has_value());
+    EXPECT_EQ(MoveToLibraryStepEditor(jStepSettings(R"({"libraryRootId":4.0})"), some, nullptr).chosenRoot(), 4);
+    EXPECT_FALSE(
+        MoveToLibraryStepEditor(jStepSettings(R"({"libraryRootId":"4"})"), some, nullptr).chosenRoot().has_value());
 }
 
 TEST(StepEditors, NotifyServersEveryOrTheCheckedOnes)
 {
     const QList<ServerChoice> servers{{3, QStringLiteral("plex"), QStringLiteral("Den"), QStringLiteral("http://den")},
                                       {7, QStringLiteral("jellyfin"), QString(), QStringLiteral("http://attic")}};
-    NotifyServersStepEditor empty(j(R"({"serverIds":[]})"), {});
+    NotifyServersStepEditor empty(jStepSettings(R"({"serverIds":[]})"), {});
     EXPECT_TRUE(empty.notifyAll());
     empty.showServers({});
     EXPECT_EQ(empty.stateText(), QStringLiteral("No media servers configured. Add one in Settings → Media Servers "
                                                 "before this step will do anything."));
 
-    NotifyServersStepEditor some(j(R"({"serverIds":[7,3]})"), {});
+    NotifyServersStepEditor some(jStepSettings(R"({"serverIds":[7,3]})"), {});
     some.showServers(servers);
     EXPECT_FALSE(some.notifyAll());
     auto* attic = some.findChild<QCheckBox*>(QStringLiteral("notify-step-server-7"));
     ASSERT_NE(attic, nullptr);
     EXPECT_TRUE(attic->isChecked());
-    EXPECT_EQ(some.answer(), j(R"({"serverIds":[3,7]})"));
+    EXPECT_EQ(some.answer(), jStepSettings(R"({"serverIds":[3,7]})"));
     attic->setChecked(false);
-    EXPECT_EQ(some.answer(), j(R"({"serverIds":[3]})"));
+    EXPECT_EQ(some.answer(), jStepSettings(R"({"serverIds":[3]})"));
     some.findChild<QCheckBox*>(QStringLiteral("notify-step-server-3"))->setChecked(false);
-    EXPECT_EQ(some.answer(), j("{}")) << "none checked means every server";
+    EXPECT_EQ(some.answer(), jStepSettings("{}")) << "none checked means every server";
     some.setChecked(3, true);
     some.setNotifyAll(true);
     EXPECT_FALSE(some.findChild<QCheckBox*>(QStringLiteral("notify-step-server-3"))->isEnabled());
-    EXPECT_EQ(some.answer(), j("{}"));
+    EXPECT_EQ(some.answer(), jStepSettings("{}"));
 }
 
 TEST(StepEditors, SubtitleGenerationLanguagesAndExtraCodes)
 {
-    SubtitleGenerateStepEditor fresh(j("{}"), {});
+    SubtitleGenerateStepEditor fresh(jStepSettings("{}"), {});
     EXPECT_TRUE(fresh.languageBox(QStringLiteral("en"))->isChecked());
     EXPECT_FALSE(fresh.languageBox(QStringLiteral("fr"))->isChecked());
     EXPECT_EQ(fresh.languageBox(QStringLiteral("sv")), nullptr) << "Swedish is offered for translation only";
 
-    SubtitleGenerateStepEditor none(j(R"({"languages":[]})"), {});
+    SubtitleGenerateStepEditor none(jStepSettings(R"({"languages":[]})"), {});
     EXPECT_FALSE(none.languageBox(QStringLiteral("en"))->isChecked());
-    EXPECT_EQ(none.answer(), j("{}"));
+    EXPECT_EQ(none.answer(), jStepSettings("{}"));
 
-    SubtitleGenerateStepEditor upper(j(R"({"languages":["EN","tr"]})"), {});
+    SubtitleGenerateStepEditor upper(jStepSettings(R"({"languages":["EN","tr"]})"), {});
     EXPECT_FALSE(upper.languageBox(QStringLiteral("en"))->isChecked());
     EXPECT_EQ(upper.extraCodes()->text(), QStringLiteral("EN, tr"));
-    EXPECT_EQ(upper.answer(), j(R"({"languages":["en","tr"]})"));
+    EXPECT_EQ(upper.answer(), jStepSettings(R"({"languages":["en","tr"]})"));
 
     const QList<SpeechModelChoice> models{{QStringLiteral("whisper-small"), QStringLiteral("Whisper small")}};
-    SubtitleGenerateStepEditor typed(j(R"({"languages":[],"modelProfileId":"gone","skipIfExists":false})"), models);
+    SubtitleGenerateStepEditor typed(jStepSettings(R"({"languages":[],"modelProfileId":"gone","skipIfExists":false})"),
+                                     models);
     typed.languageBox(QStringLiteral("fr"))->setChecked(true);
     typed.extraCodes()->setText(QStringLiteral(" Tr ,  vi,, pl "));
     EXPECT_EQ(typed.modelChoice()->currentIndex(), -1) << "an unknown model shows the placeholder";
-    EXPECT_EQ(typed.answer(), j(R"({"languages":["fr","pl","tr","vi"],"modelProfileId":"gone","skipIfExists":false})"));
+    EXPECT_EQ(typed.answer(),
+              jStepSettings(R"({"languages":["fr","pl","tr","vi"],"modelProfileId":"gone","skipIfExists":false})"));
     typed.modelChoice()->choose(1);
     typed.extraCodes()->setText(QStringLiteral("en"));
     typed.languageBox(QStringLiteral("en"))->setChecked(true);
-    EXPECT_EQ(typed.answer(), j(R"({"languages":["en","fr"],"modelProfileId":"whisper-small","skipIfExists":false})"));
+    EXPECT_EQ(typed.answer(),
+              jStepSettings(R"({"languages":["en","fr"],"modelProfileId":"whisper-small","skipIfExists":false})"));
 }
 
 TEST(StepEditors, TranslationNeedsATargetBeforeItCloses)
 {
-    SubtitleTranslateStepEditor english(j(R"({"sourceLang":" EN ","targetLang":"sv","modelProfileId":"m"})"));
+    SubtitleTranslateStepEditor english(
+        jStepSettings(R"({"sourceLang":" EN ","targetLang":"sv","modelProfileId":"m"})"));
     EXPECT_EQ(english.sourceChoice()->selectedValue().toString(), QStringLiteral("en"));
     EXPECT_EQ(english.targetChoice()->selectedValue().toString(), QStringLiteral("sv"));
-    EXPECT_EQ(english.answer(), j(R"({"sourceLang":"en","targetLang":"sv","skipIfExists":true,"modelProfileId":"m"})"));
+    EXPECT_EQ(english.answer(),
+              jStepSettings(R"({"sourceLang":"en","targetLang":"sv","skipIfExists":true,"modelProfileId":"m"})"));
 
-    SubtitleTranslateStepEditor unknown(j(R"({"sourceLang":"xx"})"));
+    SubtitleTranslateStepEditor unknown(jStepSettings(R"({"sourceLang":"xx"})"));
     EXPECT_EQ(unknown.sourceChoice()->selectedValue().toString(), QStringLiteral("auto"));
     unknown.show();
     EXPECT_TRUE(unknown.targetProblem().isEmpty());
@@ -312,7 +321,7 @@ TEST(StepEditors, TranslationNeedsATargetBeforeItCloses)
     EXPECT_EQ(unknown.targetProblem(), QStringLiteral("Choose the language to translate into."));
     unknown.targetChoice()->choose(3);
     EXPECT_TRUE(unknown.targetProblem().isEmpty());
-    EXPECT_EQ(unknown.answer(), j(R"({"sourceLang":"auto","targetLang":"de","skipIfExists":true})"));
+    EXPECT_EQ(unknown.answer(), jStepSettings(R"({"sourceLang":"auto","targetLang":"de","skipIfExists":true})"));
     unknown.primaryButton()->click();
     EXPECT_FALSE(unknown.isVisible());
 }

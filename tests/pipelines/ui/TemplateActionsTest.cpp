@@ -25,7 +25,7 @@ using pel::pipetest::PanelWorld;
 
 namespace {
 
-PipelineStep step(const char* kind, Json settings = Json::object(), bool on = true)
+PipelineStep stepTemplateActions(const char* kind, Json settings = Json::object(), bool on = true)
 {
     PipelineStep s;
     s.kind = QString::fromUtf8(kind);
@@ -100,12 +100,12 @@ TEST(TemplateRules, NextKindAndOriginalsToTheTrash)
         bool trash;
     };
     const QList<Case> cases{
-        {"trash", {step("lookup"), step("transcode", originalAfter("trash"))}, true},
-        {"switched off", {step("transcode", originalAfter("trash"), false)}, false},
-        {"kept", {step("transcode", originalAfter("keep"))}, false},
-        {"unknown choice", {step("transcode", originalAfter("shred"))}, false},
-        {"not a transcode", {step("rename", originalAfter("trash"))}, false},
-        {"defaults", {step("transcode")}, false},
+        {"trash", {stepTemplateActions("lookup"), stepTemplateActions("transcode", originalAfter("trash"))}, true},
+        {"switched off", {stepTemplateActions("transcode", originalAfter("trash"), false)}, false},
+        {"kept", {stepTemplateActions("transcode", originalAfter("keep"))}, false},
+        {"unknown choice", {stepTemplateActions("transcode", originalAfter("shred"))}, false},
+        {"not a transcode", {stepTemplateActions("rename", originalAfter("trash"))}, false},
+        {"defaults", {stepTemplateActions("transcode")}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sendsOriginalsToTrash(c.steps), c.trash) << c.name;
@@ -120,7 +120,7 @@ TEST(TemplateRules, NextKindAndOriginalsToTheTrash)
 
 TEST(TemplateActions, DuplicateTwiceAndTurnAnActionIntoAPipeline)
 {
-    ShownTemplate s(QStringLiteral("Sort"), {step("regex_rename")});
+    ShownTemplate s(QStringLiteral("Sort"), {stepTemplateActions("regex_rename")});
     s.panel->duplicate();
     // The copy is saved before the panel selects it: wait for both.
     const auto copySelected = [&](const QString& name) {
@@ -148,7 +148,7 @@ TEST(TemplateActions, DuplicateTwiceAndTurnAnActionIntoAPipeline)
 
 TEST(TemplateActions, RenameRefusesBlanksAndSavesTheTrimmedTexts)
 {
-    ShownTemplate s(QStringLiteral("Sort"), {step("lookup"), step("rename")});
+    ShownTemplate s(QStringLiteral("Sort"), {stepTemplateActions("lookup"), stepTemplateActions("rename")});
     s.panel->renameTemplate();
     auto* dialog = qobject_cast<TemplateRenameDialog*>(openDialog(*s.panel));
     ASSERT_NE(dialog, nullptr);
@@ -176,7 +176,7 @@ TEST(TemplateActions, RenameRefusesBlanksAndSavesTheTrimmedTexts)
 
 TEST(TemplateActions, DeleteTakesItsTriggersAndTheSavedSelection)
 {
-    ShownTemplate s(QStringLiteral("Nightly"), {step("lookup"), step("rename")});
+    ShownTemplate s(QStringLiteral("Nightly"), {stepTemplateActions("lookup"), stepTemplateActions("rename")});
     PipelineTriggerStore triggers(s.w.db.database);
     PipelineTrigger nightly;
     nightly.templateId = s.id;
@@ -197,7 +197,7 @@ TEST(TemplateActions, DeleteTakesItsTriggersAndTheSavedSelection)
 
 TEST(TemplateActions, OriginalsToTheTrashAreConfirmedOnceAndLockedEveryTime)
 {
-    ShownTemplate s(QStringLiteral("Shrink"), {step("transcode", originalAfter("trash"))});
+    ShownTemplate s(QStringLiteral("Shrink"), {stepTemplateActions("transcode", originalAfter("trash"))});
     // Declining the confirmation leaves no copy and asks no lock.
     s.panel->duplicate();
     ContentDialog* confirm = openDialog(*s.panel);
@@ -244,7 +244,7 @@ TEST(TemplateActions, OriginalsToTheTrashAreConfirmedOnceAndLockedEveryTime)
 
 TEST(TemplateActions, RemovingTheOnlyStepOfAnActionMakesItAPipeline)
 {
-    ShownTemplate s(QStringLiteral("Solo"), {step("lookup")});
+    ShownTemplate s(QStringLiteral("Solo"), {stepTemplateActions("lookup")});
     s.panel->saveSteps({}, std::nullopt);
     ASSERT_TRUE(s.settle([&] {
         const auto t = named(s.w, QStringLiteral("Solo"));
@@ -256,7 +256,7 @@ TEST(TemplateActions, RemovingTheOnlyStepOfAnActionMakesItAPipeline)
 
 TEST(TemplateActions, TheGuideButtonCopiesEveryTemplateOfTheList)
 {
-    ShownTemplate s(QStringLiteral("Nightly tidy"), {step("lookup"), step("rename")});
+    ShownTemplate s(QStringLiteral("Nightly tidy"), {stepTemplateActions("lookup"), stepTemplateActions("rename")});
     QGuiApplication::clipboard()->clear();
     s.panel->copyGuideButton()->click();
     const QString copied = QGuiApplication::clipboard()->text();
@@ -279,7 +279,7 @@ TEST(TemplateActions, ARegexStepNamesItsSavedProfile)
     settings["renameProfileId"] = w.db.wait(repo.upsert(p));
     PipelineTemplate t;
     t.name = QStringLiteral("Clean names");
-    t.setSteps({step("regex_rename", settings), step("lookup")});
+    t.setSteps({stepTemplateActions("regex_rename", settings), stepTemplateActions("lookup")});
     const qint64 id = w.db.wait(w.templates.save(t)).id;
     auto panel = w.panel();
     ASSERT_TRUE(w.settleUntil([&] { return named(w, QStringLiteral("Clean names")).has_value(); }));

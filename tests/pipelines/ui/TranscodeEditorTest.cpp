@@ -13,7 +13,7 @@ using namespace pel;
 
 namespace {
 
-TranscodeProfile profile(qint64 id, const QString& name, const QString& codec, bool builtIn = false)
+TranscodeProfile profileTranscodeEditor(qint64 id, const QString& name, const QString& codec, bool builtIn = false)
 {
     TranscodeProfile p;
     p.id = id;
@@ -23,8 +23,9 @@ TranscodeProfile profile(qint64 id, const QString& name, const QString& codec, b
     return p;
 }
 
-const QList<TranscodeProfile> kProfiles{profile(-1, QStringLiteral("Smaller H.264"), QStringLiteral("h264"), true),
-                                        profile(5, QStringLiteral("Tiny AV1"), QStringLiteral("av1"))};
+const QList<TranscodeProfile> kProfiles{
+    profileTranscodeEditor(-1, QStringLiteral("Smaller H.264"), QStringLiteral("h264"), true),
+    profileTranscodeEditor(5, QStringLiteral("Tiny AV1"), QStringLiteral("av1"))};
 
 GpuCapabilities processorOnly()
 {

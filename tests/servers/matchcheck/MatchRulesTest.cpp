@@ -11,8 +11,8 @@ namespace {
 
 using servers::MediaServerItem;
 
-MediaServerItem film(const QString& path, const QString& title, std::optional<qint64> tmdb = {},
-                     std::optional<qint64> tvdb = {})
+MediaServerItem filmMatchRules(const QString& path, const QString& title, std::optional<qint64> tmdb = {},
+                               std::optional<qint64> tvdb = {})
 {
     MediaServerItem item;
     item.filePath = path;
@@ -61,14 +61,14 @@ TEST(FileNameVerdict, KindsNotesAndLocalIds)
 {
     const QString matrix = QStringLiteral("/m/The Matrix (1999).mkv");
     const VerdictCase cases[] = {
-        {"film matched to another id", film(matrix, QStringLiteral("The Matrix"), 603),
+        {"film matched to another id", filmMatchRules(matrix, QStringLiteral("The Matrix"), 603),
          identity(QStringLiteral("The Matrix Reloaded"), QStringLiteral("Movie"), 95, {}, 604),
          QStringLiteral("wrong_match"),
          QStringLiteral(
              "Server matched \"The Matrix\" but the file name looks like \"The Matrix Reloaded\" (TMDB 604)."),
          604, std::nullopt},
         {"doubtful identity raises nothing",
-         film(matrix, QStringLiteral("The Matrix"), 603),
+         filmMatchRules(matrix, QStringLiteral("The Matrix"), 603),
          identity(QStringLiteral("The Matrix Reloaded"), QStringLiteral("Movie"), 89, {}, 604),
          std::nullopt,
          {},
@@ -105,26 +105,26 @@ TEST(FileNameVerdict, KindsNotesAndLocalIds)
          {},
          {},
          {}},
-        {"doubtful match, nothing to offer", film(matrix, QStringLiteral("Alien"), 348),
+        {"doubtful match, nothing to offer", filmMatchRules(matrix, QStringLiteral("Alien"), 348),
          identity(QStringLiteral("The Matrix"), QStringLiteral("Movie"), 100), QStringLiteral("no_match_manual"),
          QStringLiteral("Likely wrong match: server \"Alien\" vs file name \"The Matrix\". Review on the server "
                         "manually."),
          std::nullopt, std::nullopt},
         {"nothing on either side",
-         film(matrix, QStringLiteral("The Matrix")),
+         filmMatchRules(matrix, QStringLiteral("The Matrix")),
          std::nullopt,
          QStringLiteral("no_match_manual"),
          QStringLiteral("No match on the server, and the file name could not be identified automatically."),
          {},
          {}},
         {"identified without an id",
-         film(matrix, QStringLiteral("The Matrix")),
+         filmMatchRules(matrix, QStringLiteral("The Matrix")),
          identity(QStringLiteral("The Matrix"), QStringLiteral("Movie"), 100),
          QStringLiteral("no_match_manual"),
          QStringLiteral("The file name looks like \"The Matrix\", but it needs a manual match on the server."),
          {},
          {}},
-        {"no path", film(QString(), QStringLiteral("The Matrix")), std::nullopt, std::nullopt, {}, {}, {}},
+        {"no path", filmMatchRules(QString(), QStringLiteral("The Matrix")), std::nullopt, std::nullopt, {}, {}, {}},
     };
     for (const VerdictCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +146,7 @@ TEST(FileNameVerdict, KindsNotesAndLocalIds)
 TEST(FileNameVerdict, IssueOfAFindingAndItsJsonForm)
 {
     const std::optional<ServerMatchFinding> f =
-        compareWithFileName(film(QStringLiteral("/m/a.mkv"), QStringLiteral("A"), 1),
+        compareWithFileName(filmMatchRules(QStringLiteral("/m/a.mkv"), QStringLiteral("A"), 1),
                             identity(QStringLiteral("B"), QStringLiteral("Movie"), 100, {}, 2));
     ASSERT_TRUE(f);
     const QDateTime at = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.000Z"), Qt::ISODateWithMs);
@@ -199,7 +199,7 @@ TEST(QuickAuditSample, TwoEpisodesPerShowAndSeasonFilmsFirst)
     QList<MediaServerItem> items;
     for (int e = 1; e <= 5; ++e)
         items << episode(QStringLiteral("Long"), 1, e);
-    items << episode(QStringLiteral("Short"), 1, 1) << film(QStringLiteral("/m/f.mkv"), QStringLiteral("F"))
+    items << episode(QStringLiteral("Short"), 1, 1) << filmMatchRules(QStringLiteral("/m/f.mkv"), QStringLiteral("F"))
           << episode(QStringLiteral("Short"), 1, 2);
     // Season absent and season 0 are one group of three.
     items << episode(QStringLiteral("Specials"), std::nullopt, 1) << episode(QStringLiteral("Specials"), 0, 2)

@@ -27,7 +27,7 @@ using test::jsonAnswer;
 
 const QString kToken = QStringLiteral("scan-token-9");
 
-Json plexEpisode(int key, const char* path)
+Json plexEpisodeServerScan(int key, const char* path)
 {
     return Json{{"ratingKey", std::to_string(key)},
                 {"type", "episode"},
@@ -45,8 +45,8 @@ protected:
         plex.token = kToken;
         plex.libraries = Json::array({Json{{"key", "1"}, {"title", "TV"}, {"type", "show"}},
                                       Json{{"key", "2"}, {"title", "Films"}, {"type", "movie"}}});
-        plex.sectionEpisodes.insert(QStringLiteral("1"),
-                                    Json::array({plexEpisode(101, "/tv/Example Show/Example.Show.S01E01.mkv")}));
+        plex.sectionEpisodes.insert(
+            QStringLiteral("1"), Json::array({plexEpisodeServerScan(101, "/tv/Example Show/Example.Show.S01E01.mkv")}));
         jellyfin.token = kToken;
         jellyfin.users = Json::array({Json{{"Id", "u1"}, {"Name", "admin"}, {"Policy", {{"IsAdministrator", true}}}}});
         MatchCheckerLinks links;

@@ -14,8 +14,9 @@
 namespace pel::servers {
 namespace {
 
-db::LibraryEpisode episode(QString path, std::optional<QString> show, std::optional<qint64> season,
-                           std::optional<qint64> ep, std::optional<qint64> tmdb = {}, std::optional<qint64> tvdb = {})
+db::LibraryEpisode episodeReconcileRules(QString path, std::optional<QString> show, std::optional<qint64> season,
+                                         std::optional<qint64> ep, std::optional<qint64> tmdb = {},
+                                         std::optional<qint64> tvdb = {})
 {
     db::LibraryEpisode e;
     e.filePath = std::move(path);
@@ -75,11 +76,11 @@ TEST(ReconcileRules, TitlesPathsAndCandidates)
     MediaServerItem it = item("/s/x.mkv", "Ep", 1, 5, 44);
     it.showName = QStringLiteral("Show");
     it.tvdbId = 9;
-    const db::LibraryEpisode byNumbers = episode("/a/x.mkv", "Other", 1, 5);
-    const db::LibraryEpisode byIds = episode("/b/x.mkv", "Show", 2, 6, 44, 9);
+    const db::LibraryEpisode byNumbers = episodeReconcileRules("/a/x.mkv", "Other", 1, 5);
+    const db::LibraryEpisode byIds = episodeReconcileRules("/b/x.mkv", "Show", 2, 6, 44, 9);
     EXPECT_EQ(bestEpisodeCandidate({&byIds, &byNumbers}, it), 1) << "20 beats 18";
-    const db::LibraryEpisode a = episode("/a/x.mkv", std::nullopt, 1, 9, 44);  // 10 + 5
-    const db::LibraryEpisode b = episode("/b/x.mkv", std::nullopt, 1, 9, 44);  // 10 + 5
+    const db::LibraryEpisode a = episodeReconcileRules("/a/x.mkv", std::nullopt, 1, 9, 44);  // 10 + 5
+    const db::LibraryEpisode b = episodeReconcileRules("/b/x.mkv", std::nullopt, 1, 9, 44);  // 10 + 5
     EXPECT_EQ(bestEpisodeCandidate({&b, &a}, it), 0) << "equal scores: the earlier wins";
 }
 
@@ -93,10 +94,10 @@ TEST(ReconcileRules, MismatchSentences)
               std::nullopt);
     MediaServerItem it = item("/e.mkv", "Pilot", 1, 7);
     it.showName = QStringLiteral("Show");
-    EXPECT_EQ(describeEpisodeMismatch(episode("/e.mkv", "Show", 1, 6), it),
+    EXPECT_EQ(describeEpisodeMismatch(episodeReconcileRules("/e.mkv", "Show", 1, 6), it),
               QStringLiteral("S/E mismatch: Server S01E07 vs Local S01E06"));
     it.episode = 6;
-    EXPECT_EQ(describeEpisodeMismatch(episode("/e.mkv", "Elsewhere", 1, 6), it),
+    EXPECT_EQ(describeEpisodeMismatch(episodeReconcileRules("/e.mkv", "Elsewhere", 1, 6), it),
               QStringLiteral("Title mismatch: Server \"Show\" vs Local \"Elsewhere\""));
 }
 
@@ -148,12 +149,12 @@ TEST(ReconcileRules, RowTextsOfThePage)
 TEST(ReconcileRules, ComparisonKindsCountsAndOrder)
 {
     const QList<db::LibraryEpisode> episodes{
-        episode("/lib/Show/S01E05.mkv", "Show", 1, 5),  // exact, agrees
-        episode("/lib/Show/S02E05.mkv", "Show", 2, 5),  // exact, season differs
-        episode("/lib/A/dup.mkv", "Show", 3, 1),        // same name twice
-        episode("/lib/B/dup.mkv", "Show", 3, 2),
-        episode("/mnt/media/TV/Pre/x.mkv", "Pre", 1, 1),  // reached by the prefix
-        episode("/lib/alone.mkv", "Alone", 1, 1),         // local only
+        episodeReconcileRules("/lib/Show/S01E05.mkv", "Show", 1, 5),  // exact, agrees
+        episodeReconcileRules("/lib/Show/S02E05.mkv", "Show", 2, 5),  // exact, season differs
+        episodeReconcileRules("/lib/A/dup.mkv", "Show", 3, 1),        // same name twice
+        episodeReconcileRules("/lib/B/dup.mkv", "Show", 3, 2),
+        episodeReconcileRules("/mnt/media/TV/Pre/x.mkv", "Pre", 1, 1),  // reached by the prefix
+        episodeReconcileRules("/lib/alone.mkv", "Alone", 1, 1),         // local only
     };
     const QList<db::LibraryMovie> movies{movie("/lib/films/Film.mkv", "Film", 603)};
     QList<MediaServerItem> items{

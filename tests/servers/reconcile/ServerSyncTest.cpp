@@ -33,7 +33,7 @@ namespace {
 
 using Kind = test::FakeMediaServer::Kind;
 
-Json jellyfinFilm(const char* id, const char* name, const char* path, const char* tmdb)
+Json jellyfinFilmServerSync(const char* id, const char* name, const char* path, const char* tmdb)
 {
     return Json{{"Id", id}, {"Name", name}, {"Type", "Movie"}, {"Path", path}, {"ProviderIds", {{"Tmdb", tmdb}}}};
 }
@@ -56,9 +56,9 @@ struct SyncFixture : ::testing::Test {
         jelly.me = Json{{"Name", "ann"}, {"Policy", {{"IsAdministrator", true}}}};
         jelly.users = Json::array({Json{{"Id", "u1"}, {"Policy", {{"IsAdministrator", true}}}}});
         jelly.libraries = Json::array({Json{{"ItemId", "lib1"}, {"Name", "Films"}, {"CollectionType", "movies"}}});
-        jelly.libraryItems["lib1"] = Json::array({jellyfinFilm("a", "Alpha", "/lib/Alpha.mkv", "603"),
-                                                  jellyfinFilm("b", "Beta", "/srv/Beta.mkv", "1"),
-                                                  jellyfinFilm("c", "Gamma", "/srv/Gamma.mkv", "2")});
+        jelly.libraryItems["lib1"] = Json::array({jellyfinFilmServerSync("a", "Alpha", "/lib/Alpha.mkv", "603"),
+                                                  jellyfinFilmServerSync("b", "Beta", "/srv/Beta.mkv", "1"),
+                                                  jellyfinFilmServerSync("c", "Gamma", "/srv/Gamma.mkv", "2")});
         jelly.items["a"] = Json{{"Id", "a"}, {"ProviderIds", {{"Tmdb", "603"}}}};
         for (const char* path : {"/lib/Alpha.mkv", "/lib/Beta.mkv", "/lib/Delta.mkv"}) {
             db::LibraryMovie m = dbtest::libraryMovie(QString::fromLatin1(path));
@@ -155,8 +155,8 @@ TEST_F(SyncFixture, DISABLED_ReconcileFiftyThousandItemsWithAHundredThousandRows
         const std::string id = "f" + std::to_string(i);
         const std::string name = "Film " + std::to_string(i);
         const std::string folder = i % 4 == 1 ? "/srv/" : i % 4 == 3 ? "/srv/none/x" : "/lib/";
-        listed.push_back(
-            jellyfinFilm(id.c_str(), name.c_str(), (folder + name + ".mkv").c_str(), std::to_string(1000 + i).c_str()));
+        listed.push_back(jellyfinFilmServerSync(id.c_str(), name.c_str(), (folder + name + ".mkv").c_str(),
+                                                std::to_string(1000 + i).c_str()));
     }
     jelly.libraryItems["lib1"] = listed;
     save("jellyfin", "Den", jelly.baseUrl(), QStringLiteral("jf-key"));

@@ -22,7 +22,7 @@
 namespace pel {
 namespace {
 
-db::LibraryEpisode episode(qint64 id, const char* show, qint64 season, qint64 number, const char* file)
+db::LibraryEpisode episodeEpisodeVerifyTab(qint64 id, const char* show, qint64 season, qint64 number, const char* file)
 {
     db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/") + QString::fromUtf8(file));
     e.id = id;
@@ -49,8 +49,9 @@ VerifyResult verdict(bool mismatch, double confidence, const char* method = "pha
 
 TEST(EpisodeVerifyList, FilterOrderCountsAndTexts)
 {
-    const QList<db::LibraryEpisode> rows{episode(1, "Zeta", 1, 1, "z1.mkv"), episode(2, "Alpha", 2, 1, "a21.mkv"),
-                                         episode(3, "Alpha", 1, 2, "a12.mkv"), episode(4, "Alpha", 1, 1, "a11.mkv")};
+    const QList<db::LibraryEpisode> rows{
+        episodeEpisodeVerifyTab(1, "Zeta", 1, 1, "z1.mkv"), episodeEpisodeVerifyTab(2, "Alpha", 2, 1, "a21.mkv"),
+        episodeEpisodeVerifyTab(3, "Alpha", 1, 2, "a12.mkv"), episodeEpisodeVerifyTab(4, "Alpha", 1, 1, "a11.mkv")};
     QHash<qint64, VerifyResult> results{
         {1, verdict(true, 0.5)}, {4, verdict(false, 0.3)}, {9, verdict(false, 0, "no_data")}};
     QList<qint64> ids;

@@ -86,7 +86,7 @@ TEST(SubtitleManagerTexts, RescanNotices)
     EXPECT_TRUE(n.text.startsWith(QStringLiteral("Could not rescan subtitles")));
 }
 
-QStringList noticeTitles(const SubtitleManagerScreen& screen)
+QStringList noticeTitlesSubtitleManagerBanners(const SubtitleManagerScreen& screen)
 {
     QStringList out;
     if (NoticeOverlay* overlay = screen.notices().overlay())
@@ -154,18 +154,18 @@ TEST(SubtitleManagerBanners, MissingToolsAndModelAndTheirFixes)
 
     script.online = false;
     test::await(screen.downloadFfmpeg());
-    EXPECT_TRUE(noticeTitles(screen).contains(QStringLiteral("Offline mode is on")));
+    EXPECT_TRUE(noticeTitlesSubtitleManagerBanners(screen).contains(QStringLiteral("Offline mode is on")));
     EXPECT_EQ(script.check.toolsFound, false);
 
     script.online = true;
     script.installResult = 0;
     test::await(screen.downloadFfmpeg());
-    EXPECT_TRUE(noticeTitles(screen).contains(QStringLiteral("FFmpeg download failed")));
+    EXPECT_TRUE(noticeTitlesSubtitleManagerBanners(screen).contains(QStringLiteral("FFmpeg download failed")));
     EXPECT_TRUE(screen.bannerTitles().contains(QStringLiteral("FFmpeg required")));
 
     script.installResult = 1;
     test::await(screen.downloadFfmpeg());
-    EXPECT_TRUE(noticeTitles(screen).contains(QStringLiteral("FFmpeg installed")));
+    EXPECT_TRUE(noticeTitlesSubtitleManagerBanners(screen).contains(QStringLiteral("FFmpeg installed")));
     QTRY_VERIFY(!screen.bannerTitles().contains(QStringLiteral("FFmpeg required")));
 
     test::await(screen.enableOnlineMode());
@@ -201,11 +201,11 @@ TEST(SubtitleManagerBanners, RescanTellsWhatItFoundOrWhyItFailed)
     Script script;
     SubtitleManagerScreen screen(script.links());
     test::await(screen.rescanSubtitles());
-    EXPECT_TRUE(noticeTitles(screen).contains(QStringLiteral("Found 2 subtitles")));
+    EXPECT_TRUE(noticeTitlesSubtitleManagerBanners(screen).contains(QStringLiteral("Found 2 subtitles")));
     EXPECT_TRUE(screen.rescanButton()->isEnabled());
     script.rescan.reset();
     test::await(screen.rescanSubtitles());
-    EXPECT_TRUE(noticeTitles(screen).contains(QStringLiteral("Rescan failed")));
+    EXPECT_TRUE(noticeTitlesSubtitleManagerBanners(screen).contains(QStringLiteral("Rescan failed")));
     EXPECT_TRUE(screen.rescanButton()->isEnabled());
 }
 

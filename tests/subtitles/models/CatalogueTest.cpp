@@ -11,7 +11,7 @@
 namespace pel {
 namespace {
 
-Json profile(const char* id = "p")
+Json profileCatalogue(const char* id = "p")
 {
     return Json{{"profile_id", id},     {"display_name", "P"}, {"model_family", "whisper"},
                 {"model_version", "1"}, {"role", "asr"},       {"tier", "essentials"}};
@@ -23,7 +23,7 @@ Json file(const std::string& name = "model.bin", const std::string& url = "https
     return Json{{"name", name}, {"url", url}, {"sha256", sha}, {"size_bytes", 10}};
 }
 
-std::optional<QList<ModelProfile>> parse(const Json& profiles, const Json& version = 1)
+std::optional<QList<ModelProfile>> parseCatalogue(const Json& profiles, const Json& version = 1)
 {
     return parseModelCatalogue(
         dumpJson(Json{{"schema", "pel-model-profiles"}, {"version", version}, {"profiles", profiles}}));
@@ -31,37 +31,38 @@ std::optional<QList<ModelProfile>> parse(const Json& profiles, const Json& versi
 
 TEST(CatalogueTest, TheAssetAsAWholeIsStrict)
 {
-    EXPECT_TRUE(parse(Json::array({profile()}), 1));
-    EXPECT_TRUE(parse(Json::array({profile()}), 3));
+    EXPECT_TRUE(parseCatalogue(Json::array({profileCatalogue()}), 1));
+    EXPECT_TRUE(parseCatalogue(Json::array({profileCatalogue()}), 3));
     for (const Json& bad : {Json(0), Json(4), Json("1"), Json(1.5)})
-        EXPECT_FALSE(parse(Json::array({profile()}), bad)) << bad.dump();
+        EXPECT_FALSE(parseCatalogue(Json::array({profileCatalogue()}), bad)) << bad.dump();
     EXPECT_FALSE(parseModelCatalogue("not json"));
     EXPECT_FALSE(parseModelCatalogue(R"({"schema":"other","version":1,"profiles":[]})"));
     EXPECT_FALSE(parseModelCatalogue(R"({"schema":"pel-model-profiles","version":1,"profiles":{}})"));
-    Json numericRole = profile();
+    Json numericRole = profileCatalogue();
     numericRole["role"] = 3;
-    EXPECT_FALSE(parse(Json::array({profile(), numericRole})));
-    Json listPerformance = profile();
+    EXPECT_FALSE(parseCatalogue(Json::array({profileCatalogue(), numericRole})));
+    Json listPerformance = profileCatalogue();
     listPerformance["performance_class"] = Json::array();
-    EXPECT_FALSE(parse(Json::array({listPerformance})));
+    EXPECT_FALSE(parseCatalogue(Json::array({listPerformance})));
 }
 
 TEST(CatalogueTest, ProfilesMissingARequiredFieldAreDroppedAlone)
 {
-    Json unknownRole = profile("r");
+    Json unknownRole = profileCatalogue("r");
     unknownRole["role"] = "singing";
-    Json capitalTier = profile("t");
+    Json capitalTier = profileCatalogue("t");
     capitalTier["tier"] = "Power_User";
-    Json blankId = profile();
+    Json blankId = profileCatalogue();
     blankId["profile_id"] = " \u200b ";
-    Json noVersion = profile("v");
+    Json noVersion = profileCatalogue("v");
     noVersion.erase("model_version");
-    Json power = profile("power");
+    Json power = profileCatalogue("power");
     power["tier"] = "power_user";
-    Json oddExtras = profile("extras");
+    Json oddExtras = profileCatalogue("extras");
     oddExtras["capabilities"] = 5;
     oddExtras["description"] = Json::array({1});
-    const auto out = parse(Json::array({unknownRole, capitalTier, blankId, noVersion, power, 7, oddExtras, power}));
+    const auto out =
+        parseCatalogue(Json::array({unknownRole, capitalTier, blankId, noVersion, power, 7, oddExtras, power}));
     ASSERT_TRUE(out);
     ASSERT_EQ(out->size(), 3);
     EXPECT_EQ((*out)[0].tier, ModelTier::powerUser);
@@ -71,7 +72,7 @@ TEST(CatalogueTest, ProfilesMissingARequiredFieldAreDroppedAlone)
 
 TEST(CatalogueTest, FieldsAreCleanedAndDefaulted)
 {
-    Json p = profile();
+    Json p = profileCatalogue();
     p["display_name"] = "  Whisper\u200e Small\u0007 ";
     p["size_bytes"] = 1234.9;
     p["min_ram_gb"] = "4";
@@ -79,7 +80,7 @@ TEST(CatalogueTest, FieldsAreCleanedAndDefaulted)
     p["performance_class"] = "medium";
     p["language_support"] = Json{{"validated", Json::array({"en", 5, " ", "de"})}, {"best_effort", "fr"}};
     p["deprecated_at"] = "2026-03-01";
-    const ModelProfile m = parse(Json::array({p}))->first();
+    const ModelProfile m = parseCatalogue(Json::array({p}))->first();
     EXPECT_EQ(m.displayName, QStringLiteral("Whisper Small"));
     EXPECT_EQ(m.sizeBytes, 1234);
     EXPECT_EQ(m.minRamGb, 0);
@@ -90,15 +91,15 @@ TEST(CatalogueTest, FieldsAreCleanedAndDefaulted)
     EXPECT_TRUE(m.languageSupport.bestEffort.isEmpty());
     ASSERT_TRUE(m.deprecatedAt);
     EXPECT_EQ(m.deprecatedAt->date(), QDate(2026, 3, 1));
-    EXPECT_EQ(parse(Json::array({profile()}))->first().performanceClass, ModelPerformanceClass::slow);
+    EXPECT_EQ(parseCatalogue(Json::array({profileCatalogue()}))->first().performanceClass, ModelPerformanceClass::slow);
 }
 
 TEST(CatalogueTest, FileListsAreAllOrNothing)
 {
     const auto filesOf = [](const Json& files) {
-        Json p = profile();
+        Json p = profileCatalogue();
         p["files"] = files;
-        return parse(Json::array({p}))->first().files.size();
+        return parseCatalogue(Json::array({p}))->first().files.size();
     };
     EXPECT_EQ(filesOf(Json::array({file(), file("tokenizer.spm")})), 2);
     const Json broken[] = {
@@ -123,14 +124,14 @@ TEST(CatalogueTest, FileListsAreAllOrNothing)
     many.push_back(file("f24"));
     EXPECT_EQ(filesOf(many), 0);
 
-    Json upper = profile();
+    Json upper = profileCatalogue();
     upper["files"] = Json::array({file("model.bin", "https://h/x", std::string(64, 'A'))});
-    EXPECT_EQ(parse(Json::array({upper}))->first().files[0].sha256, QString(64, u'a'));
+    EXPECT_EQ(parseCatalogue(Json::array({upper}))->first().files[0].sha256, QString(64, u'a'));
 }
 
 TEST(CatalogueTest, DerivedProperties)
 {
-    ModelProfile p = parse(Json::array({profile()}))->first();
+    ModelProfile p = parseCatalogue(Json::array({profileCatalogue()}))->first();
     EXPECT_EQ(p.primaryFileName(), std::nullopt);
     EXPECT_FALSE(p.hasVerifiedDownload());
     p.hfFile = QStringLiteral("ggml.bin");
@@ -153,13 +154,13 @@ TEST(CatalogueTest, DerivedProperties)
 
 QByteArray catalogueWithTwoFamilies()
 {
-    Json other = profile("parakeet");
+    Json other = profileCatalogue("parakeet");
     other["model_family"] = "parakeet";
-    Json translation = profile("nllb");
+    Json translation = profileCatalogue("nllb");
     translation["role"] = "translation";
     return dumpJson(Json{{"schema", "pel-model-profiles"},
                          {"version", 2},
-                         {"profiles", Json::array({profile("whisper"), other, translation})}});
+                         {"profiles", Json::array({profileCatalogue("whisper"), other, translation})}});
 }
 
 TEST(CatalogueTest, LoadingOnceAndTheStateBeforeIt)

@@ -15,7 +15,7 @@
 namespace pel {
 namespace {
 
-ModelProfile downloadable(const char* id)
+ModelProfile downloadableAddModelDialog(const char* id)
 {
     ModelProfile p;
     p.profileId = QString::fromUtf8(id);
@@ -55,16 +55,16 @@ protected:
 TEST_F(AddModelDialogTest, OffersTheDownloadableModelsNotYetHere)
 {
     installed = {QStringLiteral("a")};
-    ModelProfile unpublished = downloadable("c");
+    ModelProfile unpublished = downloadableAddModelDialog("c");
     unpublished.sha256.reset();
-    const auto dialog = open({downloadable("a"), downloadable("b"), unpublished});
+    const auto dialog = open({downloadableAddModelDialog("a"), downloadableAddModelDialog("b"), unpublished});
     QTRY_VERIFY(!dialog->isLoading());
     ASSERT_EQ(dialog->rows().size(), 1);
     ASSERT_TRUE(dialog->row(QStringLiteral("b")));
     EXPECT_EQ(dialog->row(QStringLiteral("b"))->actionButton()->text(), QStringLiteral("Download"));
 
     installed = {QStringLiteral("a"), QStringLiteral("b")};
-    const auto full = open({downloadable("a"), downloadable("b")});
+    const auto full = open({downloadableAddModelDialog("a"), downloadableAddModelDialog("b")});
     QTRY_VERIFY(!full->isLoading());
     EXPECT_TRUE(full->bodyTexts().contains(
         QStringLiteral("Every speech-recognition model PEL offers is already on this computer.")));
@@ -77,7 +77,7 @@ TEST_F(AddModelDialogTest, OffersTheDownloadableModelsNotYetHere)
 TEST_F(AddModelDialogTest, RowsShowTheDownloadStateAndTheDialogClosesOnTheFirstFinish)
 {
     using S = ModelDownloadStatus;
-    const auto dialog = open({downloadable("a"), downloadable("b")});
+    const auto dialog = open({downloadableAddModelDialog("a"), downloadableAddModelDialog("b")});
     QTRY_VERIFY(!dialog->isLoading());
     emit downloads.event(ModelDownloadEvent{QStringLiteral("a"), 1536, 3072, S::downloading, {}});
     AddModelRow* a = dialog->row(QStringLiteral("a"));
@@ -101,10 +101,10 @@ TEST_F(AddModelDialogTest, RowsShowTheDownloadStateAndTheDialogClosesOnTheFirstF
 TEST_F(AddModelDialogTest, OfflineADownloadShowsTheBarInstead)
 {
     online = false;
-    const auto dialog = open({downloadable("a")});
+    const auto dialog = open({downloadableAddModelDialog("a")});
     QTRY_VERIFY(!dialog->isLoading());
     EXPECT_FALSE(dialog->online());
-    dialog->startDownload(downloadable("a"));
+    dialog->startDownload(downloadableAddModelDialog("a"));
     QTRY_VERIFY(dialog->online() == std::optional<bool>(false));
     EXPECT_TRUE(dialog->bodyTexts().contains(QStringLiteral("Online mode is off")));
     EXPECT_FALSE(dialog->row(QStringLiteral("a"))->actionButton()->isEnabled());

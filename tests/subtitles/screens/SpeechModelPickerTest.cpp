@@ -14,7 +14,7 @@
 namespace pel {
 namespace {
 
-ModelProfile whisper(const char* id)
+ModelProfile whisperModel(const char* id)
 {
     ModelProfile p;
     p.profileId = QString::fromUtf8(id);
@@ -48,8 +48,9 @@ TEST(SpeechModelPickerTest, OffersTheInstalledModelsAndMarksTheRecommendedOne)
 {
     PickerRig rig;
     rig.installed = {QStringLiteral("whisper-small"), QStringLiteral("whisper-medium")};
-    const auto picker = rig.open({whisper("whisper-tiny"), whisper("whisper-medium"), whisper("whisper-small")},
-                                 QStringLiteral("whisper-tiny"));
+    const auto picker =
+        rig.open({whisperModel("whisper-tiny"), whisperModel("whisper-medium"), whisperModel("whisper-small")},
+                 QStringLiteral("whisper-tiny"));
     QTRY_VERIFY(!picker->isLoading());
     ComboBox* box = picker->box();
     ASSERT_TRUE(box);
@@ -77,7 +78,7 @@ TEST(SpeechModelPickerTest, AddingAModelChoosesIt)
     EXPECT_EQ(empty->message()->text(), QStringLiteral("No ASR profiles available in the catalog. Tessaly needs at "
                                                        "least one ASR model to be configured."));
 
-    const auto picker = rig.open({whisper("whisper-small")}, std::nullopt);
+    const auto picker = rig.open({whisperModel("whisper-small")}, std::nullopt);
     QTRY_VERIFY(!picker->isLoading());
     ASSERT_TRUE(picker->addButton());
     EXPECT_EQ(picker->message()->text(),
@@ -97,8 +98,8 @@ TEST(SpeechModelHardwareNoteTest, WarnsOnlyBeforeSlowModels)
         const char* id;
         const char* title;  // none: no notice
     };
-    const QList<ModelProfile> profiles{whisper("whisper-small"), whisper("whisper-large-v3"),
-                                       whisper("whisper-large-v3-turbo")};
+    const QList<ModelProfile> profiles{whisperModel("whisper-small"), whisperModel("whisper-large-v3"),
+                                       whisperModel("whisper-large-v3-turbo")};
     for (const Case& c : {Case{"whisper-small", nullptr}, Case{"whisper-large-v3", "Slow on this hardware"},
                           Case{"whisper-large-v3-turbo", "May be slow without a GPU"}}) {
         SpeechModelHardwareNote note(profiles, QString::fromUtf8(c.id));

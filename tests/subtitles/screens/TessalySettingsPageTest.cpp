@@ -64,7 +64,7 @@ TEST(DescribeSpeechHardware, TellsWhereTranscriptionRuns)
         EXPECT_EQ(describeSpeechHardware(c.blocked, c.facts, c.working), QString::fromUtf8(c.line));
 }
 
-ModelProfile profile(const char* id, const char* name)
+ModelProfile profileTessalySettingsPage(const char* id, const char* name)
 {
     ModelProfile p;
     p.profileId = QString::fromUtf8(id);
@@ -80,7 +80,10 @@ protected:
     {
         TessalyPageLinks links;
         links.preferences = &prefs;
-        links.profiles = [] { return QList<ModelProfile>{profile("small", "Small"), profile("large", "Large")}; };
+        links.profiles = [] {
+            return QList<ModelProfile>{profileTessalySettingsPage("small", "Small"),
+                                       profileTessalySettingsPage("large", "Large")};
+        };
         const QSet<QString> ids = installed;
         links.installedIds = [ids]() -> QCoro::Task<QSet<QString>> { co_return ids; };
         links.engineLibraryPresent = [] { return true; };

@@ -6,6 +6,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "naming/track_record/SubtitleUndo.h"
 #include "subtitles/timing/AudioSync.h"
+#include "subtitles/timing/SubtitleCues.h"
 #include "subtitles/timing/SubtitleOffsetWriter.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FixedAllowedRoots.h"

@@ -26,7 +26,7 @@
 namespace pel::views {
 namespace {
 
-db::LibraryEpisode episode(const QString& path, const QString& show, int season, int number)
+db::LibraryEpisode episodeFileTableDialog(const QString& path, const QString& show, int season, int number)
 {
     db::LibraryEpisode e;
     e.filePath = path;
@@ -58,11 +58,11 @@ TEST(FileTableDialog, SortsNarrowsAndSearches)
     film.filePath = QStringLiteral("/movies/Heat.mkv");
     film.fileName = QStringLiteral("Heat.mkv");
     film.title = QStringLiteral("Heat");
-    FileTableDialog dialog(
-        QStringLiteral("1080p files"),
-        {episode("/tv/Lost/Season 1/b.mkv", "Lost", 1, 2), episode("/tv/Lost/Season 1/a.mkv", "Lost", 1, 1),
-         episode("/tv/Dark/Season 2/c.mkv", "Dark", 2, 1)},
-        {film});
+    FileTableDialog dialog(QStringLiteral("1080p files"),
+                           {episodeFileTableDialog("/tv/Lost/Season 1/b.mkv", "Lost", 1, 2),
+                            episodeFileTableDialog("/tv/Lost/Season 1/a.mkv", "Lost", 1, 1),
+                            episodeFileTableDialog("/tv/Dark/Season 2/c.mkv", "Dark", 2, 1)},
+                           {film});
     QAbstractItemModelTester table(dialog.tableModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
     QAbstractItemModelTester folders(dialog.folderModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
     dialog.show();
@@ -107,7 +107,8 @@ TEST(FileTableDialog, SortsNarrowsAndSearches)
 TEST(FileTableDialog, EscapeInTheDetailsClosesThemAndTheColumnsHoldTheirTexts)
 {
     KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
-    FileTableDialog dialog(QStringLiteral("Lost"), {episode("/tv/Lost/Season 1/a.mkv", "Lost", 1, 1)}, {});
+    FileTableDialog dialog(QStringLiteral("Lost"), {episodeFileTableDialog("/tv/Lost/Season 1/a.mkv", "Lost", 1, 1)},
+                           {});
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -139,7 +140,7 @@ TEST(FileTableDialog, ALargeTableOpensWithItsFirstRowsAndLoadsTheRest)
     QList<db::LibraryEpisode> episodes;
     const int n = FileTableModel::kBuildAtOnce + 500;
     for (int i = 0; i < n; ++i)
-        episodes << episode(
+        episodes << episodeFileTableDialog(
             QStringLiteral("/tv/Show %1/Season 1/%2 e%3.mkv").arg(i % 40).arg(i % 2 ? "B" : "a").arg(n - i),
             QStringLiteral("Show %1").arg(i % 40), 1, i);
     db::LibraryMovie film;

@@ -29,7 +29,7 @@
 namespace pel::views {
 namespace {
 
-db::LibraryEpisode episode(const QString& show, const QString& resolution)
+db::LibraryEpisode episodeLibraryExplorerPanel(const QString& show, const QString& resolution)
 {
     db::LibraryEpisode e;
     e.showName = show;
@@ -43,7 +43,7 @@ db::LibraryEpisode episode(const QString& show, const QString& resolution)
     return e;
 }
 
-db::LibraryMovie film(const QString& title, const QString& resolution)
+db::LibraryMovie filmLibraryExplorerPanel(const QString& title, const QString& resolution)
 {
     db::LibraryMovie f;
     f.title = title;
@@ -89,9 +89,9 @@ TEST_F(PanelFixture, ChartsTheLibraryDatabaseAndFollowsItsChanges)
     EXPECT_EQ(panel.chartArea(), panel.emptyLabel());
     EXPECT_EQ(panel.totalLabel()->text(), QStringLiteral("0 total"));
 
-    db::LibraryEpisode e = episode("Lost", "1080p");
+    db::LibraryEpisode e = episodeLibraryExplorerPanel("Lost", "1080p");
     syncWait(database->upsertLibraryEpisode(e));
-    db::LibraryMovie f = film("Heat", "4K");
+    db::LibraryMovie f = filmLibraryExplorerPanel("Heat", "4K");
     syncWait(database->upsertLibraryMovie(f));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.buckets().size() == 2; }, 5000));
     EXPECT_EQ(panel.chartArea(), panel.barChart());
@@ -121,7 +121,7 @@ TEST_F(PanelFixture, SavedViewsAreChosenChangedAndFoundAgain)
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel.viewsRead(); }, 5000));
         EXPECT_FALSE(panel.savedViewsBox()->isVisible()) << "no views yet";
         EXPECT_FALSE(panel.renameButton()->isVisible());
-        panel.setRows({episode("Lost", "1080p"), episode("Dark", "4K")}, {});
+        panel.setRows({episodeLibraryExplorerPanel("Lost", "1080p"), episodeLibraryExplorerPanel("Dark", "4K")}, {});
 
         panel.setGroupBy(QStringLiteral("showName"));
         panel.setChartType(QStringLiteral("pie"));
@@ -175,7 +175,7 @@ TEST_F(PanelFixture, APieOfOneBucketIsAWholeDiscAndDeleteAsksInTheDangerColours)
     panel.resize(1000, 700);
     panel.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.viewsRead(); }, 5000));
-    panel.setRows({episode("Lost", "1080p")}, {});
+    panel.setRows({episodeLibraryExplorerPanel("Lost", "1080p")}, {});
     panel.setChartType(QStringLiteral("pie"));
     auto* pie = panel.findChild<QWidget*>(QStringLiteral("explorer-pie"));
     ASSERT_NE(pie, nullptr);
@@ -238,8 +238,9 @@ TEST_F(PanelFixture, ABucketOpensTheFileTableWhoseRowsShowTheirTracks)
     LibraryExplorerPanel panel(links());
     QList<db::LibraryEpisode> episodes;
     for (int i = 0; i < 22; ++i)
-        episodes << episode(QStringLiteral("Show%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("r%1").arg(i));
-    episodes << episode(QStringLiteral("Lost"), QStringLiteral("r0"));
+        episodes << episodeLibraryExplorerPanel(QStringLiteral("Show%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                QStringLiteral("r%1").arg(i));
+    episodes << episodeLibraryExplorerPanel(QStringLiteral("Lost"), QStringLiteral("r0"));
     MediaTrack audio;
     audio.index = 1;
     audio.kind = QStringLiteral("audio");
@@ -248,7 +249,7 @@ TEST_F(PanelFixture, ABucketOpensTheFileTableWhoseRowsShowTheirTracks)
     TrackInventory tracks;
     tracks.tracks = {audio};
     episodes.last().tracksJson = tracks.toJson();
-    panel.setRows(episodes, {film(QStringLiteral("Heat"), QStringLiteral("4K"))});
+    panel.setRows(episodes, {filmLibraryExplorerPanel(QStringLiteral("Heat"), QStringLiteral("4K"))});
     panel.resize(1000, 700);
     panel.show();
     ASSERT_EQ(panel.buckets().size(), kMaxExplorerBuckets);

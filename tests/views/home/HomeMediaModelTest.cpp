@@ -31,7 +31,7 @@ QDateTime at(int y, int m, int d)
     return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC);
 }
 
-QStringList namesOf(const QList<db::LibraryMediaItem>& rows)
+QStringList namesOfHomeMediaModel(const QList<db::LibraryMediaItem>& rows)
 {
     QStringList out;
     for (const db::LibraryMediaItem& r : rows)
@@ -110,9 +110,9 @@ TEST(HomeMediaFilter, DateSortPutsUndatedLastAndSizeSortPutsUnsizedLast)
     d.fileSize = 50;
     const QList<db::LibraryMediaItem> rows{c, a, d, b};
     const auto byDate = filterAndSortHomeMedia(rows, QStringLiteral("Image"), {}, HomeMediaSort::date, false);
-    EXPECT_EQ(namesOf(byDate->rows), (QStringList{"b.jpg", "a.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_EQ(namesOfHomeMediaModel(byDate->rows), (QStringList{"b.jpg", "a.jpg", "c.jpg", "d.jpg"}));
     const auto bySize = filterAndSortHomeMedia(rows, QStringLiteral("Image"), {}, HomeMediaSort::size, false);
-    EXPECT_EQ(namesOf(bySize->rows), (QStringList{"d.jpg", "a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(namesOfHomeMediaModel(bySize->rows), (QStringList{"d.jpg", "a.jpg", "b.jpg", "c.jpg"}));
 }
 
 TEST(HomeMediaFilter, SearchMatchesDatesKindAndMissingOnly)
@@ -129,9 +129,9 @@ TEST(HomeMediaFilter, SearchMatchesDatesKindAndMissingOnly)
     const QList<db::LibraryMediaItem> rows{march, added, other, video};
     const auto found =
         filterAndSortHomeMedia(rows, QStringLiteral("Image"), QStringLiteral(" 2021-03 "), HomeMediaSort::name, false);
-    EXPECT_EQ(namesOf(found->rows), (QStringList{"x.jpg", "y.jpg"}));
+    EXPECT_EQ(namesOfHomeMediaModel(found->rows), (QStringList{"x.jpg", "y.jpg"}));
     const auto missing = filterAndSortHomeMedia(rows, QStringLiteral("Image"), {}, HomeMediaSort::name, true);
-    EXPECT_EQ(namesOf(missing->rows), (QStringList{"z.jpg"}));
+    EXPECT_EQ(namesOfHomeMediaModel(missing->rows), (QStringList{"z.jpg"}));
     const HomeMediaCounts counts = countHomeMediaKinds(rows);
     EXPECT_EQ(counts.rows.value(QStringLiteral("Image")), 3);
     EXPECT_EQ(counts.missing.value(QStringLiteral("Image")), 1);

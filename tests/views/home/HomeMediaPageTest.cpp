@@ -40,7 +40,7 @@ db::LibraryMediaItem mediaRow(qint64 id, const QString& path, const QString& kin
     return row;
 }
 
-QString writePicture(const test::TempDir& dir, const QString& name, QSize size, QColor colour)
+QString writePictureHomeMediaPage(const test::TempDir& dir, const QString& name, QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -246,8 +246,8 @@ TEST_F(PageFixture, OrganizeTakesThePicksInPageOrderKeepsThemAndIsNotOfferedForP
 TEST(PictureViewer, StepsWrapAndResetTheZoom)
 {
     test::TempDir dir;
-    const QString a = writePicture(dir, QStringLiteral("a.png"), {40, 30}, Qt::red);
-    const QString b = writePicture(dir, QStringLiteral("b.png"), {40, 30}, Qt::blue);
+    const QString a = writePictureHomeMediaPage(dir, QStringLiteral("a.png"), {40, 30}, Qt::red);
+    const QString b = writePictureHomeMediaPage(dir, QStringLiteral("b.png"), {40, 30}, Qt::blue);
     PictureViewerDialog viewer({}, {a, b}, {{a, QStringLiteral("First")}}, 5);
     EXPECT_EQ(viewer.currentIndex(), 1);
     EXPECT_EQ(viewer.positionLabel()->text(), QStringLiteral("2 of 2"));
@@ -275,7 +275,7 @@ TEST(PictureViewer, StepsWrapAndResetTheZoom)
 TEST(PictureViewer, TheZoomScalesTheSharedPictureAboutItsCentre)
 {
     test::TempDir dir;
-    const QString a = writePicture(dir, QStringLiteral("a.png"), {40, 30}, Qt::red);
+    const QString a = writePictureHomeMediaPage(dir, QStringLiteral("a.png"), {40, 30}, Qt::red);
     ZoomTransform zoom;
     ZoomedPicture picture({}, &zoom);
     picture.resize(200, 200);
@@ -302,9 +302,9 @@ TEST(PictureViewer, AMissingPictureSaysItCannotBeFound)
 TEST(PhotoCompare, PanesShareOneZoomAndReadDimensionsOnlyWhenUnknown)
 {
     test::TempDir dir;
-    db::LibraryMediaItem a = mediaRow(1, writePicture(dir, QStringLiteral("a.png"), {64, 48}, Qt::red));
+    db::LibraryMediaItem a = mediaRow(1, writePictureHomeMediaPage(dir, QStringLiteral("a.png"), {64, 48}, Qt::red));
     a.resolution = QStringLiteral("4032 × 3024");
-    db::LibraryMediaItem b = mediaRow(2, writePicture(dir, QStringLiteral("b.png"), {64, 48}, Qt::blue));
+    db::LibraryMediaItem b = mediaRow(2, writePictureHomeMediaPage(dir, QStringLiteral("b.png"), {64, 48}, Qt::blue));
     b.addedAt = QDateTime::currentDateTime();
     PhotoCompareDialog dialog(a, b, {});
     EXPECT_EQ(dialog.pane(0)->dimensionsText(), QStringLiteral("4032 × 3024"));

@@ -17,8 +17,9 @@ using namespace pel::views;
 
 namespace {
 
-db::LibraryMovie film(const QString& title, const QString& status = QStringLiteral("Unknown"),
-                      std::optional<qint64> tmdb = std::nullopt, std::optional<qint64> confidence = std::nullopt)
+db::LibraryMovie filmLibraryLists(const QString& title, const QString& status = QStringLiteral("Unknown"),
+                                  std::optional<qint64> tmdb = std::nullopt,
+                                  std::optional<qint64> confidence = std::nullopt)
 {
     static int next = 0;
     db::LibraryMovie f;
@@ -34,8 +35,9 @@ db::LibraryMovie film(const QString& title, const QString& status = QStringLiter
     return f;
 }
 
-db::LibraryEpisode episode(const QString& path, const QString& show, std::optional<qint64> season = 1,
-                           std::optional<qint64> number = 1, const QString& status = QStringLiteral("Matched"))
+db::LibraryEpisode episodeLibraryLists(const QString& path, const QString& show, std::optional<qint64> season = 1,
+                                       std::optional<qint64> number = 1,
+                                       const QString& status = QStringLiteral("Matched"))
 {
     static int next = 0;
     db::LibraryEpisode e;
@@ -75,22 +77,23 @@ TEST(MatchStatus, TextsAndBadges)
     for (const Case& c : cases)
         EXPECT_EQ(matchStatusText(c.status, c.confidence, c.user), c.text) << c.status.toStdString();
 
-    EXPECT_EQ(matchBadgeLabel(film("a", "Matched", 1, 59)).value_or(QString()),
+    EXPECT_EQ(matchBadgeLabel(filmLibraryLists("a", "Matched", 1, 59)).value_or(QString()),
               QStringLiteral("Needs verification · 59%"));
-    EXPECT_FALSE(matchBadgeLabel(film("a", "Matched", 1, 60)));
-    EXPECT_EQ(matchBadgeLabel(film("a", "Mismatch")).value_or(QString()), QStringLiteral("Check match"));
-    EXPECT_EQ(matchBadgeLabel(film("a", "Unmatched")).value_or(QString()), QStringLiteral("Needs match"));
-    db::LibraryMovie confirmed = film("a", "Matched", 1, 10);
+    EXPECT_FALSE(matchBadgeLabel(filmLibraryLists("a", "Matched", 1, 60)));
+    EXPECT_EQ(matchBadgeLabel(filmLibraryLists("a", "Mismatch")).value_or(QString()), QStringLiteral("Check match"));
+    EXPECT_EQ(matchBadgeLabel(filmLibraryLists("a", "Unmatched")).value_or(QString()), QStringLiteral("Needs match"));
+    db::LibraryMovie confirmed = filmLibraryLists("a", "Matched", 1, 10);
     confirmed.matchSource = QStringLiteral("user");
-    for (const db::LibraryMovie& f : {film("a", "Matched", 1, 59), film("a", "Matched", 1, 60), film("a", "Mismatch"),
-                                      film("a", "Unmatched"), film("a", "Suspect"), film("a", "Unknown", 5), confirmed})
+    for (const db::LibraryMovie& f : {filmLibraryLists("a", "Matched", 1, 59), filmLibraryLists("a", "Matched", 1, 60),
+                                      filmLibraryLists("a", "Mismatch"), filmLibraryLists("a", "Unmatched"),
+                                      filmLibraryLists("a", "Suspect"), filmLibraryLists("a", "Unknown", 5), confirmed})
         EXPECT_EQ(hasMatchBadge(f), matchBadgeLabel(f).has_value()) << f.matchStatus.toStdString();
 
-    QList<db::LibraryEpisode> show = {episode("/a/1.mkv", "S", 1, 1, "Suspect"),
-                                      episode("/a/2.mkv", "S", 1, 2, "Mismatch")};
+    QList<db::LibraryEpisode> show = {episodeLibraryLists("/a/1.mkv", "S", 1, 1, "Suspect"),
+                                      episodeLibraryLists("/a/2.mkv", "S", 1, 2, "Mismatch")};
     EXPECT_EQ(showMatchBadgeLabel(show).value_or(QString()), QStringLiteral("Not a show?"));
-    QList<db::LibraryEpisode> unsure = {episode("/a/1.mkv", "S"), episode("/a/2.mkv", "S"), episode("/a/3.mkv", "S"),
-                                        episode("/a/4.mkv", "S")};
+    QList<db::LibraryEpisode> unsure = {episodeLibraryLists("/a/1.mkv", "S"), episodeLibraryLists("/a/2.mkv", "S"),
+                                        episodeLibraryLists("/a/3.mkv", "S"), episodeLibraryLists("/a/4.mkv", "S")};
     unsure[0].matchConfidence = 80;
     unsure[1].matchConfidence = 59;
     unsure[2].matchConfidence = 75;
@@ -110,8 +113,8 @@ TEST(ShowGrouping, LabelsFromFolders)
         {"/x.mkv", "Ungrouped"},
     };
     for (const auto& [path, label] : cases)
-        EXPECT_EQ(showGroupLabel(episode(path, QString())), label) << path.toStdString();
-    EXPECT_EQ(showGroupLabel(episode("/lib/x.mkv", "  Named  ")), QStringLiteral("Named"));
+        EXPECT_EQ(showGroupLabel(episodeLibraryLists(path, QString())), label) << path.toStdString();
+    EXPECT_EQ(showGroupLabel(episodeLibraryLists("/lib/x.mkv", "  Named  ")), QStringLiteral("Named"));
     EXPECT_EQ(withoutSeasonSuffix(QStringLiteral("Show Name - Season 02")), QStringLiteral("Show Name"));
     EXPECT_EQ(withoutSeasonSuffix(QStringLiteral("Show.Name.S2")), QStringLiteral("Show.Name"));
     EXPECT_EQ(withoutSeasonSuffix(QStringLiteral("Season 1")), QStringLiteral("Season 1"));
@@ -155,8 +158,9 @@ TEST(ShowGrouping, FoldersNamesAndIds)
 
 TEST(MovieList, FiltersOrderAndGroups)
 {
-    QList<db::LibraryMovie> films = {film("The Matrix", "Matched", 603), film("Another Earth", "Unknown", 42),
-                                     film("zed", "Unknown", 0), film("Bravo", "Matched", 9, 59)};
+    QList<db::LibraryMovie> films = {
+        filmLibraryLists("The Matrix", "Matched", 603), filmLibraryLists("Another Earth", "Unknown", 42),
+        filmLibraryLists("zed", "Unknown", 0), filmLibraryLists("Bravo", "Matched", 9, 59)};
     films[0].genresJson = QStringLiteral("[\"Drama\",\"Comedy\"]");
     films[1].genresJson = QStringLiteral("[\"Comedy\"]");
     films[0].resolution = QStringLiteral("1080p");
@@ -265,7 +269,7 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
     for (const QStringList& titles : cases) {
         QList<db::LibraryMovie> films;
         for (const QString& t : titles) {
-            db::LibraryMovie f = film(t, "Matched", 1);
+            db::LibraryMovie f = filmLibraryLists(t, "Matched", 1);
             if (t.isEmpty())
                 f.fileName = QString();
             films << f;
@@ -293,7 +297,7 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
 
 TEST(MovieList, ChosenNamesTitleSearchAndOrderTheFilms)
 {
-    QList<db::LibraryMovie> films = {film("Alpha", "Matched", 1), film("Beta", "Matched", 2)};
+    QList<db::LibraryMovie> films = {filmLibraryLists("Alpha", "Matched", 1), filmLibraryLists("Beta", "Matched", 2)};
     QHash<qint64, QString> chosen{{2, QStringLiteral("Aardvark")}};
     const ChosenFilmTitle names = [&chosen](std::optional<qint64> tmdb, std::optional<qint64>) {
         return tmdb && chosen.contains(*tmdb) ? std::optional<QString>(chosen.value(*tmdb)) : std::nullopt;
@@ -335,7 +339,7 @@ TEST(LibraryTexts, AttentionOfOneFile)
     };
     const QString path = QStringLiteral("/lib/Movies/x.mkv");
     for (const Case& c : cases) {
-        db::LibraryMovie f = film("x");
+        db::LibraryMovie f = filmLibraryLists("x");
         f.filePath = path;
         f.hasSubtitle = c.hasSubtitle;
         f.integrityStatus = c.integrity;
@@ -348,10 +352,10 @@ TEST(LibraryTexts, AttentionOfOneFile)
 TEST(ShowList, FiltersSearchAndCounts)
 {
     QList<db::LibraryEpisode> rows = {
-        episode("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
-        episode("/tv/Alpha/Season 2/a2.mkv", "Alpha", 2, 1, "Mismatch"),
-        episode("/tv/beta/b1.mkv", "beta", 1, 1),
-        episode("/tv/Gamma/g1.mkv", "Gamma", 1, 1, "Unknown"),
+        episodeLibraryLists("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
+        episodeLibraryLists("/tv/Alpha/Season 2/a2.mkv", "Alpha", 2, 1, "Mismatch"),
+        episodeLibraryLists("/tv/beta/b1.mkv", "beta", 1, 1),
+        episodeLibraryLists("/tv/Gamma/g1.mkv", "Gamma", 1, 1, "Unknown"),
     };
     rows[2].resolution = QStringLiteral("1080p");
     rows[2].videoCodec = QStringLiteral("hevc");
@@ -394,10 +398,10 @@ TEST(ShowList, FiltersSearchAndCounts)
 TEST(ShowList, SeriesNamesNameTheShowsGroupedByTheirId)
 {
     QList<db::LibraryEpisode> rows = {
-        episode("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
-        episode("/tv/Alpha/Season 1/a2.mkv", "Alpha", 1, 2),
-        episode("/tv/Beta/Season 1/b1.mkv", "Beta", 1, 1),
-        episode("/tv/Delta/Season 1/d1.mkv", "Delta", 1, 1),
+        episodeLibraryLists("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
+        episodeLibraryLists("/tv/Alpha/Season 1/a2.mkv", "Alpha", 1, 2),
+        episodeLibraryLists("/tv/Beta/Season 1/b1.mkv", "Beta", 1, 1),
+        episodeLibraryLists("/tv/Delta/Season 1/d1.mkv", "Delta", 1, 1),
     };
     rows[0].seriesTvdbId = 7;
     rows[1].seriesTvdbId = 7;
@@ -424,9 +428,10 @@ TEST(ShowPage, SeasonsAndEntries)
 {
     EXPECT_EQ(seasonFilterOptions({3}), QStringList{"All"});
     EXPECT_EQ(seasonFilterOptions({0, 2, 1}), (QStringList{"All", "Season 1", "Season 2", "Specials"}));
-    QList<db::LibraryEpisode> rows = {episode("/s/Specials/x.mkv", "S", 0, 1), episode("/s/Season 2/b.mkv", "S", 2, 2),
-                                      episode("/s/Season 2/a.mkv", "S", 2, 1, "Unmatched"),
-                                      episode("/s/n.mkv", "S", std::nullopt, std::nullopt)};
+    QList<db::LibraryEpisode> rows = {episodeLibraryLists("/s/Specials/x.mkv", "S", 0, 1),
+                                      episodeLibraryLists("/s/Season 2/b.mkv", "S", 2, 2),
+                                      episodeLibraryLists("/s/Season 2/a.mkv", "S", 2, 1, "Unmatched"),
+                                      episodeLibraryLists("/s/n.mkv", "S", std::nullopt, std::nullopt)};
     const QList<int> page = sortedPageRows(rows, {0, 1, 2, 3});
     EXPECT_EQ(page, (QList<int>{3, 0, 2, 1})) << "a missing number counts as 0";
     QList<SeasonEntry> entries = seasonListEntries(rows, page, {0});
@@ -478,7 +483,7 @@ TEST(LibraryTexts, FormatsAndFacts)
     EXPECT_FALSE(qualityGradeChip(QStringLiteral("unknown")));
     EXPECT_EQ(qualityGradeChip(QStringLiteral("largerThanNeeded"))->text, QStringLiteral("Oversized"));
 
-    db::LibraryEpisode e = episode("/s/x.mkv", "S", std::nullopt, std::nullopt);
+    db::LibraryEpisode e = episodeLibraryLists("/s/x.mkv", "S", std::nullopt, std::nullopt);
     EXPECT_EQ(episodeRowTitle(e), QStringLiteral("S00E00 — x.mkv"));
     e.season = 123;
     e.episode = 2;
@@ -489,7 +494,7 @@ TEST(LibraryTexts, FormatsAndFacts)
     e.fileSize = 2048;
     e.linkCount = 3;
     EXPECT_EQ(episodePathLine(e), QStringLiteral("/s/x.mkv  ·  2 KB · hardlinked ×3"));
-    db::LibraryEpisode bare = episode("/s/y.mkv", "S");
+    db::LibraryEpisode bare = episodeLibraryLists("/s/y.mkv", "S");
     EXPECT_EQ(episodeSummaryLine(bare), QStringLiteral("Unknown resolution · no subtitles"));
     bare.audioCodec = QStringLiteral("EAC3");
     bare.audioChannels = 6;
@@ -498,7 +503,7 @@ TEST(LibraryTexts, FormatsAndFacts)
     EXPECT_TRUE(facts.contains(qMakePair(QStringLiteral("Audio"), QStringLiteral("EAC3 · 6 ch"))));
     EXPECT_TRUE(facts.contains(qMakePair(QStringLiteral("Frame rate"), QStringLiteral("25.000 fps"))));
 
-    db::LibraryMovie m = film(QString(), "Unknown", 603);
+    db::LibraryMovie m = filmLibraryLists(QString(), "Unknown", 603);
     m.title.reset();
     m.filePath = QStringLiteral("/m/Heat.mkv");
     m.year = QStringLiteral("2010");
@@ -516,7 +521,8 @@ TEST(LibraryTexts, FormatsAndFacts)
     EXPECT_EQ(movieFacts(m).first().second, QStringLiteral("Not checked yet"));
     EXPECT_EQ(movieDetailsLine(m), QStringLiteral("Unknown res  |  ?  |  Sub: ?  |  Not checked yet"));
 
-    QList<db::LibraryEpisode> show = {episode("/s/1.mkv", "S", 1, 1), episode("/s/2.mkv", "S", 2, 1)};
+    QList<db::LibraryEpisode> show = {episodeLibraryLists("/s/1.mkv", "S", 1, 1),
+                                      episodeLibraryLists("/s/2.mkv", "S", 2, 1)};
     QList<const db::LibraryEpisode*> ptrs = {&show[0], &show[1]};
     EXPECT_EQ(showCountsLine(ptrs, 3), QStringLiteral("2 episodes  |  0 with subs    |  3 missing"));
     EXPECT_EQ(showCardFacts(ptrs), QStringLiteral("2 ep · 2 seasons"));
@@ -550,7 +556,8 @@ TEST(ShowGrouping, FilesOfOneFolderGroupTogetherWhateverTheirOrder)
 
 TEST(ShowList, MissingCountComesFromTheFirstRowWithASeriesId)
 {
-    QList<db::LibraryEpisode> rows = {episode("/s/1.mkv", "S"), episode("/s/2.mkv", "S"), episode("/s/3.mkv", "S")};
+    QList<db::LibraryEpisode> rows = {episodeLibraryLists("/s/1.mkv", "S"), episodeLibraryLists("/s/2.mkv", "S"),
+                                      episodeLibraryLists("/s/3.mkv", "S")};
     rows[0].seriesTvdbId.reset();
     rows[1].seriesTvdbId = 7;
     rows[2].seriesTvdbId = 9;
@@ -590,7 +597,7 @@ TEST(LibraryTexts, MatchBadgeTipsAndMissingEpisodes)
     for (const Case& c : cases)
         EXPECT_EQ(matchBadgeTip(c.label, c.reason), c.tip) << c.label.toStdString();
 
-    db::LibraryMovie f = film("Heat", "Matched", 1, 40);
+    db::LibraryMovie f = filmLibraryLists("Heat", "Matched", 1, 40);
     EXPECT_FALSE(filmUnsureReason(f));
     f.matchNotes = QStringLiteral("Year differs: Unsure: no");
     EXPECT_FALSE(filmUnsureReason(f)) << "only a note that begins so";

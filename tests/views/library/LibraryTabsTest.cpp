@@ -50,7 +50,7 @@
 namespace pel::views {
 namespace {
 
-db::LibraryMovie film(qint64 id, const QString& title, const QString& status = QStringLiteral("Matched"))
+db::LibraryMovie filmLibraryTabs(qint64 id, const QString& title, const QString& status = QStringLiteral("Matched"))
 {
     db::LibraryMovie f;
     f.id = id;
@@ -66,7 +66,7 @@ db::LibraryMovie film(qint64 id, const QString& title, const QString& status = Q
     return f;
 }
 
-db::LibraryEpisode episode(qint64 id, const QString& show, int season, int number)
+db::LibraryEpisode episodeLibraryTabs(qint64 id, const QString& show, int season, int number)
 {
     db::LibraryEpisode e;
     e.id = id;
@@ -140,7 +140,8 @@ TEST_F(TabsFixture, MoviesTabListsSearchesSelectsAndOpensAFilm)
     EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 0 of 0 movies"));
     EXPECT_FALSE(tab.selectAllBox()->isEnabled());
 
-    tab.setFilms({film(1, "The Matrix"), film(2, "Another Earth", "Unmatched"), film(3, "Heat")});
+    tab.setFilms({filmLibraryTabs(1, "The Matrix"), filmLibraryTabs(2, "Another Earth", "Unmatched"),
+                  filmLibraryTabs(3, "Heat")});
     EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 3 of 3 movies"));
     EXPECT_EQ(tab.model()->rowCount(), 3);
     EXPECT_EQ(tab.model()->index(0, 0).data().toString(), QStringLiteral("Another Earth (2010)"));
@@ -183,7 +184,7 @@ TEST_F(TabsFixture, MoviesTabListsSearchesSelectsAndOpensAFilm)
     // A film that leaves the library closes its details and its selection.
     tab.toggleSelected(QStringLiteral("/lib/Movies/Heat.mkv"));
     tab.openFilm(3);
-    tab.setFilms({film(1, "The Matrix")});
+    tab.setFilms({filmLibraryTabs(1, "The Matrix")});
     EXPECT_NE(tab.currentPage(), tab.detailsPane());
     EXPECT_TRUE(tab.selectedPaths().isEmpty());
 }
@@ -199,9 +200,9 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
         filmCalls << ids;
     };
     MoviesTab movies(links);
-    db::LibraryMovie gone = film(2, "Heat");
+    db::LibraryMovie gone = filmLibraryTabs(2, "Heat");
     gone.isMissing = true;
-    movies.setFilms({film(1, "The Matrix"), gone});
+    movies.setFilms({filmLibraryTabs(1, "The Matrix"), gone});
     movies.openFilm(2);
     auto* bar = qobject_cast<library_view::LibraryItemActionBar*>(movies.detailsPane()->actionBar());
     ASSERT_NE(bar, nullptr);
@@ -232,7 +233,7 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
     showLinks.shows.fixMatch = [&showFixes](QWidget*, QStringList, QList<db::LibraryEpisode>) { ++showFixes; };
     showLinks.shows.fixEpisodeMatch = [&episodeFixes](QWidget*, db::LibraryEpisode row) { episodeFixes << row.id; };
     TvShowsTab shows(showLinks);
-    shows.setEpisodes({episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)});
+    shows.setEpisodes({episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 1, 2)});
     shows.openShow(QStringLiteral("Alpha"));
     ASSERT_TRUE(shows.openShowKey());
     shows.openEpisode(2);
@@ -250,7 +251,7 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
 TEST_F(TabsFixture, MovieCopyEntriesPutTheValuesOnTheClipboard)
 {
     MoviesTab tab({});
-    db::LibraryMovie f = film(1, "Heat");
+    db::LibraryMovie f = filmLibraryTabs(1, "Heat");
     tab.setFilms({f});
     std::unique_ptr<QMenu> menu(tab.filmMenu(0, &tab));
     EXPECT_EQ(copyEntries(menu.get()), (QStringList{"Title", "Filename", "Full path", "TMDB ID (101)"}));
@@ -287,9 +288,9 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
             fixed << f.id;
     };
     MoviesTab movies(links);
-    db::LibraryMovie gone = film(2, "Heat");
+    db::LibraryMovie gone = filmLibraryTabs(2, "Heat");
     gone.isMissing = true;
-    movies.setFilms({film(1, "Alien"), gone});
+    movies.setFilms({filmLibraryTabs(1, "Alien"), gone});
     std::unique_ptr<QMenu> menu(movies.filmMenu(1, &movies));
     EXPECT_EQ(
         texts(menu.get()).mid(0, 10),
@@ -313,7 +314,7 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
             removed << r.fileName;
     };
     TvShowsTab shows(showLinks);
-    shows.setEpisodes({episode(1, "Alpha", 1, 1)});
+    shows.setEpisodes({episodeLibraryTabs(1, "Alpha", 1, 1)});
     shows.openShow(QStringLiteral("Alpha"));
     ASSERT_TRUE(shows.openShowKey());
     menu.reset();  // the menu is the film tab's child
@@ -328,7 +329,7 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
     QStringList played;
     showLinks.shows.play = [&](QWidget*, db::LibraryEpisode row) { played << row.fileName; };
     TvShowsTab playing(showLinks);
-    playing.setEpisodes({episode(1, "Alpha", 1, 1)});
+    playing.setEpisodes({episodeLibraryTabs(1, "Alpha", 1, 1)});
     playing.openShow(QStringLiteral("Alpha"));
     std::unique_ptr<QMenu> playMenu(playing.episodeMenu(0, &playing));
     QAction* playEpisode = action(playMenu.get(), QStringLiteral("Play"));
@@ -379,9 +380,9 @@ TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
             organised << f.id;
     };
 
-    db::LibraryMovie alien = film(1, "Alien");
+    db::LibraryMovie alien = filmLibraryTabs(1, "Alien");
     alien.subtitlePath = QStringLiteral("/lib/Movies/Alien.en.srt");
-    const db::LibraryMovie heat = film(2, "Heat");
+    const db::LibraryMovie heat = filmLibraryTabs(2, "Heat");
     facts->setCopiesByPath({{alien.filePath, 2}});
     MoviesTab movies(links);
     movies.setFilms({alien, heat});
@@ -422,11 +423,11 @@ TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
     EXPECT_EQ(aligned, (QStringList{"1", "1"}));
 
     // An episode without a title goes to Duplicates by its file name; an empty title stays empty.
-    db::LibraryEpisode untitled = episode(1, "Alpha", 1, 1);
-    db::LibraryEpisode blank = episode(2, "Alpha", 1, 2);
+    db::LibraryEpisode untitled = episodeLibraryTabs(1, "Alpha", 1, 1);
+    db::LibraryEpisode blank = episodeLibraryTabs(2, "Alpha", 1, 2);
     blank.episodeTitle = QString();
     blank.subtitlePath = QStringLiteral("/lib/TV/Alpha/Season 1/Alpha.S1E2.srt");
-    const db::LibraryEpisode single = episode(3, "Alpha", 1, 3);
+    const db::LibraryEpisode single = episodeLibraryTabs(3, "Alpha", 1, 3);
     facts->setCopiesByPath({{untitled.filePath, 2}, {blank.filePath, 2}});
     TvShowsTab shows(links);
     shows.setEpisodes({untitled, blank, single});
@@ -447,7 +448,7 @@ TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
     LibraryTabLinks bare;
     bare.facts = facts;
     MoviesTab plain(bare);
-    db::LibraryMovie copy = film(1, "Alien");
+    db::LibraryMovie copy = filmLibraryTabs(1, "Alien");
     copy.filePath = untitled.filePath;
     plain.setFilms({copy});
     std::unique_ptr<QMenu> plainMenu(plain.filmMenu(0, &plain));
@@ -483,9 +484,9 @@ TEST_F(TabsFixture, AShowsMenuActsOnTheWholeShow)
     links.shows.showInDuplicates = [&](QWidget*, QString title, QStringList paths) {
         shown << title + u'=' + paths.join(u',');
     };
-    const db::LibraryEpisode a1 = episode(1, "Alpha", 1, 1);
-    const db::LibraryEpisode a2 = episode(2, "Alpha", 1, 2);
-    db::LibraryEpisode beta = episode(3, "Beta", 1, 1);
+    const db::LibraryEpisode a1 = episodeLibraryTabs(1, "Alpha", 1, 1);
+    const db::LibraryEpisode a2 = episodeLibraryTabs(2, "Alpha", 1, 2);
+    db::LibraryEpisode beta = episodeLibraryTabs(3, "Beta", 1, 1);
     beta.matchStatus = QStringLiteral("Unknown");
     beta.seriesTvdbId.reset();
     facts->setCopiesByPath({{a2.filePath, 2}});
@@ -533,7 +534,7 @@ TEST_F(TabsFixture, MoviesGroupByGenreFoldsAGroupOnItsHeader)
     QAbstractItemModelTester tester(tab.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     tab.resize(1000, 700);
     tab.show();
-    QList<db::LibraryMovie> films = {film(1, "A"), film(2, "B"), film(3, "C")};
+    QList<db::LibraryMovie> films = {filmLibraryTabs(1, "A"), filmLibraryTabs(2, "B"), filmLibraryTabs(3, "C")};
     films[0].genresJson = QStringLiteral("[\"Drama\"]");
     films[1].genresJson = QStringLiteral("[\"Drama\"]");
     tab.setFilms(films);
@@ -559,8 +560,8 @@ TEST_F(TabsFixture, TvShowsTabOpensAShowWithFoldedSeasonsAndAnEpisode)
     tab.resize(1000, 700);
     tab.show();
     EXPECT_EQ(tab.countLabel()->text(), QStringLiteral("Showing 0 of 0 shows"));
-    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2), episode(3, "Alpha", 2, 1),
-                                      episode(4, "Beta", 1, 1)};
+    QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 1, 2),
+                                      episodeLibraryTabs(3, "Alpha", 2, 1), episodeLibraryTabs(4, "Beta", 1, 1)};
     rows[3].seriesTvdbId = 9;
     rows[1].episodeTitle = QStringLiteral("Second");
     tab.setEpisodes(rows);
@@ -654,8 +655,8 @@ TEST_F(TabsFixture, SelectingTheFirstItemLeavesTheListWhereItWas)
     links.shows.sendToSortbay = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
     MoviesTab movies(links);
     TvShowsTab shows(links);
-    movies.setFilms({film(1, "Arrival"), film(2, "Heat")});
-    shows.setEpisodes({episode(1, "Harbour Lights", 1, 1), episode(2, "Harbour Lights", 2, 1)});
+    movies.setFilms({filmLibraryTabs(1, "Arrival"), filmLibraryTabs(2, "Heat")});
+    shows.setEpisodes({episodeLibraryTabs(1, "Harbour Lights", 1, 1), episodeLibraryTabs(2, "Harbour Lights", 2, 1)});
     const auto top = [](QWidget* tab, QWidget* list) {
         tab->layout()->activate();
         return list->mapTo(tab, QPoint()).y();
@@ -679,8 +680,8 @@ TEST_F(TabsFixture, TheQuestionMarkListsEachTabsShortcuts)
 {
     MoviesTab movies({});
     TvShowsTab shows({});
-    movies.setFilms({film(1, "Arrival")});
-    shows.setEpisodes({episode(1, "Harbour Lights", 1, 1)});
+    movies.setFilms({filmLibraryTabs(1, "Arrival")});
+    shows.setEpisodes({episodeLibraryTabs(1, "Harbour Lights", 1, 1)});
     struct Case {
         QWidget* tab;
         QWidget* focus;
@@ -726,7 +727,8 @@ TEST_F(TabsFixture, TheShowPageCopiesItsFoldersAndActsOnTheSelectedEpisodes)
     TvShowsTab tab(links);
     tab.resize(1280, 720);
     tab.show();
-    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2), episode(3, "Alpha", 2, 1)};
+    QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 1, 2),
+                                      episodeLibraryTabs(3, "Alpha", 2, 1)};
     rows[2].filePath = QStringLiteral("/other/TV/Alpha/Season 2/Alpha.S2E1.mkv");
     tab.setEpisodes(rows);
     tab.toggleSelectAllListed();
@@ -776,10 +778,10 @@ TEST_F(TabsFixture, TabsFollowTheLibraryDatabase)
     links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
     MoviesTab movies(links);
     TvShowsTab shows(links);
-    db::LibraryMovie f = film(0, "Heat");
+    db::LibraryMovie f = filmLibraryTabs(0, "Heat");
     f.id = 0;
     syncWait(database->upsertLibraryMovie(f));
-    db::LibraryEpisode e = episode(0, "Alpha", 1, 1);
+    db::LibraryEpisode e = episodeLibraryTabs(0, "Alpha", 1, 1);
     e.id = 0;
     syncWait(database->upsertLibraryEpisode(e));
     EXPECT_TRUE(QTest::qWaitFor([&] { return movies.view().total == 1; }, 5000));
@@ -802,11 +804,12 @@ TEST_F(TabsFixture, FileFactsReachRowsFiltersCardsAndDetails)
     links.facts = facts;
     MoviesTab movies(links);
     TvShowsTab shows(links);
-    QList<db::LibraryMovie> films = {film(1, "Heat"), film(2, "Ronin")};
+    QList<db::LibraryMovie> films = {filmLibraryTabs(1, "Heat"), filmLibraryTabs(2, "Ronin")};
     films[0].integrityStatus = QStringLiteral("StructuralError");
     films[0].hasSubtitle = true;
     movies.setFilms(films);
-    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2), episode(3, "Alpha", 1, 3)};
+    QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 1, 2),
+                                      episodeLibraryTabs(3, "Alpha", 1, 3)};
     rows[2].isMissing = true;
     shows.setEpisodes(rows);
     QStringList labels;
@@ -847,9 +850,9 @@ TEST_F(TabsFixture, TheDuplicatesMarkLeadsToDuplicates)
     };
     links.films.showInDuplicates = show;
     links.shows.showInDuplicates = show;
-    const db::LibraryMovie heat = film(1, "Heat");
-    const db::LibraryEpisode a1 = episode(1, "Alpha", 1, 1);
-    const db::LibraryEpisode a2 = episode(2, "Alpha", 1, 2);
+    const db::LibraryMovie heat = filmLibraryTabs(1, "Heat");
+    const db::LibraryEpisode a1 = episodeLibraryTabs(1, "Alpha", 1, 1);
+    const db::LibraryEpisode a2 = episodeLibraryTabs(2, "Alpha", 1, 2);
     facts->setCopiesByPath({{heat.filePath, 2}, {a2.filePath, 3}});
     MoviesTab movies(links);
     movies.resize(1000, 700);
@@ -919,7 +922,7 @@ TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
     LibraryTabLinks links;
     links.facts = facts;
     MoviesTab movies(links);
-    QList<db::LibraryMovie> films = {film(1, "Heat"), film(2, "Ronin")};
+    QList<db::LibraryMovie> films = {filmLibraryTabs(1, "Heat"), filmLibraryTabs(2, "Ronin")};
     films[0].posterUrl = QStringLiteral("  file://") + local + QStringLiteral(" ");
     movies.setFilms(films);
     movies.openFilm(1);
@@ -948,7 +951,7 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
     links.database = &*database;
     links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
     MoviesTab movies(links);
-    db::LibraryMovie f = film(0, "Heat");
+    db::LibraryMovie f = filmLibraryTabs(0, "Heat");
     f.id = 0;
     syncWait(database->upsertLibraryMovie(f));
     EXPECT_TRUE(QTest::qWaitFor(
@@ -971,7 +974,7 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
 
     // A show grouped by its TheTVDB id takes the cached series name.
     TvShowsTab shows(links);
-    db::LibraryEpisode e = episode(0, "Alpha", 1, 1);
+    db::LibraryEpisode e = episodeLibraryTabs(0, "Alpha", 1, 1);
     e.id = 0;
     syncWait(database->upsertLibraryEpisode(e));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows.showModel()->rowCount() == 1; }, 5000));
@@ -989,8 +992,8 @@ TEST_F(TabsFixture, ShowsCarryTheMissingEpisodesOfTheReportTheTabFirstSaw)
     auto facts = std::make_shared<LibraryFileFacts>();
     LibraryTabLinks links;
     links.facts = facts;
-    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Beta", 1, 1), episode(3, "Gamma", 1, 1),
-                                      episode(4, "Delta", 1, 1)};
+    QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Beta", 1, 1),
+                                      episodeLibraryTabs(3, "Gamma", 1, 1), episodeLibraryTabs(4, "Delta", 1, 1)};
     rows[1].seriesTvdbId = 9;
     rows[2].seriesTvdbId.reset();
     rows[3].seriesTvdbId = 11;
@@ -1056,7 +1059,8 @@ TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
     movies.resize(1000, 700);
     movies.setViewMode(ViewMode::cards);
     movies.show();
-    QList<db::LibraryMovie> films = {film(1, "Alien", "Mismatch"), film(2, "Brazil"), film(3, "Casino")};
+    QList<db::LibraryMovie> films = {filmLibraryTabs(1, "Alien", "Mismatch"), filmLibraryTabs(2, "Brazil"),
+                                     filmLibraryTabs(3, "Casino")};
     films[1].matchConfidence = 40;
     films[1].matchNotes = QStringLiteral("Unsure: the year differs");
     films[2].matchConfidence = 40;
@@ -1086,7 +1090,7 @@ TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
     TvShowsTab shows(links);
     shows.resize(1000, 700);
     shows.show();
-    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)};
+    QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 1, 2)};
     rows[0].matchConfidence = 50;
     rows[1].matchConfidence = 45;
     rows[1].matchNotes = QStringLiteral("Unsure: the year differs");
@@ -1104,7 +1108,7 @@ TEST_F(TabsFixture, AShowCardNamesAFolderCalledOtherwiseWithTheWholeFolderAsItsT
     TvShowsTab shows({});
     shows.resize(1000, 700);
     shows.show();
-    QList<db::LibraryEpisode> rows = {episode(1, "Alpha", 1, 1), episode(2, "Beta", 1, 1)};
+    QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Beta", 1, 1)};
     rows[0].filePath = QStringLiteral("/lib/TV/The.Alpha.Files/Season 1/Specials/") + rows[0].fileName;
     rows[1].seriesTvdbId = 9;
     shows.setEpisodes(rows);
@@ -1186,7 +1190,7 @@ TEST_F(TabsFixture, LeavingAShowWithEpisodesSelectedAsksWhetherToKeepThem)
         co_return keep;
     };
     TvShowsTab tab(links);
-    const QList<db::LibraryEpisode> rows{episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)};
+    const QList<db::LibraryEpisode> rows{episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 1, 2)};
     tab.setEpisodes(rows);
     tab.openShow(QStringLiteral("Alpha"));
     ASSERT_TRUE(tab.openShowKey());
@@ -1248,7 +1252,8 @@ TEST_F(TabsFixture, TheShowPageSaysWhenItsChosenNameIsSetAside)
         TvShowsTab shows(links);
         shows.resize(900, 600);
         shows.show();
-        QList<db::LibraryEpisode> episodes = {episode(1, "Alpha", 1, 1), episode(2, "Alpha", 1, 2)};
+        QList<db::LibraryEpisode> episodes = {episodeLibraryTabs(1, "Alpha", 1, 1),
+                                              episodeLibraryTabs(2, "Alpha", 1, 2)};
         for (db::LibraryEpisode& e : episodes) {
             e.matchStatus = c.matched ? QStringLiteral("Matched") : QStringLiteral("Unknown");
             e.seriesTvdbId = qint64(77);

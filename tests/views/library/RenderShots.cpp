@@ -61,7 +61,7 @@ QList<db::LibraryMovie> sampleFilms()
     return out;
 }
 
-QList<db::LibraryEpisode> sampleEpisodes()
+QList<db::LibraryEpisode> sampleEpisodesForShots()
 {
     QList<db::LibraryEpisode> out;
     const QStringList shows = {"Lost", "Severance", "The Expanse", "Mystery Folder", "Dark"};
@@ -98,7 +98,7 @@ LibraryTabLinks linksWithFacts()
 {
     auto facts = std::make_shared<LibraryFileFacts>();
     const QList<db::LibraryMovie> films = sampleFilms();
-    const QList<db::LibraryEpisode> rows = sampleEpisodes();
+    const QList<db::LibraryEpisode> rows = sampleEpisodesForShots();
     facts->setCopiesByPath(
         {{films[2].filePath, 2}, {films[5].filePath, 3}, {rows[0].filePath, 2}, {rows[1].filePath, 2}});
     facts->setAudioFlagged({films[0].filePath, rows[2].filePath});
@@ -189,7 +189,7 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
             tab.resize(frame.size);
             tab.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
-            tab.setEpisodes(sampleEpisodes());
+            tab.setEpisodes(sampleEpisodesForShots());
             tab.toggleShow(QStringLiteral("Dark"));
             shot(&tab, QStringLiteral("tv_cards"), frame);
             tab.setViewMode(ViewMode::list);

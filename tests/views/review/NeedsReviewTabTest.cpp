@@ -47,7 +47,7 @@ struct TabWorld : ReviewWorld {
     }
 };
 
-QString factOf(const MatchReviewPanel& panel, const QString& key)
+QString factOfNeedsReviewTab(const MatchReviewPanel& panel, const QString& key)
 {
     for (const auto& [k, v] : panel.facts())
         if (k == key)
@@ -99,9 +99,9 @@ TEST(NeedsReviewTab, ALowConfidenceMatchIsListedAndLooksRightTakesItOutUntilUndo
     EXPECT_EQ(tab.viewModel().items[0].decisionText, QStringLiteral("Needs verification · 40%"));
     tab.openItem(unsure.filePath);
     ASSERT_NE(tab.panel(), nullptr);
-    EXPECT_EQ(factOf(*tab.panel(), QStringLiteral("What PEL has/Match")),
+    EXPECT_EQ(factOfNeedsReviewTab(*tab.panel(), QStringLiteral("What PEL has/Match")),
               QStringLiteral("Needs verification (40% sure)"));
-    EXPECT_EQ(factOf(*tab.panel(), QStringLiteral("What PEL has/Year")), QStringLiteral("1999"));
+    EXPECT_EQ(factOfNeedsReviewTab(*tab.panel(), QStringLiteral("What PEL has/Year")), QStringLiteral("1999"));
 
     tab.decide(tab.viewModel().items, DismissalOutcome::accepted, true);
     ASSERT_TRUE(w.waitForCount(0));
@@ -146,17 +146,19 @@ TEST(NeedsReviewTab, ThePanelExplainsAnEpisodeAndItsMedia)
     tab.openItem(e.filePath);
     ASSERT_NE(tab.panel(), nullptr);
     const MatchReviewPanel& p = *tab.panel();
-    EXPECT_EQ(factOf(p, QStringLiteral("What PEL has/Show")), QStringLiteral("None — the name gave no show"));
-    EXPECT_NE(factOf(p, QStringLiteral("What PEL has/Listed under")), QStringLiteral("<none>"));
-    EXPECT_EQ(factOf(p, QStringLiteral("What PEL has/Episode")), QStringLiteral("Not read from the name"));
-    EXPECT_EQ(factOf(p, QStringLiteral("Media/HDR")), QStringLiteral("HDR"));
-    EXPECT_EQ(factOf(p, QStringLiteral("Media/Bitrate")), QStringLiteral("12.5 Mbps"));
-    EXPECT_EQ(factOf(p, QStringLiteral("Media/Frame rate")), QStringLiteral("25.000 fps"));
-    EXPECT_EQ(factOf(p, QStringLiteral("Media/Audio")), QStringLiteral("aac, 6 channels"));
+    EXPECT_EQ(factOfNeedsReviewTab(p, QStringLiteral("What PEL has/Show")),
+              QStringLiteral("None — the name gave no show"));
+    EXPECT_NE(factOfNeedsReviewTab(p, QStringLiteral("What PEL has/Listed under")), QStringLiteral("<none>"));
+    EXPECT_EQ(factOfNeedsReviewTab(p, QStringLiteral("What PEL has/Episode")),
+              QStringLiteral("Not read from the name"));
+    EXPECT_EQ(factOfNeedsReviewTab(p, QStringLiteral("Media/HDR")), QStringLiteral("HDR"));
+    EXPECT_EQ(factOfNeedsReviewTab(p, QStringLiteral("Media/Bitrate")), QStringLiteral("12.5 Mbps"));
+    EXPECT_EQ(factOfNeedsReviewTab(p, QStringLiteral("Media/Frame rate")), QStringLiteral("25.000 fps"));
+    EXPECT_EQ(factOfNeedsReviewTab(p, QStringLiteral("Media/Audio")), QStringLiteral("aac, 6 channels"));
     EXPECT_TRUE(p.findChild<KitButton*>(QStringLiteral("review-fix")));
     tab.openItem(slow.filePath);
     ASSERT_NE(tab.panel(), nullptr);
-    EXPECT_EQ(factOf(*tab.panel(), QStringLiteral("Media/Bitrate")), QStringLiteral("950 kbps"));
+    EXPECT_EQ(factOfNeedsReviewTab(*tab.panel(), QStringLiteral("Media/Bitrate")), QStringLiteral("950 kbps"));
     tab.closePanel();
     EXPECT_EQ(tab.panel(), nullptr);
     EXPECT_EQ(formatShortDate(QDateTime(QDate(2024, 3, 5), QTime(10, 0))), QStringLiteral("Mar 5, 2024"));

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QListView>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -21,7 +22,7 @@ using namespace pel::reviewtest;
 
 namespace {
 
-Json filmRecord(qint64 id, const std::string& name, const std::string& year, const std::string& overview)
+Json filmRecordForShots(qint64 id, const std::string& name, const std::string& year, const std::string& overview)
 {
     Json r = Json::object();
     r["tvdb_id"] = std::to_string(id);
@@ -37,20 +38,21 @@ TEST(RenderShots, FixMatchDialog)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(folder);
     ReviewWorld w;
-    w.service.setSearch("Arrival", Json::array({filmRecord(1, "Arrival", "2016",
-                                                           "A linguist works with the military "
-                                                           "to talk to visitors."),
-                                                filmRecord(2, "The Arrival", "1996",
-                                                           "A radio astronomer hears a "
-                                                           "signal."),
-                                                filmRecord(3, "Arrival of a Train", "1896", "")}));
+    w.service.setSearch("Arrival", Json::array({filmRecordForShots(1, "Arrival", "2016",
+                                                                   "A linguist works with the military "
+                                                                   "to talk to visitors."),
+                                                filmRecordForShots(2, "The Arrival", "1996",
+                                                                   "A radio astronomer hears a "
+                                                                   "signal."),
+                                                filmRecordForShots(3, "Arrival of a Train", "1896", "")}));
     {
-        Json withPoster = filmRecord(1, "Arrival", "2016", "A linguist works with the military to talk to visitors.");
+        Json withPoster =
+            filmRecordForShots(1, "Arrival", "2016", "A linguist works with the military to talk to visitors.");
         withPoster["image_url"] = "https://art.example/arrival.png";
         w.service.setSearch(
             "Arrival",
-            Json::array({withPoster, filmRecord(2, "The Arrival", "1996", "A radio astronomer hears a signal."),
-                         filmRecord(3, "Arrival of a Train", "1896", "")}));
+            Json::array({withPoster, filmRecordForShots(2, "The Arrival", "1996", "A radio astronomer hears a signal."),
+                         filmRecordForShots(3, "Arrival of a Train", "1896", "")}));
     }
     const db::LibraryMovie film = w.addMovie(QStringLiteral("/media/films/Arrival (2016)/Arrival.2016.2160p.mkv"),
                                              QStringLiteral("Arrival"), std::nullopt, 1234);

@@ -25,8 +25,8 @@ db::LibraryEpisode ep(const QString& path, const QString& show, std::optional<qi
     return e;
 }
 
-db::LibraryMovie film(const QString& path, const QString& title, const char* status,
-                      std::optional<qint64> confidence = std::nullopt, const char* source = "auto")
+db::LibraryMovie filmReviewQueue(const QString& path, const QString& title, const char* status,
+                                 std::optional<qint64> confidence = std::nullopt, const char* source = "auto")
 {
     db::LibraryMovie m = dbtest::libraryMovie(path);
     m.title = title;
@@ -94,9 +94,9 @@ TEST(ReviewQueue, DecisionTextsFollowTheLowConfidenceRule)
         EXPECT_EQ(showDecisionText(
                       {ep(QStringLiteral("/tv/A/a.mkv"), QStringLiteral("A"), 1, 1, c.status, c.confidence, c.source)}),
                   c.show);
-        EXPECT_EQ(
-            filmDecisionText(film(QStringLiteral("/f/a.mkv"), QStringLiteral("A"), c.status, c.confidence, c.source)),
-            c.film);
+        EXPECT_EQ(filmDecisionText(filmReviewQueue(QStringLiteral("/f/a.mkv"), QStringLiteral("A"), c.status,
+                                                   c.confidence, c.source)),
+                  c.film);
     }
     // At 60 the episode is queued only for another reason.
     const QList<db::LibraryEpisode> sure = {
@@ -133,8 +133,8 @@ TEST(ReviewQueue, FilmLabelsTitlesAndEpisodeCodes)
 {
     const ReviewQueue q =
         buildReviewQueue({},
-                         {film(QStringLiteral("/f/The.Film.2001.mkv"), QStringLiteral("  "), "Unmatched"),
-                          film(QStringLiteral("/f/.hidden"), QString(), "Unmatched")},
+                         {filmReviewQueue(QStringLiteral("/f/The.Film.2001.mkv"), QStringLiteral("  "), "Unmatched"),
+                          filmReviewQueue(QStringLiteral("/f/.hidden"), QString(), "Unmatched")},
                          {});
     ASSERT_EQ(q.items.size(), 2);
     EXPECT_EQ(q.items[0].label, QStringLiteral(".hidden")) << "a dot only in front keeps the whole name";
@@ -161,7 +161,8 @@ TEST(ReviewQueue, ViewSearchSortAndGroups)
         ep(QStringLiteral("/tv/Zed/Season 1/Zed.S01E01.mkv"), QStringLiteral("Zed"), 1, 1, "Mismatch"),
         ep(QStringLiteral("/tv/Alone/Season 2/Alone.S02E03.mkv"), QStringLiteral("Alone"), 2, 3, "Unmatched"),
     };
-    const QList<db::LibraryMovie> films = {film(QStringLiteral("/f/m.mkv"), QStringLiteral("Middle"), "Mismatch")};
+    const QList<db::LibraryMovie> films = {
+        filmReviewQueue(QStringLiteral("/f/m.mkv"), QStringLiteral("Middle"), "Mismatch")};
     const ReviewQueue q = buildReviewQueue(rows, films, {});
     ASSERT_EQ(q.items.size(), 5);
 
@@ -228,7 +229,8 @@ TEST(ReviewQueue, TheNextItemAndTheFixEntries)
         ep(QStringLiteral("/tv/Show/Season 1/Show.S01E02.mkv"), QStringLiteral("Show"), 1, 2, "Mismatch"),
         ep(QStringLiteral("/tv/Other/Season 1/x.mkv"), QString(), 1, std::nullopt),
     };
-    const QList<db::LibraryMovie> films = {film(QStringLiteral("/f/m.mkv"), QStringLiteral("M"), "Unmatched")};
+    const QList<db::LibraryMovie> films = {
+        filmReviewQueue(QStringLiteral("/f/m.mkv"), QStringLiteral("M"), "Unmatched")};
     const ReviewQueue q = buildReviewQueue(rows, films, {});
     const QList<ReviewFixEntry> entries = fixEntriesFor(q.items);
     ASSERT_EQ(entries.size(), 3);
@@ -256,7 +258,7 @@ TEST(ReviewQueue, ARequestIsTakenAgainFromTheCurrentRowsBeforeItsDialog)
 {
     db::LibraryEpisode e = ep(QStringLiteral("/tv/A/a1.mkv"), QStringLiteral("A"), 1, std::nullopt);
     e.id = 7;
-    db::LibraryMovie m = film(QStringLiteral("/films/F.mkv"), QStringLiteral("F"), "Mismatch");
+    db::LibraryMovie m = filmReviewQueue(QStringLiteral("/films/F.mkv"), QStringLiteral("F"), "Mismatch");
     m.id = 9;
     const ReviewQueue queue = buildReviewQueue({e}, {m}, {});
 
@@ -303,7 +305,7 @@ TEST(ReviewQueue, MatchSignaturesChangeWithTheMatchAlone)
     confirmed.matchSource = QStringLiteral("user");
     EXPECT_NE(matchSignature(confirmed), matchSignature(e));
 
-    db::LibraryMovie m = film(QStringLiteral("/films/F.mkv"), QStringLiteral("F"), "Unmatched");
+    db::LibraryMovie m = filmReviewQueue(QStringLiteral("/films/F.mkv"), QStringLiteral("F"), "Unmatched");
     m.id = 2;
     m.year = QStringLiteral("1999");
     m.tmdbId = 5;

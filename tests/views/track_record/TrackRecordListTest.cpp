@@ -10,8 +10,10 @@ using namespace pel::track_record_view;
 
 namespace {
 
-TrackRecordEntry entry(qint64 id, QString dir, QString original, QString changeType = QStringLiteral("rename"),
-                       QDateTime at = QDateTime(QDate(2026, 8, 4), QTime(12, 0)), QString source = "Sortbay")
+TrackRecordEntry entryTrackRecordList(qint64 id, QString dir, QString original,
+                                      QString changeType = QStringLiteral("rename"),
+                                      QDateTime at = QDateTime(QDate(2026, 8, 4), QTime(12, 0)),
+                                      QString source = "Sortbay")
 {
     TrackRecordEntry e;
     e.id = id;
@@ -46,11 +48,12 @@ TrackRecordListFilter allView()
 TEST(TrackRecordFilter, KeepsWhatEachFieldAllows)
 {
     QList<TrackRecordEntry> all{
-        entry(1, "/m/A", "one.mkv"),
-        entry(2, "/m/B", "two.mkv", "subtitle_replace", QDateTime(QDate(2026, 8, 4), QTime(23, 59)),
-              "Subtitle Manager"),
-        entry(3, "/m/C", "three.mkv", "subtitle_offset", QDateTime(QDate(2026, 8, 5), QTime(0, 1)), "Subtitle Manager"),
-        entry(4, "/m/D", "Four.MKV", "move", QDateTime(QDate(2026, 8, 3), QTime(9, 0))),
+        entryTrackRecordList(1, "/m/A", "one.mkv"),
+        entryTrackRecordList(2, "/m/B", "two.mkv", "subtitle_replace", QDateTime(QDate(2026, 8, 4), QTime(23, 59)),
+                             "Subtitle Manager"),
+        entryTrackRecordList(3, "/m/C", "three.mkv", "subtitle_offset", QDateTime(QDate(2026, 8, 5), QTime(0, 1)),
+                             "Subtitle Manager"),
+        entryTrackRecordList(4, "/m/D", "Four.MKV", "move", QDateTime(QDate(2026, 8, 3), QTime(9, 0))),
     };
     all[3].revertedAt = QDateTime(QDate(2026, 8, 6), QTime(1, 0));
     all[0].newFileName = QStringLiteral("new-one-\u00fcber.mkv");
@@ -91,7 +94,7 @@ TEST(TrackRecordFilter, KeepsWhatEachFieldAllows)
         EXPECT_EQ(ids(filterTrackRecord(all, f, &index)), c.expected) << c.name << " (indexed)";
     }
     // An index of another list is not used.
-    const QList<TrackRecordEntry> other{entry(9, "/x", "x.mkv")};
+    const QList<TrackRecordEntry> other{entryTrackRecordList(9, "/x", "x.mkv")};
     const TrackRecordListIndex stale(other);
     EXPECT_FALSE(stale.covers(all));
     EXPECT_EQ(ids(filterTrackRecord(all, allView(), &stale)), (QList<qint64>{3, 2, 1, 4}));
@@ -101,9 +104,9 @@ TEST(TrackRecordFilter, SortsByEachColumnWithIdTieBreak)
 {
     const QDateTime t(QDate(2026, 8, 4), QTime(12, 0));
     QList<TrackRecordEntry> all{
-        entry(1, "/m/alpha", "b.mkv", "rename", t),
-        entry(2, "/m/Zeta", "apple.mkv", "move", t.addSecs(60)),
-        entry(3, "/m/beta", "Apple.mkv", "trash", t),
+        entryTrackRecordList(1, "/m/alpha", "b.mkv", "rename", t),
+        entryTrackRecordList(2, "/m/Zeta", "apple.mkv", "move", t.addSecs(60)),
+        entryTrackRecordList(3, "/m/beta", "Apple.mkv", "trash", t),
     };
     struct Case {
         QString column;
@@ -128,9 +131,10 @@ TEST(TrackRecordFilter, SortsByEachColumnWithIdTieBreak)
 TEST(TrackRecordRows, BatchesFoldIntoGroupsThatFollowTheFilter)
 {
     const QDateTime t(QDate(2026, 8, 4), QTime(12, 0));
-    QList<TrackRecordEntry> all{entry(1, "/m", "a.mkv", "rename", t), entry(2, "/m", "b.mkv", "rename", t),
-                                entry(3, "/m", "c.mkv", "rename", t),
-                                entry(4, "/m", "solo.mkv", "rename", t.addSecs(-60))};
+    QList<TrackRecordEntry> all{entryTrackRecordList(1, "/m", "a.mkv", "rename", t),
+                                entryTrackRecordList(2, "/m", "b.mkv", "rename", t),
+                                entryTrackRecordList(3, "/m", "c.mkv", "rename", t),
+                                entryTrackRecordList(4, "/m", "solo.mkv", "rename", t.addSecs(-60))};
     for (int i = 0; i < 3; ++i)
         all[i].batchId = QStringLiteral("batch");
     TrackRecordListFilter f;
@@ -177,19 +181,20 @@ TEST(TrackRecordRows, BatchesFoldIntoGroupsThatFollowTheFilter)
 
 TEST(TrackRecordRows, GroupTitlesFoldersAndUndoneLines)
 {
-    TrackRecordEntry a = entry(1, "/media/TV/Show A", "a.mkv");
-    TrackRecordEntry b = entry(2, "/media/tv/Show B", "b.mkv");
+    TrackRecordEntry a = entryTrackRecordList(1, "/media/TV/Show A", "a.mkv");
+    TrackRecordEntry b = entryTrackRecordList(2, "/media/tv/Show B", "b.mkv");
     EXPECT_EQ(trackRecordGroupFolder({&a, &b}), "/media/TV");
-    TrackRecordEntry c = entry(3, "/other", "c.mkv");
+    TrackRecordEntry c = entryTrackRecordList(3, "/other", "c.mkv");
     EXPECT_EQ(trackRecordGroupFolder({&a, &c}), "/");
     EXPECT_EQ(trackRecordGroupFolder({&a, &a}), "/media/TV/Show A");
 
-    TrackRecordEntry r1 = entry(4, "/m", "x", "library_remove"), r2 = entry(5, "/m", "y", "library_remove");
+    TrackRecordEntry r1 = entryTrackRecordList(4, "/m", "x", "library_remove"),
+                     r2 = entryTrackRecordList(5, "/m", "y", "library_remove");
     EXPECT_EQ(trackRecordGroupTitle({&r1, &r2}), "Removed 2 items from the library");
     r1.newFileName = r2.newFileName = QStringLiteral("Removed and ignored");
     EXPECT_EQ(trackRecordGroupTitle({&r1, &r2}), "Removed and ignored 2 items");
     EXPECT_EQ(trackRecordGroupTitle({&r1, &a}), "2 changes");
-    TrackRecordEntry w = entry(6, "/m", "w", "watchfolder_move");
+    TrackRecordEntry w = entryTrackRecordList(6, "/m", "w", "watchfolder_move");
     EXPECT_EQ(trackRecordGroupTitle({&w, &w}), "Moved 2 files");
 
     EXPECT_FALSE(trackRecordGroupUndoneLine({&a, &b}).allUndone);
@@ -203,12 +208,13 @@ TEST(TrackRecordRows, GroupTitlesFoldersAndUndoneLines)
 
 TEST(TrackRecordTexts, UndoLabelsAndTooltipsOfSelections)
 {
-    TrackRecordEntry lib = entry(1, "/m", "a", "library_remove");
-    TrackRecordEntry trash = entry(2, "/m", "b", "trash");
-    TrackRecordEntry r1 = entry(3, "/m", "c", "rename"), r2 = entry(4, "/m", "d", "pipeline_rename");
-    TrackRecordEntry match = entry(5, "/m", "e", "server_match");
-    TrackRecordEntry other = entry(6, "/m", "f", "title_override");
-    TrackRecordEntry done = entry(7, "/m", "g", "rename");
+    TrackRecordEntry lib = entryTrackRecordList(1, "/m", "a", "library_remove");
+    TrackRecordEntry trash = entryTrackRecordList(2, "/m", "b", "trash");
+    TrackRecordEntry r1 = entryTrackRecordList(3, "/m", "c", "rename"),
+                     r2 = entryTrackRecordList(4, "/m", "d", "pipeline_rename");
+    TrackRecordEntry match = entryTrackRecordList(5, "/m", "e", "server_match");
+    TrackRecordEntry other = entryTrackRecordList(6, "/m", "f", "title_override");
+    TrackRecordEntry done = entryTrackRecordList(7, "/m", "g", "rename");
     done.revertedAt = QDateTime::currentDateTime();
     const EntryRefs visible{&lib, &trash, &r1, &r2, &match, &other, &done};
     struct Case {
@@ -235,7 +241,7 @@ TEST(TrackRecordTexts, UndoLabelsAndTooltipsOfSelections)
 
 TEST(TrackRecordTexts, CellsBadgesAndTimes)
 {
-    TrackRecordEntry moved = entry(1, "/in", "x.mkv", "move");
+    TrackRecordEntry moved = entryTrackRecordList(1, "/in", "x.mkv", "move");
     moved.newFileName = moved.originalFileName;
     moved.targetPath = QStringLiteral("/media/TV/Example Show/Season 01/x.mkv");
     EXPECT_EQ(newNameCellText(moved), "to Example Show/Season 01");
@@ -244,7 +250,7 @@ TEST(TrackRecordTexts, CellsBadgesAndTimes)
     EXPECT_EQ(newNameCellText(moved), "to /");
     moved.targetPath = QStringLiteral("/media/x.mkv");
     EXPECT_EQ(newNameCellText(moved), "to media");
-    TrackRecordEntry renamed = entry(2, "/in", "y.mkv", "rename");
+    TrackRecordEntry renamed = entryTrackRecordList(2, "/in", "y.mkv", "rename");
     EXPECT_EQ(newNameCellText(renamed), "new-y.mkv");
     EXPECT_EQ(newNameCellTooltip(renamed), "new-y.mkv");
 
@@ -268,7 +274,7 @@ TEST(TrackRecordTexts, EmptyListMessages)
     f.view = kViewUndone;
     EXPECT_EQ(trackRecordEmptyMessage(f, {}), none);
     f.view = kViewActive;
-    QList<TrackRecordEntry> undone{entry(1, "/m", "a")};
+    QList<TrackRecordEntry> undone{entryTrackRecordList(1, "/m", "a")};
     undone[0].revertedAt = QDateTime::currentDateTime();
     EXPECT_TRUE(trackRecordEmptyMessage(f, undone).startsWith("Nothing left to undo. One change has been"));
     undone << undone[0];
@@ -282,7 +288,7 @@ TEST(TrackRecordSelectionRules, ClicksRangesAndCheckboxes)
     const QDateTime t(QDate(2026, 8, 4), QTime(12, 0));
     QList<TrackRecordEntry> all;
     for (int i = 0; i < 8; ++i)
-        all << entry(i + 1, "/m", QStringLiteral("f%1").arg(i), "rename", t.addSecs(-60 * i));
+        all << entryTrackRecordList(i + 1, "/m", QStringLiteral("f%1").arg(i), "rename", t.addSecs(-60 * i));
     const EntryRefs visible = filterTrackRecord(all, {});
     const QList<TrackRecordRow> rows = buildTrackRecordRows(visible, {});
     // Rows 0..7 hold ids 1..8.
@@ -321,23 +327,23 @@ TEST(TrackRecordSelectionRules, DragThresholdAndAutoScroll)
 
 TEST(TrackRecordActions, UndoKindsMenusAndNotices)
 {
-    TrackRecordEntry e = entry(1, "/m", "old.mkv", "rename");
+    TrackRecordEntry e = entryTrackRecordList(1, "/m", "old.mkv", "rename");
     e.newFileName = QStringLiteral("new.mkv");
     EXPECT_EQ(undoKindOf(e, {e}), UndoKind::Other);
     UndoDialogText d = undoDialogText(e, UndoKind::Other);
     EXPECT_EQ(d.menuItem, "Undo this change…");
     EXPECT_EQ(d.body, "Put \"new.mkv\" back to \"old.mkv\"?");
 
-    TrackRecordEntry match = entry(2, "/m", "Old", "server_match");
+    TrackRecordEntry match = entryTrackRecordList(2, "/m", "Old", "server_match");
     EXPECT_EQ(undoKindOf(match, {match}), UndoKind::ServerMatch);
     EXPECT_EQ(undoDialogText(match, UndoKind::ServerMatch).body,
               "This entry did not record what the server had before, so the match cannot be put back.");
 
-    TrackRecordEntry sub = entry(3, "/m", "x.srt", "subtitle_replace");
+    TrackRecordEntry sub = entryTrackRecordList(3, "/m", "x.srt", "subtitle_replace");
     EXPECT_EQ(undoKindOf(sub, {sub}), UndoKind::SubtitleChange);
     EXPECT_TRUE(undoDialogText(sub, UndoKind::SubtitleChange).historyIcon);
 
-    TrackRecordEntry name = entry(4, "/m", "A", "title_override");
+    TrackRecordEntry name = entryTrackRecordList(4, "/m", "A", "title_override");
     name.details = QStringLiteral(R"({"schemaVersion":1,"reason":"rematch"})");
     EXPECT_EQ(undoKindOf(name, {name}), UndoKind::NameOverride);
     TrackRecordEntry undone = e;
@@ -377,10 +383,10 @@ TEST(TrackRecordActions, UndoKindsMenusAndNotices)
 TEST(TrackRecordActions, NewestRenameRemovalExportAndDays)
 {
     const QDateTime t(QDate(2026, 8, 4), QTime(12, 0));
-    TrackRecordEntry older = entry(1, "/m", "a", "rename", t);
-    TrackRecordEntry newer = entry(2, "/m", "b", "rename", t.addSecs(60));
-    TrackRecordEntry move = entry(3, "/m", "c", "move", t.addSecs(120));
-    TrackRecordEntry pipeline = entry(4, "/m", "d", "pipeline_rename", t.addSecs(180));
+    TrackRecordEntry older = entryTrackRecordList(1, "/m", "a", "rename", t);
+    TrackRecordEntry newer = entryTrackRecordList(2, "/m", "b", "rename", t.addSecs(60));
+    TrackRecordEntry move = entryTrackRecordList(3, "/m", "c", "move", t.addSecs(120));
+    TrackRecordEntry pipeline = entryTrackRecordList(4, "/m", "d", "pipeline_rename", t.addSecs(180));
     EXPECT_EQ(newestShownRename({&older, &newer, &move, &pipeline}), &newer);
     newer.revertedAt = t;
     EXPECT_EQ(newestShownRename({&older, &newer, &move}), &older);
