@@ -15,6 +15,11 @@
 # fine. A test type outside an anonymous namespace must not take the fully
 # qualified name of a production type, which would be a second definition of
 # it once the test links the library.
+#
+# Test helpers: a function private to a test file (in an anonymous namespace or
+# static) has a name no other file of the same test program uses. A folder's
+# tests are compiled many files to a unit, where two such helpers become
+# overloads of each other and a call can silently take the other file's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 script=$(
@@ -128,11 +133,72 @@ def scan(path):
             i += 1; continue
         i += 1
     return out
+KEYWORDS = {'if', 'while', 'for', 'switch', 'return', 'sizeof', 'decltype', 'alignof', 'static_assert',
+            'catch', 'noexcept', 'operator', 'new', 'delete'}
+def helpers(path):
+    """Functions defined in an anonymous namespace or static at namespace scope."""
+    toks = list(tokens(open(path, encoding='utf-8', errors='replace').read()))
+    stack = []; pending = None; out = []; n = len(toks); i = 0
+    while i < n:
+        k, v, ln = toks[i]
+        if v == '{':
+            stack.append(pending or 'block'); pending = None; i += 1; continue
+        if v == '}':
+            if stack: stack.pop()
+            pending = None; i += 1; continue
+        if v == ';':
+            pending = None; i += 1; continue
+        if v == 'namespace' and k == 'id':
+            j = i + 1; names = []
+            while j < n and toks[j][1] not in ('{', ';', '='):
+                if toks[j][0] == 'id': names.append(toks[j][1])
+                j += 1
+            if j < n and toks[j][1] == '{':
+                pending = 'ns:' + '::'.join(names) if names else 'anon'; i = j; continue
+            i = j; continue
+        if k == 'id' and v in ('class', 'struct', 'union', 'enum'):
+            j = i + 1
+            while j < n and toks[j][1] not in ('{', ';', '('): j += 1
+            if j < n and toks[j][1] == '{':
+                pending = 'type'; i = j; continue
+            i = j; continue
+        at_ns = all(s.startswith('ns:') or s == 'anon' for s in stack)
+        if (at_ns and k == 'id' and v not in KEYWORDS and i + 1 < n and toks[i+1][1] == '(' and i
+                and (toks[i-1][0] == 'id' or toks[i-1][1] in ('>', '&', '*')) and toks[i-1][1] not in KEYWORDS):
+            j = i + 1; depth = 0
+            while j < n:
+                if toks[j][1] == '(': depth += 1
+                elif toks[j][1] == ')':
+                    depth -= 1
+                    if depth == 0: break
+                j += 1
+            t = j + 1
+            while t < n and toks[t][1] not in ('{', ';', '=', ')', '(', ','): t += 1
+            if t < n and toks[t][1] == '{':
+                static = any(toks[x][1] == 'static' for x in range(max(0, i - 6), i))
+                if 'anon' in stack or static:
+                    out.append((v, ln))
+                pending = 'block'; i = t; continue
+        i += 1
+    return out
+def test_program(path):
+    """The test program a test source is compiled into, or None for the shared helpers."""
+    parts = path.split('/')
+    if parts[0] != 'tests' or len(parts) < 3 or parts[1] == 'support':
+        return None
+    if len(parts) > 3 and os.path.exists('/'.join(parts[:3]) + '/CMakeLists.txt'):
+        return '/'.join(parts[:3])
+    return '/'.join(parts[:2])
 if __name__ == '__main__':
     prod = collections.defaultdict(list)
     tests = []
+    private = collections.defaultdict(lambda: collections.defaultdict(list))
     for path in sorted(p for p in sys.stdin.read().split('\0') if p):
         is_test = path.split('/', 1)[0] in ('tests', 'bench', 'fuzz')
+        program = test_program(path) if path.endswith('.cpp') else None
+        if program:
+            for name, line in helpers(path):
+                private[program][name].append(f'{path}:{line}')
         for name, kind, ns, line in scan(path):
             where = f'{path}:{line}'
             qualified = f'{ns}::{name}' if ns else name
@@ -152,9 +218,20 @@ if __name__ == '__main__':
         if qualified in prod_qualified:
             failed = True
             print(f'unique-types: {where}: test {kind} {qualified} redefines {prod_qualified[qualified]}')
-    if failed:
+    types_failed = failed
+    clashes = 0
+    for program in sorted(private):
+        for name, where in sorted(private[program].items()):
+            if len({w.rsplit(':', 1)[0] for w in where}) > 1:
+                failed = True; clashes += 1
+                print(f'unique-types: the helper {name} is defined in several files of {program}: ' + ', '.join(where))
+    if clashes:
+        print('unique-types: give each file\'s private helper a name of its own in its test program, '
+              'or share one in a header')
+    if types_failed:
         print('unique-types: give each type one definition (core/types for what several folders use, '
               'else the folder that uses it), or move a file-private type into an anonymous namespace')
+    if failed:
         sys.exit(1)
     print(f'unique-types: {sum(len(v) for v in prod.values())} production type names, each defined once')
 PY
