@@ -8,31 +8,68 @@
 namespace pel {
 namespace {
 
-// Every table: names unique, keys unique, positions match the declaration.
+// What one value of a table reads back as; gathered per type so that the
+// assertions below are compiled once, not once per enumeration.
+struct ValueFacts {
+    QString name;
+    QString key;
+    bool byName = false;
+    bool byKey = false;
+    bool byIndex = false;
+    QString text;
+};
+
+struct TableFacts {
+    const char* typeName = "";
+    QList<ValueFacts> values;
+    bool belowRangeRefused = false;
+    bool pastRangeRefused = false;
+};
+
 template <PelEnum E>
-void expectWellFormed()
+TableFacts factsOf()
 {
-    QSet<QString> names, keys;
+    TableFacts t;
+    t.typeName = EnumInfo<E>::typeName;
     for (E v : enumValues<E>()) {
-        const QString name = enumName(v);
-        EXPECT_FALSE(name.isEmpty());
-        EXPECT_FALSE(names.contains(name)) << EnumInfo<E>::typeName << " repeats " << name.toStdString();
-        EXPECT_FALSE(keys.contains(enumKey(v))) << EnumInfo<E>::typeName << " repeats key";
-        names.insert(name);
-        keys.insert(enumKey(v));
-        EXPECT_EQ(enumFromName<E>(name), v);
-        EXPECT_EQ(enumFromKey<E>(enumKey(v)), v);
-        EXPECT_EQ(enumFromIndex<E>(enumIndex(v)), v);
-        EXPECT_EQ(enumToString(v), QLatin1String(EnumInfo<E>::typeName) + QLatin1Char('.') + name);
+        ValueFacts f;
+        f.name = enumName(v);
+        f.key = enumKey(v);
+        f.byName = enumFromName<E>(f.name) == v;
+        f.byKey = enumFromKey<E>(f.key) == v;
+        f.byIndex = enumFromIndex<E>(enumIndex(v)) == v;
+        f.text = enumToString(v);
+        t.values << f;
     }
-    EXPECT_EQ(enumFromIndex<E>(-1), std::nullopt);
-    EXPECT_EQ(enumFromIndex<E>(enumCount<E>()), std::nullopt);
+    t.belowRangeRefused = enumFromIndex<E>(-1) == std::nullopt;
+    t.pastRangeRefused = enumFromIndex<E>(enumCount<E>()) == std::nullopt;
+    return t;
+}
+
+// Every table: names unique, keys unique, positions match the declaration.
+void expectWellFormed(const TableFacts& t)
+{
+    SCOPED_TRACE(t.typeName);
+    QSet<QString> names, keys;
+    for (const ValueFacts& v : t.values) {
+        EXPECT_FALSE(v.name.isEmpty());
+        EXPECT_FALSE(names.contains(v.name)) << "repeats " << v.name.toStdString();
+        EXPECT_FALSE(keys.contains(v.key)) << "repeats key " << v.key.toStdString();
+        names.insert(v.name);
+        keys.insert(v.key);
+        EXPECT_TRUE(v.byName) << v.name.toStdString();
+        EXPECT_TRUE(v.byKey) << v.name.toStdString();
+        EXPECT_TRUE(v.byIndex) << v.name.toStdString();
+        EXPECT_EQ(v.text, QLatin1String(t.typeName) + QLatin1Char('.') + v.name);
+    }
+    EXPECT_TRUE(t.belowRangeRefused);
+    EXPECT_TRUE(t.pastRangeRefused);
 }
 
 template <PelEnum... Es>
 void expectAllWellFormed()
 {
-    (expectWellFormed<Es>(), ...);
+    (expectWellFormed(factsOf<Es>()), ...);
 }
 
 TEST(EnumTest, EveryTableIsWellFormed)
