@@ -6,6 +6,7 @@
 # test programs links only its own objects, and static elsewhere.
 
 set(PEL_ALL_LIBRARIES "")
+set(PEL_LIBRARY_BATCH_SIZE 32 CACHE STRING "Library sources compiled together in one unit")
 
 # Two precompiled headers serve every library: one for services, one for
 # screens. A header made per library cost each of them its own compile of Qt,
@@ -74,7 +75,7 @@ function(pel_folder folder)
     target_link_libraries(${svc} PUBLIC ${ARG_DEPS})
     # No <target>_EXPORTS define: nothing uses it, and it would keep shared and
     # static builds from sharing the compiler cache.
-    set_target_properties(${svc} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE 16 DEFINE_SYMBOL "")
+    set_target_properties(${svc} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE ${PEL_LIBRARY_BATCH_SIZE} DEFINE_SYMBOL "")
     pel_precompile(${svc} pel_service_pch)
   endif()
   list(APPEND libs ${svc})
@@ -86,7 +87,7 @@ function(pel_folder folder)
     if(NOT folder STREQUAL "core" AND TARGET pel_core_ui)
       target_link_libraries(${ui} PUBLIC pel_core_ui)
     endif()
-    set_target_properties(${ui} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE 16 DEFINE_SYMBOL "")
+    set_target_properties(${ui} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE ${PEL_LIBRARY_BATCH_SIZE} DEFINE_SYMBOL "")
     pel_precompile(${ui} pel_screen_pch)
     list(APPEND libs ${ui})
   endif()

@@ -20,7 +20,7 @@ namespace pel {
 
 namespace {
 
-QLabel* text(const QString& value, double points, TextTone tone, QWidget* parent, int weight = QFont::Normal)
+QLabel* footprintLabel(const QString& value, double points, TextTone tone, QWidget* parent, int weight = QFont::Normal)
 {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
@@ -104,14 +104,14 @@ void FootprintSection::redraw()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(new ProgressRing(16, 2.0, row));
-        line->addWidget(text(QStringLiteral("Measuring…"), 11, TextTone::Secondary, row));
+        line->addWidget(footprintLabel(QStringLiteral("Measuring…"), 11, TextTone::Secondary, row));
         line->addStretch(1);
         m_rows->addWidget(row);
         return;
     }
     if (m_error) {
         m_rows->addWidget(
-            text(QStringLiteral("Could not measure the app folder: ") + *m_error, 11, TextTone::Error, host));
+            footprintLabel(QStringLiteral("Could not measure the app folder: ") + *m_error, 11, TextTone::Error, host));
         return;
     }
     if (!m_report)
@@ -123,14 +123,14 @@ void FootprintSection::redraw()
         line->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(text(c.label, 11, TextTone::Primary, row));
+        texts->addWidget(footprintLabel(c.label, 11, TextTone::Primary, row));
         if (c.note) {
-            QLabel* note = text(*c.note, 10, TextTone::Secondary, row);
+            QLabel* note = footprintLabel(*c.note, 10, TextTone::Secondary, row);
             note->setWordWrap(true);
             texts->addWidget(note);
         }
         line->addLayout(texts, 1);
-        QLabel* size = text(dup::formatBytes(c.bytes), 11, TextTone::Primary, row);
+        QLabel* size = footprintLabel(dup::formatBytes(c.bytes), 11, TextTone::Primary, row);
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(size);
         if (c.clearable) {

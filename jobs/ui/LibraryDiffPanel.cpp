@@ -25,7 +25,7 @@ QLabel* textLabel(const QString& text, const QColor& colour, QWidget* parent, bo
     return label;
 }
 
-QLabel* iconLabel(const QString& name, const QColor& colour, QWidget* parent)
+QLabel* diffIconLabel(const QString& name, const QColor& colour, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     icon->setPixmap(kitIconPixmap(name, colour, 16, parent->devicePixelRatioF()));
@@ -117,23 +117,23 @@ void LibraryDiffPanel::rebuild()
             return;
         case LibraryDiffView::failed: {
             const QColor red = dark ? QColor(252, 165, 165) : QColor(153, 27, 27);
-            top->addWidget(iconLabel(QStringLiteral("error"), red, m_body), 0, Qt::AlignTop);
+            top->addWidget(diffIconLabel(QStringLiteral("error"), red, m_body), 0, Qt::AlignTop);
             top->addWidget(textLabel(text, red, m_body), 1);
             return;
         }
         case LibraryDiffView::notYet:
-            top->addWidget(iconLabel(QStringLiteral("info"), accent, m_body), 0, Qt::AlignTop);
+            top->addWidget(diffIconLabel(QStringLiteral("info"), accent, m_body), 0, Qt::AlignTop);
             top->addWidget(textLabel(text, primary, m_body), 1);
             return;
         case LibraryDiffView::noChanges: {
             const QColor green = diffChipColor(DiffChip::added, dark);
-            top->addWidget(iconLabel(QStringLiteral("success"), green, m_body), 0, Qt::AlignTop);
+            top->addWidget(diffIconLabel(QStringLiteral("success"), green, m_body), 0, Qt::AlignTop);
             top->addWidget(textLabel(text, green, m_body), 1);
             return;
         }
         case LibraryDiffView::changes: break;
     }
-    top->addWidget(iconLabel(QStringLiteral("refresh"), accent, m_body), 0, Qt::AlignTop);
+    top->addWidget(diffIconLabel(QStringLiteral("refresh"), accent, m_body), 0, Qt::AlignTop);
     auto* heading = new QVBoxLayout;
     heading->addWidget(textLabel(QStringLiteral("Library changes since last scan"), primary, m_body, true));
     heading->addWidget(textLabel(text, muted, m_body));

@@ -18,7 +18,7 @@ namespace pel {
 
 namespace {
 
-QString recordText(const Json& record, std::initializer_list<const char*> keys)
+QString searchRecordText(const Json& record, std::initializer_list<const char*> keys)
 {
     if (!record.is_object())
         return {};
@@ -36,7 +36,7 @@ std::optional<qint64> manualRecordId(const Json& record)
 
 QString manualIdText(const Json& record)
 {
-    return recordText(record, {"tvdb_id", "id", "tvdbId"}).trimmed();
+    return searchRecordText(record, {"tvdb_id", "id", "tvdbId"}).trimmed();
 }
 
 }  // namespace
@@ -154,12 +154,12 @@ QString titleFor(const MetadataProxyClient& client, const Json& record)
 
 QString MetadataSearchResult::overview() const
 {
-    return recordText(record, {"overview"}).trimmed();
+    return searchRecordText(record, {"overview"}).trimmed();
 }
 
 std::optional<QString> MetadataSearchResult::imageUrl() const
 {
-    const QString url = recordText(record, {"image_url"}).trimmed();
+    const QString url = searchRecordText(record, {"image_url"}).trimmed();
     return url.startsWith(QLatin1String("http")) ? std::optional<QString>(url) : std::nullopt;
 }
 
@@ -248,8 +248,8 @@ QCoro::Task<JsonList> ManualSearch::searchShowsManually(QString query)
         Json rec = Json::object();
         rec["id"] = *id;
         rec["name"] = titleFor(client, r).toStdString();
-        rec["first_air_date"] = recordText(r, {"firstAired", "first_air_date"}).toStdString();
-        rec["image_url"] = recordText(r, {"image_url", "thumbnail"}).trimmed().toStdString();
+        rec["first_air_date"] = searchRecordText(r, {"firstAired", "first_air_date"}).toStdString();
+        rec["image_url"] = searchRecordText(r, {"image_url", "thumbnail"}).trimmed().toStdString();
         rec["_tvdbOnly"] = true;
         out << rec;
     }
@@ -265,10 +265,10 @@ QCoro::Task<JsonList> ManualSearch::searchMoviesManually(QString query, std::opt
         if (!byYear.isEmpty()) {
             QSet<QString> ids;
             for (const Json& r : byYear)
-                ids.insert(recordText(r, {"tvdb_id", "id"}));
+                ids.insert(searchRecordText(r, {"tvdb_id", "id"}));
             JsonList merged = byYear;
             for (const Json& r : results)
-                if (!ids.contains(recordText(r, {"tvdb_id", "id"})))
+                if (!ids.contains(searchRecordText(r, {"tvdb_id", "id"})))
                     merged << r;
             results = merged;
         }
@@ -288,14 +288,14 @@ QCoro::Task<JsonList> ManualSearch::searchMoviesManually(QString query, std::opt
         const std::optional<qint64> id = manualRecordId(r);
         if (!id)
             continue;
-        const QString release = recordText(r, {"firstReleased", "release_date", "year"});
+        const QString release = searchRecordText(r, {"firstReleased", "release_date", "year"});
         if (year && !release.contains(yearText))
             continue;
         Json rec = Json::object();
         rec["id"] = *id;
         rec["title"] = titleFor(client, r).toStdString();
         rec["release_date"] = release.toStdString();
-        rec["image_url"] = recordText(r, {"image_url", "thumbnail"}).trimmed().toStdString();
+        rec["image_url"] = searchRecordText(r, {"image_url", "thumbnail"}).trimmed().toStdString();
         rec["_tvdbOnly"] = true;
         out << rec;
     }
@@ -334,7 +334,7 @@ QCoro::Task<std::optional<JsonList>> ManualSearch::lookupTvdbLink(TvdbLink link,
             raw = co_await client.searchSeries(text);
         QSet<QString> ids;
         for (const Json& r : raw)
-            if (recordText(r, {"slug"}).toLower() == *link.slug)
+            if (searchRecordText(r, {"slug"}).toLower() == *link.slug)
                 ids.insert(manualIdText(r));
         if (!ids.isEmpty()) {
             JsonList records;
@@ -344,7 +344,7 @@ QCoro::Task<std::optional<JsonList>> ManualSearch::lookupTvdbLink(TvdbLink link,
                 records = co_await searchShowsManually(text);
             JsonList out;
             for (const Json& rec : records)
-                if (ids.contains(recordText(rec, {"id"})))
+                if (ids.contains(searchRecordText(rec, {"id"})))
                     out << rec;
             co_return out;
         }
@@ -374,14 +374,14 @@ QCoro::Task<std::optional<JsonList>> ManualSearch::lookupTvdbLink(TvdbLink link,
         if (name.isEmpty())
             name = titleFor(client, *record).trimmed();
         if (name.isEmpty())
-            name = recordText(*record, {"name"});
+            name = searchRecordText(*record, {"name"});
         if (name.isEmpty())
-            name = recordText(*record, {"title"});
+            name = searchRecordText(*record, {"title"});
         Json rec = Json::object();
         rec["id"] = id;
         rec[films ? "title" : "name"] = name.toStdString();
         rec[films ? "release_date" : "first_air_date"] = jsonReleaseDate(*record).toStdString();
-        rec["image_url"] = recordText(*record, {"image", "image_url"}).trimmed().toStdString();
+        rec["image_url"] = searchRecordText(*record, {"image", "image_url"}).trimmed().toStdString();
         rec["_tvdbOnly"] = true;
         JsonList one;
         one << rec;
@@ -443,18 +443,18 @@ QCoro::Task<JsonList> ManualSearch::loadTvdbSeasonEpisodes(qint64 seriesId, qint
         for (const Json& e : s["episodes"]) {
             if (!e.is_object())
                 continue;
-            const QString numberText = recordText(e, {"number", "episodeNumber", "episode"});
+            const QString numberText = searchRecordText(e, {"number", "episodeNumber", "episode"});
             bool ok = false;
             const qint64 episodeNumber = numberText.trimmed().toLongLong(&ok);
             Json entry = Json::object();
             entry["season_number"] = season;
             entry["episode_number"] = ok ? episodeNumber : 0;
-            QString name = recordText(e, {"name", "episodeName"});
+            QString name = searchRecordText(e, {"name", "episodeName"});
             if (name.isEmpty())
                 name = QString::fromUtf8("Episode ") +
-                       (numberText.isEmpty() ? recordText(e, {"episode_number"}) : numberText);
+                       (numberText.isEmpty() ? searchRecordText(e, {"episode_number"}) : numberText);
             entry["name"] = name.toStdString();
-            entry["air_date"] = recordText(e, {"firstAired", "air_date"}).toStdString();
+            entry["air_date"] = searchRecordText(e, {"firstAired", "air_date"}).toStdString();
             out << entry;
         }
         if (m_setup.cache)

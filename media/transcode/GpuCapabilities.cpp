@@ -20,7 +20,7 @@ bool isOneOf(const QString& text, std::initializer_list<const char*> options)
     return false;
 }
 
-bool containsAny(const QString& text, std::initializer_list<const char*> parts)
+bool mentionsAny(const QString& text, std::initializer_list<const char*> parts)
 {
     for (const char* p : parts)
         if (text.contains(QLatin1String(p)))
@@ -132,7 +132,7 @@ QString fallbackEncoderFor(const QString& codec)
 
 bool isHardwareEncoder(const QString& encoder)
 {
-    return containsAny(encoder, {"nvenc", "qsv", "amf", "vaapi"});
+    return mentionsAny(encoder, {"nvenc", "qsv", "amf", "vaapi"});
 }
 
 bool isKnownHardwareEncoder(const QString& encoder)
@@ -162,7 +162,7 @@ bool gpuModelSupportsCodec(const std::optional<QString>& gpuName, const QString&
     const QString n = gpuName->toLower();
     const QString c = codecName.toLower();
     const CardPatterns& p = cardPatterns();
-    if (containsAny(n, {"nvidia", "geforce"}) || matches(n, p.rtx) || matches(n, p.gtx)) {
+    if (mentionsAny(n, {"nvidia", "geforce"}) || matches(n, p.rtx) || matches(n, p.gtx)) {
         if (c == QLatin1String("av1"))
             return matches(n, p.rtx4050);
         if (isHevcName(c))
@@ -170,12 +170,12 @@ bool gpuModelSupportsCodec(const std::optional<QString>& gpuName, const QString&
                    matches(n, p.titan);
         return isH264Name(c);
     }
-    if (containsAny(n, {"intel", "arc", "iris", "uhd"})) {
+    if (mentionsAny(n, {"intel", "arc", "iris", "uhd"})) {
         if (c == QLatin1String("av1"))
-            return containsAny(n, {"arc", "core ultra"});
+            return mentionsAny(n, {"arc", "core ultra"});
         return isHevcName(c) || isH264Name(c);
     }
-    if (containsAny(n, {"amd", "radeon"}) || matches(n, p.rx)) {
+    if (mentionsAny(n, {"amd", "radeon"}) || matches(n, p.rx)) {
         if (c == QLatin1String("av1"))
             return matches(n, p.rx7) || matches(n, p.rx9);
         return isHevcName(c) || isH264Name(c);

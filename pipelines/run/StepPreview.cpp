@@ -13,7 +13,7 @@ namespace pel {
 
 namespace {
 
-const QString kSwitchedOff = QStringLiteral("(switched off, so it is skipped)");
+const QString kSkippedWhenOff = QStringLiteral("(switched off, so it is skipped)");
 
 QString runTimeText(const QString& kind)
 {
@@ -60,7 +60,7 @@ StepPreviewResult previewStep(const PipelineStep& step, const QString& currentNa
                               const QList<RenameProfile>& loaded)
 {
     if (!step.enabled)
-        return {std::nullopt, kSwitchedOff, true};
+        return {std::nullopt, kSkippedWhenOff, true};
     if (step.kind != QLatin1String("regex_rename"))
         return {std::nullopt, runTimeText(step.kind), true};
     const std::optional<qint64> id = profileIdOf(step.settings);
@@ -106,8 +106,8 @@ StepPreviewBlock previewQueuedFile(const RunQueueEntry& entry, const PipelineTem
         if (step.runWhen == QLatin1String("failed") && watched.size() == 1) {
             line.branch = true;
             line.dim = true;
-            line.value =
-                step.enabled ? QStringLiteral("(runs only if step %1 fails)").arg(watched.first() + 1) : kSwitchedOff;
+            line.value = step.enabled ? QStringLiteral("(runs only if step %1 fails)").arg(watched.first() + 1)
+                                      : kSkippedWhenOff;
             block.lines.push_back(line);
             continue;
         }

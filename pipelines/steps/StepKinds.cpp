@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipelines/steps/StepKinds.h"
 
+#include "pipelines/model/StepOptions.h"
 #include "pipelines/model/StepRules.h"
 #include "pipelines/steps/AutoAccept.h"
 #include "pipelines/steps/SubtitleStep.h"
@@ -92,13 +93,6 @@ using namespace step_kinds;
 
 namespace {
 
-// A boolean setting that is on unless stored as exactly false.
-bool onUnlessFalse(const Json& settings, const char* key)
-{
-    const auto it = settings.find(key);
-    return it == settings.end() || !it->is_boolean() || it->get<bool>();
-}
-
 QString sourceMissingText(const QString& path)
 {
     return QStringLiteral("Source file no longer exists: ") + path;
@@ -173,7 +167,7 @@ QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
 {
     const QString path = context.path;
     const Json settings = context.step.settings;
-    if (onUnlessFalse(settings, "skipIfNotVideo") && !isIndexableVideoPath(path))
+    if (step_options::onUnlessFalse(settings, "skipIfNotVideo") && !isIndexableVideoPath(path))
         co_return PipelineStepResult::skipped(QStringLiteral("Not a video file — lookup skipped per §9.2"));
     if (homeMediaKindFor(path))
         co_return PipelineStepResult::skipped(
@@ -200,7 +194,7 @@ QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
         co_return PipelineStepResult::failed(QStringLiteral("Lookup enrichment threw: ") + errorText(failure));
     if (runCancelled(context))
         co_return PipelineStepResult::cancelled();
-    if (row.type == QLatin1String("Unknown") && !onUnlessFalse(settings, "fallbackToFilename"))
+    if (row.type == QLatin1String("Unknown") && !step_options::onUnlessFalse(settings, "fallbackToFilename"))
         co_return PipelineStepResult::failed(QStringLiteral("Lookup could not classify \"") +
                                              QFileInfo(path).fileName() +
                                              QStringLiteral("\" and fallbackToFilename is disabled"));

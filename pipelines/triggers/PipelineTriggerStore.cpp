@@ -18,7 +18,7 @@ db::Value storedTime(const std::optional<QDateTime>& t)
     return db::Value(db::dateTimeToStoredSeconds(*t));
 }
 
-db::Value optionalText(const std::optional<QString>& t)
+db::Value storedOptionalText(const std::optional<QString>& t)
 {
     return t ? db::Value(*t) : db::Value(nullptr);
 }
@@ -71,7 +71,7 @@ QCoro::Task<qint64> PipelineTriggerStore::save(PipelineTrigger trigger)
     args.push_back(db::Value(config));
     args.push_back(storedTime(created));
     args.push_back(storedTime(trigger.lastFiredAt));
-    args.push_back(optionalText(trigger.lastResult));
+    args.push_back(storedOptionalText(trigger.lastResult));
     const std::optional<db::TableUpdate> update =
         db::TableUpdate{QStringLiteral("pipeline_triggers"), db::UpdateKind::Insert};
     const db::ExecResult r = co_await m_database->execute(

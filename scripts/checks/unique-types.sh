@@ -16,10 +16,10 @@
 # qualified name of a production type, which would be a second definition of
 # it once the test links the library.
 #
-# Test helpers: a function private to a test file (in an anonymous namespace or
-# static) has a name no other file of the same test program uses. A folder's
-# tests are compiled many files to a unit, where two such helpers become
-# overloads of each other and a call can silently take the other file's.
+# Private helpers: a function private to its file (in an anonymous namespace or
+# static) has a name no other file of the same library or test program uses.
+# Their sources are compiled many files to a unit, where two such helpers
+# become overloads of each other and a call can silently take the other file's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 script=$(
@@ -181,9 +181,13 @@ def helpers(path):
                 pending = 'block'; i = t; continue
         i += 1
     return out
-def test_program(path):
-    """The test program a test source is compiled into, or None for the shared helpers."""
+LIBRARY_FOLDERS = {'app', 'core', 'database', 'library', 'naming', 'servers', 'views', 'media', 'subtitles',
+                   'pipelines', 'jobs', 'security', 'support'}
+def unit_group(path):
+    """The library or test program a source is compiled into (None: not grouped)."""
     parts = path.split('/')
+    if parts[0] in LIBRARY_FOLDERS and len(parts) > 1 and parts[-1] != 'main.cpp':
+        return parts[0] + (' screens' if '/ui/' in path else ' services')
     if parts[0] != 'tests' or len(parts) < 3 or parts[1] == 'support':
         return None
     if len(parts) > 3 and os.path.exists('/'.join(parts[:3]) + '/CMakeLists.txt'):
@@ -195,7 +199,7 @@ if __name__ == '__main__':
     private = collections.defaultdict(lambda: collections.defaultdict(list))
     for path in sorted(p for p in sys.stdin.read().split('\0') if p):
         is_test = path.split('/', 1)[0] in ('tests', 'bench', 'fuzz')
-        program = test_program(path) if path.endswith('.cpp') else None
+        program = unit_group(path) if path.endswith('.cpp') else None
         if program:
             for name, line in helpers(path):
                 private[program][name].append(f'{path}:{line}')
@@ -226,7 +230,7 @@ if __name__ == '__main__':
                 failed = True; clashes += 1
                 print(f'unique-types: the helper {name} is defined in several files of {program}: ' + ', '.join(where))
     if clashes:
-        print('unique-types: give each file\'s private helper a name of its own in its test program, '
+        print('unique-types: give each file\'s private helper a name of its own in its library or test program, '
               'or share one in a header')
     if types_failed:
         print('unique-types: give each type one definition (core/types for what several folders use, '

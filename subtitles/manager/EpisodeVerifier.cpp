@@ -23,7 +23,7 @@ namespace {
 
 const QString kTag = QStringLiteral("[Verifier] ");
 
-QString twoDigits(qint64 n)
+QString twoDigitNumber(qint64 n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -340,8 +340,8 @@ QCoro::Task<VerifyResult> Verifier::verifyFileAgainstSynopses(int claimedEpisode
                                                               QList<EpisodeSynopsis> synopses, QString filePath)
 {
     auto log = std::make_shared<QString>();
-    appendLogLine(*log, kTag + filePath + QStringLiteral(" → claimed S") + twoDigits(claimedSeason) +
-                            QStringLiteral("E") + twoDigits(claimedEpisode));
+    appendLogLine(*log, kTag + filePath + QStringLiteral(" → claimed S") + twoDigitNumber(claimedSeason) +
+                            QStringLiteral("E") + twoDigitNumber(claimedEpisode));
     if (synopses.isEmpty())
         co_return noData(claimedEpisode, claimedSeason,
                          QStringLiteral("No episode list for this show — PEL compares subtitle dialogue against "

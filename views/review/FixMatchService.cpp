@@ -34,7 +34,7 @@ namespace {
 
 using fix_match::ShowFixState;
 
-QString placeholders(qsizetype n)
+QString fixPlaceholders(qsizetype n)
 {
     QStringList marks;
     for (qsizetype i = 0; i < n; ++i)
@@ -85,7 +85,7 @@ QCoro::Task<> forgetAttempts(db::AppDatabase& tx, QString kind, QStringList keys
     const std::optional<db::TableUpdate> update(
         db::TableUpdate{QStringLiteral("identify_attempts"), db::UpdateKind::Delete});
     co_await tx.execute(QStringLiteral("DELETE FROM identify_attempts WHERE kind = ? AND item_key IN (") +
-                            placeholders(keys.size()) + u')',
+                            fixPlaceholders(keys.size()) + u')',
                         args, update);
 }
 
@@ -182,7 +182,7 @@ QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMa
 {
     const db::Values names = textValues(state->names);
     QList<db::LibraryEpisode> rows = co_await tx.selectRecords<db::LibraryEpisode>(
-        QStringLiteral("WHERE show_name IN (") + placeholders(qsizetype(names.size())) +
+        QStringLiteral("WHERE show_name IN (") + fixPlaceholders(qsizetype(names.size())) +
             QStringLiteral(") ORDER BY id"),
         names);
     if (rows.isEmpty())
@@ -419,7 +419,7 @@ QCoro::Task<> confirmMatch(FixMatchServices services, std::optional<qint64> epis
     const QString mark = QStringLiteral(
         " SET match_status = 'Matched', match_notes = NULL, match_confidence = 100, match_source = 'user' ");
     const QString byName = QStringLiteral("UPDATE library_episodes") + mark + QStringLiteral("WHERE show_name IN (") +
-                           placeholders(names.size()) + u')';
+                           fixPlaceholders(names.size()) + u')';
     const QString episodeById = QStringLiteral("UPDATE library_episodes") + mark + QStringLiteral("WHERE id = ?");
     const QString movieById = QStringLiteral("UPDATE library_movies") + mark + QStringLiteral("WHERE id = ?");
     const std::optional<db::TableUpdate> episodes(
@@ -470,7 +470,7 @@ QCoro::Task<int> promoteHomeVideos(FixMatchServices services, QList<qint64> medi
     for (qint64 id : std::as_const(mediaItemIds))
         ids.push_back(db::Value(id));
     const QList<db::LibraryMediaItem> items = co_await services.database->selectRecords<db::LibraryMediaItem>(
-        QStringLiteral("WHERE id IN (") + placeholders(mediaItemIds.size()) + QStringLiteral(") ORDER BY id"), ids);
+        QStringLiteral("WHERE id IN (") + fixPlaceholders(mediaItemIds.size()) + QStringLiteral(") ORDER BY id"), ids);
     if (items.isEmpty())
         co_return 0;
     const QDateTime now = nowOf(services);
@@ -551,7 +551,7 @@ QCoro::Task<int> dissolveShowToSortbay(FixMatchServices services, QString showNa
     if (names.isEmpty() || !services.database)
         co_return 0;
     const QList<db::LibraryEpisode> rows = co_await services.database->selectRecords<db::LibraryEpisode>(
-        QStringLiteral("WHERE show_name IN (") + placeholders(names.size()) + QStringLiteral(") ORDER BY id"),
+        QStringLiteral("WHERE show_name IN (") + fixPlaceholders(names.size()) + QStringLiteral(") ORDER BY id"),
         textValues(names));
     // A file missing on disk keeps its row: there is nothing to queue.
     constexpr qsizetype kExistChunk = 200;
@@ -589,7 +589,7 @@ QCoro::Task<int> dissolveShowToSortbay(FixMatchServices services, QString showNa
         for (qsizetype from = 0; from < paths.size(); from += kChunk) {
             const QStringList chunk = paths.mid(from, kChunk);
             const QString sql = QStringLiteral("SELECT original_path FROM media_items WHERE original_path IN (") +
-                                placeholders(chunk.size()) + u')';
+                                fixPlaceholders(chunk.size()) + u')';
             const db::QueryResult found = co_await tx.select(sql, textValues(chunk));
             for (const db::Values& row : found.rows)
                 if (row[0].isText())

@@ -10,7 +10,7 @@ namespace pel::views {
 
 namespace {
 
-QString text(const Json& record, const char* key)
+QString choiceText(const Json& record, const char* key)
 {
     const auto it = record.find(key);
     if (it == record.end() || !it->is_string())
@@ -124,11 +124,11 @@ std::optional<AlternativeTitles> alternativeTitlesFromRecord(const Json& record,
     AlternativeTitles out;
     out.serviceName = clampNameLength(localizedName.value_or(QString()));
     if (out.serviceName.isEmpty())
-        out.serviceName = text(record, "localized_name");
+        out.serviceName = choiceText(record, "localized_name");
     if (out.serviceName.isEmpty())
-        out.serviceName = text(record, "name");
+        out.serviceName = choiceText(record, "name");
     if (out.serviceName.isEmpty())
-        out.serviceName = text(record, "title");
+        out.serviceName = choiceText(record, "title");
     if (out.serviceName.isEmpty())
         return std::nullopt;
 
@@ -141,9 +141,9 @@ std::optional<AlternativeTitles> alternativeTitlesFromRecord(const Json& record,
         out.titles.append({*name, QString::fromLatin1(kind), language});
         return true;
     };
-    const std::optional<QString> primary = acceptedName(text(record, "primary_name"));
-    const std::optional<QString> localized = acceptedName(text(record, "localized_name"));
-    const std::optional<QString> original = languageCode(text(record, "originalLanguage"));
+    const std::optional<QString> primary = acceptedName(choiceText(record, "primary_name"));
+    const std::optional<QString> localized = acceptedName(choiceText(record, "localized_name"));
+    const std::optional<QString> original = languageCode(choiceText(record, "originalLanguage"));
     if (localized && (localized != primary || original == QStringLiteral("eng")))
         add(*localized, "english", QStringLiteral("eng"));
     if (primary)
@@ -163,7 +163,7 @@ std::optional<AlternativeTitles> alternativeTitlesFromRecord(const Json& record,
                                                        : QString::fromStdString(l->dump());
                     language = languageCode(raw);
                 }
-                taken = add(text(alias, "name"), "alias", language);
+                taken = add(choiceText(alias, "name"), "alias", language);
             }
             if (taken)
                 ++added;

@@ -11,7 +11,7 @@ namespace ct = change_type;
 
 namespace {
 
-QString quoted(const QString& text)
+QString quotedName(const QString& text)
 {
     return u'"' + text + u'"';
 }
@@ -83,7 +83,7 @@ UndoDialogText undoDialogText(const TrackRecordEntry& e, UndoKind kind)
                 (replaced ? QStringLiteral("Put back the version of this subtitle that approving it in review "
                                            "replaced?\n\n")
                           : QStringLiteral("Put this subtitle back the way it was before this timing change?\n\n")) +
-                e.targetPath + QStringLiteral("\n\nIt is restored from ") + quoted(orig) +
+                e.targetPath + QStringLiteral("\n\nIt is restored from ") + quotedName(orig) +
                 (replaced ? QStringLiteral(", which stays on disk. Any later change to the same subtitle is undone "
                                            "with it, because the file goes back to how it was before this one.")
                           : QStringLiteral(", which stays on disk. Any later timing change to the same subtitle is "
@@ -93,19 +93,19 @@ UndoDialogText undoDialogText(const TrackRecordEntry& e, UndoKind kind)
         }
         case UndoKind::TranscodeOriginal:
             d = {QStringLiteral("Put the original back…"), false, QStringLiteral("Put the original back?"),
-                 QStringLiteral("Put the original ") + quoted(orig) + " back in " + dir +
+                 QStringLiteral("Put the original ") + quotedName(orig) + " back in " + dir +
                      "? The converted file goes to the PEL trash.",
                  QStringLiteral("Put it back")};
             break;
         case UndoKind::TranscodeCopy:
             d = {QStringLiteral("Remove the converted copy…"), false, QStringLiteral("Remove the converted copy?"),
-                 QStringLiteral("Move the converted copy ") + quoted(neu) + " to the PEL trash? " + quoted(orig) +
-                     " is not touched.",
+                 QStringLiteral("Move the converted copy ") + quotedName(neu) + " to the PEL trash? " +
+                     quotedName(orig) + " is not touched.",
                  QStringLiteral("Remove")};
             break;
         case UndoKind::Trash:
             d = {QStringLiteral("Restore from trash…"), false, QStringLiteral("Restore from trash?"),
-                 QStringLiteral("Put ") + quoted(orig) + " back in " + dir + "?", QStringLiteral("Restore")};
+                 QStringLiteral("Put ") + quotedName(orig) + " back in " + dir + "?", QStringLiteral("Restore")};
             break;
         case UndoKind::ServerMatch: {
             d = {QStringLiteral("Put the match back on the server…"),
@@ -123,7 +123,7 @@ UndoDialogText undoDialogText(const TrackRecordEntry& e, UndoKind kind)
             const QString server = details->serverName.isEmpty() ? details->serverType : details->serverName;
             if (details->prior.tmdbId || details->prior.tvdbId)
                 d.body =
-                    QStringLiteral("Set ") + quoted(neu) + " back to " + quoted(orig) + " on " + server +
+                    QStringLiteral("Set ") + quotedName(neu) + " back to " + quotedName(orig) + " on " + server +
                     "?\n\nIf you have changed this item on the server since, that change is overwritten. PEL cannot "
                     "see edits made outside it.";
             else
@@ -136,45 +136,46 @@ UndoDialogText undoDialogText(const TrackRecordEntry& e, UndoKind kind)
         }
         case UndoKind::SavedSubtitle:
             d = {QStringLiteral("Remove the saved subtitle…"), false, QStringLiteral("Remove the saved subtitle?"),
-                 QStringLiteral("Delete ") + quoted(neu) + " from " + dir + "? It was saved there from " +
-                     quoted(orig) + " before that copy went to the trash.",
+                 QStringLiteral("Delete ") + quotedName(neu) + " from " + dir + "? It was saved there from " +
+                     quotedName(orig) + " before that copy went to the trash.",
                  QStringLiteral("Undo")};
             break;
         case UndoKind::PhotoShrink:
             d = {QStringLiteral("Put the original photo back…"), false, QStringLiteral("Put the original photo back?"),
-                 QStringLiteral("Put ") + quoted(orig) + " back as it was? The smaller " + quoted(neu) +
+                 QStringLiteral("Put ") + quotedName(orig) + " back as it was? The smaller " + quotedName(neu) +
                      " goes to the trash.",
                  QStringLiteral("Put it back")};
             break;
         case UndoKind::PhotoConvert:
             d = {QStringLiteral("Remove the converted copy…"), false, QStringLiteral("Remove the converted copy?"),
-                 QStringLiteral("Move ") + quoted(neu) + " to the trash? " + quoted(orig) + " is not touched.",
+                 QStringLiteral("Move ") + quotedName(neu) + " to the trash? " + quotedName(orig) + " is not touched.",
                  QStringLiteral("Remove")};
             break;
         case UndoKind::LibraryRemoval:
             d = {QStringLiteral("Put back in the library…"), false, QStringLiteral("Put it back in the library?"),
-                 QStringLiteral("Put ") + quoted(orig) +
+                 QStringLiteral("Put ") + quotedName(orig) +
                      " back in the library as it was before it was removed? It comes off Scan Exclusions too, so scans "
                      "include it again. The file itself never moved.",
                  QStringLiteral("Put it back")};
             break;
         case UndoKind::NameOverride:
             d = {QStringLiteral("Put the old name back…"), false, QStringLiteral("Put the old name back?"),
-                 QStringLiteral("Call it ") + quoted(orig) + " again instead of " + quoted(neu) +
+                 QStringLiteral("Call it ") + quotedName(orig) + " again instead of " + quotedName(neu) +
                      "? Nothing on disk changes; files already renamed or organized keep their names until you rename "
                      "them again.",
                  QStringLiteral("Put it back")};
             break;
         case UndoKind::ShowMerge:
             d = {QStringLiteral("Separate the shows again…"), false, QStringLiteral("Separate the shows again?"),
-                 QStringLiteral("Give the episodes merged into ") + quoted(neu) +
+                 QStringLiteral("Give the episodes merged into ") + quotedName(neu) +
                      " their own show names and matches back (" + orig +
                      ")? Episodes changed since keep their change. No files move.",
                  QStringLiteral("Put it back")};
             break;
         case UndoKind::Other:
             d = {QStringLiteral("Undo this change…"), false, QStringLiteral("Undo this change?"),
-                 QStringLiteral("Put ") + quoted(neu) + " back to " + quoted(orig) + "?", QStringLiteral("Undo")};
+                 QStringLiteral("Put ") + quotedName(neu) + " back to " + quotedName(orig) + "?",
+                 QStringLiteral("Undo")};
             break;
     }
     return d;
@@ -195,7 +196,7 @@ NoticeText oneEntryUndoNotice(const TrackRecordEntry& entry, UndoKind kind, cons
                          : outcome.failures.join(u' ');
             break;
         case UndoKind::NameOverride:
-            n.title = QStringLiteral("Called ") + quoted(entry.originalFileName) + " again";
+            n.title = QStringLiteral("Called ") + quotedName(entry.originalFileName) + " again";
             break;
         case UndoKind::ShowMerge: n.title = QStringLiteral("Shows separated again"); break;
         default: break;
@@ -234,7 +235,7 @@ NoticeText undoLastRenameNotice(const TrackRecordEntry& entry, const UndoOutcome
     if (outcome.undone == 0)
         return {NoticeLevel::Error, QStringLiteral("Undo failed: ") + outcome.failures.join(QStringLiteral(", ")), {}};
     return {NoticeLevel::Success,
-            QStringLiteral("Put ") + quoted(entry.newFileName) + " back to " + quoted(entry.originalFileName),
+            QStringLiteral("Put ") + quotedName(entry.newFileName) + " back to " + quotedName(entry.originalFileName),
             {}};
 }
 

@@ -23,7 +23,7 @@ bool typeMatches(const QString& filter, const QString& type)
     return filter == kAll || type == filter || (filter == ct::subtitleOffset && type == ct::subtitleReplace);
 }
 
-QString plural(int n, const QString& ending)
+QString entryPlural(int n, const QString& ending)
 {
     return n == 1 ? QString() : ending;
 }
@@ -371,19 +371,19 @@ QString undoActionTooltip(const UndoSelectionCounts& c, bool anySelected)
     if (c.trash)
         phrases << QStringLiteral("put ") + num(c.trash) + " back from the trash";
     if (c.renames)
-        phrases << QStringLiteral("undo ") + num(c.renames) + " rename" + plural(c.renames, "s");
+        phrases << QStringLiteral("undo ") + num(c.renames) + " rename" + entryPlural(c.renames, "s");
     if (c.moves)
         phrases << QStringLiteral("move ") + num(c.moves) + " back";
     if (c.subtitles)
-        phrases << QStringLiteral("restore ") + num(c.subtitles) + " subtitle" + plural(c.subtitles, "s") +
+        phrases << QStringLiteral("restore ") + num(c.subtitles) + " subtitle" + entryPlural(c.subtitles, "s") +
                        " from backup";
     if (c.matches)
-        phrases << QStringLiteral("put ") + num(c.matches) + " match" + plural(c.matches, "es") +
+        phrases << QStringLiteral("put ") + num(c.matches) + " match" + entryPlural(c.matches, "es") +
                        " back on your server";
     if (c.library)
         phrases << QStringLiteral("put ") + num(c.library) + " back in the library";
     if (c.other)
-        phrases << QStringLiteral("revert ") + num(c.other) + " other change" + plural(c.other, "s");
+        phrases << QStringLiteral("revert ") + num(c.other) + " other change" + entryPlural(c.other, "s");
     if (phrases.isEmpty())
         return QStringLiteral("Nothing selected can be undone");
     return QStringLiteral("Will ") + phrases.join(QStringLiteral(", "));

@@ -23,7 +23,7 @@ namespace pel {
 
 namespace {
 
-QLabel* iconLabel(const QString& name, int size, TextTone tone, QWidget* parent)
+QLabel* blockIconLabel(const QString& name, int size, TextTone tone, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     auto paint = [icon, name, size, tone] {
@@ -83,7 +83,7 @@ SettingsHeroHeader::SettingsHeroHeader(const QString& title, const QString& desc
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(iconLabel(iconName, 28, TextTone::Primary, this), 0, Qt::AlignTop);
+    row->addWidget(blockIconLabel(iconName, 28, TextTone::Primary, this), 0, Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     auto* heading = wrapped(title, 22, TextTone::Primary, this, QFont::DemiBold);
@@ -227,7 +227,7 @@ ComingSoonPage::ComingSoonPage(SettingsCategory category, QWidget* parent) : QWi
     col->setSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(iconLabel(info.iconName, 22, TextTone::Accent, this), 0, Qt::AlignVCenter);
+    row->addWidget(blockIconLabel(info.iconName, 22, TextTone::Accent, this), 0, Qt::AlignVCenter);
     auto* title = wrapped(info.title, 18, TextTone::Primary, this, QFont::DemiBold);
     title->setWordWrap(false);
     title->setObjectName(QStringLiteral("pageTitle"));
@@ -260,7 +260,7 @@ ComingSoonPage::ComingSoonPage(SettingsCategory category, QWidget* parent) : QWi
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(12, 12, 12, 12);
     boxRow->setSpacing(8);
-    boxRow->addWidget(iconLabel(QStringLiteral("info"), 16, TextTone::Secondary, box), 0, Qt::AlignTop);
+    boxRow->addWidget(blockIconLabel(QStringLiteral("info"), 16, TextTone::Secondary, box), 0, Qt::AlignTop);
     m_note =
         wrapped(info.reservedNote.isEmpty() ? comingSoonFallbackNote() : info.reservedNote, 12, TextTone::Primary, box);
     boxRow->addWidget(m_note, 1);

@@ -1152,7 +1152,7 @@ QCoro::Task<bool> SortbayScreen::pickEpisodeForItem(db::MediaItem item)
 
 namespace {
 // Not a coroutine: GCC 12 fails on the options' defaults made inside one.
-QCoro::Task<bool> revealWithDefaults(QString path)
+QCoro::Task<bool> revealWithSystemDefaults(QString path)
 {
     return revealInFileManager(std::move(path), RevealOptions());
 }
@@ -1187,7 +1187,7 @@ QCoro::Task<> SortbayScreen::revealPath(QString path)
     if (m_links.revealInFileManager)
         opened = co_await m_links.revealInFileManager(path);
     else
-        opened = co_await revealWithDefaults(path);
+        opened = co_await revealWithSystemDefaults(path);
     if (self && !opened && isVisible())
         postSortbayNotice(this, NoticeSeverity::Warning, QStringLiteral("Folder no longer exists"),
                           QStringLiteral("The folder containing this file was not found — the file may have been moved "

@@ -22,7 +22,7 @@ namespace pel::sortbay {
 
 namespace {
 
-QLabel* cardLabel(const QString& text, double points, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
+QLabel* conflictLabel(const QString& text, double points, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
 {
     auto* l = new QLabel(text);
     styleLabel(l, points, tone, weight);
@@ -60,13 +60,13 @@ QualityCompareCard::QualityCompareCard(const QualityAnalysisResult& mine, const 
     col->setSpacing(8);
 
     auto* head = new QHBoxLayout;
-    auto* arrow = cardLabel(m_lead == QualityLead::thisFile   ? QStringLiteral("\u2191")
-                            : m_lead == QualityLead::existing ? QStringLiteral("\u2193")
-                                                              : QStringLiteral("="),
-                            16, TextTone::Primary, QFont::Bold);
+    auto* arrow = conflictLabel(m_lead == QualityLead::thisFile   ? QStringLiteral("\u2191")
+                                : m_lead == QualityLead::existing ? QStringLiteral("\u2193")
+                                                                  : QStringLiteral("="),
+                                16, TextTone::Primary, QFont::Bold);
     arrow->setWordWrap(false);
     arrow->setObjectName(QStringLiteral("qualityArrow"));
-    m_verdict = cardLabel(qualityLeadText(m_lead), 13, TextTone::Primary, QFont::DemiBold);
+    m_verdict = conflictLabel(qualityLeadText(m_lead), 13, TextTone::Primary, QFont::DemiBold);
     m_verdict->setObjectName(QStringLiteral("qualityVerdict"));
     head->addWidget(arrow);
     head->addWidget(m_verdict, 1);
@@ -78,8 +78,8 @@ QualityCompareCard::QualityCompareCard(const QualityAnalysisResult& mine, const 
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(2, 3);
-    grid->addWidget(cardLabel(QStringLiteral("This file"), 11, TextTone::Secondary, QFont::DemiBold), 0, 1);
-    grid->addWidget(cardLabel(QStringLiteral("Existing"), 11, TextTone::Secondary, QFont::DemiBold), 0, 2);
+    grid->addWidget(conflictLabel(QStringLiteral("This file"), 11, TextTone::Secondary, QFont::DemiBold), 0, 1);
+    grid->addWidget(conflictLabel(QStringLiteral("Existing"), 11, TextTone::Secondary, QFont::DemiBold), 0, 2);
     const QualityFactTexts a = qualityFactTexts(mine);
     const QualityFactTexts d = qualityFactTexts(existing);
     const std::array<std::tuple<QString, QString, QString>, 6> rows{{
@@ -93,8 +93,8 @@ QualityCompareCard::QualityCompareCard(const QualityAnalysisResult& mine, const 
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     int r = 1;
     for (const auto& [label, left, right] : rows) {
-        grid->addWidget(cardLabel(label, 11, TextTone::Secondary), r, 0);
-        std::array<QLabel*, 2> cells{cardLabel(left, 11), cardLabel(right, 11)};
+        grid->addWidget(conflictLabel(label, 11, TextTone::Secondary), r, 0);
+        std::array<QLabel*, 2> cells{conflictLabel(left, 11), conflictLabel(right, 11)};
         for (int c = 0; c < 2; ++c) {
             QFont f = mono;
             f.setPointSizeF(cells[size_t(c)]->font().pointSizeF());
@@ -164,7 +164,7 @@ void VersionConflictCard::rebuild()
     if (m_face == Face::analysing) {
         auto* row = new QHBoxLayout;
         row->addWidget(new ProgressRing(16, 2.0));
-        row->addWidget(cardLabel(QStringLiteral("Analyzing quality..."), 11, TextTone::Secondary), 1);
+        row->addWidget(conflictLabel(QStringLiteral("Analyzing quality..."), 11, TextTone::Secondary), 1);
         col->addLayout(row);
     } else if (m_face == Face::result && m_results) {
         m_result = new QualityCompareCard(m_results->mine, m_results->existing, [this] { dismissQualityComparison(); });
@@ -176,7 +176,7 @@ void VersionConflictCard::rebuild()
             kitIcon(QStringLiteral("warning"), warningTextColor(KitTheme::current().isDark()), 16).pixmap(16, 16));
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addWidget(
-            cardLabel(QStringLiteral("Different version of the same episode exists at the destination."), 11), 1);
+            conflictLabel(QStringLiteral("Different version of the same episode exists at the destination."), 11), 1);
         col->addLayout(row);
         m_compare = new KitButton(QStringLiteral("Compare quality"));
         m_compare->setObjectName(QStringLiteral("compareQuality"));
@@ -184,9 +184,9 @@ void VersionConflictCard::rebuild()
         connect(m_compare, &QPushButton::clicked, this, [this] { compareVersionQuality(); });
         col->addWidget(m_compare, 0, Qt::AlignLeft);
         if (!m_target)
-            col->addWidget(cardLabel(QStringLiteral("No destination path is known for this file yet, so there is "
-                                                    "nothing to compare against."),
-                                     10, TextTone::Secondary));
+            col->addWidget(conflictLabel(QStringLiteral("No destination path is known for this file yet, so there is "
+                                                        "nothing to compare against."),
+                                         10, TextTone::Secondary));
         if (!m_error.isEmpty()) {
             auto* error = new CopyableErrorText(m_error, 11);
             error->setObjectName(QStringLiteral("compareError"));

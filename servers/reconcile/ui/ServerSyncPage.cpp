@@ -117,7 +117,7 @@ QString activityLine(const MediaServerActivity& a)
     return a.title + QStringLiteral(" (") + number + QStringLiteral("%)");
 }
 // Not a coroutine: GCC 12 cannot build the default options inside one.
-QCoro::Task<bool> revealWithDesktop(const QString& path)
+QCoro::Task<bool> revealSyncFileWithDesktop(const QString& path)
 {
     return revealInFileManager(path);
 }
@@ -806,7 +806,7 @@ QCoro::Task<> ServerSyncPage::openRowFolder(ReconciliationItem row)
         const auto reveal = m_links.reveal;
         opened = co_await reveal(path);
     } else {
-        opened = co_await revealWithDesktop(path);
+        opened = co_await revealSyncFileWithDesktop(path);
     }
     if (!opened && *alive)
         warn(QStringLiteral("Could not open the folder for:\n") + path);

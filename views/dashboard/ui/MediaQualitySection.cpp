@@ -36,7 +36,7 @@ QWidget* chipRow(StatsDashboardView& view, const db::CountBreakdown& map, const 
     return box;
 }
 
-QLabel* heading(const QString& text, const AppPalette& pal, double points, QWidget* parent)
+QLabel* qualityHeading(const QString& text, const AppPalette& pal, double points, QWidget* parent)
 {
     return dashboardText(text, toQColor(pal.primaryTextColor()), points, 600, parent);
 }
@@ -138,14 +138,14 @@ QWidget* mediaQualitySection(StatsDashboardView& view, const DashboardFigures& f
     }
     const QColor muted = toQColor(pal.mutedTextColor());
     if (!f.storageByResolution.isEmpty()) {
-        col->addWidget(heading(QStringLiteral("Storage by resolution"), pal, 11, box));
+        col->addWidget(qualityHeading(QStringLiteral("Storage by resolution"), pal, 11, box));
         col->addSpacing(3);
         col->addWidget(dashboardText(QStringLiteral("Disk space per resolution tier"), muted, 9, 400, box));
         col->addSpacing(10);
         col->addWidget(storageRows(f.storageByResolution, f.totalBytes, pal, box));
         col->addSpacing(16);
     }
-    col->addWidget(heading(QStringLiteral("Codecs"), pal, 11, box));
+    col->addWidget(qualityHeading(QStringLiteral("Codecs"), pal, 11, box));
     col->addSpacing(8);
     col->addWidget(chipRow(view, f.codecBreakdown, QStringLiteral("Codec: "), QStringLiteral("videoCodec"), box));
     if (f.hdrCount > 0) {
@@ -168,7 +168,7 @@ QWidget* mediaQualitySection(StatsDashboardView& view, const DashboardFigures& f
                               const QString& field, bool gapAfter) {
             if (map.isEmpty())
                 return;
-            dcol->addWidget(heading(title, pal, 10, details));
+            dcol->addWidget(qualityHeading(title, pal, 10, details));
             dcol->addSpacing(8);
             dcol->addWidget(chipRow(view, map, prefix, field, details));
             if (gapAfter)
@@ -188,7 +188,7 @@ QWidget* mediaQualitySection(StatsDashboardView& view, const DashboardFigures& f
     const QList<db::LibraryMovie> bigMovies = oversizedMovies(view);
     if (!bigEpisodes.isEmpty() || !bigMovies.isEmpty()) {
         col->addSpacing(16);
-        col->addWidget(heading(QStringLiteral("Transcode candidates"), pal, 11, box));
+        col->addWidget(qualityHeading(QStringLiteral("Transcode candidates"), pal, 11, box));
         col->addSpacing(3);
         col->addWidget(dashboardText(QString::number(bigEpisodes.size() + bigMovies.size()) +
                                          QStringLiteral(" files over 10 GB — could save space with AV1/HEVC"),

@@ -56,7 +56,7 @@ QColor accentInk()
 {
     return toQColor(pal().accentColor());
 }
-QColor withAlpha(QColor c, double a)
+QColor tintedWithAlpha(QColor c, double a)
 {
     c.setAlphaF(float(a));
     return c;
@@ -297,7 +297,7 @@ private:
     {
         const bool current = m_page->openedId() == file.id;
         if (current)
-            p.fillRect(r, withAlpha(accentInk(), 0.15));
+            p.fillRect(r, tintedWithAlpha(accentInk(), 0.15));
         else if (hovered(r))
             p.fillRect(r, toQColor(pal().hoverFillColor()));
         paintPickBox(p, m_view, m_view->pickRectInFile(r), m_page->selection().contains(file.filePath));
@@ -362,7 +362,7 @@ private:
         QPainterPath frame;
         frame.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         if (current)
-            p.fillPath(frame, withAlpha(accentInk(), 0.15));
+            p.fillPath(frame, tintedWithAlpha(accentInk(), 0.15));
         else if (hovered(tile))
             p.fillPath(frame, toQColor(pal().hoverFillColor()));
         const QRect square(tile.left() + 1, tile.top() + 1, tile.width() - 2, tile.width() - 2);
@@ -753,7 +753,7 @@ void HomeMediaJumpRail::paintEvent(QPaintEvent*)
         p.setFont(f);
         if (i == m_hover) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(accentInk(), 0.18));
+            p.setBrush(tintedWithAlpha(accentInk(), 0.18));
             p.drawRoundedRect(cell.adjusted(3, 0, -3, 0), 3, 3);
             p.setPen(accentInk());
         } else {

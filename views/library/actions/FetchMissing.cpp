@@ -9,7 +9,7 @@ namespace pel::views {
 
 namespace {
 
-QCoro::Task<qint64> countOf(db::AppDatabase& database, QString sql)
+QCoro::Task<qint64> missingCountOf(db::AppDatabase& database, QString sql)
 {
     const db::QueryResult r = co_await database.select(std::move(sql));
     const int n = r.columnIndex(QStringLiteral("n"));
@@ -18,7 +18,7 @@ QCoro::Task<qint64> countOf(db::AppDatabase& database, QString sql)
     co_return r.rows.front()[size_t(n)].integer();
 }
 
-QString plural(qint64 n)
+QString missingPlural(qint64 n)
 {
     return n == 1 ? QString() : QStringLiteral("s");
 }
@@ -28,21 +28,21 @@ QString plural(qint64 n)
 QCoro::Task<LibraryGaps> countLibraryGaps(db::AppDatabase& database)
 {
     LibraryGaps gaps;
-    gaps.filmsWithoutDescription = co_await countOf(
+    gaps.filmsWithoutDescription = co_await missingCountOf(
         database, QStringLiteral("SELECT COUNT(id) AS n FROM library_movies WHERE (overview IS NULL OR overview = '' "
                                  "OR runtime_minutes IS NULL) AND tvdb_id IS NOT NULL AND tvdb_id > 0 AND "
                                  "is_missing = 0"));
     const QString films = QStringLiteral(
         "SELECT COUNT(*) AS n FROM library_movies WHERE tvdb_id IS NULL AND title IS NOT NULL AND TRIM(title) != '' "
         "AND %1 file_path IN (SELECT item_key FROM identify_attempts WHERE kind = 'movie')");
-    gaps.filmsToLookUp = co_await countOf(database, films.arg(QStringLiteral("NOT")));
-    const qint64 filmsTried = co_await countOf(database, films.arg(QString()));
+    gaps.filmsToLookUp = co_await missingCountOf(database, films.arg(QStringLiteral("NOT")));
+    const qint64 filmsTried = co_await missingCountOf(database, films.arg(QString()));
     const QString shows = QStringLiteral(
         "SELECT COUNT(DISTINCT show_name) AS n FROM library_episodes WHERE series_tvdb_id IS NULL AND show_name IS NOT "
         "NULL AND TRIM(show_name) != '' AND %1 show_name IN (SELECT item_key FROM identify_attempts WHERE kind = "
         "'show')");
-    gaps.showsToLookUp = co_await countOf(database, shows.arg(QStringLiteral("NOT")));
-    const qint64 showsTried = co_await countOf(database, shows.arg(QString()));
+    gaps.showsToLookUp = co_await missingCountOf(database, shows.arg(QStringLiteral("NOT")));
+    const qint64 showsTried = co_await missingCountOf(database, shows.arg(QString()));
     const QList<db::CachedSeriesRow> series = co_await database.allCachedSeries();
     for (const db::CachedSeriesRow& s : series)
         if (s.tvdbId > 0 && (!s.posterUrl || s.posterUrl->trimmed().isEmpty()))
@@ -131,8 +131,8 @@ QString lookingUpText(const LibraryGaps& gaps, bool retry)
     const qint64 n = gaps.filmsToLookUp + gaps.showsToLookUp + (retry ? gaps.triedBefore : 0);
     if (n == 0)
         return QStringLiteral("fetching missing posters");
-    return QStringLiteral("looking up ") + formatThousands(n) + QStringLiteral(" film") + plural(n) +
-           QStringLiteral(" and show") + plural(n);
+    return QStringLiteral("looking up ") + formatThousands(n) + QStringLiteral(" film") + missingPlural(n) +
+           QStringLiteral(" and show") + missingPlural(n);
 }
 
 StartedJobsTexts startedJobsTexts(const StartedJobs& jobs)

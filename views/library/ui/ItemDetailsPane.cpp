@@ -53,7 +53,7 @@ void setMuted(QLabel* label)
     label->setPalette(p);
 }
 
-QLabel* heading(const QString& text, QWidget* parent)
+QLabel* paneHeading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont bold = label->font();
@@ -155,7 +155,7 @@ ItemDetailsPane::ItemDetailsPane(QWidget* parent) : QWidget(parent)
     row->addLayout(column, 1);
     content->addLayout(row);
 
-    content->addWidget(heading(QStringLiteral("Details"), body));
+    content->addWidget(paneHeading(QStringLiteral("Details"), body));
     m_factsHost = new QWidget(body);
     m_factsHost->setObjectName(QStringLiteral("details-facts"));
     m_facts = new QFormLayout(m_factsHost);
@@ -167,12 +167,12 @@ ItemDetailsPane::ItemDetailsPane(QWidget* parent) : QWidget(parent)
     setMuted(m_noFacts);
     content->addWidget(m_noFacts);
 
-    content->addWidget(heading(QStringLiteral("Audio and subtitle tracks"), body));
+    content->addWidget(paneHeading(QStringLiteral("Audio and subtitle tracks"), body));
     m_tracks = new QVBoxLayout;
     m_tracks->setContentsMargins(0, 0, 0, 0);
     content->addLayout(m_tracks);
 
-    content->addWidget(heading(QStringLiteral("File"), body));
+    content->addWidget(paneHeading(QStringLiteral("File"), body));
     auto* fileRow = new QHBoxLayout;
     m_path = new QLabel(body);
     m_path->setObjectName(QStringLiteral("details-path"));

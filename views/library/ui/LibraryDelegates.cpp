@@ -34,29 +34,29 @@ namespace {
 constexpr int kRowHeight = 66;
 constexpr int kHeaderHeight = 34;
 
-const AppPalette& pal()
+const AppPalette& delegatePalette()
 {
     return KitTheme::current().palette();
 }
 QColor primary()
 {
-    return toQColor(pal().primaryTextColor());
+    return toQColor(delegatePalette().primaryTextColor());
 }
 QColor muted()
 {
-    return toQColor(pal().mutedTextColor());
+    return toQColor(delegatePalette().mutedTextColor());
 }
 QColor accent()
 {
-    return toQColor(pal().accentColor());
+    return toQColor(delegatePalette().accentColor());
 }
 QColor border()
 {
-    return toQColor(pal().borderColor());
+    return toQColor(delegatePalette().borderColor());
 }
 QColor pick(const char* dark, const char* light)
 {
-    return QColor(QLatin1String(pal().isDark() ? dark : light));
+    return QColor(QLatin1String(delegatePalette().isDark() ? dark : light));
 }
 QColor amber()
 {
@@ -94,7 +94,7 @@ QFont sized(const QFont& base, qreal points, int weight = QFont::Normal)
 }
 
 // A tinted chip; returns its width.
-int paintChip(QPainter* p, int x, int centreY, const QString& text, const QColor& colour, const QFont& base)
+int paintDelegateChip(QPainter* p, int x, int centreY, const QString& text, const QColor& colour, const QFont& base)
 {
     const QFont f = sized(base, 7.5, QFont::DemiBold);
     const QFontMetrics fm(f);
@@ -185,7 +185,7 @@ int paintAttention(QPainter* p, int x, int centreY, const AttentionFlags& a, con
     for (const auto& [label, colour] : chips) {
         if (label.isEmpty() || x + used + chipWidth(label, base) > right)
             continue;
-        used += paintChip(p, x + used, centreY, label, colour, base) + 4;
+        used += paintDelegateChip(p, x + used, centreY, label, colour, base) + 4;
     }
     return used;
 }
@@ -241,7 +241,7 @@ bool paintPosterFile(QPainter* p, const QRect& r, const QString& file)
 
 void paintPoster(QPainter* p, const QRect& r, const QString& iconName)
 {
-    QColor fill = toQColor(pal().subtleFillColor());
+    QColor fill = toQColor(delegatePalette().subtleFillColor());
     p->setPen(Qt::NoPen);
     p->setBrush(fill);
     p->drawRoundedRect(r, 6, 6);
@@ -252,7 +252,7 @@ void paintPoster(QPainter* p, const QRect& r, const QString& iconName)
 
 void paintCardFrame(QPainter* p, const QRect& r, bool selected)
 {
-    QColor bg = toQColor(pal().cardBackgroundColor());
+    QColor bg = toQColor(delegatePalette().cardBackgroundColor());
     if (selected) {
         QColor a = accent();
         a.setAlphaF(0.12);
@@ -286,7 +286,7 @@ QRect paintCornerBadge(QPainter* p, const QRect& inner, const QString& label, co
     const QString text = fittedBadgeText(label, fm, room - 10);
     const int w = fm.horizontalAdvance(text) + 10;
     const int x = inner.right() - w - 4;
-    paintChip(p, x, inner.top() + 14, text, badgeColour(label), base);
+    paintDelegateChip(p, x, inner.top() + 14, text, badgeColour(label), base);
     return chipRect(x, inner.top() + 14, w, base);
 }
 
@@ -424,7 +424,7 @@ void LibraryDelegate::paintEntry(QPainter* p, const QStyleOptionViewItem& option
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     if (option.state & QStyle::State_MouseOver && m_kind != Kind::movieCard && m_kind != Kind::showCard) {
-        p->fillRect(option.rect, toQColor(pal().hoverFillColor()));
+        p->fillRect(option.rect, toQColor(delegatePalette().hoverFillColor()));
     }
     switch (m_kind) {
         case Kind::movieRow: paintMovieRow(p, option, index, spots); break;
@@ -501,7 +501,7 @@ void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, co
     for (const Chip& c : chips) {
         if (dx + 40 > r.right())
             break;
-        dx += paintChip(p, dx, r.top() + 30, c.text, chipColor(c.tone), o.font) + 4;
+        dx += paintDelegateChip(p, dx, r.top() + 30, c.text, chipColor(c.tone), o.font) + 4;
     }
     p->setFont(small);
     p->setPen(muted());
@@ -597,7 +597,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     for (const Chip& c : formatBadges(f.isHdr, f.hdrFormat, f.videoCodec, f.audioCodec)) {
         if (x + 40 > chipsEnd)
             break;
-        x += paintChip(p, x, y + 7, c.text, chipColor(c.tone), o.font) + 4;
+        x += paintDelegateChip(p, x, y + 7, c.text, chipColor(c.tone), o.font) + 4;
     }
     y += 20;
     const QFont titleFont = sized(o.font, 9.5, QFont::DemiBold);
@@ -640,7 +640,7 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
     if (s.badge) {
         const int w = chipWidth(*s.badge, o.font);
         right -= w;
-        paintChip(p, right, cy, *s.badge, badgeColour(*s.badge), o.font);
+        paintDelegateChip(p, right, cy, *s.badge, badgeColour(*s.badge), o.font);
         // Only the card gives the unsure note; the row's badge keeps the general sentence.
         addSpot(spots, chipRect(right, cy, w, o.font), matchBadgeTip(*s.badge), true);
         right -= 8;
@@ -655,7 +655,7 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
         const QString text = QStringLiteral("%1 missing").arg(s.missing);
         const int w = chipWidth(text, o.font);
         right -= w;
-        paintChip(p, right, cy, text, amber(), o.font);
+        paintDelegateChip(p, right, cy, text, amber(), o.font);
         addSpot(spots, chipRect(right, cy, w, o.font), missingEpisodesTip(s.missing));
         right -= 8;
     }
@@ -674,7 +674,7 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
                 QFontMetrics(titleFont).elidedText(s.name, Qt::ElideRight, right - x));
     const QFont small = sized(o.font, 8.5);
     p->setFont(small);
-    p->setPen(toQColor(pal().secondaryTextColor()));
+    p->setPen(toQColor(delegatePalette().secondaryTextColor()));
     p->drawText(QRect(x, r.top() + 22, right - x, 18), Qt::AlignVCenter | Qt::AlignLeft,
                 QFontMetrics(small).elidedText(showCountsLine(s.rows, s.missing), Qt::ElideRight, right - x));
     p->setPen(QPen(border(), 1));
@@ -727,7 +727,7 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
         const QString& text = missingText;
         const int w = chipWidth(text, o.font);
         if (x + w <= inner.right()) {
-            paintChip(p, x, y + 7, text, amber(), o.font);
+            paintDelegateChip(p, x, y + 7, text, amber(), o.font);
             addSpot(spots, chipRect(x, y + 7, w, o.font), missingEpisodesTip(s.missing));
         }
     }

@@ -44,7 +44,7 @@ QColor errorColor()
     return KitTheme::current().isDark() ? QColor(0xFC, 0xA5, 0xA5) : QColor(0x99, 0x1B, 0x1B);
 }
 
-QLabel* textLabel(const QString& text, double points, TextTone tone, bool bold = false, QWidget* parent = nullptr)
+QLabel* vestibraLabel(const QString& text, double points, TextTone tone, bool bold = false, QWidget* parent = nullptr)
 {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
@@ -88,10 +88,11 @@ LibraryRootKindDialog::LibraryRootKindDialog(const QString& folderPath, QWidget*
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(textLabel(QStringLiteral("PEL sorts every file in this folder by what you pick here. You can "
-                                               "change it later in Vestibra → Library roots (the folder-list icon at "
-                                               "the top right)."),
-                                12, TextTone::Secondary));
+    column->addWidget(
+        vestibraLabel(QStringLiteral("PEL sorts every file in this folder by what you pick here. You can "
+                                     "change it later in Vestibra → Library roots (the folder-list icon at "
+                                     "the top right)."),
+                      12, TextTone::Secondary));
     auto* tip = new QFrame(content);
     tip->setFrameShape(QFrame::StyledPanel);
     tip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -99,7 +100,7 @@ LibraryRootKindDialog::LibraryRootKindDialog(const QString& folderPath, QWidget*
     auto* tipIcon = new QLabel(tip);
     tipIcon->setPixmap(kitIconPixmap(QStringLiteral("info"), toQColor(KitTheme::current().kitAccent()), 16));
     tipRow->addWidget(tipIcon, 0, Qt::AlignTop);
-    tipRow->addWidget(textLabel(
+    tipRow->addWidget(vestibraLabel(
         QStringLiteral("Best results: one kind per folder. Point a TV folder at your shows only, a Movies folder at "
                        "your films only, and Home media at your own photos and videos. PEL then matches each file "
                        "against the right kind of title. A mixed folder makes PEL guess file by file, and a guess is "
@@ -117,7 +118,7 @@ LibraryRootKindDialog::LibraryRootKindDialog(const QString& folderPath, QWidget*
         choice->setProperty("code", kind.code);
         m_group->addButton(choice);
         column->addWidget(choice);
-        auto* description = textLabel(kind.description, 11, TextTone::Secondary);
+        auto* description = vestibraLabel(kind.description, 11, TextTone::Secondary);
         description->setContentsMargins(24, 0, 0, 4);
         column->addWidget(description);
         if (kind.code == preselected)
@@ -243,7 +244,7 @@ VestibraScreen::VestibraScreen(VestibraScreenLinks links, QWidget* parent)
             m_links.onBack();
     });
     header->addWidget(back);
-    header->addWidget(textLabel(QStringLiteral("Vestibra settings"), 16, TextTone::Primary, true, this), 1);
+    header->addWidget(vestibraLabel(QStringLiteral("Vestibra settings"), 16, TextTone::Primary, true, this), 1);
     outer->addLayout(header);
     m_body = new QVBoxLayout;
     outer->addLayout(m_body, 1);
@@ -338,9 +339,10 @@ void VestibraScreen::load()
     scroll->setFrameShape(QFrame::NoFrame);
     m_content = new QWidget(scroll);
     auto* column = new QVBoxLayout(m_content);
-    column->addWidget(textLabel(QStringLiteral("Library roots"), 18, TextTone::Primary, true));
-    column->addWidget(textLabel(QStringLiteral("Add folders containing your media. Files are auto-discovered on scan."),
-                                13, TextTone::Secondary));
+    column->addWidget(vestibraLabel(QStringLiteral("Library roots"), 18, TextTone::Primary, true));
+    column->addWidget(
+        vestibraLabel(QStringLiteral("Add folders containing your media. Files are auto-discovered on scan."), 13,
+                      TextTone::Secondary));
     auto* controls = new QHBoxLayout;
     m_addFolder = new KitButton(QStringLiteral("Add folder"), KitButton::Kind::Accent, m_content);
     m_addFolder->setObjectName(QStringLiteral("addFolderButton"));
@@ -349,7 +351,7 @@ void VestibraScreen::load()
     m_scanAll = new KitButton(QStringLiteral("Scan all"), KitButton::Kind::Standard, m_content);
     m_scanAll->setObjectName(QStringLiteral("scanAllButton"));
     connect(m_scanAll, &QPushButton::clicked, this, [this] { scanAllRoots(m_roots); });
-    m_count = textLabel(QString(), 11, TextTone::Muted);
+    m_count = vestibraLabel(QString(), 11, TextTone::Muted);
     m_count->setWordWrap(false);
     controls->addWidget(m_addFolder);
     controls->addWidget(m_scanAll);
@@ -417,9 +419,9 @@ QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root)
     icon->setPixmap(kitIconPixmap(iconName, toQColor(KitTheme::current().kitAccent()), 20));
     row->addWidget(icon);
     auto* names = new QVBoxLayout;
-    auto* name = textLabel(rootBaseName(root.path), 13, TextTone::Primary, true, card);
+    auto* name = vestibraLabel(rootBaseName(root.path), 13, TextTone::Primary, true, card);
     name->setWordWrap(false);
-    auto* full = textLabel(root.path, 11, TextTone::Muted, false, card);
+    auto* full = vestibraLabel(root.path, 11, TextTone::Muted, false, card);
     full->setWordWrap(false);
     full->setToolTip(root.path);
     names->addWidget(name);
@@ -444,13 +446,13 @@ QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root)
     kind->setToolTip(QStringLiteral("What this library root holds. PEL sorts every file in it by this."));
     row->addWidget(kind);
 
-    auto* last = textLabel(root.lastScan ? formatIsoDate(*root.lastScan) : QStringLiteral("Not scanned"), 10,
-                           TextTone::Muted, false, card);
+    auto* last = vestibraLabel(root.lastScan ? formatIsoDate(*root.lastScan) : QStringLiteral("Not scanned"), 10,
+                               TextTone::Muted, false, card);
     last->setObjectName(QStringLiteral("lastScan"));
     last->setFixedWidth(80);
     last->setAlignment(Qt::AlignCenter);
     row->addWidget(last);
-    auto* status = textLabel(QString(), 10, TextTone::Secondary, true, card);
+    auto* status = vestibraLabel(QString(), 10, TextTone::Secondary, true, card);
     status->setObjectName(QStringLiteral("scanStatus"));
     status->setWordWrap(false);
     status->setFixedWidth(220);
@@ -466,7 +468,7 @@ QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root)
     rescan->setObjectName(QStringLiteral("rescanButton"));
     connect(rescan, &QToolButton::clicked, this, [this, held] { rescanRootFromPage(held); });
     row->addWidget(rescan);
-    auto* removing = textLabel(QStringLiteral("Removing…"), 11, TextTone::Secondary, false, card);
+    auto* removing = vestibraLabel(QStringLiteral("Removing…"), 11, TextTone::Secondary, false, card);
     removing->setObjectName(QStringLiteral("removingLabel"));
     removing->setToolTip(QStringLiteral("Removing this library root"));
     row->addWidget(removing);
@@ -521,7 +523,7 @@ void VestibraScreen::refreshRowStates()
                 tip = QStringLiteral("Last scan found nothing new");
             }
         }
-        QLabel* fresh = textLabel(text, 10, tone, true);
+        QLabel* fresh = vestibraLabel(text, 10, tone, true);
         status->setText(text);
         status->setToolTip(tip);
         status->setPalette(fresh->palette());
@@ -780,8 +782,8 @@ QWidget* VestibraScreen::buildLowerSections()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
 
-    column->addWidget(textLabel(QStringLiteral("Scan exclusions"), 18, TextTone::Primary, true));
-    column->addWidget(textLabel(
+    column->addWidget(vestibraLabel(QStringLiteral("Scan exclusions"), 18, TextTone::Primary, true));
+    column->addWidget(vestibraLabel(
         QStringLiteral("Files and folders matching these are skipped by library scans. \"Remove and ignore\" lists the "
                        "file, or a show's folder, here so it stays out; each entry says which it is and when it was "
                        "added. Take one off this list and the next scan brings it back. A plain \"Remove from "
@@ -801,9 +803,9 @@ QWidget* VestibraScreen::buildLowerSections()
     column->addLayout(exclusionLine);
     column->addWidget(new Divider(Qt::Horizontal, box));
 
-    column->addWidget(textLabel(QStringLiteral("Media server"), 18, TextTone::Primary, true));
-    column->addWidget(
-        textLabel(QStringLiteral("Connect to Plex or Jellyfin for metadata and artwork."), 13, TextTone::Secondary));
+    column->addWidget(vestibraLabel(QStringLiteral("Media server"), 18, TextTone::Primary, true));
+    column->addWidget(vestibraLabel(QStringLiteral("Connect to Plex or Jellyfin for metadata and artwork."), 13,
+                                    TextTone::Secondary));
     // The same connect form as the setup wizard's; this page adds where the
     // server runs (above the form, which ends with its save button), its own
     // save rules and notices, and the Plex token help.
@@ -828,7 +830,7 @@ QWidget* VestibraScreen::buildLowerSections()
     connect(m_serverForm, &servers::ServerConnectForm::chosenTypeChanged, this,
             [this] { m_plexTokenCard->setVisible(m_serverForm->chosenType() == QLatin1String("plex")); });
     column->addWidget(m_plexTokenCard);
-    m_savedServersHeading = textLabel(QStringLiteral("Saved connections"), 13, TextTone::Primary);
+    m_savedServersHeading = vestibraLabel(QStringLiteral("Saved connections"), 13, TextTone::Primary);
     QFont semi = m_savedServersHeading->font();
     semi.setWeight(QFont::DemiBold);
     m_savedServersHeading->setFont(semi);
@@ -837,7 +839,7 @@ QWidget* VestibraScreen::buildLowerSections()
     column->addLayout(m_serverList);
     column->addWidget(new Divider(Qt::Horizontal, box));
 
-    column->addWidget(textLabel(QStringLiteral("Subtitles"), 18, TextTone::Primary, true));
+    column->addWidget(vestibraLabel(QStringLiteral("Subtitles"), 18, TextTone::Primary, true));
     QList<ChoiceItem> languages;
     const char* const codes[][2] = {{"en", "English"},    {"es", "Spanish"}, {"fr", "French"},   {"de", "German"},
                                     {"pt", "Portuguese"}, {"it", "Italian"}, {"ja", "Japanese"}, {"ko", "Korean"},
@@ -845,11 +847,11 @@ QWidget* VestibraScreen::buildLowerSections()
     for (const auto& c : codes)
         languages.append({QString::fromLatin1(c[0]), QString::fromLatin1(c[1]), {}, true});
     auto* subtitleLine = new QHBoxLayout;
-    subtitleLine->addWidget(textLabel(QStringLiteral("Language: "), 11, TextTone::Secondary));
+    subtitleLine->addWidget(vestibraLabel(QStringLiteral("Language: "), 11, TextTone::Secondary));
     subtitleLine->addWidget(new ChoiceBox(
         languages, m_subtitleLanguage, [this](QVariant v) { m_subtitleLanguage = v.toString(); },
         ChoiceBox::Width::standard, {}, box));
-    subtitleLine->addWidget(textLabel(QStringLiteral("Target server: "), 11, TextTone::Secondary));
+    subtitleLine->addWidget(vestibraLabel(QStringLiteral("Target server: "), 11, TextTone::Secondary));
     subtitleLine->addWidget(new ChoiceBox(
         {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
          {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true},
@@ -863,7 +865,7 @@ QWidget* VestibraScreen::buildLowerSections()
     column->addWidget(plexSubtitlesHelpCard(box));
     column->addWidget(new Divider(Qt::Horizontal, box));
 
-    column->addWidget(textLabel(QStringLiteral("Backups"), 18, TextTone::Primary, true));
+    column->addWidget(vestibraLabel(QStringLiteral("Backups"), 18, TextTone::Primary, true));
     auto* folderLine = new QHBoxLayout;
     m_backupFolder = new TextBox(QString(), box);
     if (m_links.preferences) {
@@ -893,7 +895,7 @@ QWidget* VestibraScreen::buildLowerSections()
     if (m_frequency && !QList<int>{24, 48, 168, 336, 720}.contains(*m_frequency))
         frequencies.append({QVariant(*m_frequency), backupScheduleLabel(m_frequency), {}, true});
     auto* frequencyLine = new QHBoxLayout;
-    frequencyLine->addWidget(textLabel(QStringLiteral("Frequency: "), 11, TextTone::Secondary));
+    frequencyLine->addWidget(vestibraLabel(QStringLiteral("Frequency: "), 11, TextTone::Secondary));
     frequencyLine->addWidget(new ChoiceBox(
         frequencies, QVariant(m_frequency.value_or(0)),
         [this](QVariant v) {
@@ -940,13 +942,13 @@ QWidget* vestibraHelpCard(const QString& title, const QStringList& lines, QWidge
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
-    auto* heading = textLabel(title, 12, TextTone::Primary);
+    auto* heading = vestibraLabel(title, 12, TextTone::Primary);
     QFont f = heading->font();
     f.setWeight(QFont::DemiBold);
     heading->setFont(f);
     heading->setObjectName(QStringLiteral("helpCardTitle"));
     column->addWidget(heading);
-    auto* text = textLabel(lines.join(QLatin1Char('\n')), 10.5, TextTone::Muted);
+    auto* text = vestibraLabel(lines.join(QLatin1Char('\n')), 10.5, TextTone::Muted);
     text->setObjectName(QStringLiteral("helpCardText"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
@@ -1008,7 +1010,7 @@ void VestibraScreen::rebuildServers()
             20, devicePixelRatioF()));
         line->addWidget(icon);
         auto* texts = new QVBoxLayout;
-        auto* name = textLabel(server.name, 12, TextTone::Primary, false, row);
+        auto* name = vestibraLabel(server.name, 12, TextTone::Primary, false, row);
         QFont f = name->font();
         f.setWeight(QFont::DemiBold);
         name->setFont(f);
@@ -1161,7 +1163,7 @@ void VestibraScreen::rebuildExclusions()
             detailText +=
                 QStringLiteral(" · Added ") +
                 views::formatShortDate(std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(entry.addedAt)));
-        auto* detail = textLabel(detailText, 10, TextTone::Muted, false, row);
+        auto* detail = vestibraLabel(detailText, 10, TextTone::Muted, false, row);
         detail->setObjectName(QStringLiteral("scan-exclusion-detail:") + exclusionIdentityKey(entry));
         texts->addWidget(detail);
         line->addLayout(texts, 1);
