@@ -115,6 +115,9 @@ TEST(PipelinesPanel, TheEndOfARunLeavesThePaneWhereItWas)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
     const int before = scroll->verticalScrollBar()->value();
 
+    // The dropped file is queued once it has been looked at, which a loaded
+    // machine may not have done yet.
+    ASSERT_TRUE(w.settleUntil([&] { return w.runs->queue().pendingCount() > 0 && panel->runButton()->isEnabled(); }));
     panel->runButton()->click();
     auto* stop = panel->findChild<QWidget*>(QStringLiteral("run-card-stop"));
     ASSERT_NE(stop, nullptr);
