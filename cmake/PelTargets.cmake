@@ -46,6 +46,15 @@ function(pel_precompile target anchor)
   add_dependencies(${target} ${anchor})
 endfunction()
 
+# Calls inside one of our shared libraries bind inside it when it is linked,
+# not in the loader at every test program's start, where the search ran
+# through the player's hundreds of libraries and took most of a start.
+function(pel_bind_inside target)
+  if(PEL_SHARED_LIBS)
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
+endfunction()
+
 function(pel_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   # Relative paths, so that a "ui" folder above the source root sorts nothing.
@@ -77,6 +86,7 @@ function(pel_folder folder)
     # static builds from sharing the compiler cache.
     set_target_properties(${svc} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE ${PEL_LIBRARY_BATCH_SIZE} DEFINE_SYMBOL "")
     pel_precompile(${svc} pel_service_pch)
+    pel_bind_inside(${svc})
   endif()
   list(APPEND libs ${svc})
 
@@ -89,6 +99,7 @@ function(pel_folder folder)
     endif()
     set_target_properties(${ui} PROPERTIES UNITY_BUILD ${PEL_UNITY} UNITY_BUILD_BATCH_SIZE ${PEL_LIBRARY_BATCH_SIZE} DEFINE_SYMBOL "")
     pel_precompile(${ui} pel_screen_pch)
+    pel_bind_inside(${ui})
     list(APPEND libs ${ui})
   endif()
   set(PEL_ALL_LIBRARIES ${libs} PARENT_SCOPE)
