@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 using namespace pel;
 using namespace pel::home;
 
@@ -99,12 +101,11 @@ struct Services {
     }
 };
 
-std::unique_ptr<HomeMediaPage> makePage(HomeMediaViewSettings& settings, Services& services, bool loads = true)
+std::unique_ptr<HomeMediaPage> makePage(HomeMediaViewSettings& settings, Services& services)
 {
     HomeMediaLinks links;
     links.settings = &settings;
-    if (loads)
-        links.thumbs = {services.thumbnails.get(), nullptr, nullptr};
+    links.thumbs = {services.thumbnails.get(), nullptr, nullptr};
     auto page = std::make_unique<HomeMediaPage>(links);
     page->resize(1280, 720);
     page->show();
@@ -133,23 +134,54 @@ void BM_HomeMediaFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_HomeMediaFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The next scroll position: a step down, back to the top at the end.
+int nextScroll(const QScrollBar* bar)
+{
+    return bar->value() + 240 > bar->maximum() ? 0 : bar->value() + 240;
+}
+
 void BM_HomeMediaScrollWhileLoading(benchmark::State& state)
 {
     homeWidgets();
     MemoryPreferences prefs;
     HomeMediaViewSettings settings(&prefs);
     Services services;
-    // 0: painting alone, no thumbnail loads; 1: with them.
-    auto page = makePage(settings, services, state.range(0) == 1);
+    // 0: painting alone, every picture on the way already decoded; 1: the
+    // same scroll while the pictures load.
+    const bool loading = state.range(0) == 1;
+    auto page = makePage(settings, services);
     page->setRows(pictures().rows);
     if (!page->gallery())
         page->toggleView();
     QCoreApplication::processEvents();
     HomeMediaFileView* view = page->galleryView();
+    QScrollBar* bar = view->verticalScrollBar();
+    if (!loading) {
+        // The same steps from the top, once, each waiting until its pictures are in.
+        const auto settle = [&] {
+            view->viewport()->repaint();
+            QCoreApplication::processEvents();
+            turnUntil([&] { return page->thumbs().pendingLoads() == 0; }, 20000);
+        };
+        // The lines are laid out in batches while the event loop turns; every
+        // step below must reach as far as the measured ones will.
+        for (int unchanged = 0; unchanged < 3;) {
+            const int before = bar->maximum();
+            QCoreApplication::processEvents();
+            unchanged = bar->maximum() == before ? unchanged + 1 : 0;
+        }
+        settle();
+        for (qint64 i = 0; i < state.max_iterations; ++i) {
+            bar->setValue(nextScroll(bar));
+            settle();
+        }
+        bar->setValue(0);
+        settle();
+    }
+    const int loadsBefore = page->thumbs().loadsStarted();
     qint64 worst = 0;
     for (auto _ : state) {
-        QScrollBar* bar = view->verticalScrollBar();
-        bar->setValue(bar->value() + 240 > bar->maximum() ? 0 : bar->value() + 240);
+        bar->setValue(nextScroll(bar));
         QElapsedTimer t;
         t.start();
         view->viewport()->repaint();
@@ -157,8 +189,11 @@ void BM_HomeMediaScrollWhileLoading(benchmark::State& state)
         QCoreApplication::processEvents();
         worst = std::max(worst, t.nsecsElapsed());
     }
+    const int loads = page->thumbs().loadsStarted() - loadsBefore;
     state.counters["worst_ms"] = double(worst) / 1e6;
-    state.counters["loads"] = page->thumbs().loadsStarted();
+    state.counters["loads"] = loads;
+    if (!loading && loads > 0)
+        state.SkipWithError(("pictures were loaded while painting alone: " + std::to_string(loads)).c_str());
 }
 BENCHMARK(BM_HomeMediaScrollWhileLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -12,6 +12,10 @@
 //   goes through `runInPool` below. It runs on the global pool unless it waits
 //   in an event loop of its own (`syncWait`): such work takes a pool of its
 //   own. A pass over many files takes its slot from `BackgroundJobGate` first.
+// - Decoding the small pictures of what is on screen (tiles, rows) goes to
+//   `pictureDecodePool()`: the raster painter splits its larger fills and
+//   blits across the global pool and waits for them, so decodes queued there
+//   would hold the interface thread's paint up behind them.
 // - Work done by another program (ffmpeg, ffprobe, tesseract, the speech
 //   probe) or that may crash or hang runs as a child process: `QProcess`
 //   registered with `ChildProcesses`, with a time-out that kills it.
@@ -22,9 +26,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFuture>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -56,6 +62,19 @@ QCoro::Task<T> takeResult(QFuture<T> future)
         throw std::runtime_error("The work ended without an answer.");
     // The store holds the result as a non-const object; only this side reads it.
     co_return std::move(const_cast<T&>(*future.constBegin()));
+}
+
+// The pool of on-screen picture decodes: one thread short of the cores, so
+// that one is left for the interface thread and the fills it hands out.
+inline QThreadPool* pictureDecodePool()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("picture-decodes"));
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return made;
+    }();
+    return pool;
 }
 
 // Runs a blocking function on a pool thread and awaits it without blocking

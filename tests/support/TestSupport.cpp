@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TestSupport.h"
 
+#include "core/work/PoolRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -18,10 +20,13 @@ void drainPendingWork()
     // Until a round finds nothing to do: a notice or a task's answer may start
     // more work. The bound only ends a test whose work never rests.
     QEventLoop loop;
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pools[] = {QThreadPool::globalInstance(), pictureDecodePool()};
     for (int round = 0; round < 10000; ++round) {
-        const bool pooled = pool->activeThreadCount() > 0;
-        pool->waitForDone(30000);
+        bool pooled = false;
+        for (QThreadPool* pool : pools) {
+            pooled = pooled || pool->activeThreadCount() > 0;
+            pool->waitForDone(30000);
+        }
         QCoreApplication::sendPostedEvents();
         if (!loop.processEvents() && !pooled)
             return;

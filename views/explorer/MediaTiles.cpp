@@ -84,7 +84,7 @@ QCoro::Task<TileDecode> decodeOnPool(QString file, int side, TileFailure onFailu
             return {{}, QFileInfo::exists(file) ? onFailure : TileFailure::notFound};
         return {std::move(image), TileFailure::none};
     };
-    const TileDecode decoded = co_await runInPool(std::move(work));
+    const TileDecode decoded = co_await runInPool(std::move(work), pictureDecodePool());
     co_return decoded;
 }
 
@@ -130,7 +130,7 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
         TileDecode d = decodeLibraryPicture(path, side, folder, &makeLater);
         return std::pair<TileDecode, bool>(std::move(d), makeLater);
     };
-    const std::pair<TileDecode, bool> decoded = co_await runInPool(std::move(work));
+    const std::pair<TileDecode, bool> decoded = co_await runInPool(std::move(work), pictureDecodePool());
     if (decoded.second && thumbnails)
         thumbnails->enqueueThumbnail(path);
     out.image = decoded.first.image;

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -506,3 +508,83 @@ TEST(HomeMediaThumbsTest, WhatIsPaintedOnceMatchesPaintingInPlace)
         EXPECT_EQ(again.cacheKey(), once.cacheKey());
     }
 }
+
+namespace pel::home {
+namespace {
+
+// A picture that arrives shows in its tile on screen without a paint of the
+// whole gallery; a paint of part of the gallery keeps every file still shown
+// held at the thumbnail service, and the files scrolled away let go.
+TEST(HomeMediaGalleryTest, ArrivedPicturesShowInTheirTilesAndShownFilesStayHeld)
+{
+    test::TempDir dir;
+    ThumbnailService::Setup setup;
+    const QString appData = dir.filePath(QStringLiteral("data"));
+    setup.appDataDirectory = [appData] { return std::optional<QString>(appData); };
+    setup.hasSpace = [](QString) -> QCoro::Task<bool> { co_return true; };
+    ThumbnailService service(setup);
+    QList<db::LibraryMediaItem> rows;
+    QHash<QString, QColor> colours;
+    for (int i = 0; i < 60; ++i) {
+        const QColor colour = QColor::fromHsv(i * 6, 200, 210);
+        const QString path =
+            writePicture(dir, QStringLiteral("album/p%1.png").arg(i, 2, 10, QLatin1Char('0')), QSize(40, 30), colour);
+        colours.insert(path, colour);
+        rows << mediaRow(i + 1, path);
+    }
+    MemoryPreferences prefs;
+    HomeMediaViewSettings settings(&prefs);
+    HomeMediaLinks links;
+    links.settings = &settings;
+    links.thumbs = {&service, nullptr, nullptr};
+    HomeMediaPage page(links);
+    page.resize(1100, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.chooseKind(QStringLiteral("Image"));
+    page.setRows(rows);
+    if (!page.gallery())
+        page.toggleView();
+    HomeMediaFileView* view = page.galleryView();
+    QWidget* viewport = view->viewport();
+    const auto shownNow = [&] {
+        QStringList shown;
+        for (const db::LibraryMediaItem& row : rows)
+            if (view->fileRect(row.filePath).intersects(viewport->rect()))
+                shown << row.filePath;
+        return shown;
+    };
+    QTRY_VERIFY(page.thumbs().loadsStarted() > 0);
+    QTRY_COMPARE(page.thumbs().pendingLoads(), 0);
+    QCoreApplication::processEvents();
+    const QStringList shown = shownNow();
+    ASSERT_GE(shown.size(), 10);
+    ASSERT_LT(shown.size(), rows.size());
+
+    // What the window holds now, painted only as the pictures came in.
+    const QImage screen = page.screen()->grabWindow(page.winId()).toImage();
+    for (const QString& path : {shown.first(), shown.last()}) {
+        SCOPED_TRACE(path.toStdString());
+        const QRect tile = view->fileRect(path);
+        const QPoint centre(tile.left() + tile.width() / 2, tile.top() + tile.width() / 2);
+        const QColor seen = screen.pixelColor(viewport->mapTo(&page, centre));
+        EXPECT_EQ(seen.rgb(), colours.value(path).rgb());
+    }
+
+    for (const QString& path : shown)
+        EXPECT_TRUE(service.isTileWanted(path)) << path.toStdString();
+    // A paint of one tile, as a flip-book tick or an arrival makes.
+    viewport->repaint(view->fileRect(shown.first()));
+    for (const QString& path : shown)
+        EXPECT_TRUE(service.isTileWanted(path)) << path.toStdString();
+
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    viewport->repaint();
+    const QStringList after = shownNow();
+    for (const QString& path : shown)
+        EXPECT_EQ(service.isTileWanted(path), after.contains(path)) << path.toStdString();
+    test::drainPendingWork();
+}
+
+}  // namespace
+}  // namespace pel::home

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QListView>
 #include <QPointer>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -155,6 +156,9 @@ private:
     QRect moreRectInRow(const QRect& rowRect) const;
     QRect headerMenuRect(const QRect& headerRect) const;
     void relayout();
+    // Every file whose picture the viewport shows now, with the area it is painted in.
+    void visitShown(const std::function<void(const db::LibraryMediaItem& file, const QRect& area)>& visit) const;
+    void imageArrived(const QString& path);
 
     HomeMediaPage* m_page;
     bool m_gallery;
@@ -162,6 +166,8 @@ private:
     GalleryMetrics m_metrics;
     QPoint m_hover{-1, -1};
     int m_lastColumns = 0;
+    // What the paint under way covers; tiles outside it are not painted.
+    QRegion m_painting;
     // A video tile under the pointer shows its stills in turn.
     QTimer* m_flipTimer = nullptr;
     int m_flipTick = 0;

@@ -60,7 +60,10 @@ public:
     // The picture when it is ready; else null, and a load starts unless one
     // runs or failed before. `client` names the asking view.
     QImage image(const QObject* client, const db::LibraryMediaItem& file, int side);
-    // The asking view has painted: what it did not ask for this time leaves.
+    // A file the view still shows though this paint did not reach it (a
+    // paint of one tile, or of the strip a scroll uncovered): it stays held.
+    void keep(const QObject* client, const QString& path) { want(client, path); }
+    // The asking view has painted: what it neither asked for nor kept this time leaves.
     void endFrame(const QObject* client);
     void forgetClient(const QObject* client);
     bool hasFailed(const db::LibraryMediaItem& file, int side) const;

@@ -71,43 +71,54 @@ QString kindIconName(const QString& kind)
     return QStringLiteral("folder");
 }
 
+// Whether a file of this kind is shown by its own picture.
+bool showsPicture(const db::LibraryMediaItem& file)
+{
+    return hasPictureRoute(file) || (file.mediaType == QLatin1String("HomeVideo") && isVideoFile(file.filePath));
+}
+
+// The picture cut to a rounded square, or the kind's icon while there is none.
+void cutThumb(QPainter& q, HomeMediaThumbs& thumbs, const db::LibraryMediaItem& file, const QImage& image,
+              const QRect& box, int side, double radius)
+{
+    const qreal dpr = q.device() ? q.device()->devicePixelRatioF() : 1.0;
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), radius, radius);
+    q.save();
+    q.setClipPath(clip);
+    q.fillRect(box, toQColor(pal().subtleFillColor()));
+    if (!image.isNull()) {
+        const QSizeF size = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(QPointF(box.center()) - QPointF(size.width() / 2, size.height() / 2), size);
+        q.drawImage(target, image);
+    } else {
+        const int icon = int(std::min(box.width(), box.height()) * 0.5);
+        const QString name =
+            showsPicture(file) && thumbs.hasFailed(file, side) && file.mediaType == QLatin1String("Image")
+                ? QStringLiteral("warning")
+                : kindIconName(file.mediaType);
+        const QPixmap pm = kitIconPixmap(name, secondaryInk(), icon, dpr);
+        q.drawPixmap(QRect(box.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), pm);
+    }
+    q.restore();
+}
+
 // The picture of a file cut to a square, or its kind's icon while there is none.
 void paintThumb(QPainter& p, HomeMediaThumbs& thumbs, const QObject* client, const db::LibraryMediaItem& file,
                 const QRect& box, int side, double radius)
 {
-    const QColor fill = toQColor(pal().subtleFillColor());
-    const bool shows =
-        hasPictureRoute(file) || (file.mediaType == QLatin1String("HomeVideo") && isVideoFile(file.filePath));
-    const QImage image = shows ? thumbs.image(client, file, side) : QImage();
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const auto cut = [&](QPainter& q) {
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(box), radius, radius);
-        q.save();
-        q.setClipPath(clip);
-        q.fillRect(box, fill);
-        if (!image.isNull()) {
-            const QSizeF size = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(QPointF(box.center()) - QPointF(size.width() / 2, size.height() / 2), size);
-            q.drawImage(target, image);
-        } else {
-            const int icon = int(std::min(box.width(), box.height()) * 0.5);
-            const QString name = shows && thumbs.hasFailed(file, side) && file.mediaType == QLatin1String("Image")
-                                     ? QStringLiteral("warning")
-                                     : kindIconName(file.mediaType);
-            const QPixmap pm = kitIconPixmap(name, secondaryInk(), icon, dpr);
-            q.drawPixmap(QRect(box.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), pm);
-        }
-        q.restore();
-    };
+    const QImage image = showsPicture(file) ? thumbs.image(client, file, side) : QImage();
     if (image.isNull()) {
-        cut(p);
+        cutThumb(p, thumbs, file, image, box, side, radius);
         return;
     }
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QString key = QString::number(image.cacheKey()) + u'|' + QString::number(box.width()) + u'x' +
                         QString::number(box.height()) + u'|' + QString::number(radius) + u'|' +
-                        QString::number(fill.rgba());
-    p.drawPixmap(box.topLeft(), thumbs.drawnOnce(key, box, dpr, p.renderHints(), cut));
+                        QString::number(toQColor(pal().subtleFillColor()).rgba());
+    p.drawPixmap(box.topLeft(), thumbs.drawnOnce(key, box, dpr, p.renderHints(), [&](QPainter& q) {
+        cutThumb(q, thumbs, file, image, box, side, radius);
+    }));
 }
 
 void paintChip(QPainter& p, const QString& text, bool emphasised, int x, int y, int* width)
@@ -224,14 +235,19 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::SmoothPixmapTransform);
+        noteLook();
         QRect r = option.rect;
         if (line.type == HomeMediaLine::Type::header)
             paintHeader(*p, r, line, section);
         else if (line.type == HomeMediaLine::Type::file)
             paintRow(*p, r, section.files[line.first]);
         else
-            for (int i = 0; i < line.count; ++i)
-                paintTile(*p, m_view->tileRectIn(r, line, i), section.files[line.first + i]);
+            for (int i = 0; i < line.count; ++i) {
+                const QRect tile = m_view->tileRectIn(r, line, i);
+                // A paint of the tiles whose pictures arrived leaves the others as they are.
+                if (m_view->m_painting.isEmpty() || m_view->m_painting.intersects(tile.adjusted(-2, -2, 2, 2)))
+                    paintTile(*p, tile, section.files[line.first + i]);
+            }
         p->restore();
     }
 
@@ -358,75 +374,135 @@ private:
 
     void paintTile(QPainter& p, const QRect& tile, const db::LibraryMediaItem& file) const
     {
+        HomeMediaThumbs& thumbs = m_page->thumbs();
         const bool current = m_page->openedId() == file.id;
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        if (current)
-            p.fillPath(frame, tintedWithAlpha(accentInk(), 0.15));
-        else if (hovered(tile))
-            p.fillPath(frame, toQColor(pal().hoverFillColor()));
-        const QRect square(tile.left() + 1, tile.top() + 1, tile.width() - 2, tile.width() - 2);
-        const QImage still = hovered(tile) && file.mediaType == QLatin1String("HomeVideo")
-                                 ? m_page->thumbs().hoverFrame(file.filePath, m_view->m_flipTick)
-                                 : QImage();
-        if (!still.isNull())
-            views::paintCoverImage(&p, QRectF(square), still, 6);
-        else
-            paintThumb(p, m_page->thumbs(), m_view, file, square, HomeMediaThumbs::kLargeSide, 6);
-        const QPen pen(current ? accentInk() : toQColor(pal().borderColor()), current ? 2 : 1);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        // Every tile of a size has the same frame: stroked once, then copied.
-        const QRect around = tile.adjusted(-2, -2, 2, 2);
-        const QString frameKey = QStringLiteral("frame|") + QString::number(tile.width()) + u'x' +
-                                 QString::number(tile.height()) + u'|' + QString::number(pen.color().rgba()) + u'|' +
-                                 QString::number(pen.widthF());
-        const QPixmap edges = m_page->thumbs().drawnOnce(frameKey, around, p.device()->devicePixelRatioF(),
-                                                         p.renderHints(), [&](QPainter& q) {
-                                                             q.setPen(pen);
-                                                             q.setBrush(Qt::NoBrush);
-                                                             q.drawPath(frame);
-                                                         });
-        // Only the band along the edges holds the stroke; the inside is clear.
-        const int band = 12;
-        if (around.width() <= 2 * band || around.height() <= 2 * band) {
-            p.drawPixmap(around.topLeft(), edges);
-        } else {
-            const qreal dpr = edges.devicePixelRatio();
-            const int w = around.width();
-            const int h = around.height();
-            for (const QRect& piece : {QRect(0, 0, w, band), QRect(0, h - band, w, band),
-                                       QRect(0, band, band, h - 2 * band), QRect(w - band, band, band, h - 2 * band)})
-                p.drawPixmap(QPointF(around.topLeft() + piece.topLeft()), edges,
-                             QRectF(piece.x() * dpr, piece.y() * dpr, piece.width() * dpr, piece.height() * dpr));
-        }
-        const QRect pick = m_view->pickRectInFile(tile);
+        const bool hover = hovered(tile);
         const bool picked = m_page->selection().contains(file.filePath);
-        // The style draws the same box for every tile; drawn once per look.
-        const QString pickKey = QStringLiteral("pick|") + QString::number(pick.width()) + u'x' +
-                                QString::number(pick.height()) + u'|' + QString::number(int(picked)) + u'|' +
-                                QString::number(m_view->palette().cacheKey());
-        p.drawPixmap(pick.topLeft(),
-                     m_page->thumbs().drawnOnce(pickKey, pick, p.device()->devicePixelRatioF(), p.renderHints(),
-                                                [&](QPainter& q) { paintPickBox(q, m_view, pick, picked); }));
+        const QRect square(tile.left() + 1, tile.top() + 1, tile.width() - 2, tile.width() - 2);
+        const QRect pick = m_view->pickRectInFile(tile);
+        const QImage still = hover && file.mediaType == QLatin1String("HomeVideo")
+                                 ? thumbs.hoverFrame(file.filePath, m_view->m_flipTick)
+                                 : QImage();
+        const bool shows = showsPicture(file);
+        const QImage image =
+            still.isNull() && shows ? thumbs.image(m_view, file, HomeMediaThumbs::kLargeSide) : QImage();
+        const auto body = [&](QPainter& q) {
+            QPainterPath frame;
+            frame.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+            if (current)
+                q.fillPath(frame, tintedWithAlpha(accentInk(), 0.15));
+            else if (hover)
+                q.fillPath(frame, toQColor(pal().hoverFillColor()));
+            if (!still.isNull())
+                views::paintCoverImage(&q, QRectF(square), still, 6);
+            else
+                cutThumb(q, thumbs, file, image, square, HomeMediaThumbs::kLargeSide, 6);
+            paintFrame(q, tile, frame, current);
+            // The style draws the same box for every tile; drawn once per look.
+            const QString pickKey = QStringLiteral("pick|") + QString::number(pick.width()) + u'x' +
+                                    QString::number(pick.height()) + u'|' + QString::number(int(picked)) + u'|' +
+                                    QString::number(m_view->palette().cacheKey());
+            q.drawPixmap(pick.topLeft(),
+                         thumbs.drawnOnce(pickKey, pick, q.device()->devicePixelRatioF(), q.renderHints(),
+                                          [&](QPainter& b) { paintPickBox(b, m_view, pick, picked); }));
+        };
+        if (!still.isNull()) {
+            // The flip-book of the hovered video changes with every tick.
+            body(p);
+        } else {
+            // A scrolled gallery paints the same tiles frame after frame: each is
+            // drawn once for what it shows and copied after, and drawn again when
+            // its picture, its state or the look changes.
+            const QString picture = !image.isNull() ? QString::number(image.cacheKey())
+                                    : shows && thumbs.hasFailed(file, HomeMediaThumbs::kLargeSide)
+                                        ? QStringLiteral("failed")
+                                        : QStringLiteral("none");
+            const QString key = QStringLiteral("tile|") + QString::number(tile.width()) + u'x' +
+                                QString::number(tile.height()) + u'|' + picture + u'|' + file.mediaType + u'|' +
+                                QChar(u'0' + int(current) + 2 * int(hover) + 4 * int(picked)) + u'|' + m_look;
+            const QRect around = tile.adjusted(-2, -2, 2, 2);
+            p.drawPixmap(around.topLeft(),
+                         thumbs.drawnOnce(key, around, p.device()->devicePixelRatioF(), p.renderHints(), body));
+        }
         if (file.isMissing) {
             int w = 0;
             paintChip(p, QStringLiteral("Missing"), true, tile.left() + 34, tile.top() + 8, &w);
         }
         const QFontMetrics fm(m_view->font());
         const int textTop = square.bottom() + 5;
+        const int textWidth = tile.width() - 16;
         p.setPen(primaryInk());
-        p.drawText(QRect(tile.left() + 8, textTop, tile.width() - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(homeMediaTitle(file), Qt::ElideRight, tile.width() - 16));
+        p.drawText(QRect(tile.left() + 8, textTop, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(fm, homeMediaTitle(file), textWidth));
         const std::optional<QDateTime> when = homeMediaDateOf(file);
         const QString under = when ? formatDateYmd(*when) : file.extension;
         p.setPen(secondaryInk());
-        p.drawText(QRect(tile.left() + 8, textTop + fm.height(), tile.width() - 16, fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(under, Qt::ElideRight, tile.width() - 16));
+        p.drawText(QRect(tile.left() + 8, textTop + fm.height(), textWidth, fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, elided(fm, under, textWidth));
+    }
+
+    // Every tile of a size has the same frame: stroked once, then copied.
+    void paintFrame(QPainter& q, const QRect& tile, const QPainterPath& frame, bool current) const
+    {
+        const QPen pen(current ? accentInk() : toQColor(pal().borderColor()), current ? 2 : 1);
+        const QRect around = tile.adjusted(-2, -2, 2, 2);
+        const QString frameKey = QStringLiteral("frame|") + QString::number(tile.width()) + u'x' +
+                                 QString::number(tile.height()) + u'|' + QString::number(pen.color().rgba()) + u'|' +
+                                 QString::number(pen.widthF());
+        const QPixmap edges = m_page->thumbs().drawnOnce(frameKey, around, q.device()->devicePixelRatioF(),
+                                                         q.renderHints(), [&](QPainter& b) {
+                                                             b.setPen(pen);
+                                                             b.setBrush(Qt::NoBrush);
+                                                             b.drawPath(frame);
+                                                         });
+        // Only the band along the edges holds the stroke; the inside is clear.
+        const int band = 12;
+        if (around.width() <= 2 * band || around.height() <= 2 * band) {
+            q.drawPixmap(around.topLeft(), edges);
+            return;
+        }
+        const qreal dpr = edges.devicePixelRatio();
+        const int w = around.width();
+        const int h = around.height();
+        for (const QRect& piece : {QRect(0, 0, w, band), QRect(0, h - band, w, band),
+                                   QRect(0, band, band, h - 2 * band), QRect(w - band, band, band, h - 2 * band)})
+            q.drawPixmap(QPointF(around.topLeft() + piece.topLeft()), edges,
+                         QRectF(piece.x() * dpr, piece.y() * dpr, piece.width() * dpr, piece.height() * dpr));
+    }
+
+    // The colours and style a drawn tile depends on, once a paint.
+    void noteLook() const
+    {
+        const QFont font = m_view->font();
+        m_look = QString::number(m_view->palette().cacheKey()) + u'|' +
+                 QString::number(toQColor(pal().borderColor()).rgba()) + u'|' + QString::number(accentInk().rgba()) +
+                 u'|' + QString::number(toQColor(pal().hoverFillColor()).rgba()) + u'|' +
+                 QString::number(toQColor(pal().subtleFillColor()).rgba()) + u'|' +
+                 QString::number(secondaryInk().rgba());
+        if (font.key() != m_elidedFont) {
+            m_elided.clear();
+            m_elidedFont = font.key();
+        }
+    }
+
+    // Captions fitted to their width; the same few are fitted on every frame.
+    QString elided(const QFontMetrics& fm, const QString& text, int width) const
+    {
+        const QString key = QString::number(width) + u'|' + text;
+        if (const auto found = m_elided.constFind(key); found != m_elided.constEnd())
+            return *found;
+        if (m_elided.size() >= 4096)
+            m_elided.clear();
+        const QString fitted = fm.elidedText(text, Qt::ElideRight, width);
+        m_elided.insert(key, fitted);
+        return fitted;
     }
 
     HomeMediaFileView* m_view;
     HomeMediaPage* m_page;
+    mutable QString m_look;
+    mutable QHash<QString, QString> m_elided;
+    mutable QString m_elidedFont;
 };
 
 HomeMediaFileView::HomeMediaFileView(HomeMediaPage* page, bool gallery, QWidget* parent)
@@ -452,7 +528,7 @@ HomeMediaFileView::HomeMediaFileView(HomeMediaPage* page, bool gallery, QWidget*
         m_lastColumns = 0;
         relayout();
     });
-    connect(&page->thumbs(), &HomeMediaThumbs::imageReady, viewport(), qOverload<>(&QWidget::update));
+    connect(&page->thumbs(), &HomeMediaThumbs::imageReady, this, &HomeMediaFileView::imageArrived);
     connect(&page->selection(), &HomeMediaSelection::changed, viewport(), qOverload<>(&QWidget::update));
     m_flipTimer = new QTimer(this);
     m_flipTimer->setInterval(650);
@@ -498,9 +574,55 @@ void HomeMediaFileView::resizeEvent(QResizeEvent* event)
 
 void HomeMediaFileView::paintEvent(QPaintEvent* event)
 {
+    m_painting = event->region();
     QListView::paintEvent(event);
-    // What this paint did not show gives up its place at the thumbnail service.
-    m_page->thumbs().endFrame(this);
+    m_painting = QRegion();
+    // What is no longer on screen gives up its place at the thumbnail service.
+    HomeMediaThumbs& thumbs = m_page->thumbs();
+    visitShown([&](const db::LibraryMediaItem& file, const QRect&) { thumbs.keep(this, file.filePath); });
+    thumbs.endFrame(this);
+}
+
+void HomeMediaFileView::visitShown(
+    const std::function<void(const db::LibraryMediaItem& file, const QRect& area)>& visit) const
+{
+    const QRect area = viewport()->rect();
+    const int rows = m_model->rowCount();
+    if (area.isEmpty() || rows == 0)
+        return;
+    const QModelIndex top = indexAt(QPoint(area.center().x(), area.top()));
+    for (int row = top.isValid() ? top.row() : 0; row < rows; ++row) {
+        const QRect r = visualRect(m_model->index(row));
+        if (r.top() > area.bottom())
+            break;
+        if (!r.intersects(area))
+            continue;
+        const HomeMediaLine& line = m_model->line(row);
+        const HomeMediaSection& section = m_model->sections()[line.section];
+        switch (line.type) {
+            case HomeMediaLine::Type::header:
+                // A header fans out the first files of a group of two or more.
+                if (section.files.size() >= 2)
+                    for (int i = 0; i < std::min<qsizetype>(3, section.files.size()); ++i)
+                        visit(section.files[i], r);
+                break;
+            case HomeMediaLine::Type::file: visit(section.files[line.first], r); break;
+            case HomeMediaLine::Type::tiles:
+                for (int i = 0; i < line.count; ++i)
+                    visit(section.files[line.first + i], tileRectIn(r, line, i).adjusted(-2, -2, 2, 2));
+                break;
+        }
+    }
+}
+
+void HomeMediaFileView::imageArrived(const QString& path)
+{
+    // Only where the picture shows is painted again: a whole viewport per
+    // arrival made every decoded tile cost a full frame.
+    visitShown([&](const db::LibraryMediaItem& file, const QRect& area) {
+        if (file.filePath == path)
+            viewport()->update(area);
+    });
 }
 
 QRect HomeMediaFileView::tileRectIn(const QRect& r, const HomeMediaLine&, int i) const
