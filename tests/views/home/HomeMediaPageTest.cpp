@@ -527,8 +527,8 @@ TEST(HomeMediaGalleryTest, ArrivedPicturesShowInTheirTilesAndShownFilesStayHeld)
     QHash<QString, QColor> colours;
     for (int i = 0; i < 60; ++i) {
         const QColor colour = QColor::fromHsv(i * 6, 200, 210);
-        const QString path =
-            writePicture(dir, QStringLiteral("album/p%1.png").arg(i, 2, 10, QLatin1Char('0')), QSize(40, 30), colour);
+        const QString path = writePictureHomeMediaPage(
+            dir, QStringLiteral("album/p%1.png").arg(i, 2, 10, QLatin1Char('0')), QSize(40, 30), colour);
         colours.insert(path, colour);
         rows << mediaRow(i + 1, path);
     }
