@@ -757,7 +757,9 @@ TEST(ItemInspector, BulkBarMarksReady)
     Inspected s(w);
     w.state.setCheckedIds(QSet<qint64>{a, b});
     s->bulkBar()->markReadyButton()->click();
-    settleUntil([&] { return w.item(a)->status == QLatin1String("Ready"); });
+    // Each file is written on its own; a loaded machine may have saved one only.
+    settleUntil(
+        [&] { return w.item(a)->status == QLatin1String("Ready") && w.item(b)->status == QLatin1String("Ready"); });
     EXPECT_EQ(w.item(a)->status, QStringLiteral("Ready"));
     EXPECT_EQ(w.item(b)->status, QStringLiteral("Ready"));
     settleUntil([&] { return inspectorNotices(s.screen.get()).contains(QStringLiteral("Marked as ready")); });
