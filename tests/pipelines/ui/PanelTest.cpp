@@ -113,14 +113,21 @@ TEST(PipelinesPanel, TheEndOfARunLeavesThePaneWhereItWas)
     ASSERT_TRUE(w.settleUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
     // Half way: the card's own changes at the end may shorten the pane a little.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
-    const int before = scroll->verticalScrollBar()->value();
+    int before = scroll->verticalScrollBar()->value();
 
-    // The dropped file is queued once it has been looked at, which a loaded
-    // machine may not have done yet.
-    ASSERT_TRUE(w.settleUntil([&] { return w.runs->queue().pendingCount() > 0 && panel->runButton()->isEnabled(); }));
-    panel->runButton()->click();
     auto* stop = panel->findChild<QWidget*>(QStringLiteral("run-card-stop"));
     ASSERT_NE(stop, nullptr);
+    // A run can end inside the click itself, when every save it waits for is
+    // already done; another file gives it another start to be watched.
+    for (int attempt = 0; attempt < 5 && !stop->isVisible(); ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(w.settleUntil([&] { return !w.runs->queue().isRunning(); }));
+            emit panel->dropZone()->dropped({w.file(QStringLiteral("again%1.mkv").arg(attempt))});
+        }
+        ASSERT_TRUE(w.settleUntil([&] { return panel->runButton()->isEnabled(); }));
+        before = scroll->verticalScrollBar()->value();
+        panel->runButton()->click();
+    }
     ASSERT_TRUE(stop->isVisible());
     stop->setFocus();
     ASSERT_TRUE(stop->hasFocus());
