@@ -43,6 +43,26 @@ def tokens(text):
         if k in ('ws','lc','bc','pp'): continue
         if k in ('raw',): k='str'
         yield k, m.group(), text.count('\n', 0, m.start()) + 1
+def scope_step(toks, i, stack, pending):
+    """Follows braces, statement ends and namespaces: the next index and what
+    the next '{' opens when toks[i] is one of them, else None."""
+    k, v, _ = toks[i]; n = len(toks)
+    if v == '{':
+        stack.append(pending or 'block'); return i + 1, None
+    if v == '}':
+        if stack: stack.pop()
+        return i + 1, None
+    if v == ';':
+        return i + 1, None
+    if v == 'namespace' and k == 'id':
+        j = i + 1; names = []
+        while j < n and toks[j][1] not in ('{', ';', '='):
+            if toks[j][0] == 'id' and toks[j][1] != 'inline': names.append(toks[j][1])
+            j += 1
+        if j < n and toks[j][1] == '{':
+            return j, ('ns:' + '::'.join(names) if names else 'anon')
+        return j, pending
+    return None
 def scan(path):
     text = open(path, encoding='utf-8', errors='replace').read()
     toks = list(tokens(text))
@@ -56,22 +76,9 @@ def scan(path):
     pending = None  # what the next '{' opens
     while i < n:
         k, v, ln = toks[i]
-        if v == '{':
-            stack.append(pending or 'block'); pending = None; i += 1; continue
-        if v == '}':
-            if stack: stack.pop()
-            pending = None; i += 1; continue
-        if v == ';':
-            pending = None; i += 1; continue
-        if v == 'namespace' and k == 'id':
-            j = i + 1; names = []
-            while j < n and toks[j][1] not in ('{', ';', '='):
-                if toks[j][0] == 'id' and toks[j][1] != 'inline': names.append(toks[j][1])
-                j += 1
-            if j < n and toks[j][1] == '{':
-                pending = 'ns:' + '::'.join(names) if names else 'anon'
-                i = j; continue
-            i = j; continue
+        moved = scope_step(toks, i, stack, pending)
+        if moved:
+            i, pending = moved; continue
         if v == 'extern' and i + 1 < n and toks[i+1][0] == 'str' and i + 2 < n and toks[i+2][1] == '{':
             pending = 'extern'; i += 2; continue
         if k == 'id' and v in ('class', 'struct', 'union', 'enum'):
@@ -141,21 +148,9 @@ def helpers(path):
     stack = []; pending = None; out = []; n = len(toks); i = 0
     while i < n:
         k, v, ln = toks[i]
-        if v == '{':
-            stack.append(pending or 'block'); pending = None; i += 1; continue
-        if v == '}':
-            if stack: stack.pop()
-            pending = None; i += 1; continue
-        if v == ';':
-            pending = None; i += 1; continue
-        if v == 'namespace' and k == 'id':
-            j = i + 1; names = []
-            while j < n and toks[j][1] not in ('{', ';', '='):
-                if toks[j][0] == 'id': names.append(toks[j][1])
-                j += 1
-            if j < n and toks[j][1] == '{':
-                pending = 'ns:' + '::'.join(names) if names else 'anon'; i = j; continue
-            i = j; continue
+        moved = scope_step(toks, i, stack, pending)
+        if moved:
+            i, pending = moved; continue
         if k == 'id' and v in ('class', 'struct', 'union', 'enum'):
             j = i + 1
             while j < n and toks[j][1] not in ('{', ';', '('): j += 1
