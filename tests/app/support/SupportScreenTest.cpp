@@ -180,6 +180,10 @@ TEST_F(SupportDesk, OpensOnlyAllowlistedHostsExactly)
 {
     serveStatus("[]");
     SupportScreen screen(screenDeps());
+    // A status check still in its handshake when the program exits races the
+    // TLS library's own teardown.
+    QSignalSpy reloaded(&screen, &SupportScreen::casesReloaded);
+    ASSERT_TRUE(reloaded.wait(5000));
     const std::pair<const char*, bool> links[] = {
         {"https://github.com/pelorin/pelorin/issues", true},
         {"https://evil.github.com/x", false},
