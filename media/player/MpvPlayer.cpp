@@ -9,15 +9,108 @@
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
+#include <QStringList>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
 
 #include <cmath>
+#include <optional>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 namespace pel::player {
 
 namespace {
+
+// libmpv is opened when the first player is made, not when the program
+// starts: it brings over two hundred libraries with it, and most runs of the
+// program (and of its tests) never play a video.
+struct MpvFunctions {
+    decltype(&::mpv_command_async) mpv_command_async;
+    decltype(&::mpv_create) mpv_create;
+    decltype(&::mpv_error_string) mpv_error_string;
+    decltype(&::mpv_free) mpv_free;
+    decltype(&::mpv_get_property) mpv_get_property;
+    decltype(&::mpv_get_property_string) mpv_get_property_string;
+    decltype(&::mpv_initialize) mpv_initialize;
+    decltype(&::mpv_observe_property) mpv_observe_property;
+    decltype(&::mpv_render_context_create) mpv_render_context_create;
+    decltype(&::mpv_render_context_free) mpv_render_context_free;
+    decltype(&::mpv_render_context_render) mpv_render_context_render;
+    decltype(&::mpv_render_context_set_update_callback) mpv_render_context_set_update_callback;
+    decltype(&::mpv_render_context_update) mpv_render_context_update;
+    decltype(&::mpv_request_log_messages) mpv_request_log_messages;
+    decltype(&::mpv_set_option_string) mpv_set_option_string;
+    decltype(&::mpv_set_property) mpv_set_property;
+    decltype(&::mpv_set_property_async) mpv_set_property_async;
+    decltype(&::mpv_set_property_string) mpv_set_property_string;
+    decltype(&::mpv_set_wakeup_callback) mpv_set_wakeup_callback;
+    decltype(&::mpv_terminate_destroy) mpv_terminate_destroy;
+    decltype(&::mpv_wait_event) mpv_wait_event;
+};
+
+struct MpvLoad {
+    std::optional<MpvFunctions> api;
+    QString error;
+};
+
+MpvLoad loadMpv()
+{
+    MpvLoad out;
+    // Never closed: libmpv's threads may outlive any one player.
+    void* lib = dlopen(PEL_MPV_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        out.error =
+            QStringLiteral("The video player library could not be loaded: ") + QString::fromLocal8Bit(dlerror());
+        return out;
+    }
+    MpvFunctions api{};
+    QStringList missing;
+    const auto resolve = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+        if (!fn)
+            missing << QString::fromLatin1(name);
+    };
+    resolve(api.mpv_command_async, "mpv_command_async");
+    resolve(api.mpv_create, "mpv_create");
+    resolve(api.mpv_error_string, "mpv_error_string");
+    resolve(api.mpv_free, "mpv_free");
+    resolve(api.mpv_get_property, "mpv_get_property");
+    resolve(api.mpv_get_property_string, "mpv_get_property_string");
+    resolve(api.mpv_initialize, "mpv_initialize");
+    resolve(api.mpv_observe_property, "mpv_observe_property");
+    resolve(api.mpv_render_context_create, "mpv_render_context_create");
+    resolve(api.mpv_render_context_free, "mpv_render_context_free");
+    resolve(api.mpv_render_context_render, "mpv_render_context_render");
+    resolve(api.mpv_render_context_set_update_callback, "mpv_render_context_set_update_callback");
+    resolve(api.mpv_render_context_update, "mpv_render_context_update");
+    resolve(api.mpv_request_log_messages, "mpv_request_log_messages");
+    resolve(api.mpv_set_option_string, "mpv_set_option_string");
+    resolve(api.mpv_set_property, "mpv_set_property");
+    resolve(api.mpv_set_property_async, "mpv_set_property_async");
+    resolve(api.mpv_set_property_string, "mpv_set_property_string");
+    resolve(api.mpv_set_wakeup_callback, "mpv_set_wakeup_callback");
+    resolve(api.mpv_terminate_destroy, "mpv_terminate_destroy");
+    resolve(api.mpv_wait_event, "mpv_wait_event");
+    if (!missing.isEmpty()) {
+        out.error =
+            QStringLiteral("The video player library " PEL_MPV_LIBRARY " lacks ") + missing.join(QStringLiteral(", "));
+        return out;
+    }
+    out.api = api;
+    return out;
+}
+
+// Throws PelError when the library is missing or too old.
+const MpvFunctions& mpvLib()
+{
+    static const MpvLoad loaded = loadMpv();
+    if (!loaded.api)
+        throw PelError(loaded.error);
+    return *loaded.api;
+}
 
 enum ObservedProperty : quint64 {
     kTimePos = 1,
@@ -94,10 +187,10 @@ struct MpvPlayer::Pending {
 MpvPlayer::MpvPlayer(Options options, QObject* parent) : PlayerBackend(parent), m_options(std::move(options))
 {
     qRegisterMetaType<pel::player::PlayerTracks>();
-    m_mpv = mpv_create();
+    m_mpv = mpvLib().mpv_create();
     if (!m_mpv)
         throw PelError(QStringLiteral("libmpv could not make a player (is LC_NUMERIC \"C\"?)"));
-    auto opt = [this](const char* name, const char* value) { mpv_set_option_string(m_mpv, name, value); };
+    auto opt = [this](const char* name, const char* value) { mpvLib().mpv_set_option_string(m_mpv, name, value); };
     opt("config", "no");
     opt("terminal", "no");
     opt("idle", "yes");
@@ -120,34 +213,35 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : PlayerBackend(parent), 
     opt("vo", m_options.videoOutput ? "libmpv" : "null");
     if (!m_options.audioOutput.isEmpty())
         opt("ao", m_options.audioOutput.toUtf8().constData());
-    if (const int err = mpv_initialize(m_mpv); err < 0) {
-        mpv_terminate_destroy(m_mpv);
+    if (const int err = mpvLib().mpv_initialize(m_mpv); err < 0) {
+        mpvLib().mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
-        throw PelError(QStringLiteral("libmpv could not start a player: ") + QString::fromUtf8(mpv_error_string(err)));
+        throw PelError(QStringLiteral("libmpv could not start a player: ") +
+                       QString::fromUtf8(mpvLib().mpv_error_string(err)));
     }
-    mpv_request_log_messages(m_mpv, "error");
-    mpv_observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kTrackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, kVoConfigured, "vo-configured", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kVideoWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, kVideoHeight, "dheight", MPV_FORMAT_INT64);
+    mpvLib().mpv_request_log_messages(m_mpv, "error");
+    mpvLib().mpv_observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpvLib().mpv_observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpvLib().mpv_observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
+    mpvLib().mpv_observe_property(m_mpv, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpvLib().mpv_observe_property(m_mpv, kTrackList, "track-list", MPV_FORMAT_NODE);
+    mpvLib().mpv_observe_property(m_mpv, kVoConfigured, "vo-configured", MPV_FORMAT_FLAG);
+    mpvLib().mpv_observe_property(m_mpv, kVideoWidth, "dwidth", MPV_FORMAT_INT64);
+    mpvLib().mpv_observe_property(m_mpv, kVideoHeight, "dheight", MPV_FORMAT_INT64);
 
     // The render context exists before any file is loaded, or libmpv ends the
     // file at once for want of one.
     if (m_options.videoOutput) {
         char api[] = MPV_RENDER_API_TYPE_SW;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (const int err = mpv_render_context_create(&m_render, m_mpv, params); err < 0) {
+        if (const int err = mpvLib().mpv_render_context_create(&m_render, m_mpv, params); err < 0) {
             m_render = nullptr;
-            qWarning().noquote() << "[PelPlayerSurface] no video output:" << mpv_error_string(err);
+            qWarning().noquote() << "[PelPlayerSurface] no video output:" << mpvLib().mpv_error_string(err);
         } else {
-            mpv_render_context_set_update_callback(m_render, &MpvPlayer::onRenderUpdate, this);
+            mpvLib().mpv_render_context_set_update_callback(m_render, &MpvPlayer::onRenderUpdate, this);
         }
     }
-    mpv_set_wakeup_callback(m_mpv, &MpvPlayer::onWakeup, this);
+    mpvLib().mpv_set_wakeup_callback(m_mpv, &MpvPlayer::onWakeup, this);
 }
 
 MpvPlayer::~MpvPlayer()
@@ -161,13 +255,13 @@ void MpvPlayer::dispose()
         return;
     // libmpv calls both callbacks under the lock these setters take, so none
     // is running or will run once they return.
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpvLib().mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
     if (m_render) {
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        mpv_render_context_free(m_render);
+        mpvLib().mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+        mpvLib().mpv_render_context_free(m_render);
         m_render = nullptr;
     }
-    mpv_terminate_destroy(m_mpv);
+    mpvLib().mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
     failAllPending();
     settleLoadWaiters();
@@ -198,14 +292,14 @@ void MpvPlayer::requireAlive() const
 [[noreturn]] static void throwMpv(const char* what, int error)
 {
     throw PelError(QString::fromLatin1(what) + QStringLiteral(" failed: ") +
-                   QString::fromUtf8(mpv_error_string(error)));
+                   QString::fromUtf8(mpvLib().mpv_error_string(error)));
 }
 
 void MpvPlayer::drainEvents()
 {
     m_drainQueued = false;
     while (m_mpv) {
-        mpv_event* event = mpv_wait_event(m_mpv, 0);
+        mpv_event* event = mpvLib().mpv_wait_event(m_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {
@@ -240,7 +334,7 @@ void MpvPlayer::drainEvents()
                 updatePlaying();
                 if (end && end->reason == MPV_END_FILE_REASON_ERROR)
                     emit errorReported(QStringLiteral("Playback ended: ") +
-                                       QString::fromUtf8(mpv_error_string(end->error)));
+                                       QString::fromUtf8(mpvLib().mpv_error_string(end->error)));
                 settleLoadWaiters();
                 break;
             }
@@ -336,15 +430,15 @@ void MpvPlayer::renderFrame()
     m_renderQueued = false;
     if (!m_render)
         return;
-    const uint64_t flags = mpv_render_context_update(m_render);
+    const uint64_t flags = mpvLib().mpv_render_context_update(m_render);
     if (flags & MPV_RENDER_UPDATE_FRAME)
         m_frameWanted = true;
     if (!m_frameWanted)
         return;
     // The size is read now: the update can come before the property events.
     qint64 w = 0, h = 0;
-    if (mpv_get_property(m_mpv, "dwidth", MPV_FORMAT_INT64, &w) < 0 ||
-        mpv_get_property(m_mpv, "dheight", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0)
+    if (mpvLib().mpv_get_property(m_mpv, "dwidth", MPV_FORMAT_INT64, &w) < 0 ||
+        mpvLib().mpv_get_property(m_mpv, "dheight", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0)
         return;  // retried once the video's size is known
     m_frameWanted = false;
     m_videoSize = QSize(int(w), int(h));
@@ -363,9 +457,9 @@ void MpvPlayer::renderFrame()
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (const int err = mpv_render_context_render(m_render, params); err < 0) {
+    if (const int err = mpvLib().mpv_render_context_render(m_render, params); err < 0) {
         if (!m_firstFrameSent)
-            emit videoFailed(QStringLiteral("Rendering failed: ") + QString::fromUtf8(mpv_error_string(err)));
+            emit videoFailed(QStringLiteral("Rendering failed: ") + QString::fromUtf8(mpvLib().mpv_error_string(err)));
         return;
     }
     m_frame = std::move(image);
@@ -419,7 +513,7 @@ QCoro::Task<MpvPlayer::Reply> MpvPlayer::command(QStringList args, Converter con
     pending->convert = std::move(convert);
     pending->promise.start();
     QFuture<Reply> future = pending->promise.future();
-    if (const int err = mpv_command_async(m_mpv, id, argv.data()); err < 0)
+    if (const int err = mpvLib().mpv_command_async(m_mpv, id, argv.data()); err < 0)
         co_return Reply{err, {}};
     m_pending.insert(id, pending);
     Reply reply = co_await future;
@@ -436,7 +530,7 @@ QCoro::Task<MpvPlayer::Reply> MpvPlayer::setPropertyAsync(QString name, QString 
     auto pending = std::make_shared<Pending>();
     pending->promise.start();
     QFuture<Reply> future = pending->promise.future();
-    if (const int err = mpv_set_property_async(m_mpv, id, n.constData(), MPV_FORMAT_STRING, &text); err < 0)
+    if (const int err = mpvLib().mpv_set_property_async(m_mpv, id, n.constData(), MPV_FORMAT_STRING, &text); err < 0)
         co_return Reply{err, {}};
     m_pending.insert(id, pending);
     Reply reply = co_await future;
@@ -454,7 +548,7 @@ QCoro::Task<> MpvPlayer::setProperty(QString name, QString value)
 static PelError openError(const QString& path, int error)
 {
     return PelError(QStringLiteral("Could not open ") + loggablePath(path) + QStringLiteral(": ") +
-                    QString::fromUtf8(mpv_error_string(error)));
+                    QString::fromUtf8(mpvLib().mpv_error_string(error)));
 }
 
 void MpvPlayer::prepareOpen(const PlayerSource& source, bool play)
@@ -475,8 +569,8 @@ void MpvPlayer::prepareOpen(const PlayerSource& source, bool play)
     mpv_node list{};
     list.format = MPV_FORMAT_NODE_ARRAY;
     list.u.list = &items;
-    mpv_set_property(m_mpv, "http-header-fields", MPV_FORMAT_NODE, &list);
-    mpv_set_property_string(m_mpv, "pause", play ? "no" : "yes");
+    mpvLib().mpv_set_property(m_mpv, "http-header-fields", MPV_FORMAT_NODE, &list);
+    mpvLib().mpv_set_property_string(m_mpv, "pause", play ? "no" : "yes");
     m_firstFrameSent = false;
 }
 
@@ -562,11 +656,11 @@ std::optional<QString> MpvPlayer::propertyText(const char* name) const
 {
     if (!m_mpv)
         return std::nullopt;
-    char* text = mpv_get_property_string(m_mpv, name);
+    char* text = mpvLib().mpv_get_property_string(m_mpv, name);
     if (!text)
         return std::nullopt;
     QString out = QString::fromUtf8(text);
-    mpv_free(text);
+    mpvLib().mpv_free(text);
     return out;
 }
 
