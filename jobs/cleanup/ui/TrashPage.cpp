@@ -22,7 +22,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace pel {
 
@@ -155,9 +155,10 @@ QString TrashPage::headerText() const
 QString TrashPage::daysLeftText(const TrashEntry& entry) const
 {
     const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
-    const QDateTime purge = QDateTime(entry.deletedAt.toLocalTime().date(), QTime(0, 0)).addDays(m_retentionDays);
-    const qint64 hours = now.secsTo(purge) / 3600;
-    const qint64 days = hours < 0 ? 0 : qint64(std::ceil(double(hours) / 24.0));
+    // Counted in calendar days: whole hours cut short showed one day fewer in
+    // the last hour of every day, and a clock change moved the count by one.
+    const QDate purge = entry.deletedAt.toLocalTime().date().addDays(m_retentionDays);
+    const qint64 days = std::max<qint64>(0, now.toLocalTime().date().daysTo(purge));
     return days == 0 ? QStringLiteral("purges today") : plural(days, QStringLiteral("day")) + QStringLiteral(" left");
 }
 

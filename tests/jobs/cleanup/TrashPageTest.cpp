@@ -80,6 +80,37 @@ struct World {
     DeleteAuthResult pin = DeleteAuthResult::allowed;
 };
 
+TEST(TrashPage, DaysLeftCountCalendarDaysAtAnyHour)
+{
+    World w;
+    w.trash("a.mkv");
+    auto page = w.page();
+    ASSERT_EQ(page->entries().size(), 1);
+    TrashEntry entry = page->entries()[0];
+    const QDate day(2026, 3, 10);
+    const struct {
+        int deletedDaysAgo;
+        QTime now;
+        const char* text;
+    } cases[] = {
+        {0, QTime(0, 30), "30 days left"},   {0, QTime(12, 0), "30 days left"},  {0, QTime(23, 30), "30 days left"},
+        {29, QTime(0, 30), "1 day left"},    {29, QTime(23, 30), "1 day left"},  {30, QTime(0, 30), "purges today"},
+        {30, QTime(23, 30), "purges today"}, {45, QTime(12, 0), "purges today"},
+    };
+    for (const auto& c : cases) {
+        entry.deletedAt = QDateTime(day.addDays(-c.deletedDaysAgo), QTime(9, 0));
+        TrashPageLinks l;
+        l.database = w.shared;
+        l.preferences = w.prefs;
+        const QDateTime now(day, c.now);
+        l.now = [now] { return now; };
+        TrashPage clocked(l);
+        EXPECT_TRUE(waitUntil([&clocked] { return !clocked.isLoading(); }));
+        EXPECT_EQ(clocked.daysLeftText(entry), QString::fromLatin1(c.text))
+            << c.deletedDaysAgo << " " << c.now.toString().toStdString();
+    }
+}
+
 TEST(TrashPage, ListsRestoresAndDeletesWithThePin)
 {
     World w;
