@@ -11,6 +11,9 @@
 
 #include <cstdio>
 
+#include <signal.h>
+#include <unistd.h>
+
 using namespace pel;
 using namespace pel::security;
 using pel::test::await;
@@ -26,6 +29,9 @@ TEST(LockEngageTest, TheRealProgramOpensOnTheLockScreen)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group: the program runs under a shell and a bus session,
+    // and ending only the outer shell would leave it running after the test.
+    app.setChildProcessModifier([] { ::setpgid(0, 0); });
     // One private session for both steps: the PIN is set, then the program starts.
     const QString script = QStringLiteral(
         "set -e; export HOME=\"$PEL_TEST_LOCK_HOME\" XDG_DATA_HOME=\"$PEL_TEST_LOCK_HOME/data\" "
@@ -41,9 +47,11 @@ TEST(LockEngageTest, TheRealProgramOpensOnTheLockScreen)
         app.waitForReadyRead(100);
         out += app.readAll();
     }
-    app.terminate();
+    const pid_t group = pid_t(app.processId());
+    ::kill(-group, SIGTERM);
     if (!app.waitForFinished(10000))
-        app.kill();
+        ::kill(-group, SIGKILL);
+    app.waitForFinished(5000);
     out += app.readAll();
     EXPECT_TRUE(out.contains("PIN set for the program")) << out.toStdString();
     EXPECT_TRUE(out.contains(marker)) << out.toStdString();
