@@ -7,6 +7,7 @@
 #include "database/access/AppDatabase.h"
 #include "library/probe/ToolPaths.h"
 #include "media/transcode/GpuCapabilityService.h"
+#include "pipelines/rules/WorkflowRules.h"
 #include "subtitles/engine/GpuFingerprint.h"
 #include "security/notify/NotificationService.h"
 
@@ -25,8 +26,8 @@ SubtitlesWiring::SubtitlesWiring(CompositionRoot& root, std::shared_ptr<db::AppD
     m_audio = std::make_unique<ExtractionAudio>(&root.audioExtraction(), appFfprobePath);
     m_downloads = std::make_unique<ModelDownloadService>(root.appDataFolder(), &root.settings(), ModelAuditHook{},
                                                          &root.notifications());
-    m_rules = std::make_unique<WorkflowRuleEngine>(*m_database);
-    m_saver = std::make_unique<GeneratedSubtitleSaver>(*m_database, m_rules.get());
+    m_rules = std::make_unique<WorkflowRulesService>(m_database);
+    m_saver = std::make_unique<GeneratedSubtitleSaver>(*m_database, rulesApprovalRun(*m_rules));
 
     SubtitleGenQueueLinks links;
     links.database = m_database.get();

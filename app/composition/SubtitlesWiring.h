@@ -22,6 +22,7 @@ class AppDatabase;
 
 namespace pel {
 class GpuCapabilityService;
+class WorkflowRulesService;
 }
 
 namespace pel::app {
@@ -76,7 +77,7 @@ private:
     std::unique_ptr<SubtitleGenService> m_service;
     std::unique_ptr<ModelDownloadService> m_downloads;
     std::unique_ptr<AddModelController> m_addModels;
-    std::unique_ptr<WorkflowRuleEngine> m_rules;
+    std::unique_ptr<WorkflowRulesService> m_rules;
     std::unique_ptr<GeneratedSubtitleSaver> m_saver;
     std::unique_ptr<SubtitleGenQueue> m_queue;
     std::unique_ptr<SubtitleSyncService> m_sync;

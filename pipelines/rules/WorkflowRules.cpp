@@ -215,6 +215,18 @@ QCoro::Task<QList<RuleActionOutcome>> WorkflowRulesService::run(QString trigger,
     co_return out;
 }
 
+std::function<QCoro::Task<bool>(QString, Json)> rulesApprovalRun(WorkflowRulesService& service)
+{
+    return [&service](QString trigger, Json facts) -> QCoro::Task<bool> {
+        RuleFacts byName;
+        if (facts.is_object())
+            for (auto it = facts.begin(); it != facts.end(); ++it)
+                byName[QString::fromStdString(it.key())] = it.value();
+        const QList<RuleActionOutcome> outcomes = co_await service.run(std::move(trigger), std::move(byName));
+        co_return rulesApproved(outcomes);
+    };
+}
+
 QCoro::Task<QList<db::WorkflowRule>> loadWorkflowRules(std::shared_ptr<db::AppDatabase> database)
 {
     const QList<db::WorkflowRule> rules =

@@ -62,6 +62,10 @@ private:
     std::map<QString, Handler> m_handlers;
 };
 
+// The rules as the subtitle saver runs them: the facts as one JSON object of
+// dotted names, the answer whether a rule approved. The service outlives it.
+std::function<QCoro::Task<bool>(QString trigger, Json facts)> rulesApprovalRun(WorkflowRulesService& service);
+
 // Every rule in stored order.
 QCoro::Task<QList<db::WorkflowRule>> loadWorkflowRules(std::shared_ptr<db::AppDatabase> database);
 // Writes the rule's `enabled` and `updated_at` (= now) by its id.

@@ -55,18 +55,6 @@ QString shortText(const std::exception& error)
     return errorText(error);
 }
 
-bool isHandledAction(const QString& type)
-{
-    return type == QStringLiteral("auto_approve") || type == QStringLiteral("route_to_review") ||
-           type == QStringLiteral("discard");
-}
-
-Json scopeValue(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
-}
-
 }  // namespace
 
 QString sidecarCandidate(const QString& videoPath, const std::optional<QString>& language, int copy)
@@ -147,78 +135,6 @@ QCoro::Task<QString> writeBesideVideo(QString videoPath, std::optional<QString> 
         return writeBesideVideoSync(videoPath, language, text);
     };
     return runInPool(write);
-}
-
-WorkflowRuleEngine::WorkflowRuleEngine(db::AppDatabase& database, WorkflowConditionTest conditions)
-    : m_db(database), m_conditions(std::move(conditions))
-{
-    if (!m_conditions)
-        m_conditions = [](const Json& c, const Json&) { return c.is_boolean() && c.get<bool>(); };
-}
-
-namespace {
-
-// The results of one rule's actions; none when the rule does not apply.
-QList<WorkflowActionResult> ruleResults(const db::WorkflowRule& rule, const Json& context,
-                                        const WorkflowConditionTest& conditions)
-{
-    try {
-        if (!conditions(Json::parse(rule.conditionsJson.toStdString()), context))
-            return {};
-        const Json scope = Json::parse(rule.scopeJson.toStdString());
-        if (!scope.is_object())
-            return {};
-        const QString type = jsonText(scope, "type");
-        bool admitted = false;
-        if (type == QStringLiteral("global"))
-            admitted = true;
-        else if (type == QStringLiteral("library_root"))
-            admitted = scopeValue(context, "library_root_id") == scopeValue(scope, "id");
-        else if (type == QStringLiteral("series"))
-            admitted = scopeValue(context, "series_id") == scopeValue(scope, "id");
-        else if (type == QStringLiteral("item"))
-            admitted = scopeValue(context, "media_item_id") == scopeValue(scope, "id");
-        if (!admitted)
-            return {};
-    } catch (const std::exception&) {
-        return {};
-    }
-    Json actions;
-    try {
-        actions = Json::parse(rule.actionsJson.toStdString());
-    } catch (const std::exception&) {
-    }
-    QList<WorkflowActionResult> results;
-    if (!actions.is_array())
-        return results;
-    for (const Json& action : actions) {
-        if (!action.is_object())
-            continue;
-        const QString type = jsonText(action, "type");
-        if (type.isEmpty())
-            continue;
-        if (!isHandledAction(type)) {
-            results.append(WorkflowActionResult{type, false});
-            continue;
-        }
-        results.append(WorkflowActionResult{type, true});
-        const Json cont = scopeValue(action, "continue");
-        if (!(cont.is_boolean() && cont.get<bool>()))
-            break;
-    }
-    return results;
-}
-
-}  // namespace
-
-QCoro::Task<QList<WorkflowActionResult>> WorkflowRuleEngine::fire(QString event, Json context)
-{
-    const QList<db::WorkflowRule> rules = co_await m_db.selectRecords<db::WorkflowRule>(
-        QStringLiteral("WHERE \"trigger\" = ? AND enabled = 1"), jobArgs(event));
-    QList<WorkflowActionResult> results;
-    for (const db::WorkflowRule& rule : rules)
-        results << ruleResults(rule, context, m_conditions);
-    co_return results;
 }
 
 EpisodeVerification compareWithSynopses(int claimedEpisode, int claimedSeason, const QList<Json>& synopses,
@@ -334,12 +250,8 @@ QCoro::Task<QString> GeneratedSubtitleSaver::reviewStatusFor(QString label, QStr
     context["track.language"] = label.toStdString();
     context["track.source"] = "ai_generated";
     context["track.video_path"] = videoPath.toStdString();
-    const QList<WorkflowActionResult> results =
-        co_await m_rules->fire(QStringLiteral("subtitle.generation.completed"), context);
-    for (const WorkflowActionResult& r : results)
-        if (r.type == QStringLiteral("auto_approve") && r.succeeded)
-            co_return QStringLiteral("Approved");
-    co_return QStringLiteral("Pending");
+    const bool approved = co_await m_rules(QStringLiteral("subtitle.generation.completed"), context);
+    co_return approved ? QStringLiteral("Approved") : QStringLiteral("Pending");
 }
 
 QCoro::Task<> GeneratedSubtitleSaver::recordReviewItem(QString status, QString label,
@@ -392,7 +304,7 @@ QCoro::Task<> GeneratedSubtitleSaver::verifyAgainstEpisode(QString srtText, QStr
             if (outcome.suspectedEpisode)
                 context["episode.suspected_episode"] = *outcome.suspectedEpisode;
             context["episode.confidence"] = outcome.confidence;
-            co_await m_rules->fire(QStringLiteral("subtitle.episode.mismatch"), context);
+            co_await m_rules(QStringLiteral("subtitle.episode.mismatch"), context);
         }
     } catch (const std::exception& error) {
         logLine(QStringLiteral("[Verifier]"),

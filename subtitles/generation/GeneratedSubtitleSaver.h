@@ -27,27 +27,9 @@ public:
     using PelError::PelError;
 };
 
-struct WorkflowActionResult {
-    QString type;
-    bool succeeded = false;
-    friend bool operator==(const WorkflowActionResult&, const WorkflowActionResult&) = default;
-};
-
-// Whether a rule's decoded conditions hold for a context.
-using WorkflowConditionTest = std::function<bool(const Json& conditions, const Json& context)>;
-
-// The enabled rules of one trigger, their scopes and their actions; the three
-// registered handlers only report success.
-class WorkflowRuleEngine {
-public:
-    // Without a condition test only the literal `true` holds.
-    explicit WorkflowRuleEngine(db::AppDatabase& database, WorkflowConditionTest conditions = {});
-    QCoro::Task<QList<WorkflowActionResult>> fire(QString event, Json context);
-
-private:
-    db::AppDatabase& m_db;
-    WorkflowConditionTest m_conditions;
-};
+// Runs the enabled workflow rules of an event over its facts (a JSON object
+// of dotted names to values); answers whether a rule approved.
+using WorkflowRulesRun = std::function<QCoro::Task<bool>(QString event, Json facts)>;
 
 // The episodes of a show's season from the media servers, each an object with
 // "episode_number", "name" and "overview"; empty offline or when none knows it.
@@ -82,9 +64,8 @@ struct GeneratedSubtitle {
 
 class GeneratedSubtitleSaver {
 public:
-    GeneratedSubtitleSaver(db::AppDatabase& database, WorkflowRuleEngine* rules = nullptr,
-                           EpisodeSynopsisLoader synopses = {})
-        : m_db(database), m_rules(rules), m_synopses(std::move(synopses))
+    GeneratedSubtitleSaver(db::AppDatabase& database, WorkflowRulesRun rules = {}, EpisodeSynopsisLoader synopses = {})
+        : m_db(database), m_rules(std::move(rules)), m_synopses(std::move(synopses))
     {}
 
     // The saved path. Throws PelError (placeholder output) or SubtitleGenUserError.
@@ -97,7 +78,7 @@ public:
 
 private:
     db::AppDatabase& m_db;
-    WorkflowRuleEngine* m_rules;
+    WorkflowRulesRun m_rules;
     EpisodeSynopsisLoader m_synopses;
 };
 

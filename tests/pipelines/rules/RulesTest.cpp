@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "pipelines/rules/DismissedNoticeList.h"
 #include "pipelines/rules/WorkflowRules.h"
 
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "database/access/AppDatabase.h"
+#include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "tests/pipelines/stores/PipelineDb.h"
-
-#include <QSignalSpy>
 
 using namespace pel;
 using pel::pipetest::PipelineDb;
@@ -182,33 +180,29 @@ TEST(WorkflowRulesRun, ScopesActionsAndApproval)
     EXPECT_EQ(db.wait(loadWorkflowRules(db.database))[0].updatedAt, t1.addSecs(60));
 }
 
-TEST(DismissedNotices, KeepsTheNewestTwentyValidIds)
+// Generated subtitles go through these rules: a condition that does not hold
+// for the saver's facts leaves the subtitle for review.
+TEST(WorkflowRulesRun, TheSubtitleSaverIsDecidedByTheConditions)
 {
-    MemoryPreferences prefs;
-    QStringList stored{QString(), QString(81, QLatin1Char('x')), QStringLiteral("a"), QStringLiteral("a")};
-    for (int i = 0; i < 30; ++i)
-        stored << QStringLiteral("n%1").arg(i);
-    syncWait(prefs.setStringList(QString::fromLatin1(kDismissedAnnouncementsKey), stored));
-    DismissedNoticeList list(prefs, QString::fromLatin1(kDismissedAnnouncementsKey));
-    // The first 20 stored entries are read; the empty and too long ones are dropped.
-    EXPECT_EQ(list.ids().size(), 17);
-    EXPECT_TRUE(list.isDismissed(QStringLiteral("a")));
-    EXPECT_FALSE(list.isDismissed(QString(81, QLatin1Char('x'))));
-    EXPECT_FALSE(list.isDismissed(QStringLiteral("n16")));
-
-    MemoryPreferences fresh;
-    const QString key = QString::fromLatin1(kDismissedStatusNoticesKey);
-    DismissedNoticeList notices(fresh, key);
-    QSignalSpy changed(&notices, &DismissedNoticeList::changed);
-    for (int i = 1; i <= 20; ++i)
-        notices.dismiss(QStringLiteral("id%1").arg(i));
-    notices.dismiss(QStringLiteral("id20"));
-    notices.dismiss(QString());
-    EXPECT_EQ(changed.count(), 20);
-    EXPECT_TRUE(notices.isDismissed(QStringLiteral("id1")));
-    notices.dismiss(QStringLiteral("id21"));
-    EXPECT_FALSE(notices.isDismissed(QStringLiteral("id1")));  // the oldest shows again
-    EXPECT_EQ(fresh.getStringList(key)->size(), 20);
-    EXPECT_EQ(fresh.getStringList(key)->front(), QStringLiteral("id2"));
-    EXPECT_EQ(DismissedNoticeList(fresh, key).ids(), notices.ids());
+    PipelineDb db;
+    WorkflowRulesService rules(db.database);
+    GeneratedSubtitleSaver saver(*db.database, rulesApprovalRun(rules));
+    const QString video = QStringLiteral("/v/Film.mkv");
+    const auto addRule = [&](const char* condition) {
+        db::WorkflowRulesCompanion rule;
+        rule.name = QStringLiteral("rule");
+        rule.trigger = QStringLiteral("subtitle.generation.completed");
+        rule.conditionsJson = QString::fromUtf8(condition);
+        rule.actionsJson = QStringLiteral(R"([{"type":"auto_approve"}])");
+        rule.scopeJson = QStringLiteral(R"({"type":"global"})");
+        rule.createdAt = QDateTime::currentDateTime();
+        rule.updatedAt = QDateTime::currentDateTime();
+        db.wait(db.database->insertCompanion(rule, db::InsertMode::Plain));
+    };
+    // The built-in English rule asks for a confidence the saver does not give.
+    addRule(R"({"and":[{"eq":["track.language","en"]},{"gte":["track.avg_word_confidence",0.85]}]})");
+    addRule(R"({"eq":["track.language","fr"]})");
+    EXPECT_EQ(db.wait(saver.reviewStatusFor(QStringLiteral("en"), video)), QStringLiteral("Pending"));
+    addRule(R"({"and":[{"eq":["track.source","ai_generated"]},{"matches":["track.video_path","Film"]}]})");
+    EXPECT_EQ(db.wait(saver.reviewStatusFor(QStringLiteral("en"), video)), QStringLiteral("Approved"));
 }

@@ -367,21 +367,26 @@ TEST_F(SaverTest, AnUnwritableFolderIsSaidInTheUsersWords)
     }
 }
 
+// The rules see the event's facts and their answer decides the status.
 TEST_F(SaverTest, RulesDecideTheReviewStatus)
 {
-    WorkflowRuleEngine rules(*database);
-    GeneratedSubtitleSaver saver(*database, &rules);
+    GeneratedSubtitleSaver none(*database);
+    EXPECT_EQ(test::await(none.reviewStatusFor(QStringLiteral("en"), video)), QStringLiteral("Pending"));
+    QString event;
+    Json facts;
+    bool approve = false;
+    GeneratedSubtitleSaver saver(*database, [&](QString e, Json f) -> QCoro::Task<bool> {
+        event = e;
+        facts = f;
+        co_return approve;
+    });
     EXPECT_EQ(test::await(saver.reviewStatusFor(QStringLiteral("en"), video)), QStringLiteral("Pending"));
-    addRule("true", R"([{"type": "route_to_review"}, {"type": "auto_approve"}])");
-    EXPECT_EQ(test::await(saver.reviewStatusFor(QStringLiteral("en"), video)), QStringLiteral("Pending"));
-    test::await(database->runStatement(QStringLiteral("DELETE FROM workflow_rules")));
-    addRule("true", R"([{"type": "route_to_review", "continue": true}, {"type": "auto_approve"}])");
+    EXPECT_EQ(event, QStringLiteral("subtitle.generation.completed"));
+    EXPECT_EQ(
+        facts,
+        (Json{{"track.language", "en"}, {"track.source", "ai_generated"}, {"track.video_path", video.toStdString()}}));
+    approve = true;
     EXPECT_EQ(test::await(saver.reviewStatusFor(QStringLiteral("en"), video)), QStringLiteral("Approved"));
-    test::await(database->runStatement(QStringLiteral("DELETE FROM workflow_rules")));
-    addRule("true", R"([{"type": "auto_approve"}])", R"({"type":"series","id":4})");
-    addRule("false", R"([{"type": "auto_approve"}])");
-    addRule("true", R"([{"type": "unknown"}, {"type": "auto_approve"}])", "[]");
-    EXPECT_EQ(test::await(saver.reviewStatusFor(QStringLiteral("en"), video)), QStringLiteral("Pending"));
 }
 
 TEST_F(SaverTest, DialogueOfAnotherEpisodeMarksTheRow)
