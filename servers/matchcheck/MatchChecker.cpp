@@ -4,11 +4,16 @@
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/PelError.h"
+#include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "servers/health/ServerConnectionService.h"
 
+#include <QHash>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 
 #include <map>
 
@@ -494,87 +499,129 @@ QCoro::Task<bool> MatchChecker::loadAuditCache()
 
 QCoro::Task<int> MatchChecker::recheckFlaggedInBackground()
 {
+    if (m_rechecking || m_state.scanning || m_state.fixing || m_state.auditIssues.isEmpty())
+        co_return 0;
     const std::shared_ptr<bool> alive = m_alive;
+    const QList<ServerMatchIssue> flagged = m_state.auditIssues;
+    m_rechecking = true;
     int cleared = 0;
     try {
-        const QList<ServerMatchIssue> flagged = m_state.auditIssues;
-        if (flagged.isEmpty())
-            co_return 0;
         const std::shared_ptr<const LocalFileNameLookup> table =
             co_await readLocalFileNameLookup(*m_links.database, alive);
         if (!*alive)
             co_return 0;
-        const QList<SavedServer> servers = co_await m_links.savedServers();
-        if (!*alive)
-            co_return 0;
         const IdentityLookup local = asLookup(table);
-        const IdentityLookup lookup = lookupLocalThenOnline(local, m_links.onlineLookup);
-        QSet<QString> fixedPaths;  // "<server name>\n<path>"
-        for (const SavedServer& server : servers) {
-            if (!server.connection)
-                continue;
-            QSet<QString> paths;
-            for (const ServerMatchIssue& issue : flagged)
-                if (issue.serverName == server.name)
-                    paths.insert(issue.filePath);
-            if (paths.isEmpty())
-                continue;
-            const bool reachable = co_await ensureServerReachable(server.name, server.connection);
+        const bool online = !m_links.onlineMode || m_links.onlineMode();
+        const IdentityLookup lookup = online ? lookupLocalThenOnline(local, m_links.onlineLookup) : local;
+        // The issues by server, in the order each server first appears.
+        QStringList order;
+        QHash<QString, QList<ServerMatchIssue>> groups;
+        for (const ServerMatchIssue& issue : flagged) {
+            const QString group = issue.serverName + QLatin1Char('|') + issue.serverType;
+            if (!groups.contains(group))
+                order << group;
+            groups[group] << issue;
+        }
+        for (const QString& group : order) {
+            const QList<ServerMatchIssue>& issues = groups[group];
+            const std::shared_ptr<servers::MediaServerConnection> connection =
+                co_await connectionForServer(issues.front().serverName, issues.front().serverType);
             if (!*alive)
                 co_return 0;
-            if (!reachable)
+            if (!connection)
                 continue;
-            const QList<servers::MediaServerItem> all = co_await collectServerItems(*server.connection);
+            QList<servers::MediaServerItem> all;
+            bool listed = true;
+            try {
+                all = co_await collectServerItems(*connection);
+            } catch (const std::exception& e) {
+                listed = false;
+                logLine(kLog, QStringLiteral("background recheck could not list ") + issues.front().serverName +
+                                  QStringLiteral(": ") + errorText(e));
+            }
             if (!*alive)
                 co_return 0;
-            QList<servers::MediaServerItem> items;
-            for (const servers::MediaServerItem& item : all)
-                if (item.filePath && paths.contains(*item.filePath))
-                    items.append(item);
-            const QString name = server.name;
-            const ItemVerdict onItem = [&fixedPaths, name](const servers::MediaServerItem& item,
-                                                           const std::optional<ServerMatchFinding>& f) {
-                if (item.filePath && !(f && f->issueType))
-                    fixedPaths.insert(name + QLatin1Char('\n') + *item.filePath);
+            if (!listed)
+                continue;
+            QHash<QString, servers::MediaServerItem> byGuid, byPath;
+            for (const servers::MediaServerItem& item : all) {
+                if (item.serverGuid && !item.serverGuid->isEmpty())
+                    byGuid.insert(*item.serverGuid, item);
+                if (item.filePath && !item.filePath->isEmpty())
+                    byPath.insert(*item.filePath, item);
+            }
+            QList<servers::MediaServerItem> toCheck;
+            QSet<QString> checkedKeys;
+            QList<QPair<QString, ServerMatchIssue>> noted;  // item key, issue
+            for (const ServerMatchIssue& issue : issues) {
+                const QString guid = issue.serverGuid.value_or(QString());
+                std::optional<servers::MediaServerItem> item;
+                if (!guid.isEmpty() && byGuid.contains(guid))
+                    item = byGuid.value(guid);
+                else if (byPath.contains(issue.filePath))
+                    item = byPath.value(issue.filePath);
+                if (!item)
+                    continue;
+                const QString key = item->serverGuid && !item->serverGuid->isEmpty()
+                                        ? *item->serverGuid
+                                        : item->filePath.value_or(QString());
+                if (!checkedKeys.contains(key)) {
+                    checkedKeys.insert(key);
+                    toCheck << *item;
+                }
+                noted.append({key, issue});
+            }
+            if (toCheck.isEmpty())
+                continue;
+            QSet<QString> stillFlagged;
+            const ItemVerdict onItem = [&stillFlagged](const servers::MediaServerItem& item,
+                                                       const std::optional<ServerMatchFinding>& finding) {
+                if (finding && finding->issueType)
+                    stillFlagged.insert(item.serverGuid && !item.serverGuid->isEmpty()
+                                            ? *item.serverGuid
+                                            : item.filePath.value_or(QString()));
             };
-            const ProgressReport noProgress;
-            co_await auditServer(items, lookup, onItem, noProgress, true, false);
+            co_await auditServer(toCheck, lookup, onItem);
             if (!*alive)
                 co_return 0;
+            QList<ServerMatchIssue> fixed;
+            for (const auto& [key, issue] : noted)
+                if (!stillFlagged.contains(key))
+                    fixed << issue;
+            if (fixed.isEmpty())
+                continue;
+            // The list shrinks server by server; the stored results follow in the background.
+            removeAuditIssues(fixed);
+            cleared += int(fixed.size());
         }
-        if (fixedPaths.isEmpty())
-            co_return 0;
-        QList<ServerMatchIssue> kept;
-        for (const ServerMatchIssue& issue : m_state.auditIssues) {
-            if (fixedPaths.contains(issue.serverName + QLatin1Char('\n') + issue.filePath))
-                ++cleared;
-            else
-                kept.append(issue);
-        }
-        publish([&kept](BackgroundTaskState& s) { s.auditIssues = kept; });
-        logLine(kLog, QStringLiteral("background recheck cleared %1 already-fixed row(s)").arg(cleared));
-        AuditSnapshot snapshot;
-        if (const std::optional<AuditSnapshot> stored = co_await loadAuditSnapshot(*m_links.database))
-            snapshot = *stored;
-        if (!*alive)
-            co_return cleared;
-        snapshot.issues = kept;
-        snapshot.machineIds = m_state.machineIds;
-        snapshot.serverBaseUrls = m_state.serverBaseUrls;
-        co_await storeAuditSnapshot(*m_links.database, snapshot, now());
+        if (cleared > 0)
+            logLine(kLog, QStringLiteral("background recheck cleared %1 already-fixed row(s)").arg(cleared));
     } catch (const std::exception& e) {
-        logLine(kLog, QStringLiteral("background recheck failed: ") + errorText(e));
+        logLine(QStringLiteral("MatchChecker.recheckFlaggedInBackground"), errorText(e));
     }
+    if (*alive)
+        m_rechecking = false;
     co_return cleared;
 }
 
 bool MatchChecker::recheckFlaggedIfDue()
 {
     const QDateTime at = now();
-    if (m_lastRecheck && m_lastRecheck->msecsTo(at) < 10 * 60 * 1000)
+    if (m_lastRecheck && m_lastRecheck->msecsTo(at) <= 10 * 60 * 1000)
         return false;
     m_lastRecheck = at;
-    recheckFlaggedInBackground();
+    if (!m_links.gate) {
+        recheckFlaggedInBackground();
+        return true;
+    }
+    // In one slot of the job gate; the checker may be gone by the time the slot is free.
+    QPointer<MatchChecker> self(this);
+    m_links.gate->run<int>([self]() -> QCoro::Task<int> {
+        if (!self)
+            co_return 0;
+        const int cleared = co_await self->recheckFlaggedInBackground();
+        co_return cleared;
+    });
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 namespace pel {
+class BackgroundJobGate;
 class PreferencesAccess;
 }
 
@@ -86,7 +87,9 @@ struct MatchCheckerLinks {
     std::function<bool()> onlineMode;  // none: on
     std::function<void(QString name, bool reachable)> recordReachability;
     std::function<QDateTime()> now;  // none: the system clock
-    NamingChoice naming;             // how suggested file names are written
+    // The shared slots the background re-check runs in; none: it runs at once.
+    BackgroundJobGate* gate = nullptr;
+    NamingChoice naming;  // how suggested file names are written
     std::chrono::milliseconds publishSpacing{200};
     std::chrono::seconds unreachableMemory{120};
 };
@@ -123,6 +126,8 @@ public:
     // The background re-check, at most once every 10 minutes per run; false
     // when it was not started.
     bool recheckFlaggedIfDue();
+    // A re-check is under way (two never overlap).
+    bool isRechecking() const { return m_rechecking; }
     // The issues of the same file and server item leave the list; the stored
     // snapshot loses them in the background (failures logged). A match changed
     // on the server also forgets the items' fingerprints, so the next audit
@@ -153,6 +158,8 @@ public:
 
     // The last comparison scan's time and counts, from the preferences.
     void restoreLastScanStats();
+    // The job gate is the program's, made before the database.
+    void setGate(BackgroundJobGate* gate) { m_links.gate = gate; }
     // The preferences are made after the servers' wiring.
     void setPreferences(PreferencesAccess* preferences)
     {
@@ -173,6 +180,7 @@ private:
     QDateTime m_lastProgress;
     QHash<QString, QDateTime> m_unreachableSince;
     std::optional<QDateTime> m_lastRecheck;
+    bool m_rechecking = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -7,10 +7,12 @@
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/AuditSnapshot.h"
 #include "servers/matchcheck/MatchChecker.h"
+#include "core/work/BackgroundJobGate.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -131,8 +133,10 @@ protected:
             QList<SavedServer> out;
             out << SavedServer{1, QStringLiteral("Living room"), QStringLiteral("plex"), plex.baseUrl(),
                                servers::makeServerConnection(QStringLiteral("plex"), plex.baseUrl(), kToken, settings)};
-            out << SavedServer{2, QStringLiteral("Den"), QStringLiteral("jellyfin"), jellyfin.baseUrl(),
-                               servers::makeServerConnection(QStringLiteral("jellyfin"), jellyfin.baseUrl(), kToken)};
+            if (denSaved)
+                out << SavedServer{
+                    2, QStringLiteral("Den"), QStringLiteral("jellyfin"), jellyfin.baseUrl(),
+                    servers::makeServerConnection(QStringLiteral("jellyfin"), jellyfin.baseUrl(), kToken)};
             co_return out;
         };
         links.onlineMode = [] { return false; };
@@ -156,6 +160,7 @@ protected:
     };
 
     QDateTime clock = QDateTime::fromString(QStringLiteral("2026-05-01T08:00:00Z"), Qt::ISODate);
+    bool denSaved = true;
     dbtest::StartupDatabase db;
     FakeMediaServer plex;
     FakeMediaServer jellyfin;
@@ -234,6 +239,52 @@ TEST_F(AuditRun, AFindingFixedOnTheServerIsLookedAtAgainButADismissedOneIsNot)
         const bool again = std::any_of(now.begin(), now.end(), [&](const Issue& i) { return i.path == alien; });
         EXPECT_EQ(again, c.foundAgain);
     }
+}
+
+// Opening the checker looks at its listed issues again in one slot of the job
+// gate: what was fixed on the server leaves the list and the stored results.
+TEST_F(AuditRun, TheBackgroundRecheckClearsWhatWasFixedOnTheServer)
+{
+    BackgroundJobGate gate;
+    checker->setGate(&gate);
+    EXPECT_EQ(test::await(checker->recheckFlaggedInBackground()), 0) << "nothing listed";
+    audit(std::nullopt, false);
+    ASSERT_EQ(issuesOf(checker->state().auditIssues), seeded);
+    // Alien is matched right on the server now; Brazil is no longer listed by it.
+    jellyfin.libraryItems[QStringLiteral("f1")] =
+        Json::array({jellyfinFilm("j1", "Heat", "/films/Heat (1995).mkv", 949),
+                     jellyfinFilm("j2", "Alien", "/films/Alien (1979).mkv", 348),
+                     jellyfinFilm("j4", "Thing", "/films/Unknown Thing.mkv", std::nullopt)});
+    // Not while the user's fix runs.
+    checker->setFixing(true);
+    EXPECT_EQ(test::await(checker->recheckFlaggedInBackground()), 0);
+    checker->setFixing(false);
+
+    // It waits for the gate like every background job.
+    gate.setPaused(true);
+    ASSERT_TRUE(checker->recheckFlaggedIfDue());
+    EXPECT_FALSE(checker->recheckFlaggedIfDue()) << "once in 10 minutes";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(checker->isRechecking());
+    EXPECT_EQ(gate.waitingLabels(), QStringList{QStringLiteral("background job")});
+    gate.setPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.waitingLabels().isEmpty() && gate.running() == 0, 20000);
+    EXPECT_FALSE(checker->isRechecking());
+    std::vector<Issue> left = seeded;
+    left.erase(left.begin());  // Alien
+    EXPECT_EQ(issuesOf(checker->state().auditIssues), left);
+    const auto storedWithoutAlien = [&] {
+        const std::optional<AuditSnapshot> snapshot = test::await(loadAuditSnapshot(*db));
+        return snapshot && issuesOf(snapshot->issues) == left;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(storedWithoutAlien(), 5000);
+
+    // A server whose saved connection was removed keeps its issues.
+    denSaved = false;
+    clock = clock.addSecs(601);
+    ASSERT_TRUE(checker->recheckFlaggedIfDue());
+    QTRY_VERIFY_WITH_TIMEOUT(gate.waitingLabels().isEmpty() && gate.running() == 0, 20000);
+    EXPECT_EQ(issuesOf(checker->state().auditIssues), left);
 }
 
 TEST_F(AuditRun, ReauditingOneServerKeepsTheOthersIssues)
