@@ -221,6 +221,22 @@ StepRemoved removeStepAt(const QList<PipelineStep>& steps, int index)
     return out;
 }
 
+QString runsWhenChangedText(const QList<int>& changed)
+{
+    QStringList numbers;
+    for (const int i : changed)
+        numbers << QString::number(i + 1);
+    if (numbers.size() == 1)
+        return QStringLiteral("Step ") + numbers.front() +
+               QStringLiteral(
+                   " watched the step you removed, so it now runs after the step above it. Change that "
+                   "with \"Runs when\" in its row.");
+    return QStringLiteral("Steps ") + numbers.join(QStringLiteral(" and ")) +
+           QStringLiteral(
+               " watched the step you removed, so they now run after the step above them. Change that "
+               "with \"Runs when\" in their rows.");
+}
+
 StepMoved moveStepTo(const QList<PipelineStep>& steps, int from, int to)
 {
     const int n = int(steps.size());

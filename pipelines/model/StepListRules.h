@@ -41,6 +41,8 @@ struct StepRemoved {
     QList<PipelineStep> steps;
 };
 StepRemoved removeStepAt(const QList<PipelineStep>& steps, int index);
+// The body of the notice after a removal that changed those steps (new indices).
+QString runsWhenChangedText(const QList<int>& changed);
 
 struct StepMoved {
     std::optional<QString> refusal;

@@ -635,9 +635,9 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     m_addFirstStep->setObjectName(QStringLiteral("pipeline-add-first-step"));
     noStepsCol->addWidget(m_addFirstStep, 0, Qt::AlignLeft);
     col->addWidget(m_noSteps);
-    m_editor = new StepListEditor([this](QList<PipelineStep> steps, std::optional<QPair<int, int>> cleared) {
-        saveSteps(std::move(steps), cleared);
-    });
+    m_editor =
+        new StepListEditor([this](QList<PipelineStep> steps, std::optional<QPair<int, int>> cleared,
+                                  QList<int> reported) { saveSteps(std::move(steps), cleared, std::move(reported)); });
     col->addWidget(m_editor);
     col->addSpacing(20);
 
@@ -710,8 +710,11 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     connect(m_renameTemplate, &QPushButton::clicked, this, [this] { renameTemplate(); });
     connect(m_duplicate, &QPushButton::clicked, this, [this] { duplicate(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteTemplate(); });
-    connect(m_editor, &StepListEditor::refused, this,
-            [this](const QString& text) { postAppNotice(this, QStringLiteral("The step was not moved"), text); });
+    connect(m_editor, &StepListEditor::refused, this, [this](const QString& text) {
+        if (NoticeOverlay* overlay = NoticeOverlay::of(this))
+            overlay->showBar(
+                new NoticeBar(NoticeSeverity::Warning, QStringLiteral("That step cannot move there"), text));
+    });
     connect(m_drop, &RunDropZone::dropped, this,
             [this](const QStringList& paths) { m_links.runs->queue().addPaths(paths); });
     connect(m_drop, &RunDropZone::clicked, this, [this] { pick(); });
@@ -952,8 +955,7 @@ void PipelinesPanel::showTriggers(const PipelineTemplate& t)
     if (!m_links.database)
         return;
     const QString noun = templateNoun(int(t.steps().size()));
-    // Built-ins have no triggers of their own.
-    if (m_triggers && m_triggers->pipelineId() == t.id && m_triggers->noun() == noun && !t.isBuiltIn)
+    if (m_triggers && m_triggers->pipelineId() == t.id && m_triggers->noun() == noun)
         return;
     if (m_triggers) {
         m_triggers->hide();
@@ -961,7 +963,10 @@ void PipelinesPanel::showTriggers(const PipelineTemplate& t)
         m_triggers->deleteLater();
         m_triggers = nullptr;
     }
-    if (t.isBuiltIn || t.id <= 0)
+    // The regex-profile actions (-1000 and below) have no triggers; a template
+    // not saved yet has none to show. The other built-ins keep theirs, among
+    // them the schedules older releases saved for them.
+    if (t.id <= -1000 || t.id == 0)
         return;
     ensureEditorServices();
     TriggerPanelLinks links;
@@ -976,7 +981,8 @@ void PipelinesPanel::showTriggers(const PipelineTemplate& t)
     m_triggerHost->addWidget(m_triggers);
 }
 
-QCoro::Task<bool> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared)
+QCoro::Task<bool> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared,
+                                            QList<int> reported)
 {
     std::optional<PipelineTemplate> t = shown();
     if (!t || m_links.runs->queue().isRunning())
@@ -1006,6 +1012,8 @@ QCoro::Task<bool> PipelinesPanel::saveSteps(QList<PipelineStep> steps, std::opti
                       QStringLiteral("Nothing was changed. Try again."), failure);
         co_return false;
     }
+    if (!reported.isEmpty())
+        showInfo(QStringLiteral("\"Runs when\" changed"), runsWhenChangedText(reported));
     if (continueCleared) {
         m_continueCleared = std::make_pair(t->id, *continueCleared);
         // The list may have published the saved steps already.

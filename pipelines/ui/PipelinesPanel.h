@@ -192,7 +192,9 @@ public:
     // The shown template's new step list, stored as the template or, for a
     // built-in, as its overrides.
     // True when the list was saved.
-    QCoro::Task<bool> saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared);
+    // `reported`: the new indices of steps a removal turned into ordinary ones.
+    QCoro::Task<bool> saveSteps(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared,
+                                QList<int> reported = {});
     // Whether a step list may replace `before`: one that newly sends originals
     // to the trash is confirmed first, and any such list needs the app lock.
     QCoro::Task<bool> deleteOriginalsGuard(QList<PipelineStep> before, QList<PipelineStep> after);

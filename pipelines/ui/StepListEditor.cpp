@@ -6,10 +6,13 @@
 #include "pipelines/run/RunTexts.h"
 
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QPalette>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -395,9 +398,29 @@ QWidget* StepListEditor::build(const StepRowContent& c)
         l->setObjectName(QStringLiteral("step-continue-cleared-") + n);
         card->addWidget(l);
     }
-    outer->addWidget(card);
-    if (!c.forkLabel.isEmpty())
+    if (c.forkLabel.isEmpty()) {
+        outer->addWidget(card);
+    } else {
+        // A fallback's card is set in, with a rule in the warning colour along its left side.
         outer->setContentsMargins(24, 0, 0, 0);
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto* rule = new QFrame(holder);
+        rule->setObjectName(QStringLiteral("step-fork-rule-") + n);
+        rule->setFixedWidth(3);
+        rule->setAutoFillBackground(true);
+        const auto paint = [rule] {
+            QPalette p = rule->palette();
+            p.setColor(QPalette::Window, warningTextColor(KitTheme::current().isDark()));
+            rule->setPalette(p);
+        };
+        paint();
+        connect(&KitTheme::current(), &KitTheme::changed, rule, paint);
+        line->addWidget(rule);
+        line->addWidget(card, 1);
+        outer->addLayout(line);
+    }
     return holder;
 }
 
@@ -407,7 +430,7 @@ void StepListEditor::setEnabledAt(int i, bool on)
         return;
     QList<PipelineStep> steps = m_view.steps;
     steps[i].enabled = on;
-    m_save(steps, std::nullopt);
+    m_save(steps, std::nullopt, {});
 }
 
 void StepListEditor::setContinueAt(int i, bool on)
@@ -418,7 +441,7 @@ void StepListEditor::setContinueAt(int i, bool on)
         return;
     QList<PipelineStep> steps = m_view.steps;
     steps[i].continueOnFailure = on;
-    m_save(steps, std::nullopt);
+    m_save(steps, std::nullopt, {});
 }
 
 void StepListEditor::changeKindAt(int i, const QString& kind)
@@ -429,7 +452,7 @@ void StepListEditor::changeKindAt(int i, const QString& kind)
     QList<PipelineStep> steps = m_view.steps;
     steps[i].kind = kind;
     steps[i].settings = Json::object();
-    m_save(steps, std::nullopt);
+    m_save(steps, std::nullopt, {});
 }
 
 void StepListEditor::setRunsWhenAt(int i, const QString& key)
@@ -443,14 +466,15 @@ void StepListEditor::setRunsWhenAt(int i, const QString& key)
     std::optional<QPair<int, int>> cleared;
     if (applied.clearedContinue)
         cleared = QPair<int, int>(i, *applied.clearedContinue);
-    m_save(applied.steps, cleared);
+    m_save(applied.steps, cleared, {});
 }
 
 void StepListEditor::removeAt(int i)
 {
     if (m_view.builtIn || i < 0 || i >= m_view.steps.size())
         return;
-    m_save(removeStepAt(m_view.steps, i).steps, std::nullopt);
+    StepRemoved removed = removeStepAt(m_view.steps, i);
+    m_save(std::move(removed.steps), std::nullopt, std::move(removed.changed));
 }
 
 void StepListEditor::move(int from, int to)
@@ -463,7 +487,7 @@ void StepListEditor::move(int from, int to)
         return;
     }
     if (moved.steps)
-        m_save(*moved.steps, std::nullopt);
+        m_save(*moved.steps, std::nullopt, {});
 }
 
 void StepListEditor::addStep()
@@ -472,7 +496,7 @@ void StepListEditor::addStep()
         return;
     QList<PipelineStep> steps = m_view.steps;
     steps << newEditorStep();
-    m_save(steps, std::nullopt);
+    m_save(steps, std::nullopt, {});
 }
 
 }  // namespace pel

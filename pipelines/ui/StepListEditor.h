@@ -65,9 +65,11 @@ struct StepRowContent {
 class StepListEditor : public QWidget {
     Q_OBJECT
 public:
-    // `save` gets the new list and, for a "Runs when" change that switched a
-    // continue flag off, (index, watched index).
-    using Save = std::function<void(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared)>;
+    // `save` gets the new list; for a "Runs when" change that switched a
+    // continue flag off, (index, watched index); for a removal, the new
+    // indices of the steps that lost what they watched.
+    using Save = std::function<void(QList<PipelineStep> steps, std::optional<QPair<int, int>> continueCleared,
+                                    QList<int> reported)>;
 
     explicit StepListEditor(Save save, QWidget* parent = nullptr);
     void show(StepListView view);

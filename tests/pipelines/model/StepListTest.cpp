@@ -142,6 +142,9 @@ TEST(StepListRules, RemovingAndMoving)
             {"kind":"notify_servers","runWhen":"always","inputs":[1],"outputs":[3]},{"kind":"move_to_library"}])");
     const StepRemoved r = removeStepAt(s, 1);
     EXPECT_EQ(r.changed, (QList<int>{1, 2}));
+    EXPECT_EQ(runsWhenChangedText(r.changed),
+              QStringLiteral("Steps 2 and 3 watched the step you removed, so they now run after the step above them. "
+                             "Change that with \"Runs when\" in their rows."));
     EXPECT_EQ(encoded(r.steps),
               QStringLiteral(R"([{"kind":"lookup","settings":{}},{"kind":"regex_rename","settings":{}},)"
                              R"({"kind":"notify_servers","settings":{},"outputs":[2]},)"

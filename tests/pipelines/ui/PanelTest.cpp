@@ -4,6 +4,8 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 
 #include "pipelines/run/RunTexts.h"
+#include "pipelines/triggers/PipelineTriggerStore.h"
+#include "pipelines/triggers/ui/TriggerPanel.h"
 
 #include "core/ui/ContentDialog.h"
 
@@ -262,4 +264,27 @@ TEST(PipelinesPanel, EmptyAndBuiltInPanes)
     panel->selectPipeline(-1);
     EXPECT_TRUE(panel->builtInNote()->isVisibleTo(panel.get()));
     EXPECT_TRUE(panel->builtInNote()->text().startsWith(QStringLiteral("Built-in: the steps, their order")));
+}
+
+// The built-ins above the regex-profile actions have triggers, the schedules
+// older releases saved for them among them, shown so they can be switched off.
+TEST(PipelinesPanel, BuiltInsShowTheirTriggers)
+{
+    PanelWorld w;
+    PipelineTriggerStore store(w.db.database);
+    PipelineTrigger saved;
+    saved.templateId = -2;
+    saved.createdAt = QDateTime::currentDateTime();
+    const qint64 id = w.db.wait(store.save(saved));
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
+    panel->selectPipeline(-1);
+    ASSERT_NE(panel->triggerPanel(), nullptr);
+    EXPECT_EQ(panel->triggerPanel()->pipelineId(), -1);
+    panel->selectPipeline(-2);
+    ASSERT_NE(panel->triggerPanel(), nullptr);
+    EXPECT_EQ(panel->triggerPanel()->pipelineId(), -2);
+    ASSERT_TRUE(w.settleUntil([&] {
+        return panel->triggerPanel()->findChild<QWidget*>(QStringLiteral("trigger-switch-") + QString::number(id));
+    }));
 }

@@ -6,12 +6,15 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 #include "tests/support/RenderShots.h"
 
+#include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/TriggerEditorServices.h"
+#include "pipelines/triggers/ui/TriggerPanel.h"
 #include "pipelines/ui/StepEditors.h"
 #include "pipelines/ui/TemplateDialogs.h"
 #include "pipelines/ui/RelatedRenamesDialog.h"
 #include "pipelines/ui/TranscodeStepEditor.h"
 
+#include <QScrollArea>
 #include <QTreeView>
 
 using namespace pel;
@@ -42,6 +45,33 @@ TEST(RenderShots, PipelinesPanel)
         }
         w.runs->queue().enqueue({w.file(QStringLiteral("Show.S01E01.mkv")), w.file(QStringLiteral("Show.S01E02.mkv")),
                                  w.file(QStringLiteral("Film.2019.mkv"))});
+    });
+}
+
+// A built-in's pane with the schedule an older release saved for it.
+TEST(RenderShots, BuiltInPipelineTriggers)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    PanelWorld w;
+    PipelineTriggerStore store(w.db.database);
+    PipelineTrigger saved;
+    saved.templateId = -2;
+    saved.createdAt = QDateTime::currentDateTime();
+    w.db.wait(store.save(saved));
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        auto* panel = w.panel().release();
+        std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
+        ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
+        panel->selectPipeline(-2);
+        ASSERT_TRUE(w.settleUntil(
+            [&] { return panel->triggerPanel() && !panel->triggerPanel()->findChildren<QWidget*>().isEmpty(); }));
+        test::settleForShot(window.get());
+        for (QWidget* up = panel->triggerPanel(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(panel->triggerPanel(), 0, 0);
+                break;
+            }
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("pipelines_builtin_triggers"), frame));
     });
 }
 

@@ -7,11 +7,13 @@
 #include "pipelines/model/StepListRules.h"
 #include "pipelines/ui/StepListEditor.h"
 
+#include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +38,14 @@ T* control(QWidget* root, const QString& name)
     return root->findChild<T*>(name);
 }
 
+bool barSays(const NoticeBar* bar, const QString& text)
+{
+    for (const QLabel* label : bar->findChildren<QLabel*>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 TEST(PipelineStepEditor, BuildsAPipelineFromScratch)
@@ -46,6 +56,7 @@ TEST(PipelineStepEditor, BuildsAPipelineFromScratch)
     syncWait(panel->createPipeline(false));
     ASSERT_TRUE(w.settleUntil([&] { return panel->stepEditor()->view().templateId > 0; }));
     StepListEditor* editor = panel->stepEditor();
+    NoticeOverlay* overlay = NoticeOverlay::install(panel.get());
     EXPECT_EQ(kindsOf(editor->view().steps), (QStringList{"lookup", "rename"}));
     EXPECT_TRUE(panel->addStepButton()->isVisibleTo(panel.get()));
     const qint64 id = editor->view().templateId;
@@ -66,6 +77,8 @@ TEST(PipelineStepEditor, BuildsAPipelineFromScratch)
     EXPECT_FALSE(editor->view().steps[1].continueOnFailure);
     ASSERT_TRUE(w.settleUntil([&] { return control<QLabel>(editor, QStringLiteral("step-continue-cleared-2")); }));
     EXPECT_NE(control<QLabel>(editor, QStringLiteral("step-fork-label-2")), nullptr);
+    EXPECT_NE(control<QFrame>(editor, QStringLiteral("step-fork-rule-2")), nullptr);
+    EXPECT_EQ(control<QFrame>(editor, QStringLiteral("step-fork-rule-1")), nullptr);
     QCheckBox* carry = control<QCheckBox>(editor, QStringLiteral("step-continue-1"));
     ASSERT_NE(carry, nullptr);
     EXPECT_FALSE(carry->isEnabled());
@@ -77,11 +90,21 @@ TEST(PipelineStepEditor, BuildsAPipelineFromScratch)
     editor->move(2, 1);
     ASSERT_EQ(refused.count(), 1);
     EXPECT_TRUE(refused.front().front().toString().startsWith(QStringLiteral("Step 3 runs when step 2 fails")));
+    ASSERT_EQ(overlay->bars().size(), 1);
+    EXPECT_EQ(overlay->bars().front()->title(), QStringLiteral("That step cannot move there"));
+    EXPECT_EQ(overlay->bars().front()->severity(), NoticeSeverity::Warning);
+    EXPECT_TRUE(barSays(overlay->bars().front(), refused.front().front().toString()));
+    overlay->removeBar(overlay->bars().front());
 
-    // Removing the watched step turns the fallback back into an ordinary step.
+    // Removing the watched step turns the fallback back into an ordinary step, and says so.
     editor->removeAt(1);
     ASSERT_TRUE(w.settleUntil([&] { return stepsNow() == QStringList{"lookup", "move_to_library"}; }));
     EXPECT_EQ(editor->view().steps[1].runWhen, QStringLiteral("succeeded"));
+    ASSERT_TRUE(w.settleUntil([&] { return !overlay->bars().isEmpty(); }));
+    EXPECT_EQ(overlay->bars().back()->title(), QStringLiteral("\"Runs when\" changed"));
+    EXPECT_TRUE(barSays(overlay->bars().back(),
+                        QStringLiteral("Step 2 watched the step you removed, so it now runs after the step above it. "
+                                       "Change that with \"Runs when\" in its row.")));
     editor->setEnabledAt(1, false);
     ASSERT_TRUE(w.settleUntil([&] { return !editor->view().steps[1].enabled; }));
     ASSERT_TRUE(w.settleUntil([&] { return control<QLabel>(editor, QStringLiteral("step-off-tag-1")); }));
@@ -116,7 +139,8 @@ TEST(PipelineStepEditor, BuiltInsKeepTheirStepsAndSaveOverrides)
 TEST(PipelineStepEditor, ReusedRowsShowTheNewList)
 {
     QList<QList<PipelineStep>> saved;
-    StepListEditor editor([&](QList<PipelineStep> steps, std::optional<QPair<int, int>>) { saved << steps; });
+    StepListEditor editor(
+        [&](QList<PipelineStep> steps, std::optional<QPair<int, int>>, QList<int>) { saved << steps; });
     const auto view = [](const QString& json, qint64 id) {
         StepListView v;
         v.templateId = id;
@@ -170,7 +194,7 @@ TEST(PipelineStepEditor, TheRowsOnScreenAreTheListShown)
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* editor = new StepListEditor([](QList<PipelineStep>, std::optional<QPair<int, int>>) {});
+    auto* editor = new StepListEditor([](QList<PipelineStep>, std::optional<QPair<int, int>>, QList<int>) {});
     layout->addWidget(editor);
     window.resize(900, 700);
     window.show();
@@ -212,7 +236,7 @@ TEST(PipelineStepEditor, TheRowsOnScreenAreTheListShown)
 // text or wrapping is measured again, so a row never keeps an old height.
 TEST(PipelineStepEditor, RowTextHeightsFollowFontTextAndWrapping)
 {
-    StepListEditor editor([](QList<PipelineStep>, std::optional<QPair<int, int>>) {});
+    StepListEditor editor([](QList<PipelineStep>, std::optional<QPair<int, int>>, QList<int>) {});
     StepListView v;
     v.templateId = 1;
     v.steps = decodePipelineSteps(QStringLiteral(R"([{"kind":"lookup"},{"kind":"rename"}])"));
@@ -258,5 +282,22 @@ TEST(RenderShots, PipelineStepEditor)
         ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
         panel->selectPipeline(id);
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("pipeline_steps"), frame));
+    });
+    // Removing the step a fallback watched, and the notice that says so.
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        const qint64 copy = w.db.wait(w.templates.save([&] {
+                                    PipelineTemplate c = t;
+                                    c.id = 0;
+                                    return c;
+                                }()))
+                                .id;
+        auto* panel = w.panel().release();
+        std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
+        NoticeOverlay* overlay = NoticeOverlay::install(panel);
+        ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
+        panel->selectPipeline(copy);
+        panel->stepEditor()->removeAt(1);
+        ASSERT_TRUE(w.settleUntil([&] { return !overlay->bars().isEmpty(); }));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("pipeline_step_removed"), frame));
     });
 }
