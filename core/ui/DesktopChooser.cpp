@@ -110,7 +110,7 @@ PortalResponse::PortalResponse()
     m_promise.start();
 }
 
-QFuture<std::optional<QString>> PortalResponse::future()
+QFuture<QStringList> PortalResponse::future()
 {
     return m_promise.future();
 }
@@ -138,13 +138,12 @@ void PortalResponse::onResponse(uint response, const QVariantMap& results)
     if (m_done)
         return;
     m_done = true;
-    std::optional<QString> chosen;
+    QStringList chosen;
     if (response == 0) {
-        const QStringList uris = results.value(QStringLiteral("uris")).toStringList();
-        if (!uris.isEmpty()) {
-            const QUrl url(uris.first());
+        for (const QString& uri : results.value(QStringLiteral("uris")).toStringList()) {
+            const QUrl url(uri);
             if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-                chosen = url.toLocalFile();
+                chosen << url.toLocalFile();
             else
                 logLine(QStringLiteral("DesktopChooser"),
                         QStringLiteral("the chooser answered with a place that is not a local file; ignored"));
@@ -173,6 +172,8 @@ QVariantMap portalOptions(const ChooserRequest& request, const QString& token)
     options.insert(QStringLiteral("modal"), true);
     if (request.kind == ChooserRequest::Kind::folder)
         options.insert(QStringLiteral("directory"), true);
+    if (request.kind == ChooserRequest::Kind::openFiles)
+        options.insert(QStringLiteral("multiple"), true);
     if (request.kind == ChooserRequest::Kind::saveFile && !request.suggestedName.isEmpty())
         options.insert(QStringLiteral("current_name"), request.suggestedName);
     if (!request.startFolder.isEmpty()) {
@@ -195,13 +196,13 @@ QVariantMap portalOptions(const ChooserRequest& request, const QString& token)
 }
 
 // Asks the portal; none in `portalAnswered` when no portal took the request.
-QCoro::Task<std::optional<QString>> askPortal(QWidget* parent, ChooserRequest request, bool* portalAnswered)
+QCoro::Task<QStringList> askPortal(QWidget* parent, ChooserRequest request, bool* portalAnswered)
 {
     *portalAnswered = false;
     registerPortalTypes();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        co_return std::nullopt;
+        co_return {};
     const QString token = QStringLiteral("pel%1").arg(QRandomGenerator::global()->generate());
     auto response = std::make_shared<chooser_detail::PortalResponse>();
     // Listening before the call, so that a quick answer is not missed.
@@ -227,18 +228,18 @@ QCoro::Task<std::optional<QString>> askPortal(QWidget* parent, ChooserRequest re
             QStringLiteral("DesktopChooser"),
             QStringLiteral("no file-chooser portal answered (%1); using the built-in dialog").arg(reply.errorName()));
         response->stop(bus);
-        co_return std::nullopt;
+        co_return {};
     }
     *portalAnswered = true;
     const QString handle = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
     if (!handle.isEmpty())
         response->listen(bus, handle);
-    const std::optional<QString> chosen = co_await response->future();
+    const QStringList chosen = co_await response->future();
     response->stop(bus);
     co_return chosen;
 }
 
-QCoro::Task<std::optional<QString>> askQtDialog(QWidget* parent, ChooserRequest request)
+QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
 {
     auto* dialog = new QFileDialog(parent, request.title, request.startFolder);
     dialog->setObjectName(QStringLiteral("desktopChooserFallback"));
@@ -249,6 +250,7 @@ QCoro::Task<std::optional<QString>> askQtDialog(QWidget* parent, ChooserRequest 
             dialog->setOption(QFileDialog::ShowDirsOnly, true);
             break;
         case ChooserRequest::Kind::openFile: dialog->setFileMode(QFileDialog::ExistingFile); break;
+        case ChooserRequest::Kind::openFiles: dialog->setFileMode(QFileDialog::ExistingFiles); break;
         case ChooserRequest::Kind::saveFile:
             dialog->setFileMode(QFileDialog::AnyFile);
             dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -262,10 +264,10 @@ QCoro::Task<std::optional<QString>> askQtDialog(QWidget* parent, ChooserRequest 
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
 
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    auto promise = std::make_shared<QPromise<QStringList>>();
     promise->start();
-    QFuture<std::optional<QString>> future = promise->future();
-    auto settle = [promise](std::optional<QString> value) {
+    QFuture<QStringList> future = promise->future();
+    auto settle = [promise](QStringList value) {
         if (promise->future().isFinished())
             return;
         promise->addResult(value);
@@ -273,34 +275,41 @@ QCoro::Task<std::optional<QString>> askQtDialog(QWidget* parent, ChooserRequest 
     };
     QPointer<QFileDialog> guard(dialog);
     QObject::connect(dialog, &QDialog::finished, dialog, [settle, guard](int result) {
-        std::optional<QString> chosen;
-        if (guard && result == QDialog::Accepted) {
-            const QStringList files = guard->selectedFiles();
-            if (!files.isEmpty() && !files.first().isEmpty())
-                chosen = files.first();
-        }
+        QStringList chosen;
+        if (guard && result == QDialog::Accepted)
+            for (const QString& file : guard->selectedFiles())
+                if (!file.isEmpty())
+                    chosen << file;
         settle(chosen);
     });
     // A dialog taken down with its window ends the wait as cancelled.
-    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(std::nullopt); });
+    QObject::connect(dialog, &QObject::destroyed, [settle] { settle({}); });
     dialog->open();
-    const std::optional<QString> chosen = co_await future;
+    const QStringList chosen = co_await future;
     co_return chosen;
 }
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> chooseWithDesktop(QWidget* parent, ChooserRequest request)
+QCoro::Task<QStringList> choosePathsWithDesktop(QWidget* parent, ChooserRequest request)
 {
     QPointer<QWidget> guard(parent);
     bool answered = false;
-    const std::optional<QString> viaPortal = co_await askPortal(parent, request, &answered);
+    const QStringList viaPortal = co_await askPortal(parent, request, &answered);
     if (answered)
         co_return viaPortal;
     if (parent && !guard)
-        co_return std::nullopt;
-    const std::optional<QString> viaDialog = co_await askQtDialog(guard.data(), request);
+        co_return {};
+    const QStringList viaDialog = co_await askQtDialog(guard.data(), request);
     co_return viaDialog;
+}
+
+QCoro::Task<std::optional<QString>> chooseWithDesktop(QWidget* parent, ChooserRequest request)
+{
+    const QStringList chosen = co_await choosePathsWithDesktop(parent, std::move(request));
+    if (chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen.first();
 }
 
 QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString title, QString startFolder)
@@ -322,6 +331,18 @@ QCoro::Task<std::optional<QString>> chooseFileToOpen(QWidget* parent, QString ti
     request.filters = filters;
     request.startFolder = startFolder;
     const std::optional<QString> chosen = co_await chooseWithDesktop(parent, request);
+    co_return chosen;
+}
+
+QCoro::Task<QStringList> chooseFilesToOpen(QWidget* parent, QString title, QList<ChooserFilter> filters,
+                                           QString startFolder)
+{
+    ChooserRequest request;
+    request.kind = ChooserRequest::Kind::openFiles;
+    request.title = title;
+    request.filters = filters;
+    request.startFolder = startFolder;
+    const QStringList chosen = co_await choosePathsWithDesktop(parent, request);
     co_return chosen;
 }
 

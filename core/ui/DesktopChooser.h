@@ -25,7 +25,7 @@ struct ChooserFilter {
 };
 
 struct ChooserRequest {
-    enum class Kind { folder, openFile, saveFile };
+    enum class Kind { folder, openFile, openFiles, saveFile };
     Kind kind = Kind::folder;
     QString title;
     // The folder the chooser opens in; empty: the chooser's own choice.
@@ -40,10 +40,15 @@ struct ChooserRequest {
 // The local path chosen, or none when the user cancelled (or the portal
 // answered with something that is not a local file).
 QCoro::Task<std::optional<QString>> chooseWithDesktop(QWidget* parent, ChooserRequest request);
+// Every local path chosen (more than one only for `openFiles`); empty when cancelled.
+QCoro::Task<QStringList> choosePathsWithDesktop(QWidget* parent, ChooserRequest request);
 
 QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString title, QString startFolder = {});
 QCoro::Task<std::optional<QString>> chooseFileToOpen(QWidget* parent, QString title, QList<ChooserFilter> filters = {},
                                                      QString startFolder = {});
+// Several files at once; empty when the user cancelled.
+QCoro::Task<QStringList> chooseFilesToOpen(QWidget* parent, QString title, QList<ChooserFilter> filters = {},
+                                           QString startFolder = {});
 QCoro::Task<std::optional<QString>> chooseFileToSave(QWidget* parent, QString title, QString suggestedName,
                                                      QList<ChooserFilter> filters = {}, QString startFolder = {});
 

@@ -7,19 +7,18 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QStringList>
 #include <QVariantMap>
-
-#include <optional>
 
 namespace pel::chooser_detail {
 
-// Takes the one Response signal of a portal request: the chosen local path,
-// or none when the user cancelled.
+// Takes the one Response signal of a portal request: the chosen local paths,
+// none when the user cancelled.
 class PortalResponse : public QObject {
     Q_OBJECT
 public:
     PortalResponse();
-    QFuture<std::optional<QString>> future();
+    QFuture<QStringList> future();
     // Follows the request's object path (again when the portal gave another).
     bool listen(QDBusConnection bus, const QString& path);
     void stop(QDBusConnection bus);
@@ -28,7 +27,7 @@ public slots:
     void onResponse(uint response, const QVariantMap& results);
 
 private:
-    QPromise<std::optional<QString>> m_promise;
+    QPromise<QStringList> m_promise;
     QString m_path;
     bool m_done = false;
 };

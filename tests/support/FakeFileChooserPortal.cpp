@@ -65,8 +65,9 @@ QDBusObjectPath FakeFileChooserPortal::take(const QString& method, const QString
     if (!m_hold) {
         const std::optional<QString> answer = m_answer;
         const std::optional<QString> uri = m_uri;
+        const QStringList more = m_more;
         const QString name = m_connectionName;
-        QTimer::singleShot(0, this, [handle, answer, uri, name] {
+        QTimer::singleShot(0, this, [handle, answer, uri, more, name] {
             QDBusMessage signal = QDBusMessage::createSignal(handle, QStringLiteral("org.freedesktop.portal.Request"),
                                                              QStringLiteral("Response"));
             QVariantMap results;
@@ -76,7 +77,10 @@ QDBusObjectPath FakeFileChooserPortal::take(const QString& method, const QString
                 results.insert(QStringLiteral("uris"), QStringList{*uri});
             } else if (answer) {
                 response = 0;
-                results.insert(QStringLiteral("uris"), QStringList{QUrl::fromLocalFile(*answer).toString()});
+                QStringList uris{QUrl::fromLocalFile(*answer).toString()};
+                for (const QString& path : more)
+                    uris << QUrl::fromLocalFile(path).toString();
+                results.insert(QStringLiteral("uris"), uris);
             }
             signal << response << results;
             QDBusConnection(name).send(signal);

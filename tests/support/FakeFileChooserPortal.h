@@ -9,6 +9,7 @@
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -33,6 +34,8 @@ public:
 
     // The next answers: a local path is sent as its file URI; none cancels.
     void answerWith(std::optional<QString> path) { m_answer = std::move(path); }
+    // Further local paths sent after the answer's (a choice of several files).
+    void alsoAnswerWith(QStringList paths) { m_more = std::move(paths); }
     // Answers with a place that is not a local file.
     void answerWithUri(const QString& uri) { m_uri = uri; }
     // Accepts the call but never answers (the user is still choosing).
@@ -50,6 +53,7 @@ private:
     QString m_connectionName;
     std::optional<QString> m_answer;
     std::optional<QString> m_uri;
+    QStringList m_more;
     bool m_hold = false;
     bool m_started = false;
     QList<Call> m_calls;

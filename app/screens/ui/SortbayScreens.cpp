@@ -35,6 +35,7 @@
 #include "core/ui/AppNotice.h"
 #include "views/docs/ui/DocsScreen.h"
 #include "naming/rules/ui/TranscodeStepSettingsDialog.h"
+#include "naming/track_record/TrackRecord.h"
 #include "naming/track_record/TrashCalls.h"
 #include "core/types/PelError.h"
 #include "security/lock/ui/PinPrompts.h"
@@ -286,19 +287,17 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     PipelinesWiring* pipelines = &open.pipelines();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     PathAccessGuard* guard = &root.pathGuard();
-    RenameProfileFeed* profiles = &open.naming().renameProfiles().feed();
+    OpenDatabase* openDatabase = &open;
     GpuCapabilityService* gpu = &root.gpuCapabilities();
-    links.pipelinesView = [pipelines, program, database, guard, profiles, gpu](std::function<void()> back) -> QWidget* {
+    links.pipelinesView = [pipelines, program, database, guard, openDatabase,
+                           gpu](std::function<void()> back) -> QWidget* {
         PipelinesPanelLinks l;
         l.database = database;
         l.guard = guard;
         l.list = &pipelines->list();
         l.runs = &pipelines->runs();
         l.preferences = &program->settings();
-        l.pickFiles = [](QWidget* context, QString title) -> QCoro::Task<QStringList> {
-            const std::optional<QString> picked = co_await chooseFileToOpen(context, title);
-            co_return picked ? QStringList{*picked} : QStringList{};
-        };
+        l.pickFiles = [](QWidget* context, QString title) { return chooseFilesToOpen(context, std::move(title)); };
         l.leave = std::move(back);
         for (const NamingPreset& preset : namingPresetCatalogue())
             l.namingPresets.push_back({preset.id, preset.label, preset.description});
@@ -306,13 +305,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         l.authorizeDeletion = [prompts](QWidget* context, QString action, QString refusalTitle) {
             return authorizeWithPrompts(prompts, context, std::move(action), std::move(refusalTitle));
         };
-        l.pickRenameProfile = [program, profiles](QWidget* context, std::optional<qint64> current) {
-            ProfileScreensSetup setup;
-            setup.feed = profiles;
-            setup.patterns.preferences = &program->settings();
-            setup.patterns.secure = &program->secureStore();
-            setup.patterns.assist = &program->patternAssist();
-            return RenameProfilePickerDialog::pick(context, std::move(setup), current);
+        l.pickRenameProfile = [program, openDatabase](QWidget* context, std::optional<qint64> current) {
+            return RenameProfilePickerDialog::pick(context, renameProfilePickerSetup(*program, *openDatabase, context),
+                                                   current);
         };
         l.walkthroughPage = [] { return new DocsScreen(DocsSection::pipelines); };
         l.afterFileSucceeded = [pipelines, database](QWidget* context, QString path) {
@@ -363,6 +358,28 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         offerCoachTipsAfterFirstFrame(screen->inspector(), &settings->coachTips(), CoachTipTrigger::inspectorOpened);
     }
     return screen;
+}
+
+ProfileScreensSetup renameProfilePickerSetup(CompositionRoot& root, OpenDatabase& open, QWidget* context)
+{
+    ProfileScreensSetup setup;
+    setup.feed = &open.naming().renameProfiles().feed();
+    setup.patterns.preferences = &root.settings();
+    setup.patterns.secure = &root.secureStore();
+    setup.patterns.assist = &root.patternAssist();
+    TrackRecord* record = &open.naming().trackRecord();
+    setup.trackRecordNames = [record] {
+        QStringList names;
+        for (const db::TrackRecordEntry& entry : record->entries())
+            names << entry.originalFileName;
+        return names;
+    };
+    QPointer<QWidget> from(context);
+    setup.openAiSettings = [from] {
+        if (from)
+            openSettingsScreen(from, SettingsCategory::patternAssist);
+    };
+    return setup;
 }
 
 QWidget* makeLookupStateBanner(CompositionRoot& root)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "naming/rules/ui/ProfileScreensSetup.h"
+
 #include <QString>
 
 #include <functional>
@@ -25,5 +27,10 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
 // client's health with the service's status); null before the client can be
 // made.
 QWidget* makeLookupStateBanner(CompositionRoot& root);
+
+// What the rename profile picker of a Regex Rename step works with: the
+// profiles, Pattern Assist, the Track Record's original names as the regex
+// tester's samples, and the AI settings opened over the page of `context`.
+ProfileScreensSetup renameProfilePickerSetup(CompositionRoot& root, OpenDatabase& open, QWidget* context);
 
 }  // namespace pel::app

@@ -162,7 +162,8 @@ RulesAndProfilesPage::RulesAndProfilesPage(ProfileScreensSetup setup, QWidget* p
 
     auto* bulk = new SettingsSection(QStringLiteral("Bulk import / export"));
     auto* hint = makeLabel(QStringLiteral("Export every user profile (built-ins are skipped) to a single JSON file, or "
-                                          "import profiles from one."),
+                                          "import profiles from one. Schema-versioned — old exports continue to load "
+                                          "in newer PEL builds indefinitely."),
                            10, themeMuted());
     hint->setWordWrap(true);
     bulk->addWidget(hint);

@@ -96,6 +96,18 @@ TEST_F(DesktopChooserPortalTest, SaveChoiceSuggestsTheNameAndPassesTheTypes)
     EXPECT_FALSE(call.options.value(QStringLiteral("directory")).toBool());
 }
 
+TEST_F(DesktopChooserPortalTest, SeveralFilesAreAskedForAndAllComeBack)
+{
+    portal.answerWith(QStringLiteral("/in/a.mkv"));
+    portal.alsoAnswerWith({QStringLiteral("/in/b.mkv"), QStringLiteral("/in/c.mkv")});
+    const QStringList chosen = test::await(chooseFilesToOpen(nullptr, QStringLiteral("Pick file(s)")));
+    EXPECT_EQ(chosen, (QStringList{"/in/a.mkv", "/in/b.mkv", "/in/c.mkv"}));
+    EXPECT_TRUE(portal.calls().last().options.value(QStringLiteral("multiple")).toBool());
+    // A single-file choice keeps asking for one.
+    EXPECT_EQ(test::await(chooseFileToOpen(nullptr, QStringLiteral("Pick a file"))), QStringLiteral("/in/a.mkv"));
+    EXPECT_FALSE(portal.calls().last().options.value(QStringLiteral("multiple")).toBool());
+}
+
 // Without a portal on the bus the chooser opens Qt's own dialog.
 TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
 {

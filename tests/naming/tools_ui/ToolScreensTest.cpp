@@ -19,6 +19,8 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -515,6 +517,13 @@ TEST(ProfileScreens, PageListsExportsAndImportsFiles)
     Profiles world;
     RulesAndProfilesPage page(world.setup());
     EXPECT_EQ(page.profilesTitle(), "Profiles (21)");
+    const QList<QLabel*> labels = page.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* l) {
+        return l->text() == QStringLiteral(
+                                "Export every user profile (built-ins are skipped) to a single JSON file, or "
+                                "import profiles from one. Schema-versioned — old exports continue to load "
+                                "in newer PEL builds indefinitely.");
+    }));
     for (QWidget* row : page.rows()) {
         EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("builtInBadge")));
         EXPECT_EQ(row->findChildren<IconButton*>().size(), 1);
