@@ -159,7 +159,6 @@ CompositionRoot::CompositionRoot(Options options)
                 co_await m_open->jobs().maintenance().runPostIndexJobs(newFiles, std::move(root));
         },
         [tools] { return tools->runAtLaunch(); });
-    m_standIns.add(QStringLiteral("conversion queue's parallel jobs"));
 }
 
 void CompositionRoot::loadSettings()
@@ -310,15 +309,9 @@ QCoro::Task<> CompositionRoot::shutdown()
 
 PipelineLanes& CompositionRoot::pipelineLanes()
 {
-    if (!m_pipelineLanes) {
-        // The conversion queue's number of parallel jobs follows the transcode
-        // lane; until the queue takes it, the number is logged.
-        const auto applyTranscodeLimit = [](int n) {
-            logLine(QStringLiteral("pipelineLanesProvider"),
-                    QStringLiteral("conversion queue parallel jobs: ") + QString::number(n));
-        };
-        m_pipelineLanes = createPipelineLanes(&settings(), applyTranscodeLimit);
-    }
+    // The conversion queue of the open database follows the transcode lane itself.
+    if (!m_pipelineLanes)
+        m_pipelineLanes = createPipelineLanes(&settings(), {});
     return *m_pipelineLanes;
 }
 

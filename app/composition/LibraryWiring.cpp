@@ -256,8 +256,17 @@ LibraryIdentify& LibraryWiring::identify()
             co_await serverPass->runPrePass(std::move(onProgress), std::move(isCancelled));
         };
         m_identify = std::make_unique<LibraryIdentify>(std::move(s));
+        if (m_identifyMade)
+            m_identifyMade(*m_identify);
     }
     return *m_identify;
+}
+
+void LibraryWiring::whenIdentifyMade(std::function<void(LibraryIdentify&)> made)
+{
+    m_identifyMade = std::move(made);
+    if (m_identify && m_identifyMade)
+        m_identifyMade(*m_identify);
 }
 
 QCoro::Task<bool> LibraryWiring::seedSeries(qint64 tvdbId)

@@ -52,6 +52,8 @@ public:
     // Made on first use, so that they read the settings of that time (the
     // online mode among them).
     LibraryIdentify& identify();
+    // Called with the identify service once it is made (at once when it is).
+    void whenIdentifyMade(std::function<void(LibraryIdentify&)> made);
     ServersWiring& servers() { return m_servers; }
     // Fills the cached episodes of one series from the metadata service.
     QCoro::Task<bool> seedSeries(qint64 tvdbId);
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<SeriesMetadataCache> m_identifySeries;
     std::unique_ptr<ServerIdentify> m_serverIdentify;
     std::unique_ptr<LibraryIdentify> m_identify;
+    std::function<void(LibraryIdentify&)> m_identifyMade;
     ManualSearchMessage m_manualSearchMessage;
     std::unique_ptr<ManualSearch> m_manualSearch;
     std::unique_ptr<SeriesMetadataCache> m_missingSeries;

@@ -5,14 +5,26 @@
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/processing/ProcessingTasks.h"
+#include "library/identify/LibraryIdentify.h"
+#include "library/scan/FileEnrichment.h"
 #include "library/scan/ScanState.h"
+#include "media/analysis/TranscodeAnalysis.h"
 #include "media/transcode/TranscodeQueueState.h"
+#include "naming/engine/QueueProgressNotifier.h"
 #include "naming/sortbay/SortbayQueue.h"
+#include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/model/PipelineLanes.h"
 #include "pipelines/run/PipelineRunQueue.h"
+#include "servers/matchcheck/MatchChecker.h"
+#include "subtitles/balance/AudioBalanceBatch.h"
+#include "subtitles/generation/SubtitleGenQueue.h"
+#include "subtitles/timing/SubtitleSyncCheck.h"
 
 #include <QDir>
+#include <QObject>
 #include <QPromise>
+
+#include <algorithm>
 
 namespace pel::app {
 
@@ -57,6 +69,45 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
         TaskSource::pipelineRun, [runQueue] { return pipelineRunRows(*runQueue); }, runQueue,
         &PipelineRunQueue::changed);
     SubtitleGenQueue* subtitleQueue = &m_subtitles.queue();
+    m_tasks->setSource(
+        TaskSource::subtitleGeneration, [subtitleQueue] { return subtitleGenerationRows(subtitleQueue->state()); },
+        subtitleQueue, &SubtitleGenQueue::stateChanged);
+    AudioBalanceBatchController* balance = &m_subtitles.audioBalanceBatch();
+    m_tasks->setSource(
+        TaskSource::audioBalance, [balance] { return audioBalanceRows(balance->state()); }, balance,
+        &AudioBalanceBatchController::stateChanged);
+    FileEnrichment* fileData = &m_library.fileEnrichment();
+    m_tasks->setSource(
+        TaskSource::fileData, [fileData] { return fileDataRows(fileData->state()); }, fileData,
+        &FileEnrichment::stateChanged);
+    TranscodeAnalysisController* savings = &m_media.savingsAnalysis().controller();
+    m_tasks->setSource(
+        TaskSource::transcodeAnalysis, [savings] { return transcodeAnalysisRows(savings->state()); }, savings,
+        &TranscodeAnalysisController::stateChanged);
+    QueueProgressNotifier* lookups = &m_queue->itemProgress();
+    m_tasks->setSource(
+        TaskSource::sortbayLookups, [lookups] { return sortbayLookupRows(lookups->published()); }, lookups,
+        &QueueProgressNotifier::progressPublished);
+    SubtitleSyncBatch* sync = &m_subtitles.syncBatch();
+    m_tasks->setSource(
+        TaskSource::subtitleSync, [sync] { return subtitleSyncRows(sync->state()); }, sync,
+        &SubtitleSyncBatch::stateChanged);
+    matchcheck::MatchChecker* matchChecker = &m_servers.matchChecker();
+    matchChecker->setGate(&root.jobGate());
+    m_tasks->setSource(
+        TaskSource::matchCheck, [matchChecker] { return matchCheckRows(matchChecker->state()); }, matchChecker,
+        &matchcheck::MatchChecker::stateChanged);
+    // The identify service is made on first use; its rows come with it.
+    ProcessingTasks* tasks = m_tasks;
+    m_library.whenIdentifyMade([tasks](LibraryIdentify& identify) {
+        tasks->setSource(
+            TaskSource::identify, [&identify] { return identifyRows(identify.progress()); }, &identify,
+            &LibraryIdentify::progressChanged);
+    });
+    RenameRunState* rename = &m_naming.renameRun().state();
+    m_tasks->setSource(
+        TaskSource::rename, [rename] { return renameRows(rename->renameProgress()); }, rename,
+        &RenameRunState::changed);
     m_pipelines.setSubtitleGeneration(*subtitleQueue, m_subtitles.installedModels());
     m_maintenance->setSubtitleResume([subtitleQueue]() -> QCoro::Task<> {
         const int resumed = co_await subtitleQueue->resumePersisted();
@@ -76,7 +127,17 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     TranscodeQueueService* queue = &m_transcodes->service();
     m_pipelines.setTranscodeQueue(*queue);
     m_media.savingsAnalysis().setQueue(queue);
-    queue->setConcurrencyLimit(PipelineLaneLimits(root.settings()).transcodesAtOnce());
+    m_tasks->setSource(
+        TaskSource::transcodeSetup, [queue] { return transcodeSetupRows(queue->startingPaths()); }, transcodeState,
+        &TranscodeQueueState::queueChanged);
+    // The conversion queue runs as many jobs at once as the transcode lane
+    // allows, and follows each change of it (the lanes outlive the queue).
+    PipelineLanes* lanes = &root.pipelineLanes();
+    const auto followLane = [queue, lanes] {
+        queue->setConcurrencyLimit(std::clamp(lanes->limitOf(QStringLiteral("transcode")), 1, 4));
+    };
+    followLane();
+    QObject::connect(lanes, &PipelineLanes::changed, queue, followLane);
     m_maintenance->setTranscodeResume([queue]() -> QCoro::Task<> {
         queue->resume();
         co_return;
@@ -116,10 +177,8 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
 OpenDatabase::~OpenDatabase()
 {
     // The task list outlives the sources this database's services hold.
-    m_tasks->setSource(TaskSource::rootScans, {});
-    m_tasks->setSource(TaskSource::transcodeQueue, {});
-    m_tasks->setSource(TaskSource::sortbayIntake, {});
-    m_tasks->setSource(TaskSource::pipelineRun, {});
+    for (int source = 0; source < kTaskSourceCount; ++source)
+        m_tasks->setSource(TaskSource(source), {});
     m_queue = nullptr;
     m_maintenance = nullptr;
 }

@@ -5,11 +5,18 @@
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
 #include "library/identify/LibraryIdentify.h"
+#include "library/scan/FileEnrichment.h"
 #include "library/scan/ScanState.h"
+#include "media/analysis/TranscodeAnalysis.h"
 #include "media/transcode/TranscodeJob.h"
+#include "naming/engine/QueueProgressNotifier.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/run/PipelineRunQueue.h"
+#include "servers/matchcheck/MatchChecker.h"
+#include "subtitles/balance/AudioBalanceBatch.h"
+#include "subtitles/generation/SubtitleGenQueue.h"
+#include "subtitles/timing/SubtitleSyncCheck.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -121,6 +128,90 @@ QList<BackgroundJobEntry> transcodeQueueRows(const QList<TranscodeJob>& jobs)
         rows.append(e);
     }
     return rows;
+}
+
+QList<BackgroundJobEntry> transcodeSetupRows(const QStringList& startingPaths)
+{
+    QList<BackgroundJobEntry> rows;
+    for (const QString& path : startingPaths)
+        rows.append(runningRow(QStringLiteral("transcode_setup:") + path, QStringLiteral("Transcode"),
+                               QStringLiteral("Starting… ") + fileNameOf(path), 0, std::nullopt));
+    return rows;
+}
+
+QList<BackgroundJobEntry> subtitleGenerationRows(const QList<SubtitleGenQueueEntry>& jobs)
+{
+    QList<BackgroundJobEntry> rows;
+    for (const SubtitleGenQueueEntry& job : jobs) {
+        if (job.status != SubtitleGenRunStatus::running)
+            continue;
+        const QString name = fileNameOf(job.request.path);
+        const QString step = job.cancelRequested ? QStringLiteral("Cancelling ") + name + QStringLiteral("…")
+                                                 : job.message.value_or(name);
+        rows.append(runningRow(QStringLiteral("subtitle_gen:") + job.key, QStringLiteral("Subtitle generation"), step,
+                               job.chunksDone, fromOne(job.totalChunks)));
+    }
+    return rows;
+}
+
+QList<BackgroundJobEntry> audioBalanceRows(const AudioBalanceBatchState& state)
+{
+    if (state.status != AudioBalanceBatchStatus::running)
+        return {};
+    BackgroundJobEntry e =
+        runningRow(QStringLiteral("audio_balance"), QStringLiteral("Audio balance analysis"),
+                   state.currentPath ? fileNameOf(*state.currentPath) : QString(), state.done, fromOne(state.total));
+    e.startedAt = state.startedAt;
+    return {e};
+}
+
+QList<BackgroundJobEntry> fileDataRows(const FileDataRefreshState& state)
+{
+    if (!state.running)
+        return {};
+    return {runningRow(QStringLiteral("file_data"), QStringLiteral("File data"), state.current, state.done,
+                       fromOne(state.total))};
+}
+
+QList<BackgroundJobEntry> transcodeAnalysisRows(const TranscodeAnalysisSnapshot& state)
+{
+    if (state.isAnalyzing)
+        return {runningRow(QStringLiteral("transcode_analysis"), QStringLiteral("Shrink & Convert analysis"),
+                           QStringLiteral("Estimating file ") + QString::number(state.filesScanned + 1),
+                           state.filesScanned, std::nullopt)};
+    if (state.isMeasuring)
+        return {runningRow(QStringLiteral("transcode_measure"), QStringLiteral("Measuring savings"),
+                           QStringLiteral("Sample %1 of %2").arg(state.measuredCount + 1).arg(state.measureTotal),
+                           state.measuredCount, fromOne(state.measureTotal))};
+    return {};
+}
+
+QList<BackgroundJobEntry> sortbayLookupRows(const QList<QueueItemProgress>& lookups)
+{
+    QList<BackgroundJobEntry> rows;
+    for (const QueueItemProgress& lookup : lookups)
+        rows.append(runningRow(QStringLiteral("sb:") + QString::number(lookup.itemId), QStringLiteral("Sortbay lookup"),
+                               lookup.fileName + QStringLiteral(" — ") + lookup.statusText, 0, std::nullopt));
+    return rows;
+}
+
+QList<BackgroundJobEntry> subtitleSyncRows(const SubtitleSyncBatchState& state)
+{
+    if (!state.running)
+        return {};
+    BackgroundJobEntry e = runningRow(QStringLiteral("subtitle_sync"), QStringLiteral("Subtitle audio sync"),
+                                      state.currentLabel, state.done, fromOne(state.total));
+    if (state.startedAt.isValid())
+        e.startedAt = state.startedAt;
+    return {e};
+}
+
+QList<BackgroundJobEntry> matchCheckRows(const matchcheck::BackgroundTaskState& state)
+{
+    if (!state.scanning && !state.fixing)
+        return {};
+    return {runningRow(QStringLiteral("match_check"), QStringLiteral("Match check"), state.progressLabel, state.done,
+                       fromOne(state.total))};
 }
 
 QList<BackgroundJobEntry> identifyRows(const IdentifyProgress& progress)

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -28,10 +29,19 @@ class AppDatabase;
 }
 class PipelineRunQueue;
 class SortbayQueue;
+struct AudioBalanceBatchState;
+struct FileDataRefreshState;
 struct IdentifyProgress;
+struct QueueItemProgress;
 struct RenameProgress;
 struct ScanState;
+struct SubtitleGenQueueEntry;
+struct SubtitleSyncBatchState;
+struct TranscodeAnalysisSnapshot;
 struct TranscodeJob;
+namespace matchcheck {
+struct BackgroundTaskState;
+}
 
 // The sources in the order of their rows.
 enum class TaskSource {
@@ -62,6 +72,16 @@ QList<BackgroundJobEntry> mergeProcessingTasks(QList<BackgroundJobEntry> live, c
 // Row builders of the sources in this build.
 QList<BackgroundJobEntry> rootScanRows(const ScanState& scans);
 QList<BackgroundJobEntry> transcodeQueueRows(const QList<TranscodeJob>& jobs);
+// The input paths whose queue job is still being made.
+QList<BackgroundJobEntry> transcodeSetupRows(const QStringList& startingPaths);
+QList<BackgroundJobEntry> subtitleGenerationRows(const QList<SubtitleGenQueueEntry>& jobs);
+QList<BackgroundJobEntry> audioBalanceRows(const AudioBalanceBatchState& state);
+QList<BackgroundJobEntry> fileDataRows(const FileDataRefreshState& state);
+QList<BackgroundJobEntry> transcodeAnalysisRows(const TranscodeAnalysisSnapshot& state);
+// One row per Sortbay lookup in flight.
+QList<BackgroundJobEntry> sortbayLookupRows(const QList<QueueItemProgress>& lookups);
+QList<BackgroundJobEntry> subtitleSyncRows(const SubtitleSyncBatchState& state);
+QList<BackgroundJobEntry> matchCheckRows(const matchcheck::BackgroundTaskState& state);
 QList<BackgroundJobEntry> identifyRows(const IdentifyProgress& progress);
 QList<BackgroundJobEntry> renameRows(const RenameProgress& progress);
 QList<BackgroundJobEntry> pipelineRunRows(const PipelineRunQueue& queue);
@@ -134,6 +154,7 @@ public:
             connect(changes, signal, this, &ProcessingTasks::changed);
     }
     void setSource(TaskSource source, TaskRows rows);
+    bool hasSource(TaskSource source) const { return bool(m_sources[std::size_t(source)]); }
 
     QList<BackgroundJobEntry> processingTasks() const;
     int runningTaskCount() const;

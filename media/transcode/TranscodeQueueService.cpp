@@ -581,6 +581,13 @@ std::optional<QString> TranscodeQueueService::statusLabel(const QString& path) c
     return std::nullopt;
 }
 
+QStringList TranscodeQueueService::startingPaths() const
+{
+    QStringList paths(m_startingPaths.cbegin(), m_startingPaths.cend());
+    paths.sort();
+    return paths;
+}
+
 std::optional<QString> TranscodeQueueService::followThroughPath(const TranscodeJob& target) const
 {
     QString current = target.inputPath;

@@ -160,6 +160,8 @@ public:
     QList<TranscodeJob> snapshot() const;
     std::optional<TranscodeJob> job(int jobNumber) const;
     std::optional<QString> statusLabel(const QString& path) const;
+    // The input paths whose job is still being made, in path order.
+    QStringList startingPaths() const;
     std::optional<QString> followThroughPath(const TranscodeJob& job) const;
     QString outputPathFor(const QString& inputPath, const TranscodeProfile& profile, TranscodeOutputMode mode,
                           const std::optional<QString>& versionTag) const;

@@ -2,12 +2,17 @@
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/screens/ui/SortbayScreens.h"
+#include "naming/track_record/TrackRecord.h"
 #include "app/shell/StartedWork.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
+#include "jobs/processing/ProcessingTasks.h"
 #include "jobs/watch/LibraryRootWatcher.h"
+#include "media/transcode/TranscodeQueueService.h"
+#include "pipelines/model/PipelineLanes.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/scan/ScanState.h"
 #include "naming/sortbay/SortbayListActions.h"
@@ -399,7 +404,6 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
 {
     m_root->createDatabase();
     const QStringList allowed{
-        QStringLiteral("conversion queue's parallel jobs"),
         QStringLiteral("pipeline runs from watch folders"),
         QStringLiteral("scheduled jobs of parts not built yet"),
     };
@@ -409,6 +413,58 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
         std::printf("  - %s\n", qPrintable(name));
     for (const QString& name : used)
         EXPECT_TRUE(allowed.contains(name)) << "a new stand-in: " << name.toStdString();
+}
+
+// Every live source of the task list is plugged in with the database (the
+// identify service's once it is made).
+TEST_F(RootWithLibrary, EveryLiveSourceReachesTheTaskList)
+{
+    ProcessingTasks& tasks = m_root->processingTasks();
+    m_root->createDatabase();
+    for (int source = 0; source < kTaskSourceCount; ++source) {
+        if (TaskSource(source) != TaskSource::identify) {
+            EXPECT_TRUE(tasks.hasSource(TaskSource(source))) << "source " << source;
+        }
+    }
+    EXPECT_FALSE(tasks.hasSource(TaskSource::identify));
+    m_root->open()->library().identify();
+    EXPECT_TRUE(tasks.hasSource(TaskSource::identify));
+}
+
+// The profile picker a Regex Rename step opens has the Track Record's names
+// for the regex tester and the way to the AI settings for the patterns screen.
+TEST_F(RootWithLibrary, TheRegexStepsProfilePickerHasTheTrackRecordAndTheAiSettings)
+{
+    m_root->createDatabase();
+    OpenDatabase& open = *m_root->open();
+    TrackRecordEntry entry;
+    entry.sourcePath = QStringLiteral("/in/Show.S01E01.mkv");
+    entry.targetPath = QStringLiteral("/tv/Show/Show - S01E01.mkv");
+    entry.originalFileName = QStringLiteral("Show.S01E01.mkv");
+    entry.newFileName = QStringLiteral("Show - S01E01.mkv");
+    entry.sourceDirectory = QStringLiteral("/in");
+    entry.changedAt = QDateTime::currentDateTime();
+    entry.source = QStringLiteral("sortbay");
+    entry.changeType = QStringLiteral("rename");
+    test::await(open.naming().trackRecord().addAll({entry}));
+    QWidget context;
+    const ProfileScreensSetup setup = renameProfilePickerSetup(*m_root, open, &context);
+    ASSERT_TRUE(setup.trackRecordNames);
+    EXPECT_EQ(setup.trackRecordNames(), QStringList{QStringLiteral("Show.S01E01.mkv")});
+    EXPECT_TRUE(setup.openAiSettings);
+    EXPECT_EQ(setup.feed, &open.naming().renameProfiles().feed());
+}
+
+// "Transcodes at once" reaches the conversion queue at once, not at the next start.
+TEST_F(RootWithLibrary, TheConversionQueueFollowsTheTranscodeLane)
+{
+    m_root->createDatabase();
+    TranscodeQueueService& queue = m_root->open()->transcodeQueue();
+    EXPECT_EQ(queue.concurrencyLimit(), 1);
+    m_root->pipelineLanes().setLaneLimit(QStringLiteral("transcode"), 3);
+    EXPECT_EQ(queue.concurrencyLimit(), 3);
+    m_root->pipelineLanes().setLaneLimit(QStringLiteral("transcode"), 2);
+    EXPECT_EQ(queue.concurrencyLimit(), 2);
 }
 
 TEST_F(RootWithLibrary, TheSortbayDeletesIntoTheLibraryRootsTrashOrForGoodWithTheTrashOff)

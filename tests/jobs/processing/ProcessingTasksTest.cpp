@@ -2,10 +2,17 @@
 #include "core/types/ProcessingSteps.h"
 #include "jobs/processing/ProcessingTasks.h"
 #include "library/identify/LibraryIdentify.h"
+#include "library/scan/FileEnrichment.h"
 #include "library/scan/ScanState.h"
+#include "media/analysis/TranscodeAnalysis.h"
 #include "media/transcode/TranscodeJob.h"
+#include "naming/engine/QueueProgressNotifier.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/run/PipelineRunQueue.h"
+#include "servers/matchcheck/MatchChecker.h"
+#include "subtitles/balance/AudioBalanceBatch.h"
+#include "subtitles/generation/SubtitleGenQueue.h"
+#include "subtitles/timing/SubtitleSyncCheck.h"
 #include "tests/pipelines/stores/PipelineDb.h"
 
 #include <QTest>
@@ -122,6 +129,122 @@ TEST(ProcessingTasksTest, SourceRows)
     EXPECT_EQ(renameRows(rename)[0].step, "b.mkv");
     rename.done = 5;
     EXPECT_TRUE(renameRows(rename).isEmpty());
+}
+
+// Each source shows while its work runs and is gone once it ends.
+TEST(ProcessingTasksTest, TheOtherSourcesRows)
+{
+    const auto setup = transcodeSetupRows({QStringLiteral("/in/a.mkv")});
+    ASSERT_EQ(ids(setup), QStringList{"transcode_setup:/in/a.mkv"});
+    EXPECT_EQ(setup[0].title, "Transcode");
+    EXPECT_EQ(setup[0].step, "Starting… a.mkv");
+    EXPECT_FALSE(setup[0].total);
+    EXPECT_TRUE(transcodeSetupRows({}).isEmpty());
+
+    QList<SubtitleGenQueueEntry> jobs;
+    for (const SubtitleGenRunStatus status :
+         {SubtitleGenRunStatus::queued, SubtitleGenRunStatus::starting, SubtitleGenRunStatus::downloading,
+          SubtitleGenRunStatus::running, SubtitleGenRunStatus::running, SubtitleGenRunStatus::completed}) {
+        SubtitleGenQueueEntry e;
+        e.key = QStringLiteral("r") + QString::number(jobs.size());
+        e.status = status;
+        e.request.path = QStringLiteral("/v/film") + QString::number(jobs.size()) + QStringLiteral(".mkv");
+        jobs << e;
+    }
+    jobs[3].message = QStringLiteral("Transcribing chunk 3");
+    jobs[3].chunksDone = 2;
+    jobs[3].totalChunks = 9;
+    jobs[4].message = QStringLiteral("Transcribing chunk 1");
+    jobs[4].cancelRequested = true;
+    auto subtitles = subtitleGenerationRows(jobs);
+    ASSERT_EQ(ids(subtitles), (QStringList{"subtitle_gen:r3", "subtitle_gen:r4"}));
+    EXPECT_EQ(subtitles[0].title, "Subtitle generation");
+    EXPECT_EQ(subtitles[0].step, "Transcribing chunk 3");
+    EXPECT_EQ(subtitles[0].done, 2);
+    EXPECT_EQ(subtitles[0].total, 9);
+    EXPECT_EQ(subtitles[1].step, "Cancelling film4.mkv…");
+    EXPECT_FALSE(subtitles[1].total);  // no chunks yet
+    jobs[3].message.reset();
+    EXPECT_EQ(subtitleGenerationRows(jobs)[0].step, "film3.mkv");
+
+    AudioBalanceBatchState balance;
+    EXPECT_TRUE(audioBalanceRows(balance).isEmpty());
+    balance.status = AudioBalanceBatchStatus::running;
+    balance.done = 3;
+    balance.total = 12;
+    balance.currentPath = QStringLiteral("/v/loud.mkv");
+    balance.startedAt = at(9);
+    auto rows = audioBalanceRows(balance);
+    ASSERT_EQ(ids(rows), QStringList{"audio_balance"});
+    EXPECT_EQ(rows[0].title, "Audio balance analysis");
+    EXPECT_EQ(rows[0].step, "loud.mkv");
+    EXPECT_EQ(rows[0].total, 12);
+    EXPECT_EQ(rows[0].startedAt, at(9));
+    balance.status = AudioBalanceBatchStatus::completed;
+    EXPECT_TRUE(audioBalanceRows(balance).isEmpty());
+
+    FileDataRefreshState fileData;
+    EXPECT_TRUE(fileDataRows(fileData).isEmpty());
+    fileData.running = true;
+    fileData.done = 4;
+    fileData.total = 0;
+    fileData.current = QStringLiteral("Reading episodes");
+    rows = fileDataRows(fileData);
+    ASSERT_EQ(ids(rows), QStringList{"file_data"});
+    EXPECT_EQ(rows[0].title, "File data");
+    EXPECT_EQ(rows[0].step, "Reading episodes");
+    EXPECT_FALSE(rows[0].total);
+
+    TranscodeAnalysisSnapshot savings;
+    EXPECT_TRUE(transcodeAnalysisRows(savings).isEmpty());
+    savings.isAnalyzing = true;
+    savings.filesScanned = 6;
+    rows = transcodeAnalysisRows(savings);
+    ASSERT_EQ(ids(rows), QStringList{"transcode_analysis"});
+    EXPECT_EQ(rows[0].title, "Shrink & Convert analysis");
+    EXPECT_EQ(rows[0].step, "Estimating file 7");
+    EXPECT_EQ(rows[0].done, 6);
+    EXPECT_FALSE(rows[0].total);
+    savings.isAnalyzing = false;
+    savings.isMeasuring = true;
+    savings.measuredCount = 1;
+    savings.measureTotal = 4;
+    rows = transcodeAnalysisRows(savings);
+    ASSERT_EQ(ids(rows), QStringList{"transcode_measure"});
+    EXPECT_EQ(rows[0].title, "Measuring savings");
+    EXPECT_EQ(rows[0].step, "Sample 2 of 4");
+    EXPECT_EQ(rows[0].total, 4);
+
+    rows = sortbayLookupRows({QueueItemProgress{41, QStringLiteral("Show.S01E02.mkv"), QStringLiteral("Matching")}});
+    ASSERT_EQ(ids(rows), QStringList{"sb:41"});
+    EXPECT_EQ(rows[0].title, "Sortbay lookup");
+    EXPECT_EQ(rows[0].step, "Show.S01E02.mkv — Matching");
+    EXPECT_TRUE(sortbayLookupRows({}).isEmpty());
+
+    SubtitleSyncBatchState sync;
+    EXPECT_TRUE(subtitleSyncRows(sync).isEmpty());
+    sync.running = true;
+    sync.done = 1;
+    sync.total = 3;
+    sync.currentLabel = QStringLiteral("Film (2001)");
+    sync.startedAt = at(8);
+    rows = subtitleSyncRows(sync);
+    ASSERT_EQ(ids(rows), QStringList{"subtitle_sync"});
+    EXPECT_EQ(rows[0].title, "Subtitle audio sync");
+    EXPECT_EQ(rows[0].step, "Film (2001)");
+    EXPECT_EQ(rows[0].startedAt, at(8));
+
+    matchcheck::BackgroundTaskState match;
+    EXPECT_TRUE(matchCheckRows(match).isEmpty());
+    match.scanning = true;
+    match.done = 5;
+    match.total = 20;
+    match.progressLabel = QStringLiteral("Asking Jellyfin");
+    rows = matchCheckRows(match);
+    ASSERT_EQ(ids(rows), QStringList{"match_check"});
+    EXPECT_EQ(rows[0].title, "Match check");
+    EXPECT_EQ(rows[0].step, "Asking Jellyfin");
+    EXPECT_EQ(rows[0].total, 20);
 }
 
 TEST(ProcessingTasksTest, SortbayIntakeRowsAndBurstStart)

@@ -9,6 +9,8 @@
 #include "jobs/ui/ProcessingPanel.h"
 #include "jobs/ui/SubtitleBanners.h"
 #include "jobs/ui/WorkStatusIndicator.h"
+#include "media/analysis/TranscodeAnalysis.h"
+#include "subtitles/generation/SubtitleGenQueue.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,6 +67,19 @@ TEST(RenderShots, ProcessingPanel)
         shotEntry("server_audit", "Server match audit", ProcessingState::failed, 0, std::nullopt);
     failed.error = QStringLiteral("The server at 192.168.1.20 did not answer within 30 seconds.");
     center.upsert(failed);
+    // Rows of the services' own progress.
+    QList<SubtitleGenQueueEntry> generating(1);
+    generating[0].key = QStringLiteral("r1");
+    generating[0].status = SubtitleGenRunStatus::running;
+    generating[0].request.path = QStringLiteral("/media/TV/Harbour Lights/S01E02.mkv");
+    generating[0].message = QStringLiteral("Transcribing chunk 4 of 12");
+    generating[0].chunksDone = 3;
+    generating[0].totalChunks = 12;
+    tasks.setSource(TaskSource::subtitleGeneration, [generating] { return subtitleGenerationRows(generating); });
+    TranscodeAnalysisSnapshot estimating;
+    estimating.isAnalyzing = true;
+    estimating.filesScanned = 41;
+    tasks.setSource(TaskSource::transcodeAnalysis, [estimating] { return transcodeAnalysisRows(estimating); });
     bool ran = false;
     auto waiting = gate.run<void>(
         [&ran]() -> QCoro::Task<> {
