@@ -22,13 +22,13 @@ struct FileCloser {
 std::optional<std::pair<int64_t, int64_t>> typeSize(int32_t type)
 {
     switch (type) {
-        case 0: return std::make_pair(4, 1);     // f32
-        case 1: return std::make_pair(2, 1);     // f16
-        case 2: return std::make_pair(18, 32);   // q4_0
-        case 3: return std::make_pair(20, 32);   // q4_1
-        case 6: return std::make_pair(22, 32);   // q5_0
-        case 7: return std::make_pair(24, 32);   // q5_1
-        case 8: return std::make_pair(34, 32);   // q8_0
+        case 0: return std::make_pair(4, 1);       // f32
+        case 1: return std::make_pair(2, 1);       // f16
+        case 2: return std::make_pair(18, 32);     // q4_0
+        case 3: return std::make_pair(20, 32);     // q4_1
+        case 6: return std::make_pair(22, 32);     // q5_0
+        case 7: return std::make_pair(24, 32);     // q5_1
+        case 8: return std::make_pair(34, 32);     // q8_0
         case 10: return std::make_pair(84, 256);   // q2_k
         case 11: return std::make_pair(110, 256);  // q3_k
         case 12: return std::make_pair(144, 256);  // q4_k

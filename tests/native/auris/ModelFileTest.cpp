@@ -51,7 +51,8 @@ TEST_F(ModelFile, AWholeFileIsAcceptedAndEveryCutOrGrowthIsNamed)
         {"empty", "", "the file is empty"},
         {"cut to 1000 bytes", whole.substr(0, 1000), "the file is cut short"},
         {"cut inside the header", whole.substr(0, 20), "the file is cut short"},
-        {"cut before the weights", whole.substr(0, weightsStart()), "the file ends before its weights are complete (0 of"},
+        {"cut before the weights", whole.substr(0, weightsStart()),
+         "the file ends before its weights are complete (0 of"},
         {"one byte short", whole.substr(0, whole.size() - 1), "the file is cut short"},
         {"one byte more", whole + "x", "the file holds 1 bytes more than its header declares"},
         {"not a model", badMagic, "the file is not a speech model of this engine"},
@@ -61,7 +62,8 @@ TEST_F(ModelFile, AWholeFileIsAcceptedAndEveryCutOrGrowthIsNamed)
         const std::string answer = modelFileProblem(write("case.bin", c.bytes).c_str());
         EXPECT_EQ(answer.rfind(c.problem, 0), 0u) << c.name << ": " << answer;
     }
-    EXPECT_EQ(modelFileProblem((pel::test::modelFolder() / "missing.bin").string().c_str()), "the file cannot be opened");
+    EXPECT_EQ(modelFileProblem((pel::test::modelFolder() / "missing.bin").string().c_str()),
+              "the file cannot be opened");
     EXPECT_EQ(modelFileProblem(nullptr), "the file cannot be opened");
 }
 
