@@ -527,7 +527,7 @@ QWidget* SubtitleManualAlignDialog::buildAnalysisPanel()
     rows->setContentsMargins(10, 6, 10, 6);
     rows->setSpacing(4);
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Audio analysis (debug)"), panel);
+    auto* title = new QLabel(QStringLiteral("Audio analysis"), panel);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
