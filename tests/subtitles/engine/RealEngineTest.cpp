@@ -113,7 +113,10 @@ protected:
         o.logicalProcessors = 4;
         return o;
     }
-    GuardState guard() const { return WhisperBackendGuard(dir.filePath(QStringLiteral("guard.json"))).read(); }
+    GuardState guard() const
+    {
+        return WhisperBackendGuard(dir.filePath(QStringLiteral("guard.json"))).read();
+    }
 
     test::TempDir dir;
     QString libs = dir.filePath(QStringLiteral("libs"));
@@ -253,9 +256,9 @@ QString makeVideo(test::TempDir& media)
     const QString wav = media.filePath(QStringLiteral("speech.wav"));
     const QString video = media.filePath(QStringLiteral("Film.mkv"));
     QProcess speak;
-    speak.start(QStringLiteral("espeak-ng"),
-                {QStringLiteral("-w"), wav, QStringLiteral("The river was quiet this morning, and the boats stayed "
-                                                           "in the harbour until the fog had lifted.")});
+    speak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav,
+                                              QStringLiteral("The river was quiet this morning, and the boats stayed "
+                                                             "in the harbour until the fog had lifted.")});
     if (!speak.waitForFinished(30000) || speak.exitCode() != 0)
         return {};
     QProcess ffmpeg;
@@ -327,7 +330,8 @@ TEST_F(RealGenerationTest, OneJobEndToEndWritesTheSubtitleBesideTheVideo)
 {
     QFile file(model());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
     test::TempDir appData;
     InstalledModels installed{appData.path()};
     const QString placed = installed.installedPathSync(profile(digest));
@@ -368,13 +372,16 @@ TEST_F(RealGenerationTest, OneJobEndToEndWritesTheSubtitleBesideTheVideo)
     QFile srt(srtPath);
     ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(srt.readAll());
-    const QRegularExpression cue(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d),(\\d\\d\\d) --> (\\d\\d):(\\d\\d):(\\d\\d),(\\d\\d\\d)"));
+    const QRegularExpression cue(
+        QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d),(\\d\\d\\d) --> (\\d\\d):(\\d\\d):(\\d\\d),(\\d\\d\\d)"));
     int cues = 0;
     for (auto it = cue.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const auto ms = [&m](int at) {
             return ((m.captured(at).toLongLong() * 60 + m.captured(at + 1).toLongLong()) * 60 +
-                    m.captured(at + 2).toLongLong()) * 1000 + m.captured(at + 3).toLongLong();
+                    m.captured(at + 2).toLongLong()) *
+                       1000 +
+                   m.captured(at + 3).toLongLong();
         };
         EXPECT_LE(ms(1), ms(5));
         EXPECT_LE(ms(5), 5000) << m.captured(0).toStdString();
