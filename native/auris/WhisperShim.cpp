@@ -4,9 +4,14 @@
 #include "native/auris/ModelFileCheck.h"
 #include "native/auris/ParamsBlock.h"
 
+#include <ggml-backend.h>
+
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #ifndef PEL_WHISPER_BACKEND
@@ -41,6 +46,37 @@ void failFromException(const char* where)
     }
 }
 
+std::string folderOf(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// An engine built with one processor module per instruction set has no
+// compute device until its modules are loaded: they are looked for beside
+// this library, then beside the engine's own. An engine linked as one piece
+// has its device already, and nothing is loaded.
+void loadEngineModulesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (ggml_backend_dev_count() > 0)
+            return;
+        for (const void* anchor : {reinterpret_cast<const void*>(&folderOf),
+                                   reinterpret_cast<const void*>(&ggml_backend_load_all_from_path)}) {
+            const std::string folder = folderOf(anchor);
+            if (!folder.empty())
+                ggml_backend_load_all_from_path(folder.c_str());
+            if (ggml_backend_dev_count() > 0)
+                return;
+        }
+    });
+}
+
 // use_gpu: -1 keeps the engine's default.
 whisper_context* initChecked(const char* model_path, int32_t use_gpu)
 {
@@ -50,6 +86,11 @@ whisper_context* initChecked(const char* model_path, int32_t use_gpu)
         return nullptr;
     }
     try {
+        loadEngineModulesOnce();
+        if (ggml_backend_dev_count() == 0) {
+            fail("the engine has no processor module (libggml-cpu-*.so) beside libauris-cpu.so");
+            return nullptr;
+        }
         whisper_context_params cparams = whisper_context_default_params();
         if (use_gpu != -1)
             cparams.use_gpu = use_gpu != 0;

@@ -113,7 +113,9 @@ TEST(AurisLibrary, NeedsOnlyStandardRunTimeLibraries)
     for (const auto& needed : dynamicEntries("NEEDED")) {
         // Sanitizer builds add their run-time libraries to everything they link.
         const bool sanitizer = needed.rfind("libasan.", 0) == 0 || needed.rfind("libubsan.", 0) == 0;
-        EXPECT_TRUE(allowed.count(needed) || sanitizer) << "unexpected dependency " << needed;
+        // A shared engine brings its ggml libraries, shipped beside it.
+        const bool sharedEngine = kEngine == "shared" && needed.rfind("libggml", 0) == 0;
+        EXPECT_TRUE(allowed.count(needed) || sanitizer || sharedEngine) << "unexpected dependency " << needed;
     }
     if (kEngine == "none") {
         const auto needed = dynamicEntries("NEEDED");

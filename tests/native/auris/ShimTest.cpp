@@ -106,6 +106,14 @@ TEST_F(WhisperShim, InitReturnsNullWhenTheEngineFailsOrThePathIsNull)
     EXPECT_EQ(engine().count("whisper_init_from_file_with_params"), 2);
     EXPECT_STREQ(pel_whisper_last_error(), "the engine could not read the file");
 
+    // An engine of loadable processor modules that found none cannot run at all.
+    engine().reset();
+    engine().devices = 0;
+    EXPECT_EQ(pel_whisper_init_default(smallModelPath().c_str()), nullptr);
+    EXPECT_STREQ(pel_whisper_last_error(),
+                 "the engine has no processor module (libggml-cpu-*.so) beside libauris-cpu.so");
+    EXPECT_FALSE(engine().called("whisper_init_from_file_with_params"));
+
     engine().reset();
     EXPECT_EQ(pel_whisper_init_default("missing.bin"), nullptr);
     EXPECT_STREQ(pel_whisper_last_error(), "the file cannot be opened");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WhisperDouble.h"
 
+#include <ggml-backend.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -78,6 +80,14 @@ whisper_full_params WhisperDouble::defaultsFor(whisper_sampling_strategy s)
 using pel::test::WhisperDouble;
 
 extern "C" {
+
+// The engine's device registry, as the test sets it.
+size_t ggml_backend_dev_count(void)
+{
+    return WhisperDouble::instance().devices;
+}
+
+void ggml_backend_load_all_from_path(const char*) {}
 
 whisper_context_params whisper_context_default_params(void)
 {
