@@ -4,9 +4,17 @@
 // soname, so the dynamic loader pulls the real engine in where one is installed
 // and refuses to load the library where none is. It is never installed or
 // shipped, and its bodies never run.
+#include <ggml-backend.h>
 #include <whisper.h>
 
 extern "C" {
+
+size_t ggml_backend_dev_count(void)
+{
+    return 0;
+}
+
+void ggml_backend_load_all_from_path(const char*) {}
 
 whisper_context_params whisper_context_default_params(void)
 {

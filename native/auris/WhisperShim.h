@@ -21,7 +21,11 @@ struct pel_whisper_params;
 
 PEL_WHISPER_EXPORT int32_t pel_whisper_shim_api_version(void);
 PEL_WHISPER_EXPORT const char* pel_whisper_backend_name(void);
+// Why the last failed call of this thread failed ("" when none did). Valid
+// until the next call of this interface on the same thread.
+PEL_WHISPER_EXPORT const char* pel_whisper_last_error(void);
 
+// Both refuse (null) a file whose size differs from what its header declares.
 PEL_WHISPER_EXPORT struct whisper_context* pel_whisper_init_default(const char* model_path);
 PEL_WHISPER_EXPORT struct whisper_context* pel_whisper_init_with_gpu(const char* model_path, int32_t use_gpu);
 PEL_WHISPER_EXPORT void pel_whisper_free(struct whisper_context* ctx);

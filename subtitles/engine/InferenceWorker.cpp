@@ -5,6 +5,7 @@
 #include "core/types/PelError.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFileInfo>
 #include <QPromise>
 
 #include <algorithm>
@@ -19,6 +20,12 @@ const QString kInferenceTag = QStringLiteral("inference");
 QString roleName(ModelRole role)
 {
     return enumName(role);
+}
+
+std::pair<qint64, QDateTime> fileStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified()};
 }
 
 }  // namespace
@@ -80,16 +87,23 @@ InferenceReply InferenceWorker::handle(const InferenceRequest& request)
             case Kind::load: {
                 const QString key = inferenceReuseKey(request.modelPath, request.profile.profileId, request.fingerprint,
                                                       request.confirmed);
+                const std::pair<qint64, QDateTime> stamp = fileStamp(request.modelPath);
                 if (m_engine && m_key == key) {
-                    logLine(QStringLiteral("inference worker"), QStringLiteral("model already loaded, reusing it"));
-                    return {QStringLiteral("load_ok"), {}, {}, {}};
+                    if (m_stamp == stamp) {
+                        logLine(QStringLiteral("inference worker"), QStringLiteral("model already loaded, reusing it"));
+                        return {QStringLiteral("load_ok"), {}, {}, {}};
+                    }
+                    logLine(QStringLiteral("inference worker"),
+                            QStringLiteral("the model file changed since it was loaded; loading it again"));
                 }
                 if (m_engine)
                     m_engine->dispose();
                 m_engine.reset();
                 m_key.reset();
+                m_stamp.reset();
                 m_engine = createEngine(request);
                 m_key = key;
+                m_stamp = stamp;
                 return {QStringLiteral("load_ok"), {}, {}, {}};
             }
             case Kind::outlook: {
@@ -126,8 +140,15 @@ InferenceReply InferenceWorker::handle(const InferenceRequest& request)
                     m_engine->dispose();
                 m_engine.reset();
                 m_key.reset();
+                m_stamp.reset();
                 return {QStringLiteral("unload_ok"), {}, {}, {}};
         }
+    } catch (const SpeechModelUnreadable& e) {
+        logLine(QStringLiteral("inference worker error"), errorText(e));
+        InferenceReply reply{
+            request.kind == Kind::load ? QStringLiteral("load_err") : QStringLiteral("error"), e.cause(), {}, {}};
+        reply.modelUnreadable = true;
+        return reply;
     } catch (const std::exception& e) {
         const QString text = errorText(e);
         logLine(QStringLiteral("inference worker error"), text);
@@ -197,10 +218,9 @@ QCoro::Task<QString> InferenceClient::loadModel(ModelProfile profile, QString mo
 {
 #ifndef PEL_TESSALY_LOCAL
     if (!profile.hasVerifiedDownload() && !m_runtime.allowUnverifiedProfiles)
-        throw PelError(QStringLiteral("ModelProfile %1 is not ready to ship (missing pinned URL or sha256). Run the "
-                                      "collection script before loading, or pass PEL_TESSALY_LOCAL=true when building "
-                                      "to test against a local model file.")
-                           .arg(profile.profileId));
+        throw PelError(QStringLiteral("The speech model %1 has no checked download, so it cannot be used. Pick "
+                                      "another model in Settings → AI Models.")
+                           .arg(profile.displayName));
 #endif
     InferenceRequest request;
     request.kind = InferenceRequest::Kind::load;
@@ -212,6 +232,8 @@ QCoro::Task<QString> InferenceClient::loadModel(ModelProfile profile, QString mo
     request.modelPath = modelPath;
     const QString key = inferenceReuseKey(modelPath, profile.profileId, request.fingerprint, request.confirmed);
     const InferenceReply reply = co_await send(request);
+    if (reply.kind == QLatin1String("load_err") && reply.modelUnreadable)
+        throw SpeechModelUnreadable(reply.error.value_or(QString()));
     if (reply.kind == QLatin1String("load_err"))
         throw PelError(reply.error.value_or(QStringLiteral("load failed")));
     m_profile = profile;
@@ -233,6 +255,8 @@ QCoro::Task<QList<TranscriptSegment>> InferenceClient::transcribe(QList<float> s
     request.params = std::move(params);
     request.reuseKey = reuseKey ? reuseKey : m_key;
     const InferenceReply reply = co_await send(request);
+    if (reply.kind == QLatin1String("error") && reply.modelUnreadable)
+        throw SpeechModelUnreadable(reply.error.value_or(QString()));
     if (reply.kind == QLatin1String("error"))
         throw PelError(reply.error.value_or(QStringLiteral("transcribe failed")));
     co_return reply.segments.value_or(QList<TranscriptSegment>{});
@@ -299,10 +323,7 @@ std::optional<QString> speechModelReadinessProblem(const ModelProfile& profile, 
                    "Pick a Whisper model in Settings → AI Models.")
             .arg(profile.displayName);
     if (!speechEngineLibraryAvailable(libraryFolder))
-        return QStringLiteral(
-            "The subtitle engine libraries are missing or failed to load, so generation would "
-            "produce placeholder output. Reinstall the app or restore the whisper/ggml libraries next "
-            "to the executable.");
+        return kSpeechEngineMissingText;
     return std::nullopt;
 }
 

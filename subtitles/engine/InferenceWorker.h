@@ -10,6 +10,7 @@
 #include "subtitles/engine/SpeechEngine.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pel {
 
@@ -40,6 +42,8 @@ struct InferenceReply {
     std::optional<QString> error;
     std::optional<QList<TranscriptSegment>> segments;
     std::optional<LoadOutlook> outlook;
+    // The error is the cause of a SpeechModelUnreadable, raised again on the caller's side.
+    bool modelUnreadable = false;
 };
 
 // path|profile id|fingerprint|confirmed backend names sorted, joined with ",".
@@ -66,6 +70,9 @@ private:
     InferenceWorkerOptions m_options;
     std::unique_ptr<SpeechEngine> m_engine;
     std::optional<QString> m_key;
+    // Size and time of the model file when it was loaded: a file replaced
+    // since is loaded again.
+    std::optional<std::pair<qint64, QDateTime>> m_stamp;
 };
 
 // Everything the interface side needs to prepare a load.
@@ -113,6 +120,11 @@ private:
     QThread* m_thread = nullptr;
     InferenceWorker* m_worker = nullptr;
 };
+
+// What every screen says when the speech engine library cannot be opened.
+inline const QString kSpeechEngineMissingText = QStringLiteral(
+    "The speech engine is not installed with this copy of Pelorin, so subtitles cannot be generated. Reinstall "
+    "Pelorin with its speech libraries.");
 
 // Why a speech profile cannot be used, or none.
 std::optional<QString> speechModelReadinessProblem(const ModelProfile& profile, const QString& libraryFolder = {});

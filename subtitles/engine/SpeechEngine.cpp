@@ -18,6 +18,14 @@ namespace {
 const QString kEngineSource = QStringLiteral("WhisperEngine");
 constexpr qint64 kTimeCap = 4294967296LL;
 
+// The library's own account of its last failure, else the fallback.
+QString lastFailure(const WhisperBindings& lib, const QString& fallback)
+{
+    const char* text = lib.lastError ? lib.lastError() : nullptr;
+    const QString said = text ? QString::fromUtf8(text).trimmed() : QString();
+    return said.isEmpty() ? fallback : said;
+}
+
 struct ParamsDeleter {
     void (*destroy)(pel_whisper_params*);
     void operator()(pel_whisper_params* p) const
@@ -108,8 +116,11 @@ void WhisperEngine::load(const QString& modelPath)
         const QByteArray nativePath = QFile::encodeName(modelPath);  // freed with this scope on every path
         whisper_context* context = lib.initWithGpu ? lib.initWithGpu(nativePath.constData(), useGpu ? 1 : 0)
                                                    : lib.initDefault(nativePath.constData());
-        if (!context)
-            throw PelError(QStringLiteral("pel_whisper_init_default returned NULL for ") + modelPath);
+        if (!context) {
+            const QString cause = lastFailure(lib, QStringLiteral("the engine could not read the file"));
+            logLine(kEngineSource, QStringLiteral("could not load ") + modelPath + QStringLiteral(": ") + cause);
+            throw SpeechModelUnreadable(cause);
+        }
         m_context = context;
         m_backend = backend;
         m_bindings = lib;
@@ -158,9 +169,21 @@ QList<TranscriptSegment> WhisperEngine::transcribe(std::span<const float> sample
     lib.silenceProgress(block.get());
     std::copy(samples.begin(), samples.end(), native.get());
     const int32_t result = lib.full(m_context, block.get(), native.get(), int32_t(samples.size()));
-    if (result != 0)
-        throw PelError(QStringLiteral("pel_whisper_full returned non-zero (%1)").arg(result));
-    return readWhisperSegments(lib, m_context);
+    if (result != 0) {
+        const QString cause = lastFailure(lib, QStringLiteral("the engine stopped with code %1").arg(result));
+        logLine(kEngineSource, QStringLiteral("transcription failed: ") + cause);
+        throw SpeechModelUnreadable(cause);
+    }
+    // Nothing the engine says may reach past the audio it was given.
+    const qint64 audioMs = qint64(samples.size()) * 1000 / 16000;
+    QList<TranscriptSegment> segments;
+    for (TranscriptSegment s : readWhisperSegments(lib, m_context)) {
+        if (s.startMs >= audioMs)
+            continue;
+        s.endMs = std::min(s.endMs, audioMs);
+        segments.append(s);
+    }
+    return segments;
 }
 
 void WhisperEngine::dispose()

@@ -5,6 +5,7 @@
 // library, and a stand-in that gives placeholder cues when no engine exists
 // for a profile. Only the worker's thread calls them.
 
+#include "core/types/PelError.h"
 #include "core/types/ValueTypes.h"
 #include "subtitles/engine/BackendGuard.h"
 #include "subtitles/engine/SpeechLibrary.h"
@@ -18,6 +19,23 @@
 #include <span>
 
 namespace pel {
+
+// A model file that the engine cannot load or run. It fails the whole job
+// with its own sentence: never a silent stretch of the audio.
+class SpeechModelUnreadable : public PelError {
+public:
+    // cause: a phrase such as "the file is cut short (...)".
+    explicit SpeechModelUnreadable(const QString& cause) : PelError(textFor(cause)), m_cause(cause) {}
+    const QString& cause() const { return m_cause; }
+    static QString textFor(const QString& cause)
+    {
+        return QStringLiteral("The speech model could not be read: %1. Download it again from Settings → AI Models.")
+            .arg(cause);
+    }
+
+private:
+    QString m_cause;
+};
 
 class SpeechEngine {
 public:

@@ -158,6 +158,7 @@ WhisperBindings bindSpeechLibrary(WhisperBackend backend, const QString& folder)
     lookUp(handle, "pel_whisper_silence_progress", b.silenceProgress);
     lookUp(handle, "pel_whisper_backend_name", b.backendName);
     lookUp(handle, "pel_whisper_init_with_gpu", b.initWithGpu);
+    lookUp(handle, "pel_whisper_last_error", b.lastError);
 
     const std::pair<const void*, const char*> required[] = {
         {reinterpret_cast<const void*>(b.nSegments), "pel_whisper_n_segments"},

@@ -56,6 +56,7 @@ struct WhisperBindings {
     void (*silenceProgress)(pel_whisper_params*) = nullptr;
     const char* (*backendName)() = nullptr;
     whisper_context* (*initWithGpu)(const char*, int32_t) = nullptr;  // optional
+    const char* (*lastError)() = nullptr;                             // optional: why the last call failed
 };
 
 inline constexpr int32_t kMinimumSpeechShimVersion = 2;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/generation/Stitching.h"
 
+#include "subtitles/engine/SpeechEngine.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -14,6 +16,8 @@ QCoro::Task<QList<TranscriptSegment>> transcribeWithRetry(SpeechTranscriber& tra
     try {
         QList<TranscriptSegment> first = co_await transcriber.transcribe(samples, params);
         co_return first;
+    } catch (const SpeechModelUnreadable&) {
+        throw;  // the same file fails the same way again
     } catch (const std::exception&) {
         failed = true;
     }
@@ -36,6 +40,8 @@ QCoro::Task<SuperChunkResult> transcribeSuperChunk(SampleSource samples, SpeechT
             const QList<float> audio = co_await samples(videoPath, sub);
             if (!audio.isEmpty())
                 outcome = co_await transcribeWithRetry(transcriber, audio, settings.transcribe);
+        } catch (const SpeechModelUnreadable&) {
+            throw;  // a broken model is no stretch of unclear speech
         } catch (const std::exception&) {
             outcome.reset();
         }
@@ -164,6 +170,24 @@ QList<TranscriptSegment> stitchFile(const QList<SuperChunkResult>& results)
         }
     }
     return trimOverlaps(collected);
+}
+
+QList<TranscriptSegment> keepWithinAudio(const QList<TranscriptSegment>& segments, qint64 durationMs)
+{
+    QList<TranscriptSegment> kept;
+    kept.reserve(segments.size());
+    for (TranscriptSegment s : segments) {
+        if (s.startMs >= durationMs)
+            continue;
+        s.endMs = std::min(s.endMs, durationMs);
+        for (TranscriptWord& w : s.words) {
+            w.startMs = std::min(w.startMs, durationMs);
+            w.endMs = std::min(w.endMs, durationMs);
+        }
+        if (s.startMs < s.endMs)
+            kept.append(s);
+    }
+    return kept;
 }
 
 std::optional<double> meanSegmentConfidence(const QList<TranscriptSegment>& segments)

@@ -45,11 +45,13 @@ using SampleSource = std::function<QCoro::Task<QList<float>>(QString videoPath, 
 // Whether the user has cancelled the job, asked before every sub-chunk.
 using CancelledJobTest = std::function<bool(qint64 jobId)>;
 
-// Throws GenerationCancelled; no other failure of a sub-chunk leaves it.
+// Throws GenerationCancelled, and SpeechModelUnreadable for a model that cannot
+// be loaded or run; no other failure of a sub-chunk leaves it.
 QCoro::Task<SuperChunkResult> transcribeSuperChunk(SampleSource samples, SpeechTranscriber& transcriber,
                                                    CancelledJobTest isCancelled, QString videoPath, qint64 jobId,
                                                    SubtitleGenJobSettings settings, SuperChunk chunk);
-// One retry; a second failure is passed on.
+// One retry; a second failure is passed on. A model that cannot be read is
+// not tried again.
 QCoro::Task<QList<TranscriptSegment>> transcribeWithRetry(SpeechTranscriber& transcriber, QList<float> samples,
                                                           TranscriptionParams params);
 
@@ -66,6 +68,8 @@ QList<TranscriptSegment> stitchFile(const QList<SuperChunkResult>& results);
 bool isNearDuplicate(const QList<TranscriptSegment>& collected, const TranscriptSegment& segment);
 bool similarSubtitleText(const QString& a, const QString& b);
 QList<TranscriptSegment> trimOverlaps(QList<TranscriptSegment> segments);
+// Cues cut to the audio's end; those that start at or after it dropped.
+QList<TranscriptSegment> keepWithinAudio(const QList<TranscriptSegment>& segments, qint64 durationMs);
 std::optional<double> meanSegmentConfidence(const QList<TranscriptSegment>& segments);
 
 }  // namespace pel

@@ -3,7 +3,9 @@
 
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
+#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "subtitles/engine/SpeechEngine.h"
 #include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/generation/SubtitleGenService.h"
@@ -454,9 +456,30 @@ QCoro::Task<> SubtitleGenQueue::runEntrySteps(QString key)
 
 QCoro::Task<QString> SubtitleGenQueue::ensureModelFile(ModelProfile profile)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     const QString path = co_await m_links.installed->installedPathPublic(profile);
-    if (QFileInfo(path).isFile())
+    if (!*alive)
         co_return path;
+    const QFileInfo info(path);
+    if (info.isFile()) {
+        // A file put in the models folder by hand never passed the download's
+        // check: it is checked once per size and time, as a download is.
+        const std::pair<qint64, QDateTime> stamp{info.size(), info.lastModified()};
+        const QString pinned = profile.sha256.value_or(QString());
+        if (pinned.isEmpty() || m_verifiedModels.value(path) == stamp)
+            co_return path;
+        const QString digest = co_await sha256OfFile(path);
+        if (!*alive)
+            co_return path;
+        if (digest.compare(pinned, Qt::CaseInsensitive) != 0) {
+            logLine(kLog,
+                    QStringLiteral("model file %1 has sha256 %2, the catalogue pins %3").arg(path, digest, pinned));
+            throw SpeechModelUnreadable(
+                QStringLiteral("its contents are not those of the published %1 model").arg(profile.displayName));
+        }
+        m_verifiedModels.insert(path, stamp);
+        co_return path;
+    }
     if (profile.hasVerifiedDownload()) {
         const bool online = m_links.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
         if (!online)
@@ -464,8 +487,21 @@ QCoro::Task<QString> SubtitleGenQueue::ensureModelFile(ModelProfile profile)
                            QStringLiteral(" needs to download first, which requires online mode. Enable Online Mode "
                                           "(or download it from Settings → AI Models) and try again."));
         if (!m_links.downloads)
-            throw PelError(profile.displayName + QStringLiteral(" could not be downloaded in this window."));
-        const QString downloaded = co_await m_links.downloads->start(profile);
+            throw PelError(kModelNotInstalledText);
+        QString downloaded;
+        try {
+            downloaded = co_await m_links.downloads->start(profile);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            // The transport's own words are for the log; the user is told what is missing.
+            logLine(kLog, QStringLiteral("could not download %1: %2").arg(profile.profileId, errorText(error)));
+            throw PelError(kModelNotInstalledText);
+        }
+        if (!*alive)
+            co_return downloaded;
+        const QFileInfo fetched(downloaded);
+        m_verifiedModels.insert(downloaded, {fetched.size(), fetched.lastModified()});
         co_return downloaded;
     }
     throw PelError(profile.displayName + QStringLiteral(" has no download source configured yet. Set one up in "

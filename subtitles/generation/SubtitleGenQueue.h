@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pel {
 
@@ -79,6 +80,11 @@ std::optional<ModelProfile> resolveAsrProfile(const QList<ModelProfile>& asrProf
 // The job settings of a request run with that model and cue timing.
 SubtitleGenJobSettings jobSettingsFor(const SubtitleGenRequest& request, const QString& modelId,
                                       const SubtitleTimingOptions& cueTiming);
+
+// What a job says when its speech model is not on disk and cannot be fetched now.
+inline const QString kModelNotInstalledText = QStringLiteral(
+    "The speech model is not installed. Download it from Settings → AI Models, or work offline with a model file "
+    "you add.");
 
 struct SubtitleGenQueueLinks {
     db::AppDatabase* database = nullptr;
@@ -141,6 +147,8 @@ private:
     SubtitleGenQueueState m_state;
     qint64 m_counter = 0;
     QSet<QString> m_cancelRequested;
+    // Model files whose digest matched, with the size and time they had then.
+    QHash<QString, std::pair<qint64, QDateTime>> m_verifiedModels;
     QHash<QString, SubtitleGenService*> m_activeRuns;
     int m_workers = 0;
     int m_background = 0;

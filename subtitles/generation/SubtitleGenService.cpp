@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "subtitles/engine/InferenceWorker.h"
+#include "subtitles/engine/SpeechEngine.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/generation/TranscriptCleanup.h"
 
@@ -196,6 +197,8 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
     std::optional<QString> loadFailure;
     try {
         co_await engine->load(profile, modelPath);
+    } catch (const SpeechModelUnreadable& error) {
+        loadFailure = errorText(error);
     } catch (const std::exception& error) {
         loadFailure = QStringLiteral("load_model: ") + errorText(error);
     }
@@ -241,6 +244,7 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
         co_await store.markChunkRunning(jobId, chunk.index);
         bool cancelledInChunk = false;
         std::optional<QString> chunkFailure;
+        std::optional<QString> modelFailure;
         try {
             const SuperChunkResult r =
                 co_await transcribeSuperChunk(samples, *engine, cancelledTest, videoPath, jobId, settings, chunk);
@@ -250,6 +254,8 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
             kept << r;
         } catch (const GenerationCancelled&) {
             cancelledInChunk = true;
+        } catch (const SpeechModelUnreadable& error) {
+            modelFailure = errorText(error);
         } catch (const std::exception& error) {
             chunkFailure = errorText(error);
         }
@@ -258,6 +264,12 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
         if (cancelledInChunk) {
             co_await store.markCancelled(jobId);
             emitEvent(event(Kind::jobCancelled, jobId));
+            co_return;
+        }
+        if (modelFailure) {
+            co_await store.markFailed(jobId, modelFailure);
+            if (*alive)
+                emitEvent(event(Kind::jobFailed, jobId, *modelFailure));
             co_return;
         }
         if (chunkFailure) {
@@ -282,7 +294,9 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
     if (!cleanupChangedNothing(cleaned.summary))
         logLine(QStringLiteral("[SubtitleGen]"),
                 QStringLiteral("cleanup: ") + subtitleCleanupSummaryLines(cleaned.summary).join(QStringLiteral("; ")));
-    const QList<TranscriptSegment> timed = applyCueTiming(cleaned.segments, settings.cueTiming);
+    // Timing may lengthen a cue; none may outlast the audio.
+    const QList<TranscriptSegment> timed =
+        keepWithinAudio(applyCueTiming(cleaned.segments, settings.cueTiming), duration);
     const QString srt = buildSrtText(timed);
     co_await store.markCompleted(jobId);
     if (!*alive)

@@ -70,8 +70,8 @@ QString generateCardText(const std::optional<GenerationReadiness>& check)
         return QStringLiteral(
             "FFmpeg is required for subtitle generation. Install it from the Dashboard → Next steps, then come back.");
     return QStringLiteral(
-        "Generate subtitles offline using on-device AI (Tessaly). Native binaries land in a follow-up build; until "
-        "then a deterministic mock engine exercises the full pipeline.");
+        "Generate subtitles offline using on-device AI (Tessaly). It needs a speech model: download one from "
+        "Settings → AI Models, or add a model file you have.");
 }
 
 ManagerNotice rescanNotice(const std::optional<SubtitleRescanCounts>& counts, const QString& failure)

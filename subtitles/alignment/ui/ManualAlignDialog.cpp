@@ -527,7 +527,7 @@ QWidget* SubtitleManualAlignDialog::buildAnalysisPanel()
     rows->setContentsMargins(10, 6, 10, 6);
     rows->setSpacing(4);
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Audio analysis (debug)"), panel);
+    auto* title = new QLabel(QStringLiteral("Audio analysis"), panel);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -543,7 +543,7 @@ QWidget* SubtitleManualAlignDialog::buildAnalysisPanel()
     head->addWidget(m_analysisRing);
     m_analysisRunningText = new QLabel(panel);
     head->addWidget(m_analysisRunningText);
-    m_analyze = new KitButton(QStringLiteral("Analyze audio (debug)"), KitButton::Kind::Standard, panel);
+    m_analyze = new KitButton(QStringLiteral("Analyze audio"), KitButton::Kind::Standard, panel);
     connect(m_analyze, &QPushButton::clicked, this, [this] { runAlignmentAnalysis(); });
     head->addWidget(m_analyze);
     rows->addLayout(head);

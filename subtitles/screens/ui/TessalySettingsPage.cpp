@@ -8,6 +8,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 #include "core/work/PoolRun.h"
+#include "subtitles/engine/InferenceWorker.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -172,12 +173,8 @@ void TessalySettingsPage::build()
     m_engineLine->setWordWrap(true);
     engine->addWidget(m_engineLine);
     if (m_links.engineLibraryPresent && !m_links.engineLibraryPresent()) {
-        auto* notice = new NoticeBar(NoticeSeverity::Info, QStringLiteral("Running in mock-engine mode"),
-                                     QStringLiteral("The on-device transcription engine is not installed in this "
-                                                    "build, so generation produces placeholder text. Real "
-                                                    "transcription runs once the Tessaly native libraries are "
-                                                    "present."),
-                                     nullptr, true, engine);
+        auto* notice = new NoticeBar(NoticeSeverity::Info, QStringLiteral("Speech engine not installed"),
+                                     kSpeechEngineMissingText, nullptr, true, engine);
         notice->setClosable(false);
         engine->addWidget(notice);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built libauris-cpu.so as the application meets it: its dynamic section,
 // its exported names, and the interface opened through the loader.
+#include "ModelFiles.h"
 #include "WhisperDouble.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,6 +44,7 @@ const std::set<std::string> kShimNames = {
     "pel_whisper_set_max_tokens",
     "pel_whisper_silence_progress",
     "pel_whisper_backend_name",
+    "pel_whisper_last_error",
 };
 const std::set<std::string> kEngineFallbackNames = {
     "whisper_full_n_segments",
@@ -109,7 +113,9 @@ TEST(AurisLibrary, NeedsOnlyStandardRunTimeLibraries)
     for (const auto& needed : dynamicEntries("NEEDED")) {
         // Sanitizer builds add their run-time libraries to everything they link.
         const bool sanitizer = needed.rfind("libasan.", 0) == 0 || needed.rfind("libubsan.", 0) == 0;
-        EXPECT_TRUE(allowed.count(needed) || sanitizer) << "unexpected dependency " << needed;
+        // A shared engine brings its ggml libraries, shipped beside it.
+        const bool sharedEngine = kEngine == "shared" && needed.rfind("libggml", 0) == 0;
+        EXPECT_TRUE(allowed.count(needed) || sanitizer || sharedEngine) << "unexpected dependency " << needed;
     }
     if (kEngine == "none") {
         const auto needed = dynamicEntries("NEEDED");
@@ -167,48 +173,148 @@ TEST_F(AurisLoaded, EveryInterfaceNameResolves)
         EXPECT_NE(dlsym(handle, name.c_str()), nullptr) << name;
     for (const auto& name : kEngineFallbackNames)
         EXPECT_NE(dlsym(handle, name.c_str()), nullptr) << name;
-    EXPECT_EQ(bind<int32_t (*)()>("pel_whisper_shim_api_version")(), 4);
+    EXPECT_EQ(bind<int32_t (*)()>("pel_whisper_shim_api_version")(), 5);
     EXPECT_STREQ(bind<const char* (*)()>("pel_whisper_backend_name")(), "cpu");
 }
 
-TEST_F(AurisLoaded, OneTranscriptionThroughTheLoadedLibrary)
+// The library's interface as the application binds it, by name.
+struct Interface {
+    void* (*init)(const char*, int32_t);
+    const char* (*lastError)();
+    void* (*create)(int32_t);
+    void (*setLanguage)(void*, const char*);
+    void (*setThreads)(void*, int32_t);
+    void (*silence)(void*);
+    int32_t (*full)(void*, void*, const float*, int32_t);
+    int32_t (*count)(void*);
+    int64_t (*t0)(void*, int32_t);
+    int64_t (*t1)(void*, int32_t);
+    const char* (*text)(void*, int32_t);
+    int32_t (*tokens)(void*, int32_t);
+    float (*tokenP)(void*, int32_t, int32_t);
+    void (*destroy)(void*);
+    void (*release)(void*);
+};
+
+class AurisInterface : public AurisLoaded {
+protected:
+    void SetUp() override
+    {
+        AurisLoaded::SetUp();
+        api = {bind<void* (*)(const char*, int32_t)>("pel_whisper_init_with_gpu"),
+               bind<const char* (*)()>("pel_whisper_last_error"),
+               bind<void* (*)(int32_t)>("pel_whisper_create_default_full_params"),
+               bind<void (*)(void*, const char*)>("pel_whisper_set_language"),
+               bind<void (*)(void*, int32_t)>("pel_whisper_set_threads"),
+               bind<void (*)(void*)>("pel_whisper_silence_progress"),
+               bind<int32_t (*)(void*, void*, const float*, int32_t)>("pel_whisper_full"),
+               bind<int32_t (*)(void*)>("pel_whisper_n_segments"),
+               bind<int64_t (*)(void*, int32_t)>("pel_whisper_segment_t0"),
+               bind<int64_t (*)(void*, int32_t)>("pel_whisper_segment_t1"),
+               bind<const char* (*)(void*, int32_t)>("pel_whisper_segment_text"),
+               bind<int32_t (*)(void*, int32_t)>("pel_whisper_n_tokens"),
+               bind<float (*)(void*, int32_t, int32_t)>("pel_whisper_token_p"),
+               bind<void (*)(void*)>("pel_whisper_destroy_full_params"),
+               bind<void (*)(void*)>("pel_whisper_free")};
+    }
+    // A model of random weights in the engine's format, made once per run.
+    static const std::string& speakingModel()
+    {
+        static const std::string path =
+            pel::test::writeModelFile("speaking.bin", pel::test::TinyWhisperModel(pel::test::speakingShape()).bytes());
+        return path;
+    }
+    Interface api{};
+};
+
+// Against the engine double when no engine is linked in; through the real
+// engine, a tiny model and five seconds of espeak-ng speech when one is. Of a
+// model of random weights only what holds for any weights is checked.
+TEST_F(AurisInterface, OneTranscriptionThroughTheLoadedLibrary)
 {
-    if (kEngine != "none")
-        GTEST_SKIP() << "the real engine is linked in; it needs a model file";
-    auto& engine = pel::test::WhisperDouble::instance();
-    engine.reset();
-    engine.nextRun = {{10, 250, " Bonjour.", {0.5f}}};
-
-    auto init = bind<void* (*)(const char*, int32_t)>("pel_whisper_init_with_gpu");
-    auto create = bind<void* (*)(int32_t)>("pel_whisper_create_default_full_params");
-    auto setLanguage = bind<void (*)(void*, const char*)>("pel_whisper_set_language");
-    auto silence = bind<void (*)(void*)>("pel_whisper_silence_progress");
-    auto full = bind<int32_t (*)(void*, void*, const float*, int32_t)>("pel_whisper_full");
-    auto count = bind<int32_t (*)(void*)>("pel_whisper_n_segments");
-    auto t1 = bind<int64_t (*)(void*, int32_t)>("pel_whisper_segment_t1");
-    auto text = bind<const char* (*)(void*, int32_t)>("pel_whisper_segment_text");
-    auto tokenP = bind<float (*)(void*, int32_t, int32_t)>("pel_whisper_token_p");
-    auto destroy = bind<void (*)(void*)>("pel_whisper_destroy_full_params");
-    auto release = bind<void (*)(void*)>("pel_whisper_free");
-
-    void* ctx = init("model.bin", 0);
-    ASSERT_NE(ctx, nullptr);
-    EXPECT_FALSE(engine.contextParams.use_gpu);
-    void* block = create(0);
+    if (kEngine == "none") {
+        auto& engine = pel::test::WhisperDouble::instance();
+        engine.reset();
+        engine.nextRun = {{10, 250, " Bonjour.", {0.5f}}};
+        void* ctx = api.init(pel::test::smallModelPath().c_str(), 0);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_FALSE(engine.contextParams.use_gpu);
+        void* block = api.create(0);
+        ASSERT_NE(block, nullptr);
+        api.setLanguage(block, "french");
+        api.silence(block);
+        const std::vector<float> pcm(3200, 0.1f);
+        EXPECT_EQ(api.full(ctx, block, pcm.data(), static_cast<int32_t>(pcm.size())), 0);
+        EXPECT_EQ(engine.language, "french");
+        EXPECT_FALSE(engine.fullParams.print_realtime);
+        EXPECT_EQ(api.count(ctx), 1);
+        EXPECT_EQ(api.t1(ctx, 0), 250);
+        EXPECT_STREQ(api.text(ctx, 0), " Bonjour.");
+        EXPECT_FLOAT_EQ(api.tokenP(ctx, 0, 0), 0.5f);
+        api.destroy(block);
+        api.release(ctx);
+        EXPECT_EQ(engine.count("whisper_free"), 1);
+        return;
+    }
+    const std::vector<float> speech = pel::test::spokenSamples(5);
+    ASSERT_EQ(speech.size(), 5u * 16000) << "espeak-ng is needed to speak the test's sentence";
+    void* ctx = api.init(speakingModel().c_str(), 0);
+    ASSERT_NE(ctx, nullptr) << api.lastError();
+    void* block = api.create(0);
     ASSERT_NE(block, nullptr);
-    setLanguage(block, "french");
-    silence(block);
-    const std::vector<float> pcm(3200, 0.1f);
-    EXPECT_EQ(full(ctx, block, pcm.data(), static_cast<int32_t>(pcm.size())), 0);
-    EXPECT_EQ(engine.language, "french");
-    EXPECT_FALSE(engine.fullParams.print_realtime);
-    EXPECT_EQ(count(ctx), 1);
-    EXPECT_EQ(t1(ctx, 0), 250);
-    EXPECT_STREQ(text(ctx, 0), " Bonjour.");
-    EXPECT_FLOAT_EQ(tokenP(ctx, 0, 0), 0.5f);
-    destroy(block);
-    release(ctx);
-    EXPECT_EQ(engine.count("whisper_free"), 1);
+    api.setLanguage(block, "en");
+    api.setThreads(block, 2);
+    api.silence(block);
+    ASSERT_EQ(api.full(ctx, block, speech.data(), static_cast<int32_t>(speech.size())), 0) << api.lastError();
+    const int32_t n = api.count(ctx);
+    EXPECT_GE(n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_GE(api.t0(ctx, i), 0) << i;
+        EXPECT_LE(api.t0(ctx, i), api.t1(ctx, i)) << i;
+        EXPECT_NE(api.text(ctx, i), nullptr) << i;
+        for (int32_t j = 0; j < api.tokens(ctx, i); ++j) {
+            EXPECT_GE(api.tokenP(ctx, i, j), 0.0f);
+            EXPECT_LE(api.tokenP(ctx, i, j), 1.0f);
+        }
+    }
+    api.destroy(block);
+    api.release(ctx);
+}
+
+// A model cut short or damaged is refused with a reason, by the file check or
+// by the engine itself, and the library stays usable.
+TEST_F(AurisInterface, TruncatedAndCorruptModelsAreRefusedWithAClearError)
+{
+    if (kEngine == "none")
+        GTEST_SKIP() << "no speech engine is linked into libauris-cpu.so here (configure with "
+                        "-DPEL_WHISPER_PREFIX=<a whisper.cpp installation>); the double's cases are in ModelFile";
+    std::ifstream in(speakingModel(), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string renamed = whole;
+    // The first tensor's name, whose record follows the words: unknown to the engine.
+    const size_t name = renamed.find("encoder.positional_embedding");
+    ASSERT_NE(name, std::string::npos);
+    renamed[name] = 'X';
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut to 1000 bytes", whole.substr(0, 1000), "the file is cut short"},
+        {"cut before its weights", whole.substr(0, name - 20), "the file ends before its weights are complete"},
+        {"one byte short", whole.substr(0, whole.size() - 1), "the file is cut short"},
+        {"a tensor the engine does not know", renamed, "the engine could not read the file"},
+    };
+    for (const auto& c : cases) {
+        void* ctx = api.init(pel::test::writeModelFile("broken.bin", c.bytes).c_str(), 0);
+        EXPECT_EQ(ctx, nullptr) << c.label;
+        EXPECT_EQ(std::string(api.lastError()).rfind(c.reason, 0), 0u) << c.label << ": " << api.lastError();
+        if (ctx != nullptr)
+            api.release(ctx);
+    }
+    void* ctx = api.init(speakingModel().c_str(), 0);
+    EXPECT_NE(ctx, nullptr) << api.lastError();
+    api.release(ctx);
 }
 
 }  // namespace

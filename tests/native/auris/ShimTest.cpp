@@ -3,6 +3,7 @@
 #include "native/auris/ParamsBlock.h"
 #include "native/auris/WhisperShim.h"
 
+#include "ModelFiles.h"
 #include "WhisperDouble.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace {
 
 using pel::test::DoubleSegment;
+using pel::test::smallModelPath;
 using pel::test::WhisperDouble;
 
 struct BlockDeleter {
@@ -63,15 +65,15 @@ protected:
 
 TEST_F(WhisperShim, ReportsInterfaceVersionAndBackend)
 {
-    EXPECT_EQ(pel_whisper_shim_api_version(), 4);
+    EXPECT_EQ(pel_whisper_shim_api_version(), 5);
     EXPECT_STREQ(pel_whisper_backend_name(), "cpu");
     EXPECT_TRUE(engine().calls.empty());
 }
 
 TEST_F(WhisperShim, InitDefaultPassesEngineDefaultsUnchanged)
 {
-    EXPECT_EQ(pel_whisper_init_default("/models/ggml-base.bin"), ctx());
-    EXPECT_EQ(engine().modelPath, "/models/ggml-base.bin");
+    EXPECT_EQ(pel_whisper_init_default(smallModelPath().c_str()), ctx());
+    EXPECT_EQ(engine().modelPath, smallModelPath());
     const auto expected = WhisperDouble::contextDefaults();
     EXPECT_EQ(engine().contextParams.use_gpu, expected.use_gpu);
     EXPECT_EQ(engine().contextParams.flash_attn, expected.flash_attn);
@@ -88,25 +90,62 @@ TEST_F(WhisperShim, InitWithGpuSetsOnlyTheGpuFlag)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.useGpu);
         engine().reset();
-        EXPECT_EQ(pel_whisper_init_with_gpu("m.bin", c.useGpu), ctx());
+        EXPECT_EQ(pel_whisper_init_with_gpu(smallModelPath().c_str(), c.useGpu), ctx());
         EXPECT_EQ(engine().contextParams.use_gpu, c.expected);
         EXPECT_EQ(engine().contextParams.flash_attn, WhisperDouble::contextDefaults().flash_attn);
         EXPECT_EQ(engine().contextParams.gpu_device, WhisperDouble::contextDefaults().gpu_device);
-        EXPECT_EQ(engine().modelPath, "m.bin");
+        EXPECT_EQ(engine().modelPath, smallModelPath());
     }
 }
 
 TEST_F(WhisperShim, InitReturnsNullWhenTheEngineFailsOrThePathIsNull)
 {
     engine().failLoad = true;
-    EXPECT_EQ(pel_whisper_init_default("missing.bin"), nullptr);
-    EXPECT_EQ(pel_whisper_init_with_gpu("missing.bin", 1), nullptr);
+    EXPECT_EQ(pel_whisper_init_default(smallModelPath().c_str()), nullptr);
+    EXPECT_EQ(pel_whisper_init_with_gpu(smallModelPath().c_str(), 1), nullptr);
     EXPECT_EQ(engine().count("whisper_init_from_file_with_params"), 2);
+    EXPECT_STREQ(pel_whisper_last_error(), "the engine could not read the file");
+
+    // An engine of loadable processor modules that found none cannot run at all.
+    engine().reset();
+    engine().devices = 0;
+    EXPECT_EQ(pel_whisper_init_default(smallModelPath().c_str()), nullptr);
+    EXPECT_STREQ(pel_whisper_last_error(),
+                 "the engine has no processor module (libggml-cpu-*.so) beside libauris-cpu.so");
+    EXPECT_FALSE(engine().called("whisper_init_from_file_with_params"));
+
+    engine().reset();
+    EXPECT_EQ(pel_whisper_init_default("missing.bin"), nullptr);
+    EXPECT_STREQ(pel_whisper_last_error(), "the file cannot be opened");
+    EXPECT_FALSE(engine().called("whisper_init_from_file_with_params"));
 
     engine().reset();
     EXPECT_EQ(pel_whisper_init_default(nullptr), nullptr);
     EXPECT_EQ(pel_whisper_init_with_gpu(nullptr, 1), nullptr);
     EXPECT_TRUE(engine().calls.empty()) << "engine called for a null path";
+}
+
+// An exception of the engine never leaves the C interface: a C caller could
+// not catch it and would die. It becomes the function's error value and text.
+TEST_F(WhisperShim, EngineExceptionsBecomeErrorValuesWithTheirText)
+{
+    engine().throwFrom = "whisper_init_from_file_with_params";
+    whisper_context* loaded = ctx();
+    EXPECT_NO_THROW(loaded = pel_whisper_init_with_gpu(smallModelPath().c_str(), 0));
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_STREQ(pel_whisper_last_error(), "loading the model: map::at");
+
+    engine().reset();
+    engine().throwFrom = "whisper_full";
+    Block block = makeBlock();
+    int32_t result = 0;
+    EXPECT_NO_THROW(result = pel_whisper_full(ctx(), block.get(), samples.data(), int32_t(samples.size())));
+    EXPECT_NE(result, 0);
+    EXPECT_STREQ(pel_whisper_last_error(), "transcribing: map::at");
+
+    engine().reset();
+    runWithTwoSegments(block.get());
+    EXPECT_STREQ(pel_whisper_last_error(), "") << "a good run clears the last failure";
 }
 
 TEST_F(WhisperShim, StrategyOutsideZeroAndOneFallsToGreedy)

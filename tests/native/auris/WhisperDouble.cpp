@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WhisperDouble.h"
 
+#include <ggml-backend.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 struct whisper_context {
     int unused = 0;
@@ -78,6 +81,14 @@ using pel::test::WhisperDouble;
 
 extern "C" {
 
+// The engine's device registry, as the test sets it.
+size_t ggml_backend_dev_count(void)
+{
+    return WhisperDouble::instance().devices;
+}
+
+void ggml_backend_load_all_from_path(const char*) {}
+
 whisper_context_params whisper_context_default_params(void)
 {
     WhisperDouble::instance().calls.push_back("whisper_context_default_params");
@@ -90,6 +101,8 @@ whisper_context* whisper_init_from_file_with_params(const char* path, whisper_co
     d.calls.push_back("whisper_init_from_file_with_params");
     d.modelPath = path != nullptr ? path : "";
     d.contextParams = params;
+    if (d.throwFrom == "whisper_init_from_file_with_params")
+        throw std::out_of_range("map::at");
     return d.failLoad ? nullptr : WhisperDouble::context();
 }
 
@@ -110,6 +123,8 @@ int whisper_full(whisper_context*, whisper_full_params params, const float* samp
     d.language = params.language != nullptr ? params.language : "";
     d.samples = samples;
     d.sampleCount = n_samples;
+    if (d.throwFrom == "whisper_full")
+        throw std::out_of_range("map::at");
     // An engine may scribble on its own copy; the caller's block must not see it.
     params.n_threads = -99;
     params.language = "zz";

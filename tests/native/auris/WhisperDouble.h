@@ -23,6 +23,8 @@ struct WhisperDouble {
     // Fixed results.
     bool failLoad = false;               // whisper_init_* returns null
     int fullResult = 0;                  // what whisper_full returns
+    size_t devices = 1;                  // what ggml_backend_dev_count says
+    std::string throwFrom;               // a function that throws std::out_of_range("map::at"), as the engine can
     std::vector<DoubleSegment> nextRun;  // results a successful run leaves readable
 
     // What the engine last saw.

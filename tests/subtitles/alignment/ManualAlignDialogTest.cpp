@@ -305,6 +305,16 @@ TEST(ManualAlignDialog, ConfidencePanel)
     EXPECT_FALSE(none->confidencePanel()->isVisible());
 }
 
+// The analysis panel speaks to the user, not to a developer.
+TEST(ManualAlignDialog, TheAnalysisPanelCarriesNoDeveloperLabels)
+{
+    DialogFixture f;
+    auto d = f.make(0, QList<TranscriptSegment>{{0, 1000, QStringLiteral("x"), 0.9, {}}});
+    EXPECT_EQ(d->analyzeButton()->text(), QStringLiteral("Analyze audio"));
+    for (const QLabel* label : d->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("(debug)"))) << label->text().toStdString();
+}
+
 TEST(ManualAlignDialog, ThePlayerShowsTheTrialOffsetFromAShiftedCopy)
 {
     DialogFixture f;

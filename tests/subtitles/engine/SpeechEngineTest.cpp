@@ -117,7 +117,9 @@ TEST_F(SpeechEngineTest, FailuresOfALoadClearTheMarkAndNameTheCause)
         {fw::kOldApi,
          "WhisperEngine: shim API too old — binary reports v1 but this build needs at least v2. Update the "
          "bundled auris-* libraries."},
-        {fw::kInitFails, "pel_whisper_init_default returned NULL for "},
+        {fw::kInitFails,
+         "The speech model could not be read: the engine could not read the file. Download it again "
+         "from Settings → AI Models."},
         {fw::kNoFull, "undefined symbol: pel_whisper_full"},
     };
     for (const auto& c : cases) {
@@ -244,6 +246,39 @@ TEST_F(InferenceClientTest, RepliesReuseAndKeys)
     EXPECT_FALSE(client.workerRunning());
 }
 
+// A model file replaced while the program runs (a new download, a file put
+// there by hand) is loaded again rather than the old one reused.
+TEST_F(InferenceClientTest, AModelFileReplacedOnDiskIsLoadedAgain)
+{
+    const QString folder = folderOf(fw::kOk, {{"cpu", fw::kOk}});
+    const QString lib = folder + QStringLiteral("/libauris-cpu.so");
+    InferenceClient client(runtime(folder));
+    const QString key = test::await(client.loadModel(whisperProfile(), model));
+    const int64_t inits = test::fakeStat(lib, "init_calls");
+    EXPECT_EQ(test::await(client.loadModel(whisperProfile(), model)), key);
+    EXPECT_EQ(test::fakeStat(lib, "init_calls"), inits) << "the same file is reused";
+
+    dir.write(QStringLiteral("ggml-test.bin"), "a model of another size");
+    EXPECT_EQ(test::await(client.loadModel(whisperProfile(), model)), key);
+    EXPECT_EQ(test::fakeStat(lib, "init_calls"), inits + 1);
+    EXPECT_EQ(test::await(client.transcribe(QList<float>(96000), {}, key)).size(), 2);
+    test::await(client.dispose());
+}
+
+// A model the engine cannot read reaches the caller as such, with the
+// sentence the job shows, across the worker thread.
+TEST_F(InferenceClientTest, AnUnreadableModelKeepsItsKindAcrossTheWorker)
+{
+    InferenceClient client(runtime(folderOf(fw::kInitFails, {{"cpu", fw::kInitFails}})));
+    try {
+        test::await(client.loadModel(whisperProfile(), model));
+        ADD_FAILURE();
+    } catch (const SpeechModelUnreadable& e) {
+        EXPECT_EQ(e.cause(), QStringLiteral("the engine could not read the file"));
+    }
+    test::await(client.dispose());
+}
+
 TEST_F(InferenceClientTest, ProfilesThatCannotLoadAreRefusedUpFront)
 {
     InferenceClient client(runtime(folderOf(fw::kOk, {{"cpu", fw::kOk}})));
@@ -254,18 +289,16 @@ TEST_F(InferenceClientTest, ProfilesThatCannotLoadAreRefusedUpFront)
         test::await(service.load(unverified, model));
         ADD_FAILURE();
     } catch (const PelError& e) {
-        EXPECT_TRUE(e.toString().startsWith(QStringLiteral(
-            "ModelProfile whisper-test is not ready to ship (missing pinned URL or sha256). Run the collection script "
-            "before loading, or pass")));
-        EXPECT_TRUE(e.toString().contains(QStringLiteral("PEL_TESSALY_LOCAL")));
+        EXPECT_EQ(e.toString(), QStringLiteral("The speech model Whisper Test has no checked download, so it cannot be "
+                                               "used. Pick another model in Settings → AI Models."));
     }
     ModelProfile other = whisperProfile();
     other.modelFamily = QStringLiteral("parakeet");
     EXPECT_EQ(speechModelReadinessProblem(other),
               QStringLiteral("The \"Whisper Test\" model has no transcription engine yet — only Whisper models are "
                              "supported. Pick a Whisper model in Settings → AI Models."));
-    EXPECT_TRUE(speechModelReadinessProblem(whisperProfile(), dir.filePath(QStringLiteral("empty")))
-                    ->startsWith(QStringLiteral("The subtitle engine libraries are missing")));
+    EXPECT_EQ(speechModelReadinessProblem(whisperProfile(), dir.filePath(QStringLiteral("empty"))),
+              kSpeechEngineMissingText);
     EXPECT_EQ(test::await(service.loadOutlook(other)), std::nullopt);
 
     // Without the readiness check, a family without an engine gets the mock.

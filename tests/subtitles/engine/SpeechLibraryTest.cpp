@@ -135,8 +135,9 @@ TEST(SpeechLibraryTest, RealEngineLibraryBindsWhereInstalled)
         GTEST_SKIP() << "the real libauris-cpu.so is not built here";
     try {
         const WhisperBindings b = bindSpeechLibrary(B::cpu, real.absolutePath());
-        EXPECT_EQ(b.apiVersion(), 4);
+        EXPECT_EQ(b.apiVersion(), 5);
         EXPECT_STREQ(b.backendName(), "cpu");
+        EXPECT_NE(b.lastError, nullptr) << "the library names why a load or run failed";
     } catch (const SpeechLibraryError& e) {
         GTEST_SKIP() << "the full engine is not installed beside it: " << e.what();
     }

@@ -3,15 +3,18 @@
 // scripted speech engine over a real database file.
 
 #include "core/types/PreferencesAccess.h"
+#include "subtitles/engine/SpeechEngine.h"
 #include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
 #include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/generation/SubtitleGenSettings.h"
 #include "subtitles/models/InstalledModels.h"
+#include "subtitles/models/ModelDownload.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -56,7 +59,11 @@ struct EngineScript {
     int loads = 0;
     int calls = 0;
     std::optional<QString> loadFailure;
-    std::function<void(int call)> onCall;  // may throw
+    std::optional<QString> unreadableOnLoad;  // the cause of a SpeechModelUnreadable
+    std::function<void(int call)> onCall;     // may throw
+    // The one segment of each call, in the samples' time.
+    qint64 startMs = 1000;
+    qint64 endMs = 4000;
 };
 
 class ScriptedEngine final : public GenerationEngine {
@@ -66,6 +73,8 @@ public:
     QCoro::Task<> load(ModelProfile, QString) override
     {
         ++m_script->loads;
+        if (m_script->unreadableOnLoad)
+            throw SpeechModelUnreadable(*m_script->unreadableOnLoad);
         if (m_script->loadFailure)
             throw PelError(*m_script->loadFailure);
         co_return;
@@ -76,8 +85,8 @@ public:
         if (m_script->onCall)
             m_script->onCall(call);
         TranscriptSegment s;
-        s.startMs = 1000;
-        s.endMs = std::min<qint64>(4000, samples.size() / 16);
+        s.startMs = m_script->startMs;
+        s.endMs = std::min<qint64>(m_script->endMs, samples.size() / 16);
         s.text = QStringLiteral("Line number %1 is spoken here.").arg(call);
         s.confidence = 0.9;
         co_return QList<TranscriptSegment>{s};
@@ -99,7 +108,8 @@ ModelProfile speechProfile(const QString& id = QStringLiteral("whisper-test"), b
         p.hfRepo = QStringLiteral("repo");
         p.hfCommit = QStringLiteral("commit");
         p.downloadUrl = QStringLiteral("https://example.org/ggml-test.bin");
-        p.sha256 = QString(64, u'a');
+        // The digest of the model file the queue tests put in the models folder.
+        p.sha256 = QString::fromLatin1(QCryptographicHash::hash("model", QCryptographicHash::Sha256).toHex());
     }
     return p;
 }
@@ -216,6 +226,44 @@ TEST_F(GenerationRunTest, ALoadFailureEndsTheJobBeforeAnyChunk)
     EXPECT_EQ(test::await(store.getJob(id))->lastError, QStringLiteral("load_model: bad model"));
     for (const db::SubtitleGenChunk& c : test::await(store.chunkRows(id)))
         EXPECT_EQ(c.status, QStringLiteral("pending"));
+}
+
+// A model the engine cannot read fails the job with its own sentence, at the
+// load and in a run alike: never a stretch of "[unintelligible]" that the
+// clean-up then drops as a sound, ending in "No speech was heard".
+TEST_F(GenerationRunTest, AnUnreadableModelFailsTheJobWithItsCause)
+{
+    const QString sentence = QStringLiteral(
+        "The speech model could not be read: the file is cut short. Download it again from Settings → AI Models.");
+    script.unreadableOnLoad = QStringLiteral("the file is cut short");
+    QList<SubtitleGenEvent> events = run();
+    ASSERT_EQ(events.back().kind, Kind::jobFailed);
+    EXPECT_EQ(events.back().text, sentence);
+    EXPECT_EQ(test::await(store.getJob(events.back().jobId))->lastError, sentence);
+
+    script.unreadableOnLoad.reset();
+    script.onCall = [](int call) {
+        if (call == 1)
+            throw SpeechModelUnreadable(QStringLiteral("the file is cut short"));
+    };
+    events = run();
+    ASSERT_EQ(events.back().kind, Kind::jobFailed);
+    EXPECT_EQ(events.back().text, sentence);
+    EXPECT_EQ(script.calls, 2) << "no retry of a file that fails the same way, and no later chunk";
+    EXPECT_EQ(test::await(store.getJob(events.back().jobId))->status, QStringLiteral("failed"));
+}
+
+// Timing may lengthen a short last line; it still ends with the audio.
+TEST_F(GenerationRunTest, NoCueOutlastsTheAudio)
+{
+    audio.duration = 5000;
+    audio.gaps.clear();
+    script.startMs = 4500;
+    script.endMs = 4800;
+    const QList<SubtitleGenEvent> events = run();
+    ASSERT_EQ(events.back().kind, Kind::jobCompleted);
+    EXPECT_TRUE(events.back().text.contains(QStringLiteral("00:00:04,500 --> 00:00:05,000")))
+        << events.back().text.toStdString();
 }
 
 TEST_F(GenerationRunTest, AChunkWhoseResultCannotBeStoredIsReportedAndTheRunGoesOn)
@@ -417,6 +465,53 @@ TEST_F(GenerationQueueTest, AMissingModelOrCatalogueFailsTheEntry)
     test::await(queue->enqueue({request(video)}, true));
     waitIdle();
     EXPECT_EQ(queue->state()[2].message, QStringLiteral("No ASR profile available in the catalog."));
+}
+
+// A download that cannot reach its server tells the user what is missing and
+// what to do; the transport's words stay in the log.
+TEST_F(GenerationQueueTest, AModelThatCannotBeDownloadedSaysWhatToDo)
+{
+    ModelProfile unreachable = speechProfile(QStringLiteral("whisper-far"));
+    unreachable.downloadUrl = QStringLiteral("https://127.0.0.1:9/ggml-far.bin");
+    catalogue = {unreachable};
+    ModelTransferOptions options;
+    options.connectTimeout = std::chrono::milliseconds(2000);
+    ModelDownloadService downloads(appData.path(), &prefs, {}, nullptr, options);
+    SubtitleGenQueueLinks links;
+    links.database = &*database;
+    links.preferences = &prefs;
+    SubtitleGenService* s = &service;
+    links.service = [s]() -> QCoro::Task<SubtitleGenService*> { co_return s; };
+    links.asrProfiles = [this] { return catalogue; };
+    links.installed = &installed;
+    links.downloads = &downloads;
+    links.saver = &saver;
+    queue = std::make_unique<SubtitleGenQueue>(links);
+    test::await(queue->enqueue({request(video)}, true));
+    waitIdle();
+    EXPECT_EQ(queue->state()[0].status, SubtitleGenRunStatus::failed);
+    EXPECT_EQ(queue->state()[0].message, kModelNotInstalledText);
+    EXPECT_EQ(kModelNotInstalledText, QStringLiteral("The speech model is not installed. Download it from Settings → "
+                                                     "AI Models, or work offline with a model file you add."));
+    queue.reset();
+}
+
+// A file put in the models folder by hand is checked as a download is: one
+// whose digest differs from the catalogue's is not used.
+TEST_F(GenerationQueueTest, AModelFileAddedByHandIsCheckedAgainstItsDigest)
+{
+    const QString model = installed.installedPathSync(speechProfile());
+    QFile f(model);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("something else");
+    f.close();
+    test::await(queue->enqueue({request(video)}, true));
+    waitIdle();
+    EXPECT_EQ(queue->state()[0].status, SubtitleGenRunStatus::failed);
+    EXPECT_EQ(queue->state()[0].message,
+              QStringLiteral("The speech model could not be read: its contents are not those of the published Whisper "
+                             "Test model. Download it again from Settings → AI Models."));
+    EXPECT_EQ(script.loads, 0);
 }
 
 TEST_F(GenerationQueueTest, CancellingARunningEntryWaitsForTheRun)

@@ -46,6 +46,10 @@ TEST(SubtitleManagerTexts, BannersFollowTheCheck)
     }
     EXPECT_TRUE(generateCardText(GenerationReadiness{true, false, false}).startsWith("FFmpeg is required"));
     EXPECT_EQ(generateCardText(std::nullopt), QStringLiteral("Checking prerequisites (FFmpeg)…"));
+    // What the card promises is what a job needs: a speech model, and where to get one.
+    EXPECT_EQ(generateCardText(GenerationReadiness{true, true, true}),
+              QStringLiteral("Generate subtitles offline using on-device AI (Tessaly). It needs a speech model: "
+                             "download one from Settings → AI Models, or add a model file you have."));
     EXPECT_EQ(ffmpegBannerText(FfmpegInstallView{true, QStringLiteral("downloading and verifying…"), {}}),
               QStringLiteral("Installing FFmpeg… downloading and verifying…"));
 }

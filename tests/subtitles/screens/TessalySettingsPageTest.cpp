@@ -5,6 +5,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
+#include "subtitles/engine/InferenceWorker.h"
 #include "subtitles/screens/ui/TessalySettingsPage.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
@@ -76,6 +77,7 @@ class TessalyPageTest : public ::testing::Test {
 protected:
     MemoryPreferences prefs;
     QSet<QString> installed;
+    bool enginePresent = true;
     std::unique_ptr<TessalySettingsPage> open()
     {
         TessalyPageLinks links;
@@ -86,7 +88,8 @@ protected:
         };
         const QSet<QString> ids = installed;
         links.installedIds = [ids]() -> QCoro::Task<QSet<QString>> { co_return ids; };
-        links.engineLibraryPresent = [] { return true; };
+        const bool present = enginePresent;
+        links.engineLibraryPresent = [present] { return present; };
         auto page = std::make_unique<TessalySettingsPage>(links);
         QSignalSpy loaded(page.get(), &TessalySettingsPage::loaded);
         if (page->isLoading()) {
@@ -102,6 +105,25 @@ protected:
         return out;
     }
 };
+
+// Without the engine the page says what the generation would say, and no
+// longer promises placeholder text.
+TEST_F(TessalyPageTest, AMissingEngineIsNamedAsTheJobWouldName)
+{
+    enginePresent = false;
+    const auto page = open();
+    QStringList notices;
+    for (const NoticeBar* bar : page->findChildren<NoticeBar*>())
+        for (const QLabel* label : bar->findChildren<QLabel*>())
+            notices << label->text();
+    EXPECT_TRUE(notices.contains(QStringLiteral("Speech engine not installed"))) << notices.join(u'|').toStdString();
+    EXPECT_TRUE(notices.contains(kSpeechEngineMissingText)) << notices.join(u'|').toStdString();
+    ModelProfile whisper = profileTessalySettingsPage("small", "Small");
+    whisper.role = ModelRole::asr;
+    whisper.modelFamily = QStringLiteral("whisper");
+    EXPECT_EQ(speechModelReadinessProblem(whisper, QStringLiteral("/nonexistent/speech-libraries")),
+              kSpeechEngineMissingText);
+}
 
 TEST_F(TessalyPageTest, TheDefaultModelOffersInstalledModelsAndTheStoredOne)
 {
