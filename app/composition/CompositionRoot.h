@@ -34,6 +34,7 @@
 #include "library/metadata/MetadataToken.h"
 #include "library/metadata/ServiceStatusClient.h"
 #include "library/storage/StorageHealth.h"
+#include "library/storage/UnreachableFoldersMonitor.h"
 #include "media/player/PlayerSession.h"
 #include "media/player/PlayingSurfaces.h"
 #include "media/transcode/GpuCapabilityService.h"
@@ -173,6 +174,8 @@ public:
     PatternAssist& patternAssist();
     // Which configured folders can be reached; one for the program's life.
     StorageHealth& storageHealth() { return m_storageHealth; }
+    // Made on first use; tells the user when folders go and come back.
+    UnreachableFoldersMonitor& unreachableFolders();
     // The full storage-health check with the database (the first frame's
     // timers and the window's focus start it); throws before the database exists.
     QCoro::Task<> runStorageHealthCheck();
@@ -240,6 +243,7 @@ private:
     void loadSettings();
     void createOutsideClients();
     void closeOpenDatabase();
+    QCoro::Task<> clearSortbayAtShutdown();
 
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;
@@ -296,7 +300,8 @@ private:
     std::unique_ptr<db::DatabaseProviders> m_providers;  // goes before the database
     std::unique_ptr<PipelineLanes> m_pipelineLanes;
     TrackedWork m_work;
-    StorageHealth m_storageHealth;  // outlives the library services that hold it
+    StorageHealth m_storageHealth;                                    // outlives the library services that hold it
+    std::unique_ptr<UnreachableFoldersMonitor> m_unreachableFolders;  // goes before the health it watches
     ComplianceReportState m_complianceReport;
     RenameTelemetry m_renameTelemetry;
     TvdbLookupCache m_lookupCache;

@@ -240,18 +240,7 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     links.componentUpdateNotice = [program]() -> QWidget* {
         return new BundledComponentsNotice(program->binaryUpdate());
     };
-    links.unreachableFoldersBanner = [program, openScreen]() -> QWidget* {
-        auto shown = std::make_shared<QPointer<QWidget>>();
-        UnreachableFoldersBanner::Actions actions;
-        actions.recheck = [program]() { return program->runStorageHealthCheck(); };
-        actions.manageFolders = [shown](bool backupFolder) {
-            if (*shown)
-                openSettingsScreen(*shown, backupFolder ? SettingsCategory::storageBackups : SettingsCategory::library);
-        };
-        auto* banner = new UnreachableFoldersBanner(program->storageHealth(), std::move(actions));
-        *shown = banner;
-        return banner;
-    };
+    links.unreachableFoldersBanner = [program]() -> QWidget* { return makeUnreachableFoldersBanner(*program); };
     links.lookupStateBanner = [program]() -> QWidget* { return makeLookupStateBanner(*program); };
     BackgroundJobGate* gate = &root.jobGate();
     links.processingIndicator = [gate]() -> QWidget* { return new ProcessingIndicator(*gate); };
@@ -363,6 +352,22 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         offerCoachTipsAfterFirstFrame(screen->inspector(), &settings->coachTips(), CoachTipTrigger::inspectorOpened);
     }
     return screen;
+}
+
+QWidget* makeUnreachableFoldersBanner(CompositionRoot& root, QWidget* parent)
+{
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    UnreachableFoldersMonitor* monitor = &root.unreachableFolders();
+    UnreachableFoldersBanner::Actions actions;
+    actions.recheck = [monitor]() { return monitor->recheck(); };
+    actions.acceptEmpty = [monitor](const QString& path) { monitor->acceptEmptyFolder(path); };
+    actions.manageFolders = [shown](bool backupFolder) {
+        if (*shown)
+            openSettingsScreen(*shown, backupFolder ? SettingsCategory::storageBackups : SettingsCategory::library);
+    };
+    auto* banner = new UnreachableFoldersBanner(root.storageHealth(), std::move(actions), parent);
+    *shown = banner;
+    return banner;
 }
 
 QWidget* makeLookupStateBanner(CompositionRoot& root)

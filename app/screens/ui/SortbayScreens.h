@@ -25,5 +25,7 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
 // client's health with the service's status); null before the client can be
 // made.
 QWidget* makeLookupStateBanner(CompositionRoot& root);
+// The bar listing the folders the last storage check could not reach.
+QWidget* makeUnreachableFoldersBanner(CompositionRoot& root, QWidget* parent = nullptr);
 
 }  // namespace pel::app
