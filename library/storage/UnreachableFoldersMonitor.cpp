@@ -70,8 +70,7 @@ void UnreachableFoldersMonitor::reportReachabilityChanges(const QList<StorageHea
         if (m_links.withdrawStickyNotices)
             m_links.withdrawStickyNotices();
         if (sink) {
-            QVariantMap details{{QStringLiteral("state"), QStringLiteral("back")},
-                                {QStringLiteral("folders"), back}};
+            QVariantMap details{{QStringLiteral("state"), QStringLiteral("back")}, {QStringLiteral("folders"), back}};
             QCoro::connect(raiseStorageNotice(*sink, std::move(details)), this, [] {});
         }
     }

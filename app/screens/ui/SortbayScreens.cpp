@@ -20,6 +20,7 @@
 #include "library/probe/TrackInventoryLookup.h"
 #include "library/ui/ProxyDegradedBanner.h"
 #include "library/ui/UnreachableFoldersBanner.h"
+#include "naming/engine/DatabaseChosenNames.h"
 #include "media/player/ui/CompareFilesDialog.h"
 #include "media/player/ui/PlayerWidgets.h"
 #include "media/player/ui/PreviewPlayerDialog.h"
@@ -212,6 +213,11 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         return revealInFileManager(std::move(path), options);
     };
     LibraryWiring* library = &open.library();
+    DatabaseChosenNames* chosen = &open.naming().services().chosenNames();
+    links.chosenNamesReadable = [chosen]() -> QCoro::Task<bool> {
+        const std::optional<ChosenNames> names = co_await chosen->readOrNull(QStringLiteral("Rename"));
+        co_return names.has_value();
+    };
     links.pickEpisode = [library](QWidget* context, db::MediaItem item) {
         return sortbay::pickEpisodeFromService(library->manualSearch(), context, std::move(item));
     };

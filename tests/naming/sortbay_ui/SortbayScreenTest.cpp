@@ -653,6 +653,31 @@ TEST(SortbayScreen, RenameFilesRemovesOnlyShownAlreadyNamedRows)
     EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Nothing to rename")));
 }
 
+TEST(SortbayScreen, ARenameStopsBeforeAnythingMovesWhenTheChosenNamesCannotBeRead)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.file("a.mkv");
+    w.addItem("a.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
+    bool readable = false;
+    w.chosenNamesReadable = [&readable]() -> QCoro::Task<bool> { co_return readable; };
+    w.reload();
+    Shown s(w);
+    DialogAnswers answers;
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Primary);
+    await(s->runSortbayRename(std::nullopt));
+    EXPECT_TRUE(w.disk().contains(QStringLiteral("a.mkv")));
+    EXPECT_FALSE(w.disk().contains(QStringLiteral("Alpha.mkv")));
+    settleUntil([&] { return noticeTitles(s.screen.get()).contains(QStringLiteral("Nothing was renamed")); });
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Nothing was renamed")));
+    EXPECT_FALSE(noticeTitles(s.screen.get()).contains(QStringLiteral("Renaming 1 file")));
+
+    readable = true;
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Primary);
+    await(s->runSortbayRename(std::nullopt));
+    EXPECT_TRUE(w.disk().contains(QStringLiteral("Alpha.mkv")));
+}
+
 TEST(SortbayScreen, CompareAndDeleteWithTheTrashOff)
 {
     ScreenWorld w;
