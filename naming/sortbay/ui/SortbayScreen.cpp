@@ -469,6 +469,12 @@ QWidget* SortbayScreen::buildSmartView()
     col->addWidget(new Divider);
     m_listBody = new QStackedWidget;
     m_list = new SortbayListView(*m_links.state, m_links.kinds);
+    if (SortbayQueue* queue = m_links.queue) {
+        QueueProgressNotifier* progress = &queue->itemProgress();
+        SortbayListModel* model = m_list->listModel();
+        model->setProgress(progress->published());
+        connect(progress, &QueueProgressNotifier::progressPublished, model, &SortbayListModel::setProgress);
+    }
     m_listBody->addWidget(m_list);
     {
         auto* show = new KitButton(QStringLiteral("Show everything"));

@@ -678,6 +678,24 @@ TEST(SortbayScreen, ARenameStopsBeforeAnythingMovesWhenTheChosenNamesCannotBeRea
     EXPECT_TRUE(w.disk().contains(QStringLiteral("Alpha.mkv")));
 }
 
+TEST(SortbayScreen, AnItemBeingEnrichedShowsItsStepInItsStatus)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const qint64 busy = w.addItem("a.mkv", std::nullopt, "Movie", "Processing...");
+    const qint64 ready = w.addItem("b.mkv", QStringLiteral("B.mkv"), "Movie", "Ready");
+    w.reload();
+    Shown s(w);
+    SortbayListModel* model = s->list()->listModel();
+    QueueProgressNotifier& progress = w.queue->itemProgress();
+    progress.setItemProgress(busy, QStringLiteral("a.mkv"), QStringLiteral("Starting..."));
+    progress.setItemProgress(busy, QStringLiteral("a.mkv"), QStringLiteral("API pass..."));
+    progress.setItemProgress(ready, QStringLiteral("b.mkv"), QStringLiteral("Content analysis..."));
+    settleUntil([&] { return model->progressText(model->rowOf(busy)).has_value(); });
+    EXPECT_EQ(model->progressText(model->rowOf(busy)), std::optional<QString>(QStringLiteral("API pass...")));
+    EXPECT_EQ(model->progressText(model->rowOf(ready)), std::nullopt) << "only an item still being processed";
+}
+
 TEST(SortbayScreen, CompareAndDeleteWithTheTrashOff)
 {
     ScreenWorld w;
