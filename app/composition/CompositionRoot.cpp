@@ -114,6 +114,8 @@ OutsideAddresses OutsideAddresses::fromEnvironment()
         a.support = *support;
     if (const std::optional<QUrl> tools = addressOverride("PEL_TOOLS_URL"))
         a.tools = *tools;
+    if (const std::optional<QUrl> crashes = addressOverride("PEL_CRASH_REPORTS_URL"))
+        a.crashReports = *crashes;
     return a;
 }
 
@@ -185,6 +187,19 @@ void CompositionRoot::loadSettings()
     }
 }
 
+namespace {
+
+QCoro::Task<> startCrashReports(CrashReportClient* client, QUrl address, bool on)
+{
+    if (!on)
+        co_return;
+    CrashReportConfig config;
+    config.address = std::move(address);
+    co_await client->start(config);
+}
+
+}  // namespace
+
 void CompositionRoot::createOutsideClients()
 {
     const std::shared_ptr<PreferencesAccess> shared(std::shared_ptr<void>(), &settings());
@@ -207,6 +222,14 @@ void CompositionRoot::createOutsideClients()
             reports->scheduleSync();
         else
             reports->stop();
+    };
+    CrashReportClient::Options crashes;
+    crashes.outboxFolder = QDir(m_locations.appDataDir).filePath(QStringLiteral("crash-reports"));
+    crashes.release = telemetry.appVersion;
+    m_crashReports = std::make_unique<CrashReportClient>(std::move(crashes));
+    // Turning reports off leaves a started client running until the next start.
+    telemetry.crashReporting = [client = m_crashReports.get(), address = m_addresses.crashReports](bool on) {
+        return startCrashReports(client, address, on);
     };
     m_telemetry = std::make_unique<TelemetryService>(std::move(telemetry));
     // The rename counters count once start-up has read the opt-in, and follow later changes.

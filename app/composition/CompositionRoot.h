@@ -43,6 +43,7 @@
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/model/PipelineLanes.h"
 #include "support/cases/SupportService.h"
+#include "support/diag/CrashReportClient.h"
 #include "support/diag/OfflineReports.h"
 #include "support/tools/BinaryUpdate.h"
 #include "security/notify/InAppNotices.h"
@@ -72,9 +73,11 @@ struct OutsideAddresses {
     QUrl releases;       // the site of the release feeds and the download page
     QUrl support;        // the support desk's API
     QUrl tools;          // the packaged-tools manifest (its signature is beside it)
+    // The crash-report collector; the placeholder keeps reporting off.
+    QUrl crashReports = QUrl(QStringLiteral("https://placeholder@crash.pelorin.app/1"));
     // The publisher's own addresses.
     static OutsideAddresses defaults();
-    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL, PEL_RELEASES_URL, PEL_SUPPORT_URL and PEL_TOOLS_URL over them. An
+    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL, PEL_RELEASES_URL, PEL_SUPPORT_URL, PEL_TOOLS_URL and PEL_CRASH_REPORTS_URL over them. An
     // override must be an https address, or plain http on the loopback
     // range (a local fake); any other is logged and ignored.
     static OutsideAddresses fromEnvironment();
@@ -268,6 +271,7 @@ private:
     StandInList m_standIns;
     std::unique_ptr<DiagnosticsService> m_diagnostics;
     std::unique_ptr<security::InAppNoticeCenter> m_notices;
+    std::unique_ptr<CrashReportClient> m_crashReports;
     std::unique_ptr<security::NotificationService> m_notifications;
     // The metadata and status clients and what they use; all outlive the
     // providers, which hold the metadata client.
