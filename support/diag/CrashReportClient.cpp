@@ -150,7 +150,8 @@ QCoro::Task<> CrashReportClient::start(CrashReportConfig config)
         m_started = true;
         logLine(kCrashClientSource, QStringLiteral("crash reporting initialized"));
     } catch (...) {
-        logLine(kCrashClientSource, QStringLiteral("crash reporting init failed — ") + errorText(std::current_exception()));
+        logLine(kCrashClientSource,
+                QStringLiteral("crash reporting init failed — ") + errorText(std::current_exception()));
         co_return;
     }
     co_await sendWaiting();

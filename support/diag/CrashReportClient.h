@@ -25,9 +25,9 @@ class HttpClient;
 }
 
 struct CrashReportConfig {
-    QUrl address;                     // the collector
-    double tracesSampleRate = 0.0;    // no performance traces
-    int maxBreadcrumbs = 0;           // no trail of earlier steps
+    QUrl address;                      // the collector
+    double tracesSampleRate = 0.0;     // no performance traces
+    int maxBreadcrumbs = 0;            // no trail of earlier steps
     bool autoSessionTracking = false;  // no sessions
 };
 
