@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
+#include "core/types/PelError.h"
 
 #include "app/composition/GateWorkControl.h"
 #include "app/composition/OpenDatabase.h"
@@ -9,6 +10,8 @@
 #include "app/startup/ErrorReports.h"
 #include "core/log/Log.h"
 #include "core/work/PreciseDeadline.h"
+#include "naming/sortbay/SortbayHub.h"
+#include "naming/sortbay/SortbayListActions.h"
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
 #include "database/state/DatabaseProviders.h"
@@ -111,6 +114,8 @@ OutsideAddresses OutsideAddresses::fromEnvironment()
         a.support = *support;
     if (const std::optional<QUrl> tools = addressOverride("PEL_TOOLS_URL"))
         a.tools = *tools;
+    if (const std::optional<QUrl> crashes = addressOverride("PEL_CRASH_REPORTS_URL"))
+        a.crashReports = *crashes;
     return a;
 }
 
@@ -181,6 +186,19 @@ void CompositionRoot::loadSettings()
     }
 }
 
+namespace {
+
+QCoro::Task<> startCrashReports(CrashReportClient* client, QUrl address, bool on)
+{
+    if (!on)
+        co_return;
+    CrashReportConfig config;
+    config.address = std::move(address);
+    co_await client->start(config);
+}
+
+}  // namespace
+
 void CompositionRoot::createOutsideClients()
 {
     const std::shared_ptr<PreferencesAccess> shared(std::shared_ptr<void>(), &settings());
@@ -203,6 +221,14 @@ void CompositionRoot::createOutsideClients()
             reports->scheduleSync();
         else
             reports->stop();
+    };
+    CrashReportClient::Options crashes;
+    crashes.outboxFolder = QDir(m_locations.appDataDir).filePath(QStringLiteral("crash-reports"));
+    crashes.release = telemetry.appVersion;
+    m_crashReports = std::make_unique<CrashReportClient>(std::move(crashes));
+    // Turning reports off leaves a started client running until the next start.
+    telemetry.crashReporting = [client = m_crashReports.get(), address = m_addresses.crashReports](bool on) {
+        return startCrashReports(client, address, on);
     };
     m_telemetry = std::make_unique<TelemetryService>(std::move(telemetry));
     // The rename counters count once start-up has read the opt-in, and follow later changes.
@@ -287,11 +313,17 @@ QCoro::Task<> CompositionRoot::shutdown()
     releaseProviders();
     m_work.beginClosing();
     const std::chrono::milliseconds limit = m_timings.databaseCloseLimit;
-    if (!co_await m_work.idleWithin(limit))
+    const bool idle = co_await m_work.idleWithin(limit);
+    if (!idle)
         logLine(QStringLiteral("CompositionRoot"),
                 QStringLiteral("%1 background task(s) still running after %2 ms; closing the database anyway")
                     .arg(m_work.running())
                     .arg(limit.count()));
+    // A normal end empties the Sortbay, with its audit entry, so the next
+    // start begins with an empty queue; rows left by a crash stay. Not while
+    // work still runs: a rename may still be writing its rows.
+    if (idle && m_open && m_database && !m_database->isClosed())
+        co_await clearSortbayAtShutdown();
     closeOpenDatabase();
     // A scan fails on the closed database at its next statement; its
     // controller must outlive that.
@@ -304,6 +336,15 @@ QCoro::Task<> CompositionRoot::shutdown()
         } catch (const std::exception& e) {
             logLine(QStringLiteral("PreferencesStore"), QString::fromUtf8(e.what()));
         }
+    }
+}
+
+QCoro::Task<> CompositionRoot::clearSortbayAtShutdown()
+{
+    try {
+        co_await m_open->sortbay().hub().actions().clearList();
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("SortbayListActions"), QStringLiteral("clear at shutdown failed: ") + errorText(e));
     }
 }
 
@@ -441,6 +482,23 @@ QCoro::Task<> CompositionRoot::runStorageHealthCheck()
     if (!m_open)
         throw std::runtime_error("the database is not open yet");
     return m_open->library().scans().runStorageHealthCheck();
+}
+
+UnreachableFoldersMonitor& CompositionRoot::unreachableFolders()
+{
+    if (!m_unreachableFolders) {
+        UnreachableFoldersMonitor::Links links;
+        links.recheck = [this] { return runStorageHealthCheck(); };
+        links.notifications = &notifications();
+        security::InAppNoticeCenter* notices = &inAppNotices();
+        links.withdrawStickyNotices = [notices] {
+            notices->removeMatching([](const security::InAppNotice& n) {
+                return n.event == NotificationEvent::storageUnreachable && n.isError;
+            });
+        };
+        m_unreachableFolders = std::make_unique<UnreachableFoldersMonitor>(m_storageHealth, std::move(links));
+    }
+    return *m_unreachableFolders;
 }
 
 UiStallWatchdog& CompositionRoot::stallWatchdog()

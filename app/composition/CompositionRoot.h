@@ -34,6 +34,7 @@
 #include "library/metadata/MetadataToken.h"
 #include "library/metadata/ServiceStatusClient.h"
 #include "library/storage/StorageHealth.h"
+#include "library/storage/UnreachableFoldersMonitor.h"
 #include "media/player/PlayerSession.h"
 #include "media/player/PlayingSurfaces.h"
 #include "media/transcode/GpuCapabilityService.h"
@@ -42,6 +43,7 @@
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/model/PipelineLanes.h"
 #include "support/cases/SupportService.h"
+#include "support/diag/CrashReportClient.h"
 #include "support/diag/OfflineReports.h"
 #include "support/tools/BinaryUpdate.h"
 #include "security/notify/InAppNotices.h"
@@ -71,9 +73,11 @@ struct OutsideAddresses {
     QUrl releases;       // the site of the release feeds and the download page
     QUrl support;        // the support desk's API
     QUrl tools;          // the packaged-tools manifest (its signature is beside it)
+    // The crash-report collector; the placeholder keeps reporting off.
+    QUrl crashReports = QUrl(QStringLiteral("https://placeholder@crash.pelorin.app/1"));
     // The publisher's own addresses.
     static OutsideAddresses defaults();
-    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL, PEL_RELEASES_URL, PEL_SUPPORT_URL and PEL_TOOLS_URL over them. An
+    // The defaults with PEL_METADATA_URL, PEL_STATUS_URL, PEL_RELEASES_URL, PEL_SUPPORT_URL, PEL_TOOLS_URL and PEL_CRASH_REPORTS_URL over them. An
     // override must be an https address, or plain http on the loopback
     // range (a local fake); any other is logged and ignored.
     static OutsideAddresses fromEnvironment();
@@ -173,6 +177,8 @@ public:
     PatternAssist& patternAssist();
     // Which configured folders can be reached; one for the program's life.
     StorageHealth& storageHealth() { return m_storageHealth; }
+    // Made on first use; tells the user when folders go and come back.
+    UnreachableFoldersMonitor& unreachableFolders();
     // The full storage-health check with the database (the first frame's
     // timers and the window's focus start it); throws before the database exists.
     QCoro::Task<> runStorageHealthCheck();
@@ -240,6 +246,7 @@ private:
     void loadSettings();
     void createOutsideClients();
     void closeOpenDatabase();
+    QCoro::Task<> clearSortbayAtShutdown();
 
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;
@@ -264,6 +271,7 @@ private:
     StandInList m_standIns;
     std::unique_ptr<DiagnosticsService> m_diagnostics;
     std::unique_ptr<security::InAppNoticeCenter> m_notices;
+    std::unique_ptr<CrashReportClient> m_crashReports;
     std::unique_ptr<security::NotificationService> m_notifications;
     // The metadata and status clients and what they use; all outlive the
     // providers, which hold the metadata client.
@@ -296,7 +304,8 @@ private:
     std::unique_ptr<db::DatabaseProviders> m_providers;  // goes before the database
     std::unique_ptr<PipelineLanes> m_pipelineLanes;
     TrackedWork m_work;
-    StorageHealth m_storageHealth;  // outlives the library services that hold it
+    StorageHealth m_storageHealth;                                    // outlives the library services that hold it
+    std::unique_ptr<UnreachableFoldersMonitor> m_unreachableFolders;  // goes before the health it watches
     ComplianceReportState m_complianceReport;
     RenameTelemetry m_renameTelemetry;
     TvdbLookupCache m_lookupCache;

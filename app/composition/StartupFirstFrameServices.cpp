@@ -54,6 +54,8 @@ QCoro::Task<> StartupFirstFrameServices::resumeSubtitleJobs()
 
 QCoro::Task<> StartupFirstFrameServices::startStorageHealthCheck()
 {
+    // Before the first check ends, so that a folder missing at start is told.
+    m_root.unreachableFolders();
     return m_root.runStorageHealthCheck();
 }
 

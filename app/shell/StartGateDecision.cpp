@@ -38,7 +38,8 @@ void acceptTerms(PreferencesAccess& settings)
     if (settings.getNumber(QStringLiteral("eula_accepted_version")).value_or(0) < 1)
         settings.setLater(QStringLiteral("eula_accepted_version"), qint64(1));
     if (!wasAccepted)
-        settings.setLater(QStringLiteral("eula_accepted_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        settings.setLater(QStringLiteral("eula_accepted_at"),
+                          QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
 }
 
 bool onboardingCompleted(const PreferencesAccess& settings)

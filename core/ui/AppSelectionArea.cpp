@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/AppSelectionArea.h"
 
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 
 #include <QApplication>
@@ -50,8 +51,14 @@ QMenu* AppSelectionArea::contextMenuFor(QLabel* label)
     if (!selectable(label) || !label->hasSelectedText())
         return nullptr;
     auto* menu = new QMenu(label);
-    QAction* copy = menu->addAction(QStringLiteral("Copy"));
+    menu->setMinimumWidth(180);
+    const QColor ink = toQColor(KitTheme::current().palette().primaryTextColor());
+    QAction* copy = menu->addAction(kitIcon(QStringLiteral("copy"), ink, 14), QStringLiteral("Copy"));
     copy->setObjectName(QStringLiteral("copySelection"));
+    // Shown as the hint beside the entry; Ctrl+C itself is handled by the area.
+    copy->setShortcut(QKeySequence(QKeySequence::Copy));
+    copy->setShortcutVisibleInContextMenu(true);
+    copy->setShortcutContext(Qt::WidgetShortcut);
     // The label marks its line ends with the paragraph separator.
     const QString text = label->selectedText().replace(QChar::ParagraphSeparator, u'\n');
     QObject::connect(copy, &QAction::triggered, menu, [text] {

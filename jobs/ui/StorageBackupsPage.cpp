@@ -164,6 +164,9 @@ StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, QWidget* paren
         m_footprint = new FootprintSection(m_footprintService.get(), m_sections);
         column->addWidget(m_footprint);
     }
+    if (m_links.makePreservedOriginalsSection)
+        if (QWidget* kept = m_links.makePreservedOriginalsSection(m_sections))
+            column->addWidget(kept);
     column->addWidget(trashSection());
     column->addWidget(reviewsSection());
     column->addWidget(scheduleSection());

@@ -74,6 +74,8 @@ struct StorageBackupsLinks {
     // The scans' dialogs: title, text and buttons (confirm, "" for one Close
     // button) -> pressed the confirming one. None: the kit's dialog.
     std::function<QCoro::Task<bool>(QWidget* context, QString title, QString text, QString confirm)> ask;
+    // The "Preserved originals" section, shown third; none: no such section.
+    std::function<QWidget*(QWidget* parent)> makePreservedOriginalsSection;
 };
 
 class StorageBackupsPage : public QWidget {

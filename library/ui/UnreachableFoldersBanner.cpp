@@ -232,7 +232,10 @@ QCoro::Task<> UnreachableFoldersBanner::acceptEmptyFolder(QString path)
     const ContentDialog::Result answer = co_await askAwaited(dialog.get());
     if (!self || answer != ContentDialog::Result::Primary || !m_health)
         co_return;
-    m_health->acceptEmpty(path);
+    if (m_actions.acceptEmpty)
+        m_actions.acceptEmpty(path);
+    else
+        m_health->acceptEmpty(path);
 }
 
 }  // namespace pel

@@ -34,6 +34,8 @@ public:
         std::function<QCoro::Task<>()> recheck;
         // The settings on the storage and backups page (true) or the library page.
         std::function<void(bool backupFolder)> manageFolders;
+        // Accepts an emptied folder; none: the health check is told directly.
+        std::function<void(const QString& path)> acceptEmpty;
     };
 
     UnreachableFoldersBanner(StorageHealth& health, Actions actions, QWidget* parent = nullptr);

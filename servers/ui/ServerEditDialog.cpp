@@ -5,112 +5,246 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/ToggleSwitch.h"
+#include "core/text/TextSanitizer.h"
+#include "servers/ui/ServerTypeTexts.h"
 #include "servers/clients/CertificatePins.h"
 #include "servers/health/MediaServerHealth.h"
 
-#include <QCheckBox>
-#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pel::servers {
 
 namespace {
-struct TypeChoice {
-    const char* label;
-    const char* type;
-};
-constexpr TypeChoice kTypes[] = {
-    {"Plex", "plex"}, {"Jellyfin", "jellyfin"}, {"Emby", "emby"}, {"Tautulli", "tautulli"}};
 
-QLabel* hint(const QString& text, QWidget* parent)
+QLabel* mutedText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setTextFormat(Qt::PlainText);
+    styleLabel(label, 9, TextTone::Secondary);
     return label;
 }
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    styleLabel(label, 9.5, TextTone::Primary, QFont::DemiBold);
+    return label;
+}
+
+QString tokenHelpText(const QString& type)
+{
+    return QStringLiteral("Only enter a value to replace the saved ") + productName(type) +
+           QStringLiteral(" token / API key.");
+}
+
 }  // namespace
 
-ServerEditDialog::ServerEditDialog(const db::ServerConnectionRow& saved, TestFunction test, QWidget* parent)
-    : ContentDialog(QStringLiteral("Edit ") + saved.name, parent), m_test(std::move(test))
+ServerEditDialog::ServerEditDialog(const db::ServerConnectionRow& saved, TestFunction test,
+                                   std::optional<ServerFailureDiagnosis> problem, QWidget* parent)
+    : ContentDialog(QStringLiteral("Edit ") + saved.name, parent),
+      m_test(std::move(test)),
+      m_savedType(saved.serverType)
 {
-    auto* body = new QWidget(this);
-    // Wide enough for an address with its port and path in one line.
-    body->setMinimumWidth(440);
-    auto* outer = new QVBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* form = new QFormLayout();
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    outer->addLayout(form);
+    setMaximumWidth(520);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 8, 0);
+    col->setSpacing(4);
+    const auto gap = [col] { col->addSpacing(8); };
 
+    if (problem) {
+        m_problem = new NoticeBar(
+            problem->kind == ServerFailureKind::authRejected ? NoticeSeverity::Error : NoticeSeverity::Warning,
+            QStringLiteral("Connection problem"), problem->message, nullptr, true, body);
+        m_problem->setObjectName(QStringLiteral("connectionProblem"));
+        col->addWidget(m_problem);
+        gap();
+    }
+
+    col->addWidget(fieldLabel(QStringLiteral("Type"), body));
     m_type = new ComboBox(body);
-    for (const TypeChoice& t : kTypes)
-        m_type->addItem(QString::fromLatin1(t.label), QString::fromLatin1(t.type));
-    const int index = m_type->findData(saved.serverType);
-    m_type->setCurrentIndex(index < 0 ? 0 : index);
-    m_name = new TextBox(QStringLiteral("Living room server"), body);
-    m_name->setText(saved.name);
-    m_url = new TextBox(QStringLiteral("http://192.168.1.10:8096"), body);
-    m_url->setText(saved.url);
-    m_token = new TextBox(QStringLiteral("Leave empty to keep the saved token"), body);
-    m_token->setEchoMode(QLineEdit::Password);
-    m_prefix = new TextBox(QStringLiteral("/media"), body);
-    m_prefix->setText(saved.mediaPathPrefix.value_or(QString()));
-    form->addRow(QStringLiteral("Server type"), m_type);
-    form->addRow(QStringLiteral("Name"), m_name);
-    form->addRow(QStringLiteral("Server URL"), m_url);
-    form->addRow(QStringLiteral("Token / API key"), m_token);
-    form->addRow(QStringLiteral("Media path prefix"), m_prefix);
+    m_type->addItem(QStringLiteral("Plex"), QStringLiteral("plex"));
+    m_type->addItem(QStringLiteral("Jellyfin"), QStringLiteral("jellyfin"));
+    // A connection of another kind keeps its type.
+    if (m_type->findData(saved.serverType) < 0)
+        m_type->addItem(productName(saved.serverType), saved.serverType);
+    m_type->setCurrentIndex(std::max(0, m_type->findData(saved.serverType)));
+    col->addWidget(m_type);
+    gap();
 
-    m_metadata = new QCheckBox(QStringLiteral("Use the server's metadata"), body);
-    m_metadata->setChecked(saved.useServerMetadata);
-    m_local = new QCheckBox(QStringLiteral("On the local network"), body);
+    col->addWidget(fieldLabel(QStringLiteral("Name"), body));
+    m_name = new TextBox(QString(), body);
+    m_name->setText(saved.name);
+    col->addWidget(m_name);
+    gap();
+
+    col->addWidget(fieldLabel(QStringLiteral("URL"), body));
+    m_url = new TextBox(urlHint(saved.serverType), body);
+    m_url->setText(saved.url);
+    col->addWidget(m_url);
+    gap();
+
+    col->addWidget(fieldLabel(QStringLiteral("Token"), body));
+    m_token = new TextBox(QStringLiteral("Leave blank to keep the current token"), body);
+    m_token->setEchoMode(QLineEdit::Password);
+    col->addWidget(m_token);
+    m_tokenHelp = mutedText(tokenHelpText(saved.serverType), body);
+    col->addWidget(m_tokenHelp);
+    gap();
+
+    col->addWidget(fieldLabel(QStringLiteral("Media path prefix"), body));
+    m_prefix = new TextBox(QStringLiteral("Server media path prefix (optional)"), body);
+    m_prefix->setText(saved.mediaPathPrefix.value_or(QString()));
+    col->addWidget(m_prefix);
+    col->addWidget(mutedText(QStringLiteral("Maps the server's file paths to your local paths for the Match Checker. "
+                                            "Leave blank if they already match."),
+                             body));
+    gap();
+
+    col->addWidget(fieldLabel(QStringLiteral("Local network"), body));
+    m_local = new ToggleSwitch(QStringLiteral("Connection is on a private/local network"), body);
     m_local->setChecked(saved.isLocal);
-    m_selfSigned = new QCheckBox(QStringLiteral("Allow self-signed / untrusted certificate"), body);
+    col->addWidget(m_local);
+    gap();
+
+    col->addWidget(fieldLabel(QStringLiteral("Server metadata"), body));
+    m_metadata = new ToggleSwitch(QStringLiteral("Use server metadata for matching"), body);
+    m_metadata->setChecked(saved.useServerMetadata);
+    col->addWidget(m_metadata);
+    gap();
+
+    col->addWidget(fieldLabel(QStringLiteral("Certificate"), body));
+    m_selfSigned = new ToggleSwitch(QStringLiteral("Allow self-signed / untrusted certificate"), body);
     m_selfSigned->setChecked(saved.allowSelfSignedCert);
-    outer->addWidget(m_metadata);
-    outer->addWidget(m_local);
-    outer->addWidget(m_selfSigned);
-    outer->addWidget(hint(QStringLiteral("Skips certificate validation for this server. Only enable for a server you "
-                                         "control — it exposes the connection to interception on an untrusted network. "
-                                         "Prefer a valid certificate or reverse proxy where you can."),
-                          body));
+    col->addWidget(m_selfSigned);
+    m_selfSignedWarning = new QLabel(
+        QStringLiteral("Skips certificate validation for this server. Only enable for a server you control."), body);
+    m_selfSignedWarning->setWordWrap(true);
+    m_selfSignedWarning->setObjectName(QStringLiteral("selfSignedWarning"));
+    styleLabel(m_selfSignedWarning, 9, TextTone::Secondary);
+    QPalette amber = m_selfSignedWarning->palette();
+    amber.setColor(QPalette::WindowText, QColor(0xB4, 0x53, 0x09));
+    m_selfSignedWarning->setPalette(amber);
+    col->addWidget(m_selfSignedWarning);
+    gap();
 
     auto* testRow = new QHBoxLayout();
     m_testButton = new KitButton(QStringLiteral("Test connection"), KitButton::Kind::Standard, body);
-    m_result = new QLabel(body);
-    m_result->setWordWrap(true);
     testRow->addWidget(m_testButton);
-    testRow->addWidget(m_result, 1);
-    outer->addLayout(testRow);
+    m_testing = new QWidget(body);
+    auto* testingRow = new QHBoxLayout(m_testing);
+    testingRow->setContentsMargins(0, 0, 0, 0);
+    testingRow->addWidget(new ProgressRing(14, 2, m_testing));
+    testingRow->addWidget(mutedText(QStringLiteral("Testing…"), m_testing));
+    testRow->addWidget(m_testing);
+    testRow->addStretch(1);
+    col->addLayout(testRow);
+    m_resultSlot = new QVBoxLayout();
+    m_resultSlot->setContentsMargins(0, 4, 0, 0);
+    col->addLayout(m_resultSlot);
+    col->addStretch(1);
+    m_saveHint = mutedText(QString(), body);
+    m_saveHint->setAlignment(Qt::AlignRight);
+    m_saveHint->setObjectName(QStringLiteral("saveHint"));
+    col->addWidget(m_saveHint);
+    scroll->setWidget(body);
+    scroll->setMinimumWidth(440);
+    scroll->setMinimumHeight(std::min(520, body->sizeHint().height()));
 
-    setContent(body);
-    setPrimaryButtonText(QStringLiteral("Save"));
+    setContent(scroll);
+    setPrimaryButtonText(QStringLiteral("Save changes"));
     setCloseButtonText(QStringLiteral("Cancel"));
     connect(m_testButton, &QPushButton::clicked, this, [this] { runTest(); });
-    connect(m_name, &QLineEdit::textChanged, this, [this] { updateSaveEnabled(); });
-    connect(m_url, &QLineEdit::textChanged, this, [this] { updateSaveEnabled(); });
-    updateSaveEnabled();
+    connect(m_url, &QLineEdit::textChanged, this, [this] { invalidate(); });
+    connect(m_token, &QLineEdit::textChanged, this, [this] { invalidate(); });
+    connect(m_selfSigned, &QAbstractButton::toggled, this, [this] { invalidate(); });
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
+        const QString type = m_type->currentData().toString();
+        m_url->setPlaceholderText(urlHint(type));
+        m_tokenHelp->setText(tokenHelpText(type));
+        invalidate();
+    });
+    refresh();
 }
 
-void ServerEditDialog::updateSaveEnabled()
+QString ServerEditDialog::fingerprint() const
 {
-    setPrimaryEnabled(!m_name->text().trimmed().isEmpty() && !m_url->text().trimmed().isEmpty());
+    return QStringList{m_type->currentData().toString(), m_url->text().trimmed(), m_token->text().trimmed(),
+                       m_selfSigned->isChecked() ? QStringLiteral("true") : QStringLiteral("false")}
+        .join(u'|');
+}
+
+void ServerEditDialog::invalidate()
+{
+    if (m_state == TestState::untested)
+        return refresh();
+    // A test still running is forgotten: its answer is for other settings.
+    ++m_testRun;
+    m_state = TestState::untested;
+    m_message.reset();
+    m_refused = false;
+    refresh();
+}
+
+void ServerEditDialog::refresh()
+{
+    m_selfSignedWarning->setVisible(m_selfSigned->isChecked());
+    const bool testing = m_state == TestState::testing;
+    m_testButton->setEnabled(!testing);
+    m_testing->setVisible(testing);
+    if (m_result) {
+        m_resultSlot->removeWidget(m_result);
+        m_result->deleteLater();
+        m_result = nullptr;
+    }
+    if (m_message) {
+        const bool passed = m_state == TestState::passed;
+        const NoticeSeverity severity = passed      ? NoticeSeverity::Success
+                                        : m_refused ? NoticeSeverity::Error
+                                                    : NoticeSeverity::Warning;
+        m_result =
+            new NoticeBar(severity, passed ? QStringLiteral("Connection OK") : QStringLiteral("Connection failed"),
+                          *m_message, nullptr, true, m_testing->parentWidget());
+        m_result->setObjectName(QStringLiteral("testResult"));
+        m_resultSlot->addWidget(m_result);
+    }
+    const bool canSave = m_state == TestState::passed && m_testedFingerprint == fingerprint();
+    setPrimaryEnabled(canSave);
+    m_saveHint->setVisible(!canSave);
+    if (testing)
+        m_saveHint->setText(QStringLiteral("Testing the connection…"));
+    else if (m_state == TestState::passed)
+        m_saveHint->setText(
+            QStringLiteral("The settings changed since the last test. Test the connection again to save."));
+    else
+        m_saveHint->setText(QStringLiteral("Test the connection to save."));
 }
 
 ServerConnectionForm ServerEditDialog::values() const
 {
     ServerConnectionForm f;
     f.serverType = m_type->currentData().toString();
-    f.name = m_name->text().trimmed();
+    f.name = singleLineText(m_name->text());
+    if (f.name.isEmpty())
+        f.name = f.serverType.toUpper() + QStringLiteral(" Server");
     f.url = m_url->text().trimmed();
-    f.typedToken = m_token->text();
+    f.typedToken = m_token->text().trimmed();
     f.useServerMetadata = m_metadata->isChecked();
     f.isLocal = m_local->isChecked();
     f.allowSelfSignedCert = m_selfSigned->isChecked();
-    const QString prefix = m_prefix->text().trimmed();
+    const QString prefix = singleLineText(m_prefix->text());
     if (!prefix.isEmpty())
         f.mediaPathPrefix = prefix;
     return f;
@@ -120,8 +254,9 @@ QCoro::Task<> ServerEditDialog::runTest()
 {
     QPointer<ServerEditDialog> self(this);
     const int run = ++m_testRun;
-    m_testButton->setEnabled(false);
-    m_result->setText(QStringLiteral("Testing…"));
+    m_state = TestState::testing;
+    m_message.reset();
+    refresh();
     const ServerConnectionForm form = values();
     std::optional<ServerFailureDiagnosis> failure;
     try {
@@ -131,18 +266,32 @@ QCoro::Task<> ServerEditDialog::runTest()
     }
     if (!self || run != self->m_testRun)
         co_return;
-    self->m_testButton->setEnabled(true);
-    self->m_result->setText(failure ? failure->message : QStringLiteral("Connected — the server answered."));
+    self->m_testedFingerprint = self->fingerprint();
+    if (failure) {
+        self->m_state = TestState::failed;
+        self->m_message = failure->message;
+        self->m_refused = failure->kind == ServerFailureKind::authRejected;
+    } else {
+        self->m_state = TestState::passed;
+        self->m_message = QStringLiteral("Connected successfully.");
+        self->m_refused = false;
+    }
+    self->refresh();
 }
 
 QCoro::Task<std::optional<ServerConnectionForm>> openServerEditDialog(QWidget* screen, db::ServerConnectionRow saved,
-                                                                      ServerEditDialog::TestFunction test)
+                                                                      ServerEditDialog::TestFunction test,
+                                                                      std::optional<ServerFailureDiagnosis> problem)
 {
-    ScopedDialog<ServerEditDialog> dialog(new ServerEditDialog(saved, std::move(test), screen));
-    const ContentDialog::Result result = co_await askAwaited(dialog.get());
-    if (result != ContentDialog::Result::Primary || !dialog.get())
-        co_return std::nullopt;
-    co_return dialog->values();
+    ScopedDialog<ServerEditDialog> dialog(new ServerEditDialog(saved, std::move(test), std::move(problem), screen));
+    while (true) {
+        const ContentDialog::Result result = co_await askAwaited(dialog.get());
+        if (result != ContentDialog::Result::Primary || !dialog.get())
+            co_return std::nullopt;
+        // An empty address saves nothing; the dialog stays.
+        if (!dialog->values().url.isEmpty())
+            co_return dialog->values();
+    }
 }
 
 namespace {
@@ -186,7 +335,11 @@ QCoro::Task<> editMediaServerConnection(QWidget* screen, ServerConnectionService
     ServerEditDialog::TestFunction test = [svc, id](ServerConnectionForm form) {
         return svc->testConnectionFromForm(form.allowSelfSignedCert, id, form.typedToken, form.serverType, form.url);
     };
-    const std::optional<ServerConnectionForm> form = co_await openDialog(page.data(), saved, test);
+    const MediaServerHealthState healthNow = health.state();
+    std::optional<ServerFailureDiagnosis> problem;
+    if (healthNow.failures.contains(saved.name))
+        problem = healthNow.failures.value(saved.name);
+    const std::optional<ServerConnectionForm> form = co_await openDialog(page.data(), saved, test, problem);
     if (!form)
         co_return;
     try {

@@ -13,12 +13,14 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
+class QAbstractButton;
 class QLabel;
+class QVBoxLayout;
 
 namespace pel {
 class ComboBox;
 class KitButton;
+class NoticeBar;
 class TextBox;
 }
 
@@ -35,47 +37,73 @@ class ServerEditDialog : public ContentDialog {
 public:
     // Runs the form's connection test; nothing when the server answered.
     using TestFunction = std::function<QCoro::Task<std::optional<ServerFailureDiagnosis>>(ServerConnectionForm form)>;
+    enum class TestState { untested, testing, passed, failed };
 
-    ServerEditDialog(const db::ServerConnectionRow& saved, TestFunction test, QWidget* parent = nullptr);
+    ServerEditDialog(const db::ServerConnectionRow& saved, TestFunction test,
+                     std::optional<ServerFailureDiagnosis> problem = std::nullopt, QWidget* parent = nullptr);
 
+    // What "Save changes" returns: the cleaned name (the type's " Server"
+    // name when empty), the trimmed address, and a token only when typed.
     ServerConnectionForm values() const;
+    // Type, trimmed address, trimmed token and the certificate choice: a
+    // passed test counts only while these stay as they were tested.
+    QString fingerprint() const;
 
     ComboBox* typeBox() const { return m_type; }
     TextBox* nameField() const { return m_name; }
     TextBox* urlField() const { return m_url; }
     TextBox* tokenField() const { return m_token; }
     TextBox* prefixField() const { return m_prefix; }
-    QCheckBox* metadataBox() const { return m_metadata; }
-    QCheckBox* localBox() const { return m_local; }
-    QCheckBox* selfSignedBox() const { return m_selfSigned; }
+    QAbstractButton* metadataBox() const { return m_metadata; }
+    QAbstractButton* localBox() const { return m_local; }
+    QAbstractButton* selfSignedBox() const { return m_selfSigned; }
     KitButton* testButton() const { return m_testButton; }
-    QLabel* testResult() const { return m_result; }
+    TestState testState() const { return m_state; }
+    // The "Connection OK" / "Connection failed" block; null until a test ended.
+    NoticeBar* testResult() const { return m_result; }
+    NoticeBar* problemBlock() const { return m_problem; }
+    QLabel* saveHint() const { return m_saveHint; }
+    QLabel* tokenHelp() const { return m_tokenHelp; }
 
     // The test action (awaitable for callers and tests).
     QCoro::Task<> runTest();
 
 private:
-    void updateSaveEnabled();
+    void invalidate();
+    void refresh();
     TestFunction m_test;
+    QString m_savedType;
     ComboBox* m_type;
     TextBox* m_name;
     TextBox* m_url;
     TextBox* m_token;
+    QLabel* m_tokenHelp;
     TextBox* m_prefix;
-    QCheckBox* m_metadata;
-    QCheckBox* m_local;
-    QCheckBox* m_selfSigned;
+    QAbstractButton* m_metadata;
+    QAbstractButton* m_local;
+    QAbstractButton* m_selfSigned;
+    QLabel* m_selfSignedWarning;
     KitButton* m_testButton;
-    QLabel* m_result;
+    QWidget* m_testing;
+    QVBoxLayout* m_resultSlot;
+    NoticeBar* m_result = nullptr;
+    NoticeBar* m_problem = nullptr;
+    QLabel* m_saveHint;
+    TestState m_state = TestState::untested;
+    std::optional<QString> m_message;
+    bool m_refused = false;
+    QString m_testedFingerprint;
     int m_testRun = 0;
 };
 
 // The form's values, or nothing when cancelled. `openDialog` may be replaced
 // by a test.
 using EditDialogOpener = std::function<QCoro::Task<std::optional<ServerConnectionForm>>(
-    QWidget* screen, db::ServerConnectionRow saved, ServerEditDialog::TestFunction test)>;
+    QWidget* screen, db::ServerConnectionRow saved, ServerEditDialog::TestFunction test,
+    std::optional<ServerFailureDiagnosis> problem)>;
 QCoro::Task<std::optional<ServerConnectionForm>> openServerEditDialog(QWidget* screen, db::ServerConnectionRow saved,
-                                                                      ServerEditDialog::TestFunction test);
+                                                                      ServerEditDialog::TestFunction test,
+                                                                      std::optional<ServerFailureDiagnosis> problem);
 
 // "Trust the new certificate": the pending fingerprint becomes the pin.
 QCoro::Task<> trustPendingServerCertificate(QWidget* screen, db::AppDatabase& database, qint64 connectionId);

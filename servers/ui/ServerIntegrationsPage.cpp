@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/ui/ServerIntegrationsPage.h"
+#include "servers/ui/ServerTypeTexts.h"
 
 #include "core/log/Log.h"
 #include "core/text/TextSanitizer.h"
@@ -30,30 +31,6 @@ namespace pel::servers {
 namespace {
 const QString kAutoSyncEnabled = QStringLiteral("playlist_auto_sync_enabled");
 const QString kAutoSyncHours = QStringLiteral("playlist_auto_sync_interval_hours");
-
-QString productName(const QString& type)
-{
-    if (type == QLatin1String("plex"))
-        return QStringLiteral("Plex");
-    if (type == QLatin1String("jellyfin"))
-        return QStringLiteral("Jellyfin");
-    if (type == QLatin1String("emby"))
-        return QStringLiteral("Emby");
-    if (type == QLatin1String("tautulli"))
-        return QStringLiteral("Tautulli");
-    return type;
-}
-
-QString urlHint(const QString& type)
-{
-    if (type == QLatin1String("plex"))
-        return QStringLiteral("https://plex.example.com:32400");
-    if (type == QLatin1String("jellyfin") || type == QLatin1String("emby"))
-        return QStringLiteral("http://jellyfin.example.com:8096");
-    if (type == QLatin1String("tautulli"))
-        return QStringLiteral("http://tautulli.example.com:8181");
-    return QStringLiteral("https://server.example.com:8096");
-}
 
 QString urlExample(const QString& type)
 {

@@ -6,6 +6,7 @@
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionsStream.h"
 #include "servers/ui/ServerEditDialog.h"
+#include "app/screens/ui/SortbayScreens.h"
 #include "app/support/ui/StorageBanners.h"
 #include "database/access/TableWatch.h"
 #include "views/setup/ui/VestibraSetupScreen.h"
@@ -322,7 +323,8 @@ QList<QWidget*> makeStorageBanners(CompositionRoot& root, OpenDatabase& open, QW
     VtbController* vestibra = &open.library().vestibra();
     // The banner and the controller both use 15 grace days.
     missing.scheduleRemoval = [vestibra](int) { return vestibra->scheduleAllMissingEntryRemovals(); };
-    return {makeIndexingBanner(root, open, 0, parent), new MediaServerReachabilityBanner(std::move(reach), parent),
+    return {makeUnreachableFoldersBanner(root, parent), makeIndexingBanner(root, open, 0, parent),
+            new MediaServerReachabilityBanner(std::move(reach), parent),
             new MissingEntriesBanner(std::move(missing), parent)};
 }
 

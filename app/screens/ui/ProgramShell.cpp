@@ -188,6 +188,7 @@ AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& se
                 co_await updates->service().onChannelChanged(channel);
             };
         links.lookupStateBanner = [&r]() -> QWidget* { return makeLookupStateBanner(r); };
+        links.unreachableFoldersBanner = [&r]() -> QWidget* { return makeUnreachableFoldersBanner(r); };
         links.workStatusIndicator = [&r]() -> QWidget* { return makeWorkStatusIndicator(r); };
         links.screens = programScreenTable(r, open, security, kit);
         SupportService* support = &r.support();

@@ -303,8 +303,6 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::storageBackups);
     auto* page = new SettingsPageColumn(new SettingsPageHeader(
         heading.title, heading.description, settingsCategoryInfo(SettingsCategory::storageBackups).iconName));
-    page->addSection(new StorageBackupsPage(std::move(links)));
-    auto* kept = new SettingsSection(QStringLiteral("Preserved originals"));
     PreservedOriginalsSectionLinks originals;
     originals.preferences = &root.settings();
     originals.database = database.get();
@@ -312,8 +310,13 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     originals.authorizeDeletion = [lock](QWidget* context, QString text) {
         return lock->authorizeDeletion(context, std::move(text), QStringLiteral("Originals are still kept"));
     };
-    kept->addWidget(new PreservedOriginalsSection(std::move(originals)));
-    page->addSection(kept);
+    // Third on the page, after the space the app uses.
+    links.makePreservedOriginalsSection = [originals](QWidget* parent) -> QWidget* {
+        auto* kept = new SettingsSection(QStringLiteral("Preserved originals"), parent);
+        kept->addWidget(new PreservedOriginalsSection(originals));
+        return kept;
+    };
+    page->addSection(new StorageBackupsPage(std::move(links)));
     return page;
 }
 

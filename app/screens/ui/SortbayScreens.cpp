@@ -20,6 +20,7 @@
 #include "library/probe/TrackInventoryLookup.h"
 #include "library/ui/ProxyDegradedBanner.h"
 #include "library/ui/UnreachableFoldersBanner.h"
+#include "naming/engine/DatabaseChosenNames.h"
 #include "media/player/ui/CompareFilesDialog.h"
 #include "media/player/ui/PlayerWidgets.h"
 #include "media/player/ui/PreviewPlayerDialog.h"
@@ -213,6 +214,11 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         return revealInFileManager(std::move(path), options);
     };
     LibraryWiring* library = &open.library();
+    DatabaseChosenNames* chosen = &open.naming().services().chosenNames();
+    links.chosenNamesReadable = [chosen]() -> QCoro::Task<bool> {
+        const std::optional<ChosenNames> names = co_await chosen->readOrNull(QStringLiteral("Rename"));
+        co_return names.has_value();
+    };
     links.pickEpisode = [library](QWidget* context, db::MediaItem item) {
         return sortbay::pickEpisodeFromService(library->manualSearch(), context, std::move(item));
     };
@@ -241,18 +247,7 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     links.componentUpdateNotice = [program]() -> QWidget* {
         return new BundledComponentsNotice(program->binaryUpdate());
     };
-    links.unreachableFoldersBanner = [program, openScreen]() -> QWidget* {
-        auto shown = std::make_shared<QPointer<QWidget>>();
-        UnreachableFoldersBanner::Actions actions;
-        actions.recheck = [program]() { return program->runStorageHealthCheck(); };
-        actions.manageFolders = [shown](bool backupFolder) {
-            if (*shown)
-                openSettingsScreen(*shown, backupFolder ? SettingsCategory::storageBackups : SettingsCategory::library);
-        };
-        auto* banner = new UnreachableFoldersBanner(program->storageHealth(), std::move(actions));
-        *shown = banner;
-        return banner;
-    };
+    links.unreachableFoldersBanner = [program]() -> QWidget* { return makeUnreachableFoldersBanner(*program); };
     links.lookupStateBanner = [program]() -> QWidget* { return makeLookupStateBanner(*program); };
     BackgroundJobGate* gate = &root.jobGate();
     links.processingIndicator = [gate]() -> QWidget* { return new ProcessingIndicator(*gate); };
@@ -380,6 +375,22 @@ ProfileScreensSetup renameProfilePickerSetup(CompositionRoot& root, OpenDatabase
             openSettingsScreen(from, SettingsCategory::patternAssist);
     };
     return setup;
+}
+
+QWidget* makeUnreachableFoldersBanner(CompositionRoot& root, QWidget* parent)
+{
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    UnreachableFoldersMonitor* monitor = &root.unreachableFolders();
+    UnreachableFoldersBanner::Actions actions;
+    actions.recheck = [monitor]() { return monitor->recheck(); };
+    actions.acceptEmpty = [monitor](const QString& path) { monitor->acceptEmptyFolder(path); };
+    actions.manageFolders = [shown](bool backupFolder) {
+        if (*shown)
+            openSettingsScreen(*shown, backupFolder ? SettingsCategory::storageBackups : SettingsCategory::library);
+    };
+    auto* banner = new UnreachableFoldersBanner(root.storageHealth(), std::move(actions), parent);
+    *shown = banner;
+    return banner;
 }
 
 QWidget* makeLookupStateBanner(CompositionRoot& root)

@@ -27,6 +27,8 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
 // client's health with the service's status); null before the client can be
 // made.
 QWidget* makeLookupStateBanner(CompositionRoot& root);
+// The bar listing the folders the last storage check could not reach.
+QWidget* makeUnreachableFoldersBanner(CompositionRoot& root, QWidget* parent = nullptr);
 
 // What the rename profile picker of a Regex Rename step works with: the
 // profiles, Pattern Assist, the Track Record's original names as the regex

@@ -357,9 +357,13 @@ HomeView::HomeView(Links links, QWidget* parent) : QWidget(parent), m_links(std:
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(14);
     // The unreachable-folders banner's place; it takes no room while every folder is reachable.
-    auto* bannerSlot = new QWidget(column);
-    bannerSlot->setObjectName(QStringLiteral("unreachableFoldersSlot"));
-    bannerSlot->setFixedHeight(0);
+    QWidget* bannerSlot = m_links.unreachableFoldersBanner ? m_links.unreachableFoldersBanner() : nullptr;
+    if (!bannerSlot) {
+        bannerSlot = new QWidget(column);
+        bannerSlot->setFixedHeight(0);
+    }
+    bannerSlot->setParent(column);
+    bannerSlot->setProperty("homeBannerSlot", true);
     body->addWidget(bannerSlot);
     if (m_links.lookupStateBanner)
         if (QWidget* lookups = m_links.lookupStateBanner())

@@ -98,6 +98,8 @@ public:
         std::shared_ptr<bool> originalsPromptShowing;
         // The strip saying that metadata lookups are failing; none: no strip.
         std::function<QWidget*()> lookupStateBanner;
+        // The bar listing unreachable folders, above the tools; none: no bar.
+        std::function<QWidget*()> unreachableFoldersBanner;
     };
 
     explicit HomeView(Links links, QWidget* parent = nullptr);

@@ -92,6 +92,7 @@ GateScreens programGateScreens(ProgramScreenLinks links)
         if (!l.unseenSupportReplies)
             l.unseenSupportReplies = [] { return 0; };
         l.lookupStateBanner = links.lookupStateBanner;
+        l.unreachableFoldersBanner = links.unreachableFoldersBanner;
         // Asked once per source that kept an original, over the home.
         if (links.preferences && links.firstRun.database) {
             auto check = std::make_shared<media::RetentionPromptCheck>(*links.preferences, *links.firstRun.database);

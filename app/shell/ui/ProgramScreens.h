@@ -44,6 +44,7 @@ struct ProgramScreenLinks {
     std::function<QCoro::Task<>(UpdateChannel)> setChannel;
     // The home's strip saying that metadata lookups are failing; none: no strip.
     ScreenBuilder lookupStateBanner;
+    ScreenBuilder unreachableFoldersBanner;
     // The home's work status indicator (in the top bar's place for it); none: none.
     ScreenBuilder workStatusIndicator;
     // Support cases with a reply the user has not seen (the top bar's badge); none: 0.

@@ -4,6 +4,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/ProgressRing.h"
 #include "core/work/PoolRun.h"
+#include "views/settings/ui/SettingsLinks.h"
 #include "views/docs/ui/MarkdownView.h"
 
 #include <QFile>
@@ -33,9 +34,8 @@ QString readDocument(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral(
-            "The document could not be displayed. You can read it online at "
-            "https://pelorin.app/terms");
+        return QStringLiteral("The document could not be displayed. You can read it online at ") +
+               TermsAgreementScreen::termsPageAddress();
     return QString::fromUtf8(file.readAll());
 }
 
@@ -120,6 +120,19 @@ TermsAgreementScreen::TermsAgreementScreen(std::function<void()> agree, std::fun
     m_box->addWidget(m_scroll);
     layout->addWidget(frame, 1);
 
+    auto* links = new QHBoxLayout;
+    links->setSpacing(4);
+    auto* online = new KitButton(QStringLiteral("View online"), KitButton::Kind::Standard, column);
+    online->setObjectName(QStringLiteral("termsViewOnline"));
+    connect(online, &QPushButton::clicked, this, [this] { openLink(termsPageAddress()); });
+    auto* privacy = new KitButton(QStringLiteral("Privacy policy"), KitButton::Kind::Standard, column);
+    privacy->setObjectName(QStringLiteral("termsPrivacyPolicy"));
+    connect(privacy, &QPushButton::clicked, this, [this] { openLink(privacyPageAddress()); });
+    links->addWidget(online);
+    links->addWidget(privacy);
+    links->addStretch(1);
+    layout->addLayout(links);
+
     auto* footer = new QHBoxLayout;
     footer->setSpacing(12);
     auto* notice = new QLabel(
@@ -148,6 +161,21 @@ TermsAgreementScreen::TermsAgreementScreen(std::function<void()> agree, std::fun
     footer->addWidget(quitButton);
     footer->addWidget(agreeButton);
     layout->addLayout(footer);
+}
+
+QString TermsAgreementScreen::termsPageAddress()
+{
+    return QStringLiteral("https://pelorin.app/legal/terms");
+}
+
+QString TermsAgreementScreen::privacyPageAddress()
+{
+    return QStringLiteral("https://pelorin.app/legal/privacy");
+}
+
+void TermsAgreementScreen::openLink(const QString& address)
+{
+    openWebPage(address, m_launch);
 }
 
 int TermsAgreementScreen::selectedDocument() const

@@ -11,6 +11,7 @@
 class QPushButton;
 class QStackedLayout;
 class QScrollArea;
+class QUrl;
 
 namespace pel {
 class MarkdownView;
@@ -37,6 +38,12 @@ public:
 
     // The resource path of a document.
     static QString documentPath(int index);
+    // The maker's pages behind "View online" and "Privacy policy".
+    static QString termsPageAddress();
+    static QString privacyPageAddress();
+    // Opens a web address in the desktop's browser; tests give their own.
+    void setUrlLauncher(std::function<bool(const QUrl&)> launch) { m_launch = std::move(launch); }
+    void openLink(const QString& address);
     MarkdownView* documentView() const { return m_document; }
 
 private:
@@ -48,6 +55,7 @@ private:
 
     std::function<void()> m_agree;
     std::function<void()> m_quit;
+    std::function<bool(const QUrl&)> m_launch;
     QPushButton* m_tabs[2] = {nullptr, nullptr};
     QStackedLayout* m_box = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -51,6 +51,30 @@ QVariant SortbayListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+void SortbayListModel::setProgress(const QList<QueueItemProgress>& entries)
+{
+    QHash<qint64, QString> next;
+    for (const QueueItemProgress& e : entries)
+        next.insert(e.itemId, e.statusText);
+    if (next == m_progress)
+        return;
+    m_progress = std::move(next);
+    // One change over every row: the view repaints only the rows it shows,
+    // where a lookup per entry would cost a walk of the whole queue each.
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0), index(int(m_items.size()) - 1), {StatusRole});
+}
+
+std::optional<QString> SortbayListModel::progressText(int row) const
+{
+    if (row < 0 || row >= m_items.size() || m_items[row].status != queue_status::processing)
+        return std::nullopt;
+    const auto it = m_progress.constFind(m_items[row].id);
+    if (it == m_progress.cend() || it->isEmpty())
+        return std::nullopt;
+    return *it;
+}
+
 void SortbayListModel::setItems(const QList<MediaItem>& items, const IdSet& selection)
 {
     // Read through a const view: a non-const index would copy every row of a
@@ -270,7 +294,7 @@ void SortbayRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const QFontMetrics chipFm(chipFont, p->device());
     const int icon = qRound(m_scale.iconSize(11));
     const int pad = qRound(m_scale.space(8));
-    const QString label = queueStatusLabel(s);
+    const QString label = model->progressText(row).value_or(queueStatusLabel(s));
     const int textW = std::min(chipFm.horizontalAdvance(label) + 2, std::max(0, c.statusW - icon - pad * 3));
     const int chipW = pad + icon + pad / 2 + textW + pad;
     const int chipH = std::max(chipFm.height(), icon) + qRound(m_scale.space(6));

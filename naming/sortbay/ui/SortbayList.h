@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "naming/engine/QueueProgressNotifier.h"
+
 // The Sortbay list: one model over the shown queue items, one painted row
 // delegate, the list view that routes the pointer to the drag selection and
 // answers the list's shortcuts, and the column header above it.
@@ -40,6 +42,10 @@ public:
     // rows' data; anything else resets the model.
     void setItems(const QList<MediaItem>& items, const IdSet& selection);
     void setSelection(const IdSet& selection);
+    // The enrichment step each item is in ("API pass...", say), shown in
+    // its status chip while the item is being processed.
+    void setProgress(const QList<QueueItemProgress>& entries);
+    std::optional<QString> progressText(int row) const;
 
     const MediaItem& item(int row) const { return m_items[row]; }
     const QList<MediaItem>& items() const { return m_items; }
@@ -55,6 +61,7 @@ private:
     IdSet m_selection;
     QHash<qint64, int> m_positions;
     mutable QHash<qint64, int> m_kindCache;  // -1: a video
+    QHash<qint64, QString> m_progress;
 };
 
 class SortbayRowDelegate : public QStyledItemDelegate {

@@ -469,6 +469,12 @@ QWidget* SortbayScreen::buildSmartView()
     col->addWidget(new Divider);
     m_listBody = new QStackedWidget;
     m_list = new SortbayListView(*m_links.state, m_links.kinds);
+    if (SortbayQueue* queue = m_links.queue) {
+        QueueProgressNotifier* progress = &queue->itemProgress();
+        SortbayListModel* model = m_list->listModel();
+        model->setProgress(progress->published());
+        connect(progress, &QueueProgressNotifier::progressPublished, model, &SortbayListModel::setProgress);
+    }
     m_listBody->addWidget(m_list);
     {
         auto* show = new KitButton(QStringLiteral("Show everything"));
@@ -988,6 +994,20 @@ QCoro::Task<> SortbayScreen::runSortbayRename(std::optional<QSet<qint64>> onlyId
         co_await m_links.actions->removeIds(ids);
         if (!self)
             co_return;
+    }
+    // Renaming without them would use the service's names instead of the user's.
+    if (m_links.chosenNamesReadable) {
+        const std::function<QCoro::Task<bool>()> readable = m_links.chosenNamesReadable;
+        const bool ok = co_await readable();
+        if (!self)
+            co_return;
+        if (!ok) {
+            postAppNotice(this, QStringLiteral("Nothing was renamed"),
+                          QStringLiteral("PEL could not read the names you chose for shows and films, and renaming "
+                                         "now would use the service's names instead. Try again; if it keeps "
+                                         "happening, restart PEL."));
+            co_return;
+        }
     }
     postSortbayNotice(this, NoticeSeverity::Info, renameStartedTitle(int(plan.size())),
                       QStringLiteral("It runs in the background — watch it in Processing, top right."));

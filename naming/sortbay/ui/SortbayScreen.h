@@ -87,6 +87,8 @@ struct SortbayScreenLinks {
         customRenameDialog;
     // The shared strips of the frame; none shows nothing.
     std::function<QWidget*()> unreachableFoldersBanner;
+    // Whether the chosen show and film names can be read now; none: not checked.
+    std::function<QCoro::Task<bool>()> chosenNamesReadable;
     // Says when the metadata lookups are failing, so that names made from the
     // files alone are not taken for looked-up ones.
     std::function<QWidget*()> lookupStateBanner;

@@ -142,6 +142,34 @@ TEST_F(RootWithLibrary, TheNamingListsActionsAreMadeWithTheDatabaseOverItsStores
     EXPECT_EQ(countOf(*m_root->database(), QStringLiteral("SELECT count(*) FROM media_items")), 0);
 }
 
+TEST_F(RootWithLibrary, ANormalEndEmptiesTheSortbayWithItsAuditEntryAndACrashKeepsIt)
+{
+    const auto queue = [this] {
+        m_root->createDatabase();
+        test::await(m_root->database()->runStatement(
+            QStringLiteral("INSERT INTO media_items (original_path, file_name, extension) VALUES ('/a/one.mkv', "
+                           "'one.mkv', '.mkv'), ('/a/two.mkv', 'two.mkv', '.mkv')")));
+    };
+    queue();
+    restart();
+    m_root->createDatabase();
+    db::AppDatabase& database = *m_root->database();
+    EXPECT_EQ(countOf(database, QStringLiteral("SELECT count(*) FROM media_items")), 0);
+    const db::QueryResult audit = test::await(database.select(
+        QStringLiteral("SELECT operation, target_path FROM audit_log_entries WHERE details LIKE '%clearList%'")));
+    ASSERT_EQ(audit.rows.size(), 1u);
+    EXPECT_EQ(audit.rows[0][0].text(), QStringLiteral("delete"));
+    EXPECT_EQ(audit.rows[0][1].text(), QStringLiteral("Sortbay list (2 items)"));
+
+    // An end without the shutdown steps (a crash) leaves the rows.
+    queue();
+    m_keptKeys = m_secure->entries();
+    m_root.reset();
+    makeRoot({});
+    m_root->createDatabase();
+    EXPECT_EQ(countOf(*m_root->database(), QStringLiteral("SELECT count(*) FROM media_items")), 2);
+}
+
 TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)
 {
     m_root->createDatabase();

@@ -885,6 +885,30 @@ TEST(TermsScreen, OpensOnTheLicenceAndKeepsOnlyTheLastChosenText)
     EXPECT_EQ(quit, 1);
 }
 
+TEST(TermsScreen, TheLinkButtonsOpenTheTermsAndPrivacyPagesWhicheverDocumentIsShown)
+{
+    TermsAgreementScreen screen([] {}, [] {});
+    QStringList opened;
+    screen.setUrlLauncher([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    screen.resize(900, 600);
+    screen.show();
+    auto* online = screen.findChild<QPushButton*>(QStringLiteral("termsViewOnline"));
+    auto* privacy = screen.findChild<QPushButton*>(QStringLiteral("termsPrivacyPolicy"));
+    ASSERT_TRUE(online && privacy);
+    EXPECT_EQ(online->text(), QStringLiteral("View online"));
+    EXPECT_EQ(privacy->text(), QStringLiteral("Privacy policy"));
+    online->click();
+    screen.findChild<QPushButton*>(QStringLiteral("termsTab"))->click();
+    online->click();
+    privacy->click();
+    EXPECT_EQ(opened, (QStringList{TermsAgreementScreen::termsPageAddress(), TermsAgreementScreen::termsPageAddress(),
+                                   TermsAgreementScreen::privacyPageAddress()}));
+    test::drainPendingWork();
+}
+
 // --- renders of the screens (looked at, never compared) ---------------------------
 
 TEST(ShellScreenShots, RenderInBothThemesAndSizes)

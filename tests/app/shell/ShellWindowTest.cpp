@@ -29,6 +29,8 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace pel::app {
@@ -68,7 +70,10 @@ TEST(StartGateChoice, AcceptingTheTermsStoresTheThreeKeysOnce)
     EXPECT_EQ(settings.getNumber(QStringLiteral("eula_accepted_version")), 1.0);
     const auto at = settings.getString(QStringLiteral("eula_accepted_at"));
     ASSERT_TRUE(at.has_value());
-    EXPECT_TRUE(QDateTime::fromString(*at, Qt::ISODate).isValid());
+    EXPECT_TRUE(QDateTime::fromString(*at, Qt::ISODateWithMs).isValid());
+    // UTC, with three fraction digits and a trailing Z.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")).match(*at).hasMatch())
+        << at->toStdString();
     settings.setLater(QStringLiteral("eula_accepted_at"), QStringLiteral("kept"));
     acceptTerms(settings);
     EXPECT_EQ(settings.getString(QStringLiteral("eula_accepted_at")), QStringLiteral("kept"));

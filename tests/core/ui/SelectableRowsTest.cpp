@@ -189,6 +189,9 @@ TEST(AppSelectionArea, CopyIsTheOnlyEntryOverASelectionAndTheLastSelectionIsActi
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(menu->actions()[0]->shortcut().toString(), QStringLiteral("Ctrl+C")) << "the hint beside the entry";
+    EXPECT_FALSE(menu->actions()[0]->icon().isNull());
+    EXPECT_GE(menu->minimumWidth(), 180);
     menu->actions()[0]->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("dialog"));

@@ -2,6 +2,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 using namespace pel;
 
@@ -89,6 +91,10 @@ protected:
         };
         l.loadToolRetentions = retentions;
         l.cleanup = cleanup;
+        l.appDataFolder = appData;
+        l.makePreservedOriginalsSection = [](QWidget* parent) -> QWidget* {
+            return new SettingsSection(QStringLiteral("Preserved originals"), parent);
+        };
         l.ask = [this](QWidget*, QString title, QString text, QString confirm) -> QCoro::Task<bool> {
             asked << title + QStringLiteral(" | ") + text;
             co_return !confirm.isEmpty() && confirmScans;
@@ -122,6 +128,7 @@ protected:
     std::shared_ptr<LibraryCleanupService> cleanup;
     QStringList asked;
     bool confirmScans = true;
+    QString appData;
 };
 
 TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
@@ -241,6 +248,25 @@ TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)
     EXPECT_TRUE(p->sections()->isVisible());
     ASSERT_EQ(p->toolRetentionDays().size(), 3);
     EXPECT_EQ(p->toolRetentionDays().first(), 14);
+}
+
+TEST_F(PageTest, TheSectionsStandInTheirOrderWithPreservedOriginalsThird)
+{
+    test::TempDir data;
+    appData = data.path();
+    StorageBackupsPage* p = make();
+    QStringList titles;
+    auto* column = qobject_cast<QVBoxLayout*>(p->sections()->layout());
+    ASSERT_NE(column, nullptr);
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* section = qobject_cast<SettingsSection*>(column->itemAt(i)->widget()))
+            if (QLabel* heading = section->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                titles << heading->text();
+    ASSERT_GE(titles.size(), 3) << titles.join(u'|').toStdString();
+    EXPECT_EQ(titles.mid(0, 4),
+              (QStringList{QStringLiteral("Space used by the app"), QStringLiteral("Preserved originals"),
+                           QStringLiteral("Trash (deleted files)"), QStringLiteral("Duplicate reviews")}))
+        << titles.join(u'|').toStdString();
 }
 
 // In a small window the three scan buttons wrap instead of widening the

@@ -653,6 +653,49 @@ TEST(SortbayScreen, RenameFilesRemovesOnlyShownAlreadyNamedRows)
     EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Nothing to rename")));
 }
 
+TEST(SortbayScreen, ARenameStopsBeforeAnythingMovesWhenTheChosenNamesCannotBeRead)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.file("a.mkv");
+    w.addItem("a.mkv", QStringLiteral("Alpha.mkv"), "Movie", "Ready");
+    bool readable = false;
+    w.chosenNamesReadable = [&readable]() -> QCoro::Task<bool> { co_return readable; };
+    w.reload();
+    Shown s(w);
+    DialogAnswers answers;
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Primary);
+    await(s->runSortbayRename(std::nullopt));
+    EXPECT_TRUE(w.disk().contains(QStringLiteral("a.mkv")));
+    EXPECT_FALSE(w.disk().contains(QStringLiteral("Alpha.mkv")));
+    settleUntil([&] { return noticeTitles(s.screen.get()).contains(QStringLiteral("Nothing was renamed")); });
+    EXPECT_TRUE(noticeTitles(s.screen.get()).contains(QStringLiteral("Nothing was renamed")));
+    EXPECT_FALSE(noticeTitles(s.screen.get()).contains(QStringLiteral("Renaming 1 file")));
+
+    readable = true;
+    answers.expect(QStringLiteral("Rename files"), DialogAnswers::Primary);
+    await(s->runSortbayRename(std::nullopt));
+    EXPECT_TRUE(w.disk().contains(QStringLiteral("Alpha.mkv")));
+}
+
+TEST(SortbayScreen, AnItemBeingEnrichedShowsItsStepInItsStatus)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    const qint64 busy = w.addItem("a.mkv", std::nullopt, "Movie", "Processing...");
+    const qint64 ready = w.addItem("b.mkv", QStringLiteral("B.mkv"), "Movie", "Ready");
+    w.reload();
+    Shown s(w);
+    SortbayListModel* model = s->list()->listModel();
+    QueueProgressNotifier& progress = w.queue->itemProgress();
+    progress.setItemProgress(busy, QStringLiteral("a.mkv"), QStringLiteral("Starting..."));
+    progress.setItemProgress(busy, QStringLiteral("a.mkv"), QStringLiteral("API pass..."));
+    progress.setItemProgress(ready, QStringLiteral("b.mkv"), QStringLiteral("Content analysis..."));
+    settleUntil([&] { return model->progressText(model->rowOf(busy)).has_value(); });
+    EXPECT_EQ(model->progressText(model->rowOf(busy)), std::optional<QString>(QStringLiteral("API pass...")));
+    EXPECT_EQ(model->progressText(model->rowOf(ready)), std::nullopt) << "only an item still being processed";
+}
+
 TEST(SortbayScreen, CompareAndDeleteWithTheTrashOff)
 {
     ScreenWorld w;

@@ -136,6 +136,7 @@ struct ScreenWorld : runtest::World {
     Authorizer authorizer;
     std::function<QWidget*(QString path)> trackList;
     VersionConflictLinks quality;
+    std::function<QCoro::Task<bool>()> chosenNamesReadable;
 
     ScreenWorld()
     {
@@ -170,6 +171,7 @@ struct ScreenWorld : runtest::World {
         l.preferences = &prefs;
         l.trackList = trackList;
         l.quality = quality;
+        l.chosenNamesReadable = chosenNamesReadable;
         return l;
     }
     void reload() { state.setQueueRows(await(readQueueRows(*database))); }

@@ -3,9 +3,11 @@
 #include "core/notify/NotificationSink.h"
 #include "core/types/PreferencesAccess.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/storage/UnreachableFoldersMonitor.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/library/storage/StorageTestSources.h"
 #include "tests/security/notify/ManualNoticeTimers.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -125,4 +127,44 @@ TEST_F(ScanNoticeTest, StorageNoticeReachesTheCenterAndTheEndpoints)
     LogCapture log;
     await(raiseStorageNotice(failing, {}));
     EXPECT_TRUE(log.contains("StorageHealth: notice failed: no sink"));
+}
+
+TEST_F(ScanNoticeTest, AFolderThatGoesAndComesBackReachesTheEndpointOnceEachWay)
+{
+    test::TempDir tree;
+    const QString films = tree.filePath(QStringLiteral("Films"));
+    test::LibraryRootsOnly sources;
+    sources.roots = {films};
+    auto tick = std::make_shared<qint64>(1'700'000'000'000);
+    StorageHealth health({}, [tick] { return QDateTime::fromMSecsSinceEpoch(++*tick); });
+    UnreachableFoldersMonitor::Links links;
+    links.recheck = [&]() -> QCoro::Task<> { co_await health.run(sources); };
+    links.notifications = &service;
+    links.withdrawStickyNotices = [this] {
+        center.removeMatching(
+            [](const InAppNotice& n) { return n.event == NotificationEvent::storageUnreachable && n.isError; });
+    };
+    UnreachableFoldersMonitor monitor(health, links);
+
+    const auto events = [this] {
+        QStringList states;
+        for (const auto& r : hook.requests())
+            states << QString::fromStdString(Json::parse(r.body.toStdString())["details"]["state"].get<std::string>());
+        return states;
+    };
+    await(monitor.recheck());
+    ASSERT_TRUE(spinUntil([&] { return hook.requests().size() == 1; }));
+    ASSERT_EQ(center.shown().size(), 1);
+    EXPECT_EQ(center.shown().first().title, QStringLiteral("Can't reach ") + films);
+    EXPECT_TRUE(center.shown().first().isError) << "sticky until the folder is back";
+    await(monitor.recheck());
+
+    QDir().mkpath(films);
+    await(monitor.recheck());
+    ASSERT_TRUE(spinUntil([&] { return hook.requests().size() == 2; }));
+    await(monitor.recheck());
+    spinUntil([&] { return hook.requests().size() > 2; }, 200);
+    EXPECT_EQ(events(), (QStringList{QStringLiteral("unreachable"), QStringLiteral("back")}));
+    ASSERT_EQ(center.shown().size(), 1) << "the sticky notice went, the back notice came";
+    EXPECT_EQ(center.shown().first().title, films + QStringLiteral(" is back"));
 }

@@ -49,29 +49,86 @@ QList<PlexTvdbServerNotice> sampleNotices()
 TEST(ServerEditDialogTest, ShowsTheSavedValuesAndRunsTheTest)
 {
     QList<ServerConnectionForm> tested;
+    std::optional<ServerFailureDiagnosis> answer =
+        ServerFailureDiagnosis{ServerFailureKind::portRefused, QStringLiteral("Couldn't connect on port 8096")};
     ServerEditDialog dialog(sampleRow(),
-                            [&tested](ServerConnectionForm f) -> QCoro::Task<std::optional<ServerFailureDiagnosis>> {
+                            [&](ServerConnectionForm f) -> QCoro::Task<std::optional<ServerFailureDiagnosis>> {
                                 tested << f;
-                                co_return ServerFailureDiagnosis{ServerFailureKind::portRefused,
-                                                                 QStringLiteral("Couldn't connect on port 8096")};
+                                co_return answer;
                             });
+    EXPECT_EQ(dialog.title(), "Edit Living room");
     EXPECT_EQ(dialog.nameField()->text(), "Living room");
     EXPECT_EQ(dialog.typeBox()->currentData().toString(), "jellyfin");
+    EXPECT_EQ(dialog.typeBox()->count(), 2) << "Plex and Jellyfin";
     EXPECT_TRUE(dialog.selfSignedBox()->isChecked());
     EXPECT_TRUE(dialog.tokenField()->text().isEmpty());
     EXPECT_EQ(dialog.tokenField()->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(dialog.tokenField(), QStringLiteral("new-token"));
-    dialog.typeBox()->setCurrentIndex(dialog.typeBox()->findData(QStringLiteral("emby")));
-    QTest::mouseClick(dialog.testButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.testResult()->text().startsWith("Couldn't"); }, 2000));
+    EXPECT_EQ(dialog.tokenField()->placeholderText(), "Leave blank to keep the current token");
+    EXPECT_EQ(dialog.tokenHelp()->text(), "Only enter a value to replace the saved Jellyfin token / API key.");
+    EXPECT_EQ(dialog.primaryButton()->text(), "Save changes");
+    EXPECT_FALSE(dialog.primaryButton()->isEnabled());
+    EXPECT_EQ(dialog.saveHint()->text(), "Test the connection to save.");
+    EXPECT_EQ(dialog.problemBlock(), nullptr);
+
+    // A failure that is not a refused sign-in is a warning.
+    QTest::keyClicks(dialog.tokenField(), QStringLiteral(" new-token "));
+    test::await(dialog.runTest());
     ASSERT_EQ(tested.size(), 1);
     EXPECT_EQ(tested[0].typedToken, "new-token");
-    EXPECT_EQ(tested[0].serverType, "emby");
-    const ServerConnectionForm v = dialog.values();
-    EXPECT_EQ(v.mediaPathPrefix, QStringLiteral("/media"));
-    EXPECT_TRUE(v.allowSelfSignedCert);
-    dialog.nameField()->clear();
+    ASSERT_TRUE(dialog.testResult());
+    EXPECT_EQ(dialog.testResult()->title(), "Connection failed");
+    EXPECT_EQ(dialog.testResult()->severity(), NoticeSeverity::Warning);
     EXPECT_FALSE(dialog.primaryButton()->isEnabled());
+    answer = ServerFailureDiagnosis::authRejected();
+    test::await(dialog.runTest());
+    EXPECT_EQ(dialog.testResult()->severity(), NoticeSeverity::Error);
+
+    // A pass enables saving; renaming or the switches outside the test keep it.
+    answer.reset();
+    test::await(dialog.runTest());
+    EXPECT_EQ(dialog.testResult()->title(), "Connection OK");
+    EXPECT_EQ(dialog.testResult()->severity(), NoticeSeverity::Success);
+    EXPECT_TRUE(dialog.primaryButton()->isEnabled());
+    dialog.localBox()->click();
+    dialog.metadataBox()->click();
+    QTest::keyClicks(dialog.nameField(), QStringLiteral(" 2"));
+    dialog.prefixField()->clear();
+    EXPECT_TRUE(dialog.primaryButton()->isEnabled());
+    // One character more in the address: untested again.
+    QTest::keyClicks(dialog.urlField(), QStringLiteral("/"));
+    EXPECT_FALSE(dialog.primaryButton()->isEnabled());
+    EXPECT_EQ(dialog.testState(), ServerEditDialog::TestState::untested);
+    EXPECT_EQ(dialog.testResult(), nullptr);
+    EXPECT_EQ(dialog.saveHint()->text(), "Test the connection to save.");
+    test::await(dialog.runTest());
+    dialog.selfSignedBox()->click();
+    EXPECT_FALSE(dialog.primaryButton()->isEnabled()) << "the certificate choice is part of the test";
+
+    // The values: the name cleaned (or the type's), a trimmed token, no prefix.
+    dialog.nameField()->clear();
+    const ServerConnectionForm v = dialog.values();
+    EXPECT_EQ(v.name, "JELLYFIN Server");
+    EXPECT_EQ(v.typedToken, "new-token");
+    EXPECT_EQ(v.mediaPathPrefix, std::nullopt);
+    EXPECT_FALSE(v.allowSelfSignedCert);
+}
+
+TEST(ServerEditDialogTest, AKnownProblemShowsAboveAndOtherTypesKeepTheirType)
+{
+    db::ServerConnectionRow row = sampleRow();
+    row.serverType = QStringLiteral("tautulli");
+    const auto pass = [](ServerConnectionForm) -> QCoro::Task<std::optional<ServerFailureDiagnosis>> {
+        co_return std::nullopt;
+    };
+    ServerEditDialog dialog(row, pass, ServerFailureDiagnosis::authRejected());
+    EXPECT_EQ(dialog.typeBox()->currentData().toString(), "tautulli");
+    EXPECT_EQ(dialog.tokenHelp()->text(), "Only enter a value to replace the saved Tautulli token / API key.");
+    ASSERT_TRUE(dialog.problemBlock());
+    EXPECT_EQ(dialog.problemBlock()->title(), "Connection problem");
+    EXPECT_EQ(dialog.problemBlock()->severity(), NoticeSeverity::Error);
+    test::await(dialog.runTest());
+    EXPECT_TRUE(dialog.primaryButton()->isEnabled());
+    EXPECT_EQ(dialog.values().typedToken, QString()) << "no token typed: the saved one stays";
 }
 
 struct EditFlow : ::testing::Test {
@@ -108,8 +165,8 @@ TEST_F(EditFlow, RenameSavesAndMarksBothNamesReachable)
     const db::ServerConnectionRow row = saved();
     bool opened = false;
     EditDialogOpener opener =
-        [&](QWidget*, db::ServerConnectionRow r,
-            ServerEditDialog::TestFunction test) -> QCoro::Task<std::optional<ServerConnectionForm>> {
+        [&](QWidget*, db::ServerConnectionRow r, ServerEditDialog::TestFunction test,
+            std::optional<ServerFailureDiagnosis>) -> QCoro::Task<std::optional<ServerConnectionForm>> {
         opened = true;
         ServerConnectionForm asTyped;
         asTyped.serverType = QStringLiteral("jellyfin");
@@ -137,8 +194,9 @@ TEST_F(EditFlow, RefusalsAreNoticesAndAPinRefusalOpensNothing)
         co_return false;
     };
     bool opened = false;
-    EditDialogOpener opener = [&](QWidget*, db::ServerConnectionRow r,
-                                  ServerEditDialog::TestFunction) -> QCoro::Task<std::optional<ServerConnectionForm>> {
+    EditDialogOpener opener =
+        [&](QWidget*, db::ServerConnectionRow r, ServerEditDialog::TestFunction,
+            std::optional<ServerFailureDiagnosis>) -> QCoro::Task<std::optional<ServerConnectionForm>> {
         opened = true;
         co_return ServerConnectionForm{"jellyfin", r.name, "ftp://nas", "", true, false, false, std::nullopt};
     };
