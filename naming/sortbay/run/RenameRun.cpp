@@ -666,7 +666,10 @@ QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
                 co_return run->renamed;
         }
         // Said once for the run; the items it did not start stay as they were.
-        m_state.setRenameStoppedMessage(run->diskFull ? std::optional<QString>(kDiskFull) : std::nullopt);
+        std::optional<QString> stopped;
+        if (run->diskFull)
+            stopped = kDiskFull;
+        m_state.setRenameStoppedMessage(stopped);
 
         m_state.setSubtitleRenameFailures(run->subtitleFailures);
         m_state.setTrackRecordWriteFailures(run->trackRecordFailures);
@@ -907,7 +910,10 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
     if (failure) {
         item.status = queue_status::error;
         item.errorLog = *failure;
-        noteError(run->failed, run->firstError, run->diskFull ? kDiskFull : *failure);
+        if (run->diskFull)
+            noteError(run->failed, run->firstError, kDiskFull);
+        else
+            noteError(run->failed, run->firstError, *failure);
         try {
             co_await saveItem(item);
         } catch (const std::exception& error) {
@@ -1024,7 +1030,10 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             }
             // Reported as failed to record, not as renamed.
             run->renamed -= 1;
-            noteError(run->failed, run->firstError, run->diskFull ? kDiskFull : *item.errorLog);
+            if (run->diskFull)
+                noteError(run->failed, run->firstError, kDiskFull);
+            else
+                noteError(run->failed, run->firstError, *item.errorLog);
             note(QStringLiteral("not-recorded"), newPath);
             co_return;
         }
