@@ -886,21 +886,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         run->oldPaths.append(original);
         if (!*alive)
             co_return;
-        try {
-            co_await afterRename(run, item, original, target, work);
-        } catch (const std::exception& error) {
-            // Renamed, but its records are not all written: its journal notes
-            // stay for the next start, and the item is reported as failed to
-            // record, not as renamed.
-            if (!*alive)
-                co_return;
-            run->renamed -= 1;
-            run->trackRecordFailures.append(nameOf(target));
-            logLine(kLog, QStringLiteral("records of the rename of ") + item.fileName +
-                              QStringLiteral(" not finished: ") + errorText(error));
-            run->diskFull = run->diskFull || db::isDiskFull(error);
-            failure = kNotFinished.arg(errorText(error)) + target;
-        }
+        co_await afterRename(run, item, original, target, work);
     } catch (const std::exception& error) {
         failure = errorText(error);
         run->diskFull = run->diskFull || db::isDiskFull(error);
@@ -1045,10 +1031,39 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             if (!*alive)
                 co_return;
         }
+        QString notFollowed;
         for (const TrackRecordEntry& e : entries) {
-            co_await followPathsAfterMove(*m_services.database, e.sourcePath, e.targetPath);
+            try {
+                co_await followPathsAfterMove(*m_services.database, e.sourcePath, e.targetPath);
+            } catch (const std::exception& error) {
+                notFollowed = errorText(error);
+                run->diskFull = run->diskFull || db::isDiskFull(error);
+            }
             if (!*alive)
                 co_return;
+            if (!notFollowed.isEmpty())
+                break;
+        }
+        if (!notFollowed.isEmpty()) {
+            // The library rows still name the old path: the journal notes
+            // stay for the next start, and the item is reported as not
+            // finished, not as renamed.
+            logLine(kLog, QStringLiteral("library rows of ") + item.fileName + QStringLiteral(" did not follow: ") +
+                              notFollowed);
+            run->trackRecordFailures.append(nameOf(newPath));
+            item.status = queue_status::error;
+            item.errorLog = kNotFinished.arg(notFollowed) + newPath;
+            try {
+                co_await saveItem(item);
+            } catch (const std::exception& error) {
+                logLine(kLog, QStringLiteral("could not mark an unfinished rename: ") + errorText(error));
+            }
+            run->renamed -= 1;
+            if (run->diskFull)
+                noteError(run->failed, run->firstError, kDiskFull);
+            else
+                noteError(run->failed, run->firstError, *item.errorLog);
+            co_return;
         }
         note(QStringLiteral("rows"), newPath);
         try {
