@@ -6,7 +6,6 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/Failures.h"
-#include "core/work/PoolRun.h"
 #include "database/services/LibraryBackupService.h"
 #include "jobs/backup/BackupOperationGate.h"
 #include "jobs/backup/BackupPruning.h"
@@ -208,12 +207,6 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
     backup::BackupOperationGate& gate = run.gate ? *run.gate : backup::programBackupGate();
     const QDateTime now = run.clock ? run.clock() : QDateTime::currentDateTime();
     const QString folder = backupFolder(prefs, run.supportFolder);
-    // The first tick after start-up, and each later one, removes what a
-    // backup killed part way left (never while one runs).
-    if (!folder.trimmed().isEmpty() && !gate.running()) {
-        std::function<QStringList()> tidy = [folder] { return backup::removeUnfinishedBackups(folder); };
-        co_await runInPool(std::move(tidy));
-    }
     const BackupDue state = decideBackupSchedule(backupScheduleEnabled(prefs), folder,
                                                  backupScheduleIntervalHours(prefs), backupScheduleLastRun(prefs), now);
     if (state == BackupDue::noFolder) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A backup killed before its manifest was written: no restore offers the
-// half-written folder, and the next start (the backup job's first tick) or
-// the next backup removes it with the temporaries of its writes.
+// half-written folder, and the next backup removes it with the temporaries
+// of its writes.
 
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
@@ -9,7 +9,6 @@
 #include "jobs/backup/BackupLocation.h"
 #include "jobs/backup/BackupPruning.h"
 #include "jobs/backup/LibraryBackupWriter.h"
-#include "jobs/upkeep/ScheduledBackups.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,21 +103,15 @@ TEST(BackupKill, Child)
     FAIL() << "the backup finished";
 }
 
-TEST(BackupKill, AHalfWrittenBackupIsNeverOfferedAndTheNextStartRemovesIt)
+TEST(BackupKill, AHalfWrittenBackupIsNeverOffered)
 {
     test::TempDir dir;
-    const QString made = killBackupAtTheManifest(dir.path());
+    killBackupAtTheManifest(dir.path());
     BackupWorld w(dir.path());
-    // A restore from the backups folder does not pick it.
+    // Neither a restore from the backups folder nor the next backup's
+    // comparison picks it.
     EXPECT_THROW(locateBackup(w.backups()), BackupOpenError);
-    // The backup job's first tick after the start, schedule off or not.
-    test::await(w.prefs.setString(QStringLiteral("vtb_backup_folder"), w.backups()));
-    ScheduledBackupRun run;
-    run.preferences = &w.prefs;
-    run.supportFolder = dir.path();
-    test::await(runScheduledBackupIfDue(run));
-    EXPECT_FALSE(QFileInfo::exists(made));
-    EXPECT_TRUE(w.folders().isEmpty());
+    EXPECT_FALSE(findPreviousBackup(w.backups()).has_value());
 }
 
 TEST(BackupKill, TheNextBackupRemovesAHalfWrittenOne)
@@ -128,7 +121,9 @@ TEST(BackupKill, TheNextBackupRemovesAHalfWrittenOne)
     BackupWorld w(dir.path());
     LibraryBackupWriter writer = w.writer();
     const QString next = test::await(writer.backUp(w.backups(), BackupTrigger::manual));
-    EXPECT_FALSE(QFileInfo::exists(made));
+    // Within the same second the new one takes the old one's name.
+    EXPECT_FALSE(QFileInfo::exists(QDir(made).filePath(kManifestName + QStringLiteral(".tmp-a1b2c3d4"))));
     EXPECT_EQ(w.folders(), QStringList{QFileInfo(next).fileName()});
+    EXPECT_TRUE(isFinishedBackup(next));
     EXPECT_EQ(locateBackup(w.backups()).path, findExportInFolder(next)->path);
 }
