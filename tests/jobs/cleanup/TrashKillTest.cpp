@@ -74,8 +74,9 @@ struct World {
     int rows() { return int(test::await(database->allLibraryEpisodes()).size()); }
     int entries(const QString& changeType)
     {
-        const db::QueryResult r = test::await(database->select(
-            QStringLiteral("SELECT count(*) FROM track_record_entries WHERE change_type = ?"), {db::Value(changeType)}));
+        const db::QueryResult r = test::await(
+            database->select(QStringLiteral("SELECT count(*) FROM track_record_entries WHERE change_type = ?"),
+                             {db::Value(changeType)}));
         return int(r.rows[0][0].integer());
     }
     void layOut()
@@ -319,8 +320,9 @@ TEST(TrashKill, AFailedEntryIsReportedAndWrittenAtTheNextStart)
         EXPECT_THROW(w.trash(), TrashRecordFailure);
         EXPECT_EQ(w.rows(), 1);  // the row goes with the entry, not before it
         EXPECT_FALSE(w.notes().isEmpty());
-        test::await(w.database->execute(QStringLiteral("DROP TRIGGER refuse"), {},
-                                        db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Insert}));
+        test::await(
+            w.database->execute(QStringLiteral("DROP TRIGGER refuse"), {},
+                                db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Insert}));
     }
     World w(dir.path());
     w.start();
