@@ -333,3 +333,25 @@ TEST(TrashKill, AFailedEntryIsReportedAndWrittenAtTheNextStart)
 
 }  // namespace trash_kill
 }  // namespace pel
+
+namespace pel {
+namespace trash_kill {
+
+// What killed writes and deletions leave in a trash folder goes at the next
+// clean-up; a trashed file and its note stay.
+TEST(TrashLeftovers, TemporariesAndOrphanNotesGoATrashedFileWithItsNoteStays)
+{
+    test::TempDir dir;
+    const QString day = dir.filePath(QStringLiteral(".pel-trash/2026-12-01"));
+    dir.write(QStringLiteral(".pel-trash/2026-12-01/kept.mkv"), "bytes");
+    dir.write(QStringLiteral(".pel-trash/2026-12-01/kept.mkv.meta.json"), "{}");
+    dir.write(QStringLiteral(".pel-trash/2026-12-01/kept.mkv.meta.json.tmp-0a1b2c3d"), "{\"sch");
+    dir.write(QStringLiteral(".pel-trash/2026-12-01/gone.mkv.meta.json"), "{}");
+    EXPECT_EQ(TrashService::removeLeftovers({dir.path()}), 2);
+    QStringList left = QDir(day).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("kept.mkv"), QStringLiteral("kept.mkv.meta.json")}));
+}
+
+}  // namespace trash_kill
+}  // namespace pel
