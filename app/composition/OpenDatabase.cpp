@@ -4,6 +4,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/cleanup/TrashService.h"
 #include "jobs/processing/ProcessingTasks.h"
 #include "library/identify/LibraryIdentify.h"
 #include "library/scan/FileEnrichment.h"
@@ -147,6 +148,8 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     // belong to.
     // The transcode queue's restore reads its rows once the recovery has
     // finished or undone the exchanges the last exit cut short.
+    // Moves into and out of the trash are noted in the same journal.
+    TrashService::registerRecovery(m_journal, *database);
     auto recovered = std::make_shared<QPromise<void>>();
     recovered->start();
     m_jobs.startupParts().transcodeQueue().setRecoverySettled(recovered->future());
@@ -176,6 +179,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
 
 OpenDatabase::~OpenDatabase()
 {
+    TrashService::forgetJournal(m_journal);
     // The task list outlives the sources this database's services hold.
     for (int source = 0; source < kTaskSourceCount; ++source)
         m_tasks->setSource(TaskSource(source), {});

@@ -70,6 +70,10 @@ Loaded readFile(const QString& path)
 {
     Loaded loaded;
     loaded.path = path;
+    // A write killed before its rename left its temporary; the store is read
+    // once, before anything writes it, so none of them is still in use.
+    if (const int stale = removeStaleWriteTemporaries(path); stale > 0)
+        logLine(kSource, QStringLiteral("stale temporaries of %1 removed: %2").arg(path).arg(stale));
     QFile file(path);
     if (!file.exists())
         return loaded;

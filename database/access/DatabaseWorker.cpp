@@ -165,6 +165,16 @@ void DatabaseWorker::loop(Opener opener, std::shared_ptr<QPromise<Outcome<void>>
                 m_activeTransaction = 0;
         }
         job.run(openFailed ? nullptr : &connection);
+        // A job outside a transaction, or the end of one, that leaves one
+        // open (a commit that failed and was not undone) would hold every
+        // later write in it, never committed: it ends here.
+        const bool outside = (job.owner == 0 && job.role == Role::Plain) || job.role == Role::EndTransaction;
+        if (!openFailed && outside && connection.inTransaction()) {
+            try {
+                connection.execute(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
     }
     if (connection.inTransaction()) {
         try {

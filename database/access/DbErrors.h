@@ -37,4 +37,8 @@ public:
 QString errorText(const std::exception_ptr& error);
 QString errorText(const std::exception& error);
 
+// A failure because the disk (or the database's room on it) is full: SQLite's
+// "database or disk is full", or a file system's "No space left on device".
+bool isDiskFull(const std::exception& error);
+
 }  // namespace pel::db

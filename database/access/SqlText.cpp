@@ -2,6 +2,9 @@
 #include "database/access/SqlText.h"
 #include "database/access/DbErrors.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace pel::db {
 
 bool hasPlainSqliteHeader(const QByteArray& bytes)
@@ -39,6 +42,17 @@ QString errorText(const std::exception& error)
     if (auto* d = dynamic_cast<const DbError*>(&error))
         return d->message();
     return QString::fromUtf8(error.what());
+}
+
+bool isDiskFull(const std::exception& error)
+{
+    constexpr int kSqliteFull = 13;
+    if (auto* d = dynamic_cast<const DbError*>(&error); d && (d->code() & 0xff) == kSqliteFull)
+        return true;
+    const QString text = errorText(error);
+    return text.contains(QStringLiteral("database or disk is full"), Qt::CaseInsensitive) ||
+           text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("no space left on device"), Qt::CaseInsensitive);
 }
 
 QString errorText(const std::exception_ptr& error)

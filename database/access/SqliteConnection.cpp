@@ -350,8 +350,33 @@ void SqliteConnection::transact(const std::function<void()>& work)
         work();
         execute(QStringLiteral("COMMIT"));
     } catch (...) {
-        if (inTransaction())
-            execute(QStringLiteral("ROLLBACK"));
+        // A commit that failed may leave the transaction open; the first
+        // failure is the one to report, whatever the rollback says.
+        try {
+            if (inTransaction())
+                execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void SqliteConnection::atomically(const QString& name, const std::function<void()>& work)
+{
+    if (!inTransaction()) {
+        transact(work);
+        return;
+    }
+    execute(QStringLiteral("SAVEPOINT ") + name);
+    try {
+        work();
+        execute(QStringLiteral("RELEASE ") + name);
+    } catch (...) {
+        try {
+            execute(QStringLiteral("ROLLBACK TO ") + name);
+            execute(QStringLiteral("RELEASE ") + name);
+        } catch (...) {
+        }
         throw;
     }
 }

@@ -79,6 +79,11 @@ public:
     // Runs `work` between BEGIN and COMMIT; rolls back and rethrows when it
     // (or the commit) fails.
     void transact(const std::function<void()>& work);
+    // `work` as one unit that either lands whole or not at all: a transaction
+    // of its own outside one, a savepoint named `name` inside one. Any
+    // failure, its release or commit too, undoes it and is rethrown, and the
+    // connection is left as it was found.
+    void atomically(const QString& name, const std::function<void()>& work);
 
     qint64 lastInsertRowId() const;
     bool inTransaction() const;

@@ -5,6 +5,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/work/PoolRun.h"
 #include "jobs/backup/BackupContainer.h"
+#include "jobs/backup/BackupPruning.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,9 @@ BackupFileRef locateBackup(const QString& chosenPath)
         names.end());
     std::sort(names.begin(), names.end(), std::greater<>());
     for (const QString& name : names) {
+        // A backup killed before its manifest was written is not offered.
+        if (!isFinishedBackup(dir.filePath(name)))
+            continue;
         if (auto ref = findExportInFolder(dir.filePath(name))) {
             ref->chosenFolder = path;
             return *ref;

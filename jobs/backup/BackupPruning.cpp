@@ -25,6 +25,34 @@ std::optional<Json> readBackupManifest(const QString& backupFolder)
     return manifest;
 }
 
+bool isFinishedBackup(const QString& backupFolder)
+{
+    return QFileInfo(QDir(backupFolder).filePath(kManifestName)).isFile();
+}
+
+QStringList removeUnfinishedBackups(const QString& folder)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return removed;
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(kBackupFolderPrefix))
+            continue;
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).isSymLink() || isFinishedBackup(path))
+            continue;
+        for (const QString& file : backupFolderFileNames())
+            removeStaleWriteTemporaries(QDir(path).filePath(file));
+        if (removeBackupFolder(path)) {
+            logLine(QStringLiteral("ScheduledBackupRunner"),
+                    QStringLiteral("Removed a backup that never finished: ") + path);
+            removed << path;
+        }
+    }
+    return removed;
+}
+
 bool removeBackupFolder(const QString& backupFolder)
 {
     const QDir dir(backupFolder);

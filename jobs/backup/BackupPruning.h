@@ -22,5 +22,12 @@ std::optional<Json> readBackupManifest(const QString& backupFolder);
 bool removeBackupFolder(const QString& backupFolder);
 // The folders removed; `keep` (the backup just made) is never removed.
 QStringList pruneScheduledBackups(const QString& folder, const QString& keep);
+// Removes what backups killed part way left in `folder`: each backup folder
+// without its manifest (never finished, so never offered for a restore),
+// with the temporaries of its writes, unless it holds files a backup does
+// not make. Only while no backup runs. Returns the folders removed. Blocking.
+QStringList removeUnfinishedBackups(const QString& folder);
+// True when the backup folder's manifest was written: the backup finished.
+bool isFinishedBackup(const QString& backupFolder);
 
 }  // namespace pel::backup

@@ -8,6 +8,7 @@
 #include "database/access/AppDatabase.h"
 #include "jobs/backup/BackupContainer.h"
 #include "jobs/backup/BackupLocation.h"
+#include "jobs/backup/BackupPruning.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,7 +90,7 @@ std::optional<QString> findPreviousBackup(const QString& folder)
     QStringList names = dir.entryList({kBackupFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
     std::sort(names.begin(), names.end(), std::greater<>());
     for (const QString& name : names)
-        if (findExportInFolder(dir.filePath(name)))
+        if (isFinishedBackup(dir.filePath(name)) && findExportInFolder(dir.filePath(name)))
             return dir.filePath(name);
     return std::nullopt;
 }
@@ -148,6 +149,8 @@ QCoro::Task<> LibraryBackupWriter::exportLibraryTo(QString path)
     Json envelope = co_await buildLibraryEnvelope(*m_deps.database, at);
     const std::optional<QString> noKey;
     const BackupPayload payload = co_await packBackupPayload(std::move(envelope), noKey);
+    // What an earlier export to this path left when it was killed.
+    removeStaleWriteTemporaries(path);
     writeOrThrow(path, payload.bytes);
 }
 
@@ -155,6 +158,9 @@ QCoro::Task<QString> LibraryBackupWriter::writeBackup(QString folder, std::optio
                                                       std::optional<QString> previous, BackupTrigger trigger)
 {
     const QDateTime at = m_deps.clock ? m_deps.clock() : QDateTime::currentDateTime();
+    // One backup runs at a time: a folder without its manifest is one that
+    // was killed part way.
+    removeUnfinishedBackups(folder);
     const QString made = createBackupFolder(folder, at);
     const bool encrypted = keyText && !keyText->isEmpty();
     const QString exportName = encrypted ? kEncryptedExportName : kPlainExportName;

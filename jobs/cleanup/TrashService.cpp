@@ -3,6 +3,7 @@
 
 #include "core/fs/FileOperations.h"
 #include "core/fs/LeasedMove.h"
+#include "core/fs/MoveJournal.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <atomic>
 #include <cmath>
 
 namespace pel {
@@ -81,12 +83,24 @@ bool removeRecursively(const QString& path)
 // Named, not anonymous: a coroutine frame holds these.
 namespace trash_detail {
 
+std::atomic<MoveJournal*> g_journal{nullptr};
+std::function<void(const QString&, const QString&)> g_stepHook;
+
+void step(const char* name, const QString& path)
+{
+    if (g_stepHook)
+        g_stepHook(QString::fromLatin1(name), path);
+}
+
 struct RestoreOutcome {
     std::optional<QString> target;
     QString failure;
+    QString noteId;
 };
 
-RestoreOutcome putBack(const QString& from, const QString& original)
+// Noted first when a journal is given; the sidecar stays until the records
+// of the restore are written.
+RestoreOutcome putBack(MoveJournal* journal, const QString& from, const QString& original, const Json& payload)
 {
     RestoreOutcome out;
     if (!QFileInfo(from).isFile() || !isInTrashFolder(from))
@@ -97,16 +111,230 @@ RestoreOutcome putBack(const QString& from, const QString& original)
         out.failure = made.message();
         return out;
     }
+    try {
+        if (journal)
+            out.noteId = journal->begin(MoveIntent({}, TrashService::kTrashRestoreKind, from, target, payload));
+    } catch (const MoveBackError& error) {
+        out.failure = error.message();
+        return out;
+    }
+    step("noted", from);
     if (const FsResult moved = renameNoReplace(from, target); !moved.ok()) {
+        if (journal)
+            journal->finish(std::exchange(out.noteId, QString()));
         out.failure = moved.message();
         return out;
     }
-    QFile::remove(from + kSidecarEnd);
+    step("moved", target);
+    if (!journal)
+        QFile::remove(from + kSidecarEnd);
     out.target = target;
     return out;
 }
 
+struct TrashMoveOutcome {
+    std::optional<QString> target;
+    QString noteId;
+    bool sidecarWritten = true;
+};
+
+// Into the trash under the name the note gives, noted first when a journal
+// is given. Nothing when no file is at the path; PelError when it cannot go.
+// Blocking.
+TrashMoveOutcome moveNoted(MoveJournal* journal, const QString& path, const QStringList& roots,
+                           std::optional<qint64> itemId, const std::optional<QString>& originalPath, Json payload)
+{
+    TrashMoveOutcome out;
+    if (!QFileInfo(path).isFile())
+        return out;
+    if (!journal) {
+        out.target = moveIntoTrashFolder(path, roots, itemId, originalPath);
+        return out;
+    }
+    const QString file = lexicalCanonicalPath(path);
+    const QString original = originalPath ? lexicalCanonicalPath(*originalPath) : file;
+    const QDateTime now = QDateTime::currentDateTime();
+    payload["deletedAt"] = toJsonString(now.toString(Qt::ISODateWithMs));
+    FsResult moved{EEXIST};
+    QString target;
+    for (int attempt = 0; attempt <= 20 && moved.error == EEXIST; ++attempt) {
+        target = trashTargetFor(original, roots, now, attempt);
+        if (pathExists(target))
+            continue;
+        if (const FsResult made = makeFolders(QFileInfo(target).path()); !made.ok())
+            throw PelError(QStringLiteral("Could not create the trash folder: ") + made.message());
+        out.noteId = journal->begin(MoveIntent({}, TrashService::kTrashMoveKind, file, target, payload));
+        step("noted", file);
+        moved = renameNoReplace(file, target);
+        if (!moved.ok())
+            journal->finish(std::exchange(out.noteId, QString()));
+    }
+    if (!moved.ok())
+        throw PelError(QStringLiteral("Could not move the file to the trash: ") + moved.message());
+    step("moved", target);
+    out.target = target;
+    out.sidecarWritten = writeTrashSidecar(target, originalPath ? *originalPath : file, itemId, now);
+    step("sidecar", target);
+    return out;
+}
+
+const QStringList kRowTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
+                                QStringLiteral("library_media_items")};
+
+// The entry of a trashed file and, when asked, the removal of its library
+// row, in one transaction.
+QCoro::Task<> writeTrashRecords(db::AppDatabase& database, TrackRecordEntry entry, QString rowTable, qint64 rowId)
+{
+    // Only the library's own tables reach SQL, whatever a note says.
+    QString table;
+    if (kRowTables.contains(rowTable))
+        table = rowTable;
+    std::function<QCoro::Task<bool>(db::AppDatabase&)> body =
+        [entry, table, rowId](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
+        co_await tx.upsertTrackRecordEntry(entry);
+        if (!table.isEmpty()) {
+            db::Values args;
+            args.push_back(db::Value(rowId));
+            // Named, not temporaries of the awaited call: GCC 12 destroys
+            // those twice, and these hold the table's name.
+            const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?");
+            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Delete});
+            co_await tx.execute(sql, std::move(args), update);
+        }
+        co_return true;
+    };
+    co_await database.transaction(std::move(body));
+}
+
+QCoro::Task<bool> entryExists(db::AppDatabase& database, QString changeType, QString from, QString to)
+{
+    db::Values args;
+    args.push_back(db::Value(changeType));
+    args.push_back(db::Value(from));
+    args.push_back(db::Value(to));
+    const db::QueryResult found = co_await database.select(
+        QStringLiteral("SELECT 1 FROM track_record_entries WHERE change_type = ? AND source_path = ? AND "
+                       "target_path = ? LIMIT 1"),
+        std::move(args));
+    co_return !found.rows.empty();
+}
+
+QCoro::Task<> finishNote(MoveJournal* journal, QString id)
+{
+    if (!journal || id.isEmpty())
+        co_return;
+    std::function<void()> finishing = [journal, id] { journal->finish(id); };
+    co_await runInPool(std::move(finishing));
+}
+
+QString restoreEntryDetails(std::optional<qint64> itemId)
+{
+    Json details = Json::object();
+    details["schemaVersion"] = 1;
+    if (itemId)
+        details["itemId"] = *itemId;
+    return QString::fromUtf8(dumpJson(details, -1));
+}
+
+// The library row saved with the trash entry of `trashPath`, put back at
+// `target`; a failure is logged.
+QCoro::Task<> restoreRowOf(db::AppDatabase& database, QString trashPath, QString target)
+{
+    try {
+        const QString sql = QStringLiteral(
+            "SELECT details FROM track_record_entries WHERE change_type = 'trash' AND "
+            "LOWER(target_path) = LOWER(?) ORDER BY id DESC LIMIT 1");
+        const db::Values args{db::Value(trashPath)};
+        const db::QueryResult rows = co_await database.select(sql, args);
+        if (!rows.rows.empty() && rows.rows.front().front().isText()) {
+            const QString details = rows.rows.front().front().text();
+            co_await restoreTrashedLibraryRow(database, details, target);
+        }
+    } catch (const std::exception& error) {
+        logLine(kService,
+                QStringLiteral("library row not restored for ") + target + QStringLiteral(": ") + errorText(error));
+    }
+}
+
+// What a stopped move into the trash left unrecorded: its sidecar, its entry
+// and the removal of its row. A throw keeps the note.
+QCoro::Task<> recoverTrashMove(db::AppDatabase* database, MoveIntent intent, MoveOutcome outcome)
+{
+    if (outcome != MoveOutcome::moved)
+        co_return;  // still in place with its row, or left as found (logged)
+    const Json& p = intent.payload;
+    const QString recorded = jsonText(p, "recorded", intent.from);
+    std::optional<qint64> itemId;
+    if (p.contains("itemId") && p["itemId"].is_number_integer())
+        itemId = p["itemId"].get<qint64>();
+    const QString sidecar = intent.to + kSidecarEnd;
+    const QString original = jsonText(p, "sidecarOriginal", intent.from);
+    QDateTime deletedAt = QDateTime::fromString(jsonText(p, "deletedAt"), Qt::ISODateWithMs);
+    if (!deletedAt.isValid())
+        deletedAt = QDateTime::currentDateTime();
+    std::function<bool()> noting = [sidecar, to = intent.to, original, itemId, deletedAt] {
+        return QFileInfo(sidecar).isFile() || writeTrashSidecar(to, original, itemId, deletedAt);
+    };
+    const bool noted = co_await runInPool(std::move(noting));
+    if (!noted)
+        throw PelError(QStringLiteral("the trash note of ") + intent.to + QStringLiteral(" could not be written"));
+    const bool written = co_await entryExists(*database, QStringLiteral("trash"), recorded, intent.to);
+    if (written)
+        co_return;
+    std::optional<QString> batch;
+    if (p.contains("batchId") && p["batchId"].is_string())
+        batch = jsonText(p, "batchId");
+    TrackRecordEntry entry = makeTrackRecordEntry(recorded, intent.to, QStringLiteral("trash"),
+                                                  jsonText(p, "source", QStringLiteral("Trash")),
+                                                  jsonText(p, "details", QStringLiteral("{}")), batch);
+    QString rowTable;
+    qint64 rowId = 0;
+    if (p.contains("rowTable") && p["rowTable"].is_string() && p.contains("rowId") && p["rowId"].is_number_integer()) {
+        rowTable = jsonText(p, "rowTable");
+        rowId = p["rowId"].get<qint64>();
+    }
+    co_await writeTrashRecords(*database, entry, rowTable, rowId);
+    logLine(kService, QStringLiteral("recorded an interrupted move to the trash: ") + intent.to);
+}
+
+// What a stopped restore left: its entry, its library row and the trash's
+// note of the file that is back. A throw keeps the note.
+QCoro::Task<> recoverTrashRestore(db::AppDatabase* database, MoveIntent intent, MoveOutcome outcome)
+{
+    if (outcome != MoveOutcome::moved)
+        co_return;
+    std::optional<qint64> itemId;
+    if (intent.payload.contains("itemId") && intent.payload["itemId"].is_number_integer())
+        itemId = intent.payload["itemId"].get<qint64>();
+    const bool written = co_await entryExists(*database, QStringLiteral("trash_restore"), intent.from, intent.to);
+    if (!written) {
+        TrackRecordEntry record = makeTrackRecordEntry(intent.from, intent.to, QStringLiteral("trash_restore"),
+                                                       QStringLiteral("Trash"), restoreEntryDetails(itemId));
+        co_await database->upsertTrackRecordEntry(record);
+    }
+    co_await restoreRowOf(*database, intent.from, intent.to);
+    std::function<void()> unnote = [sidecar = intent.from + kSidecarEnd] { QFile::remove(sidecar); };
+    co_await runInPool(std::move(unnote));
+    logLine(kService, QStringLiteral("recorded an interrupted restore from the trash: ") + intent.to);
+}
+
 }  // namespace trash_detail
+
+TrashRecordFailure::TrashRecordFailure(QString path, QString reason, bool restoring)
+    : std::runtime_error((restoring ? QStringLiteral("it is back, but PEL could not save the record of putting it "
+                                                     "back (%1). PEL saves it when it next starts.")
+                                    : QStringLiteral("it was moved to the trash, but PEL could not save its record "
+                                                     "(%1), so it cannot be restored from Track Record yet. PEL "
+                                                     "saves it when it next starts."))
+                             .arg(reason)
+                             .toStdString()),
+      m_path(std::move(path))
+{}
+
+QString TrashRecordFailure::text() const
+{
+    return QString::fromStdString(what());
+}
 
 TrashMoveFailure::TrashMoveFailure(QString path, QString reason)
     : std::runtime_error(QStringLiteral("it could not be moved to the trash, so it was left where it is (%1)")
@@ -160,6 +388,29 @@ qint64 retentionDays(const PreferencesAccess& preferences)
     return preferences.getInt(QStringLiteral("trash_retention_days")).value_or(30);
 }
 
+void registerRecovery(MoveJournal& journal, db::AppDatabase& database)
+{
+    db::AppDatabase* db = &database;
+    journal.setFinisher(kTrashMoveKind, [db](MoveIntent intent, MoveOutcome outcome) -> QCoro::Task<> {
+        co_await trash_detail::recoverTrashMove(db, std::move(intent), outcome);
+    });
+    journal.setFinisher(kTrashRestoreKind, [db](MoveIntent intent, MoveOutcome outcome) -> QCoro::Task<> {
+        co_await trash_detail::recoverTrashRestore(db, std::move(intent), outcome);
+    });
+    trash_detail::g_journal = &journal;
+}
+
+void setStepHookForTests(std::function<void(const QString& step, const QString& path)> hook)
+{
+    trash_detail::g_stepHook = std::move(hook);
+}
+
+void forgetJournal(const MoveJournal& journal)
+{
+    MoveJournal* expected = const_cast<MoveJournal*>(&journal);
+    trash_detail::g_journal.compare_exchange_strong(expected, nullptr);
+}
+
 QCoro::Task<std::optional<QString>> moveToTrashRecorded(db::AppDatabase& database, QString path,
                                                         TrashMoveOptions options)
 {
@@ -169,29 +420,68 @@ QCoro::Task<std::optional<QString>> moveToTrashRecorded(db::AppDatabase& databas
         roots << r.path;
     const std::optional<qint64> itemId = options.itemId;
     const std::optional<QString> original = options.originalPath;
-    std::function<std::optional<QString>()> moving = [path, roots, itemId, original] {
-        return moveIntoTrashFolder(path, roots, itemId, original);
-    };
-    const std::optional<QString> moved = co_await runInPool(std::move(moving));
-    if (!moved)
-        co_return std::nullopt;
-    const QString recorded = original ? *original : lexicalCanonicalPath(path);
-    try {
-        Json details = Json::object();
-        details["schemaVersion"] = 1;
-        if (itemId)
-            details["itemId"] = *itemId;
-        if (options.details.is_object())
-            for (auto it = options.details.begin(); it != options.details.end(); ++it)
-                details[it.key()] = it.value();
-        TrackRecordEntry entry = makeTrackRecordEntry(recorded, *moved, QStringLiteral("trash"), options.source,
-                                                      QString::fromUtf8(dumpJson(details, -1)), options.batchId);
-        co_await database.upsertTrackRecordEntry(entry);
-    } catch (const std::exception& error) {
-        logLine(kService,
-                QStringLiteral("track record write failed for ") + *moved + QStringLiteral(": ") + errorText(error));
+    QString recorded = lexicalCanonicalPath(path);
+    if (original)
+        recorded = *original;
+    Json details = Json::object();
+    details["schemaVersion"] = 1;
+    if (itemId)
+        details["itemId"] = *itemId;
+    if (options.details.is_object())
+        for (auto it = options.details.begin(); it != options.details.end(); ++it)
+            details[it.key()] = it.value();
+    const QString detailsText = QString::fromUtf8(dumpJson(details, -1));
+    // What recovery needs to write the same records.
+    Json payload = Json::object();
+    payload["recorded"] = toJsonString(recorded);
+    if (original)
+        payload["sidecarOriginal"] = toJsonString(*original);
+    else
+        payload["sidecarOriginal"] = toJsonString(lexicalCanonicalPath(path));
+    payload["source"] = toJsonString(options.source);
+    payload["details"] = toJsonString(detailsText);
+    if (itemId)
+        payload["itemId"] = *itemId;
+    if (options.batchId)
+        payload["batchId"] = toJsonString(*options.batchId);
+    if (options.removeRow) {
+        payload["rowTable"] = toJsonString(options.removeRow->table);
+        payload["rowId"] = options.removeRow->id;
     }
-    co_return moved;
+    MoveJournal* journal = trash_detail::g_journal.load();
+    std::function<trash_detail::TrashMoveOutcome()> moving = [journal, path, roots, itemId, original, payload] {
+        return trash_detail::moveNoted(journal, path, roots, itemId, original, payload);
+    };
+    const trash_detail::TrashMoveOutcome moved = co_await runInPool(std::move(moving));
+    if (!moved.target)
+        co_return std::nullopt;
+    const QString target = *moved.target;
+    QString failure;
+    try {
+        TrackRecordEntry entry = makeTrackRecordEntry(recorded, target, QStringLiteral("trash"), options.source,
+                                                      detailsText, options.batchId);
+        QString rowTable;
+        qint64 rowId = 0;
+        if (options.removeRow) {
+            rowTable = options.removeRow->table;
+            rowId = options.removeRow->id;
+        }
+        co_await trash_detail::writeTrashRecords(database, entry, rowTable, rowId);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure.isEmpty() && !moved.sidecarWritten)
+        failure = QStringLiteral("its note in the trash could not be written");
+    if (!failure.isEmpty()) {
+        logLine(kService, QStringLiteral("records not written for ") + target + QStringLiteral(": ") + failure);
+        // Without a journal nothing would write them later: only logged, as before.
+        if (journal)
+            throw TrashRecordFailure(path, failure, false);
+        co_return moved.target;
+    }
+    trash_detail::step("recorded", target);
+    co_await trash_detail::finishNote(journal, moved.noteId);
+    co_return moved.target;
 }
 
 QCoro::Task<std::optional<QString>> trashFile(db::AppDatabase& database, const PreferencesAccess& preferences,
@@ -215,6 +505,8 @@ QCoro::Task<std::optional<QString>> trashFile(db::AppDatabase& database, const P
     QString failure;
     try {
         moved = co_await moveToTrashRecorded(database, path, options);
+    } catch (const TrashRecordFailure&) {
+        throw;  // it moved: not a failed move
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
@@ -325,8 +617,13 @@ QCoro::Task<std::optional<QString>> restore(TrashEntry entry, db::AppDatabase* d
         co_return std::nullopt;
     const QString from = entry.path;
     const QString original = *entry.originalPath;
-    std::function<trash_detail::RestoreOutcome()> putting = [from, original] {
-        return trash_detail::putBack(from, original);
+    // Noted only when the records can be written now or by the recovery.
+    MoveJournal* journal = database ? trash_detail::g_journal.load() : nullptr;
+    Json payload = Json::object();
+    if (entry.itemId)
+        payload["itemId"] = *entry.itemId;
+    std::function<trash_detail::RestoreOutcome()> putting = [journal, from, original, payload] {
+        return trash_detail::putBack(journal, from, original, payload);
     };
     const trash_detail::RestoreOutcome outcome = co_await runInPool(std::move(putting));
     if (!outcome.failure.isEmpty()) {
@@ -338,32 +635,25 @@ QCoro::Task<std::optional<QString>> restore(TrashEntry entry, db::AppDatabase* d
     const QString target = *outcome.target;
     if (database) {
         try {
-            Json details = Json::object();
-            details["schemaVersion"] = 1;
-            if (entry.itemId)
-                details["itemId"] = *entry.itemId;
             TrackRecordEntry record =
                 makeTrackRecordEntry(from, target, QStringLiteral("trash_restore"), QStringLiteral("Trash"),
-                                     QString::fromUtf8(dumpJson(details, -1)));
+                                     trash_detail::restoreEntryDetails(entry.itemId));
             co_await database->upsertTrackRecordEntry(record);
         } catch (const std::exception& error) {
             logLine(kService, QStringLiteral("track record write failed for ") + target + QStringLiteral(": ") +
                                   errorText(error));
+            // The note and the trash's sidecar stay: the next start writes
+            // the entry, puts the row back and drops them.
+            if (journal)
+                throw TrashRecordFailure(target, errorText(error), true);
         }
-        try {
-            const QString sql = QStringLiteral(
-                "SELECT details FROM track_record_entries WHERE change_type = 'trash' AND "
-                "LOWER(target_path) = LOWER(?) ORDER BY id DESC LIMIT 1");
-            const db::Values args{db::Value(from)};
-            const db::QueryResult rows = co_await database->select(sql, args);
-            if (!rows.rows.empty() && rows.rows.front().front().isText()) {
-                const QString details = rows.rows.front().front().text();
-                co_await restoreTrashedLibraryRow(*database, details, target);
-            }
-        } catch (const std::exception& error) {
-            logLine(kService,
-                    QStringLiteral("library row not restored for ") + target + QStringLiteral(": ") + errorText(error));
-        }
+        co_await trash_detail::restoreRowOf(*database, from, target);
+        trash_detail::step("recorded", target);
+    }
+    if (journal) {
+        std::function<void()> unnote = [sidecar = from + kSidecarEnd] { QFile::remove(sidecar); };
+        co_await runInPool(std::move(unnote));
+        co_await trash_detail::finishNote(journal, outcome.noteId);
     }
     co_return target;
 }
@@ -390,6 +680,24 @@ int emptyAll(const QStringList& rootPaths)
     int total = 0;
     for (const QString& folder : trashFoldersOf(rootPaths)) {
         total += countTrashedFiles(folder);
+        // Each file before its note: a stop part way leaves files that can
+        // still be restored, and notes of gone files that the trash's
+        // clean-up removes, never a file without its note.
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            if (!info.fileName().endsWith(kSidecarEnd) || info.isSymLink())
+                files << info.filePath();
+        }
+        for (const QString& file : std::as_const(files)) {
+            if (QFile::remove(file)) {
+                trash_detail::step("removed", file);
+                QFile::remove(file + kSidecarEnd);
+            }
+        }
         const QFileInfoList children =
             QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& child : children)
@@ -398,6 +706,31 @@ int emptyAll(const QStringList& rootPaths)
                                       child.fileName());
     }
     return total;
+}
+
+int removeLeftovers(const QStringList& rootPaths)
+{
+    static const QRegularExpression temporary(QStringLiteral("\\.meta\\.json\\.tmp-[0-9a-z]{8}$"));
+    int removed = 0;
+    for (const QString& folder : trashFoldersOf(rootPaths)) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink())
+                continue;
+            const QString name = info.fileName();
+            const QString path = info.filePath();
+            const bool stale = temporary.match(name).hasMatch() ||
+                               (name.endsWith(kSidecarEnd) && !QFileInfo::exists(path.chopped(kSidecarEnd.size())));
+            if (stale && QFile::remove(path))
+                ++removed;
+        }
+    }
+    if (removed > 0)
+        logLine(kService, QStringLiteral("removed %1 leftover note(s) from the trash").arg(removed));
+    return removed;
 }
 
 int purgeExpired(const QStringList& rootPaths, qint64 retentionDays, const QDateTime& now)
@@ -447,7 +780,10 @@ jobs::JobBody trashCleanupJobBody(std::shared_ptr<db::AppDatabase> database,
         for (const db::LibraryRoot& r : rows)
             roots << r.path;
         const QDateTime at = now ? now() : QDateTime::currentDateTime();
-        std::function<int()> purging = [roots, days, at] { return TrashService::purgeExpired(roots, days, at); };
+        std::function<int()> purging = [roots, days, at] {
+            TrashService::removeLeftovers(roots);
+            return TrashService::purgeExpired(roots, days, at);
+        };
         const int purged = co_await runInPool(std::move(purging));
         if (purged > 0)
             logLine(QStringLiteral("Trash cleanup"), QStringLiteral("purged %1 expired file(s)").arg(purged));

@@ -18,6 +18,7 @@
 
 namespace pel {
 
+class MoveJournal;
 class PreferencesAccess;
 namespace db {
 class AppDatabase;
@@ -36,12 +37,32 @@ private:
     QString m_reason;
 };
 
+// A move into or out of the trash that was made, but whose records (the
+// trash's note, the Track Record entry, the library row) were not all
+// written. Its journal note stays, and the next start writes them.
+class TrashRecordFailure : public std::runtime_error {
+public:
+    TrashRecordFailure(QString path, QString reason, bool restoring);
+    const QString& path() const { return m_path; }
+    QString text() const;
+
+private:
+    QString m_path;
+};
+
+// The library row that goes with a trashed file: removed with its entry.
+struct TrashRowRemoval {
+    QString table;  // library_episodes, library_movies or library_media_items
+    qint64 id = 0;
+};
+
 struct TrashMoveOptions {
     Json details = Json::object();   // extra keys of the Track Record details
     std::optional<QString> batchId;  // the Track Record batch
     std::optional<qint64> itemId;    // the library item's id
     QString source = QStringLiteral("Trash");
     std::optional<QString> originalPath;  // the path to record and restore to
+    std::optional<TrashRowRemoval> removeRow;
 };
 
 // One file in a trash folder, as listed.
@@ -63,13 +84,29 @@ bool isInTrashFolder(const QString& path);
 
 namespace TrashService {
 
+// Journal kinds of moves into and out of the trash.
+inline const QString kTrashMoveKind = QStringLiteral("trash-move");
+inline const QString kTrashRestoreKind = QStringLiteral("trash-restore");
+
+// The journal notes each move into or out of the trash before it happens,
+// and its start-up recovery writes the records a stop left unwritten (or
+// finds the file never moved). Set at start-up, before any move; until then
+// moves are not noted. forgetJournal undoes it when that journal goes.
+void registerRecovery(MoveJournal& journal, db::AppDatabase& database);
+void forgetJournal(const MoveJournal& journal);
+// Tests only: told at each step of a move into or out of the trash and of
+// emptying it ("noted", "moved", "sidecar", "recorded", "removed"), with the
+// file's path, on whichever thread runs the step. None: nothing is told.
+void setStepHookForTests(std::function<void(const QString& step, const QString& path)> hook);
+
 bool isEnabled(const PreferencesAccess& preferences);
 qint64 retentionDays(const PreferencesAccess& preferences);
 
 // Into the trash with a Track Record entry, or deleted for good when the
 // trash is off (then the path itself comes back). None when no file is there.
-// Throws TrashMoveFailure when the move fails, the system's failure when a
-// deletion for good does.
+// Throws TrashMoveFailure when the move fails, TrashRecordFailure when its
+// records could not be written, the system's failure when a deletion for
+// good does.
 QCoro::Task<std::optional<QString>> trashFile(db::AppDatabase& database, const PreferencesAccess& preferences,
                                               QString path, TrashMoveOptions options = {});
 // Always into the trash, with its Track Record entry; failures pass through.
@@ -80,13 +117,18 @@ QCoro::Task<std::optional<QString>> moveToTrashRecorded(db::AppDatabase& databas
 QList<TrashEntry> listEntries(const QStringList& rootPaths);
 TrashEntry readEntry(const QString& file);
 // Puts the file back (beside a taken name with "(restored)"), its library row
-// and a "trash_restore" entry when a database is given. None when not restored.
+// and a "trash_restore" entry when a database is given. None when not
+// restored; TrashRecordFailure when it is back but its entry is not written.
 QCoro::Task<std::optional<QString>> restore(TrashEntry entry, db::AppDatabase* database);
 bool deleteForGood(const TrashEntry& entry);
 int emptyAll(const QStringList& rootPaths);
 // Removes the day folders at or before now minus the retention; counts their
 // files. Throws when a trash folder cannot be listed.
 int purgeExpired(const QStringList& rootPaths, qint64 retentionDays, const QDateTime& now);
+// Removes what stopped writes and deletions left in the trash folders: the
+// temporaries of sidecar writes and sidecars whose file is gone. Returns how
+// many. Blocking.
+int removeLeftovers(const QStringList& rootPaths);
 
 // The name a restore takes when the original path is taken.
 QString freeRestoreTarget(const QString& originalPath);

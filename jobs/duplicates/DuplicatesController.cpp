@@ -594,10 +594,18 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
             options.details["libraryRow"] = *snapshot;
         options.itemId = item.copy.id;
         options.source = QStringLiteral("Duplicates");
+        // The row goes with its entry, so that a stop between them leaves
+        // neither a row for a file in the trash nor a trashed file unrecorded.
+        options.removeRow = TrashRowRemoval{rowTable(item.copy), item.copy.id};
         try {
             outcome = co_await TrashService::trashFile(database, m_links.scans->preferences(), item.copy.path, options);
         } catch (const TrashMoveFailure& failure) {
             r.kept << CopyNote{name, failure.text()};
+            co_return;
+        } catch (const TrashRecordFailure& failure) {
+            // In the trash, but not recorded yet: a failure, not a success.
+            tally->touchedGroups.insert(key);
+            r.warnings << CopyNote{name, failure.text()};
             co_return;
         } catch (const std::exception& error) {
             r.kept << CopyNote{name, QStringLiteral("it could not be deleted (") + errorText(error) + u')'};

@@ -289,13 +289,9 @@ QList<db::TableUpdate> followAndMark(db::SqliteConnection& c, const QString& old
     QList<db::TableUpdate> touched;
     c.transact([&] {
         try {
-            c.execute(QStringLiteral("SAVEPOINT follow"));
-            file_moves::followOn(c, oldPath, canonical, touched);
-            c.execute(QStringLiteral("RELEASE follow"));
+            c.atomically(QStringLiteral("follow"), [&] { file_moves::followOn(c, oldPath, canonical, touched); });
         } catch (const std::exception& error) {
             // The file is back whatever its rows did: the entry must say so.
-            c.execute(QStringLiteral("ROLLBACK TO follow"));
-            c.execute(QStringLiteral("RELEASE follow"));
             touched.clear();
             logLine(QStringLiteral("followSubtitlePaths"), QStringLiteral("Library row did not follow ") + oldPath +
                                                                QStringLiteral(": ") + QString::fromUtf8(error.what()));
@@ -324,29 +320,28 @@ QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPat
 
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath)
 {
+    try {
+        co_await followPathsAfterMove(database, oldPath, newPath);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("followSubtitlePaths"), QStringLiteral("Library row did not follow ") + oldPath +
+                                                           QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> followPathsAfterMove(db::AppDatabase& database, QString oldPath, QString newPath)
+{
     const QString canonical = lexicalCanonicalPath(newPath);
     // One job on the worker: a transaction of awaited statements would hold
     // every other caller back for a hand-off per statement.
     std::function<QList<db::TableUpdate>(db::SqliteConnection&)> job = [oldPath, canonical](db::SqliteConnection& c) {
         QList<db::TableUpdate> touched;
-        c.execute(QStringLiteral("SAVEPOINT follow_paths"));
-        try {
-            file_moves::followOn(c, oldPath, canonical, touched);
-        } catch (...) {
-            c.execute(QStringLiteral("ROLLBACK TO follow_paths"));
-            c.execute(QStringLiteral("RELEASE follow_paths"));
-            throw;
-        }
-        c.execute(QStringLiteral("RELEASE follow_paths"));
+        // A failed commit too is undone here, so that the connection is never
+        // left inside a transaction nobody ends.
+        c.atomically(QStringLiteral("follow_paths"), [&] { file_moves::followOn(c, oldPath, canonical, touched); });
         return touched;
     };
-    try {
-        const QList<db::TableUpdate> touched = co_await database.onWorker(std::move(job));
-        database.notifyTableUpdates(touched);
-    } catch (const std::exception& error) {
-        logLine(QStringLiteral("followSubtitlePaths"), QStringLiteral("Library row did not follow ") + oldPath +
-                                                           QStringLiteral(": ") + QString::fromUtf8(error.what()));
-    }
+    const QList<db::TableUpdate> touched = co_await database.onWorker(std::move(job));
+    database.notifyTableUpdates(touched);
 }
 
 QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,

@@ -95,6 +95,9 @@ FileMoveResult moveMediaFile(const MoveLayer& layer, const QString& from, const 
 // name, extension and display path following) and subtitle links to the old
 // path at the new one, in one transaction. Failures are logged, never raised.
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath);
+// The same, for callers that keep their move's journal note until the rows
+// agree with the disk: a failure is raised, nothing of it stays written.
+QCoro::Task<> followPathsAfterMove(db::AppDatabase& database, QString oldPath, QString newPath);
 
 // What the undo writes once a file is back: the rows follow it as
 // followSubtitlePaths has them (a failure there is logged), and the entry is

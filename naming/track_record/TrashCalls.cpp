@@ -51,7 +51,7 @@ QString deletedAtText(const QDateTime& when)
 
 }  // namespace trash_calls
 
-void writeTrashSidecar(const QString& trashedPath, const QString& originalPath, std::optional<qint64> itemId,
+bool writeTrashSidecar(const QString& trashedPath, const QString& originalPath, std::optional<qint64> itemId,
                        const QDateTime& deletedAt)
 {
     Json meta = Json::object();
@@ -62,9 +62,19 @@ void writeTrashSidecar(const QString& trashedPath, const QString& originalPath, 
     if (itemId)
         meta["itemId"] = *itemId;
     if (const FsResult written = writeFileAtomically(trashedPath + QStringLiteral(".meta.json"), dumpJson(meta, 2));
-        !written.ok())
+        !written.ok()) {
         logLine(QStringLiteral("TrashService"), QStringLiteral("meta sidecar write failed for ") + trashedPath +
                                                     QStringLiteral(": ") + written.message());
+        return false;
+    }
+    return true;
+}
+
+QString trashTargetFor(const QString& original, const QStringList& roots, const QDateTime& now, int attempt)
+{
+    const QString folder = trash_calls::trashDayFolder(original, roots, now);
+    const QString name = QFileInfo(original).fileName();
+    return folder + u'/' + (attempt == 0 ? name : trash_calls::stampedName(now, attempt - 1, name));
 }
 
 std::optional<QString> moveIntoTrashFolder(const QString& path, const QStringList& roots, std::optional<qint64> itemId,

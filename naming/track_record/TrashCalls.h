@@ -39,9 +39,13 @@ QString plannedTrashPath(const QString& path, const QStringList& roots);
 // and writes its sidecar; nothing when no file is at the path. Blocking.
 std::optional<QString> moveIntoTrashAt(const QString& path, const QString& target,
                                        std::optional<qint64> itemId = std::nullopt);
-// The trash's sidecar of a trashed file: where it came from and when.
-void writeTrashSidecar(const QString& trashedPath, const QString& originalPath, std::optional<qint64> itemId,
+// The trash's sidecar of a trashed file: where it came from and when. False
+// (logged) when it could not be written.
+bool writeTrashSidecar(const QString& trashedPath, const QString& originalPath, std::optional<qint64> itemId,
                        const QDateTime& deletedAt);
+// The path moveIntoTrashFolder tries at `attempt` (0: the plain name, then
+// time-stamped ones) for a file recorded as `original`.
+QString trashTargetFor(const QString& original, const QStringList& roots, const QDateTime& now, int attempt);
 
 // Puts back the row saved under "libraryRow" ({"table", "row"}) of a trash
 // entry's details, its file path, name and display path following the

@@ -176,10 +176,11 @@ db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QStrin
     return e;
 }
 
-QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath, QString newPath,
-                                   PathPairs sidecars, QueueRowAfterChange queueRow)
+QCoro::Task<std::optional<QString>> recordPipelineChange(PipelineStepServices services, QString changeType,
+                                                         QString oldPath, QString newPath, PathPairs sidecars,
+                                                         QueueRowAfterChange queueRow)
 {
-    bool written = false;
+    std::optional<QString> failure;
     try {
         const QDateTime at = services.now();
         QList<db::TrackRecordEntry> entries{pipelineChangeEntry(changeType, oldPath, newPath, at, std::nullopt)};
@@ -193,8 +194,12 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
             addQueueRowChange(b, queueRow, oldPath, newPath);
         };
         co_await services.database->batch(std::move(fill));
-        written = true;
-        if (services.audit) {
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        logLine(kStepFilesLog, QStringLiteral("records of ") + newPath + QStringLiteral(" stopped: ") + *failure);
+    }
+    if (!failure && services.audit) {
+        try {
             const bool rename = changeType == kPipelineRenameNote;
             Json details = Json::object();
             details[rename ? "sourcePath" : "from"] = toJsonString(oldPath);
@@ -202,13 +207,13 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
             details["sidecars"] = qint64(sidecars.size());
             const QString action = rename ? QStringLiteral("rename") : QStringLiteral("move");
             co_await services.audit->record(action, newPath, details);
+        } catch (const std::exception& e) {
+            logLine(kStepFilesLog, QStringLiteral("audit of ") + newPath + QStringLiteral(" not written: ") +
+                                       QString::fromUtf8(e.what()));
         }
-    } catch (const std::exception& e) {
-        logLine(kStepFilesLog,
-                QStringLiteral("records of ") + newPath + QStringLiteral(" stopped: ") + QString::fromUtf8(e.what()));
     }
     // Entries that could not be written do not keep the queue row behind.
-    if (!written) {
+    if (failure) {
         try {
             std::function<void(db::WriteBatch&)> fill = [queueRow, oldPath, newPath](db::WriteBatch& b) {
                 addQueueRowChange(b, queueRow, oldPath, newPath);
@@ -219,7 +224,39 @@ QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString change
                                        QString::fromUtf8(e.what()));
         }
     }
+    co_return failure;
 }
+
+namespace step_files {
+
+// The sidecars changed with the file, noted too once their records failed:
+// the main note names only the file, and the next start records each note.
+// Blocking.
+void noteUnrecordedSidecars(MoveJournal* journal, const QString& changeType, const QString& file,
+                            const PathPairs& sidecars)
+{
+    if (!journal)
+        return;
+    for (const auto& [from, to] : sidecars) {
+        Json payload = stepNotePayload(changeType);
+        payload["sidecarOf"] = toJsonString(file);
+        try {
+            journal->begin(MoveIntent({}, changeType, from, to, payload));
+        } catch (const std::exception& e) {
+            logLine(kStepFilesLog, QStringLiteral("could not note the sidecar ") + to + QStringLiteral(": ") +
+                                       QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+QString notRecordedText(const QString& target, const QString& why)
+{
+    return QStringLiteral("The file was changed to ") + target +
+           QStringLiteral(", but its Track Record entry could not be saved (") + why +
+           QStringLiteral("), so it cannot be undone yet. PEL saves it when it next starts.");
+}
+
+}  // namespace step_files
 
 void addQueueRowChange(db::WriteBatch& batch, QueueRowAfterChange change, const QString& oldPath,
                        const QString& newPath)
@@ -258,16 +295,30 @@ QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services
     const NotedChange change = co_await runInPool(std::move(renaming));
     if (!change.error.isEmpty())
         co_return PipelineStepResult::failed(change.error);
+    std::optional<QString> failure;
     try {
-        co_await followSubtitlePaths(*services.database, path, target);
+        co_await followPathsAfterMove(*services.database, path, target);
         for (const auto& pair : change.sidecars)
-            co_await followSubtitlePaths(*services.database, pair.first, pair.second);
+            co_await followPathsAfterMove(*services.database, pair.first, pair.second);
     } catch (const std::exception& e) {
-        logLine(kStepFilesLog, QStringLiteral("subtitle paths of ") + target + QStringLiteral(" did not follow: ") +
-                                   QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
+        logLine(kStepFilesLog,
+                QStringLiteral("subtitle paths of ") + target + QStringLiteral(" did not follow: ") + *failure);
     }
-    co_await recordPipelineChange(services, kPipelineRenameNote, path, target, change.sidecars,
-                                  QueueRowAfterChange::follow);
+    const std::optional<QString> notWritten = co_await recordPipelineChange(
+        services, kPipelineRenameNote, path, target, change.sidecars, QueueRowAfterChange::follow);
+    if (notWritten)
+        failure = notWritten;
+    if (failure) {
+        // The note stays until the records are written: the next start
+        // writes them. The step failed to record, it did not succeed.
+        const PathPairs sidecars = change.sidecars;
+        std::function<void()> noting = [journal, path, sidecars] {
+            step_files::noteUnrecordedSidecars(journal, kPipelineRenameNote, path, sidecars);
+        };
+        co_await runInPool(std::move(noting));
+        co_return PipelineStepResult::failed(step_files::notRecordedText(target, *failure));
+    }
     services.stage(QStringLiteral("recorded"), target);
     if (journal && !change.intentId.isEmpty())
         journal->finish(change.intentId);
@@ -295,7 +346,19 @@ QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices service
     if (!moved.error.isEmpty())
         co_return PipelineStepResult::failed(moved.error);
     const QueueRowAfterChange queueRow = dropQueueRows ? QueueRowAfterChange::drop : QueueRowAfterChange::follow;
-    co_await recordPipelineChange(services, kPipelineMoveNote, path, target, moved.result.sidecars, queueRow);
+    const std::optional<QString> notWritten =
+        co_await recordPipelineChange(services, kPipelineMoveNote, path, target, moved.result.sidecars, queueRow);
+    if (notWritten) {
+        // The notes of the file and of its sidecars stay for the next start.
+        PathPairs noted;
+        if (moved.result.openIntents.isEmpty())
+            noted = moved.result.sidecars;
+        std::function<void()> noting = [journal, path, noted] {
+            step_files::noteUnrecordedSidecars(journal, kPipelineMoveNote, path, noted);
+        };
+        co_await runInPool(std::move(noting));
+        co_return PipelineStepResult::failed(step_files::notRecordedText(target, *notWritten));
+    }
     services.stage(QStringLiteral("recorded"), target);
     if (journal && !moved.intentId.isEmpty())
         journal->finish(moved.intentId);
@@ -315,10 +378,17 @@ void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatab
             // queue row follows either way (nothing when it already did).
             const bool written = co_await step_files::pipelineEntryExists(*database, kind, intent.from, intent.to);
             if (!written) {
+                std::optional<QString> sidecarOf;
+                if (intent.payload.contains("sidecarOf"))
+                    sidecarOf = jsonText(intent.payload, "sidecarOf");
                 db::TrackRecordEntry entry =
-                    pipelineChangeEntry(kind, intent.from, intent.to, QDateTime::currentDateTime(), std::nullopt);
+                    pipelineChangeEntry(kind, intent.from, intent.to, QDateTime::currentDateTime(), sidecarOf);
                 co_await database->upsertTrackRecordEntry(entry);
             }
+            // A rename's library rows follow it as the step has them; a
+            // failure keeps the note for the next start.
+            if (kind == kPipelineRenameNote)
+                co_await followPathsAfterMove(*database, intent.from, intent.to);
             co_await followQueueRow(database, intent.from, intent.to);
             logLine(kStepFilesLog, QStringLiteral("finished the records of an interrupted change of ") + intent.from);
         });

@@ -97,10 +97,12 @@ QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices service
 enum class QueueRowAfterChange { follow, drop };
 
 // One "pipeline_rename" or "pipeline_move" entry per changed file, written in
-// one transaction with the queue row's change, then one audit entry; a
-// failure ends the records with a log line, and the queue row still changes.
-QCoro::Task<> recordPipelineChange(PipelineStepServices services, QString changeType, QString oldPath, QString newPath,
-                                   PathPairs sidecars, QueueRowAfterChange queueRow);
+// one transaction with the queue row's change, then one audit entry. When
+// the entries cannot be written the queue row still changes and the reason
+// comes back (none: written), so that the caller keeps its journal note.
+QCoro::Task<std::optional<QString>> recordPipelineChange(PipelineStepServices services, QString changeType,
+                                                         QString oldPath, QString newPath, PathPairs sidecars,
+                                                         QueueRowAfterChange queueRow);
 // The statement of the queue row's change, added to `batch`.
 void addQueueRowChange(db::WriteBatch& batch, QueueRowAfterChange change, const QString& oldPath,
                        const QString& newPath);

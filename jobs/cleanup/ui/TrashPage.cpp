@@ -409,11 +409,19 @@ QCoro::Task<> TrashPage::restoreOne(TrashEntry entry)
     }
     m_busy = true;
     rebuild();
-    const std::optional<QString> back = co_await TrashService::restore(entry, m_links.database.get());
+    std::optional<QString> back;
+    std::optional<QString> failure;
+    try {
+        back = co_await TrashService::restore(entry, m_links.database.get());
+    } catch (const std::exception& error) {
+        failure = describeCleanupFailure(error);
+    }
     if (!*alive)
         co_return;
     m_busy = false;
-    if (back)
+    if (failure)
+        setMessage(QStringLiteral("%1: %2").arg(entry.name(), *failure), true);
+    else if (back)
         setMessage(QStringLiteral("Restored %1 to %2.").arg(entry.name(), QFileInfo(*back).path()), false);
     else
         setMessage(QStringLiteral("%1 could not be restored.").arg(entry.name()), true);

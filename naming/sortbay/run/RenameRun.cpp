@@ -9,6 +9,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/DbErrors.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
 #include "naming/engine/FolderDestinations.h"
 #include "naming/engine/MediaFileName.h"
@@ -47,6 +48,12 @@ const QString kTargetExists = QStringLiteral(
 const QString kNotRecorded = QStringLiteral(
     "The file was renamed, but its Track Record entry could not be saved, so it cannot be undone yet. PEL saves it "
     "when it next starts. New name: ");
+const QString kNotFinished = QStringLiteral(
+    "The file was renamed, but PEL could not finish updating its records (%1), so the library may still show the "
+    "old name. PEL finishes them when it next starts. New name: ");
+const QString kDiskFull = QStringLiteral(
+    "The disk is full, so PEL stopped renaming. Files not yet renamed are still in the list: free some space and "
+    "rename again.");
 const QString kNoName = QStringLiteral(
     "This item has no proposed name, so it was not renamed. Match it again or type a name, then rename again.");
 
@@ -373,7 +380,7 @@ QCoro::Task<> recoverRename(RecoveryLinks links, MoveIntent intent, MoveOutcome 
     TrackRecordEntry entry = entryFor(intent.from, intent.to, batch, std::nullopt);
     entry.originalFileName = jsonText(intent.payload, "fileName", nameOf(intent.from));
     co_await writeEntryOnce(*links.database, entry);
-    co_await followSubtitlePaths(*links.database, intent.from, intent.to);
+    co_await followPathsAfterMove(*links.database, intent.from, intent.to);
     if (links.reviewDismissals) {
         co_await links.reviewDismissals->carry(intent.from, lexicalCanonicalPath(intent.to));
         co_await links.reviewDismissals->carry(lexicalCanonicalPath(intent.from), lexicalCanonicalPath(intent.to));
@@ -401,7 +408,7 @@ QCoro::Task<> recoverSidecar(RecoveryLinks links, MoveIntent intent, MoveOutcome
     TrackRecordEntry entry =
         entryFor(intent.from, intent.to, jsonText(intent.payload, "batchId"), roleDetails(role, video));
     const bool written = co_await writeEntryOnce(*links.database, entry);
-    co_await followSubtitlePaths(*links.database, intent.from, intent.to);
+    co_await followPathsAfterMove(*links.database, intent.from, intent.to);
     if (written && role == QLatin1String("subtitle") && links.audit)
         co_await links.audit->record(QStringLiteral("rename"), intent.to,
                                      auditDetails(intent.from, QStringLiteral("subtitle-sidecar")));
@@ -424,15 +431,21 @@ void rollBackSidecars(const QList<QPair<QString, QString>>& moved)
 // its sidecars back.
 QCoro::Task<> recoverRenameGroup(RecoveryLinks links, MoveJournal* journal, QList<MoveJournal::Settled> settled)
 {
-    const auto lead = std::find_if(settled.cbegin(), settled.cend(), [](const MoveJournal::Settled& s) {
-        return s.intent.kind == RenameRunService::kRenameKind;
-    });
+    // Copied out, not pointed into: the list is shared with the journal's
+    // own, and an iterator kept across a detach no longer meets its end.
+    std::optional<MoveJournal::Settled> lead;
     QList<MoveIntent> sidecars;
-    for (const MoveJournal::Settled& s : settled)
-        if (s.intent.kind == RenameRunService::kSidecarKind && s.outcome == MoveOutcome::moved)
+    for (const MoveJournal::Settled& s : std::as_const(settled)) {
+        if (s.intent.kind == RenameRunService::kRenameKind && !lead)
+            lead = s;
+        else if (s.intent.kind == RenameRunService::kSidecarKind && s.outcome == MoveOutcome::moved)
             sidecars.append(s.intent);
-    if (lead == settled.cend() || lead->outcome == MoveOutcome::unclear) {
-        if (lead != settled.cend())
+    }
+    if (!lead || lead->outcome == MoveOutcome::unclear) {
+        // Without the video's note the run had written the item's records
+        // and was dropping its notes: each moved sidecar is settled against
+        // its own entry, none is moved back.
+        if (lead)
             co_await recoverRename(links, lead->intent, lead->outcome);
         for (const MoveIntent& sidecar : sidecars)
             co_await recoverSidecar(links, sidecar, MoveOutcome::moved);
@@ -510,6 +523,7 @@ struct RenameRunService::Run {
     QList<SidecarRenameOutcome> subtitleFailures;
     QStringList trackRecordFailures;
     int failed = 0;
+    bool diskFull = false;  // no further item starts
     QString firstError;
     std::shared_ptr<rename_run::RunFolderListings> listings = std::make_shared<rename_run::RunFolderListings>();
 };
@@ -587,6 +601,7 @@ QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
     // is touched once the token says so.
     const std::shared_ptr<bool> alive = m_alive;
     m_state.setRenameRunMessage(std::nullopt);
+    m_state.setRenameStoppedMessage(std::nullopt);
     std::optional<ChosenNames> chosen = co_await m_services.readChosenNames(QStringLiteral("Rename"));
     if (!*alive)
         co_return 0;
@@ -645,11 +660,16 @@ QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
                     run->clashing.insert(i);
 
         run->operationId = newOperationId();
-        for (int i = 0; i < total; ++i) {
+        for (int i = 0; i < total && !run->diskFull; ++i) {
             co_await renameItem(run, run->items[i], i);
             if (!*alive)
                 co_return run->renamed;
         }
+        // Said once for the run; the items it did not start stay as they were.
+        std::optional<QString> stopped;
+        if (run->diskFull)
+            stopped = kDiskFull;
+        m_state.setRenameStoppedMessage(stopped);
 
         m_state.setSubtitleRenameFailures(run->subtitleFailures);
         m_state.setTrackRecordWriteFailures(run->trackRecordFailures);
@@ -869,14 +889,25 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         co_await afterRename(run, item, original, target, work);
     } catch (const std::exception& error) {
         failure = errorText(error);
+        run->diskFull = run->diskFull || db::isDiskFull(error);
     }
     if (!*alive)
         co_return;
     if (failure) {
         item.status = queue_status::error;
         item.errorLog = *failure;
-        noteError(run->failed, run->firstError, *failure);
-        co_await saveItem(item);
+        if (run->diskFull)
+            noteError(run->failed, run->firstError, kDiskFull);
+        else
+            noteError(run->failed, run->firstError, *failure);
+        try {
+            co_await saveItem(item);
+        } catch (const std::exception& error) {
+            // The row keeps what it said; the run goes on with the others.
+            logLine(kLog, QStringLiteral("could not save the failure of ") + item.fileName + QStringLiteral(": ") +
+                              errorText(error));
+            run->diskFull = run->diskFull || db::isDiskFull(error);
+        }
     }
 }
 
@@ -948,6 +979,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
 
     std::exception_ptr failure;
     bool recorded = true;
+    QString notRecordedWhy;
     try {
         try {
             if (m_services.trackRecord) {
@@ -965,6 +997,8 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             logLine(kLog, QStringLiteral("Track Record write failed for ") + item.fileName + QStringLiteral(": ") +
                               errorText(error));
             run->trackRecordFailures.append(nameOf(newPath));
+            run->diskFull = run->diskFull || db::isDiskFull(error);
+            notRecordedWhy = errorText(error);
             recorded = false;
         }
         if (!*alive)
@@ -974,7 +1008,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             // the library rows and takes the item off the queue. Until then
             // the item says what happened, if that can still be saved.
             item.status = queue_status::error;
-            item.errorLog = kNotRecorded + newPath;
+            item.errorLog = kNotRecorded + newPath + QStringLiteral(" (") + notRecordedWhy + u')';
             try {
                 co_await saveItem(item);
             } catch (const std::exception& error) {
@@ -982,7 +1016,10 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             }
             // Reported as failed to record, not as renamed.
             run->renamed -= 1;
-            noteError(run->failed, run->firstError, *item.errorLog);
+            if (run->diskFull)
+                noteError(run->failed, run->firstError, kDiskFull);
+            else
+                noteError(run->failed, run->firstError, *item.errorLog);
             note(QStringLiteral("not-recorded"), newPath);
             co_return;
         }
@@ -994,10 +1031,39 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             if (!*alive)
                 co_return;
         }
+        QString notFollowed;
         for (const TrackRecordEntry& e : entries) {
-            co_await followSubtitlePaths(*m_services.database, e.sourcePath, e.targetPath);
+            try {
+                co_await followPathsAfterMove(*m_services.database, e.sourcePath, e.targetPath);
+            } catch (const std::exception& error) {
+                notFollowed = errorText(error);
+                run->diskFull = run->diskFull || db::isDiskFull(error);
+            }
             if (!*alive)
                 co_return;
+            if (!notFollowed.isEmpty())
+                break;
+        }
+        if (!notFollowed.isEmpty()) {
+            // The library rows still name the old path: the journal notes
+            // stay for the next start, and the item is reported as not
+            // finished, not as renamed.
+            logLine(kLog, QStringLiteral("library rows of ") + item.fileName + QStringLiteral(" did not follow: ") +
+                              notFollowed);
+            run->trackRecordFailures.append(nameOf(newPath));
+            item.status = queue_status::error;
+            item.errorLog = kNotFinished.arg(notFollowed) + newPath;
+            try {
+                co_await saveItem(item);
+            } catch (const std::exception& error) {
+                logLine(kLog, QStringLiteral("could not mark an unfinished rename: ") + errorText(error));
+            }
+            run->renamed -= 1;
+            if (run->diskFull)
+                noteError(run->failed, run->firstError, kDiskFull);
+            else
+                noteError(run->failed, run->firstError, *item.errorLog);
+            co_return;
         }
         note(QStringLiteral("rows"), newPath);
         try {
@@ -1099,9 +1165,11 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
         co_return;
     if (journal && !work->intents.isEmpty()) {
         const QStringList intents = work->intents;
-        std::function<void()> job6 = [journal, intents] {
-            for (const QString& id : intents)
+        std::function<void()> job6 = [journal, intents, note, newPath] {
+            for (const QString& id : intents) {
                 journal->finish(id);
+                note(QStringLiteral("note-dropped"), newPath);
+            }
         };
         co_await runInPool(std::move(job6));
     }

@@ -15,6 +15,14 @@ void RenameRunState::setRenameRunMessage(std::optional<QString> message)
     emit changed();
 }
 
+void RenameRunState::setRenameStoppedMessage(std::optional<QString> message)
+{
+    if (message == m_stopped)
+        return;
+    m_stopped = std::move(message);
+    emit changed();
+}
+
 void RenameRunState::setRenameRunning(bool running)
 {
     if (running == m_running)

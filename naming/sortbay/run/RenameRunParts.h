@@ -46,12 +46,15 @@ public:
     const RenameProgress& renameProgress() const { return m_progress; }
     const QList<SidecarRenameOutcome>& subtitleRenameFailures() const { return m_subtitleFailures; }
     const QStringList& trackRecordWriteFailures() const { return m_trackRecordFailures; }
+    // Why the run stopped before its last item (the disk filled up), if it did.
+    const std::optional<QString>& renameStoppedMessage() const { return m_stopped; }
 
     void setRenameRunMessage(std::optional<QString> message);
     void setRenameRunning(bool running);
     void setRenameProgress(RenameProgress progress);
     void setSubtitleRenameFailures(QList<SidecarRenameOutcome> failures);
     void setTrackRecordWriteFailures(QStringList failures);
+    void setRenameStoppedMessage(std::optional<QString> message);
 
 signals:
     void changed();
@@ -62,6 +65,7 @@ private:
     RenameProgress m_progress;
     QList<SidecarRenameOutcome> m_subtitleFailures;
     QStringList m_trackRecordFailures;
+    std::optional<QString> m_stopped;
 };
 
 // Audit entries of the renames ("rename" with the target and details).

@@ -1022,6 +1022,9 @@ QCoro::Task<> SortbayScreen::runSortbayRename(std::optional<QSet<qint64>> onlyId
         postAppNotice(this, QStringLiteral("Nothing was renamed"), *run.renameRunMessage());
         co_return;
     }
+    if (run.renameStoppedMessage())
+        postSortbayNotice(this, NoticeSeverity::Warning, QStringLiteral("Renaming stopped"),
+                          *run.renameStoppedMessage());
     if (!run.subtitleRenameFailures().isEmpty()) {
         QList<SubtitleLeftover> leftovers;
         for (const SidecarRenameOutcome& o : run.subtitleRenameFailures())

@@ -74,6 +74,29 @@ TEST_F(PreferencesStoreTest, FileIsVersionedJsonWithSortedKeysAndNoTemporaryLeft
               QStringList());
 }
 
+// A write killed before its rename leaves its temporary; the next start's
+// load removes it and only it.
+TEST_F(PreferencesStoreTest, LoadRemovesTheTemporariesOfKilledWrites)
+{
+    {
+        auto store = PreferencesStore::load(file());
+        syncWait(store->setString(QStringLiteral("kept"), QStringLiteral("yes")));
+    }
+    const QDir data = QFileInfo(file()).dir();
+    for (const char* name : {"preferences.json.tmp-0a1b2c3d", "preferences.json.tmp-zz99yy88"}) {
+        QFile f(data.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"schema\":");
+    }
+    QFile theirs(data.filePath(QStringLiteral("preferences.json.tmp-notours")));
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.close();
+    auto store = PreferencesStore::load(file());
+    EXPECT_EQ(store->getString(QStringLiteral("kept")), std::optional<QString>(QStringLiteral("yes")));
+    EXPECT_EQ(data.entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("preferences.json.tmp-notours")});
+}
+
 TEST_F(PreferencesStoreTest, WritesShowInMemoryAtOnceAndTheLastOfQuickWritesWins)
 {
     auto store = PreferencesStore::load(file());

@@ -188,7 +188,11 @@ TEST(BackupLocation, FindsTheExportToOpenFromWhatTheUserChose)
     test::TempDir dir;
     const QByteArray sealed = packBackupPayloadNow(smallEnvelope(), QStringLiteral("k")).bytes;
     dir.write(QStringLiteral("backups/pel_backup_2026-03-13T10-00-00/library_export.json"), "x");
+    dir.write(QStringLiteral("backups/pel_backup_2026-03-13T10-00-00/backup_manifest.json"), "{}");
     dir.write(QStringLiteral("backups/pel_backup_2026-03-14T10-00-00/library_export.pel.enc"), sealed);
+    dir.write(QStringLiteral("backups/pel_backup_2026-03-14T10-00-00/backup_manifest.json"), "{}");
+    // Newer, but killed before its manifest: never offered.
+    dir.write(QStringLiteral("backups/pel_backup_2026-03-16T10-00-00/library_export.json"), "x");
     dir.write(QStringLiteral("backups/pel_backup_2026-03-15T10-00-00/notes.txt"), "x");
     dir.write(QStringLiteral("backups/other/library_export.json"), "x");
     dir.write(QStringLiteral("both/library_export.json"), "x");

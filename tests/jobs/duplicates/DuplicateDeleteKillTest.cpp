@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/fs/MoveJournal.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
@@ -30,7 +31,8 @@ const char* kStepVar = "PEL_DUP_KILL_STEP";
 // A library with two byte-identical films over a database file under `root`;
 // a second world over the same root (the next start) sees the same data.
 struct World {
-    explicit World(const QString& rootFolder) : root(rootFolder)
+    explicit World(const QString& rootFolder)
+        : root(rootFolder), journal(rootFolder + QStringLiteral("/app/move-journal"))
     {
         lib = root + QStringLiteral("/lib");
         QDir().mkpath(lib);
@@ -42,8 +44,19 @@ struct World {
         config.timings = {std::chrono::milliseconds(200), std::chrono::milliseconds(1)};
         database = std::make_shared<db::AppDatabase>(db::createLazyDatabaseConnection(config));
         service = std::make_unique<DuplicateScanService>(database, prefs, QualityProbe());
+        TrashService::registerRecovery(journal, *database);
     }
-    ~World() { database->close(); }
+    ~World()
+    {
+        TrashService::forgetJournal(journal);
+        database->close();
+    }
+    int trashEntries()
+    {
+        const db::QueryResult r = syncWait(
+            database->select(QStringLiteral("SELECT count(*) FROM track_record_entries WHERE change_type = 'trash'")));
+        return int(r.rows[0][0].integer());
+    }
 
     void layOut()
     {
@@ -90,6 +103,7 @@ struct World {
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<DuplicateScanService> service;
+    MoveJournal journal;
 };
 
 // Runs only as the child of the test below: deletes the copy and dies at the step.
@@ -106,6 +120,11 @@ TEST(DuplicateDeleteKill, Child)
         if (at == step)
             ::kill(::getpid(), SIGKILL);
     };
+    // The trash's own steps: "trash:moved".
+    TrashService::setStepHookForTests([step](const QString& at, const QString&) {
+        if (QStringLiteral("trash:") + at == step)
+            ::kill(::getpid(), SIGKILL);
+    });
     DuplicatesController controller(links);
     syncWait(controller.scan());
     const DuplicateRecommendation rec = controller.state().recommendations.value(0);
@@ -116,7 +135,9 @@ TEST(DuplicateDeleteKill, Child)
 
 TEST(DuplicateDeleteKill, KilledMidDeleteEveryFileIsInOnePlaceAndComesBack)
 {
-    for (const QString& step : {QStringLiteral("trashed"), QStringLiteral("row removed")}) {
+    for (const QString& step :
+         {QStringLiteral("trash:noted"), QStringLiteral("trash:moved"), QStringLiteral("trash:sidecar"),
+          QStringLiteral("trash:recorded"), QStringLiteral("trashed"), QStringLiteral("row removed")}) {
         SCOPED_TRACE(step.toStdString());
         test::TempDir dir;
         QMap<QString, QByteArray> before;
@@ -136,13 +157,26 @@ TEST(DuplicateDeleteKill, KilledMidDeleteEveryFileIsInOnePlaceAndComesBack)
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 
         World w(dir.path());
+        syncWait(w.journal.recover());
+        EXPECT_TRUE(QDir(w.journal.folder()).entryList(QDir::Files).isEmpty());
         const QMap<QString, QByteArray> after = w.disk();
-        // Both films' bytes are still there, each exactly once: one in place, one in the trash.
+        // Both films' bytes are still there, each exactly once: the kept one
+        // in place, the other in place with its row, or in the trash with
+        // its note and entry and no row.
         ASSERT_EQ(after.size(), before.size());
         EXPECT_EQ(after.values(), before.values());
         EXPECT_TRUE(after.contains(QStringLiteral("a/Film.2020.mkv")));
         const QList<TrashEntry> trashed = TrashService::listEntries({w.lib});
+        if (after.contains(QStringLiteral("b/Film.2020.mkv"))) {
+            EXPECT_TRUE(trashed.isEmpty());
+            EXPECT_EQ(w.trashEntries(), 0);
+            EXPECT_EQ(syncWait(w.database->allLibraryMovies()).size(), 2);
+            continue;
+        }
         ASSERT_EQ(trashed.size(), 1);
+        EXPECT_EQ(trashed[0].originalPath, std::optional<QString>(w.lib + QStringLiteral("/b/Film.2020.mkv")));
+        EXPECT_EQ(w.trashEntries(), 1);
+        EXPECT_EQ(syncWait(w.database->allLibraryMovies()).size(), 1);
         // And the trash puts it back where it was.
         const std::optional<QString> back = syncWait(TrashService::restore(trashed[0], w.database.get()));
         EXPECT_EQ(back, std::optional<QString>(w.lib + QStringLiteral("/b/Film.2020.mkv")));

@@ -89,7 +89,7 @@ TEST(RenameRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
     };
     QList<Case> cases;
     for (const char* step : {"checked", "noted", "renamed", "sidecar", "subtitles", "sidecars", "track-record", "rows",
-                             "review", "row-deleted", "audited"})
+                             "review", "row-deleted", "audited", "note-dropped"})
         cases.append({QString::fromLatin1(step)});
     cases.append({QStringLiteral("not-recorded"), true});
     for (const Case& c : cases) {
@@ -113,13 +113,20 @@ TEST(RenameRunCrash, KilledAtEachStepTheNextStartAgreesWithTheDisk)
         ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 
-        RunWorld w(dir.path());
         if (c.recordsFail) {
+            RunWorld w(dir.path());
             syncWait(w.journal->recover());
             EXPECT_FALSE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());  // kept for the next start
             EXPECT_TRUE(w.entries().isEmpty());
             refuseRecordsRenameRunCrash(w, false);
         }
+        // Started three times: each start comes up, and the later ones find
+        // nothing left to settle.
+        for (int start = 0; start < 2; ++start) {
+            RunWorld w(dir.path());
+            syncWait(w.journal->recover());
+        }
+        RunWorld w(dir.path());
         syncWait(w.journal->recover());
         const QMap<QByteArray, QString> after = contentsOnDiskRenameRunCrash(w);
         ASSERT_EQ(after.keys(), before.keys());  // every file once, none lost or doubled

@@ -176,7 +176,8 @@ TEST(LibraryDeleteKill, KilledAtEachStepTheFileIsInOnePlaceAndTheTrashPutsItBack
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].changeType, change_type::trash);
         EXPECT_EQ(entries[0].targetPath, w.lib + u'/' + after.firstKey());
-        EXPECT_EQ(syncWait(w.database->allLibraryMovies()).size(), step == QLatin1String("trashed") ? 1 : 0);
+        // The row goes with the trash's entry, never after it.
+        EXPECT_TRUE(syncWait(w.database->allLibraryMovies()).isEmpty());
 
         const QList<TrashEntry> trashed = TrashService::listEntries({w.lib});
         ASSERT_EQ(trashed.size(), 1);

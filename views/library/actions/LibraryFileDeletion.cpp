@@ -114,9 +114,13 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
             options.itemId = item.id;
             options.batchId = batchId;
             options.source = QStringLiteral("Vestibra");
+            options.removeRow = TrashRowRemoval{tableOf(item.kind), item.id};
             outcome = co_await TrashService::trashFile(database, *services.preferences, row->path, options);
         } catch (const TrashMoveFailure& failure) {
             result.failures << failure.text();
+            continue;
+        } catch (const TrashRecordFailure& failure) {
+            result.failures << name + QStringLiteral(": ") + failure.text();
             continue;
         } catch (const std::exception& e) {
             result.failures << name + QStringLiteral(": ") + QString::fromUtf8(e.what());
