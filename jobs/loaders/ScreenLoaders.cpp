@@ -2,6 +2,7 @@
 #include "jobs/loaders/ScreenLoaders.h"
 
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
@@ -126,7 +127,7 @@ QCoro::Task<> loadGpuCapabilities(GpuCapabilityService& service, StillShown stil
 
 QCoro::Task<> loadOnlineMode(PreferencesAccess& preferences, StillShown stillShown, Sink<bool> sink)
 {
-    const bool on = preferences.getBool(QStringLiteral("use_online_mode")).value_or(true);
+    const bool on = onlineModeOn(preferences);
     if (stillShown && !stillShown())
         co_return;
     sink(on);
