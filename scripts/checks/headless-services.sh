@@ -13,6 +13,8 @@ build=${1:-build/debug}
 # The folders are the ones CMakeLists.txt makes headless programs for.
 read -r -a folders < <(sed -n 's/^set(PEL_HEADLESS_FOLDERS \(.*\))$/\1/p' CMakeLists.txt)
 [ "${#folders[@]}" -gt 0 ] || { echo "headless-services: no PEL_HEADLESS_FOLDERS in CMakeLists.txt" >&2; exit 1; }
+# PEL_HEADLESS_ONLY="core ..." checks those folders only (the self-test links one).
+[ -n "${PEL_HEADLESS_ONLY:-}" ] && read -r -a folders <<<"$PEL_HEADLESS_ONLY"
 
 widgets='#include <(QtWidgets/|Q(Widget|Dialog|MainWindow|Label|PushButton|ToolButton|LineEdit|ComboBox|CheckBox|MessageBox|Menu|Action|Application|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout|ScrollArea|StackedWidget|AbstractItemView|ListView|TreeView|TableView|StyleOption|Style|Frame|Splitter|TabWidget|FileDialog|ProgressBar|Slider|SpinBox|TextEdit|PlainTextEdit|GraphicsView|SystemTrayIcon)>)'
 status=0
