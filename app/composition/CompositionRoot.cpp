@@ -7,6 +7,7 @@
 #include "app/composition/StartupFirstFrameServices.h"
 #include "app/composition/SupportWiring.h"
 #include "app/settings/IndexedSecureStore.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/startup/ErrorReports.h"
 #include "core/log/Log.h"
 #include "core/work/PreciseDeadline.h"

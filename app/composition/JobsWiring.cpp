@@ -2,6 +2,8 @@
 #include "app/composition/JobsWiring.h"
 
 #include "app/composition/ServersWiring.h"
+#include "app/settings/PreferencesStore.h"
+#include "core/settings/OnlineMode.h"
 #include "servers/matchcheck/OnlineIdentity.h"
 
 #include "app/composition/CompositionRoot.h"
@@ -95,7 +97,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     library.servers().startMatchCheckerStores(root.appDataFolder());
     matchChecker->setOnlineLookup(
         matchcheck::onlineIdentityLookup(root.providers().metadataProxyClient(), library.servers().filmIds()),
-        [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); });
+        [settings] { return onlineModeOn(*settings); });
     links.owned.serverAudit = matchcheck::serverAuditJobBody(matchChecker);
     LibraryServices* scans = &library.scans();
     links.owned.scans = &scans->scanController();

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/LibraryPreferences.h"
+#include "core/settings/OnlineMode.h"
 
 namespace pel::app {
 
 ScanSettings scanSettingsOf(const PreferencesAccess& settings)
 {
     ScanSettings s;
-    s.useOnlineMode = settings.getBool(QStringLiteral("use_online_mode")).value_or(true);
+    s.useOnlineMode = onlineModeOn(settings);
     s.useTvdb = settings.getBool(QStringLiteral("use_tvdb")).value_or(false);
     return s;
 }

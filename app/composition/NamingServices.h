@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/PreferencesStore.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
 #include "naming/compliance/FolderSuggestionsController.h"

@@ -3,6 +3,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/ServersWiring.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/startup/ErrorReports.h"
 #include "core/fs/MoveJournal.h"
 #include "core/log/Log.h"

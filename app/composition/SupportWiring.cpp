@@ -5,6 +5,7 @@
 #include "app/settings/ConnectivityChecks.h"
 #include "core/diag/ErrorJournal.h"
 #include "core/net/HttpClient.h"
+#include "core/settings/OnlineMode.h"
 #include "database/state/DatabaseProviders.h"
 #include "security/audit/AuditLog.h"
 
@@ -60,7 +61,7 @@ DiagnosticsSources programSources(CompositionRoot& root,
         };
         r.osVersion = [] { return QSysInfo::prettyProductName(); };
         r.supportId = [support] { return support->anonymousSupportId(); };
-        r.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+        r.onlineMode = [settings] { return onlineModeOn(*settings); };
         return DiagnosticsBundle::bundleInfo(std::move(r));
     };
     s.recentErrors = [settings] { return journalEntries(settings); };
@@ -85,7 +86,7 @@ std::unique_ptr<SupportService> makeSupportService(CompositionRoot& root)
     deps.secureStore = &root.secureStore();
     deps.preferences = std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), &root.settings());
     PreferencesAccess* settings = &root.settings();
-    deps.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    deps.onlineMode = [settings] { return onlineModeOn(*settings); };
     const QUrl base = root.addresses().support;
     const ApiLatencyInterceptor* latency = root.latency();
     deps.makeClient = [base, latency] { return net::createApiHttpClient(base, latency); };
@@ -109,7 +110,7 @@ std::function<QCoro::Task<SelfTestChecks>()> programSelfTestChecks(CompositionRo
         sources.database = root.database();
         sources.secureStore = &root.secureStore();
         PreferencesAccess* settings = &root.settings();
-        sources.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+        sources.onlineMode = [settings] { return onlineModeOn(*settings); };
         db::DatabaseProviders* providers = &root.providers();
         sources.metadataClient = [providers] { return &providers->metadataProxyClient(); };
         return buildSelfTestChecks(std::move(sources));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/control/AppController.h"
 
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 
@@ -31,9 +32,8 @@ QCoro::Task<bool> AppController::useOnlineMode()
     std::shared_ptr<PreferencesAccess> preferences = m_preferences;
     if (!preferences)
         co_return true;
-    const QString key = QString::fromLatin1(kOnlineModeKey);
-    const std::optional<bool> stored = co_await preferences->readBool(key);
-    co_return stored.value_or(true);
+    const bool on = co_await readOnlineMode(*preferences);
+    co_return on;
 }
 
 }  // namespace pel::app

@@ -29,8 +29,6 @@ namespace pel::app {
 class AppController : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kOnlineModeKey = "use_online_mode";
-
     AppController(std::shared_ptr<db::AppDatabase> database, MetadataProxyClient* client, QObject* parent = nullptr);
 
     bool isBusy() const { return m_busy; }

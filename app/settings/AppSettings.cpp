@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
+#include "core/settings/OnlineMode.h"
 #include "core/text/TitleText.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/Enum.h"
@@ -23,31 +24,32 @@ QString key(const char* k)
 }
 
 // Removed by "Reset preferences", in this order.
-constexpr const char* kResetKeys[] = {
-    "api_key",
-    "naming_preset",
-    "format",
-    "language",
-    "organize_pattern",
-    "organize_tv",
-    "organize_movies",
-    "platform",
-    "theme_mode",
-    "allow_web",
-    "use_tvdb",
-    "movies_include_year",
-    "photo_append_dimensions",
-    "capture_date_format",
-    "naming_append_text",
-    "naming_rules_photo",
-    "naming_rules_audio",
-    "naming_rules_other",
-    "deep_search_provider",
-    "use_online_mode",
-    "accent_scheme",
-    "custom_accent",
-    "accessibility_palette",
-};
+QStringList resetKeys()
+{
+    return {key("api_key"),
+            key("naming_preset"),
+            key("format"),
+            key("language"),
+            key("organize_pattern"),
+            key("organize_tv"),
+            key("organize_movies"),
+            key("platform"),
+            key("theme_mode"),
+            key("allow_web"),
+            key("use_tvdb"),
+            key("movies_include_year"),
+            key("photo_append_dimensions"),
+            key("capture_date_format"),
+            key("naming_append_text"),
+            key("naming_rules_photo"),
+            key("naming_rules_audio"),
+            key("naming_rules_other"),
+            key("deep_search_provider"),
+            onlineModeKey(),
+            key("accent_scheme"),
+            key("custom_accent"),
+            key("accessibility_palette")};
+}
 
 template <typename E>
 std::optional<E> layoutFromText(const QString& text)
@@ -133,7 +135,7 @@ namespace {
 // and reach the file in one write; then waits for the last write, which holds
 // them all. A caller that is gone by the time the write ends cannot leave
 // half of them unset.
-QCoro::Task<> storeTogether(PreferencesStore& store, QList<std::pair<QString, PreferenceValue>> values)
+QCoro::Task<> storeTogether(PreferencesAccess& store, QList<std::pair<QString, PreferenceValue>> values)
 {
     if (values.isEmpty())
         co_return;
@@ -145,7 +147,7 @@ QCoro::Task<> storeTogether(PreferencesStore& store, QList<std::pair<QString, Pr
 
 }  // namespace
 
-AppSettings::AppSettings(PreferencesStore& store, Links links, QObject* parent)
+AppSettings::AppSettings(PreferencesAccess& store, Links links, QObject* parent)
     : QObject(parent), m_store(store), m_links(links)
 {}
 
@@ -176,7 +178,7 @@ QCoro::Task<> AppSettings::storeFlag(const char* key, bool on)
 
 bool AppSettings::useOnlineMode() const
 {
-    return flag("use_online_mode", true);
+    return onlineModeOn(m_store);
 }
 bool AppSettings::useTvdb() const
 {
@@ -258,9 +260,9 @@ QCoro::Task<> AppSettings::setUseOnlineMode(bool on)
 {
     QPointer<AppSettings> self(this);
     if (on)
-        co_await m_store.setBool(QStringLiteral("use_online_mode"), on);
+        co_await storeOnlineMode(m_store, on);
     else {
-        QList<std::pair<QString, PreferenceValue>> values = {{QStringLiteral("use_online_mode"), false},
+        QList<std::pair<QString, PreferenceValue>> values = {{onlineModeKey(), false},
                                                              {QStringLiteral("use_tvdb"), false}};
         co_await storeTogether(m_store, std::move(values));
     }
@@ -380,8 +382,8 @@ QCoro::Task<> AppSettings::resetPreferences()
             logLine(QStringLiteral("AppController.resetPreferences"),
                     QStringLiteral("could not delete tmdb_api_key — ") + removed.error);
     }
-    for (const char* k : app_settings::kResetKeys)
-        co_await m_store.remove(app_settings::key(k));
+    for (const QString& k : app_settings::resetKeys())
+        co_await m_store.remove(k);
     co_await m_store.setBool(QStringLiteral("onboarding_completed"), false);
     if (m_links.metadata) {
         m_links.metadata->setOriginalLanguageTitles(false);

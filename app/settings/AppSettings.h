@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/settings/PreferencesStore.h"
 #include "app/settings/ViewStateSettings.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/UiScale.h"
 #include "core/types/NamingEnums.h"
+#include "core/types/PreferencesAccess.h"
 #include "naming/engine/NamingSettings.h"
 
 #include <QCoro/QCoroTask>
@@ -84,9 +84,9 @@ public:
         SecureStore* secure = nullptr;
     };
 
-    AppSettings(PreferencesStore& store, Links links, QObject* parent = nullptr);
+    AppSettings(PreferencesAccess& store, Links links, QObject* parent = nullptr);
 
-    PreferencesStore& store() const { return m_store; }
+    PreferencesAccess& store() const { return m_store; }
     // Flips after every settings write; views rebuild on it. No meaning of its own.
     bool changeTick() const { return m_tick; }
 
@@ -175,7 +175,7 @@ private:
     bool flag(const char* key, bool fallback) const;
     QCoro::Task<> storeFlag(const char* key, bool on);
 
-    PreferencesStore& m_store;
+    PreferencesAccess& m_store;
     Links m_links;
     bool m_tick = false;
     AudioBalanceSensitivityNotifier m_sensitivity{m_store};

@@ -77,7 +77,7 @@ CoachTipState CoachTipState::fromJsonText(const QString& text)
     return state;
 }
 
-QCoro::Task<CoachTipState> loadCoachTipState(PreferencesStore& store)
+QCoro::Task<CoachTipState> loadCoachTipState(PreferencesAccess& store)
 {
     CoachTipState state;
     const QString text = store.getString(QString::fromLatin1(CoachTipState::kPreferenceKey)).value_or(QString());
@@ -99,7 +99,7 @@ QCoro::Task<CoachTipState> loadCoachTipState(PreferencesStore& store)
     co_return state;
 }
 
-QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state)
+QCoro::Task<> persistCoachTipState(PreferencesAccess& store, CoachTipState state)
 {
     try {
         co_await store.setString(QString::fromLatin1(CoachTipState::kPreferenceKey), state.toJsonText());
@@ -109,7 +109,7 @@ QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state)
     }
 }
 
-CoachTipStateHolder::CoachTipStateHolder(PreferencesStore& store, QObject* parent) : QObject(parent), m_store(store) {}
+CoachTipStateHolder::CoachTipStateHolder(PreferencesAccess& store, QObject* parent) : QObject(parent), m_store(store) {}
 
 CoachTipStateHolder::~CoachTipStateHolder()
 {
@@ -173,7 +173,7 @@ QCoro::Task<> CoachTipStateHolder::replace(CoachTipState state, bool dropCurrent
     co_await persistCoachTipState(m_store, std::move(state));
 }
 
-AudioBalanceSensitivityNotifier::AudioBalanceSensitivityNotifier(PreferencesStore& store, QObject* parent)
+AudioBalanceSensitivityNotifier::AudioBalanceSensitivityNotifier(PreferencesAccess& store, QObject* parent)
     : QObject(parent), m_store(store)
 {
     if (const auto stored = m_store.getString(QStringLiteral("audio_balance_sensitivity")))
@@ -194,7 +194,7 @@ QCoro::Task<> AudioBalanceSensitivityNotifier::set(AudioBalanceSensitivity value
     }
 }
 
-AudioBalanceAutoScanNotifier::AudioBalanceAutoScanNotifier(PreferencesStore& store, QObject* parent)
+AudioBalanceAutoScanNotifier::AudioBalanceAutoScanNotifier(PreferencesAccess& store, QObject* parent)
     : QObject(parent), m_store(store)
 {
     m_value = m_store.getBool(QStringLiteral("audio_balance_auto_scan")).value_or(true);

@@ -4,7 +4,7 @@
 // Small view states kept in the preferences store: the coach-tip state and the
 // two audio-balance choices.
 
-#include "app/settings/PreferencesStore.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/types/SubtitleEnums.h"
 
 #include <QCoro/QCoroTask>
@@ -39,16 +39,16 @@ struct CoachTipState {
 // Reads the state (default when absent, empty or undecodable, the last one
 // logged); an older schema loses its "welcome." tips, becomes version 1 and
 // is stored back at once. The shown count starts at 0.
-QCoro::Task<CoachTipState> loadCoachTipState(PreferencesStore& store);
+QCoro::Task<CoachTipState> loadCoachTipState(PreferencesAccess& store);
 // Stores the state; a failure is logged, never passed on.
-QCoro::Task<> persistCoachTipState(PreferencesStore& store, CoachTipState state);
+QCoro::Task<> persistCoachTipState(PreferencesAccess& store, CoachTipState state);
 
 // The run's coach-tip state and the tip waiting to be shown, held once for
 // every screen that reads it. Loaded on first use.
 class CoachTipStateHolder : public QObject {
     Q_OBJECT
 public:
-    explicit CoachTipStateHolder(PreferencesStore& store, QObject* parent = nullptr);
+    explicit CoachTipStateHolder(PreferencesAccess& store, QObject* parent = nullptr);
     // Ends every wait still open (as cancelled).
     ~CoachTipStateHolder() override;
     // Finishes (with this holder) once the stored state was read; the first
@@ -66,7 +66,7 @@ signals:
 
 private:
     QCoro::Task<> load();
-    PreferencesStore& m_store;
+    PreferencesAccess& m_store;
     CoachTipState m_state;
     std::optional<QString> m_current;
     bool m_loaded = false;
@@ -79,7 +79,7 @@ private:
 class AudioBalanceSensitivityNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit AudioBalanceSensitivityNotifier(PreferencesStore& store, QObject* parent = nullptr);
+    explicit AudioBalanceSensitivityNotifier(PreferencesAccess& store, QObject* parent = nullptr);
     AudioBalanceSensitivity value() const { return m_value; }
     // Nothing for the current value; else the holder changes at once, then the
     // value is stored (a failure is logged and the holder keeps the new value).
@@ -88,7 +88,7 @@ signals:
     void valueChanged(pel::AudioBalanceSensitivity value);
 
 private:
-    PreferencesStore& m_store;
+    PreferencesAccess& m_store;
     AudioBalanceSensitivity m_value = AudioBalanceSensitivity::standard;
 };
 
@@ -97,14 +97,14 @@ private:
 class AudioBalanceAutoScanNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit AudioBalanceAutoScanNotifier(PreferencesStore& store, QObject* parent = nullptr);
+    explicit AudioBalanceAutoScanNotifier(PreferencesAccess& store, QObject* parent = nullptr);
     bool value() const { return m_value; }
     QCoro::Task<> set(bool on);
 signals:
     void valueChanged(bool on);
 
 private:
-    PreferencesStore& m_store;
+    PreferencesAccess& m_store;
     bool m_value = true;
 };
 

@@ -5,6 +5,7 @@
 #include "app/shell/StartedWork.h"
 #include "app/shell/StartupInterfaces.h"
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/theme/ThemeState.h"
 #include "database/access/AppDatabase.h"
 
@@ -33,7 +34,7 @@ QCoro::Task<> saveOnboardingSettings(FirstRunLinks links, OnboardingSettings v)
     co_await store.setString(QStringLiteral("platform"), v.platform);
     co_await store.setString(QStringLiteral("theme_mode"), v.themeMode);
     co_await store.setBool(QStringLiteral("use_tvdb"), v.useTvdb);
-    co_await store.setBool(QStringLiteral("use_online_mode"), v.onlineMode);
+    co_await storeOnlineMode(store, v.onlineMode);
     co_await store.setString(QStringLiteral("multi_ep_title_mode"), v.multiEpTitleMode);
     co_await store.setString(QStringLiteral("word_capitalization"), v.wordCapitalization);
     const bool namingChanged = v.format != oldFormat || v.platform != oldPlatform ||

@@ -67,23 +67,4 @@ public:
     virtual QCoro::Task<> checkWeeklySnapshot(QString namingPreset) = 0;
 };
 
-class UnbuiltQueueEnrichment final : public QueueEnrichment {
-public:
-    QCoro::Task<> enrichQueue() override;
-    QCoro::Task<int> processPaths(QStringList paths) override;
-};
-
-class UnbuiltFolderWatcher final : public FolderWatcher {
-public:
-    void setCallbacks(WatchfolderCallbacks) override {}
-    QCoro::Task<> startWatcher(db::WatchfolderConfig row) override;
-    int watcherCount() const override { return 0; }
-};
-
-// Telemetry is never initialised in this build: nothing is built or sent.
-class UnbuiltUsageTelemetry final : public UsageTelemetry {
-public:
-    QCoro::Task<> checkWeeklySnapshot(QString) override { co_return; }
-};
-
 }  // namespace pel::app

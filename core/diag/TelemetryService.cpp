@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/net/HttpClient.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 
@@ -199,7 +200,7 @@ QCoro::Task<> TelemetryService::checkWeeklySnapshot(QString namingPreset)
     QPointer<TelemetryService> self(this);
     try {
         PreferencesAccess& preferences = *m_preferences;
-        if (!preferences.getBool(QStringLiteral("use_online_mode")).value_or(true))
+        if (!onlineModeOn(preferences))
             co_return;
         const QDateTime current = now();
         if (const std::optional<QString> last = preferences.getString(usage_keys::lastSnapshot)) {

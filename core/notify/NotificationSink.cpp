@@ -2,16 +2,9 @@
 #include "core/notify/NotificationSink.h"
 
 #include "core/log/Log.h"
-#include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
 
 namespace pel {
-
-QCoro::Task<> UnbuiltNotificationSink::notify(QString, QVariantMap)
-{
-    throw ServiceUnavailable(QStringLiteral("Notifications"));
-    co_return;
-}
 
 QCoro::Task<> raiseStorageNotice(NotificationSink& sink, QVariantMap details)
 {

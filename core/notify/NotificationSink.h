@@ -16,13 +16,6 @@ public:
     virtual QCoro::Task<> notify(QString event, QVariantMap details) = 0;
 };
 
-// Until notifications are built: every event fails with "Notifications is
-// not available in this build", so nobody believes one was shown.
-class UnbuiltNotificationSink final : public NotificationSink {
-public:
-    QCoro::Task<> notify(QString event, QVariantMap details) override;
-};
-
 // Sends the storage-health event "storageUnreachable" (folders that became
 // unreachable, or {"state": "back", "folders": ...}); a failure is logged
 // and not passed on.

@@ -80,7 +80,9 @@ QCoro::Task<bool> revealInFileManager(QString path, RevealOptions options)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForStarted(5000)) {
+    // Awaited, so a slow start never holds the interface thread.
+    const bool started = co_await qCoro(process).waitForStarted(std::chrono::milliseconds(5000));
+    if (!started) {
         logFailure(trimmed, process.errorString());
         co_return false;
     }

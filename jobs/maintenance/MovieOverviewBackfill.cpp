@@ -2,6 +2,7 @@
 #include "jobs/maintenance/MovieOverviewBackfill.h"
 
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/metadata/MetadataProxyClient.h"
@@ -22,7 +23,7 @@ MovieOverviewBackfill::MovieOverviewBackfill(db::AppDatabase& database, Preferen
 
 QCoro::Task<BackfillBatchResult> MovieOverviewBackfill::runBatch(qint64 afterId)
 {
-    if (!m_preferences.getBool(QStringLiteral("use_online_mode")).value_or(true))
+    if (!onlineModeOn(m_preferences))
         co_return BackfillBatchResult{0, afterId};
     const QList<db::LibraryMovie> rows = co_await m_database.moviesLackingDetails(afterId);
     if (rows.isEmpty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/postindex/PostIndexWiring.h"
 
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/identify/LibraryIdentify.h"
@@ -22,9 +23,7 @@ PostIndexWork makePostIndexWork(const PostIndexServices& s)
         };
     }
     if (preferences) {
-        work.onlineMode = [preferences] {
-            return preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
-        };
+        work.onlineMode = [preferences] { return onlineModeOn(*preferences); };
         work.setupFinished = [preferences] {
             return preferences->getBool(QStringLiteral("onboarding_completed")).value_or(false);
         };

@@ -2,6 +2,7 @@
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -214,7 +215,7 @@ bool BackgroundMaintenanceScheduler::isOnline() const
 {
     if (m_env.onlineMode)
         return m_env.onlineMode();
-    return m_env.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    return onlineModeOn(*m_env.preferences);
 }
 
 bool BackgroundMaintenanceScheduler::isJobEnabled(const QString& id) const

@@ -2,6 +2,7 @@
 #include "jobs/ui/CloudDestinationsSection.h"
 
 #include "core/secure/SecureStore.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
@@ -261,7 +262,7 @@ QCoro::Task<> CloudDestinationsSection::addDestination()
 QCoro::Task<> CloudDestinationsSection::testDestination(CloudBackupDestination destination)
 {
     QPointer<CloudDestinationsSection> self(this);
-    if (!m_links.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true)) {
+    if (!onlineModeOn(*m_links.preferences)) {
         notice(1, QStringLiteral("Online mode is off. Turn it on in Settings → General to test this destination."));
         co_return;
     }

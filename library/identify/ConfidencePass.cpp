@@ -2,6 +2,7 @@
 #include "library/identify/ConfidencePass.h"
 
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/text/TitleText.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -49,7 +50,7 @@ db::Value noteValue(const std::optional<QString>& text)
 
 bool confidenceOnlineMode(const PreferencesAccess& preferences)
 {
-    return preferences.getBool(QString::fromUtf8("use_online_mode")).value_or(true);
+    return onlineModeOn(preferences);
 }
 
 // A show to score and whether its match had a close runner-up.

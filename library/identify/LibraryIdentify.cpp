@@ -2,6 +2,7 @@
 #include "library/identify/LibraryIdentify.h"
 
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -179,7 +180,7 @@ QCoro::Task<> LibraryIdentify::run(bool retryMisses)
     if (m_busy)
         co_return;
     PreferencesAccess& prefs = *m_setup.preferences;
-    if (!prefs.getBool(QString::fromUtf8("use_online_mode")).value_or(true)) {
+    if (!onlineModeOn(prefs)) {
         setProgress(m_progress.copyWith({}, {}, {}, QString::fromUtf8("offline")));
         co_return;
     }

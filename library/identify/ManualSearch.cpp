@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/net/HttpTransportError.h"
 #include "core/net/NetworkFailure.h"
+#include "core/settings/OnlineMode.h"
 #include "core/text/TitleText.h"
 #include "core/types/Failures.h"
 #include "core/types/PelError.h"
@@ -188,7 +189,7 @@ QCoro::Task<JsonList> ManualSearch::searchMetadataManually(QString text, QString
         if (text.isEmpty())
             co_return JsonList{};
         PreferencesAccess& prefs = *m_setup.preferences;
-        if (!prefs.getBool(QString::fromUtf8("use_online_mode")).value_or(true)) {
+        if (!onlineModeOn(prefs)) {
             setMessage(
                 QString::fromUtf8("Offline mode is on, so online search is unavailable. Turn it on in Settings "
                                   "→ General → Connectivity."));

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
@@ -149,8 +150,7 @@ std::optional<QString> recordImageUrl(const std::optional<Json>& record)
 
 ServerIdentify::ServerIdentify(Setup setup) : m_setup(std::move(setup))
 {
-    m_online =
-        !m_setup.preferences || m_setup.preferences->getBool(QString::fromUtf8("use_online_mode")).value_or(true);
+    m_online = !m_setup.preferences || onlineModeOn(*m_setup.preferences);
     if (!m_setup.connectionForKind)
         m_setup.connectionForKind = standInConnection;
 }

@@ -4,6 +4,7 @@
 #include "core/diag/ErrorJournal.h"
 #include "core/net/HttpClient.h"
 #include "core/net/NetworkFailure.h"
+#include "core/settings/OnlineMode.h"
 #include "core/theme/ServiceErrorText.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/Jitter.h"
@@ -192,7 +193,7 @@ void MetadataProxyClient::setLanguage(const QString& threeLetterCode)
 
 bool MetadataProxyClient::onlineModeEnabled() const
 {
-    return !m_setup.preferences || m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    return !m_setup.preferences || onlineModeOn(*m_setup.preferences);
 }
 
 std::chrono::milliseconds MetadataProxyClient::jittered(std::chrono::milliseconds d) const

@@ -6,6 +6,7 @@
 #include "core/net/HttpTransportError.h"
 #include "core/net/NetworkFailure.h"
 #include "core/regex/EcmaRegex.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -211,7 +212,7 @@ MissingEpisodeService::MissingEpisodeService(Setup setup) : m_setup(std::move(se
 
 bool MissingEpisodeService::online() const
 {
-    return !m_setup.preferences || m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    return !m_setup.preferences || onlineModeOn(*m_setup.preferences);
 }
 
 bool MissingEpisodeService::namesAgree(const QString& groupName, const QString& seriesName)

@@ -4,6 +4,7 @@
 #include "core/fs/DiskSpace.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -141,7 +142,7 @@ QCoro::Task<std::optional<QString>> PosterArtService::resolvePosterFile(QStringL
         if (const std::optional<QString> cached = cacheFileForArt(address))
             co_return cached;
     }
-    if (m_setup.preferences && !m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true))
+    if (m_setup.preferences && !onlineModeOn(*m_setup.preferences))
         co_return std::nullopt;
     for (const QString& raw : addresses) {
         const QString address = raw.trimmed();

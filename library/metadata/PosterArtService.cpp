@@ -6,6 +6,7 @@
 #include "core/net/HttpClient.h"
 #include "core/net/OutboundAddress.h"
 #include "core/secure/SecureStore.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -247,7 +248,7 @@ QCoro::Task<std::optional<QByteArray>> PosterArtService::fetchArtBytes(QString u
         auto awaitedValue = co_await runInPool(std::move(read));
         co_return awaitedValue;
     }
-    if (m_setup.preferences && !m_setup.preferences->getBool(QString::fromUtf8("use_online_mode")).value_or(true))
+    if (m_setup.preferences && !onlineModeOn(*m_setup.preferences))
         co_return std::nullopt;
     if (m_failed.contains(url))
         co_return std::nullopt;

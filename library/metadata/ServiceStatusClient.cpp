@@ -2,6 +2,7 @@
 #include "library/metadata/ServiceStatusClient.h"
 
 #include "core/net/HttpClient.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 
 #include <QCoro/QCoroFuture>
@@ -72,7 +73,7 @@ QCoro::Task<std::optional<ServiceStatusSnapshot>> ServiceStatusClient::fetch()
 {
     auto alive = m_alive;
     try {
-        if (m_setup.preferences && !m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true)) {
+        if (m_setup.preferences && !onlineModeOn(*m_setup.preferences)) {
             const auto last = m_last;
             co_return last;
         }

@@ -3,6 +3,7 @@
 // titles and rows that describe one file twice. Each runs at most once a day
 // and writes only the columns it fills, by id, so a scan that changed a row
 // while the pass was reading files keeps its change.
+#include "core/settings/OnlineMode.h"
 #include "library/vestibra/VtbController.h"
 
 #include "core/json/Json.h"
@@ -38,7 +39,6 @@ namespace vtb_backfills_detail {
 constexpr auto kHashBackfillKey = "vtb_last_hash_backfill_ms";
 constexpr auto kTitleBackfillKey = "vtb_last_title_backfill_ms";
 constexpr auto kPathDedupeKey = "vtb_last_path_dedupe_ms";
-constexpr auto kOnlineModeKey = "use_online_mode";
 constexpr qsizetype kPathsPerLookup = 500;
 constexpr const char* kHashTables[] = {"library_episodes", "library_movies"};
 
@@ -210,7 +210,7 @@ void saveTitleParseFailures(PreferencesAccess* preferences, const QSet<quint32>&
 
 bool onlineMode(const PreferencesAccess* preferences)
 {
-    return !preferences || preferences->getBool(QString::fromLatin1(kOnlineModeKey)).value_or(true);
+    return !preferences || onlineModeOn(*preferences);
 }
 
 struct TitlePlan {

@@ -264,7 +264,7 @@ QString shortDisplayName(const QString& name)
     return QString(QChar(0x2026)) + name.right(18);
 }
 
-BitrateEfficiency bitrateEfficiencyOf(const KeyValues& video, const KeyValues& container)
+QualityVerdict bitrateEfficiencyOf(const KeyValues& video, const KeyValues& container)
 {
     const auto width = parseInteger(video.value(QStringLiteral("width")));
     const auto height = parseInteger(video.value(QStringLiteral("height")));
@@ -273,18 +273,18 @@ BitrateEfficiency bitrateEfficiencyOf(const KeyValues& video, const KeyValues& c
     if (!bitrate)
         bitrate = parseInteger(container.value(QStringLiteral("bit_rate")));
     if (!width || !height || !rate || !(*rate > 0) || !bitrate)
-        return BitrateEfficiency::unknown;
+        return QualityVerdict::unknown;
     const double pixels = double(*width) * double(*height) * *rate;
     if (!(pixels > 0))
-        return BitrateEfficiency::unknown;
+        return QualityVerdict::unknown;
     const QString codec = video.value(QStringLiteral("codec_name"));
     const auto band =
         bitsPerPixelBand(codec.isEmpty() ? std::nullopt : std::optional<QString>(codec), double(*bitrate) / pixels);
     switch (band) {
-        case BitsPerPixelBand::withinBand: return BitrateEfficiency::good;
-        case BitsPerPixelBand::belowBand: return BitrateEfficiency::overCompressed;
-        case BitsPerPixelBand::aboveBand: return BitrateEfficiency::largerThanNeeded;
-        default: return BitrateEfficiency::unknown;
+        case BitsPerPixelBand::withinBand: return QualityVerdict::good;
+        case BitsPerPixelBand::belowBand: return QualityVerdict::overCompressed;
+        case BitsPerPixelBand::aboveBand: return QualityVerdict::largerThanNeeded;
+        default: return QualityVerdict::unknown;
     }
 }
 
@@ -310,19 +310,19 @@ Verdict qualityVerdict(const KeyValues& video, const KeyValues& container, bool 
     Verdict v;
     v.efficiency = bitrateEfficiencyOf(video, container);
     switch (v.efficiency) {
-        case BitrateEfficiency::good:
+        case QualityVerdict::good:
             v.text = QStringLiteral("Good efficiency") + mbps;
             v.color = betterColor(dark);
             break;
-        case BitrateEfficiency::overCompressed:
+        case QualityVerdict::overCompressed:
             v.text = QStringLiteral("Over-compressed") + mbps;
             v.color = overCompressedColor(dark);
             break;
-        case BitrateEfficiency::largerThanNeeded:
+        case QualityVerdict::largerThanNeeded:
             v.text = QStringLiteral("Larger than needed") + mbps;
             v.color = QColor(dark ? 0xFFB74D : 0xB85B00);
             break;
-        case BitrateEfficiency::unknown: v.text = QStringLiteral("No data"); break;
+        case QualityVerdict::unknown: v.text = QStringLiteral("No data"); break;
     }
     return v;
 }

@@ -6,6 +6,7 @@
 // of each side, the frame colour values and the text formats of bit rates,
 // frame rates, durations and audio values. Pure functions.
 
+#include "core/types/MediaEnums.h"
 #include "database/schema/Records.h"
 
 #include <QByteArray>
@@ -68,11 +69,10 @@ bool isHdrTransfer(const QString& colorTransfer);
 // A display name longer than 20 characters as "…" and its last 18.
 QString shortDisplayName(const QString& name);
 
-enum class BitrateEfficiency { good, overCompressed, largerThanNeeded, unknown };
-BitrateEfficiency bitrateEfficiencyOf(const KeyValues& video, const KeyValues& container);
+QualityVerdict bitrateEfficiencyOf(const KeyValues& video, const KeyValues& container);
 
 struct Verdict {
-    BitrateEfficiency efficiency = BitrateEfficiency::unknown;
+    QualityVerdict efficiency = QualityVerdict::unknown;
     QString text;
     QColor color;  // invalid: the muted text colour
 };

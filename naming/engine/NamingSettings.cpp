@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/engine/NamingSettings.h"
+#include "core/settings/OnlineMode.h"
 
 namespace pel {
 
@@ -146,7 +147,7 @@ bool NamingSettingsReader::useTvdb() const
 }
 bool NamingSettingsReader::useOnlineMode() const
 {
-    return flag("use_online_mode", true);
+    return onlineModeOn(m_prefs);
 }
 
 FolderLayouts NamingSettingsReader::folderLayouts() const

@@ -3,6 +3,7 @@
 
 #include "core/net/HttpClient.h"
 #include "core/regex/EcmaRegex.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 #include "library/parse/EmbeddedTags.h"
 
@@ -159,7 +160,7 @@ PatternAssist::PatternAssist(Setup setup) : m_setup(std::move(setup)) {}
 
 bool PatternAssist::online() const
 {
-    return !m_setup.preferences || m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    return !m_setup.preferences || onlineModeOn(*m_setup.preferences);
 }
 
 PatternSuggestion PatternAssist::errorSuggestion(const QString& text)

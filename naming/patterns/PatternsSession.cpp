@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/patterns/PatternsSession.h"
 
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/patterns/DescriptionRules.h"
 #include "naming/patterns/ExampleRules.h"
@@ -16,8 +17,7 @@ PatternsSession::PatternsSession(Setup setup, QObject* parent) : QObject(parent)
 QCoro::Task<> PatternsSession::load()
 {
     QPointer<PatternsSession> self(this);
-    const bool online =
-        !m_setup.preferences || m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    const bool online = !m_setup.preferences || onlineModeOn(*m_setup.preferences);
     AgentAiSettings loaded;
     if (m_setup.preferences && m_setup.secure)
         loaded = co_await loadAgentAiSettings(*m_setup.preferences, *m_setup.secure);

@@ -11,15 +11,6 @@ namespace {
 
 constexpr int kSliceSize = 200;
 
-const QString kUpdateSql = QStringLiteral(
-    "UPDATE media_items SET new_name = ?, destination_path = ?, name_parts_json = ?, status = ? "
-    "WHERE id = ? AND new_name IS ? AND status = ?");
-
-db::Value textOrNull(const std::optional<QString>& text)
-{
-    return text ? db::Value(*text) : db::Value();
-}
-
 std::optional<QString> optionalText(const db::Value& value)
 {
     if (value.isText())
@@ -45,26 +36,7 @@ std::optional<qint64> optionalId(const db::Value& value)
 
 QCoro::Task<qint64> applyChosenNamesBatch(db::AppDatabase& database, QList<ChosenNameChange> changes)
 {
-    std::function<qint64(db::SqliteConnection&)> run = [changes](db::SqliteConnection& c) {
-        qint64 changed = 0;
-        c.transact([&] {
-            for (const ChosenNameChange& change : changes) {
-                db::Values args;
-                args.push_back(textOrNull(change.newName));
-                args.push_back(textOrNull(change.destinationPath));
-                args.push_back(textOrNull(change.namePartsJson));
-                args.push_back(db::Value(change.status));
-                args.push_back(db::Value(change.id));
-                args.push_back(textOrNull(change.readName));
-                args.push_back(db::Value(change.readStatus));
-                changed += c.execute(kUpdateSql, args).changes;
-            }
-        });
-        return changed;
-    };
-    const qint64 changed = co_await database.onWorker(std::move(run));
-    if (changed > 0)
-        database.notifyTableUpdates({db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Update}});
+    const qint64 changed = co_await db::applyChosenNameChanges(database, std::move(changes));
     co_return changed;
 }
 
@@ -75,11 +47,7 @@ QCoro::Task<int> applyChosenNamesToQueue(db::AppDatabase& database, ChosenNamesS
         const std::optional<ChosenNames> chosen = co_await chosenNames(QStringLiteral("Sortbay"));
         if (!chosen)
             co_return 0;
-        const db::QueryResult read = co_await database.select(QStringLiteral(
-            "SELECT id, type, status, new_name, destination_path, name_parts_json, candidates_json, original_path, "
-            "file_name, extension, tvdb_id, tmdb_id, season, episode, episode_end, part, episode_title "
-            "FROM media_items WHERE new_name IS NOT NULL AND custom_name_applied = 0 "
-            "AND (tvdb_id IS NOT NULL OR tmdb_id IS NOT NULL OR name_parts_json IS NOT NULL) ORDER BY id"));
+        const db::QueryResult read = co_await db::proposalsForChosenNames(database);
         const NameFormatOptions options{settings.format, settings.platform, settings.layoutsKey,
                                         settings.wordCapitalization, settings.multiEpTitleMode};
         QList<ChosenNameChange> changes;

@@ -5,6 +5,7 @@
 // before they were chosen.
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/SortbayQueries.h"
 #include "naming/engine/RegenerateNames.h"
 
 #include <QCoro/QCoroTask>
@@ -16,16 +17,7 @@ namespace pel {
 
 using ChosenNamesSource = std::function<QCoro::Task<std::optional<ChosenNames>>(QString label)>;
 
-// One proposal recomputed with the chosen names, and what was read before.
-struct ChosenNameChange {
-    qint64 id = 0;
-    std::optional<QString> newName;
-    std::optional<QString> destinationPath;
-    std::optional<QString> namePartsJson;
-    QString status;
-    std::optional<QString> readName;
-    QString readStatus;
-};
+using db::ChosenNameChange;
 
 // One transaction of guarded updates: a row that changed since it was read is
 // left alone. The number of rows changed.

@@ -5,16 +5,21 @@
 #  1. No service source includes a Widgets header.
 #  2. With a build folder configured with -DPEL_HEADLESS_CHECK=ON (argument 1,
 #     build/debug by default), each headless_<folder> program links its
-#     library whole, with nothing of Widgets, so a stray widget symbol fails.
+#     library whole, with nothing of Widgets, through a linker that refuses a
+#     symbol the library leaves undefined, so a stray widget call fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/debug}
-folders=(core database library naming security servers media subtitles pipelines jobs)
+# The folders are the ones CMakeLists.txt makes headless programs for.
+read -r -a folders < <(sed -n 's/^set(PEL_HEADLESS_FOLDERS \(.*\))$/\1/p' CMakeLists.txt)
+[ "${#folders[@]}" -gt 0 ] || { echo "headless-services: no PEL_HEADLESS_FOLDERS in CMakeLists.txt" >&2; exit 1; }
+# PEL_HEADLESS_ONLY="core ..." checks those folders only (the self-test links one).
+[ -n "${PEL_HEADLESS_ONLY:-}" ] && read -r -a folders <<<"$PEL_HEADLESS_ONLY"
 
 widgets='#include <(QtWidgets/|Q(Widget|Dialog|MainWindow|Label|PushButton|ToolButton|LineEdit|ComboBox|CheckBox|MessageBox|Menu|Action|Application|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout|ScrollArea|StackedWidget|AbstractItemView|ListView|TreeView|TableView|StyleOption|Style|Frame|Splitter|TabWidget|FileDialog|ProgressBar|Slider|SpinBox|TextEdit|PlainTextEdit|GraphicsView|SystemTrayIcon)>)'
 status=0
 for folder in "${folders[@]}"; do
-    if found=$(grep -rEn "$widgets" --include='*.h' --include='*.cpp' "$folder" | grep -v '/ui/'); then
+    if found=$(grep -rEn "$widgets" --include='*.h' --include='*.cpp' "$folder" | grep -v -E '/ui/|^[a-z]+/main\.cpp:'); then
         echo "$found" | sed 's/$/  (a services source includes Widgets)/'
         status=1
     fi

@@ -93,8 +93,10 @@ QCoro::Task<> saveEndpointSecrets(SecureStore& store, EndpointSettings settings)
 // A present, non-empty value is written; otherwise the key is deleted.
 QCoro::Task<> saveEndpointSecret(SecureStore& store, QString key, std::optional<QString> value);
 
-// The Part of the guard that judges the host's text: internal, loopback and
-// cloud-metadata hosts. The host is first normalised, so decimal, octal,
+// Refuses internal, loopback and cloud-metadata hosts, so that an endpoint a
+// user (or an imported file) typed cannot make the program reach into its own
+// network. It judges the host's text only, which is why it is also asked at
+// every redirect hop. The host is first normalised, so decimal, octal,
 // hexadecimal and IPv4-mapped spellings of a blocked address are blocked too.
 bool isBlockedNotificationHost(const QString& host);
 

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/net/HttpClient.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "security/lock/SecureValues.h"
@@ -201,8 +202,8 @@ QString NotificationService::timestamp() const
 
 QCoro::Task<bool> NotificationService::onlineMode()
 {
-    const std::optional<bool> on = co_await m_preferences.readBool(QStringLiteral("use_online_mode"));
-    co_return on.value_or(true);
+    const bool on = co_await readOnlineMode(m_preferences);
+    co_return on;
 }
 
 QCoro::Task<> NotificationService::notify(QString event, QVariantMap details)

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/net/HttpClient.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 
 #include <QCoro/QCoroAbstractSocket>
@@ -182,7 +183,7 @@ QCoro::Task<QList<DiscoveredServer>> ServerDiscoveryService::collapseSameHostSer
 QCoro::Task<QList<DiscoveredServer>> ServerDiscoveryService::discover(std::function<void(int done, int total)> progress)
 {
     if (m_setup.preferences) {
-        const std::optional<bool> online = m_setup.preferences->getBool(QStringLiteral("use_online_mode"));
+        const std::optional<bool> online = storedOnlineMode(*m_setup.preferences);
         if (online && !*online) {
             logLine(kLog, QStringLiteral("skipped — offline mode"));
             co_return QList<DiscoveredServer>();

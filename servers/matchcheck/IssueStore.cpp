@@ -116,4 +116,11 @@ bool isSafeToPush(const ServerMatchIssue& issue)
     return isFixableIssue(issue) && !titlesDisagree(issue);
 }
 
+QCoro::Task<QList<ServerMatchIssue>> readOpenComparisonIssues(db::AppDatabase& database)
+{
+    const QList<ServerMatchIssue> rows =
+        co_await database.selectRecords<ServerMatchIssue>(QStringLiteral("WHERE status = 'open' ORDER BY id"));
+    co_return rows;
+}
+
 }  // namespace pel::matchcheck

@@ -49,6 +49,9 @@ inline std::unique_ptr<IssueList> ignoredComparisonIssues(db::AppDatabase& datab
 // table, for as long as `context` lives.
 void followOpenIssueCount(db::AppDatabase& database, QObject* context, std::function<void(int count)> onCount);
 
+// The open comparison rows of the issue store, once.
+QCoro::Task<QList<ServerMatchIssue>> readOpenComparisonIssues(db::AppDatabase& database);
+
 // A server item id and a library id to send.
 bool isFixableIssue(const ServerMatchIssue& issue);
 // Lower case, runs of anything but a-z and 0-9 one blank, at most one

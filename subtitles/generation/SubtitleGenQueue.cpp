@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "subtitles/engine/SpeechEngine.h"
@@ -481,7 +482,7 @@ QCoro::Task<QString> SubtitleGenQueue::ensureModelFile(ModelProfile profile)
         co_return path;
     }
     if (profile.hasVerifiedDownload()) {
-        const bool online = m_links.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+        const bool online = onlineModeOn(*m_links.preferences);
         if (!online)
             throw PelError(profile.displayName +
                            QStringLiteral(" needs to download first, which requires online mode. Enable Online Mode "

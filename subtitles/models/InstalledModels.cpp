@@ -2,6 +2,7 @@
 #include "subtitles/models/InstalledModels.h"
 
 #include "core/fs/FileOperations.h"
+#include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "subtitles/models/TranslationModels.h"
@@ -127,7 +128,7 @@ QCoro::Task<GenerationReadiness> generationReadiness(InstalledModels* installed,
     } catch (const std::exception&) {
         r.modelInstalled = false;
     }
-    r.onlineMode = preferences ? preferences->getBool(QStringLiteral("use_online_mode")).value_or(true) : true;
+    r.onlineMode = preferences ? onlineModeOn(*preferences) : true;
     co_return r;
 }
 

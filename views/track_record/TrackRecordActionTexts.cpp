@@ -184,8 +184,8 @@ UndoDialogText undoDialogText(const TrackRecordEntry& e, UndoKind kind)
 NoticeText oneEntryUndoNotice(const TrackRecordEntry& entry, UndoKind kind, const UndoOutcome& outcome)
 {
     if (outcome.undone == 0)
-        return {NoticeLevel::Error, QStringLiteral("Could not put it back"), failureLines(outcome.failures)};
-    NoticeText n{NoticeLevel::Success, QStringLiteral("Change reverted"), {}};
+        return {NoticeSeverity::Error, QStringLiteral("Could not put it back"), failureLines(outcome.failures)};
+    NoticeText n{NoticeSeverity::Success, QStringLiteral("Change reverted"), {}};
     switch (kind) {
         case UndoKind::SubtitleChange: n.title = QStringLiteral("Subtitle restored"); break;
         case UndoKind::ServerMatch: n.title = QStringLiteral("Match put back on the server"); break;
@@ -209,16 +209,16 @@ NoticeText batchUndoNotice(const UndoOutcome& outcome)
     const int u = outcome.undone;
     const int f = int(outcome.failures.size());
     if (f > 0 && u > 0)
-        return {NoticeLevel::Warning, QStringLiteral("Undid %1 of %2").arg(u).arg(u + f),
+        return {NoticeSeverity::Warning, QStringLiteral("Undid %1 of %2").arg(u).arg(u + f),
                 failureLines(outcome.failures)};
     if (f > 0)
-        return {NoticeLevel::Error, QStringLiteral("Nothing was undone"), failureLines(outcome.failures)};
+        return {NoticeSeverity::Error, QStringLiteral("Nothing was undone"), failureLines(outcome.failures)};
     if (u == 0)
-        return {NoticeLevel::Info, QStringLiteral("Nothing was undone"),
+        return {NoticeSeverity::Info, QStringLiteral("Nothing was undone"),
                 QStringLiteral("Nothing selected was waiting to be undone.")};
     if (u == 1)
-        return {NoticeLevel::Success, QStringLiteral("Undone"), {}};
-    return {NoticeLevel::Success, QStringLiteral("Undone"), QStringLiteral("All %1 changes were undone.").arg(u)};
+        return {NoticeSeverity::Success, QStringLiteral("Undone"), {}};
+    return {NoticeSeverity::Success, QStringLiteral("Undone"), QStringLiteral("All %1 changes were undone.").arg(u)};
 }
 
 const TrackRecordEntry* newestShownRename(const EntryRefs& visible)
@@ -233,8 +233,9 @@ const TrackRecordEntry* newestShownRename(const EntryRefs& visible)
 NoticeText undoLastRenameNotice(const TrackRecordEntry& entry, const UndoOutcome& outcome)
 {
     if (outcome.undone == 0)
-        return {NoticeLevel::Error, QStringLiteral("Undo failed: ") + outcome.failures.join(QStringLiteral(", ")), {}};
-    return {NoticeLevel::Success,
+        return {
+            NoticeSeverity::Error, QStringLiteral("Undo failed: ") + outcome.failures.join(QStringLiteral(", ")), {}};
+    return {NoticeSeverity::Success,
             QStringLiteral("Put ") + quotedName(entry.newFileName) + " back to " + quotedName(entry.originalFileName),
             {}};
 }

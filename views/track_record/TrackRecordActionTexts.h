@@ -5,6 +5,7 @@
 // kind of an entry with its menu item, dialog and result notice, the batch
 // notice, and the choices of the keyboard undo and the auto-clear days.
 
+#include "core/types/NoticeSeverity.h"
 #include "views/track_record/TrackRecordList.h"
 
 #include <QStringList>
@@ -42,9 +43,8 @@ struct UndoDialogText {
 };
 UndoDialogText undoDialogText(const TrackRecordEntry& entry, UndoKind kind);
 
-enum class NoticeLevel { Info, Success, Warning, Error };
 struct NoticeText {
-    NoticeLevel level = NoticeLevel::Info;
+    NoticeSeverity level = NoticeSeverity::Info;
     QString title;
     QString body;  // empty: none
 };

@@ -2,6 +2,7 @@
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/settings/ui/CoachTipLayer.h"
 #include "app/settings/AppSettings.h"
+#include "core/settings/OnlineMode.h"
 #include "servers/discovery/ServerDiscoveryService.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionsStream.h"
@@ -568,7 +569,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.relabelQueue = [jobs] { jobs->startupParts().sortbayQueue().applyChosenNamesToQueue(); };
     MetadataProxyClient* metadata = &root.providers().metadataProxyClient();
     actions.loadTitles = [metadata](NameTarget target) { return loadNameCandidates(metadata, std::move(target)); };
-    actions.onlineMode = [prefs] { return prefs->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    actions.onlineMode = [prefs] { return onlineModeOn(*prefs); };
     actions.deletion.database = database.get();
     actions.deletion.preferences = prefs;
     actions.deletion.checkPromptedPin = actions.removal.checkPromptedPin;
@@ -599,7 +600,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.fixMatch.searchMessage = &libraryWiring->manualSearchMessage();
     PosterArtService* art = &libraryWiring->posterArt();
     actions.fixMatch.posterBytes = [art](QString url) { return art->fetchArtBytes(std::move(url)); };
-    actions.fixMatch.onlineMode = [prefs] { return prefs->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    actions.fixMatch.onlineMode = [prefs] { return onlineModeOn(*prefs); };
     actions.reidentifyLibrary = [libraryWiring] {
         LibraryIdentify* pass = &libraryWiring->identify();
         QCoro::connect(pass->run(), pass, [] {});

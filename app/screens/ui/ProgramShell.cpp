@@ -10,6 +10,7 @@
 #include "app/screens/ui/SettingsScreens.h"
 #include "app/screens/ui/SortbayScreens.h"
 #include "app/screens/ui/TrackRecordScreens.h"
+#include "core/settings/OnlineMode.h"
 #include "database/state/DatabaseProviders.h"
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 #include "jobs/upkeep/MaintenanceServices.h"
@@ -46,7 +47,7 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
     links.connections = [saved] { return matchcheck::connectionsByTypeOf(*saved); };
     links.processing = &program->processing();
     PreferencesAccess* settings = &program->settings();
-    links.onlineMode = [settings] { return settings->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    links.onlineMode = [settings] { return onlineModeOn(*settings); };
     links.orderCheck = servers.orderCheck();
     // A pass of its own over the saved servers: the server ids only, nothing identified afresh.
     const std::shared_ptr<db::AppDatabase> shared = database->sharedDatabase();
@@ -60,7 +61,7 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
         setup.gate = &program->jobGate();
         setup.connectionForKind = servers::serverSourceFor;
         ServerIdentify identify(std::move(setup));
-        const bool online = settings->getBool(QStringLiteral("use_online_mode")).value_or(true);
+        const bool online = onlineModeOn(*settings);
         const matchcheck::SeriesNameOf names = matchcheck::cachedThenOnlineSeriesName(*shared, client);
         const matchcheck::PullCounts counts =
             co_await matchcheck::pullServerMatchChanges(*shared, identify, names, online);

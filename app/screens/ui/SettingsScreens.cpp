@@ -17,6 +17,7 @@
 #include "app/settings/ui/NamingSettingsPage.h"
 #include "app/settings/ui/SecurityPrivacyPage.h"
 #include "app/settings/ui/SettingsBlocks.h"
+#include "core/settings/OnlineMode.h"
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/SettingsPieces.h"
@@ -229,15 +230,15 @@ QWidget* aiModelsPage(CompositionRoot& root)
     links.downloads = &open->subtitles().modelDownloads();
     PreferencesAccess* settings = &root.settings();
     links.readOnline = [settings]() -> QCoro::Task<bool> {
-        const std::optional<bool> on = co_await settings->readBool(QStringLiteral("use_online_mode"));
-        co_return on.value_or(true);
+        const bool on = co_await readOnlineMode(*settings);
+        co_return on;
     };
     CompositionRoot* program = &root;
     links.enableOnline = [program, settings]() -> QCoro::Task<> {
         if (AppSettings* app = appSettings(*program))
             co_await app->setUseOnlineMode(true);
         else
-            co_await settings->setBool(QStringLiteral("use_online_mode"), true);
+            co_await storeOnlineMode(*settings, true);
     };
     SubtitlesWiring* subtitles = &open->subtitles();
     links.outlook = [subtitles] { return subtitles->speechOutlook(); };
@@ -447,15 +448,15 @@ QWidget* makeSupportScreen(CompositionRoot& root)
     deps.service = &root.support();
     PreferencesAccess* settings = &root.settings();
     deps.readOnline = [settings]() -> QCoro::Task<bool> {
-        const std::optional<bool> on = co_await settings->readBool(QStringLiteral("use_online_mode"));
-        co_return on.value_or(true);
+        const bool on = co_await readOnlineMode(*settings);
+        co_return on;
     };
     CompositionRoot* program = &root;
     deps.enableOnline = [program, settings]() -> QCoro::Task<> {
         if (AppSettings* app = appSettings(*program))
             co_await app->setUseOnlineMode(true);
         else
-            co_await settings->setBool(QStringLiteral("use_online_mode"), true);
+            co_await storeOnlineMode(*settings, true);
     };
     deps.collectDiagnostics = [program](QWidget* page) { return saveDiagnosticsFrom(*program, page); };
     auto* screen = new SupportScreen(std::move(deps));

@@ -4,6 +4,7 @@
 #include "app/settings/AppSettings.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "core/settings/OnlineMode.h"
 #include "database/state/DatabaseProviders.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryActionSlots.h"
@@ -299,7 +300,7 @@ void wirePrerequisites(CompositionRoot& root, OpenDatabase& open, SubtitleManage
     p.followInstall = [ffmpeg](QObject* context, std::function<void()> changed) {
         QObject::connect(ffmpeg, &FfmpegInstallController::stateChanged, context, std::move(changed));
     };
-    p.onlineMode = [preferences] { return preferences->getBool(QStringLiteral("use_online_mode")).value_or(true); };
+    p.onlineMode = [preferences] { return onlineModeOn(*preferences); };
     if (AppSettings* settings = open.naming().services().settings())
         p.enableOnlineMode = [settings] { return settings->setUseOnlineMode(true); };
 
@@ -360,14 +361,14 @@ AddModelOpener subtitleAddModelOpener(CompositionRoot& root, OpenDatabase& open)
         links.installedIds = [installed] { return installed->installedAsrModelIds(); };
         links.outlook = [subtitles] { return subtitles->speechOutlook(); };
         links.readOnline = [settings]() -> QCoro::Task<bool> {
-            const std::optional<bool> on = co_await settings->readBool(QStringLiteral("use_online_mode"));
-            co_return on.value_or(true);
+            const bool on = co_await readOnlineMode(*settings);
+            co_return on;
         };
         links.enableOnline = [program, settings]() -> QCoro::Task<> {
             if (OpenDatabase* db = program->open())
                 co_await db->naming().services().settings()->setUseOnlineMode(true);
             else
-                co_await settings->setBool(QStringLiteral("use_online_mode"), true);
+                co_await storeOnlineMode(*settings, true);
         };
         const QPointer<QWidget> parent(from ? from->window() : nullptr);
         const std::optional<QString> added = co_await showAddModelDialog(parent, links, profiles);

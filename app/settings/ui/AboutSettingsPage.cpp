@@ -7,8 +7,10 @@
 #include "app/settings/ui/OssLicensesPage.h"
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/WhatsNewDialog.h"
+#include "core/settings/OnlineMode.h"
 #include "core/ui/FlowLayout.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 #include "media/transcode/GpuCapabilities.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
@@ -53,18 +55,15 @@ QWidget* infoRow(const QString& label, const QString& value, bool monospace = fa
     return new SettingsLabeledRow(label, text, 140);
 }
 
-// `SELECT COUNT(*) AS n FROM <from>`: none when the count cannot be read.
-QCoro::Task<std::optional<qint64>> countAboutRows(std::shared_ptr<db::AppDatabase> database, QString from)
+// One of the page's counts: none when it cannot be read.
+QCoro::Task<std::optional<qint64>> countAboutRows(std::shared_ptr<db::AppDatabase> database, db::CountedRows which)
 {
     try {
-        const db::QueryResult result = co_await database->select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + from);
-        const int n = result.columnIndex(QStringLiteral("n"));
-        if (result.rows.empty() || n < 0 || !result.rows.front()[size_t(n)].isInteger())
-            co_return qint64(0);
-        co_return result.rows.front()[size_t(n)].integer();
+        const qint64 n = co_await db::countRows(*database, which);
+        co_return n;
     } catch (...) {
-        logLine(QStringLiteral("AboutPanel"),
-                QStringLiteral("could not count ") + from + QStringLiteral(": ") + errorText(std::current_exception()));
+        logLine(QStringLiteral("AboutPanel"), QStringLiteral("could not count ") + db::countedRowsText(which) +
+                                                  QStringLiteral(": ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -342,7 +341,7 @@ QWidget* AboutSettingsPage::updatesSection()
         const std::function<bool()> appImage =
             m_deps.isAppImage ? m_deps.isAppImage : [] { return !qEnvironmentVariable("APPIMAGE").isEmpty(); };
         row.mayOffer = [appImage, preferences] {
-            const bool online = !preferences || preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+            const bool online = !preferences || onlineModeOn(*preferences);
             return online && appImage();
         };
         m_previous = new PreviousVersionRow(std::move(row));
@@ -383,15 +382,14 @@ void AboutSettingsPage::loadStats()
         // Each value loads on its own: one that fails stays unknown.
         AboutFacts loaded;
         if (database) {
-            loaded.sortbayItems = co_await countAboutRows(database, QStringLiteral("media_items"));
-            loaded.libraryEpisodes = co_await countAboutRows(database, QStringLiteral("library_episodes"));
-            loaded.libraryMovies = co_await countAboutRows(database, QStringLiteral("library_movies"));
-            loaded.trackRecordEntries = co_await countAboutRows(database, QStringLiteral("track_record_entries"));
+            loaded.sortbayItems = co_await countAboutRows(database, db::CountedRows::sortbayItems);
+            loaded.libraryEpisodes = co_await countAboutRows(database, db::CountedRows::libraryEpisodes);
+            loaded.libraryMovies = co_await countAboutRows(database, db::CountedRows::libraryMovies);
+            loaded.trackRecordEntries = co_await countAboutRows(database, db::CountedRows::trackRecordEntries);
             if (loaded.trackRecordEntries)
-                loaded.trackRecordReverted = co_await countAboutRows(
-                    database, QStringLiteral("track_record_entries WHERE reverted_at IS NOT NULL"));
-            loaded.transcodeQueueRows = co_await countAboutRows(database, QStringLiteral("transcode_queue_items"));
-            loaded.auditLogRows = co_await countAboutRows(database, QStringLiteral("audit_log_entries"));
+                loaded.trackRecordReverted = co_await countAboutRows(database, db::CountedRows::trackRecordReverted);
+            loaded.transcodeQueueRows = co_await countAboutRows(database, db::CountedRows::transcodeQueueRows);
+            loaded.auditLogRows = co_await countAboutRows(database, db::CountedRows::auditLogRows);
         }
         // The encoder and latency sources belong to the program around the page and can be gone with it.
         if (!self)

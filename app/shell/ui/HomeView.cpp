@@ -7,6 +7,7 @@
 #include "app/shell/ui/CustomizeDashboardDialog.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "core/log/Log.h"
+#include "core/settings/OnlineMode.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
@@ -438,7 +439,7 @@ void HomeView::refreshChip()
         return;
     }
     const PreferencesAccess& prefs = *controller->preferences();
-    const bool online = prefs.getBool(QStringLiteral("use_online_mode")).value_or(true);
+    const bool online = onlineModeOn(prefs);
     const bool tvdb = prefs.getBool(QStringLiteral("use_tvdb")).value_or(false);
     if (online && tvdb) {
         m_chip->hide();

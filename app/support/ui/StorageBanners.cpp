@@ -12,6 +12,7 @@
 #include "core/ui/ProgressRing.h"
 #include "core/work/BackgroundJobGate.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 #include "database/access/TableWatch.h"
 
 #include <QHBoxLayout>
@@ -333,33 +334,13 @@ QString missingRemovalNoticeTitle(int changed, int graceDays)
            QStringLiteral(" scheduled for removal in ") + QString::number(graceDays) + QStringLiteral(" days");
 }
 
-namespace {
-
-// The removal dates of a table's missing rows; none: not scheduled.
-QCoro::Task<QList<std::optional<QDateTime>>> missingDues(db::AppDatabase& database, QString table)
-{
-    const db::QueryResult result = co_await database.select(QStringLiteral("SELECT removal_due_at FROM ") + table +
-                                                            QStringLiteral(" WHERE is_missing = 1"));
-    QList<std::optional<QDateTime>> dues;
-    dues.reserve(qsizetype(result.rows.size()));
-    for (const db::Values& row : result.rows) {
-        if (row.empty() || !row.front().isInteger())
-            dues.append(std::nullopt);
-        else
-            dues.append(db::dateTimeFromStoredSeconds(row.front().integer()));
-    }
-    co_return dues;
-}
-
-}  // namespace
-
 QCoro::Task<> MissingEntryCountsFeed::loadInto(std::shared_ptr<bool> alive, db::AppDatabase* database, QString table,
                                                MissingEntryCountsFeed* feed,
                                                QList<std::optional<QDateTime>> MissingEntryCountsFeed::*into)
 {
     QList<std::optional<QDateTime>> dues;
     try {
-        dues = co_await missingDues(*database, table);
+        dues = co_await db::missingRemovalDues(*database, table);
     } catch (...) {
         // A failed read hides the banner rather than show a wrong count.
         logLine(QStringLiteral("MissingEntriesBanner"),

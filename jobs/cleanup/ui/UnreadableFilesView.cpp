@@ -17,6 +17,7 @@
 #include "core/ui/RowSelection.h"
 #include "core/ui/SelectableRows.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/IntegrityReads.h"
 #include "jobs/cleanup/CleanupTexts.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/cleanup/UnreadableRecheck.h"
@@ -223,33 +224,10 @@ QCoro::Task<> UnreadableFilesView::load(bool quiet)
     int backlog = 0;
     std::optional<QString> failure;
     try {
-        const QString list = QStringLiteral(
-            "SELECT id, 1, file_name, file_path, integrity_status, integrity_detail FROM library_episodes "
-            "WHERE integrity_status NOT IN ('OK', 'Unknown') UNION ALL "
-            "SELECT id, 0, file_name, file_path, integrity_status, integrity_detail FROM library_movies "
-            "WHERE integrity_status NOT IN ('OK', 'Unknown') ORDER BY 3 COLLATE NOCASE");
-        const db::QueryResult rows = co_await m_links.database->select(list);
-        for (const auto& r : rows.rows) {
-            UnreadableFile f;
-            f.id = r[0].integer();
-            f.isEpisode = r[1].integer() != 0;
-            f.fileName = r[2].text();
-            f.filePath = r[3].text();
-            f.status = r[4].text();
-            if (!r[5].isNull())
-                f.detail = r[5].text();
-            entries << f;
-        }
-        const QString due =
-            QStringLiteral(
-                "SELECT COUNT(*) FROM (SELECT id FROM library_episodes WHERE is_missing = 0 AND (integrity_checked_at "
-                "IS "
-                "NULL OR integrity_checked_at < file_modified_at) UNION ALL SELECT id FROM library_movies WHERE "
-                "is_missing = 0 AND (integrity_checked_at IS NULL OR integrity_checked_at < file_modified_at) LIMIT "
-                "%1)")
-                .arg(kBacklogCap);
-        const db::QueryResult count = co_await m_links.database->select(due);
-        backlog = count.rows.empty() ? 0 : int(count.rows.front()[0].integer());
+        const QList<db::UnreadableRow> rows = co_await db::unreadableLibraryFiles(*m_links.database);
+        for (const db::UnreadableRow& r : rows)
+            entries << UnreadableFile{r.id, r.isEpisode, r.fileName, r.filePath, r.status, r.detail};
+        backlog = co_await db::integrityBacklog(*m_links.database, kBacklogCap);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }

@@ -6,6 +6,7 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/StorageReads.h"
 #include "media/transcode/PreservedOriginals.h"
 #include "media/transcode/PreservedRetention.h"
 #include "media/transcode/TranscodeQueueService.h"
@@ -199,12 +200,9 @@ QCoro::Task<> PreservedOriginalsSection::reloadCount()
     QString text;
     QString size;
     try {
-        const db::QueryResult r = co_await m_links.database->select(
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(size_bytes), 0) FROM preserved_originals"));
-        const qint64 n = r.rows.empty() ? 0 : r.rows.front()[0].integer();
-        const qint64 bytes = r.rows.empty() ? 0 : r.rows.front()[1].integer();
-        text = QStringLiteral("%1 preserved original(s) on disk").arg(n);
-        size = formatBytes(bytes);
+        const db::PreservedTally tally = co_await db::preservedOriginalsTally(*m_links.database);
+        text = QStringLiteral("%1 preserved original(s) on disk").arg(tally.count);
+        size = formatBytes(tally.bytes);
     } catch (const std::exception& e) {
         text = QStringLiteral("Could not count the preserved originals: ") + QString::fromUtf8(e.what());
     }

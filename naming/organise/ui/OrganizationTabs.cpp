@@ -5,6 +5,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
 #include "naming/engine/ComplianceCache.h"
 #include "naming/engine/ComplianceReport.h"
@@ -197,12 +198,7 @@ OrganizationPage* makeOrganizationPage(OrganizationSources sources, QWidget* par
     if (db::AppDatabase* database = sources.database) {
         map.model = [database, sources]() -> QCoro::Task<FolderMapModel> {
             const QList<QPair<QString, FolderCounts>> counts = co_await folderFileCounts(*database);
-            const db::QueryResult rows =
-                co_await database->select(QStringLiteral("SELECT path FROM library_roots"), {});
-            QStringList roots;
-            for (const auto& row : rows.rows)
-                if (!row[0].isNull())
-                    roots << row[0].text();
+            const QStringList roots = co_await db::libraryRootPaths(*database);
             QStringList issuePaths;
             for (const ComplianceDeviation& d : namingIssuesOf(sources))
                 issuePaths << d.filePath;

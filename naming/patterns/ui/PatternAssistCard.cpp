@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/patterns/ui/PatternAssistCard.h"
 
+#include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
@@ -193,10 +194,10 @@ QCoro::Task<> PatternAssistCard::loadFields()
 {
     QPointer<PatternAssistCard> self(this);
     if (m_setup.preferences && m_setup.secure) {
-        const std::optional<bool> online = co_await m_setup.preferences->readBool(QStringLiteral("use_online_mode"));
+        const bool online = co_await readOnlineMode(*m_setup.preferences);
         if (!self)
             co_return;
-        m_online = online.value_or(true);
+        m_online = online;
         const AgentAiSettings s = co_await loadAgentAiSettings(*m_setup.preferences, *m_setup.secure);
         if (!self)
             co_return;
@@ -229,7 +230,7 @@ void PatternAssistCard::applyPreset(int index)
 
 void PatternAssistCard::refreshOnlineMode()
 {
-    m_online = !m_setup.preferences || m_setup.preferences->getBool(QStringLiteral("use_online_mode")).value_or(true);
+    m_online = !m_setup.preferences || onlineModeOn(*m_setup.preferences);
     redraw();
 }
 

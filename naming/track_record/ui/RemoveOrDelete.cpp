@@ -7,6 +7,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrashCalls.h"
@@ -37,36 +38,18 @@ void show(const RemoveOrDeleteServices& services, QWidget* screen, const Outcome
                      notice.durationMs);
 }
 
-// The rows of one kind as read before they go: id, file path and the name the
+// The rows of one kind as read before they go: file path and the name the
 // audit entry carries.
-struct AuditRow {
-    QString path;
-    QString name;
-};
+using AuditRow = db::PathAndName;
 
 QCoro::Task<QList<AuditRow>> auditRows(db::AppDatabase& database, LibraryRemovalTable kind, QList<qint64> ids)
 {
-    QList<AuditRow> out;
-    const QString table = libraryRemovalSqlTable(kind);
     const QString nameColumn = kind == LibraryRemovalTable::episode ? QStringLiteral("show_name")
                                : kind == LibraryRemovalTable::movie ? QStringLiteral("title")
-                                                                    : QStringLiteral("NULL");
-    for (qsizetype start = 0; start < ids.size(); start += 500) {
-        const QList<qint64> chunk = ids.mid(start, 500);
-        QStringList marks;
-        db::Values args;
-        for (qint64 id : chunk) {
-            marks.push_back(QStringLiteral("?"));
-            args.push_back(db::Value(id));
-        }
-        const db::QueryResult rows =
-            co_await database.select(QStringLiteral("SELECT file_path, ") + nameColumn + QStringLiteral(" FROM ") +
-                                         table + QStringLiteral(" WHERE id IN (") + marks.join(u',') + u')',
-                                     args);
-        for (const auto& r : rows.rows)
-            out.push_back(AuditRow{r[0].isNull() ? QString() : r[0].text(), r[1].isNull() ? QString() : r[1].text()});
-    }
-    co_return out;
+                                                                    : QString();
+    const QString table = libraryRemovalSqlTable(kind);
+    const QList<AuditRow> rows = co_await db::pathsAndNamesByIds(database, table, nameColumn, std::move(ids));
+    co_return rows;
 }
 
 Json auditDetails(LibraryRemovalTable kind, const QString& name)

@@ -179,13 +179,6 @@ QString matchProgressText(int done, int total, const QString& label)
     return text;
 }
 
-QCoro::Task<QList<ServerMatchIssue>> readOpenComparisonIssues(db::AppDatabase& database)
-{
-    const QList<ServerMatchIssue> rows =
-        co_await database.selectRecords<ServerMatchIssue>(QStringLiteral("WHERE status = 'open' ORDER BY id"));
-    co_return rows;
-}
-
 MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* parent)
     : QWidget(parent), m_links(std::move(links))
 {
@@ -990,25 +983,21 @@ QCoro::Task<> MatchCheckerScreen::identifyIssue(ServerMatchIssue issue)
     QPointer<MatchCheckerScreen> screen(this);
     db::AppDatabase& database = m_links.store->database();
     const auto openFixMatch = m_links.openFixMatch;
-    db::Values args;
-    args.push_back(db::Value(local));
-    const QString tail = QStringLiteral("WHERE file_path = ? ORDER BY id LIMIT 1");
-    const QList<db::LibraryMovie> films = co_await database.selectRecords<db::LibraryMovie>(tail, args);
+    // A path names one row at most (the tables keep file paths unique).
+    const std::optional<db::LibraryMovie> film = co_await database.movieByPath(local);
     if (!screen)
         co_return;
-    if (!films.isEmpty()) {
-        const std::optional<db::LibraryMovie> film(films.front());
+    if (film) {
         const std::optional<db::LibraryEpisode> noEpisode;
         co_await openFixMatch(this, noEpisode, film);
         if (screen)
             co_await clearResolvedMissingIdIssues(local);
         co_return;
     }
-    const QList<db::LibraryEpisode> episodes = co_await database.selectRecords<db::LibraryEpisode>(tail, args);
+    const std::optional<db::LibraryEpisode> episode = co_await database.episodeByPath(local);
     if (!screen)
         co_return;
-    if (!episodes.isEmpty()) {
-        const std::optional<db::LibraryEpisode> episode(episodes.front());
+    if (episode) {
         const std::optional<db::LibraryMovie> noFilm;
         co_await openFixMatch(this, episode, noFilm);
         if (screen)
@@ -1026,18 +1015,15 @@ QCoro::Task<> MatchCheckerScreen::clearResolvedMissingIdIssues(QString localPath
     QPointer<MatchCheckerScreen> screen(this);
     ServerMatchChecker* store = m_links.store;
     db::AppDatabase& database = store->database();
-    db::Values args;
-    args.push_back(db::Value(localPath));
-    const QString tail = QStringLiteral("WHERE file_path = ? ORDER BY id LIMIT 1");
-    const QList<db::LibraryMovie> films = co_await database.selectRecords<db::LibraryMovie>(tail, args);
+    const std::optional<db::LibraryMovie> film = co_await database.movieByPath(localPath);
     if (!screen)
         co_return;
-    if (!films.isEmpty()) {
-        if (!films.front().tmdbId && !films.front().tvdbId)
+    if (film) {
+        if (!film->tmdbId && !film->tvdbId)
             co_return;
     } else {
-        const QList<db::LibraryEpisode> episodes = co_await database.selectRecords<db::LibraryEpisode>(tail, args);
-        if (!screen || episodes.isEmpty() || (!episodes.front().seriesTmdbId && !episodes.front().seriesTvdbId))
+        const std::optional<db::LibraryEpisode> episode = co_await database.episodeByPath(localPath);
+        if (!screen || !episode || (!episode->seriesTmdbId && !episode->seriesTvdbId))
             co_return;
     }
     const QList<ServerMatchIssue> open = co_await readOpenComparisonIssues(database);

@@ -289,7 +289,4 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The open comparison rows of the issue store.
-QCoro::Task<QList<ServerMatchIssue>> readOpenComparisonIssues(db::AppDatabase& database);
-
 }  // namespace pel::matchcheck

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/AppSettings.h"
 
+#include "app/settings/PreferencesStore.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"

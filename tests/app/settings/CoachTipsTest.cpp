@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/CoachTips.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/settings/ui/CoachTipLayer.h"
 #include "core/ui/KitControls.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/IndexedSecureStore.h"
 
+#include "app/settings/PreferencesStore.h"
 #include "core/work/PoolRun.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,6 +3,7 @@
 // at (PEL_SHOTS_DIR); compares nothing.
 #include "app/composition/ShellServices.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/FeatureTipsPanel.h"

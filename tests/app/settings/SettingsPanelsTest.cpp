@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/AppSettings.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/settings/ViewStateSettings.h"
 #include "app/settings/ui/DropCharactersPanel.h"
 #include "app/settings/ui/FeatureTipsPanel.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/AppSettings.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/GeneralSettingsPage.h"
 #include "app/settings/ui/NamingSettingsPage.h"

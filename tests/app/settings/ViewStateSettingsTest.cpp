@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings/PreferencesStore.h"
 #include "app/settings/ViewStateSettings.h"
 
 #include "core/log/Log.h"

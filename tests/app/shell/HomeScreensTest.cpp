@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/control/AppController.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/PreferencesStore.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "app/shell/FirstRunSetup.h"
 #include "app/shell/HomeCardLayout.h"

@@ -126,7 +126,7 @@ TEST(CompareFacts, VerdictsFollowBitsPerPixel)
     // No stream rate: the container's is used for the verdict.
     const KeyValues mkv =
         kv({{"codec_name", "h264"}, {"width", "1920"}, {"height", "1080"}, {"avg_frame_rate", "25/1"}});
-    EXPECT_EQ(qualityVerdict(mkv, kv({{"bit_rate", "4000000"}}), false).efficiency, BitrateEfficiency::good);
+    EXPECT_EQ(qualityVerdict(mkv, kv({{"bit_rate", "4000000"}}), false).efficiency, QualityVerdict::good);
     EXPECT_EQ(qualityVerdict(mkv, kv({{"bit_rate", "4000000"}}), false).color, QColor(0x2E7D32));
     const KeyValues noRate = kv({{"codec_name", "h264"}, {"width", "1920"}, {"height", "1080"}, {"bit_rate", "1"}});
     const Verdict none = qualityVerdict(noRate, container, true);

@@ -146,11 +146,11 @@ TEST(LibraryGapsCount, EachGapCountsOnlyItsRows)
 TEST(FetchMissingTexts, TicksLabelsAndIntroFollowTheCountsAndTheOnlineMode)
 {
     const LibraryGaps some = gapsOf(12345, 1, 2, 3, 4, 1234);
-    EXPECT_EQ(gapLabel(some, GapKind::descriptions, true), "Film descriptions and running times: 12,345");
-    EXPECT_EQ(gapLabel(some, GapKind::identify, false),
+    EXPECT_EQ(gapLabel(some, LibraryGapKind::descriptions, true), "Film descriptions and running times: 12,345");
+    EXPECT_EQ(gapLabel(some, LibraryGapKind::identify, false),
               "Films and shows to look up, and missing posters: 6 (needs online mode)");
-    EXPECT_EQ(gapLabel(some, GapKind::fileData, false), "File details (codec, bitrate, tracks): 4");
-    EXPECT_EQ(gapLabel(LibraryGaps{}, GapKind::descriptions, false), "Film descriptions and running times: 0")
+    EXPECT_EQ(gapLabel(some, LibraryGapKind::fileData, false), "File details (codec, bitrate, tracks): 4");
+    EXPECT_EQ(gapLabel(LibraryGaps{}, LibraryGapKind::descriptions, false), "Film descriptions and running times: 0")
         << "nothing to fetch needs nothing";
     EXPECT_EQ(retryLabel(1234), "Also look up the 1,234 that were looked up before and matched nothing");
 

@@ -358,17 +358,17 @@ TEST(TrackRecordActions, UndoKindsMenusAndNotices)
 
     struct BatchCase {
         UndoOutcome outcome;
-        NoticeLevel level;
+        NoticeSeverity level;
         QString title;
         QString body;
     };
     const QList<BatchCase> batches{
-        {{{"a", "b"}, 3}, NoticeLevel::Warning, "Undid 3 of 5", "a\nb"},
-        {{{"a"}, 0}, NoticeLevel::Error, "Nothing was undone", "a"},
-        {{{}, 0}, NoticeLevel::Info, "Nothing was undone", "Nothing selected was waiting to be undone."},
-        {{{}, 1}, NoticeLevel::Success, "Undone", ""},
-        {{{}, 4}, NoticeLevel::Success, "Undone", "All 4 changes were undone."},
-        {{{"1", "2", "3", "4", "5", "6", "7"}, 0}, NoticeLevel::Error, "Nothing was undone", "1\n2\n3\n4\n5\n6"},
+        {{{"a", "b"}, 3}, NoticeSeverity::Warning, "Undid 3 of 5", "a\nb"},
+        {{{"a"}, 0}, NoticeSeverity::Error, "Nothing was undone", "a"},
+        {{{}, 0}, NoticeSeverity::Info, "Nothing was undone", "Nothing selected was waiting to be undone."},
+        {{{}, 1}, NoticeSeverity::Success, "Undone", ""},
+        {{{}, 4}, NoticeSeverity::Success, "Undone", "All 4 changes were undone."},
+        {{{"1", "2", "3", "4", "5", "6", "7"}, 0}, NoticeSeverity::Error, "Nothing was undone", "1\n2\n3\n4\n5\n6"},
     };
     for (const BatchCase& c : batches) {
         const NoticeText n = batchUndoNotice(c.outcome);

@@ -53,58 +53,58 @@ QCoro::Task<LibraryGaps> countLibraryGaps(db::AppDatabase& database)
     co_return gaps;
 }
 
-QString gapKindName(GapKind kind)
+QString gapKindName(LibraryGapKind kind)
 {
     switch (kind) {
-        case GapKind::descriptions: return QStringLiteral("descriptions");
-        case GapKind::identify: return QStringLiteral("identify");
-        case GapKind::fileData: break;
+        case LibraryGapKind::descriptions: return QStringLiteral("descriptions");
+        case LibraryGapKind::identify: return QStringLiteral("identify");
+        case LibraryGapKind::fileData: break;
     }
     return QStringLiteral("fileData");
 }
 
-qint64 gapCount(const LibraryGaps& gaps, GapKind kind)
+qint64 gapCount(const LibraryGaps& gaps, LibraryGapKind kind)
 {
     switch (kind) {
-        case GapKind::descriptions: return gaps.filmsWithoutDescription;
-        case GapKind::identify: return gaps.filmsToLookUp + gaps.showsToLookUp + gaps.showsWithoutPoster;
-        case GapKind::fileData: break;
+        case LibraryGapKind::descriptions: return gaps.filmsWithoutDescription;
+        case LibraryGapKind::identify: return gaps.filmsToLookUp + gaps.showsToLookUp + gaps.showsWithoutPoster;
+        case LibraryGapKind::fileData: break;
     }
     return gaps.filesWithoutDetails;
 }
 
 bool nothingMissing(const LibraryGaps& gaps)
 {
-    for (GapKind kind : kGapKinds)
+    for (LibraryGapKind kind : kGapKinds)
         if (gapCount(gaps, kind) != 0)
             return false;
     return true;
 }
 
-bool gapTickable(const LibraryGaps& gaps, GapKind kind, bool online)
+bool gapTickable(const LibraryGaps& gaps, LibraryGapKind kind, bool online)
 {
-    return gapCount(gaps, kind) != 0 && (kind == GapKind::fileData || online);
+    return gapCount(gaps, kind) != 0 && (kind == LibraryGapKind::fileData || online);
 }
 
 FetchChoice presetFetchChoice(const LibraryGaps& gaps, bool online)
 {
     FetchChoice choice;
-    for (GapKind kind : kGapKinds)
+    for (LibraryGapKind kind : kGapKinds)
         choice.ticks[size_t(kind)] = gapCount(gaps, kind) >= 1 && gapTickable(gaps, kind, online);
     return choice;
 }
 
-QString gapLabel(const LibraryGaps& gaps, GapKind kind, bool online)
+QString gapLabel(const LibraryGaps& gaps, LibraryGapKind kind, bool online)
 {
     QString label;
     switch (kind) {
-        case GapKind::descriptions: label = QStringLiteral("Film descriptions and running times"); break;
-        case GapKind::identify: label = QStringLiteral("Films and shows to look up, and missing posters"); break;
-        case GapKind::fileData: label = QStringLiteral("File details (codec, bitrate, tracks)"); break;
+        case LibraryGapKind::descriptions: label = QStringLiteral("Film descriptions and running times"); break;
+        case LibraryGapKind::identify: label = QStringLiteral("Films and shows to look up, and missing posters"); break;
+        case LibraryGapKind::fileData: label = QStringLiteral("File details (codec, bitrate, tracks)"); break;
     }
     const qint64 n = gapCount(gaps, kind);
     label += QStringLiteral(": ") + formatThousands(n);
-    if (n >= 1 && kind != GapKind::fileData && !online)
+    if (n >= 1 && kind != LibraryGapKind::fileData && !online)
         label += QStringLiteral(" (needs online mode)");
     return label;
 }

@@ -5,6 +5,8 @@
 // details), counted on the database worker, and the texts of the "Fetch
 // missing" dialog and of the notice after it.
 
+#include "core/types/LibraryEnums.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -28,13 +30,13 @@ struct LibraryGaps {
     bool operator==(const LibraryGaps&) const = default;
 };
 
-enum class GapKind { descriptions, identify, fileData };
-inline constexpr std::array<GapKind, 3> kGapKinds = {GapKind::descriptions, GapKind::identify, GapKind::fileData};
+inline constexpr std::array<LibraryGapKind, 3> kGapKinds = {LibraryGapKind::descriptions, LibraryGapKind::identify,
+                                                            LibraryGapKind::fileData};
 
 QCoro::Task<LibraryGaps> countLibraryGaps(db::AppDatabase& database);
 
-QString gapKindName(GapKind kind);
-qint64 gapCount(const LibraryGaps& gaps, GapKind kind);
+QString gapKindName(LibraryGapKind kind);
+qint64 gapCount(const LibraryGaps& gaps, LibraryGapKind kind);
 // Every kind at 0; the earlier lookups do not count.
 bool nothingMissing(const LibraryGaps& gaps);
 
@@ -42,7 +44,7 @@ bool nothingMissing(const LibraryGaps& gaps);
 struct FetchChoice {
     std::array<bool, 3> ticks = {false, false, false};
     bool retry = false;
-    bool ticked(GapKind kind) const { return ticks[size_t(kind)]; }
+    bool ticked(LibraryGapKind kind) const { return ticks[size_t(kind)]; }
     bool any() const { return ticks[0] || ticks[1] || ticks[2] || retry; }
     bool operator==(const FetchChoice&) const = default;
 };
@@ -50,8 +52,8 @@ struct FetchChoice {
 // The kinds that are missing something and can be fetched now; retry off.
 FetchChoice presetFetchChoice(const LibraryGaps& gaps, bool online);
 // Lookups and descriptions need the metadata service; file details do not.
-bool gapTickable(const LibraryGaps& gaps, GapKind kind, bool online);
-QString gapLabel(const LibraryGaps& gaps, GapKind kind, bool online);
+bool gapTickable(const LibraryGaps& gaps, LibraryGapKind kind, bool online);
+QString gapLabel(const LibraryGaps& gaps, LibraryGapKind kind, bool online);
 QString retryLabel(qint64 triedBefore);
 QString fetchMissingIntro(const LibraryGaps& gaps);
 

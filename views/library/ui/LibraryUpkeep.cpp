@@ -29,7 +29,7 @@ FetchMissingDialog::FetchMissingDialog(const LibraryGaps& gaps, bool online, Fet
     intro->setObjectName(QStringLiteral("fetch-missing-intro"));
     intro->setWordWrap(true);
     column->addWidget(intro);
-    for (GapKind kind : kGapKinds) {
+    for (LibraryGapKind kind : kGapKinds) {
         auto* box = new QCheckBox(gapLabel(gaps, kind, online), body);
         box->setObjectName(QStringLiteral("fetch-missing-") + gapKindName(kind));
         box->setChecked(m_choice.ticked(kind));
@@ -97,7 +97,7 @@ QCoro::Task<StartedJobs> fetchWhatIsMissing(FetchMissingServices services, QPoin
         choice = co_await askFetchMissing(view.data(), gaps, online, preset);
     if (!choice || !view)
         co_return jobs;
-    if ((choice->ticked(GapKind::identify) || choice->retry) && services.startIdentify) {
+    if ((choice->ticked(LibraryGapKind::identify) || choice->retry) && services.startIdentify) {
         if (services.identifyRunning && services.identifyRunning()) {
             jobs.alreadyRunning << QStringLiteral("Matching");
         } else {
@@ -105,11 +105,11 @@ QCoro::Task<StartedJobs> fetchWhatIsMissing(FetchMissingServices services, QPoin
             jobs.started << lookingUpText(gaps, choice->retry);
         }
     }
-    if (choice->ticked(GapKind::descriptions) && services.runJobNow) {
+    if (choice->ticked(LibraryGapKind::descriptions) && services.runJobNow) {
         services.runJobNow(QStringLiteral("movie_overview_backfill"));
         jobs.started << formatThousands(gaps.filmsWithoutDescription) + QStringLiteral(" descriptions");
     }
-    if (choice->ticked(GapKind::fileData) && services.enrichFileData) {
+    if (choice->ticked(LibraryGapKind::fileData) && services.enrichFileData) {
         services.enrichFileData();
         jobs.started << formatThousands(gaps.filesWithoutDetails) + QStringLiteral(" file details");
     }

@@ -38,17 +38,6 @@ namespace {
 
 const QString kLog = QStringLiteral("TrackRecordScreen");
 
-NoticeSeverity severityOf(NoticeLevel level)
-{
-    switch (level) {
-        case NoticeLevel::Success: return NoticeSeverity::Success;
-        case NoticeLevel::Warning: return NoticeSeverity::Warning;
-        case NoticeLevel::Error: return NoticeSeverity::Error;
-        case NoticeLevel::Info: break;
-    }
-    return NoticeSeverity::Info;
-}
-
 KitButton* toolbarButton(const QString& text, const QString& icon, QWidget* parent)
 {
     auto* button = new KitButton(text, KitButton::Kind::Standard, parent);
@@ -423,7 +412,7 @@ const TrackRecordEntry* TrackRecordScreen::entryById(qint64 id) const
 
 void TrackRecordScreen::notify(const NoticeText& text)
 {
-    ScreenNotices(this).notice(severityOf(text.level), text.title, text.body);
+    ScreenNotices(this).notice(text.level, text.title, text.body);
 }
 
 QCoro::Task<ContentDialog::Result> TrackRecordScreen::ask(ContentDialog* dialog)
@@ -517,7 +506,7 @@ QCoro::Task<> TrackRecordScreen::undoLastRename()
     QPointer<TrackRecordScreen> self(this);
     const TrackRecordEntry* newest = newestShownRename(m_shown);
     if (!newest) {
-        notify({NoticeLevel::Info, QStringLiteral("Nothing to undo"), {}});
+        notify({NoticeSeverity::Info, QStringLiteral("Nothing to undo"), {}});
         co_return;
     }
     const TrackRecordEntry entry = *newest;
@@ -555,7 +544,7 @@ QCoro::Task<> TrackRecordScreen::removeSelectedEntries()
     if (!self)
         co_return;
     clearSelection();
-    notify({NoticeLevel::Success, QStringLiteral("Removed from history"),
+    notify({NoticeSeverity::Success, QStringLiteral("Removed from history"),
             entriesCountText(n) + QStringLiteral(" removed from the track record.")});
 }
 
@@ -606,11 +595,11 @@ QCoro::Task<> TrackRecordScreen::exportShown()
     try {
         writeTrackRecordExport(entries, *path, format);
     } catch (const std::exception& error) {
-        notify({NoticeLevel::Error, QStringLiteral("Could not export the Track Record"),
+        notify({NoticeSeverity::Error, QStringLiteral("Could not export the Track Record"),
                 QString::fromUtf8(error.what()) + QStringLiteral("\nPick a folder you can write to, then try again.")});
         co_return;
     }
-    notify({NoticeLevel::Success, QStringLiteral("Exported ") + entriesCountText(n), *path});
+    notify({NoticeSeverity::Success, QStringLiteral("Exported ") + entriesCountText(n), *path});
 }
 
 QCoro::Task<> TrackRecordScreen::openAutoClear()
@@ -683,7 +672,7 @@ QCoro::Task<> TrackRecordScreen::openAutoClear()
         co_return;
     }
     if (*cleared && self)
-        notify({NoticeLevel::Success, QStringLiteral("Auto-clear run"),
+        notify({NoticeSeverity::Success, QStringLiteral("Auto-clear run"),
                 QStringLiteral("Old entries cleared. History refreshed.")});
 }
 

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/queries/LibraryReads.h"
+
+#include "database/access/AppDatabase.h"
+
+namespace pel::db {
+
+QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& database, QString table)
+{
+    const QueryResult result = co_await database.select(QStringLiteral("SELECT removal_due_at FROM ") + table +
+                                                        QStringLiteral(" WHERE is_missing = 1"));
+    QList<std::optional<QDateTime>> dues;
+    dues.reserve(qsizetype(result.rows.size()));
+    for (const Values& row : result.rows) {
+        if (row.empty() || !row.front().isInteger())
+            dues.append(std::nullopt);
+        else
+            dues.append(dateTimeFromStoredSeconds(row.front().integer()));
+    }
+    co_return dues;
+}
+
+QCoro::Task<QStringList> libraryRootPaths(AppDatabase& database)
+{
+    const QueryResult rows = co_await database.select(QStringLiteral("SELECT path FROM library_roots"), {});
+    QStringList roots;
+    for (const auto& row : rows.rows)
+        if (!row[0].isNull())
+            roots << row[0].text();
+    co_return roots;
+}
+
+QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, QString table, QString nameColumn,
+                                                   QList<qint64> ids)
+{
+    const QString name = nameColumn.isEmpty() ? QStringLiteral("NULL") : nameColumn;
+    QList<PathAndName> out;
+    // Kept under the engine's limit of bound values.
+    for (qsizetype start = 0; start < ids.size(); start += 500) {
+        const QList<qint64> chunk = ids.mid(start, 500);
+        QStringList marks;
+        Values args;
+        for (qint64 id : chunk) {
+            marks.push_back(QStringLiteral("?"));
+            args.push_back(Value(id));
+        }
+        const QueryResult rows =
+            co_await database.select(QStringLiteral("SELECT file_path, ") + name + QStringLiteral(" FROM ") + table +
+                                         QStringLiteral(" WHERE id IN (") + marks.join(u',') + u')',
+                                     args);
+        for (const auto& r : rows.rows)
+            out.push_back(
+                PathAndName{r[0].isNull() ? QString() : r[0].text(), r[1].isNull() ? QString() : r[1].text()});
+    }
+    co_return out;
+}
+
+namespace {
+
+QString countedFrom(CountedRows which)
+{
+    switch (which) {
+        case CountedRows::sortbayItems: return QStringLiteral("media_items");
+        case CountedRows::libraryEpisodes: return QStringLiteral("library_episodes");
+        case CountedRows::libraryMovies: return QStringLiteral("library_movies");
+        case CountedRows::trackRecordEntries: return QStringLiteral("track_record_entries");
+        case CountedRows::trackRecordReverted:
+            return QStringLiteral("track_record_entries WHERE reverted_at IS NOT NULL");
+        case CountedRows::transcodeQueueRows: return QStringLiteral("transcode_queue_items");
+        case CountedRows::auditLogRows: return QStringLiteral("audit_log_entries");
+    }
+    return QStringLiteral("media_items");
+}
+
+}  // namespace
+
+QString countedRowsText(CountedRows which)
+{
+    return countedFrom(which);
+}
+
+QCoro::Task<qint64> countRows(AppDatabase& database, CountedRows which)
+{
+    const QueryResult result =
+        co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + countedFrom(which));
+    const int n = result.columnIndex(QStringLiteral("n"));
+    if (result.rows.empty() || n < 0 || !result.rows.front()[size_t(n)].isInteger())
+        co_return qint64(0);
+    co_return result.rows.front()[size_t(n)].integer();
+}
+
+}  // namespace pel::db

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Named reads of the library tables for the screens that show them: each runs
+// on the database worker and throws as `AppDatabase::select` does.
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pel::db {
+
+class AppDatabase;
+
+// The removal dates of a library table's missing rows; none: not scheduled.
+QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& database, QString table);
+
+// The paths of the library roots, in stored order; a root without one is left out.
+QCoro::Task<QStringList> libraryRootPaths(AppDatabase& database);
+
+// The path and name of the rows of `table` with the given ids (any order);
+// `nameColumn` names the column that holds the name, empty for none. Either
+// is empty where the row holds none.
+struct PathAndName {
+    QString path;
+    QString name;
+};
+QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, QString table, QString nameColumn,
+                                                   QList<qint64> ids);
+
+// The row counts the About page shows.
+enum class CountedRows {
+    sortbayItems,
+    libraryEpisodes,
+    libraryMovies,
+    trackRecordEntries,
+    trackRecordReverted,
+    transcodeQueueRows,
+    auditLogRows,
+};
+// What is counted, for a log line.
+QString countedRowsText(CountedRows which);
+// Zero when the count comes back empty.
+QCoro::Task<qint64> countRows(AppDatabase& database, CountedRows which);
+
+}  // namespace pel::db

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Every preference key is declared once, in its domain's settings file, and
+# read and written through that file's typed accessors.
+#  1. A key declared in one of the declaring files below is spelt out in no
+#     other production source.
+#  2. No other production source passes a literal key to a preference call
+#     (getBool, setString, readText, ...). The files that still do are listed
+#     in preference-keys.allowed, a list that may only shrink: a file outside
+#     it fails, and so does a listed file that no longer holds a literal key.
+set -euo pipefail
+export LC_ALL=C
+cd "$(dirname "$0")/../.."
+allowed=scripts/checks/preference-keys.allowed
+
+production=(app core jobs library media naming pipelines security servers subtitles support views native database)
+# Each holds the declarations of one domain's keys, as string literals.
+declaring=(
+    core/settings/OnlineMode.cpp
+)
+calls='getBool|getInt|getDouble|getString|getStringList|getNumber|setBool|setDouble|setString|setStringList|setLater|removeLater|readText|readBool|writeText'
+literal='((QStringLiteral|QString::fromUtf8|QString::fromLatin1|QLatin1String|QStringView)\(\s*)?u?"[a-z][a-z0-9_.]*"'
+
+sources() {
+    git grep -n -E "$1" -- "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" |
+        grep -v -E '^[^:]+:[0-9]+:\s*(//|\*)' || true
+}
+not_declaring() {
+    local out=$1 file
+    for file in "${declaring[@]}"; do out=$(printf '%s\n' "$out" | grep -v -F "$file:" || true); done
+    printf '%s\n' "$out" | sed '/^$/d'
+}
+
+status=0
+for file in "${declaring[@]}"; do
+    [ -f "$file" ] || { echo "preference-keys: the declaring file $file is missing" >&2; status=1; }
+done
+keys=$(cat "${declaring[@]}" 2>/dev/null | grep -o -E '"[a-z][a-z0-9_.]*"' | sort -u || true)
+while IFS= read -r key; do
+    [ -n "$key" ] || continue
+    spelt=$(not_declaring "$(sources "$key")")
+    if [ -n "$spelt" ]; then
+        echo "preference-keys: the declared key $key spelt out outside its declaring file (use its accessors):" >&2
+        printf '%s\n' "$spelt" | sed 's/^/  /' >&2
+        status=1
+    fi
+done <<<"$keys"
+
+found=$(not_declaring "$(sources "\\b($calls)\\(\\s*$literal")" | cut -d: -f1 | sort -u)
+listed=$( (grep -v -E '^\s*(#|$)' "$allowed" || true) | sort -u)
+new=$(comm -23 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$listed" | sed '/^$/d'))
+if [ -n "$new" ]; then
+    echo "preference-keys: a literal preference key outside the declaring files (declare it once, with typed accessors):" >&2
+    printf '%s\n' "$new" | sed 's/^/  /' >&2
+    status=1
+fi
+gone=$(comm -13 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$listed" | sed '/^$/d'))
+if [ -n "$gone" ]; then
+    echo "preference-keys: listed in $allowed but holding no literal key any more (take it off the list):" >&2
+    printf '%s\n' "$gone" | sed 's/^/  /' >&2
+    status=1
+fi
+[ "$status" -eq 0 ] &&
+    echo "preference-keys: $(printf '%s\n' "$listed" | sed '/^$/d' | wc -l) listed files still pass literal keys, no other"
+exit "$status"

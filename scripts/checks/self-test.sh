@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Proves that every check in scripts/checks/ can fail: each case copies the
+# checkout (tracked and new files, as they stand) to a scratch folder, plants
+# one fault there and expects the check to fail with its own message; the
+# untouched copy must pass first, so that the fault is what fails it.
+#
+#   bash scripts/checks/self-test.sh         every check's source cases
+#   bash scripts/checks/self-test.sh --link  also configures the copy and links
+#                                            a headless program over a planted
+#                                            widget call (a few minutes)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+link=0
+[ "${1:-}" = "--link" ] && link=1
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pel-check-self-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+copy=$scratch/tree
+mkdir -p "$copy"
+git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+    [ -e "$f" ] && printf '%s\0' "$f"
+done | tar -c --null -T - | tar -x -C "$copy"
+git -C "$copy" init -q
+git -C "$copy" add -A
+git -C "$copy" -c user.name=self-test -c user.email=self-test@invalid commit -q -m base
+
+failures=0
+restore() {
+    git -C "$copy" reset -q --hard
+    git -C "$copy" clean -q -fd
+}
+# $1: case name, $2: expected text in the check's output, $3..: the check's command line
+expect_failure() {
+    local name=$1 expected=$2
+    shift 2
+    local out rc=0
+    out=$(cd "$copy" && "$@" 2>&1) || rc=$?
+    if [ "$rc" -eq 0 ]; then
+        echo "self-test: FAILED $name: the check passed over the planted fault" >&2
+        failures=$((failures + 1))
+    elif ! grep -q -F -- "$expected" <<<"$out"; then
+        echo "self-test: FAILED $name: the check failed without saying \"$expected\":" >&2
+        printf '%s\n' "$out" | tail -5 | sed 's/^/    /' >&2
+        failures=$((failures + 1))
+    else
+        echo "self-test: ok $name"
+    fi
+    restore
+}
+expect_pass() {
+    local name=$1
+    shift
+    local out
+    if ! out=$(cd "$copy" && "$@" 2>&1); then
+        echo "self-test: FAILED $name: the check fails on the untouched tree:" >&2
+        printf '%s\n' "$out" | tail -5 | sed 's/^/    /' >&2
+        failures=$((failures + 1))
+    fi
+}
+plant() {  # $1: file in the copy, $2: text appended to it
+    mkdir -p "$(dirname "$copy/$1")"
+    printf '%s\n' "$2" >>"$copy/$1"
+    git -C "$copy" add -A
+}
+# The first line of a listed file, taken as it stands in the copy.
+first_listed() { grep -v -E '^\s*(#|$)' "$copy/$1" | head -1; }
+
+for check in unique-types coroutine-forms declared-includes database-only preference-keys; do
+    expect_pass "$check on the untouched tree" bash "scripts/checks/$check.sh"
+done
+expect_pass "headless-services sources on the untouched tree" bash scripts/checks/headless-services.sh "$scratch/none"
+
+# unique-types: one type name defined in two folders.
+plant core/work/SelfTestTwin.h 'namespace pel { struct SelfTestTwin {}; }'
+plant jobs/SelfTestTwin.h 'namespace pel::jobs { struct SelfTestTwin {}; }'
+expect_failure "unique-types: a type defined twice" "SelfTestTwin is defined 2 times" bash scripts/checks/unique-types.sh
+plant core/work/SelfTestHelperA.cpp 'namespace { int selfTestHelper() { return 1; } }'
+plant core/work/SelfTestHelperB.cpp 'namespace { int selfTestHelper() { return 2; } }'
+expect_failure "unique-types: a private helper named twice in one library" \
+    "the helper selfTestHelper is defined in several files" bash scripts/checks/unique-types.sh
+
+# coroutine-forms: a member returned by name, and a nested event loop.
+plant core/work/SelfTestCoroutine.cpp 'QCoro::Task<int> Owner::answer() { co_return m_answer; }'
+expect_failure "coroutine-forms: a member returned by name" "pitfall 3" bash scripts/checks/coroutine-forms.sh
+plant core/work/SelfTestLoop.cpp 'void wait() { QEventLoop loop; loop.exec(); }'
+expect_failure "coroutine-forms: a nested event loop" "nested event loop" bash scripts/checks/coroutine-forms.sh
+
+# declared-includes: core including a folder it does not declare.
+plant core/work/SelfTestInclude.cpp '#include "jobs/backup/RestoreJob.h"'
+expect_failure "declared-includes: an undeclared folder" "includes jobs/ but core does not declare pel_jobs" \
+    bash scripts/checks/declared-includes.sh
+
+# headless-services: a services source that includes Widgets.
+plant views/SelfTestWidget.cpp '#include <QWidget>'
+expect_failure "headless-services: a services source includes Widgets" "a services source includes Widgets" \
+    bash scripts/checks/headless-services.sh "$scratch/none"
+
+# duplicate-symbols: one function exported by two folder libraries.
+fake=$scratch/fake-build
+mkdir -p "$fake"
+printf 'int pelSelfTestTwice() { return 1; }\n' >"$scratch/twice.cpp"
+g++ -shared -fPIC -o "$fake/libpel_one.so" "$scratch/twice.cpp"
+g++ -shared -fPIC -o "$fake/libpel_two.so" "$scratch/twice.cpp"
+expect_failure "duplicate-symbols: one symbol in two libraries" "pelSelfTestTwice" \
+    bash scripts/checks/duplicate-symbols.sh "$fake"
+rm -f "$fake/libpel_two.so"
+expect_pass "duplicate-symbols on one library" bash scripts/checks/duplicate-symbols.sh "$fake"
+
+# database-only: SQL in a screen, a connection in a service, and a listed file
+# that no longer holds SQL.
+plant views/home/ui/SelfTestScreen.cpp 'const auto sql = QStringLiteral("SELECT id FROM library_movies");'
+expect_failure "database-only: SQL text in a screen" "views/home/ui/SelfTestScreen.cpp" bash scripts/checks/database-only.sh
+plant jobs/SelfTestPass.cpp 'void pass(db::SqliteConnection& c);'
+expect_failure "database-only: a SqliteConnection in a service" "jobs/SelfTestPass.cpp" bash scripts/checks/database-only.sh
+plant views/home/ui/SelfTestClause.cpp 'select(QStringLiteral("WHERE status = ? ORDER BY id"));'
+expect_failure "database-only: an SQL clause in a screen" "views/home/ui/SelfTestClause.cpp" bash scripts/checks/database-only.sh
+listed=$(first_listed scripts/checks/database-only.allowed)
+if [ -n "$listed" ]; then
+    : >"$copy/$listed"
+    expect_failure "database-only: a listed file without SQL" "holding no SQL any more" bash scripts/checks/database-only.sh
+fi
+plant views/home/ui/SelfTestButton.cpp 'button->setText(tr("DELETE")); client.call("DELETE", path);'
+expect_pass "database-only: an HTTP method and a label are not SQL" bash scripts/checks/database-only.sh
+restore
+
+# preference-keys: a literal key in a new file, a declared key spelt out, and a
+# listed file that no longer holds a literal key.
+plant views/home/SelfTestPreference.cpp 'bool on = prefs.getBool(QStringLiteral("self_test_flag")).value_or(false);'
+expect_failure "preference-keys: a literal key" "views/home/SelfTestPreference.cpp" bash scripts/checks/preference-keys.sh
+plant views/home/SelfTestOnline.cpp 'const char* key = "use_online_mode";'
+expect_failure "preference-keys: a declared key spelt out" "views/home/SelfTestOnline.cpp" bash scripts/checks/preference-keys.sh
+listed=$(first_listed scripts/checks/preference-keys.allowed)
+if [ -n "$listed" ]; then
+    : >"$copy/$listed"
+    expect_failure "preference-keys: a listed file without a literal key" "holding no literal key any more" \
+        bash scripts/checks/preference-keys.sh
+fi
+
+# headless-services, linked: a widget call in a services source, without any
+# Widgets header, must fail the headless program's link.
+if [ "$link" -eq 1 ]; then
+    build=$scratch/build
+    export CCACHE_BASEDIR=$copy CCACHE_NOHASHDIR=1
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    # Last in its library's sources, so the other batches keep their cached objects.
+    plant core/zz_self_test_widget.cpp 'class QWidget { public: void show(); };
+void pelSelfTestShow(QWidget* w) { w->show(); }'
+    if ! (cd "$copy" && cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+              -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DPEL_SHARED_LIBS=ON -DPEL_HEADLESS_CHECK=ON >/dev/null); then
+        echo "self-test: FAILED headless-services link: the copy does not configure" >&2
+        failures=$((failures + 1))
+    else
+        expect_failure "headless-services: a widget call in a services library" "QWidget::show" \
+            env JOBS="${JOBS:-4}" PEL_HEADLESS_ONLY=core bash scripts/checks/headless-services.sh "$build"
+    fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "self-test: $failures case(s) failed" >&2
+    exit 1
+fi
+echo "self-test: every check fails on its planted faults"
