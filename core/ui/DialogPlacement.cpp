@@ -62,9 +62,12 @@ void DialogPlacement::place(QWidget* dialog)
     QScreen* screen = owner->screen() ? owner->screen() : dialog->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     const QRect parentFrame = owner->isVisible() ? owner->frameGeometry() : available;
-    const QRect frame = centred(parentFrame, dialog->size(), available);
-    if (frame.size() != dialog->size())
-        dialog->resize(frame.size());
+    // The window's frame, once the window system has given it one, counts as part of the dialog.
+    const QSize margins = dialog->frameGeometry().size() - dialog->size();
+    const QRect frame = centred(parentFrame, dialog->size() + margins, available);
+    const QSize inner = frame.size() - margins;
+    if (inner != dialog->size())
+        dialog->resize(inner);
     dialog->move(frame.topLeft());
     dialog->setProperty(kPlacedAt, dialog->pos());
 }
