@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -74,6 +75,14 @@ void DialogPlacement::place(QWidget* dialog)
 
 bool DialogPlacement::eventFilter(QObject* watched, QEvent* event)
 {
+    // A dialog that sets its own size as it opens (after the show began) is centred at that size, until it is on
+    // screen; later resizes are the user's.
+    if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isVisible() && qobject_cast<QDialog*>(widget) && placedByKit(widget) &&
+            (!widget->windowHandle() || !widget->windowHandle()->isExposed()))
+            place(widget);
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // Qt's own guess (when nothing moved the dialog) ignores a height that grows while it opens and can

@@ -61,6 +61,21 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnItsWindowUnlessItsCodeMovedIt)
     EXPECT_GE(grown.frameGeometry().top(), available.top());
     grown.hide();
 
+    // One that sets its own size as it opens is centred at that size.
+    struct Sizing : QDialog {
+        using QDialog::QDialog;
+        void showEvent(QShowEvent* e) override
+        {
+            resize(420, 260);
+            QDialog::showEvent(e);
+        }
+    } sizing(&window);
+    sizing.resize(100, 80);
+    sizing.show();
+    EXPECT_EQ(sizing.size(), QSize(420, 260));
+    EXPECT_LE(centreGap(sizing), 4);
+    sizing.hide();
+
     // One taller than the screen is cut down to it, its title bar on the screen.
     QDialog tall(&window);
     tall.resize(300, available.height() + 200);
