@@ -5,6 +5,7 @@
 #include "core/diag/VersionNumbers.h"
 #include "core/log/Log.h"
 #include "core/net/HttpClient.h"
+#include "core/net/HttpTransportError.h"
 #include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroProcess>
@@ -118,6 +119,23 @@ void UpdateServiceLinux::setState(UpdateState state)
     emit stateChanged();
 }
 
+QString updateCheckErrorText(const std::exception& error)
+{
+    // The address and the platform's words stay in the log; the page says what happened.
+    if (const auto* transport = dynamic_cast<const net::HttpTransportError*>(&error)) {
+        using Type = net::HttpTransportError::Type;
+        switch (transport->type()) {
+            case Type::connectionError:
+            case Type::connectionTimeout:
+            case Type::sendTimeout:
+            case Type::receiveTimeout:
+                return QStringLiteral("Could not check for updates: no connection to the update server.");
+            default: break;
+        }
+    }
+    return errorText(error);
+}
+
 QCoro::Task<> UpdateServiceLinux::checkForUpdates()
 {
     const std::shared_ptr<bool> alive = m_alive;
@@ -161,7 +179,7 @@ QCoro::Task<> UpdateServiceLinux::checkForUpdates()
         if (!*alive)
             co_return;
         updaterLog(QStringLiteral("error — ") + errorText(e));
-        setState(m_state.copyWith(UpdateStatus::error, {}, {}, errorText(e)));
+        setState(m_state.copyWith(UpdateStatus::error, {}, {}, updateCheckErrorText(e)));
     }
 }
 

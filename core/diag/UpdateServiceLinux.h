@@ -14,6 +14,7 @@
 #include <QSslCertificate>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,9 @@ struct UpdateState {
     UpdateState copyWith(UpdateStatus next, std::optional<QString> nextVersion = {},
                          std::optional<double> nextProgress = {}, std::optional<QString> nextMessage = {}) const;
 };
+
+// What the page says when a check failed: a missing connection in one sentence, other failures as they are.
+QString updateCheckErrorText(const std::exception& error);
 
 struct UpdateServiceConfig {
     QUrl site = QUrl(QStringLiteral("https://pelorin.app"));

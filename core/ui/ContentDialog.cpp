@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/ContentDialog.h"
 
+#include "core/ui/DialogPlacement.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/UiScaleScope.h"
 
@@ -97,7 +98,12 @@ void ContentDialog::setContent(QWidget* content)
 void ContentDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    const bool placed = DialogPlacement::placedByKit(this);
+    const QSize before = size();
     fitHeightToWidth();
+    // A height grown to the wrapped texts is centred again.
+    if (placed && size() != before)
+        DialogPlacement::place(this);
 }
 
 bool ContentDialog::event(QEvent* event)

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +45,7 @@ namespace {
 
 const QString kTrashEnabled = QStringLiteral("trash_enabled");
 const QString kTrashDays = QStringLiteral("trash_retention_days");
+constexpr int kTrashSaveDelayMs = 400;
 const QString kScheduleEnabled = QStringLiteral("backup_schedule_enabled");
 const QString kScheduleHours = QStringLiteral("backup_schedule_interval_hours");
 const QString kLastRun = QStringLiteral("backup_schedule_last_run");
@@ -206,6 +208,9 @@ QCoro::Task<> StorageBackupsPage::loadRetentions()
 
 StorageBackupsPage::~StorageBackupsPage()
 {
+    // A change still waiting for its save is kept when the page closes first.
+    if (m_trashSave && m_trashSave->isActive() && m_links.preferences)
+        m_links.preferences->set(kTrashDays, qint64(std::clamp(m_trashDays->value(), 7, 90)));
     *m_alive = false;
     // The section reads the service; it goes first.
     delete m_footprint;
@@ -236,7 +241,15 @@ QWidget* StorageBackupsPage::trashSection()
     m_trashDaysText = plain(QString(), row);
     connect(m_trashDays, &QSlider::valueChanged, this,
             [this](int days) { m_trashDaysText->setText(QStringLiteral("%1d").arg(days)); });
-    connect(m_trashDays, &QSlider::sliderReleased, this, [this] { setTrashRetentionDays(m_trashDays->value()); });
+    // Saved a moment after the last change, so keys and the wheel count as much as a drag does.
+    m_trashSave = new QTimer(this);
+    m_trashSave->setSingleShot(true);
+    m_trashSave->setInterval(kTrashSaveDelayMs);
+    connect(m_trashSave, &QTimer::timeout, this, [this] { setTrashRetentionDays(m_trashDays->value()); });
+    connect(m_trashDays, &QSlider::valueChanged, this, [this] {
+        if (!m_drawing)
+            m_trashSave->start();
+    });
     line->addWidget(m_trashDays, 1);
     line->addWidget(m_trashDaysText);
     section->addWidget(row);

@@ -23,6 +23,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QTimer;
 
 namespace pel {
 class ChoiceBox;
@@ -152,6 +153,7 @@ private:
     ToggleSwitch* m_trash = nullptr;
     QSlider* m_trashDays = nullptr;
     QLabel* m_trashDaysText = nullptr;
+    QTimer* m_trashSave = nullptr;
     QLabel* m_reviews = nullptr;
     KitButton* m_resetReviews = nullptr;
     ToggleSwitch* m_automatic = nullptr;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include "library/identify/IdentifySupport.h"
+#include "library/identify/LibraryIdentify.h"
 
 namespace pel {
 
@@ -267,7 +268,13 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
             filmsStopped = true;
             break;
         }
-        const ConfidenceResult result = MatchConfidenceScorer::scoreFilm(row, NameAgreement::dressed, 1, std::nullopt);
+        // The year in the file's name is weighed against the year held for the film; without it an exact title
+        // and year could never reach a sure score.
+        db::LibraryMovie named = row;
+        const std::optional<int> nameYear = filmTitleAndYear(row).second;
+        named.year = nameYear ? std::optional<QString>(QString::number(*nameYear)) : std::nullopt;
+        const ConfidenceResult result =
+            MatchConfidenceScorer::scoreFilm(named, NameAgreement::dressed, 1, fileYearOf(row.year));
         if (result.evidenceCount < 1) {
             if (!row.matchConfidence)
                 continue;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/LibraryScanController.h"
 
+#include "library/scan/UndecodableNames.h"
+
 #include "core/log/Log.h"
 #include "database/access/DatabaseFiles.h"
 #include "library/scan/FileListing.h"
@@ -348,6 +350,14 @@ QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMiss
     result.newFiles = newFiles;
     result.skipped = scan->skipped;
     result.skippedPaths = scan->skippedPaths;
+    // Kept for Cleanup → Unreadable files, which lists them after the scan.
+    if (PreferencesAccess* preferences = context->services.exclusionSettings) {
+        try {
+            co_await storeUndecodableNames(*preferences, rootPath, scan->skippedPaths);
+        } catch (const std::exception& e) {
+            logLine(kLog, QStringLiteral("could not keep the skipped names — ") + QString::fromUtf8(e.what()));
+        }
+    }
     if (detectMissing) {
         const auto [missing, back] = co_await detectMissingAndBack(context, rootPath);
         result.nowMissing = missing;

@@ -195,6 +195,10 @@ std::optional<QString> hardwareNoteLine(const QList<db::FileSavingsEstimate>& es
 
 QString savingsPercentText(const TranscodeSavingsSummary& summary)
 {
+    // A negative saving is a growth: said as one, in units, with its sign.
+    if (summary.totalSavingsBytes < 0)
+        return QStringLiteral("Grows by ") + formatBytes(-summary.totalSavingsBytes) + QStringLiteral(" (+") +
+               QString::number(-summary.totalSavingsPercent, 'f', 1) + QStringLiteral("%)");
     return formatBytes(summary.totalSavingsBytes) + QStringLiteral(" (") +
            QString::number(summary.totalSavingsPercent, 'f', 1) + QStringLiteral("%)");
 }

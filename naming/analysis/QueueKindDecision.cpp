@@ -262,10 +262,20 @@ QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& ite
             log << QStringLiteral("Searching TVDB (series) [primary]...");
             progress(QStringLiteral("TVDB search (scoring)"));
             try {
-                const JsonList results = co_await client->searchSeries(tvName.trimmed());
+                const QString segmentedName = tvName.trimmed();
+                JsonList results = co_await client->searchSeries(segmentedName);
+                QString searchedName = tvName;
+                // A glued name the word table splits wrongly ("in cept i on") finds nothing; the plain name may.
+                if (results.isEmpty() && tvName != ctx.parsedTvShowName) {
+                    log << QStringLiteral("No series for '") + segmentedName +
+                               QStringLiteral("', searching the plain name '") + ctx.parsedTvShowName + u'\'';
+                    const QString plainName = ctx.parsedTvShowName.trimmed();
+                    results = co_await client->searchSeries(plainName);
+                    searchedName = ctx.parsedTvShowName;
+                }
                 if (!results.isEmpty()) {
                     answered = true;
-                    const auto [score, matched] = bestNameScore(tvName, results.front());
+                    const auto [score, matched] = bestNameScore(searchedName, results.front());
                     seriesScore = score;
                     log << QStringLiteral("TVDB found series: ") + matched + QStringLiteral(" (Score: ") +
                                QString::number(score) + u')';
@@ -281,10 +291,19 @@ QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& ite
             log << QStringLiteral("Searching TVDB (movies) [primary]...");
             progress(QStringLiteral("TVDB movie search (scoring)"));
             try {
-                const JsonList results = co_await client->searchMovies(filmTitle.trimmed(), std::nullopt);
+                const QString segmentedTitle = filmTitle.trimmed();
+                JsonList results = co_await client->searchMovies(segmentedTitle, std::nullopt);
+                QString searchedTitle = filmTitle;
+                if (results.isEmpty() && filmTitle != ctx.parsedMovieTitle) {
+                    log << QStringLiteral("No film for '") + segmentedTitle +
+                               QStringLiteral("', searching the plain name '") + ctx.parsedMovieTitle + u'\'';
+                    const QString plainTitle = ctx.parsedMovieTitle.trimmed();
+                    results = co_await client->searchMovies(plainTitle, std::nullopt);
+                    searchedTitle = ctx.parsedMovieTitle;
+                }
                 if (!results.isEmpty()) {
                     answered = true;
-                    const auto [score, matched] = bestNameScore(filmTitle, results.front());
+                    const auto [score, matched] = bestNameScore(searchedTitle, results.front());
                     filmScore = score;
                     log << QStringLiteral("TVDB Movie Top: ") + matched + QStringLiteral(" (Score: ") +
                                QString::number(score) + u')';

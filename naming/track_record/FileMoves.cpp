@@ -255,6 +255,25 @@ void followOn(db::SqliteConnection& c, const QString& oldPath, const QString& ca
         const db::QueryResult rows =
             c.query(QStringLiteral("SELECT id, display_path FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
                     sqlArgs(db::Value(oldPath)));
+        // A row already at the new path is the file's own (a scan found it there, or it was never moved away):
+        // the row of the old path would be a second one for the same file, so it goes instead of following.
+        const bool held = !rows.rows.empty() && !c.query(QStringLiteral("SELECT id FROM ") + name +
+                                                             QStringLiteral(" WHERE file_path = ? LIMIT 1"),
+                                                         sqlArgs(db::Value(canonical)))
+                                                     .rows.empty();
+        if (held && oldPath != canonical) {
+            if (c.execute(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
+                          sqlArgs(db::Value(oldPath)))
+                    .changes > 0)
+                touched.push_back(db::TableUpdate{name, db::UpdateKind::Delete});
+            // The file is there again.
+            if (c.execute(QStringLiteral("UPDATE ") + name +
+                              QStringLiteral(" SET is_missing = 0 WHERE file_path = ? AND is_missing <> 0"),
+                          sqlArgs(db::Value(canonical)))
+                    .changes > 0)
+                touched.push_back(db::TableUpdate{name, db::UpdateKind::Update});
+            continue;
+        }
         for (const auto& row : rows.rows) {
             const std::optional<QString> display =
                 row[1].isNull() ? std::nullopt : std::optional<QString>(row[1].text());

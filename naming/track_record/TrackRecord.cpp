@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/track_record/TrackRecord.h"
 
+#include "core/fs/FileOperations.h"
 #include "core/fs/OperationId.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
@@ -13,7 +14,9 @@
 #include "naming/track_record/SubtitleUndo.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -174,6 +177,28 @@ MoveBackOnDisk moveBackOnDisk(PathLockRegistry* locks, MoveJournal* journal, con
             out.failure = orig + QStringLiteral(": ") + error.message();
     }
     return out;
+}
+
+// After a pipeline's move is undone, the folders the move made for the file go again while nothing else is in
+// them. A folder counts as made by the move when it came into being no earlier than a minute before the change;
+// where the file system keeps no birth time, folders stay.
+void removeFoldersMadeForMove(const TrackRecordEntry& entry, const QString& movedFrom, const QString& back)
+{
+    const QString keep = QFileInfo(back).absolutePath();
+    QString folder = QFileInfo(movedFrom).absolutePath();
+    const QDateTime earliest = entry.changedAt.addSecs(-60);
+    while (!folder.isEmpty() && folder != keep && !keep.startsWith(folder + u'/') && folder != QStringLiteral("/")) {
+        const QFileInfo info(folder);
+        const QDateTime born = info.birthTime();
+        if (!info.isDir() || !born.isValid() || born < earliest)
+            return;
+        const QDir dir(folder);
+        if (!dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+            return;
+        if (!QDir().rmdir(folder))
+            return;
+        folder = QFileInfo(folder).absolutePath();
+    }
 }
 
 }  // namespace track_record
@@ -756,6 +781,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
         // The trash's note on the file goes with it; left behind, it would outlive the file there.
         if (!out.failure && e.changeType == change_type::trash)
             QFile::remove(now + QStringLiteral(".meta.json"));
+        if (!out.failure && e.changeType == change_type::pipelineMove)
+            track_record::removeFoldersMadeForMove(e, now, back);
         return out;
     };
     const track_record::MoveBackOnDisk disk = co_await runInPool(std::move(job));
@@ -770,6 +797,14 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
             co_await followPathsAndMarkUndone(*m_services.database, now, back, e.id, QDateTime::currentDateTime());
         else
             co_await followSubtitlePaths(*m_services.database, now, back);
+        // A pipeline's queue row followed the file; with the change undone it would offer a name already taken
+        // back, so it goes as a Sortbay rename's row does.
+        if (e.changeType == change_type::pipelineRename || e.changeType == change_type::pipelineMove) {
+            const db::TableUpdate dropped{QStringLiteral("media_items"), db::UpdateKind::Delete};
+            db::Values paths = sqlArgs(db::Value(now), db::Value(lexicalCanonicalPath(now)));
+            co_await m_services.database->execute(
+                QStringLiteral("DELETE FROM media_items WHERE original_path IN (?, ?)"), std::move(paths), dropped);
+        }
         if (e.changeType == change_type::trash) {
             try {
                 co_await call->services->restoreTrashedLibraryRow(e.details.value_or(QString()), back);

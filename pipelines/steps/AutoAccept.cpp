@@ -81,7 +81,9 @@ RenameRoute AutoAcceptPolicy::route(const db::MediaItem& row, double c) const
             return RenameRoute::manual;
         return RenameRoute::fail;
     }
-    if ((!requireType || row.type == *requireType) && c >= minConfidence) {
+    // Only a found match is ever accepted: a confident guess of the kind alone would rename by the file's words.
+    const bool matched = row.tmdbId || row.tvdbId;
+    if (matched && (!requireType || row.type == *requireType) && c >= minConfidence) {
         if (onSingleCandidate == QLatin1String("review"))
             return RenameRoute::review;
         if (onSingleCandidate == QLatin1String("skip"))

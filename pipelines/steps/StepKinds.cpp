@@ -277,6 +277,8 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
         case RenameRoute::fail: co_return PipelineStepResult::failed(AutoAcceptPolicy::failText(row, n, c));
         case RenameRoute::review:
             co_await routeToQueue(row, QStringLiteral("Pending"));
+            if (!row.tmdbId && !row.tvdbId && n == 0)
+                co_return PipelineStepResult::review(QString::fromUtf8(kNoMatchForReview));
             co_return PipelineStepResult::review(QStringLiteral("Routed to Sortbay for manual review (confidence ") +
                                                  QString::number(c, 'f', 2) + QStringLiteral(", ") +
                                                  QString::number(n) + QStringLiteral(" candidate") +

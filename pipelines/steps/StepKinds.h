@@ -45,6 +45,10 @@ inline constexpr const char* kNoPipelineLookup =
     "Looking files up from a pipeline is not available in this build (the Sortbay's pipeline lookup is not "
     "built), so this file was not identified.";
 
+// A rename whose lookup found no match: the file keeps its name and waits in the Sortbay.
+inline constexpr const char* kNoMatchForReview =
+    "No match found, so the file was not renamed: it waits in the Sortbay for you to choose its match.";
+
 class LookupStepAdapter final : public StepAdapter {
 public:
     LookupStepAdapter(PipelineStepServices services, PipelineEnrichment* enrichment)

@@ -433,6 +433,20 @@ void PlexOrderCheck::publish(PlexOrderCheckState state)
     emit stateChanged();
 }
 
+QCoro::Task<bool> PlexOrderCheck::hasServers()
+{
+    if (!m_listServers)
+        co_return false;
+    try {
+        const QList<PlexOrderServer> servers = co_await m_listServers();
+        co_return !servers.isEmpty();
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("PlexOrderCheck"),
+                QStringLiteral("server list not read — ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
 QCoro::Task<> PlexOrderCheck::run()
 {
     if (m_state.running)

@@ -147,6 +147,8 @@ public:
     const PlexOrderCheckState& state() const { return m_state; }
     // Returns at once while a run goes on; fails when the run as a whole fails.
     QCoro::Task<> run();
+    // Whether a saved Plex server (not a local one) is there to check; false when the list cannot be read.
+    QCoro::Task<bool> hasServers();
 
 signals:
     void stateChanged();

@@ -65,6 +65,15 @@ void FakeMetadataService::setSearch(const QString& query, Json results, Json tri
     m_searches.insert(query, body);
 }
 
+void FakeMetadataService::setFilmSearch(const QString& query, Json results)
+{
+    Json body = Json::object();
+    body["ok"] = true;
+    body["results"] = std::move(results);
+    body["tried_languages"] = Json::array();
+    m_searches.insert(QStringLiteral("film only:") + query, body);
+}
+
 void FakeMetadataService::setSeries(qint64 tvdbId, Json series)
 {
     m_series.insert(tvdbId, std::move(series));
@@ -94,6 +103,9 @@ FakeHttpServer::Answer FakeMetadataService::answer(const Json& request) const
             if (m_searches.contains(withYear))
                 return okAnswer(m_searches.value(withYear));
         }
+        const QString filmOnly = QStringLiteral("film only:") + query;
+        if (action == QLatin1String("search_movie") && m_searches.contains(filmOnly))
+            return okAnswer(m_searches.value(filmOnly));
         if (m_searches.contains(query))
             return okAnswer(m_searches.value(query));
         body["results"] = Json::array();

@@ -37,6 +37,8 @@ public:
     // Standing data. A search with a year is answered by "<query> @<year>"
     // when that is set, else by the query alone.
     void setSearch(const QString& query, Json results, Json triedLanguages = Json::array());
+    // A search of films only (series searches of the query find nothing), before the shared answers.
+    void setFilmSearch(const QString& query, Json results);
     void setSeries(qint64 tvdbId, Json series);
     void setMovie(qint64 tvdbId, Json movie);
     void setSeason(qint64 tvdbId, qint64 season, Json episodes);

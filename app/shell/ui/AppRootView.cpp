@@ -4,6 +4,7 @@
 #include "app/shell/ui/MovedInstallNotice.h"
 #include "core/ui/AppOverlayLayer.h"
 #include "core/ui/AppSelectionArea.h"
+#include "core/ui/DialogPlacement.h"
 #include "core/ui/PageStack.h"
 #include "core/ui/UiScaleScope.h"
 
@@ -20,6 +21,8 @@ AppRootView::AppRootView(StartGate* gate, UiScaleController& scale, FirstFrameSt
 {
     // Text selected anywhere in the program offers its one "Copy" menu.
     AppSelectionArea::install();
+    // Every dialog opens centred on the window it belongs to.
+    DialogPlacement::install();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The user's zoom reaches the first page only; pages pushed over it compute with 1.0.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/MainWindow.h"
 
+#include "core/ui/ModalCloseRelay.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,6 +14,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Pelorin"));
     setMinimumSize(int(kMinWindowWidth), int(kMinWindowHeight));
+    // The close button still closes while a dialog is open over the window.
+    ModalCloseRelay::install(this);
 }
 
 void setUpWindow(QWidget* window, const WindowOptions& options, const std::function<void()>& ready)

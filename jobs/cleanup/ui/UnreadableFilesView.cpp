@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/ui/UnreadableFilesView.h"
 
+#include "library/scan/UndecodableNames.h"
+
 #include "core/types/Enum.h"
 #include "core/types/LibraryEnums.h"
 #include "core/types/PelError.h"
@@ -24,6 +26,7 @@
 #include "library/storage/IntegrityService.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,9 +197,9 @@ UnreadableFilesView::~UnreadableFilesView()
 
 QString UnreadableFilesView::titleText() const
 {
-    if (m_entries.isEmpty())
+    if (m_entries.isEmpty() && m_names.isEmpty())
         return QStringLiteral("No unreadable files found.");
-    const qsizetype n = m_entries.size();
+    const qsizetype n = m_entries.size() + m_names.size();
     return QStringLiteral("%1 file%2 in your library will not open.").arg(n).arg(n == 1 ? "" : "s");
 }
 
@@ -239,6 +242,7 @@ QCoro::Task<> UnreadableFilesView::load(bool quiet)
     } else {
         m_entries = entries;
         m_backlog = backlog;
+        m_names = m_links.preferences ? storedUndecodableNames(*m_links.preferences) : QStringList();
     }
     pruneSelection();
     rebuild();
@@ -375,6 +379,33 @@ QWidget* UnreadableFilesView::makeRow(const UnreadableFile& file)
     return card;
 }
 
+// A file the scan left out: it has no library row to re-check or delete, only its folder to open.
+QWidget* UnreadableFilesView::makeNameRow(const QString& path)
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("unreadable-name-row"));
+    auto* h = new QHBoxLayout(card);
+    // The texts line up with those of the rows above, which begin after a check box and an icon.
+    h->setContentsMargins(64, 4, 8, 4);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(unreadableLabel(QFileInfo(path).fileName(), card));
+    text->addWidget(unreadableLabel(path, card, true));
+    auto* why = unreadableLabel(undecodableNameReason(), card);
+    why->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    text->addWidget(why);
+    h->addLayout(text, 1);
+    auto* open = new KitButton(QStringLiteral("Open folder"), KitButton::Kind::Standard, card);
+    open->setDesignFontSize(11);
+    open->setToolTip(QStringLiteral("Open the folder this file is in."));
+    UnreadableFile folder;
+    folder.filePath = QFileInfo(path).path();
+    folder.fileName = QFileInfo(folder.filePath).fileName();
+    connect(open, &QPushButton::clicked, this, [this, folder] { openFolder(folder); });
+    h->addWidget(open, 0, Qt::AlignVCenter);
+    return card;
+}
+
 void UnreadableFilesView::rebuild()
 {
     m_rows.clear();
@@ -390,6 +421,8 @@ void UnreadableFilesView::rebuild()
     } else {
         for (const UnreadableFile& f : m_entries)
             m_bodyLayout->addWidget(makeRow(f));
+        for (const QString& path : m_names)
+            m_bodyLayout->addWidget(makeNameRow(path));
         m_bodyLayout->addStretch(1);
     }
     refreshStates();
@@ -405,9 +438,9 @@ void UnreadableFilesView::refreshStates()
     m_backlogLine->setText(backlogText());
     // Red while files will not open, the accent colour otherwise.
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    const QColor headColor = m_entries.isEmpty() ? palette().color(QPalette::Highlight)
-                             : dark              ? QColor(0xFC, 0xA5, 0xA5)
-                                                 : QColor(0x99, 0x1B, 0x1B);
+    const QColor headColor = m_entries.isEmpty() && m_names.isEmpty() ? palette().color(QPalette::Highlight)
+                             : dark                                   ? QColor(0xFC, 0xA5, 0xA5)
+                                                                      : QColor(0x99, 0x1B, 0x1B);
     m_headIcon->setPixmap(kitIconPixmap(QStringLiteral("eye"), headColor, 20));
     m_headIcon->setVisible(!m_loading);
     m_checkNow->setText(m_busy ? QStringLiteral("Checking…") : QStringLiteral("Check now"));

@@ -103,6 +103,8 @@ public:
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
     const QList<UnreadableFile>& entries() const { return m_entries; }
+    // Files the last scans left out because their names are not valid UTF-8 text.
+    const QStringList& unreadableNames() const { return m_names; }
     int backlogCount() const { return m_backlog; }
     QString titleText() const;
     QString backlogText() const;
@@ -126,6 +128,7 @@ private:
     bool recheckRunning() const;
     bool pendingInPass(const UnreadableFile& file) const;
     QWidget* makeRow(const UnreadableFile& file);
+    QWidget* makeNameRow(const QString& path);
     void showBar(bool success, const QString& title, const QString& text);
     bool trashOn() const;
     QCoro::Task<bool> confirm(QString title, QString text, QString button);
@@ -133,6 +136,7 @@ private:
 
     UnreadableFilesLinks m_links;
     QList<UnreadableFile> m_entries;
+    QStringList m_names;
     int m_backlog = 0;
     bool m_loading = true;
     bool m_busy = false;

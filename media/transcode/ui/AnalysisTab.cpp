@@ -37,14 +37,24 @@ QLabel* tabLabel(const QString& text, QWidget* parent, double points = 10, TextT
     return label;
 }
 
-// Text in the theme's success colour, following theme changes.
+// Text in the theme's success colour, following theme changes; a label marked "pelNoGain" (a saving that is a
+// growth) takes the warning colour instead.
+void paintSuccessInk(QLabel* label)
+{
+    // The growth colour is set as the label's style: the card's later palette changes then cannot paint it back.
+    if (label->property("pelNoGain").toBool()) {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(toneColor(TextTone::Warning).name()));
+        return;
+    }
+    label->setStyleSheet(QString());
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().successTextColor()));
+    label->setPalette(pal);
+}
+
 void successInk(QLabel* label)
 {
-    auto paint = [label] {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, toQColor(KitTheme::current().palette().successTextColor()));
-        label->setPalette(pal);
-    };
+    auto paint = [label] { paintSuccessInk(label); };
     paint();
     QObject::connect(&KitTheme::current(), &KitTheme::changed, label, paint);
 }
@@ -378,6 +388,11 @@ void AnalysisTab::refreshCard(const TranscodeAnalysisSnapshot& s)
     m_figures[0]->setText(formatBytes(sum.totalCurrentBytes));
     m_figures[1]->setText(formatBytes(sum.totalEstimatedBytes));
     m_figures[2]->setText(savingsPercentText(sum));
+    const bool noGain = sum.totalSavingsBytes <= 0;
+    if (m_figures[2]->property("pelNoGain").toBool() != noGain) {
+        m_figures[2]->setProperty("pelNoGain", noGain);
+        paintSuccessInk(m_figures[2]);
+    }
     m_figures[3]->setText(QStringLiteral("%1 / %2").arg(sum.worthwhileCount).arg(sum.fileCount));
 
     const bool enabled =

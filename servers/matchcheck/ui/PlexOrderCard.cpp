@@ -156,6 +156,18 @@ PlexOrderCard::PlexOrderCard(PlexOrderCheck& check, std::function<bool()> online
     connect(m_button, &QPushButton::clicked, this, [this] { start(); });
     connect(&m_check, &PlexOrderCheck::stateChanged, this, &PlexOrderCard::refresh);
     refresh();
+    // Nothing to number without a Plex server: hidden until one is known to be saved.
+    setVisible(false);
+    followServers();
+}
+
+QCoro::Task<> PlexOrderCard::followServers()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool any = co_await m_check.hasServers();
+    if (!*alive)
+        co_return;
+    setVisible(any);
 }
 
 QString PlexOrderCard::headerText() const

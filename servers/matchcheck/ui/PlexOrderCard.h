@@ -37,6 +37,8 @@ public:
 private:
     void refresh();
     QCoro::Task<> start();
+    // Shown only while a saved Plex server is there to check.
+    QCoro::Task<> followServers();
 
     PlexOrderCheck& m_check;
     std::function<bool()> m_online;

@@ -3,6 +3,7 @@
 
 #include "core/diag/ErrorJournal.h"
 #include "core/diag/VersionNumbers.h"
+#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
@@ -280,6 +281,21 @@ TEST_F(UpdateServiceLinuxTest, ReadsTheFeedOfTheChosenChannelAndReportsFeedFailu
     EXPECT_EQ(server.requests()[0].path, QStringLiteral("/appcast-beta.xml"));
     test::await(service.onChannelChanged(UpdateChannel::stable));
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(UpdateServiceLinuxTest, NoConnectionIsSaidInOneSentenceAndTheDetailIsLogged)
+{
+    UpdateServiceConfig c = config();
+    // Nothing listens on port 1 of the loopback: the connection is refused.
+    c.site = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+    UpdateServiceLinux service(*prefs, c);
+    test::await(service.checkForUpdates());
+    EXPECT_EQ(service.state().status, UpdateStatus::error);
+    EXPECT_EQ(
+        service.state().message,
+        std::optional<QString>(QStringLiteral("Could not check for updates: no connection to the update server.")));
+    EXPECT_EQ(updateCheckErrorText(PelError(QStringLiteral("Empty appcast response"))),
+              QStringLiteral("Empty appcast response"));
 }
 
 TEST_F(UpdateServiceLinuxTest, OutsideAnAppImageOnlyPointsToTheDownloadPage)

@@ -6,6 +6,8 @@
 #include "jobs/cleanup/ui/MissingEntriesPage.h"
 #include "jobs/cleanup/ui/SmartPurgeFlow.h"
 #include "jobs/cleanup/ui/TrashPage.h"
+#include "jobs/cleanup/ui/UnreadableFilesView.h"
+#include "library/scan/UndecodableNames.h"
 #include "library/storage/StorageHealth.h"
 #include "tests/library/storage/StorageTestSources.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -133,5 +135,33 @@ TEST(RenderShots, SmartPurgeResultsDialog)
                                        SmartPurgeFlowLinks{}, host, window.get());
         dialog.show();
         EXPECT_TRUE(test::saveShot(&dialog, QStringLiteral("smart_purge_results"), frame));
+    });
+}
+
+TEST(RenderShots, UnreadableFilesWithANameTheScanLeftOut)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    dbtest::StartupDatabase database;
+    MemoryPreferences prefs;
+    db::LibraryMovie broken;
+    broken.title = QStringLiteral("Harbour Lights");
+    broken.fileName = QStringLiteral("Harbour.Lights.2019.1080p.mkv");
+    broken.filePath = QStringLiteral("/media/Films/Harbour.Lights.2019.1080p.mkv");
+    broken.integrityStatus = QStringLiteral("StructuralError");
+    test::await(database->upsertLibraryMovie(broken));
+    test::await(storeUndecodableNames(prefs, QStringLiteral("/media/Films"),
+                                      {QStringLiteral("/media/Films/Caf\uFFFD.Noir.2001.mkv")}));
+    std::shared_ptr<db::AppDatabase> shared(std::shared_ptr<void>(), database.database.get());
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        UnreadableFilesLinks l;
+        l.database = shared;
+        l.preferences = &prefs;
+        auto* view = new UnreadableFilesView(l);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(view, frame.size));
+        QElapsedTimer t;
+        t.start();
+        while (view->isLoading() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("unreadable_files"), frame));
     });
 }

@@ -7,6 +7,7 @@
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/UnreadableRecheck.h"
 #include "jobs/cleanup/ui/UnreadableFilesView.h"
+#include "library/scan/UndecodableNames.h"
 #include "library/storage/IntegrityService.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/GTestWaits.h"
@@ -162,6 +163,21 @@ TEST(UnreadableFilesView, RecheckOfAVanishedFileKeepsTheRowWithItsNewStatus)
     test::await(v->load(true));
     ASSERT_EQ(v->entries().size(), 1);
     EXPECT_EQ(v->entries().front().status, QStringLiteral("FileNotFound")) << "the result was stored";
+}
+
+TEST(UnreadableFilesView, FilesTheScanLeftOutForTheirNamesAreListedWithTheReason)
+{
+    UnreadableWorld w;
+    const QString path = QStringLiteral("/media/Films/Caf\uFFFD.2001.mkv");
+    test::await(storeUndecodableNames(w.prefs, QStringLiteral("/media/Films"), {path}));
+    auto v = w.view();
+    EXPECT_EQ(v->unreadableNames(), QStringList{path});
+    EXPECT_EQ(v->titleText(), QStringLiteral("1 file in your library will not open."));
+    QStringList texts;
+    for (QLabel* l : v->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(path));
+    EXPECT_TRUE(texts.contains(undecodableNameReason()));
 }
 
 TEST(UnreadableFilesView, EmptyListSaysSo)

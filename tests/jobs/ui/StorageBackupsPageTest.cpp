@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace pel;
@@ -220,6 +221,24 @@ TEST_F(PageTest, TrashAndSubtitleSettingsAreStoredAsTheyChange)
          {"subtitle_cleanup_bak_retention_days", "subtitle_cleanup_clean_orphans", "subtitle_cleanup_auto_languages"})
         EXPECT_TRUE(prefs.contains(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(p->bakSlider()->parentWidget()->isEnabled());
+}
+
+TEST_F(PageTest, TrashRetentionSetWithTheKeyboardIsSaved)
+{
+    test::await(prefs.set(QStringLiteral("trash_retention_days"), qint64(30)));
+    StorageBackupsPage* p = make();
+    QSlider* slider = p->trashSlider();
+    ASSERT_EQ(slider->value(), 30);
+    slider->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), 35);
+    QTRY_COMPARE(prefs.getInt(QStringLiteral("trash_retention_days")), std::optional<qint64>(35));
+
+    // A change the page closes on before its save is due is kept too.
+    QTest::keyClick(slider, Qt::Key_Right);
+    page.reset();
+    EXPECT_EQ(prefs.getInt(QStringLiteral("trash_retention_days")), std::optional<qint64>(36));
 }
 
 TEST_F(PageTest, OnlyTheRingShowsUntilTheToolRetentionsAreKnown)

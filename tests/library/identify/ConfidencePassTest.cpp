@@ -177,3 +177,40 @@ TEST(ConfidencePass, BackfillFetchesMissingEpisodeListsOnceAndReportsTheSum)
     EXPECT_EQ(await(runMatchConfidenceBackfill(services)), 0);
     EXPECT_TRUE(log.contains("[MatchConfidence] backfill failed: "));
 }
+
+// The pass weighs the year in the file's name against the film's year; a file that names the right year is sure.
+TEST(ConfidencePass, FilmScoreCountsTheYearInTheFileName)
+{
+    struct Case {
+        const char* path;
+        const char* year;
+        bool scored;
+        bool sure;
+    };
+    const Case cases[] = {
+        {"/m/Inception.2010.720p.mkv", "2010", true, true},   // exact title and year
+        {"/m/Inception.720p.mkv", nullptr, false, false},     // title only: no evidence either way
+        {"/m/Inception.2010.720p.mkv", "2014", true, false},  // the name's year disagrees with the film's
+    };
+    for (const Case& c : cases) {
+        IdentifyHarness h;
+        db::LibraryMovie film = dbtest::libraryMovie(QString::fromUtf8(c.path));
+        film.title = QStringLiteral("Inception");
+        if (c.year)
+            film.year = QString::fromUtf8(c.year);
+        film.tmdbId = 27205;
+        await(h.database().upsertLibraryMovie(film));
+        MatchConfidence pass(h.database(), *h.preferences);
+        await(pass.scoreLibrary());
+        const auto rows = await(h.database().selectRecords<db::LibraryMovie>(QStringLiteral("ORDER BY id")));
+        ASSERT_EQ(rows.size(), 1);
+        SCOPED_TRACE(std::string(c.path) + " / " + (c.year ? c.year : "no year"));
+        EXPECT_EQ(rows[0].matchConfidence.has_value(), c.scored);
+        if (c.scored) {
+            EXPECT_EQ(*rows[0].matchConfidence >= 60, c.sure) << *rows[0].matchConfidence;
+        }
+        if (c.scored && !c.sure) {
+            EXPECT_EQ(rows[0].matchNotes, QStringLiteral("Unsure: the file says 2010, the match is 2014"));
+        }
+    }
+}

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/LibraryScanController.h"
+#include "library/scan/UndecodableNames.h"
 #include "library/vestibra/LibraryRootTexts.h"
 
 #include "core/log/Log.h"
+#include "core/types/PreferencesAccess.h"
 #include "library/storage/StorageHealth.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
@@ -73,11 +75,13 @@ protected:
     // of the controller.
     std::unique_ptr<LibraryScanController> makeController(bool realProbe,
                                                           std::weak_ptr<QualityAnalysisService>* quality = nullptr,
-                                                          PathAccessGuard* ownGuard = nullptr)
+                                                          PathAccessGuard* ownGuard = nullptr,
+                                                          PreferencesAccess* settings = nullptr)
     {
         settle();
         ScanServices services;
         services.database = &*database;
+        services.exclusionSettings = settings;
         services.guard = ownGuard ? ownGuard : &guard;
         auto counter = probeRuns;
         ToolResolver resolver = [counter, realProbe]() -> std::optional<QString> {
@@ -589,7 +593,8 @@ TEST_F(LibraryScanTest, HomeRootTurnsAutomaticVideoRowsIntoHomeVideos)
 
 TEST_F(LibraryScanTest, NamesThatAreNotValidTextAreSkippedAndCounted)
 {
-    controller = makeController(false);
+    MemoryPreferences settings;
+    controller = makeController(false, nullptr, nullptr, &settings);
     const QString good = tree.write(QStringLiteral("Films/Good.Film.2001.mkv"), "x");
     // Latin-1 bytes from an old share: a film, a subtitle beside the good
     // film, and a folder with a file in it.
@@ -636,4 +641,15 @@ TEST_F(LibraryScanTest, NamesThatAreNotValidTextAreSkippedAndCounted)
     EXPECT_EQ(count(*database, QStringLiteral("SELECT COUNT(*) FROM library_media_items")), 0);
     for (const QByteArray& f : badFiles)
         EXPECT_EQ(::access(f.constData(), F_OK), 0) << "left alone";
+
+    // Kept for Cleanup's list of unreadable files, until a scan no longer meets them.
+    const QStringList kept = storedUndecodableNames(settings);
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept.filter(QStringLiteral("/Caf")).size(), 1);
+    for (const QByteArray& f : badFiles)
+        ::unlink(f.constData());
+    ::rmdir(badFolder.constData());
+    ASSERT_TRUE(
+        run(controller->scanLibraryRoot(addRoot(tree.filePath(QStringLiteral("Films")), QStringLiteral("Movie")))));
+    EXPECT_TRUE(storedUndecodableNames(settings).isEmpty());
 }

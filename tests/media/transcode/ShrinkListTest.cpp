@@ -300,6 +300,10 @@ TEST(AnalysisTexts, SummaryAndNotes)
     sum.totalSavingsBytes = 1024 * 1024;
     sum.totalSavingsPercent = 45.26;
     EXPECT_EQ(savingsPercentText(sum), QStringLiteral("1.0 MB (45.3%)"));
+    // A conversion that would make the files bigger is a growth, in units.
+    sum.totalSavingsBytes = -99105;
+    sum.totalSavingsPercent = -6.6;
+    EXPECT_EQ(savingsPercentText(sum), QStringLiteral("Grows by 96.8 KB (+6.6%)"));
 
     // What "Measure savings" would measure.
     db::FileSavingsEstimate big = row(QStringLiteral("big.mkv"), QStringLiteral("movie"), 524'288'000, 1);

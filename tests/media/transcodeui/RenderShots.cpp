@@ -223,6 +223,11 @@ TEST(RenderShots, AnalysisTab)
     TranscodeAnalysisSnapshot incomplete;
     incomplete.blockedNotice = QStringLiteral(
         "The folders of 212 library files are missing. Reconnect the drive that holds them, then rescan.");
+    // A conversion that would make the files bigger.
+    TranscodeAnalysisSnapshot growth = results;
+    growth.summary->totalEstimatedBytes = 64 * gb + 99105;
+    growth.summary->totalSavingsBytes = -99105;
+    growth.summary->totalSavingsPercent = -6.6;
     TranscodeAnalysisSnapshot never;
     TranscodeAnalysisSnapshot analysing;
     analysing.isAnalyzing = true;
@@ -232,7 +237,8 @@ TEST(RenderShots, AnalysisTab)
     caps.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
     const std::pair<const char*, TranscodeAnalysisSnapshot*> views[] = {
         {"analysis_results", &results},       {"analysis_rescanning", &rescanning}, {"analysis_error", &error},
-        {"analysis_incomplete", &incomplete}, {"analysis_never", &never},           {"analysis_analysing", &analysing}};
+        {"analysis_incomplete", &incomplete}, {"analysis_never", &never},           {"analysis_analysing", &analysing},
+        {"analysis_growth", &growth}};
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         for (const auto& [name, state] : views) {
             AnalysisTabLinks links;

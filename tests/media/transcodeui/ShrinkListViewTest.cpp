@@ -295,6 +295,21 @@ TEST(AnalysisTab, PickerAndSummaryFollowTheStateAndTheCard)
     rig.tab->measureButton()->click();
     EXPECT_EQ(rig.measures, 1);
     EXPECT_EQ(rig.tab->findChild<QLabel*>(QStringLiteral("summary-figure-3"))->text(), QStringLiteral("1 / 2"));
+    // A saving in the success colour; a growth never.
+    QLabel* saving = rig.tab->findChild<QLabel*>(QStringLiteral("summary-figure-2"));
+    const QColor success = saving->palette().color(QPalette::WindowText);
+    sum.totalSavingsBytes = -99105;
+    sum.totalSavingsPercent = -6.6;
+    rig.state.summary = sum;
+    rig.tab->refresh();
+    EXPECT_EQ(saving->text(), QStringLiteral("Grows by 96.8 KB (+6.6%)"));
+    saving->ensurePolished();
+    EXPECT_NE(saving->palette().color(QPalette::WindowText), success);
+    sum.totalSavingsBytes = 300'000'000;
+    sum.totalSavingsPercent = 50;
+    rig.state.summary = sum;
+    rig.tab->refresh();
+    EXPECT_EQ(saving->palette().color(QPalette::WindowText), success);
 
     // Chosen from the drop-down: a forced analysis with that target.
     picker->activated(2);

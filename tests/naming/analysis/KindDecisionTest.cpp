@@ -118,6 +118,36 @@ TEST(QueueKindDecision, SearchScoresDecideAndLongGluedNamesAreSegmented)
     EXPECT_FALSE(h.service.actions().contains(QStringLiteral("search_movie")));
 }
 
+// One-word titles the word table splits wrongly are searched by their plain name too.
+TEST(QueueKindDecision, OneWordTitlesAreSearchedByTheirPlainName)
+{
+    struct Case {
+        const char* file;
+        const char* title;
+        qint64 id;
+        int year;
+    };
+    const Case cases[] = {
+        {"Inception.mkv", "Inception", 27205, 2010},
+        {"Interstellar.mkv", "Interstellar", 157336, 2014},
+        {"Ratatouille.mkv", "Ratatouille", 2062, 2007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AnalysisHarness h;
+        h.service.setFilmSearch(QString::fromUtf8(c.title), Json::array({film(c.id, c.title, c.year)}));
+        h.service.setMovie(c.id, film(c.id, c.title, c.year));
+        const AnalysedQueueItem a =
+            h.analyse(AnalysisHarness::item(QStringLiteral("/downloads/") + QString::fromUtf8(c.file)));
+        const QString log = *a.row.matchDebugLog;
+        EXPECT_EQ(a.row.type, QStringLiteral("Movie")) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("TVDB Movie Top: ") + QString::fromUtf8(c.title) +
+                                 QStringLiteral(" (Score: 100)")))
+            << log.toStdString();
+        EXPECT_EQ(a.row.tvdbId.value_or(a.row.tmdbId.value_or(0)), c.id) << log.toStdString();
+    }
+}
+
 TEST(QueueKindDecision, MultiEpisodeTitleModes)
 {
     AnalysisHarness h;

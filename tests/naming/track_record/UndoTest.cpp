@@ -236,6 +236,59 @@ TEST(TrackRecordUndo, AcrossVolumesAndTheRowsFollow)
     EXPECT_TRUE(f.journal->pending().isEmpty());
 }
 
+// Undoing a pipeline's rename and move leaves the library as it was: one row for the file at its old path, no queue
+// row offering the name taken back, and no folder the move made for it.
+TEST(TrackRecordUndo, APipelineMoveUndoneLeavesNoGhostRowQueueItemOrFolder)
+{
+    StoreFixture f;
+    auto store = f.makeStore();
+    const QString original = f.library + QStringLiteral("/in/Inception.2010.720p.mkv");
+    QDir().mkpath(f.library + QStringLiteral("/in"));
+    const QString renamed = f.library + QStringLiteral("/in/Inception.mkv");
+    const QString moved = f.file(QStringLiteral("Movies/Inception/Inception.mkv"), "film");
+    auto movie = [](const QString& path) {
+        db::LibraryMovie m;
+        m.filePath = path;
+        m.fileName = QFileInfo(path).fileName();
+        m.extension = QStringLiteral(".mkv");
+        m.title = QStringLiteral("Inception");
+        m.matchStatus = QStringLiteral("Unknown");
+        m.integrityStatus = QStringLiteral("Unknown");
+        m.qualityVerdict = QStringLiteral("unknown");
+        return m;
+    };
+    // The scan's row of the file where it was, and the row a later scan made where the pipeline put it.
+    db::LibraryMovie before = movie(original);
+    before.isMissing = true;
+    const qint64 kept = syncWait(f.database->upsertLibraryMovie(before));
+    db::LibraryMovie after = movie(moved);
+    syncWait(f.database->upsertLibraryMovie(after));
+    db::MediaItem queued;
+    queued.originalPath = moved;
+    queued.fileName = QStringLiteral("Inception.mkv");
+    queued.extension = QStringLiteral(".mkv");
+    queued.type = QStringLiteral("Movie");
+    queued.status = QStringLiteral("Ready");
+    syncWait(f.database->putMediaItem(queued));
+
+    const qint64 rename = f.record(original, renamed, change_type::pipelineRename, 0);
+    const qint64 move = f.record(renamed, moved, change_type::pipelineMove, 0);
+    const TrackRecordUndoResult r = test::await(store->undo({rename, move}));
+    EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
+    EXPECT_EQ(r.undone, 2);
+    EXPECT_EQ(content(original), "film");
+
+    const auto films = syncWait(f.database->selectRecords<db::LibraryMovie>());
+    ASSERT_EQ(films.size(), 1) << "one row for one file";
+    EXPECT_EQ(films[0].id, kept);
+    EXPECT_EQ(films[0].filePath, original);
+    EXPECT_FALSE(films[0].isMissing);
+    EXPECT_TRUE(syncWait(f.database->selectRecords<db::MediaItem>()).isEmpty()) << "no stale queue row";
+    EXPECT_FALSE(QFileInfo::exists(f.library + QStringLiteral("/Movies/Inception"))) << "the folder the move made";
+    EXPECT_FALSE(QFileInfo::exists(f.library + QStringLiteral("/Movies")));
+    EXPECT_TRUE(QFileInfo::exists(f.library + QStringLiteral("/in")));
+}
+
 TEST(TrackRecordUndo, TrashUndoReopensTheRejectedReview)
 {
     StoreFixture f;

@@ -157,6 +157,8 @@ TEST(AutoAccept, SettingsConfidenceRoutesAndTexts)
         {"approved, three candidates", "TV", "Ready", true, "[\"A\",\"B\",\"C\"]", Json::object(), 0.75,
          RenameRoute::review},
         {"approved without ids", "Movie", "Ready", false, "", Json::object(), 0.6, RenameRoute::review},
+        {"no match with a low floor", "Movie", "Ready", false, "", Json{{"minConfidence", 0.5}}, 0.6,
+         RenameRoute::review},
         {"waiting for review", "TV", "Review", true, "", Json::object(), 0.3, RenameRoute::review},
         {"error row", "TV", "Error", true, "", Json::object(), 0.0, RenameRoute::fail},
         {"unknown with review on no match", "Unknown", "Ready", true, "", Json{{"onNoMatch", "review"}}, 1.0,
@@ -313,6 +315,24 @@ TEST(RenameStep, TheLookupsConfidenceDecidesAgainstTheFloor)
     lookup.confidence = 0.9;
     EXPECT_EQ(s.run(QStringLiteral("rename"), video, Json::object(), &lookup),
               PipelineStepResult::succeeded(s.path(QStringLiteral("in/Show - S01E02.mkv"))));
+}
+
+// A sure guess of the kind without a found match never renames: the file waits for review and the run says so.
+TEST(RenameStep, WithoutAMatchTheFileStaysForReview)
+{
+    Steps s;
+    const QString video = s.file(QStringLiteral("in/Inception.2010.720p.mkv"));
+    PreparedEnrichment lookup;
+    lookup.row = queueRow(video, QStringLiteral("Movie"), QStringLiteral("Ready"));
+    lookup.row.newName = QStringLiteral("Inception.mkv");
+    lookup.confidence = 0.9;
+    EXPECT_EQ(s.run(QStringLiteral("rename"), video, Json{{"autoAccept", Json{{"minConfidence", 0.8}}}}, &lookup),
+              PipelineStepResult::review(QString::fromUtf8(kNoMatchForReview)));
+    EXPECT_TRUE(QFileInfo::exists(video)) << "the file keeps its name";
+    const auto rows = s.db.wait(
+        s.db.database->selectRecords<db::MediaItem>(QStringLiteral("WHERE original_path = ?"), {db::Value(video)}));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].status, QStringLiteral("Pending"));
 }
 
 TEST(LookupStep, SkipsAndStoresTheRow)

@@ -530,5 +530,26 @@ TEST(PlexOrderCardTexts, StatusLabelsAndBlocks)
         orderServerBlock(server, false).contains(QStringLiteral("Every show is numbered the same way in Plex.")));
 }
 
+// The numbering card belongs to Plex: with no Plex server saved it is not shown at all.
+TEST(PlexOrderCardTexts, TheCardShowsOnlyWithAPlexServer)
+{
+    pel::dbtest::StartupDatabase db;
+    auto store = std::make_shared<PlexOrderCheckStore>(QStringLiteral("/nonexistent/plex_order_check.json"));
+    for (const bool plex : {false, true}) {
+        PlexOrderCheck check(*db.database, store, [plex]() -> QCoro::Task<QList<PlexOrderServer>> {
+            QList<PlexOrderServer> servers;
+            if (plex)
+                servers << PlexOrderServer{QStringLiteral("Den"), {}};
+            co_return servers;
+        });
+        QWidget parent;
+        auto* card = new PlexOrderCard(
+            check, [] { return true; }, &parent);
+        parent.show();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(card->isVisible(), plex);
+    }
+}
+
 }  // namespace
 }  // namespace pel::matchcheck

@@ -636,7 +636,10 @@ TEST_F(TabsFixture, ANarrowBadgeKeepsItsFigure)
     };
     const QList<Case> cases = {
         {verify, whole + 4, verify, verify},
-        {verify, whole * 2 / 3, QStringLiteral("Needs"), QStringLiteral("… · 45%")},
+        // Too narrow for the whole label: its short form, never a cut word.
+        {verify, whole * 2 / 3, QStringLiteral("Verify · 45%"), QStringLiteral("Verify · 45%")},
+        {verify, fm.horizontalAdvance(QStringLiteral("Verify · 45%")) - 2, QStringLiteral("N"),
+         QStringLiteral("… · 45%")},
         {QStringLiteral("Check match"), fm.horizontalAdvance(QStringLiteral("Check match")) / 2, QStringLiteral("C"),
          QStringLiteral("…")},
     };

@@ -299,6 +299,13 @@ QString fittedBadgeText(const QString& label, const QFontMetrics& fm, int width)
     const qsizetype dot = label.lastIndexOf(QStringLiteral(" · "));
     if (text == label || dot <= 0)
         return text;
+    // "Needs verification" cut to "Needs verifica…" says less than its short form does.
+    const QString verify = QStringLiteral("Needs verification");
+    if (label.left(dot) == verify) {
+        const QString shortForm = QStringLiteral("Verify") + label.mid(dot);
+        if (fm.horizontalAdvance(shortForm) <= width)
+            return shortForm;
+    }
     const QString tail = label.mid(dot);
     return fm.elidedText(label.left(dot), Qt::ElideRight, width - fm.horizontalAdvance(tail)) + tail;
 }
