@@ -83,7 +83,8 @@ ModelProfile profile(const char* id, bool pinned = true, ModelTier tier = ModelT
         p.hfRepo = QStringLiteral("repo");
         p.hfCommit = QStringLiteral("commit");
         p.downloadUrl = QStringLiteral("https://example.org/model.bin");
-        p.sha256 = QString(64, u'a');
+        // The digest of the file installModel writes: a model is checked before its first use.
+        p.sha256 = QStringLiteral("9372c470eeadd5ecd9c3c74c2b3cb633f8e2f2fad799250a0f70d652b6b825e4");
     }
     return p;
 }
