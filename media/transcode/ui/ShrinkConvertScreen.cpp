@@ -27,6 +27,7 @@
 #include "media/transcode/ui/SdrPreviewRowStatus.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
+#include "media/transcode/ui/TranscodeQueueTab.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -870,86 +871,26 @@ QCoro::Task<> ShrinkConvertScreen::showSdrPreviewReady(QString path, SdrPreviewF
 
 QWidget* ShrinkConvertScreen::buildQueueTab()
 {
-    auto* tab = new QWidget(this);
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    m_queueCounts = new QLabel(tab);
-    m_queueCounts->setObjectName(QStringLiteral("queue-counts"));
-    QFont strong = m_queueCounts->font();
-    strong.setBold(true);
-    m_queueCounts->setFont(strong);
-    column->addWidget(m_queueCounts);
-    m_queueHint = wrapLabel(QString(), tab, true);
-    column->addWidget(m_queueHint);
-    auto* actions = new QHBoxLayout;
-    m_startQueue = new KitButton(QStringLiteral("Start them"), KitButton::Kind::Accent, tab);
-    m_cancelJobs = new KitButton(QStringLiteral("Cancel selected"), KitButton::Kind::Standard, tab);
-    m_clearFinished = new KitButton(QStringLiteral("Clear finished"), KitButton::Kind::Standard, tab);
-    actions->addWidget(m_startQueue);
-    actions->addWidget(m_cancelJobs);
-    actions->addWidget(m_clearFinished);
-    actions->addStretch(1);
-    column->addLayout(actions);
-    m_queueModel = new QueueListModel(tab);
-    m_queueView = listView(m_queueModel, ShrinkRowDelegate::Kind::queue, tab);
-    m_queueView->setObjectName(QStringLiteral("queue-list"));
-    m_queueView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    column->addWidget(m_queueView, 1);
-    connect(m_startQueue, &QPushButton::clicked, this, [this] { m_links.queue->startIfIdle(); });
-    connect(m_cancelJobs, &QPushButton::clicked, this, [this] { cancelSelected(); });
-    connect(m_clearFinished, &QPushButton::clicked, this, [this] { m_links.queue->clearFinished(); });
-    return tab;
+    TranscodeQueueTabLinks links;
+    links.queue = m_links.queue;
+    links.customProfiles = [this] {
+        QList<TranscodeProfile> own;
+        if (m_profiles)
+            for (int row = 0; row < m_profiles->rowCount(); ++row)
+                if (!m_profiles->profileAt(row).isBuiltIn)
+                    own << m_profiles->profileAt(row);
+        return own;
+    };
+    m_queueTab = new TranscodeQueueTab(std::move(links), this);
+    return m_queueTab;
 }
 
 void ShrinkConvertScreen::refreshQueue()
 {
-    const QList<TranscodeJob> jobs = m_links.queue->snapshot();
-    m_queueModel->setJobs(jobs);
-    m_queueCounts->setText(queueCountsText(jobs));
-    const bool waiting = std::any_of(jobs.begin(), jobs.end(), [](const TranscodeJob& j) { return j.isWaiting(); });
-    const bool finished = std::any_of(jobs.begin(), jobs.end(), [](const TranscodeJob& j) { return j.isFinal(); });
-    const bool idle = !m_links.queue->isActive();
-    m_startQueue->setVisible(waiting && idle);
-    m_queueHint->setVisible(waiting && idle);
-    m_queueHint->setText(
-        QStringLiteral("They were queued in an earlier session. Start them, or remove the ones you "
-                       "no longer want."));
-    m_clearFinished->setEnabled(finished);
-    m_cancelJobs->setEnabled(!jobs.isEmpty());
+    m_queueTab->refresh();
     // The rows of the analysis list say which files are queued or converting.
     if (m_analysisTab)
         m_analysisTab->list()->refreshStatuses();
-}
-
-QCoro::Task<> ShrinkConvertScreen::cancelSelected()
-{
-    QList<int> numbers;
-    bool anyRunning = false;
-    for (const QModelIndex& index : m_queueView->selectionModel()->selectedIndexes()) {
-        const TranscodeJob& j = m_queueModel->jobAt(index.row());
-        if (j.isFinal())
-            continue;
-        numbers.append(j.jobNumber);
-        anyRunning = anyRunning || m_links.queue->isRunning(j.jobNumber);
-    }
-    if (numbers.isEmpty())
-        co_return;
-    QPointer<ShrinkConvertScreen> self(this);
-    if (anyRunning) {
-        ScopedDialog<ContentDialog> ask(new ContentDialog(QStringLiteral("Stop this conversion?"), this));
-        ask->setContentText(
-            QStringLiteral("A stopped conversion cannot be picked up where it left off. The original "
-                           "file is not changed; the part already converted goes to the PEL trash."));
-        ask->setPrimaryButtonText(QStringLiteral("Stop conversion"));
-        ask->setCloseButtonText(QStringLiteral("Keep converting"));
-        const ContentDialog::Result r = co_await askAwaited(ask.get());
-        if (!self || r != ContentDialog::Result::Primary)
-            co_return;
-    }
-    for (int n : numbers)
-        self->m_links.queue->cancel(n);
-    self->refreshQueue();
 }
 
 // --- profiles ---------------------------------------------------------------

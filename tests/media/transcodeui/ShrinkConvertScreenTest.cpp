@@ -23,6 +23,7 @@
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "media/transcode/ui/TrackSurgeonTab.h"
 #include "media/transcode/ui/TranscodeDialog.h"
+#include "media/transcode/ui/TranscodeQueueTab.h"
 #include "tests/media/ClipMaker.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -228,11 +229,7 @@ TEST(ShrinkConvertTexts, QueueLines)
     running.progress = 0.426;
     running.profileName = QStringLiteral("Space Saver");
     running.inputSizeBytes = 2147483648;
-    EXPECT_EQ(queueStatusText(running), QStringLiteral("Converting 43%"));
     EXPECT_EQ(queueFactsText(running), QStringLiteral("Space Saver · 2.00 GB"));
-    TranscodeJob paused = running;
-    paused.status = TranscodeStatus::paused;
-    EXPECT_EQ(queueStatusText(paused), QStringLiteral("Queued"));
     TranscodeJob failed = running;
     failed.status = TranscodeStatus::failed;
     failed.errorMessage = QStringLiteral("Kept your original: the copy was too short.");
@@ -279,12 +276,15 @@ TEST(ShrinkConvertScreen, TheQueueTabFollowsTheQueueAtMostEveryTick)
     ShrinkConvertLinks links = rig.links();
     links.queueRefresh = std::chrono::milliseconds(50);
     ShrinkConvertScreen screen(links);
-    EXPECT_EQ(screen.queueModel()->rowCount(), 2);
-    EXPECT_EQ(screen.queueCounts()->text(), QStringLiteral("1 job waiting  ·  1 done"));
+    QueueTabModel* model = screen.queueTab()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // The waiting card and the closed finished section's header.
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(screen.queueTab()->countLine()->text(), QStringLiteral("1 to do  ·  1 finished"));
     int resets = 0;
     int changes = 0;
-    QObject::connect(screen.queueModel(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-    QObject::connect(screen.queueModel(), &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
     // A burst of progress notices is one redraw.
     for (int i = 0; i < 20; ++i) {
         rig.state->mutableJobs()[0].progress = i / 20.0;
@@ -293,12 +293,11 @@ TEST(ShrinkConvertScreen, TheQueueTabFollowsTheQueueAtMostEveryTick)
     }
     QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 2000);
     EXPECT_EQ(resets, 0);
-    EXPECT_EQ(screen.queueCounts()->text(), QStringLiteral("1 converting  ·  1 done"));
+    EXPECT_EQ(screen.queueTab()->countLine()->text(), QStringLiteral("1 to do  ·  1 finished"));
 
-    // Cancelling a waiting job takes it out of the queue as cancelled.
+    // Removing a waiting job takes it out of the queue as cancelled.
     rig.state->mutableJobs()[0].status = TranscodeStatus::queued;
-    screen.queueView()->selectionModel()->select(screen.queueModel()->index(0), QItemSelectionModel::ClearAndSelect);
-    syncWait(screen.cancelSelected());
+    screen.queueTab()->removeOne(rig.state->jobs()[0].jobNumber);
     const QList<TranscodeJob> after = rig.queue->snapshot();
     EXPECT_FALSE(std::any_of(after.begin(), after.end(),
                              [](const TranscodeJob& j) { return j.fileName == "one.mkv" && j.isWaiting(); }));
