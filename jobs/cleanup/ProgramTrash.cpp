@@ -15,7 +15,8 @@ OriginalsTrash programTrash(db::AppDatabase& database, const PreferencesAccess& 
         options.originalPath = request.originalPath;
         options.batchId = request.batchId;
         if (request.deleteWhenOff) {
-            const std::optional<QString> moved = co_await TrashService::trashFile(*db, *settings, request.path, options);
+            const std::optional<QString> moved =
+                co_await TrashService::trashFile(*db, *settings, request.path, options);
             co_return moved;
         }
         const std::optional<QString> moved = co_await TrashService::moveToTrashRecorded(*db, request.path, options);

@@ -57,7 +57,9 @@ std::optional<BottleneckNote> describeTranscodeBottleneck(const BottleneckFacts&
     const QString rateSuffix = rate ? QStringLiteral(" (") + formatReadRate(*rate) + u')' : QString();
     QStringList detail;
     if (f.encoderLoad)
-        detail << QStringLiteral("Hardware encoder %1 %, decoder %2 %.").arg(*f.encoderLoad).arg(f.decoderLoad.value_or(0));
+        detail << QStringLiteral("Hardware encoder %1 %, decoder %2 %.")
+                      .arg(*f.encoderLoad)
+                      .arg(f.decoderLoad.value_or(0));
     else if (gpu)
         detail << QStringLiteral("The encoder load could not be measured on this graphics card.");
     if (rate)
@@ -114,8 +116,8 @@ QString queueDetailText(const TranscodeJob& job)
         case TranscodeStatus::running: {
             QStringList parts;
             if (job.speed && *job.speed > 0 && job.durationSeconds)
-                parts << formatShortDuration(std::chrono::seconds(
-                    std::llround(*job.durationSeconds * (1.0 - job.progress) / *job.speed)));
+                parts << formatShortDuration(
+                    std::chrono::seconds(std::llround(*job.durationSeconds * (1.0 - job.progress) / *job.speed)));
             if (job.projectedSizeBytes)
                 parts << QStringLiteral("heading for about ") + formatBytes(*job.projectedSizeBytes);
             return parts.join(QStringLiteral(" · "));
@@ -169,8 +171,9 @@ QString waitingBannerText(bool autoStartPending)
 
 QString partialFilesQuestion(int jobs, qint64 totalBytes)
 {
-    return QStringLiteral("%1 %2 a partial output file on disk (%3 total). Delete the files too, or leave them where "
-                          "they are?")
+    return QStringLiteral(
+               "%1 %2 a partial output file on disk (%3 total). Delete the files too, or leave them where "
+               "they are?")
         .arg(jobs)
         .arg(jobs == 1 ? QStringLiteral("job has") : QStringLiteral("jobs have"))
         .arg(formatBytes(totalBytes));

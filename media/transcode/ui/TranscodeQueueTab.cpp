@@ -40,8 +40,8 @@ const QColor kQueueGreen(16, 160, 110);
 const QColor kQueueRed(220, 70, 60);
 const QColor kQueueAmber(200, 130, 0);
 
-const QString kHdrLostText = QStringLiteral(
-    "HDR not kept: converted to SDR, because this computer has no graphics card that can encode HEVC.");
+const QString kHdrLostText =
+    QStringLiteral("HDR not kept: converted to SDR, because this computer has no graphics card that can encode HEVC.");
 
 bool isFinishedJob(const TranscodeJob& job)
 {
@@ -73,8 +73,8 @@ QString partialPanelText(const TranscodeJob& job)
 {
     const QString path = job.partialOutputPath.value_or(QString());
     const bool trashed = inTrashFolder(path);
-    const QString name = trashed ? job.outputPath.mid(job.outputPath.lastIndexOf(u'/') + 1)
-                                 : path.mid(path.lastIndexOf(u'/') + 1);
+    const QString name =
+        trashed ? job.outputPath.mid(job.outputPath.lastIndexOf(u'/') + 1) : path.mid(path.lastIndexOf(u'/') + 1);
     return (trashed ? QStringLiteral("The unfinished file went to the trash: ") : QStringLiteral("Partial output: ")) +
            name + QStringLiteral(" · ") + formatBytes(job.partialOutputSize.value_or(0));
 }
@@ -140,7 +140,8 @@ void QueueTabModel::setJobs(const QList<TranscodeJob>& jobs, bool finishedOpen)
             a.partialOutputSize != b.partialOutputSize || a.hdrLost != b.hdrLost ||
             a.projectedSizeBytes != b.projectedSizeBytes || a.outputSizeBytes != b.outputSizeBytes ||
             a.encoderLoadPercent != b.encoderLoadPercent || a.decoderLoadPercent != b.decoderLoadPercent ||
-            a.note != b.note || a.completedAt != b.completedAt || m_selected.contains(a.jobNumber) != keep.contains(a.jobNumber))
+            a.note != b.note || a.completedAt != b.completedAt ||
+            m_selected.contains(a.jobNumber) != keep.contains(a.jobNumber))
             changed << r;
     }
     m_jobs = jobs;
@@ -213,10 +214,12 @@ QueueCardGeometry QueueCardDelegate::geometry(const QRect& rect, const Transcode
     const int chipWidth = fm.horizontalAdvance(queueStatusText(job)) + 16;
     g.chip = QRect(g.action.left() - 8 - chipWidth, mid - 10, chipWidth, 20);
     const int room = std::max(40, g.chip.left() - 8 - x);
-    const int titleWidth = std::min(fm.horizontalAdvance(queueJobTitle(job)) + 2, room * 6 / 10);
+    // The title is drawn bold, a little wider than the metrics of the row's font.
+    const int titleWidth = std::min(fm.horizontalAdvance(queueJobTitle(job)) * 112 / 100 + 4, room * 6 / 10);
     g.title = QRect(x, top, titleWidth, kCardRowHeight);
     g.copyPath = QRect(g.title.right() + 4, mid - 10, 20, 20);
-    g.profile = QRect(g.copyPath.right() + 8, top, std::max(0, g.chip.left() - 8 - g.copyPath.right() - 8), kCardRowHeight);
+    g.profile =
+        QRect(g.copyPath.right() + 8, top, std::max(0, g.chip.left() - 8 - g.copyPath.right() - 8), kCardRowHeight);
     int y = top + kCardRowHeight;
     const int textLeft = job.status != TranscodeStatus::running ? left + 24 : left;
     if (!queueDetailText(job).isEmpty()) {
@@ -263,8 +266,8 @@ QSize QueueCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     const auto* model = qobject_cast<const QueueTabModel*>(index.model());
     const TranscodeJob& job = model->jobAt(index.row());
     const bool withLimit = job.status == TranscodeStatus::running && limitNote && limitNote(job).has_value();
-    const QueueCardGeometry g = geometry(QRect(0, 0, std::max(400, option.rect.width()), 200), job,
-                                         option.fontMetrics, withLimit);
+    const QueueCardGeometry g =
+        geometry(QRect(0, 0, std::max(400, option.rect.width()), 200), job, option.fontMetrics, withLimit);
     return {option.rect.width(), g.card.bottom() + 2 + 2};
 }
 
@@ -278,9 +281,9 @@ void QueueCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const auto* model = qobject_cast<const QueueTabModel*>(index.model());
     if (model->isHeader(index.row())) {
         const QRect r = option.rect.adjusted(8, 0, -8, 0);
-        const QPixmap arrow = kitIconPixmap(
-            model->finishedOpen() ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"), secondary, 14,
-            p->device() ? p->device()->devicePixelRatioF() : 1.0);
+        const QPixmap arrow =
+            kitIconPixmap(model->finishedOpen() ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"),
+                          secondary, 14, p->device() ? p->device()->devicePixelRatioF() : 1.0);
         p->drawPixmap(r.left(), r.center().y() - 7, arrow);
         QFont bold = option.font;
         bold.setBold(true);
@@ -307,17 +310,20 @@ void QueueCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     card.addRoundedRect(QRectF(g.card), 6, 6);
     const bool selected = model->selected().contains(job.jobNumber);
     QColor fill = pal.color(QPalette::Base);
-    if (selected)
-        fill = pal.color(QPalette::Highlight).lighter(fill.lightness() > 128 ? 175 : 60);
-    else if (option.state & QStyle::State_MouseOver)
+    if (option.state & QStyle::State_MouseOver)
         fill = pal.color(QPalette::AlternateBase);
     p->fillPath(card, fill);
+    if (selected) {
+        QColor tint = pal.color(QPalette::Highlight);
+        tint.setAlphaF(0.14);
+        p->fillPath(card, tint);
+    }
     p->setPen(QPen(pal.color(QPalette::Mid), 1));
     p->drawPath(card);
 
     if (!g.check.isNull()) {
         p->setPen(QPen(secondary, 1.2));
-        p->setBrush(selected ? pal.color(QPalette::Highlight) : Qt::NoBrush);
+        p->setBrush(selected ? QBrush(pal.color(QPalette::Highlight)) : QBrush(Qt::NoBrush));
         p->drawRoundedRect(QRectF(g.check).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         if (selected)
             p->drawPixmap(g.check.adjusted(1, 1, -1, -1),
@@ -346,8 +352,8 @@ void QueueCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setPen(status);
     p->drawText(g.chip, Qt::AlignCenter, queueStatusText(job));
     p->drawPixmap(g.action.adjusted(3, 3, -3, -3),
-                  kitIconPixmap(QStringLiteral("dismiss"), job.status == TranscodeStatus::running ? kQueueRed : secondary,
-                                16, dpr));
+                  kitIconPixmap(QStringLiteral("dismiss"),
+                                job.status == TranscodeStatus::running ? kQueueRed : secondary, 16, dpr));
     QFont small = option.font;
     small.setPointSizeF(std::max(6.0, option.font.pointSizeF() * 0.9));
     p->setFont(small);
@@ -372,8 +378,8 @@ void QueueCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setFont(option.font);
     if (job.errorMessage) {
         p->setPen(kQueueRed);
-        const QString elided = QFontMetrics(option.font).elidedText(*job.errorMessage, Qt::ElideRight,
-                                                                    g.error.width() * 2 - 20);
+        const QString elided =
+            QFontMetrics(option.font).elidedText(*job.errorMessage, Qt::ElideRight, g.error.width() * 2 - 20);
         p->drawText(g.error, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, elided);
         p->drawPixmap(g.copyError.adjusted(3, 3, -3, -3), kitIconPixmap(QStringLiteral("copy"), secondary, 14, dpr));
     }
@@ -469,7 +475,8 @@ bool QueueCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
     else if (g.copyPath.contains(at))
         tip = QStringLiteral("Copy file path");
     else if (g.profile.contains(at))
-        tip = job.profileId >= 0 ? QStringLiteral("A profile you made in Profiles") : QStringLiteral("Built-in profile");
+        tip =
+            job.profileId >= 0 ? QStringLiteral("A profile you made in Profiles") : QStringLiteral("Built-in profile");
     else if (g.action.contains(at))
         tip = job.status == TranscodeStatus::running ? QStringLiteral("Cancel this job")
                                                      : QStringLiteral("Remove from queue");
@@ -479,8 +486,9 @@ bool QueueCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
         tip = limitDetail(job).value_or(QString());
     else if (g.keepPartial.contains(at))
         tip = inTrashFolder(job.partialOutputPath.value_or(QString()))
-                  ? QStringLiteral("Stop asking. The file stays in the trash until the trash clears it out, and "
-                                   "Track Record can put it back.")
+                  ? QStringLiteral(
+                        "Stop asking. The file stays in the trash until the trash clears it out, and "
+                        "Track Record can put it back.")
                   : QStringLiteral("Stop asking. The file stays where it is.");
     else if (g.openFolder.contains(at))
         tip = QStringLiteral("Open containing folder");
@@ -582,7 +590,8 @@ TranscodeQueueTab::TranscodeQueueTab(TranscodeQueueTabLinks links, QWidget* pare
     emptyColumn->addWidget(new EmptyStateView(QStringLiteral("file"), QStringLiteral("No transcode jobs in queue"),
                                               QStringLiteral("Use the Analysis tab to find files to transcode,\nor "
                                                              "right-click a file in the library."),
-                                              nullptr, emptyHost));
+                                              nullptr, emptyHost),
+                           0, Qt::AlignHCenter);
     emptyColumn->addStretch(2);
     m_empty = emptyHost;
     m_stack->addWidget(m_content);
@@ -710,9 +719,7 @@ void TranscodeQueueTab::refresh()
     m_clearFinished->setVisible(finished > 0);
     const int chosen = int(m_model->selected().size());
     m_selectAll->setEnabled(selectable > 0);
-    m_selectAll->setCheckState(chosen == 0            ? Qt::Unchecked
-                               : chosen >= selectable ? Qt::Checked
-                                                      : Qt::PartiallyChecked);
+    m_selectAll->setCheckState(chosen == 0 ? Qt::Unchecked : chosen >= selectable ? Qt::Checked : Qt::PartiallyChecked);
     m_selectedCount->setVisible(chosen > 0);
     m_selectedCount->setText(QStringLiteral("%1 selected").arg(chosen));
     m_removeSelected->setVisible(chosen > 0);
@@ -758,9 +765,9 @@ QCoro::Task<PartialFilesChoice> TranscodeQueueTab::askPartial(QString title, QSt
     dialog->setSecondaryButtonText(keep);
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     const ContentDialog::Result answer = co_await askAwaited(dialog);
-    co_return answer == ContentDialog::Result::Primary     ? PartialFilesChoice::del
-              : answer == ContentDialog::Result::Secondary ? PartialFilesChoice::keep
-                                                           : PartialFilesChoice::cancel;
+    co_return answer == ContentDialog::Result::Primary ? PartialFilesChoice::del
+    : answer == ContentDialog::Result::Secondary       ? PartialFilesChoice::keep
+                                                       : PartialFilesChoice::cancel;
 }
 
 QCoro::Task<> TranscodeQueueTab::clearJobs(bool failedOnly)
@@ -771,8 +778,8 @@ QCoro::Task<> TranscodeQueueTab::clearJobs(bool failedOnly)
     qint64 bytes = 0;
     for (const PartialOutputRecord& r : queue->partialOutputs()) {
         const bool kind = failedOnly ? r.status == TranscodeStatus::failed
-                                     : (r.status == TranscodeStatus::completed ||
-                                        r.status == TranscodeStatus::failed || r.status == TranscodeStatus::cancelled);
+                                     : (r.status == TranscodeStatus::completed || r.status == TranscodeStatus::failed ||
+                                        r.status == TranscodeStatus::cancelled);
         if (kind) {
             ++count;
             bytes += r.sizeBytes;
@@ -781,10 +788,9 @@ QCoro::Task<> TranscodeQueueTab::clearJobs(bool failedOnly)
     bool deleteFiles = false;
     if (count > 0) {
         const QString word = failedOnly ? QStringLiteral("failed") : QStringLiteral("finished");
-        const PartialFilesChoice choice =
-            co_await askPartial(QStringLiteral("Clear ") + word + QStringLiteral(" jobs"),
-                                partialFilesQuestion(count, bytes), QStringLiteral("Keep files & clear"),
-                                QStringLiteral("Delete files & clear"));
+        const PartialFilesChoice choice = co_await askPartial(
+            QStringLiteral("Clear ") + word + QStringLiteral(" jobs"), partialFilesQuestion(count, bytes),
+            QStringLiteral("Keep files & clear"), QStringLiteral("Delete files & clear"));
         if (!*alive || choice == PartialFilesChoice::cancel)
             co_return;
         deleteFiles = choice == PartialFilesChoice::del;
@@ -816,9 +822,9 @@ QCoro::Task<> TranscodeQueueTab::removeSelected()
         }
     QStringList failed;
     if (count > 0) {
-        const PartialFilesChoice choice = co_await askPartial(
-            QStringLiteral("Remove selected jobs"), partialFilesQuestion(count, bytes),
-            QStringLiteral("Keep files & remove"), QStringLiteral("Delete files & remove"));
+        const PartialFilesChoice choice =
+            co_await askPartial(QStringLiteral("Remove selected jobs"), partialFilesQuestion(count, bytes),
+                                QStringLiteral("Keep files & remove"), QStringLiteral("Delete files & remove"));
         if (!*alive || choice == PartialFilesChoice::cancel)
             co_return;
         if (choice == PartialFilesChoice::del)
@@ -885,8 +891,7 @@ QCoro::Task<> TranscodeQueueTab::deletePartial(int jobNumber)
 void TranscodeQueueTab::showWarning(const QString& title, const QString& text)
 {
     auto held = std::make_shared<QPointer<NoticeBar>>();
-    auto* bar = new NoticeBar(NoticeSeverity::Warning, title, text,
-                              dismissAction([held] {
+    auto* bar = new NoticeBar(NoticeSeverity::Warning, title, text, dismissAction([held] {
                                   if (*held)
                                       (*held)->deleteLater();
                               }),

@@ -141,7 +141,8 @@ TEST(QueueTexts, CountsBannerAndQuestions)
     EXPECT_EQ(partialFilesQuestion(1, 1536),
               QStringLiteral("1 job has a partial output file on disk (1.5 KB total). Delete the files too, or leave "
                              "them where they are?"));
-    EXPECT_TRUE(partialFilesQuestion(2, 0).startsWith(QStringLiteral("2 jobs have a partial output file on disk (0 B")));
+    EXPECT_TRUE(
+        partialFilesQuestion(2, 0).startsWith(QStringLiteral("2 jobs have a partial output file on disk (0 B")));
     EXPECT_EQ(partialDeleteFailureTitle(1), QStringLiteral("Could not delete 1 partial file"));
     EXPECT_EQ(partialDeleteFailureTitle(3), QStringLiteral("Could not delete 3 partial files"));
 }
