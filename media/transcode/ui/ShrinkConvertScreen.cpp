@@ -27,6 +27,7 @@
 #include "media/transcode/ui/SdrPreviewRowStatus.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
+#include "media/transcode/ui/TranscodeProfilesTab.h"
 #include "media/transcode/ui/TranscodeQueueTab.h"
 
 #include <QButtonGroup>
@@ -76,18 +77,6 @@ QLabel* wrapLabel(const QString& text, QWidget* parent, bool muted = false)
     return label;
 }
 
-QListView* listView(QAbstractItemModel* model, ShrinkRowDelegate::Kind kind, QWidget* parent)
-{
-    auto* view = new QListView(parent);
-    view->setModel(model);
-    view->setItemDelegate(new ShrinkRowDelegate(kind, view));
-    view->setUniformItemSizes(true);
-    view->setMouseTracking(true);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    return view;
-}
-
 }  // namespace
 
 GpuStatusBar::GpuStatusBar(const GpuCapabilities& caps, QWidget* parent)
@@ -96,12 +85,6 @@ GpuStatusBar::GpuStatusBar(const GpuCapabilities& caps, QWidget* parent)
 {
     setObjectName(QStringLiteral("gpu-status-bar"));
     setClosable(false);
-}
-
-int& shrinkConvertTab()
-{
-    static int tab = 0;
-    return tab;
 }
 
 ChoiceChipRow::ChoiceChipRow(const QStringList& labels, int chosen, QWidget* parent) : QWidget(parent)
@@ -198,6 +181,8 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
                 co_return;
             self->m_caps = caps;
             self->m_analysisTab->refresh();
+            self->m_profilesTab->setContents(
+                self->m_profilesRead ? std::optional(self->m_customProfiles) : std::nullopt, self->m_caps);
             delete self->m_gpuBar;
             self->m_gpuBar = new GpuStatusBar(caps, self);
             self->m_gpuHolder->addWidget(self->m_gpuBar);
@@ -897,59 +882,17 @@ void ShrinkConvertScreen::refreshQueue()
 
 QWidget* ShrinkConvertScreen::buildProfilesTab()
 {
-    auto* tab = new QWidget(this);
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(wrapLabel(QStringLiteral("Profiles say how a file is converted. The default profile is "
-                                               "picked first when you convert a file."),
-                                tab, true));
-    auto* actions = new QHBoxLayout;
-    m_newProfile = new KitButton(QStringLiteral("New profile…"), KitButton::Kind::Accent, tab);
-    m_editProfile = new KitButton(QStringLiteral("Edit…"), KitButton::Kind::Standard, tab);
-    m_deleteProfile = new KitButton(QStringLiteral("Delete"), KitButton::Kind::Standard, tab);
-    m_makeDefault = new KitButton(QStringLiteral("Make default"), KitButton::Kind::Standard, tab);
-    for (KitButton* b : {m_editProfile, m_deleteProfile, m_makeDefault})
-        b->setEnabled(false);
-    actions->addWidget(m_newProfile);
-    actions->addWidget(m_editProfile);
-    actions->addWidget(m_deleteProfile);
-    actions->addWidget(m_makeDefault);
-    actions->addStretch(1);
-    m_newProfile->setEnabled(m_links.database != nullptr);
-    column->addLayout(actions);
-    m_profiles = new ProfileListModel(tab);
-    m_profileView = listView(m_profiles, ShrinkRowDelegate::Kind::profile, tab);
-    m_profileView->setObjectName(QStringLiteral("profile-list"));
-    column->addWidget(m_profileView, 1);
-    connect(m_profileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                m_makeDefault->setEnabled(current.isValid() && m_links.preferences);
-                const bool custom = current.isValid() && !m_profiles->profileAt(current.row()).isBuiltIn;
-                m_editProfile->setEnabled(current.isValid() && m_links.database);
-                m_deleteProfile->setEnabled(custom && m_links.database);
-            });
-    connect(m_newProfile, &QPushButton::clicked, this, [this] { editProfile(std::nullopt); });
-    connect(m_editProfile, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = m_profileView->currentIndex();
-        if (current.isValid())
-            editProfile(m_profiles->profileAt(current.row()));
-    });
-    connect(m_profileView, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { editProfile(m_profiles->profileAt(index.row())); });
-    connect(m_deleteProfile, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = m_profileView->currentIndex();
-        if (current.isValid())
-            deleteProfile(m_profiles->profileAt(current.row()));
-    });
-    connect(m_makeDefault, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = m_profileView->currentIndex();
-        if (!current.isValid() || !m_links.preferences)
-            return;
-        m_links.preferences->setLater(kDefaultProfileKey, m_profiles->profileAt(current.row()).id);
-        reloadProfiles();
-    });
-    return tab;
+    // The profiles of the other tabs keep this list; the tab draws its own.
+    m_profiles = new ProfileListModel(this);
+    m_profilesTab = new TranscodeProfilesTab(this);
+    m_profilesTab->createButton()->setEnabled(m_links.database != nullptr);
+    connect(m_profilesTab, &TranscodeProfilesTab::createRequested, this,
+            [this] { QCoro::connect(editProfile(std::nullopt), this, [] {}); });
+    connect(m_profilesTab, &TranscodeProfilesTab::editRequested, this,
+            [this](const TranscodeProfile& p) { QCoro::connect(editProfile(p), this, [] {}); });
+    connect(m_profilesTab, &TranscodeProfilesTab::deleteRequested, this,
+            [this](const TranscodeProfile& p) { QCoro::connect(deleteProfile(p), this, [] {}); });
+    return m_profilesTab;
 }
 
 void ShrinkConvertScreen::reloadProfiles()
@@ -958,8 +901,11 @@ void ShrinkConvertScreen::reloadProfiles()
     if (m_links.preferences)
         defaultId = m_links.preferences->getInt(kDefaultProfileKey);
     m_profiles->setProfiles(m_customProfiles + builtInTranscodeProfiles(), defaultId);
-    if (!m_links.database)
+    if (!m_links.database) {
+        m_profilesRead = true;
+        m_profilesTab->setContents(m_customProfiles, m_caps);
         return;
+    }
     const std::shared_ptr<bool> alive = m_alive;
     ++m_profileReads;
     [](db::AppDatabase* database, std::shared_ptr<bool> alive, ShrinkConvertScreen* self,
@@ -977,9 +923,13 @@ void ShrinkConvertScreen::reloadProfiles()
         if (!*alive)
             co_return;
         --self->m_profileReads;
+        if (read)
+            self->m_customProfiles = custom;
+        // A failed read shows the empty text; the other tabs keep the rows they had.
+        self->m_profilesRead = true;
+        self->m_profilesTab->setContents(read ? custom : QList<TranscodeProfile>(), self->m_caps);
         if (!read)
             co_return;
-        self->m_customProfiles = custom;
         self->m_profiles->setProfiles(custom + builtInTranscodeProfiles(), defaultId);
     }(m_links.database, alive, this, defaultId);
 }

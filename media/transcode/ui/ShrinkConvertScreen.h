@@ -6,6 +6,7 @@
 // It only draws the published state of the analysis and the queue and calls
 // them; analyses, measurements and conversions outlive the page.
 
+#include "media/transcode/ShrinkConvertTabChoice.h"
 #include "core/ui/NoticeBar.h"
 #include "media/analysis/HdrAndAdBreaks.h"
 #include "media/analysis/SdrPreviewJobs.h"
@@ -38,10 +39,8 @@ class KitButton;
 class PathAccessGuard;
 class PreferencesAccess;
 class SdrPreviewRowStatus;
+class TranscodeProfilesTab;
 class TranscodeQueueTab;
-
-// The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info, 4 Tracks.
-int& shrinkConvertTab();
 
 // The HDR facts of one file; for a format that can be tone-mapped the
 // primary button makes an SDR copy and the secondary one a preview.
@@ -117,6 +116,7 @@ public:
     AnalysisTab* analysisTab() const { return m_analysisTab; }
     TranscodeQueueTab* queueTab() const { return m_queueTab; }
     ProfileListModel* profileModel() const { return m_profiles; }
+    TranscodeProfilesTab* profilesTab() const { return m_profilesTab; }
     SavingsListModel* hdrModel() const { return m_hdrFiles; }
 
     // The actions of one file of the analysis list.
@@ -187,11 +187,8 @@ private:
     QTimer* m_queueTimer = nullptr;
     // Profiles
     ProfileListModel* m_profiles = nullptr;
-    QListView* m_profileView = nullptr;
-    KitButton* m_makeDefault = nullptr;
-    KitButton* m_newProfile = nullptr;
-    KitButton* m_editProfile = nullptr;
-    KitButton* m_deleteProfile = nullptr;
+    TranscodeProfilesTab* m_profilesTab = nullptr;
+    bool m_profilesRead = false;
     // HDR
     QLabel* m_hdrEmpty = nullptr;
     QWidget* m_hdrList = nullptr;

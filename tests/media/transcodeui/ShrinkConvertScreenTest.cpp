@@ -23,6 +23,7 @@
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "media/transcode/ui/TrackSurgeonTab.h"
 #include "media/transcode/ui/TranscodeDialog.h"
+#include "media/transcode/ui/TranscodeProfilesTab.h"
 #include "media/transcode/ui/TranscodeQueueTab.h"
 #include "tests/media/ClipMaker.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
@@ -33,6 +34,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
@@ -304,6 +306,210 @@ TEST(ShrinkConvertScreen, TheQueueTabFollowsTheQueueAtMostEveryTick)
     // The database stays open until the page's reads have answered.
     QTRY_VERIFY_WITH_TIMEOUT(!screen.profilesLoading(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+// The tab's frame: empty state, the waiting banner, the count line, the
+// finished section's default and the select-all box.
+TEST(TranscodeQueueTab, ShowsTheBannerCountsAndTheFinishedSectionAsTheQueueStands)
+{
+    ShrinkRig rig;
+    TranscodeQueueTabLinks links;
+    links.queue = rig.queue.get();
+    TranscodeQueueTab tab(links);
+    EXPECT_TRUE(tab.showsEmptyState());
+
+    rig.addJob(QStringLiteral("one.mkv"), TranscodeStatus::queued);
+    rig.addJob(QStringLiteral("two.mkv"), TranscodeStatus::queued);
+    tab.refresh();
+    EXPECT_FALSE(tab.showsEmptyState());
+    ASSERT_NE(tab.waitingBanner(), nullptr);
+    EXPECT_EQ(tab.waitingBanner()->title(), QStringLiteral("2 jobs are waiting to run"));
+    auto* start = tab.findChild<KitButton*>(QStringLiteral("transcode-queue-start"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->text(), QStringLiteral("Start them"));
+    rig.state->setAutoStartPending(true);
+    tab.refresh();
+    start = tab.findChild<KitButton*>(QStringLiteral("transcode-queue-start"));
+    EXPECT_EQ(start->text(), QStringLiteral("Start now"));
+    // "Remove them" takes every waiting job out, saved as cancelled.
+    auto* remove = tab.findChild<KitButton*>(QStringLiteral("transcode-queue-remove-waiting"));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    tab.refresh();
+    EXPECT_TRUE(tab.showsEmptyState());
+
+    // Only finished jobs: no banner, a closed section.
+    rig.addJob(QStringLiteral("done.mkv"), TranscodeStatus::completed);
+    tab.refresh();
+    EXPECT_EQ(tab.countLine()->text(), QStringLiteral("0 to do  ·  1 finished"));
+    EXPECT_FALSE(tab.waitingBanner()->isVisibleTo(&tab));
+    EXPECT_EQ(tab.model()->rowCount(), 1);
+    EXPECT_TRUE(tab.model()->isHeader(0));
+    EXPECT_FALSE(tab.clearFailedButton()->isVisibleTo(&tab));
+    EXPECT_TRUE(tab.clearFinishedButton()->isVisibleTo(&tab));
+    // A failure opens it; the header closes it for good.
+    rig.addJob(QStringLiteral("bad.mkv"), TranscodeStatus::failed);
+    rig.addJob(QStringLiteral("next.mkv"), TranscodeStatus::queued);
+    tab.refresh();
+    EXPECT_EQ(tab.countLine()->text(), QStringLiteral("1 to do  ·  2 finished  ·  1 failed"));
+    EXPECT_EQ(tab.model()->rowCount(), 4);
+    EXPECT_TRUE(tab.clearFailedButton()->isVisibleTo(&tab));
+    tab.toggleFinishedSection();
+    EXPECT_EQ(tab.model()->rowCount(), 2);
+    tab.refresh();
+    EXPECT_EQ(tab.model()->rowCount(), 2);
+
+    // Select all, then a job starts: it leaves the selection.
+    tab.selectAllOrNone();
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::Checked);
+    EXPECT_EQ(tab.model()->selected().size(), 3);
+    EXPECT_TRUE(tab.removeSelectedButton()->isVisibleTo(&tab));
+    rig.state->mutableJobs().last().status = TranscodeStatus::running;
+    tab.refresh();
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::Checked);
+    EXPECT_EQ(tab.model()->selected().size(), 2);
+    tab.selectAllOrNone();
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::Unchecked);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+TEST(TranscodeQueueTab, ClearingAndRemovingAskAboutPartialFilesAndNameTheOnesLeft)
+{
+    ShrinkRig rig;
+    QStringList asked;
+    PartialFilesChoice answer = PartialFilesChoice::cancel;
+    TranscodeQueueTabLinks links;
+    links.queue = rig.queue.get();
+    links.askPartialFiles = [&](QString title, QString text, QString keep,
+                                QString del) -> QCoro::Task<PartialFilesChoice> {
+        asked << title + u'|' + text + u'|' + keep + u'|' + del;
+        co_return answer;
+    };
+    TranscodeQueueTab tab(links);
+    const auto partial = [&](int index, const QString& path, qint64 size) {
+        rig.state->mutableJobs()[index].partialOutputPath = path;
+        rig.state->mutableJobs()[index].partialOutputSize = size;
+    };
+    rig.addJob(QStringLiteral("a.mkv"), TranscodeStatus::completed);
+    rig.addJob(QStringLiteral("b.mkv"), TranscodeStatus::failed);
+    // Without partial files the jobs clear at once.
+    syncWait(tab.clearJobs(false));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(rig.queue->snapshot().isEmpty());
+
+    rig.addJob(QStringLiteral("c.mkv"), TranscodeStatus::failed);
+    rig.addJob(QStringLiteral("d.mkv"), TranscodeStatus::cancelled);
+    const QString kept = rig.dir.filePath(QStringLiteral("c_transcoding.mkv"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1536, 'x'));
+    }
+    partial(0, kept, 1536);
+    tab.refresh();
+    syncWait(tab.clearJobs(true));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Clear failed jobs|1 job has a partial output file on disk (1.5 KB total). "
+                                       "Delete the files too, or leave them where they are?|Keep files & clear|Delete "
+                                       "files & clear"));
+    EXPECT_EQ(rig.queue->snapshot().size(), 2);  // cancelled: nothing changed
+    answer = PartialFilesChoice::keep;
+    syncWait(tab.clearJobs(true));
+    EXPECT_EQ(rig.queue->snapshot().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    // Remove selected, deleting: one of the two files cannot go.
+    rig.addJob(QStringLiteral("e.mkv"), TranscodeStatus::failed);
+    const QString stuck = rig.dir.filePath(QStringLiteral("stuck_transcoding.mkv"));
+    QDir().mkpath(stuck + QStringLiteral("/inside"));
+    partial(0, kept, 1536);
+    partial(1, stuck, 100);
+    tab.refresh();
+    tab.selectAllOrNone();
+    answer = PartialFilesChoice::del;
+    syncWait(tab.removeSelected());
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_TRUE(asked[2].startsWith(QStringLiteral("Remove selected jobs|2 jobs have a partial output file on disk ")));
+    EXPECT_TRUE(asked[2].endsWith(QStringLiteral("|Keep files & remove|Delete files & remove")));
+    EXPECT_TRUE(rig.queue->snapshot().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    const QList<NoticeBar*> bars = tab.noticeHost()->findChildren<NoticeBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0]->title(), QStringLiteral("Could not delete 1 partial file"));
+    EXPECT_EQ(bars[0]->severity(), NoticeSeverity::Warning);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+TEST(TranscodeQueueTab, StoppingAsksFirstAndAPartialFileCanBeForgottenOrDeleted)
+{
+    ShrinkRig rig;
+    bool stop = false;
+    int asked = 0;
+    TranscodeQueueTabLinks links;
+    links.queue = rig.queue.get();
+    links.confirmStop = [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return stop;
+    };
+    TranscodeQueueTab tab(links);
+    rig.addJob(QStringLiteral("a.mkv"), TranscodeStatus::queued);
+    rig.addJob(QStringLiteral("b.mkv"), TranscodeStatus::failed);
+    const int waiting = rig.state->jobs()[0].jobNumber;
+    const int failed = rig.state->jobs()[1].jobNumber;
+    tab.refresh();
+    syncWait(tab.confirmStop(waiting));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rig.queue->snapshot().size(), 2);
+    stop = true;
+    syncWait(tab.confirmStop(waiting));
+    EXPECT_EQ(rig.queue->snapshot().size(), 1);
+
+    const QString gone = rig.dir.filePath(QStringLiteral("b_transcoding.mkv"));
+    QDir().mkpath(gone + QStringLiteral("/inside"));
+    rig.state->mutableJobs()[0].partialOutputPath = gone;
+    tab.refresh();
+    syncWait(tab.deletePartial(failed));
+    const QList<NoticeBar*> bars = tab.noticeHost()->findChildren<NoticeBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0]->title(), QStringLiteral("Could not delete partial output"));
+    EXPECT_TRUE(rig.queue->job(failed)->partialOutputPath.has_value());
+    rig.queue->forgetPartialOutput(failed);
+    EXPECT_FALSE(rig.queue->job(failed)->partialOutputPath.has_value());
+    EXPECT_TRUE(QFileInfo::exists(gone));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+TEST(TranscodeProfilesTab, CustomProfilesThenThePresetsWithTheEmptyTextAndTheRing)
+{
+    TranscodeProfilesTab tab;
+    ProfileCardsModel* model = tab.model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int presets = int(builtInTranscodeProfiles().size());
+    // While the custom rows are read: the ring.
+    ASSERT_EQ(model->rowCount(), presets + 3);
+    EXPECT_EQ(model->rowAt(0).text, QStringLiteral("Custom profiles"));
+    EXPECT_EQ(model->rowAt(1).kind, ProfileCardsModel::Kind::loading);
+    EXPECT_EQ(model->rowAt(2).text, QStringLiteral("Built-in presets"));
+    tab.setContents(QList<TranscodeProfile>(), std::nullopt);
+    EXPECT_EQ(model->rowAt(1).kind, ProfileCardsModel::Kind::empty);
+    EXPECT_EQ(model->rowAt(1).text,
+              QStringLiteral("No custom profiles yet. Click \"Create custom profile\" above to fine-tune codec, "
+                             "quality, and audio handling."));
+    TranscodeProfile mine;
+    mine.id = 7;
+    mine.name = QStringLiteral("Mine");
+    GpuCapabilities caps = GpuCapabilities::empty();
+    caps.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
+    tab.setContents(QList<TranscodeProfile>{mine}, caps);
+    ASSERT_EQ(model->rowCount(), presets + 3);
+    EXPECT_EQ(model->rowAt(1).kind, ProfileCardsModel::Kind::custom);
+    EXPECT_EQ(model->rowAt(1).profile.name, QStringLiteral("Mine"));
+    EXPECT_FALSE(model->rowAt(3).missingEncoder);
+    EXPECT_TRUE(model->rowAt(model->rowCount() - 1).missingEncoder);
+    QStringList asked;
+    QObject::connect(&tab, &TranscodeProfilesTab::createRequested, [&asked] { asked << QStringLiteral("create"); });
+    tab.createButton()->click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("create")});
 }
 
 TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
