@@ -942,8 +942,8 @@ QCoro::Task<> ShrinkConvertScreen::editProfile(std::optional<TranscodeProfile> p
     if (profile && profile->isBuiltIn) {
         ScopedDialog<ContentDialog> refuse(new ContentDialog(QStringLiteral("Can't edit built-in profile"), this));
         refuse->setContentText(
-            QStringLiteral("Built-in profiles stay as they are. Make a new profile with the "
-                           "settings you want instead."));
+            QStringLiteral("Built-in profiles ship with PEL and aren't editable. Create a new profile instead and "
+                           "copy the settings you want."));
         refuse->setCloseButtonText(QStringLiteral("Close"));
         co_await askAwaited(refuse.get());
         co_return;

@@ -512,6 +512,54 @@ TEST(TranscodeProfilesTab, CustomProfilesThenThePresetsWithTheEmptyTextAndTheRin
     EXPECT_EQ(asked, QStringList{QStringLiteral("create")});
 }
 
+TEST(ProfileEditor, LinesFollowTheChoicesAndHiddenValuesStay)
+{
+    ProfileEditorFields start;
+    start.name = QStringLiteral("Mine");
+    start.videoBitrateKbps = 45000;
+    start.extraArgs = QStringLiteral("-tune film");
+    start.downmixStereo = true;
+    ProfileEditorDialog editor(start, false);
+    EXPECT_EQ(editor.title(), QStringLiteral("Edit profile"));
+    EXPECT_EQ(editor.primaryButton()->text(), QStringLiteral("Save"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("quality")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("bitrate")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("audioBitrate")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("versionTag")));
+    EXPECT_TRUE(editor.helpText(QStringLiteral("quality")).startsWith(QStringLiteral("CRF 23: the sweet spot")));
+    const QList<QComboBox*> boxes = editor.findChildren<QComboBox*>();
+    const auto pick = [&](const QString& key) {
+        for (QComboBox* box : boxes)
+            if (const int at = box->findData(key); at >= 0) {
+                box->setCurrentIndex(at);
+                return;
+            }
+        ADD_FAILURE() << "no option " << key.toStdString();
+    };
+    pick(QStringLiteral("bitrate"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("bitrate")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("quality")));
+    // A stored bitrate above the slider's end is kept until the slider moves.
+    EXPECT_EQ(editor.fields().videoBitrateKbps, 45000);
+    pick(QStringLiteral("aac"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("audioBitrate")));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("downmix")));
+    pick(QStringLiteral("spawnVersion"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("versionTag")));
+    EXPECT_EQ(editor.helpText(QStringLiteral("outputMode")),
+              QStringLiteral("The new file is written next to the original with the version tag in its name; the "
+                             "original is untouched."));
+    pick(QStringLiteral("mp4"));
+    EXPECT_TRUE(editor.helpText(QStringLiteral("subtitles")).startsWith(QStringLiteral("Text subtitles")));
+    const ProfileEditorFields out = editor.fields();
+    EXPECT_TRUE(out.downmixStereo);
+    EXPECT_EQ(out.extraArgs, QStringLiteral("-tune film"));
+    EXPECT_EQ(profileEditorProblem(out), QStringLiteral("Spawn-version output mode requires a version tag."));
+    ProfileEditorDialog fresh(ProfileEditorFields(), true);
+    EXPECT_EQ(fresh.title(), QStringLiteral("Create custom profile"));
+    EXPECT_EQ(fresh.primaryButton()->text(), QStringLiteral("Create"));
+}
+
 TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
 {
     ShrinkRig rig;
