@@ -63,8 +63,9 @@ QList<TranscodeProfile> orderedPresets(QList<TranscodeProfile> presets, const st
 QString missingEncoderTooltip(const TranscodeProfile& p)
 {
     return QStringLiteral("This machine has no verified ") + p.targetVideoCodec.value_or(QString()).toUpper() +
-           QStringLiteral(" encoder — GPU probe failed and the software fallback is missing. Queueing this profile "
-                          "will fail.");
+           QStringLiteral(
+               " encoder — GPU probe failed and the software fallback is missing. Queueing this profile "
+               "will fail.");
 }
 
 QString missingEncoderLine(const TranscodeProfile& p)

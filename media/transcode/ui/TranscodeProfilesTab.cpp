@@ -169,8 +169,10 @@ void ProfileCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             if (custom) {
                 const QRect edit = editButton(option.rect);
                 const QRect del = deleteButton(option.rect);
-                p->drawPixmap(edit.adjusted(4, 4, -4, -4), kitIconPixmap(QStringLiteral("settings"), secondary, 16, dpr));
-                p->drawPixmap(del.adjusted(4, 4, -4, -4), kitIconPixmap(QStringLiteral("trash"), kProfileError, 16, dpr));
+                p->drawPixmap(edit.adjusted(4, 4, -4, -4),
+                              kitIconPixmap(QStringLiteral("settings"), secondary, 16, dpr));
+                p->drawPixmap(del.adjusted(4, 4, -4, -4),
+                              kitIconPixmap(QStringLiteral("trash"), kProfileError, 16, dpr));
                 right = edit.left() - 8;
             } else {
                 // Badges, right to left: the container, then the codec before it.
@@ -215,9 +217,9 @@ void ProfileCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             if (custom) {
                 p->setFont(small);
                 p->setPen(secondary);
-                p->drawText(QRect(left, y, right - left, kProfileLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                            QFontMetrics(small).elidedText(transcodeProfileSummary(row.profile), Qt::ElideRight,
-                                                           right - left));
+                p->drawText(
+                    QRect(left, y, right - left, kProfileLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(small).elidedText(transcodeProfileSummary(row.profile), Qt::ElideRight, right - left));
                 y += kProfileLineHeight;
             }
             if (row.missingEncoder) {

@@ -43,8 +43,7 @@ TEST(ProfileSummary, EachPartWhenItApplies)
     const Case cases[] = {
         {"editor defaults", editorDefaults(), "HEVC · CRF 23 · copy audio · MKV out"},
         {"stripped", stripped, "H264 · CRF 23 · strip audio · subtitles removed · audio removed · MP4 out"},
-        {"bitrate", bitrate,
-         "HEVC · 8000 kbps · 1080p · aac audio · stereo downmix · subtitles burned in · MKV out"},
+        {"bitrate", bitrate, "HEVC · 8000 kbps · 1080p · aac audio · stereo downmix · subtitles burned in · MKV out"},
         {"version", version, "HEVC · CRF 23 · copy audio · MKV out · spawn \"HEVC\""},
         {"no quality", noQuality, "HEVC · copy audio · MKV out"},
     };
