@@ -5,6 +5,8 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/ToggleSwitch.h"
+#include "media/transcode/ConversionActions.h"
+#include "media/transcode/TranscodeQueueService.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -302,6 +305,7 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     connect(m_quality, &QSlider::valueChanged, this, &ProfileEditorDialog::refresh);
     connect(m_audioBitrate, &QSlider::valueChanged, this, &ProfileEditorDialog::refresh);
     connect(m_advancedToggle, &QPushButton::toggled, m_advanced, &QWidget::setVisible);
+    connect(m_gpu, &QAbstractButton::toggled, this, &ProfileEditorDialog::refresh);
     refresh();
 }
 
@@ -344,8 +348,16 @@ void ProfileEditorDialog::refresh()
     m_bitrateValue->setText(QStringLiteral("%1 kbps").arg(m_bitrateKbps));
     m_qualityValue->setText(QStringLiteral("%1 (%2)").arg(f.quality).arg(crfBandWord(f.quality)));
     m_audioBitrateValue->setText(QStringLiteral("%1 kbps").arg(f.audioBitrateKbps));
+    QString codecHelp = profileCodecHelp(f.videoCodec);
+    if (m_caps) {
+        if (!m_caps->canEncode(f.videoCodec))
+            codecHelp += u' ' + missingEncoderMessage(f.videoCodec);
+        else if ((f.videoCodec == QLatin1String("h264") || f.videoCodec == QLatin1String("hevc")) &&
+                 (!f.useGpu || !m_caps->pickEncoder(f.videoCodec)))
+            codecHelp += u' ' + processorEncodingNote(f.videoCodec);
+    }
     const QList<std::pair<QString, QString>> helps = {
-        {QStringLiteral("codec"), profileCodecHelp(f.videoCodec)},
+        {QStringLiteral("codec"), codecHelp},
         {QStringLiteral("rate"), profileRateHelp(f.rateControl)},
         {QStringLiteral("quality"), crfHelp(f.quality)},
         {QStringLiteral("preset"), profilePresetHelp(f.preset)},
@@ -363,6 +375,19 @@ void ProfileEditorDialog::refresh()
             it.value()->setToolTip(help->text());
 }
 
+void ProfileEditorDialog::setCapabilities(std::optional<GpuCapabilities> caps)
+{
+    m_caps = std::move(caps);
+    if (auto* items = qobject_cast<QStandardItemModel*>(m_codec->model()))
+        for (int i = 0; i < items->rowCount(); ++i) {
+            const QString codec = m_codec->itemData(i).toString();
+            // The codec a stored profile already has stays choosable.
+            const bool usable = !m_caps || m_caps->canEncode(codec) || i == m_codec->currentIndex();
+            items->item(i)->setEnabled(usable);
+        }
+    refresh();
+}
+
 QString ProfileEditorDialog::helpText(const QString& choice) const
 {
     const QLabel* help = m_help.value(choice);
@@ -377,11 +402,12 @@ bool ProfileEditorDialog::isShown(const QString& row) const
 
 QCoro::Task<std::optional<ProfileEditorFields>> ProfileEditorDialog::ask(
     QWidget* parent, ProfileEditorFields fields, bool isNew,
-    std::function<QCoro::Task<>(QWidget* parent, QString message)> fixProfile)
+    std::function<QCoro::Task<>(QWidget* parent, QString message)> fixProfile, std::optional<GpuCapabilities> caps)
 {
     QPointer<QWidget> context(parent);
     for (;;) {
         ScopedDialog<ProfileEditorDialog> dialog(new ProfileEditorDialog(fields, isNew, parent));
+        dialog->setCapabilities(caps);
         const ContentDialog::Result r = co_await askAwaited(dialog.get());
         if (r != ContentDialog::Result::Primary || !dialog.get() || (parent && !context))
             co_return std::nullopt;

@@ -6,6 +6,7 @@
 // they apply, and the "Fix profile" question when the form cannot be saved.
 
 #include "core/ui/ContentDialog.h"
+#include "media/transcode/GpuCapabilities.h"
 #include "media/transcode/ProfileEditorFields.h"
 
 #include <QCoro/QCoroTask>
@@ -28,13 +29,17 @@ class ProfileEditorDialog : public ContentDialog {
     Q_OBJECT
 public:
     explicit ProfileEditorDialog(const ProfileEditorFields& fields, bool isNew, QWidget* parent = nullptr);
+    // The codecs this computer cannot encode are offered disabled, and the
+    // codec's help says so; none: every codec is offered.
+    void setCapabilities(std::optional<GpuCapabilities> caps);
     ProfileEditorFields fields() const;
     // None when closed without saving. A form that cannot be saved is named
     // in "Fix profile" and shown again with every input kept. `fixProfile`
     // shows that question; none: the kit's dialog.
     static QCoro::Task<std::optional<ProfileEditorFields>> ask(
         QWidget* parent, ProfileEditorFields fields, bool isNew,
-        std::function<QCoro::Task<>(QWidget* parent, QString message)> fixProfile = {});
+        std::function<QCoro::Task<>(QWidget* parent, QString message)> fixProfile = {},
+        std::optional<GpuCapabilities> caps = std::nullopt);
 
     // For the tests: the help line under each choice, by its name.
     QString helpText(const QString& choice) const;
@@ -46,6 +51,7 @@ private:
     QLabel* addHelp(const QString& key);
 
     ProfileEditorFields m_start;
+    std::optional<GpuCapabilities> m_caps;
     QWidget* m_form = nullptr;
     QLineEdit* m_name = nullptr;
     QPlainTextEdit* m_description = nullptr;

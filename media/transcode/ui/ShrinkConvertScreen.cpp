@@ -966,7 +966,7 @@ QCoro::Task<> ShrinkConvertScreen::editProfile(std::optional<TranscodeProfile> p
         }
     }
     const std::optional<ProfileEditorFields> edited =
-        co_await ProfileEditorDialog::ask(this, profileEditorFieldsFrom(row), !profile);
+        co_await ProfileEditorDialog::ask(this, profileEditorFieldsFrom(row), !profile, {}, m_caps);
     if (!edited || !self)
         co_return;
     db::TranscodeProfileRow saved = profileRowFrom(*edited, row.value_or(db::TranscodeProfileRow()));

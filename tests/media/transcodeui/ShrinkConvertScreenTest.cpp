@@ -13,6 +13,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "library/probe/QualityAnalysis.h"
+#include "media/transcode/ConversionActions.h"
 #include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -558,6 +560,27 @@ TEST(ProfileEditor, LinesFollowTheChoicesAndHiddenValuesStay)
     ProfileEditorDialog fresh(ProfileEditorFields(), true);
     EXPECT_EQ(fresh.title(), QStringLiteral("Create custom profile"));
     EXPECT_EQ(fresh.primaryButton()->text(), QStringLiteral("Create"));
+
+    // Without an AV1 encoder AV1 is offered disabled, and the help says why.
+    GpuCapabilities caps = GpuCapabilities::empty();
+    caps.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
+    const QString before = fresh.helpText(QStringLiteral("codec"));
+    fresh.setCapabilities(caps);
+    EXPECT_EQ(fresh.helpText(QStringLiteral("codec")), before + u' ' + processorEncodingNote(QStringLiteral("hevc")));
+    QComboBox* codec = nullptr;
+    for (QComboBox* box : fresh.findChildren<QComboBox*>())
+        if (box->findData(QStringLiteral("av1")) >= 0)
+            codec = box;
+    ASSERT_NE(codec, nullptr);
+    auto* items = qobject_cast<QStandardItemModel*>(codec->model());
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(items->item(codec->findData(QStringLiteral("av1")))->isEnabled());
+    EXPECT_TRUE(items->item(codec->findData(QStringLiteral("h264")))->isEnabled());
+    ProfileEditorFields av1;
+    av1.videoCodec = QStringLiteral("av1");
+    ProfileEditorDialog stored(av1, false);
+    stored.setCapabilities(caps);
+    EXPECT_TRUE(stored.helpText(QStringLiteral("codec")).endsWith(missingEncoderMessage(QStringLiteral("av1"))));
 }
 
 TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
