@@ -14,6 +14,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/DatabaseKey.h"
 #include "database/state/DatabaseProviders.h"
+#include "jobs/cleanup/ProgramTrash.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/storage/StorageHealth.h"
 #include "library/scan/LibraryScanController.h"
@@ -60,7 +61,8 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
 JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
                        LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media,
                        SubtitleSyncBatches* subtitleSync)
-    : m_preservedOriginals(std::make_unique<PreservedOriginals>(*database, &root.settings())),
+    : m_preservedOriginals(
+          std::make_unique<PreservedOriginals>(*database, &root.settings(), programTrash(*database, root.settings()))),
       m_controller(database, &root.providers().metadataProxyClient())
 {
     m_standIns.originals.registry = m_preservedOriginals.get();

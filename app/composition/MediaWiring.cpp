@@ -5,6 +5,7 @@
 #include "core/fs/MoveJournal.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
+#include "jobs/cleanup/ProgramTrash.h"
 #include "library/probe/QualityAnalysis.h"
 #include "media/pictures/PhotoReplace.h"
 #include "media/transcode/TranscodeReplace.h"
@@ -16,7 +17,7 @@ MediaWiring::MediaWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase>
     // In-place replacements cut short by the last exit are rolled back or
     // completed by the journal's recovery.
     installPhotoReplaceRecovery(journal, database.get());
-    installTranscodeReplaceRecovery(journal, database.get());
+    installTranscodeReplaceRecovery(journal, database.get(), programTrash(*database, root.settings()));
     PhotoConvertService::Setup setup;
     setup.guard = &root.pathGuard();
     setup.gate = &root.jobGate();

@@ -4,6 +4,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/cleanup/ProgramTrash.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/processing/ProcessingTasks.h"
 #include "library/identify/LibraryIdentify.h"
@@ -16,6 +17,7 @@
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "pipelines/model/PipelineLanes.h"
 #include "pipelines/run/PipelineRunQueue.h"
+#include "security/notify/NotificationService.h"
 #include "servers/matchcheck/MatchChecker.h"
 #include "subtitles/balance/AudioBalanceBatch.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
@@ -124,6 +126,9 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     transcodes.preferences = &root.settings();
     transcodes.children = &root.childProcesses();
     transcodes.servers = &m_servers.rescan();
+    transcodes.trash = programTrash(*database, root.settings());
+    transcodes.notifications = &root.notifications();
+    m_jobs.startupParts().transcodeQueue().setTrash(transcodes.trash);
     m_transcodes = std::make_unique<TranscodeQueueRuntime>(transcodes);
     TranscodeQueueService* queue = &m_transcodes->service();
     m_pipelines.setTranscodeQueue(*queue);

@@ -57,6 +57,12 @@ QCoro::Task<> resumeSubtitleJobsAfterStart(SubtitleJobsResume resume)
 
 namespace pel {
 
+void RestoredTranscodeQueue::setResumePending(bool pending)
+{
+    m_pending = pending;
+    m_state.setAutoStartPending(pending);
+}
+
 QList<QDateTime> RestoredTranscodeQueue::queuedJobTimes() const
 {
     QList<QDateTime> times;

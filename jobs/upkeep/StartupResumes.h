@@ -64,7 +64,8 @@ public:
         : m_state(state), m_resume(std::move(resumeService))
     {}
     QList<QDateTime> queuedJobTimes() const override;
-    void setResumePending(bool pending) override { m_pending = pending; }
+    // Kept on the queue's state too, where the queue tab reads it.
+    void setResumePending(bool pending) override;
     bool resumePending() const { return m_pending; }
     QCoro::Task<> notifyChanged() override;
     QCoro::Task<> resume() override;

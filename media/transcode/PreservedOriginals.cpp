@@ -60,8 +60,18 @@ QCoro::Task<> PreservedOriginals::audit(QString operation, std::optional<QString
     }
 }
 
-QCoro::Task<> PreservedOriginals::trashOrDelete(QString path, QString originalPath)
+QCoro::Task<> PreservedOriginals::trashOrDelete(QString path, std::optional<QString> batchId)
 {
+    if (m_trash) {
+        OriginalsTrashRequest request;
+        request.path = path;
+        request.source = kPreservedSource;
+        request.originalPath = path;
+        request.batchId = batchId;
+        co_await m_trash(request);
+        co_return;
+    }
+    const QString originalPath = path;
     QStringList roots;
     for (const db::LibraryRoot& root : co_await m_database.allLibraryRoots())
         roots << root.path;
@@ -90,7 +100,7 @@ QCoro::Task<bool> PreservedOriginals::remove(qint64 id)
     try {
         const std::optional<db::PreservedOriginal> row = co_await rowById(m_database, id);
         if (row) {
-            co_await trashOrDelete(row->preservedPath, row->preservedPath);
+            co_await trashOrDelete(row->preservedPath);
             const QList<qint64> ids{id};
             co_await m_database.deletePreservedOriginals(ids);
             Json details = Json::object();
@@ -132,7 +142,7 @@ QCoro::Task<bool> PreservedOriginals::restore(qint64 id)
     const QString batch = newOperationId();
     // What lies at the original place now (the converted copy of the same
     // name, say) makes room first; a failure stops before anything moved.
-    co_await trashOrDelete(original, original);
+    co_await trashOrDelete(original, batch);
     std::function<void()> back = [kept, original] {
         makeFolders(QFileInfo(original).path());
         moveFileSafely(kept, original);
@@ -187,7 +197,7 @@ QCoro::Task<int> PreservedOriginals::purgeExpired(QDateTime now)
     QList<qint64> gone;
     for (const db::PreservedOriginal& row : due) {
         try {
-            co_await trashOrDelete(row.preservedPath, row.preservedPath);
+            co_await trashOrDelete(row.preservedPath);
             gone << row.id;
         } catch (const std::exception& error) {
             logLine(kPreservedLog,

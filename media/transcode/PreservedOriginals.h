@@ -7,6 +7,8 @@
 // register files already lying in `_originals` folders. Each operation
 // writes an audit entry. Interface thread.
 
+#include "media/transcode/OriginalsTrash.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QSet>
@@ -21,8 +23,12 @@ class AppDatabase;
 
 class PreservedOriginals {
 public:
-    explicit PreservedOriginals(db::AppDatabase& database, PreferencesAccess* preferences = nullptr)
-        : m_database(database), m_preferences(preferences)
+    // Deleted copies and files in the way of a restore go through `trash`
+    // (the program's trash service, with its note and Track Record entry);
+    // none: straight into the trash folder, unrecorded (tests only).
+    explicit PreservedOriginals(db::AppDatabase& database, PreferencesAccess* preferences = nullptr,
+                                OriginalsTrash trash = {})
+        : m_database(database), m_preferences(preferences), m_trash(std::move(trash))
     {}
 
     // Setting `trash_enabled`, on when unset or without preferences.
@@ -47,11 +53,12 @@ public:
 private:
     // Moves the file to the trash of its library root, or deletes it when
     // the trash is off. Nothing when no file is there.
-    QCoro::Task<> trashOrDelete(QString path, QString originalPath);
+    QCoro::Task<> trashOrDelete(QString path, std::optional<QString> batchId = std::nullopt);
     QCoro::Task<> audit(QString operation, std::optional<QString> target, QString details);
 
     db::AppDatabase& m_database;
     PreferencesAccess* m_preferences = nullptr;
+    OriginalsTrash m_trash;
     QSet<qint64> m_busy;
 };
 

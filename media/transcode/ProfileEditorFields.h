@@ -40,7 +40,34 @@ struct ProfileEditorFields {
 ProfileEditorFields profileEditorFieldsFrom(const std::optional<db::TranscodeProfileRow>& row);
 // The row to save: `base` (its id kept) with the fields written over it.
 db::TranscodeProfileRow profileRowFrom(const ProfileEditorFields& fields, db::TranscodeProfileRow base = {});
-// Why the fields cannot be saved, or none.
+// Why the fields cannot be saved, or none: the first failing rule.
 std::optional<QString> profileEditorProblem(const ProfileEditorFields& fields);
+
+// One offered value of a drop-down: its stored key and its label.
+struct ProfileEditorOption {
+    QString key;
+    QString label;
+};
+// The options of each drop-down, in display order.
+QList<ProfileEditorOption> profileCodecOptions();
+QList<ProfileEditorOption> profilePresetOptions();
+QList<ProfileEditorOption> profileResolutionOptions();
+QList<ProfileEditorOption> profileAspectOptions();
+QList<ProfileEditorOption> profileAudioOptions();
+QList<ProfileEditorOption> profileSubtitleOptions();
+// The help text shown while the value is chosen; a value outside the
+// options gives the choice's general text.
+QString profileCodecHelp(const QString& codec);
+QString profilePresetHelp(const QString& preset);
+QString profileResolutionHelp(const QString& resolution);
+QString profileAspectHelp(const QString& aspect);
+QString profileAudioHelp(const QString& audio);
+QString profileSubtitleHelp(const QString& subtitles, const QString& container);
+QString profileRateHelp(const QString& rateControl);
+QString profileContainerHelp(const QString& container);
+QString profileOutputModeHelp(const QString& outputMode);
+// "balanced", and "CRF 23: the sweet spot ...".
+QString crfBandWord(qint64 crf);
+QString crfHelp(qint64 crf);
 
 }  // namespace pel

@@ -19,6 +19,8 @@ TranscodeQueueRuntime::TranscodeQueueRuntime(TranscodeQueueLinks links)
     setup.locks = links.locks;
     setup.preferences = links.preferences;
     setup.servers = links.servers;
+    setup.trash = links.trash;
+    setup.notifications = links.notifications;
     setup.children = links.children;
     setup.loadPoller = m_poller.get();
     if (TranscodeLookups* lookups = links.lookups) {

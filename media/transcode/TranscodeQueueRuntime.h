@@ -24,6 +24,8 @@ struct TranscodeQueueLinks {
     PreferencesAccess* preferences = nullptr;
     ChildProcesses* children = nullptr;
     MediaServerRescan* servers = nullptr;
+    OriginalsTrash trash;
+    NotificationSink* notifications = nullptr;
 };
 
 class TranscodeQueueRuntime {

@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/fs/PathLocks.h"
 #include "core/log/Log.h"
+#include "core/notify/NotificationSink.h"
 #include "core/types/Enum.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -173,17 +174,30 @@ std::optional<QString> compareWithSource(const Json& source, const Json& out, co
                                 : QStringLiteral("of unknown length"),
                      QString::number(*sourceSeconds, 'f', 1));
     }
+    // Audio and subtitle tracks are counted for a replace by missingTracksText.
+    Q_UNUSED(profile);
     const int videoIn = streamCount(source, "video"), videoOut = streamCount(out, "video");
-    const int audioIn = streamCount(source, "audio"), audioOut = streamCount(out, "audio");
-    const bool audioKept = profile.audioHandling != AudioHandling::strip;
-    if ((videoIn > 0 && videoOut == 0) || (audioKept && audioOut < audioIn))
+    if (videoIn > 0 && videoOut == 0)
         return QStringLiteral(
-                   "Kept your original: the converted file is missing %1. Nothing was replaced. The "
-                   "converted file is still on disk if you want to look at it.")
-            .arg(videoIn > 0 && videoOut == 0
-                     ? QStringLiteral("its video")
-                     : QStringLiteral("%1 of %2 audio tracks").arg(audioIn - audioOut).arg(audioIn));
+            "Kept your original: the converted file is missing its video. Nothing was replaced. The "
+            "converted file is still on disk if you want to look at it.");
     return std::nullopt;
+}
+
+// The jobs a clearing takes: finished ones, or failed ones only.
+bool clearedBy(const TranscodeJob& job, bool failedOnly)
+{
+    return failedOnly ? job.status == TranscodeStatus::failed : job.isFinal();
+}
+
+// A folder of the path, not its last part, is the program's trash.
+bool isInTrashFolderPath(const QString& path)
+{
+    const QStringList parts = QDir::cleanPath(path).split(u'/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i] == QLatin1String(".pel-trash"))
+            return true;
+    return false;
 }
 
 QCoro::Task<std::optional<Json>> noSourceProbe()
@@ -376,6 +390,32 @@ QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, 
     co_return probe;
 }
 
+std::optional<QString> missingTracksText(const TrackInventory& source, const TrackInventory& output,
+                                         const TranscodeProfile& profile, int writtenSidecars)
+{
+    const int audioExpected =
+        profile.audioHandling == AudioHandling::strip ? 0 : static_cast<int>(source.audioTracks().size());
+    int subtitleExpected = 0;
+    if (profile.subtitleHandling == SubtitleHandling::copy) {
+        const int pictures = static_cast<int>(pictureSubtitleTracksToExtract(profile, source).size());
+        subtitleExpected = static_cast<int>(source.subtitleTracks().size()) - std::clamp(writtenSidecars, 0, pictures);
+    }
+    QStringList phrases;
+    const auto shortBy = [&phrases](int have, int expected, const char* kind) {
+        if (have < expected)
+            phrases << QStringLiteral("%1 of %2 %3 %4")
+                           .arg(have)
+                           .arg(expected)
+                           .arg(QLatin1String(kind))
+                           .arg(expected == 1 ? QStringLiteral("track") : QStringLiteral("tracks"));
+    };
+    shortBy(static_cast<int>(output.audioTracks().size()), audioExpected, "audio");
+    shortBy(static_cast<int>(output.subtitleTracks().size()), subtitleExpected, "subtitle");
+    if (phrases.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("only ") + phrases.join(QStringLiteral(" and "));
+}
+
 QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, std::optional<Json> source,
                                                           QString outputPath, TranscodeProfile profile)
 {
@@ -426,6 +466,33 @@ QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification too
     co_return problem;
 }
 
+QCoro::Task<> refreshTrackColumns(db::AppDatabase& database, QString path, TrackInventory tracks)
+{
+    try {
+        const QList<MediaTrack> audio = tracks.audioTracks();
+        const db::Value codec =
+            audio.isEmpty() || audio[0].codec.isEmpty() ? db::Value(nullptr) : db::Value(audio[0].codec);
+        const db::Value channels =
+            audio.isEmpty() || !audio[0].channels ? db::Value(nullptr) : db::Value(qint64(*audio[0].channels));
+        for (const QString& table : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
+            const db::QueryResult row = co_await database.select(
+                QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
+                sqlArgs(db::Value(path)));
+            if (row.rows.empty())
+                continue;
+            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Update});
+            co_await database.execute(
+                QStringLiteral("UPDATE ") + table +
+                    QStringLiteral(" SET tracks_json = ?, audio_codec = ?, audio_channels = ? "
+                                   "WHERE id = ?"),
+                sqlArgs(db::Value(tracks.toJson()), codec, channels, db::Value(row.rows[0][0].integer())), update);
+            co_return;
+        }
+    } catch (const std::exception& error) {
+        logLine(kTranscodeQueueLog, QStringLiteral("track refresh failed for %1: %2").arg(path, errorText(error)));
+    }
+}
+
 TranscodeQueueService::TranscodeQueueService(TranscodeQueueSetup setup, QObject* parent)
     : QObject(parent), m_setup(std::move(setup))
 {
@@ -456,6 +523,11 @@ const TranscodeJob* TranscodeQueueService::find(int jobNumber) const
         if (job.jobNumber == jobNumber)
             return &job;
     return nullptr;
+}
+
+bool TranscodeQueueService::autoStartPending() const
+{
+    return m_setup.state->autoStartPending();
 }
 
 QList<TranscodeJob> TranscodeQueueService::snapshot() const
@@ -876,24 +948,170 @@ bool TranscodeQueueService::cancel(int jobNumber)
     TranscodeJob* job = find(jobNumber);
     if (!job || !job->isWaiting())
         return false;
-    job->status = TranscodeStatus::cancelled;
-    if (job->id)
-        notifyChanged(jobNumber);
-    // The temporary output of a replace job that never ran to the end.
-    if (job->outputMode == TranscodeOutputMode::replaceOriginal &&
-        QFileInfo(job->outputPath).completeBaseName().contains(QLatin1String("_transcoding")) &&
-        QFileInfo(job->outputPath).isFile())
-        removeFile(job->outputPath);
+    markCancelled(*job);
     QList<TranscodeJob>& jobs = m_setup.state->mutableJobs();
     jobs.removeIf([jobNumber](const TranscodeJob& j) { return j.jobNumber == jobNumber; });
     publish();
     return true;
 }
 
-void TranscodeQueueService::clearFinished()
+QCoro::Task<> TranscodeQueueService::clearUnfinishedOutput(TranscodeJob job)
 {
-    m_setup.state->mutableJobs().removeIf([](const TranscodeJob& j) { return j.isFinal(); });
+    // The temporary output of a replace job that never ran to the end; a
+    // version's output is never touched here.
+    if (job.outputMode != TranscodeOutputMode::replaceOriginal || !isUnfinishedOutputName(job.outputPath) ||
+        samePath(job.outputPath, job.inputPath))
+        co_return;
+    const QString path = job.outputPath;
+    QString failure;
+    std::optional<QString> moved;
+    try {
+        if (!QFileInfo(path).isFile())
+            co_return;
+        moved = co_await trashUnfinishedOutput(m_setup.trash, m_setup.database, path, sourceLabelOf(job));
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!failure.isEmpty()) {
+        logLine(kTranscodeQueueLog, QStringLiteral("could not clear the unfinished %1: %2").arg(path, failure));
+        co_return;
+    }
+    logLine(kTranscodeQueueLog, QStringLiteral("moved the unfinished %1 to %2")
+                                    .arg(QFileInfo(path).fileName(), moved.value_or(QStringLiteral("nowhere"))));
+}
+
+void TranscodeQueueService::markCancelled(TranscodeJob& job)
+{
+    job.status = TranscodeStatus::cancelled;
+    if (job.id)
+        QCoro::connect(persist(job.jobNumber), this, [] {});
+    QCoro::connect(clearUnfinishedOutput(job), this, [] {});
+}
+
+int TranscodeQueueService::removeJobs(const QList<int>& jobNumbers)
+{
+    const QSet<int> chosen(jobNumbers.begin(), jobNumbers.end());
+    QList<TranscodeJob>& jobs = m_setup.state->mutableJobs();
+    int removed = 0;
+    for (qsizetype i = 0; i < jobs.size();) {
+        TranscodeJob& job = jobs[i];
+        if (!chosen.contains(job.jobNumber) || job.status == TranscodeStatus::running ||
+            m_running.contains(job.jobNumber)) {
+            ++i;
+            continue;
+        }
+        if (job.isWaiting())
+            markCancelled(job);
+        jobs.removeAt(i);
+        ++removed;
+    }
+    if (removed > 0)
+        notifyChanged();
+    return removed;
+}
+
+void TranscodeQueueService::removeWaitingJobs()
+{
+    QList<TranscodeJob>& jobs = m_setup.state->mutableJobs();
+    for (qsizetype i = 0; i < jobs.size();) {
+        if (m_running.contains(jobs[i].jobNumber) || !jobs[i].isWaiting()) {
+            ++i;
+            continue;
+        }
+        markCancelled(jobs[i]);
+        jobs.removeAt(i);
+    }
     notifyChanged();
+}
+
+QCoro::Task<> TranscodeQueueService::clearFinished(bool deletePartialOutputs)
+{
+    co_await clearJobs(false, deletePartialOutputs);
+}
+
+QCoro::Task<> TranscodeQueueService::clearFailed(bool deletePartialOutputs)
+{
+    co_await clearJobs(true, deletePartialOutputs);
+}
+
+QCoro::Task<> TranscodeQueueService::clearJobs(bool failedOnly, bool deletePartialOutputs)
+{
+    QPointer<TranscodeQueueService> self(this);
+    if (deletePartialOutputs) {
+        QList<int> numbers;
+        for (const TranscodeJob& j : m_setup.state->jobs())
+            if (clearedBy(j, failedOnly) && j.partialOutputPath)
+                numbers << j.jobNumber;
+        for (const int n : numbers) {
+            co_await deletePartialOutputOfJob(n);
+            if (!self)
+                co_return;
+        }
+    }
+    m_setup.state->mutableJobs().removeIf([failedOnly](const TranscodeJob& j) { return clearedBy(j, failedOnly); });
+    notifyChanged();
+}
+
+void TranscodeQueueService::forgetPartialOutput(int jobNumber)
+{
+    TranscodeJob* job = find(jobNumber);
+    if (!job)
+        return;
+    job->partialOutputPath.reset();
+    job->partialOutputSize.reset();
+    notifyChanged();
+}
+
+QList<PartialOutputRecord> TranscodeQueueService::partialOutputs() const
+{
+    QList<PartialOutputRecord> out;
+    for (const TranscodeJob& j : m_setup.state->jobs())
+        if (j.partialOutputPath)
+            out.append({j.jobNumber, *j.partialOutputPath, j.partialOutputSize.value_or(0), j.status});
+    return out;
+}
+
+QCoro::Task<bool> TranscodeQueueService::deletePartialOutputFile(QString path)
+{
+    std::function<QString()> remove = [path]() -> QString {
+        if (QFileInfo::exists(path)) {
+            const FsResult removed = removeFile(path);
+            if (!removed.ok())
+                return removed.message();
+        }
+        if (isInTrashFolderPath(path)) {
+            const QString sidecar = path + QStringLiteral(".meta.json");
+            if (QFileInfo::exists(sidecar)) {
+                const FsResult removed = removeFile(sidecar);
+                if (!removed.ok())
+                    return removed.message();
+            }
+        }
+        return QString();
+    };
+    const QString failure = co_await runInPool(std::move(remove));
+    if (failure.isEmpty())
+        co_return true;
+    logLine(kTranscodeQueueLog, QStringLiteral("failed to delete partial output %1: %2").arg(path, failure));
+    co_return false;
+}
+
+QCoro::Task<bool> TranscodeQueueService::deletePartialOutputOfJob(int jobNumber)
+{
+    const TranscodeJob* job = find(jobNumber);
+    if (!job || !job->partialOutputPath)
+        co_return true;
+    QPointer<TranscodeQueueService> self(this);
+    const bool deleted = co_await deletePartialOutputFile(*job->partialOutputPath);
+    if (!self)
+        co_return deleted;
+    if (deleted)
+        if (TranscodeJob* still = find(jobNumber)) {
+            still->partialOutputPath.reset();
+            still->partialOutputSize.reset();
+            notifyChanged();
+        }
+    co_return deleted;
 }
 
 QCoro::Task<> TranscodeQueueService::runStartedJob(int jobNumber, QFuture<void> cancel)
@@ -1004,18 +1222,9 @@ QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)
     // final name) is neither indexed nor taken for a finished one; it can
     // still be restored from there.
     QPointer<TranscodeQueueService> self(this);
-    QStringList roots;
-    try {
-        if (m_setup.database)
-            for (const db::LibraryRoot& root : co_await m_setup.database->allLibraryRoots())
-                roots << root.path;
-    } catch (const std::exception& error) {
-        logLine(kTranscodeQueueLog, QStringLiteral("library roots unavailable: ") + errorText(error));
-    }
     std::optional<QString> trashed;
-    std::function<void()> move = [output, roots, &trashed] { trashed = moveIntoTrashFolder(output, roots); };
     try {
-        co_await runInPool(std::move(move));
+        trashed = co_await trashUnfinishedOutput(m_setup.trash, m_setup.database, output, QStringLiteral("Trash"));
     } catch (const std::exception& error) {
         logLine(kTranscodeQueueLog, QStringLiteral("partial output for job %1 stays in place — %2: %3")
                                         .arg(jobNumber)
@@ -1268,8 +1477,9 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                 QStringLiteral("Kept your original: PEL could not check the converted file without "
                                "FFmpeg. The converted file is still on disk if you want to check it "
                                "yourself."));
+        std::optional<StreamReadout> after;
         if (surgery) {
-            const std::optional<StreamReadout> after = co_await readStreams(output);
+            after = co_await readStreams(output);
             if (!self)
                 co_return;
             job = find(jobNumber);
@@ -1292,6 +1502,51 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
         if (problem) {
             logLine(kTranscodeQueueLog, QStringLiteral("refused replace-original for %1 — %2").arg(source, *problem));
             throw PelError(*problem);
+        }
+        if (!surgery && job->outputMode == TranscodeOutputMode::replaceOriginal) {
+            // Without knowing what the source held, nothing can say the copy
+            // kept it all.
+            std::optional<TrackInventory> sourceTracks = inventory;
+            if (!sourceTracks && sourceFacts && sourceFacts->contains("streams")) {
+                try {
+                    sourceTracks = TrackInventory::fromProbe(*sourceFacts);
+                } catch (const std::exception& error) {
+                    logLine(kTranscodeQueueLog,
+                            QStringLiteral("unreadable tracks of %1: %2").arg(source, errorText(error)));
+                }
+            }
+            if (!sourceTracks) {
+                logLine(kTranscodeQueueLog, QStringLiteral("refused replace-original for %1 — the source could not be "
+                                                           "probed")
+                                                .arg(source));
+                throw PelError(QStringLiteral(
+                    "Kept your original: PEL could not read what was in it, so it cannot tell whether the converted "
+                    "file kept everything. The converted file is still on disk if you want to check it yourself."));
+            }
+            std::optional<TrackInventory> outputTracks;
+            if (m_setup.inventoryFor)
+                outputTracks = co_await m_setup.inventoryFor(output);
+            if (!self)
+                co_return;
+            if (!outputTracks) {
+                const std::optional<StreamReadout> readBack = co_await readStreams(output);
+                if (!self)
+                    co_return;
+                if (readBack)
+                    outputTracks = readBack->tracks;
+            }
+            job = find(jobNumber);
+            if (outputTracks) {
+                if (const std::optional<QString> missing =
+                        missingTracksText(*sourceTracks, *outputTracks, *profile, static_cast<int>(sidecars.size()))) {
+                    logLine(kTranscodeQueueLog,
+                            QStringLiteral("refused replace-original for %1 — %2").arg(source, *missing));
+                    throw PelError(QStringLiteral("Kept your original: the converted file is missing %1. Nothing "
+                                                  "was replaced. The converted file is still on disk if you want to "
+                                                  "look at it.")
+                                       .arg(*missing));
+                }
+            }
         }
         step("verified");
 
@@ -1364,7 +1619,7 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             OriginalOutcome outcome;
             std::exception_ptr failed;
             try {
-                outcome = co_await exchangeOriginal(*m_setup.database, m_setup.journal, exchange, hook);
+                outcome = co_await exchangeOriginal(*m_setup.database, m_setup.journal, exchange, hook, m_setup.trash);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -1377,6 +1632,12 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             job->outputPath = finalPath;
             keepPartial = false;
             co_await updateTranscodedLibraryRows(*m_setup.database, source, finalPath);
+            // A remux changed only the tracks: they are read back at once, so
+            // the file stays in the lists that go by them.
+            if (surgery && after)
+                co_await refreshTrackColumns(*m_setup.database, lexicalCanonicalPath(finalPath), after->tracks);
+            if (!self)
+                co_return;
             co_await autoWriteNfoAfterTranscode(*m_setup.database, m_setup.preferences, nullptr, finalPath);
             // Servers are asked after films and unknown files; episodes are left to their shows' own scans.
             bool episode = false;
@@ -1417,6 +1678,21 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             co_return;
         job = find(jobNumber);
         completeJob(*job);
+        if (NotificationSink* notices = m_setup.notifications) {
+            QVariantMap details;
+            details.insert(QStringLiteral("file"), job->outputPath);
+            details.insert(QStringLiteral("kind"), job->kind);
+            try {
+                co_await notices->notify(QStringLiteral("transcodeComplete"), details);
+            } catch (const std::exception& error) {
+                logLine(kTranscodeQueueLog, QStringLiteral("completion notice failed: ") + errorText(error));
+            }
+            if (!self)
+                co_return;
+            job = find(jobNumber);
+            if (!job)
+                co_return;
+        }
         try {
             db::AuditLogEntry audit;
             audit.operation = surgery ? QStringLiteral("track_surgery") : QStringLiteral("transcode");

@@ -12,6 +12,7 @@
 #include "library/probe/ProbeOutput.h"
 #include "library/probe/ToolPaths.h"
 #include "media/transcode/GpuCapabilities.h"
+#include "media/transcode/OriginalsTrash.h"
 #include "media/transcode/TranscodeJob.h"
 #include "media/transcode/TrackPlan.h"
 #include "media/transcode/TranscodeProfile.h"
@@ -35,6 +36,7 @@ class ChildProcesses;
 class FfmpegEngine;
 class GpuLoadPoller;
 class MoveJournal;
+class NotificationSink;
 class PathLockRegistry;
 class PreferencesAccess;
 class TranscodeQueueState;
@@ -89,6 +91,16 @@ QCoro::Task<std::optional<Json>> probeForVerification(OutputVerification tools, 
                                                       std::optional<QFuture<void>> stop = std::nullopt);
 QCoro::Task<std::optional<QString>> verifyTranscodeOutput(OutputVerification tools, std::optional<Json> source,
                                                           QString outputPath, TranscodeProfile profile);
+// What a replacing transcode's copy lacks of the source's audio and subtitle
+// tracks ("only 1 of 2 audio tracks"), counting the picture subtitles saved
+// beside it; none when nothing is missing.
+std::optional<QString> missingTracksText(const TrackInventory& source, const TrackInventory& output,
+                                         const TranscodeProfile& profile, int writtenSidecars);
+
+// After a remux: the library row of `path` takes the tracks read back from
+// the new file (tracks_json, and the first audio track's codec and channels).
+// Never throws.
+QCoro::Task<> refreshTrackColumns(db::AppDatabase& database, QString path, TrackInventory tracks);
 
 class MediaServerRescan;
 
@@ -101,6 +113,11 @@ struct TranscodeQueueSetup {
     PreferencesAccess* preferences = nullptr;  // retention of kept originals
     ChildProcesses* children = nullptr;
     GpuLoadPoller* loadPoller = nullptr;
+    // The program's trash (originals the user wants trashed, unfinished
+    // outputs); none: originals to trash are kept in "_originals" and
+    // outputs go to a trash folder without a Track Record entry.
+    OriginalsTrash trash;
+    NotificationSink* notifications = nullptr;  // "transcodeComplete"; none: not raised
     // Asked to rescan after converted films, when the user wants that.
     MediaServerRescan* servers = nullptr;
     std::chrono::milliseconds rescanDelay = std::chrono::seconds(30);
@@ -114,8 +131,17 @@ struct TranscodeQueueSetup {
     std::function<QCoro::Task<std::optional<QString>>(QString path)> hdrFormatOf;
     std::function<void(const QString& encoder)> promoteEncoder;
     // Tests stop the process at named steps of a run: "started", "encoded",
-    // "verified", then the exchange's "noted", "aside", "placed", "recorded".
+    // "verified", then the exchange's "noted", "aside", "placed", "trashed"
+    // (originals to trash only), "recorded".
     std::function<void(const QString& step)> step;
+};
+
+// A job's kept partial output, as the queue lists them.
+struct PartialOutputRecord {
+    int jobNumber = 0;
+    QString path;
+    qint64 sizeBytes = 0;
+    TranscodeStatus status = TranscodeStatus::queued;
 };
 
 struct EnqueueOptions {
@@ -150,12 +176,31 @@ public:
     void setConcurrencyLimit(int limit);
     int concurrencyLimit() const { return m_limit; }
     bool isActive() const { return m_active; }
+    bool autoStartPending() const;
     bool isRunning(int jobNumber) const { return m_running.contains(jobNumber); }
 
     // A running job stops (its body ends it cancelled); a waiting one leaves
     // the queue with its row saved as cancelled. False when nothing changed.
     bool cancel(int jobNumber);
-    void clearFinished();
+    // The given jobs leave the queue, except running ones; waiting ones are
+    // saved as cancelled (their unfinished output goes to the trash),
+    // finished ones keep their rows. How many left.
+    int removeJobs(const QList<int>& jobNumbers);
+    // Every waiting job that no runner holds, as removeJobs does.
+    void removeWaitingJobs();
+    // Finished (or failed) jobs leave the queue; with the flag set their
+    // partial outputs are deleted first.
+    QCoro::Task<> clearFinished(bool deletePartialOutputs = false);
+    QCoro::Task<> clearFailed(bool deletePartialOutputs = false);
+    // The job stops remembering its partial output; the file stays.
+    void forgetPartialOutput(int jobNumber);
+    QList<PartialOutputRecord> partialOutputs() const;
+    // Deletes the file (and its trash sidecar when it lies in a trash
+    // folder); false when that failed (logged).
+    static QCoro::Task<bool> deletePartialOutputFile(QString path);
+    // The job's partial output, which it then forgets; true when there was
+    // nothing to delete.
+    QCoro::Task<bool> deletePartialOutputOfJob(int jobNumber);
 
     QList<TranscodeJob> snapshot() const;
     std::optional<TranscodeJob> job(int jobNumber) const;
@@ -193,6 +238,13 @@ private:
     QCoro::Task<> runStartedJob(int jobNumber, QFuture<void> cancel);
     QCoro::Task<> runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel);
     QCoro::Task<> keepPartialOutput(int jobNumber);
+    // Moves a removed waiting replace job's temporary output to the trash.
+    // Never throws.
+    QCoro::Task<> clearUnfinishedOutput(TranscodeJob job);
+    // Status cancelled, the row saved, the unfinished output cleared; none
+    // of it awaited.
+    void markCancelled(TranscodeJob& job);
+    QCoro::Task<> clearJobs(bool failedOnly, bool deletePartialOutputs);
     // Copies each picture subtitle track beside the job's output and records
     // it; the sidecars written.
     QCoro::Task<QStringList> extractPictureSubtitles(int jobNumber, QString source, QList<MediaTrack> tracks);

@@ -6,8 +6,11 @@
 #include "core/log/Log.h"
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
+#include "naming/track_record/TrashCalls.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 
@@ -27,6 +30,33 @@ TranscodeStatus transcodeStatusFromText(const QString& text)
         if (name == text)
             return status;
     return TranscodeStatus::queued;
+}
+
+bool isUnfinishedOutputName(const QString& path)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(_transcoding( \(\d+\))?\.[A-Za-z0-9]+$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(QFileInfo(path).fileName()).hasMatch();
+}
+
+QCoro::Task<std::optional<QString>> trashUnfinishedOutput(OriginalsTrash trash, db::AppDatabase* database, QString path,
+                                                          QString source)
+{
+    if (trash) {
+        OriginalsTrashRequest request;
+        request.path = path;
+        request.source = source;
+        request.deleteWhenOff = false;
+        const std::optional<QString> moved = co_await trash(request);
+        co_return moved;
+    }
+    QStringList roots;
+    if (database)
+        for (const db::LibraryRoot& root : co_await database->allLibraryRoots())
+            roots << root.path;
+    std::function<std::optional<QString>()> move = [path, roots] { return moveIntoTrashFolder(path, roots); };
+    const std::optional<QString> moved = co_await runInPool(std::move(move));
+    co_return moved;
 }
 
 TranscodeQueueState::TranscodeQueueState(std::shared_ptr<db::AppDatabase> database, PathAccessGuard& guard,
@@ -79,11 +109,12 @@ QCoro::Task<> TranscodeQueueState::loadFromDb()
             if (job.status == TranscodeStatus::running) {
                 job.status = TranscodeStatus::queued;
                 job.progress = 0;
-                if (job.outputMode == TranscodeOutputMode::spawnVersion) {
+                if (job.outputMode == TranscodeOutputMode::spawnVersion)
                     co_await deleteInterruptedOutput(job);
-                    if (!self)
-                        co_return;
-                }
+                else
+                    co_await trashInterruptedOutput(job);
+                if (!self)
+                    co_return;
             }
             job.jobNumber = ++m_counter;
             m_jobs.append(job);
@@ -123,6 +154,38 @@ QCoro::Task<> TranscodeQueueState::deleteInterruptedOutput(TranscodeJob job)
                 QStringLiteral("could not delete the interrupted output at %1: %2")
                     .arg(path, errorText(std::current_exception())));
     }
+}
+
+QCoro::Task<> TranscodeQueueState::trashInterruptedOutput(TranscodeJob job)
+{
+    const QString path = job.outputPath;
+    // Only our own temporary name, never the input, and only inside the
+    // allowed roots.
+    if (!isUnfinishedOutputName(path) || samePath(path, job.inputPath))
+        co_return;
+    QString failure;
+    std::optional<QString> moved;
+    try {
+        if (!QFileInfo(path).isFile())
+            co_return;
+        if (!m_guard.isLoaded())
+            co_await m_guard.loadAllowedRoots();
+        if (const std::optional<QString> denied = m_guard.denialReason(path))
+            throw PelError(*denied);
+        const QString source =
+            job.kind == QLatin1String("trackSurgery") ? QStringLiteral("Dazev Avezizi") : QStringLiteral("Transcode");
+        moved = co_await trashUnfinishedOutput(m_trash, m_database.get(), path, source);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!failure.isEmpty()) {
+        logLine(QStringLiteral("TranscodeQueueService"),
+                QStringLiteral("could not clear the unfinished %1: %2").arg(path, failure));
+        co_return;
+    }
+    logLine(QStringLiteral("TranscodeQueueService"),
+            QStringLiteral("moved the unfinished %1 to %2; the job runs again from the start.")
+                .arg(QFileInfo(path).fileName(), moved.value_or(QStringLiteral("nowhere"))));
 }
 
 QCoro::Task<> TranscodeQueueState::notifyChanged()

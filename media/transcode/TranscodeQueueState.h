@@ -2,6 +2,7 @@
 #pragma once
 
 #include "database/access/AppDatabase.h"
+#include "media/transcode/OriginalsTrash.h"
 #include "media/transcode/TranscodeJob.h"
 
 #include <QCoro/QCoroTask>
@@ -19,6 +20,16 @@ class PathAccessGuard;
 // Exact, case-sensitive; any other text (paused, analyzing, unknown) is queued.
 TranscodeStatus transcodeStatusFromText(const QString& text);
 
+// The temporary name a replacing job writes to: "<name>_transcoding.<ext>",
+// or with " (n)" before the extension, in any letter case.
+bool isUnfinishedOutputName(const QString& path);
+// Moves an output of ours that did not run to the end into the program's
+// trash (through `trash` when given, else into the trash folder of its
+// library root); where it went, none when nothing was there. Throws when the
+// move fails.
+QCoro::Task<std::optional<QString>> trashUnfinishedOutput(OriginalsTrash trash, db::AppDatabase* database, QString path,
+                                                          QString source);
+
 // The transcode queue's state as start-up restores it: the in-memory job
 // list, the job counter and the publication of the list. Running the jobs
 // belongs to the queue service, which holds this state.
@@ -33,6 +44,9 @@ public:
     int jobCounter() const { return m_counter; }
     int parallelJobs() const { return m_parallel; }
     bool isRunning() const { return m_running; }
+    // Jobs restored at start-up start on their own within seconds.
+    bool autoStartPending() const { return m_autoStartPending; }
+    void setAutoStartPending(bool pending) { m_autoStartPending = pending; }
 
     // For the queue service, which runs the jobs.
     QList<TranscodeJob>& mutableJobs() { return m_jobs; }
@@ -43,13 +57,19 @@ public:
     // exchange cut short by the last exit, and writes the job's row when it
     // does: the restore reads the rows only after it (the future ends then).
     void setRecoverySettled(QFuture<void> settled) { m_recoverySettled = std::move(settled); }
+    // Where the unfinished output of a replacing job cut short by the last
+    // exit goes at the restore.
+    void setTrash(OriginalsTrash trash) { m_trash = std::move(trash); }
 
     // Rebuilds the unfinished jobs from the table after a restart; interrupted
-    // jobs go back in the queue from the start. Never fails.
+    // jobs go back in the queue from the start, a replacing job's temporary
+    // output to the trash and a version's half-written one deleted. Never fails.
     QCoro::Task<> loadFromDb();
     // Deletes the job's half-written output (never its input, and only where
     // the path guard allows it). Never fails.
     QCoro::Task<> deleteInterruptedOutput(TranscodeJob job);
+    // Moves a replacing job's temporary output to the trash. Never fails.
+    QCoro::Task<> trashInterruptedOutput(TranscodeJob job);
     // Publishes the list and stores the jobs' state in the table.
     QCoro::Task<> notifyChanged();
 
@@ -61,9 +81,11 @@ private:
     PathAccessGuard& m_guard;
     QList<TranscodeJob> m_jobs;
     QFuture<void> m_recoverySettled;
+    OriginalsTrash m_trash;
     int m_counter = 0;
     int m_parallel = 1;
     bool m_running = false;
+    bool m_autoStartPending = false;
 };
 
 }  // namespace pel

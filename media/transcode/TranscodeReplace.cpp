@@ -9,6 +9,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
+#include "media/transcode/OwnFolders.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
@@ -111,12 +112,11 @@ TranscodeExchange planExchange(const QString& original, const QString& temp, con
         case OriginalRetention::moveToTier:
         case OriginalRetention::moveToSource: base = tierOrSourceMount; break;
         case OriginalRetention::trash:
-            // Without a trash of the program's own the original is kept where
-            // the user finds it again, as when the trash refuses it.
-            logLine(kReplaceQueueLog,
-                    QStringLiteral("the trash could not take %1 (no trash here); keeping it in _originals instead")
-                        .arg(original));
-            break;
+            // It steps aside under a reserved name and goes to the trash only
+            // once the copy is in place.
+            e.keptIn = QStringLiteral("trash");
+            e.kept = uniqueSiblingPath(original + QStringLiteral(".pel_replaced"));
+            return e;
         case OriginalRetention::keepLocal: break;
     }
     e.keptIn = QStringLiteral("archive");
@@ -143,7 +143,8 @@ QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
         details["schemaVersion"] = 1;
         if (e.jobId)
             details["jobId"] = *e.jobId;
-        details["keptIn"] = toJsonString(e.keptIn);
+        if (!e.keptIn.isEmpty())
+            details["keptIn"] = toJsonString(e.keptIn);
         // The reserved name of a deleted original marks the entry too, so a
         // recovery finds it written.
         details["kept"] = toJsonString(e.kept);
@@ -174,11 +175,13 @@ QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
             else
                 logLine(kReplaceQueueLog,
                         QStringLiteral("preserved-original register failed: %1 is registered already").arg(e.kept));
-        } else {
+        } else if (e.keptIn == QLatin1String("deleted")) {
             TrackRecordEntry deleted =
                 makeTrackRecordEntry(e.original, e.original, change_type::transcodeDeleteOriginal, e.sourceLabel);
             co_await tx.upsertTrackRecordEntry(deleted);
         }
+        // A trashed original has the trash's own entry; one set aside or
+        // already gone has none of its own.
         TrackRecordEntry replaced = makeTrackRecordEntry(e.original, e.finalPath, change_type::transcodeReplace,
                                                          e.sourceLabel, QString::fromUtf8(dumpJson(details, -1)));
         co_await tx.upsertTrackRecordEntry(replaced);
@@ -226,7 +229,7 @@ DiskResult moveOnDisk(MoveJournal* journal, const TranscodeExchange& e, const Ex
         drop();
         logLine(kReplaceQueueLog,
                 QStringLiteral("could not archive %1 to %2 (%3)").arg(e.original, e.kept, errorText(error)));
-        if (e.keptIn == QLatin1String("deleted"))
+        if (e.keptIn == QLatin1String("deleted") || e.keptIn == QLatin1String("trash"))
             throw;
         out.failure = QStringLiteral(
                           "Your original could not be moved to \"%1\", so the converted copy was not put "
@@ -263,8 +266,74 @@ DiskResult moveOnDisk(MoveJournal* journal, const TranscodeExchange& e, const Ex
 
 }  // namespace transcode_replace
 
+QCoro::Task<TranscodeExchange> trashReservedOriginal(TranscodeExchange e, OriginalsTrash trash)
+{
+    const QString reserved = e.kept;
+    QString failure = QStringLiteral("no trash here");
+    if (trash) {
+        failure.clear();
+        OriginalsTrashRequest request;
+        request.path = reserved;
+        request.source = e.sourceLabel;
+        request.originalPath = e.original;
+        std::optional<QString> moved;
+        try {
+            moved = co_await trash(request);
+        } catch (const std::exception& error) {
+            failure = errorText(error);
+        }
+        if (failure.isEmpty()) {
+            if (!moved) {
+                e.keptIn.clear();
+            } else if (samePath(*moved, reserved)) {
+                // The trash is turned off: deleted for good.
+                e.keptIn = QStringLiteral("deleted");
+            } else {
+                e.keptIn = QStringLiteral("trash");
+                e.kept = *moved;
+            }
+            co_return e;
+        }
+    }
+    logLine(
+        kReplaceQueueLog,
+        QStringLiteral("the trash could not take %1 (%2); keeping it in _originals instead").arg(e.original, failure));
+    QString kept;
+    try {
+        kept = co_await moveToOriginalsFolder(reserved, QFileInfo(e.original).fileName());
+    } catch (const std::exception& error) {
+        logLine(kReplaceQueueLog, QStringLiteral("could not keep %1 either (%2)").arg(reserved, errorText(error)));
+        e.keptIn = QStringLiteral("aside");
+        co_return e;
+    }
+    e.keptIn = QStringLiteral("archive");
+    e.kept = kept;
+    co_return e;
+}
+
+namespace transcode_replace {
+
+// Where a trashed original went when the last exit came between the trash
+// and the records: the trash's own entry names it.
+QCoro::Task<TranscodeExchange> trashedBeforeTheExit(db::AppDatabase& database, TranscodeExchange e)
+{
+    const db::QueryResult rows = co_await database.select(
+        QStringLiteral("SELECT target_path FROM track_record_entries WHERE change_type = 'trash' AND source_path = ? "
+                       "ORDER BY id DESC LIMIT 1"),
+        sqlArgs(db::Value(e.original)));
+    if (!rows.rows.empty() && !rows.rows[0][0].isNull()) {
+        e.keptIn = QStringLiteral("trash");
+        e.kept = rows.rows[0][0].text();
+    } else {
+        e.keptIn.clear();
+    }
+    co_return e;
+}
+
+}  // namespace transcode_replace
+
 QCoro::Task<OriginalOutcome> exchangeOriginal(db::AppDatabase& database, MoveJournal* journal, TranscodeExchange e,
-                                              ExchangeStepHook step)
+                                              ExchangeStepHook step, OriginalsTrash trash)
 {
     std::function<transcode_replace::DiskResult()> disk = [journal, e, step] {
         return transcode_replace::moveOnDisk(journal, e, step);
@@ -272,10 +341,15 @@ QCoro::Task<OriginalOutcome> exchangeOriginal(db::AppDatabase& database, MoveJou
     const transcode_replace::DiskResult moved = co_await runInPool(std::move(disk));
     if (moved.failure)
         throw PelError(*moved.failure);
+    if (e.keptIn == QLatin1String("trash")) {
+        e = co_await trashReservedOriginal(std::move(e), trash);
+        if (step)
+            step(QStringLiteral("trashed"));
+    }
     co_await recordExchange(database, e);
     if (step)
         step(QStringLiteral("recorded"));
-    if (e.keptIn == QLatin1String("deleted")) {
+    if (e.keptIn == QLatin1String("deleted") && present(e.kept)) {
         std::function<void()> remove = [kept = e.kept] { removeFile(kept); };
         co_await runInPool(std::move(remove));
     }
@@ -283,19 +357,26 @@ QCoro::Task<OriginalOutcome> exchangeOriginal(db::AppDatabase& database, MoveJou
         journal->finish(moved.intentId);
     OriginalOutcome outcome;
     outcome.kind = e.keptIn;
-    if (e.keptIn == QLatin1String("archive"))
+    if (e.keptIn == QLatin1String("archive") || e.keptIn == QLatin1String("trash") ||
+        e.keptIn == QLatin1String("aside"))
         outcome.path = e.kept;
     co_return outcome;
 }
 
-void installTranscodeReplaceRecovery(MoveJournal& journal, db::AppDatabase* database)
+void installTranscodeReplaceRecovery(MoveJournal& journal, db::AppDatabase* database, OriginalsTrash trash)
 {
-    journal.setFinisher(kTranscodeReplaceIntent, [database](MoveIntent intent, MoveOutcome) -> QCoro::Task<> {
-        const TranscodeExchange e = TranscodeExchange::fromJson(intent.payload);
+    journal.setFinisher(kTranscodeReplaceIntent, [database, trash](MoveIntent intent, MoveOutcome) -> QCoro::Task<> {
+        TranscodeExchange e = TranscodeExchange::fromJson(intent.payload);
         // The copy is in place once its temporary name is gone and the final
         // path holds a file; the original is then wherever `kept` says.
         const bool placed = !present(e.temp) && present(e.finalPath);
         if (placed) {
+            if (e.keptIn == QLatin1String("trash")) {
+                if (present(e.kept))
+                    e = co_await trashReservedOriginal(std::move(e), trash);
+                else if (database)
+                    e = co_await transcode_replace::trashedBeforeTheExit(*database, std::move(e));
+            }
             if (database) {
                 co_await recordExchange(*database, e);
                 co_await updateTranscodedLibraryRows(*database, e.original, e.finalPath);

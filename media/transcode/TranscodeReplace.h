@@ -10,6 +10,7 @@
 // records written) or puts the original back (copy not in place).
 
 #include "core/fs/MoveJournal.h"
+#include "media/transcode/OriginalsTrash.h"
 #include "media/transcode/TranscodeJob.h"
 
 #include <QCoro/QCoroTask>
@@ -34,8 +35,8 @@ struct TranscodeExchange {
     QString original;  // the source, as the job had it
     QString temp;      // the verified copy, at the job's output path
     QString finalPath;
-    QString kept;    // where the original goes (a reserved name for delete)
-    QString keptIn;  // "archive" or "deleted"
+    QString kept;    // where the original goes (a reserved name for delete and trash)
+    QString keptIn;  // "archive", "deleted", "trash", "aside", or empty when nothing was there
     std::optional<qint64> jobId;
     QString sourceLabel = QStringLiteral("Transcode");
     QString profileName;
@@ -59,9 +60,16 @@ using ExchangeStepHook = std::function<void(const QString& step)>;
 
 // Runs the exchange; the caller holds the lease of the final path. Throws
 // PelError with a finished sentence when the copy could not be put in place
-// (the original is back where it was then).
+// (the original is back where it was then). An original to be trashed goes
+// to `trash` once the copy is in place; without one, or when the trash
+// refuses it, it is kept in "_originals" instead.
 QCoro::Task<OriginalOutcome> exchangeOriginal(db::AppDatabase& database, MoveJournal* journal,
-                                              TranscodeExchange exchange, ExchangeStepHook step = {});
+                                              TranscodeExchange exchange, ExchangeStepHook step = {},
+                                              OriginalsTrash trash = {});
+// The trash step of an exchange whose copy is in place: the reserved original
+// goes to the trash, or into "_originals" when the trash fails, or stays
+// aside when that fails too. Gives the exchange with where it went.
+QCoro::Task<TranscodeExchange> trashReservedOriginal(TranscodeExchange exchange, OriginalsTrash trash);
 
 // The records of an exchange whose copy is in place: Track Record entries
 // ("transcode-archive-original" or "transcode-delete-original", then
@@ -70,6 +78,6 @@ QCoro::Task<OriginalOutcome> exchangeOriginal(db::AppDatabase& database, MoveJou
 QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange exchange);
 
 // The finisher of exchanges cut short by the last exit.
-void installTranscodeReplaceRecovery(MoveJournal& journal, db::AppDatabase* database);
+void installTranscodeReplaceRecovery(MoveJournal& journal, db::AppDatabase* database, OriginalsTrash trash = {});
 
 }  // namespace pel

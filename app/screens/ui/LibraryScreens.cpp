@@ -482,8 +482,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
                              links.service = preserved;
                              links.preferences = settings;
                              links.processing = processing;
-                             links.promptPinIfLocked = [pins](QWidget* context, QString message) {
-                                 return pins->promptPinIfLocked(context, message);
+                             links.authorizeDeletion = [pins](QWidget* context, QString message, QString title) {
+                                 return pins->authorizeDeletion(context, message, title);
                              };
                              return new PreservedOriginalsPage(links);
                          });

@@ -487,12 +487,12 @@ QCoro::Task<bool> PreservedOriginalsPage::confirm(QString title, QString text, Q
     co_return answer == ContentDialog::Result::Primary;
 }
 
-QCoro::Task<bool> PreservedOriginalsPage::pinAllows(QString message)
+QCoro::Task<bool> PreservedOriginalsPage::pinAllows(QString message, QString refusalTitle)
 {
-    if (!m_links.promptPinIfLocked)
+    if (!m_links.authorizeDeletion)
         co_return true;
-    const std::optional<QString> answer = co_await m_links.promptPinIfLocked(this, message);
-    co_return answer.has_value();
+    const bool allowed = co_await m_links.authorizeDeletion(this, message, refusalTitle);
+    co_return allowed;
 }
 
 QCoro::Task<CleanupBatchResult> PreservedOriginalsPage::runBatch(
@@ -524,6 +524,22 @@ QCoro::Task<CleanupBatchResult> PreservedOriginalsPage::runBatch(
     co_return result;
 }
 
+namespace preserved_page {
+
+QString preservedCountText(int n)
+{
+    return QStringLiteral("%1 preserved original%2").arg(n).arg(n == 1 ? "" : "s");
+}
+
+// What happens to a file at the original place, by the trash setting.
+QString inTheWaySentence(bool trash)
+{
+    return trash ? QStringLiteral("A file already there moves to the PEL trash, and Undo in Track Record puts it back.")
+                 : QStringLiteral("A file already there is deleted for good, because the trash is turned off.");
+}
+
+}  // namespace preserved_page
+
 QCoro::Task<> PreservedOriginalsPage::deleteSelected()
 {
     const QList<db::PreservedOriginal> chosen = selectedRows();
@@ -531,23 +547,22 @@ QCoro::Task<> PreservedOriginalsPage::deleteSelected()
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     const int n = int(chosen.size());
+    const QString label = preserved_page::preservedCountText(n);
     const bool trash = trashOn();
-    const QString title = trash ? QStringLiteral("Move %1 to the trash?").arg(fileCountText(n))
-                                : QStringLiteral("Delete %1 permanently?").arg(fileCountText(n));
+    const QString title = trash ? QStringLiteral("Move %1 to the trash?").arg(label)
+                                : QStringLiteral("Delete %1 permanently?").arg(label);
     const QString body =
         trash ? QStringLiteral(
-                    "The selected preserved originals move to the PEL trash in their library folder. Undo "
-                    "in Track Record puts them back before the trash purges them. The current files are "
-                    "not touched.")
+                    "The selected files move to the PEL trash, and Undo in Track Record puts them back. They leave "
+                    "this list. The current files they were kept for are not affected.")
               : QStringLiteral(
-                    "The selected preserved originals will be deleted for good, because the trash is "
-                    "turned off in Settings → Storage & Backups. The current files are not touched.");
-    const QString button = trash ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
+                    "The trash is turned off, so the selected files are deleted for good. This cannot be undone. "
+                    "The current files they were kept for are not affected.");
+    const QString button = trash ? QStringLiteral("Move to the trash") : QStringLiteral("Delete permanently");
     const bool yes = co_await confirm(title, body, button);
     if (!*alive || !yes)
         co_return;
-    const bool allowed =
-        co_await pinAllows(QStringLiteral("Deleting %1 from preserved originals").arg(fileCountText(n)));
+    const bool allowed = co_await pinAllows(QStringLiteral("Enter your PIN or password to delete %1.").arg(label));
     if (!*alive || !allowed)
         co_return;
     PreservedOriginals* service = m_links.service;
@@ -566,8 +581,7 @@ QCoro::Task<> PreservedOriginalsPage::deleteSelected()
         reportPartialFailure(result, QStringLiteral("deleted"), QStringLiteral("Deleted"));
     } catch (const std::exception& error) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("The preserved originals could not be deleted"), std::nullopt,
-                          errorText(error));
+            postAppNotice(this, QStringLiteral("The batch stopped part of the way"), std::nullopt, errorText(error));
     }
     if (*alive)
         reloadNow();
@@ -580,12 +594,21 @@ QCoro::Task<> PreservedOriginalsPage::restoreSelected()
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     const int n = int(chosen.size());
-    const bool yes = co_await confirm(
-        QStringLiteral("Restore %1?").arg(fileCountText(n)),
-        QStringLiteral("Each preserved copy goes back to its original place. Whatever lies there now moves to the "
-                       "trash first (or is deleted for good when the trash is off)."),
-        QStringLiteral("Restore"));
+    const QString label = fileCountText(n);
+    const bool trash = trashOn();
+    const bool yes = co_await confirm(QStringLiteral("Restore %1?").arg(label),
+                                      QStringLiteral("Each selected preserved copy goes back to where its original "
+                                                     "was. ") +
+                                          preserved_page::inTheWaySentence(trash) +
+                                          QStringLiteral(" The preserved copies leave this list."),
+                                      QStringLiteral("Restore ") + label);
     if (!*alive || !yes)
+        co_return;
+    const bool allowed = co_await pinAllows(
+        QStringLiteral("Restoring replaces the files at their original places. Enter your PIN or password to go "
+                       "ahead."),
+        QStringLiteral("Nothing was restored"));
+    if (!*alive || !allowed)
         co_return;
     PreservedOriginals* service = m_links.service;
     auto unrecorded = std::make_shared<int>(0);
@@ -603,8 +626,7 @@ QCoro::Task<> PreservedOriginalsPage::restoreSelected()
     };
     try {
         const CleanupBatchResult result = co_await runBatch(
-            chosen, std::move(item),
-            QStringLiteral("Restoring ") + fileCountText(n) + QStringLiteral(" from preserved originals"),
+            chosen, std::move(item), QStringLiteral("Restoring ") + label + QStringLiteral(" from preserved originals"),
             QStringLiteral("restored"));
         if (!*alive)
             co_return;
@@ -617,8 +639,7 @@ QCoro::Task<> PreservedOriginalsPage::restoreSelected()
                     QStringLiteral("Those cannot be undone from inside the app."));
     } catch (const std::exception& error) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("The preserved originals could not be restored"), std::nullopt,
-                          errorText(error));
+            postAppNotice(this, QStringLiteral("The batch stopped part of the way"), std::nullopt, errorText(error));
     }
     if (*alive)
         reloadNow();
@@ -661,25 +682,26 @@ QCoro::Task<> PreservedOriginalsPage::deleteOne(db::PreservedOriginal row)
     const bool trash = trashOn();
     const qint64 days = m_links.preferences ? TrashService::retentionDays(*m_links.preferences) : 30;
     const QString name = QFileInfo(row.preservedPath).fileName();
-    const QString extra = QStringLiteral("The current file at its original place is not touched.");
+    const QString sentence =
+        QStringLiteral("It leaves this list. The current file at %1 is not affected.").arg(row.originalPath);
     const QString body =
         trash ? QStringLiteral(
                     "\"%1\" moves to the PEL trash in its library folder and stays there for %2 days. Undo "
                     "in Track Record puts it back before then. %3")
                     .arg(name)
                     .arg(days)
-                    .arg(extra)
+                    .arg(sentence)
               : QStringLiteral(
                     "\"%1\" will be deleted for good, because the trash is turned off in Settings → "
                     "Storage & Backups. %2")
-                    .arg(name, extra);
+                    .arg(name, sentence);
     const QString title =
         trash ? QStringLiteral("Move file to the trash?") : QStringLiteral("Delete file permanently?");
     const QString button = trash ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
     const bool yes = co_await confirm(title, body, button);
     if (!*alive || !yes)
         co_return;
-    const bool allowed = co_await pinAllows(QStringLiteral("Deleting a preserved original"));
+    const bool allowed = co_await pinAllows(QStringLiteral("Enter your PIN or password to delete %1.").arg(name));
     if (!*alive || !allowed || m_busyIds.contains(row.id))
         co_return;
     m_busyIds.insert(row.id);
@@ -688,8 +710,10 @@ QCoro::Task<> PreservedOriginalsPage::deleteOne(db::PreservedOriginal row)
         co_await m_links.service->remove(row.id);
     } catch (const std::exception& error) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("Could not delete this preserved original"), std::nullopt,
-                          describeCleanupFailure(error));
+            postAppNotice(this, QStringLiteral("Could not delete ") + name,
+                          QStringLiteral("It was left where it is. Check that no other program has it open, then try "
+                                         "again."),
+                          errorText(error));
     }
     if (!*alive)
         co_return;
@@ -703,18 +727,37 @@ QCoro::Task<> PreservedOriginalsPage::restoreOne(db::PreservedOriginal row)
     if (m_busyIds.contains(row.id) || !canRestore(row))
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    const bool trash = trashOn();
+    const bool yes = co_await confirm(
+        QStringLiteral("Restore preserved original?"),
+        QStringLiteral("This puts the preserved copy:\n\n") + row.preservedPath + QStringLiteral("\n\nback at:\n\n") +
+            row.originalPath + QStringLiteral("\n\n") + preserved_page::inTheWaySentence(trash) +
+            QStringLiteral(" The preserved copy leaves this list. A converted copy with a different name is not "
+                           "touched."),
+        QStringLiteral("Restore"));
+    if (!*alive || !yes)
+        co_return;
+    const bool allowed =
+        co_await pinAllows(QStringLiteral("Restoring replaces the file at %1. Enter your PIN or password to go ahead.")
+                               .arg(row.originalPath),
+                           QStringLiteral("Nothing was restored"));
+    if (!*alive || !allowed || m_busyIds.contains(row.id))
+        co_return;
+    const QString name = QFileInfo(row.originalPath).fileName();
     m_busyIds.insert(row.id);
     rebuild();
     try {
         const bool recorded = co_await m_links.service->restore(row.id);
         if (*alive && !recorded)
-            showBar(false, QStringLiteral("Restored ") + QFileInfo(row.originalPath).fileName(),
+            showBar(false, QStringLiteral("Restored ") + name,
                     QStringLiteral("The change could not be saved to Track Record, so it cannot be undone from inside "
                                    "the app."));
     } catch (const std::exception& error) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("Could not restore this preserved original"), std::nullopt,
-                          describeCleanupFailure(error));
+            postAppNotice(this, QStringLiteral("Could not restore ") + name,
+                          QStringLiteral("Both files were left where they are. Check that no other program has them "
+                                         "open, then try again."),
+                          errorText(error));
     }
     if (!*alive)
         co_return;
@@ -745,11 +788,17 @@ QCoro::Task<> PreservedOriginalsPage::scanNow()
     QString message;
     try {
         const int n = co_await m_links.service->scanOriginalsFolders();
-        message = n > 0 ? QStringLiteral("Registered %1 found in _originals/ folders.").arg(fileCountText(n))
-                        : QStringLiteral("No new files found in _originals/ folders.");
+        message = n > 0 ? QStringLiteral(
+                              "Registered %1 file(s) found in _originals/ folders. They will appear in "
+                              "the list above.")
+                              .arg(n)
+                        : QStringLiteral("No new preserved originals found. The list is up to date.");
     } catch (const std::exception& error) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("The scan did not finish"), std::nullopt, errorText(error));
+            postAppNotice(this, QStringLiteral("The scan could not complete"),
+                          QStringLiteral("Try again. If it keeps failing, check that the library folder is "
+                                         "reachable."),
+                          errorText(error));
         co_return;
     }
     if (!*alive)

@@ -42,8 +42,10 @@ struct PreservedOriginalsPageLinks {
     // A dialog with a title, a text and the confirming button; true for yes.
     // None: the kit's dialog.
     std::function<QCoro::Task<bool>(QWidget* context, QString title, QString text, QString confirm)> confirm;
-    // None when cancelled. None here: no lock is set.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString message)> promptPinIfLocked;
+    // The app lock's check before a deletion or a restore: asks for the PIN
+    // or password when a lock is set, and shows the refusal under the title
+    // when the entry is wrong. True to go ahead. None here: no lock is set.
+    std::function<QCoro::Task<bool>(QWidget* context, QString message, QString refusalTitle)> authorizeDeletion;
     // The scan's outcome; none: the kit's dialog.
     std::function<QCoro::Task<>(QWidget* context, QString message)> showScanResult;
     std::function<QDateTime()> now;  // none: the clock
@@ -102,7 +104,7 @@ private:
     QList<db::PreservedOriginal> selectedRows() const;
     bool trashOn() const;
     QCoro::Task<bool> confirm(QString title, QString text, QString button);
-    QCoro::Task<bool> pinAllows(QString message);
+    QCoro::Task<bool> pinAllows(QString message, QString refusalTitle = QStringLiteral("Nothing was deleted"));
     QCoro::Task<CleanupBatchResult> runBatch(QList<db::PreservedOriginal> rows,
                                              std::function<QCoro::Task<std::optional<QString>>(qint64 id)> item,
                                              QString title, QString verb);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/transcode/ui/ShrinkConvertModels.h"
 
+#include "media/transcode/TranscodeQueueTexts.h"
+
 #include "media/analysis/SavingsModel.h"
 #include "media/transcode/TranscodeQueueService.h"
 
@@ -27,21 +29,6 @@ QString counted(qsizetype n, const char* one, const char* many)
 }
 
 }  // namespace
-
-QString queueStatusText(const TranscodeJob& job)
-{
-    switch (job.status) {
-        case TranscodeStatus::running: return QStringLiteral("Converting %1%").arg(std::lround(job.progress * 100));
-        case TranscodeStatus::completed: return QStringLiteral("Done");
-        case TranscodeStatus::failed: return QStringLiteral("Failed");
-        case TranscodeStatus::cancelled: return QStringLiteral("Cancelled");
-        case TranscodeStatus::queued:
-        case TranscodeStatus::pending:
-        case TranscodeStatus::analyzing:
-        case TranscodeStatus::paused: return QStringLiteral("Queued");
-    }
-    return QStringLiteral("Queued");
-}
 
 QString queueFactsText(const TranscodeJob& job)
 {

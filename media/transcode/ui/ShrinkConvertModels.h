@@ -6,6 +6,7 @@
 
 #include "database/state/TranscodeAnalysisState.h"
 #include "media/transcode/TranscodeJob.h"
+#include "media/transcode/TranscodeQueueTexts.h"
 #include "media/transcode/TranscodeProfile.h"
 
 #include <QAbstractListModel>
@@ -18,8 +19,6 @@
 
 namespace pel {
 
-// "Queued", "Converting 42%", "Done", "Failed", "Cancelled".
-QString queueStatusText(const TranscodeJob& job);
 // One line of a job's facts: the profile, the sizes and what went wrong.
 QString queueFactsText(const TranscodeJob& job);
 // "3 jobs waiting  ·  1 converting  ·  2 done".

@@ -27,6 +27,8 @@
 #include "media/transcode/ui/SdrPreviewRowStatus.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
+#include "media/transcode/ui/TranscodeProfilesTab.h"
+#include "media/transcode/ui/TranscodeQueueTab.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -75,18 +77,6 @@ QLabel* wrapLabel(const QString& text, QWidget* parent, bool muted = false)
     return label;
 }
 
-QListView* listView(QAbstractItemModel* model, ShrinkRowDelegate::Kind kind, QWidget* parent)
-{
-    auto* view = new QListView(parent);
-    view->setModel(model);
-    view->setItemDelegate(new ShrinkRowDelegate(kind, view));
-    view->setUniformItemSizes(true);
-    view->setMouseTracking(true);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    return view;
-}
-
 }  // namespace
 
 GpuStatusBar::GpuStatusBar(const GpuCapabilities& caps, QWidget* parent)
@@ -95,12 +85,6 @@ GpuStatusBar::GpuStatusBar(const GpuCapabilities& caps, QWidget* parent)
 {
     setObjectName(QStringLiteral("gpu-status-bar"));
     setClosable(false);
-}
-
-int& shrinkConvertTab()
-{
-    static int tab = 0;
-    return tab;
 }
 
 ChoiceChipRow::ChoiceChipRow(const QStringList& labels, int chosen, QWidget* parent) : QWidget(parent)
@@ -197,6 +181,8 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
                 co_return;
             self->m_caps = caps;
             self->m_analysisTab->refresh();
+            self->m_profilesTab->setContents(
+                self->m_profilesRead ? std::optional(self->m_customProfiles) : std::nullopt, self->m_caps);
             delete self->m_gpuBar;
             self->m_gpuBar = new GpuStatusBar(caps, self);
             self->m_gpuHolder->addWidget(self->m_gpuBar);
@@ -870,145 +856,43 @@ QCoro::Task<> ShrinkConvertScreen::showSdrPreviewReady(QString path, SdrPreviewF
 
 QWidget* ShrinkConvertScreen::buildQueueTab()
 {
-    auto* tab = new QWidget(this);
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    m_queueCounts = new QLabel(tab);
-    m_queueCounts->setObjectName(QStringLiteral("queue-counts"));
-    QFont strong = m_queueCounts->font();
-    strong.setBold(true);
-    m_queueCounts->setFont(strong);
-    column->addWidget(m_queueCounts);
-    m_queueHint = wrapLabel(QString(), tab, true);
-    column->addWidget(m_queueHint);
-    auto* actions = new QHBoxLayout;
-    m_startQueue = new KitButton(QStringLiteral("Start them"), KitButton::Kind::Accent, tab);
-    m_cancelJobs = new KitButton(QStringLiteral("Cancel selected"), KitButton::Kind::Standard, tab);
-    m_clearFinished = new KitButton(QStringLiteral("Clear finished"), KitButton::Kind::Standard, tab);
-    actions->addWidget(m_startQueue);
-    actions->addWidget(m_cancelJobs);
-    actions->addWidget(m_clearFinished);
-    actions->addStretch(1);
-    column->addLayout(actions);
-    m_queueModel = new QueueListModel(tab);
-    m_queueView = listView(m_queueModel, ShrinkRowDelegate::Kind::queue, tab);
-    m_queueView->setObjectName(QStringLiteral("queue-list"));
-    m_queueView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    column->addWidget(m_queueView, 1);
-    connect(m_startQueue, &QPushButton::clicked, this, [this] { m_links.queue->startIfIdle(); });
-    connect(m_cancelJobs, &QPushButton::clicked, this, [this] { cancelSelected(); });
-    connect(m_clearFinished, &QPushButton::clicked, this, [this] { m_links.queue->clearFinished(); });
-    return tab;
+    TranscodeQueueTabLinks links;
+    links.queue = m_links.queue;
+    links.customProfiles = [this] {
+        QList<TranscodeProfile> own;
+        if (m_profiles)
+            for (int row = 0; row < m_profiles->rowCount(); ++row)
+                if (!m_profiles->profileAt(row).isBuiltIn)
+                    own << m_profiles->profileAt(row);
+        return own;
+    };
+    m_queueTab = new TranscodeQueueTab(std::move(links), this);
+    return m_queueTab;
 }
 
 void ShrinkConvertScreen::refreshQueue()
 {
-    const QList<TranscodeJob> jobs = m_links.queue->snapshot();
-    m_queueModel->setJobs(jobs);
-    m_queueCounts->setText(queueCountsText(jobs));
-    const bool waiting = std::any_of(jobs.begin(), jobs.end(), [](const TranscodeJob& j) { return j.isWaiting(); });
-    const bool finished = std::any_of(jobs.begin(), jobs.end(), [](const TranscodeJob& j) { return j.isFinal(); });
-    const bool idle = !m_links.queue->isActive();
-    m_startQueue->setVisible(waiting && idle);
-    m_queueHint->setVisible(waiting && idle);
-    m_queueHint->setText(
-        QStringLiteral("They were queued in an earlier session. Start them, or remove the ones you "
-                       "no longer want."));
-    m_clearFinished->setEnabled(finished);
-    m_cancelJobs->setEnabled(!jobs.isEmpty());
+    m_queueTab->refresh();
     // The rows of the analysis list say which files are queued or converting.
     if (m_analysisTab)
         m_analysisTab->list()->refreshStatuses();
-}
-
-QCoro::Task<> ShrinkConvertScreen::cancelSelected()
-{
-    QList<int> numbers;
-    bool anyRunning = false;
-    for (const QModelIndex& index : m_queueView->selectionModel()->selectedIndexes()) {
-        const TranscodeJob& j = m_queueModel->jobAt(index.row());
-        if (j.isFinal())
-            continue;
-        numbers.append(j.jobNumber);
-        anyRunning = anyRunning || m_links.queue->isRunning(j.jobNumber);
-    }
-    if (numbers.isEmpty())
-        co_return;
-    QPointer<ShrinkConvertScreen> self(this);
-    if (anyRunning) {
-        ScopedDialog<ContentDialog> ask(new ContentDialog(QStringLiteral("Stop this conversion?"), this));
-        ask->setContentText(
-            QStringLiteral("A stopped conversion cannot be picked up where it left off. The original "
-                           "file is not changed; the part already converted goes to the PEL trash."));
-        ask->setPrimaryButtonText(QStringLiteral("Stop conversion"));
-        ask->setCloseButtonText(QStringLiteral("Keep converting"));
-        const ContentDialog::Result r = co_await askAwaited(ask.get());
-        if (!self || r != ContentDialog::Result::Primary)
-            co_return;
-    }
-    for (int n : numbers)
-        self->m_links.queue->cancel(n);
-    self->refreshQueue();
 }
 
 // --- profiles ---------------------------------------------------------------
 
 QWidget* ShrinkConvertScreen::buildProfilesTab()
 {
-    auto* tab = new QWidget(this);
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(wrapLabel(QStringLiteral("Profiles say how a file is converted. The default profile is "
-                                               "picked first when you convert a file."),
-                                tab, true));
-    auto* actions = new QHBoxLayout;
-    m_newProfile = new KitButton(QStringLiteral("New profile…"), KitButton::Kind::Accent, tab);
-    m_editProfile = new KitButton(QStringLiteral("Edit…"), KitButton::Kind::Standard, tab);
-    m_deleteProfile = new KitButton(QStringLiteral("Delete"), KitButton::Kind::Standard, tab);
-    m_makeDefault = new KitButton(QStringLiteral("Make default"), KitButton::Kind::Standard, tab);
-    for (KitButton* b : {m_editProfile, m_deleteProfile, m_makeDefault})
-        b->setEnabled(false);
-    actions->addWidget(m_newProfile);
-    actions->addWidget(m_editProfile);
-    actions->addWidget(m_deleteProfile);
-    actions->addWidget(m_makeDefault);
-    actions->addStretch(1);
-    m_newProfile->setEnabled(m_links.database != nullptr);
-    column->addLayout(actions);
-    m_profiles = new ProfileListModel(tab);
-    m_profileView = listView(m_profiles, ShrinkRowDelegate::Kind::profile, tab);
-    m_profileView->setObjectName(QStringLiteral("profile-list"));
-    column->addWidget(m_profileView, 1);
-    connect(m_profileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                m_makeDefault->setEnabled(current.isValid() && m_links.preferences);
-                const bool custom = current.isValid() && !m_profiles->profileAt(current.row()).isBuiltIn;
-                m_editProfile->setEnabled(current.isValid() && m_links.database);
-                m_deleteProfile->setEnabled(custom && m_links.database);
-            });
-    connect(m_newProfile, &QPushButton::clicked, this, [this] { editProfile(std::nullopt); });
-    connect(m_editProfile, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = m_profileView->currentIndex();
-        if (current.isValid())
-            editProfile(m_profiles->profileAt(current.row()));
-    });
-    connect(m_profileView, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { editProfile(m_profiles->profileAt(index.row())); });
-    connect(m_deleteProfile, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = m_profileView->currentIndex();
-        if (current.isValid())
-            deleteProfile(m_profiles->profileAt(current.row()));
-    });
-    connect(m_makeDefault, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = m_profileView->currentIndex();
-        if (!current.isValid() || !m_links.preferences)
-            return;
-        m_links.preferences->setLater(kDefaultProfileKey, m_profiles->profileAt(current.row()).id);
-        reloadProfiles();
-    });
-    return tab;
+    // The profiles of the other tabs keep this list; the tab draws its own.
+    m_profiles = new ProfileListModel(this);
+    m_profilesTab = new TranscodeProfilesTab(this);
+    m_profilesTab->createButton()->setEnabled(m_links.database != nullptr);
+    connect(m_profilesTab, &TranscodeProfilesTab::createRequested, this,
+            [this] { QCoro::connect(editProfile(std::nullopt), this, [] {}); });
+    connect(m_profilesTab, &TranscodeProfilesTab::editRequested, this,
+            [this](const TranscodeProfile& p) { QCoro::connect(editProfile(p), this, [] {}); });
+    connect(m_profilesTab, &TranscodeProfilesTab::deleteRequested, this,
+            [this](const TranscodeProfile& p) { QCoro::connect(deleteProfile(p), this, [] {}); });
+    return m_profilesTab;
 }
 
 void ShrinkConvertScreen::reloadProfiles()
@@ -1017,8 +901,11 @@ void ShrinkConvertScreen::reloadProfiles()
     if (m_links.preferences)
         defaultId = m_links.preferences->getInt(kDefaultProfileKey);
     m_profiles->setProfiles(m_customProfiles + builtInTranscodeProfiles(), defaultId);
-    if (!m_links.database)
+    if (!m_links.database) {
+        m_profilesRead = true;
+        m_profilesTab->setContents(m_customProfiles, m_caps);
         return;
+    }
     const std::shared_ptr<bool> alive = m_alive;
     ++m_profileReads;
     [](db::AppDatabase* database, std::shared_ptr<bool> alive, ShrinkConvertScreen* self,
@@ -1036,9 +923,13 @@ void ShrinkConvertScreen::reloadProfiles()
         if (!*alive)
             co_return;
         --self->m_profileReads;
+        if (read)
+            self->m_customProfiles = custom;
+        // A failed read shows the empty text; the other tabs keep the rows they had.
+        self->m_profilesRead = true;
+        self->m_profilesTab->setContents(read ? custom : QList<TranscodeProfile>(), self->m_caps);
         if (!read)
             co_return;
-        self->m_customProfiles = custom;
         self->m_profiles->setProfiles(custom + builtInTranscodeProfiles(), defaultId);
     }(m_links.database, alive, this, defaultId);
 }
@@ -1051,8 +942,8 @@ QCoro::Task<> ShrinkConvertScreen::editProfile(std::optional<TranscodeProfile> p
     if (profile && profile->isBuiltIn) {
         ScopedDialog<ContentDialog> refuse(new ContentDialog(QStringLiteral("Can't edit built-in profile"), this));
         refuse->setContentText(
-            QStringLiteral("Built-in profiles stay as they are. Make a new profile with the "
-                           "settings you want instead."));
+            QStringLiteral("Built-in profiles ship with PEL and aren't editable. Create a new profile instead and "
+                           "copy the settings you want."));
         refuse->setCloseButtonText(QStringLiteral("Close"));
         co_await askAwaited(refuse.get());
         co_return;
@@ -1075,7 +966,7 @@ QCoro::Task<> ShrinkConvertScreen::editProfile(std::optional<TranscodeProfile> p
         }
     }
     const std::optional<ProfileEditorFields> edited =
-        co_await ProfileEditorDialog::ask(this, profileEditorFieldsFrom(row), !profile);
+        co_await ProfileEditorDialog::ask(this, profileEditorFieldsFrom(row), !profile, {}, m_caps);
     if (!edited || !self)
         co_return;
     db::TranscodeProfileRow saved = profileRowFrom(*edited, row.value_or(db::TranscodeProfileRow()));

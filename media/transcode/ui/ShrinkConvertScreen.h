@@ -6,6 +6,7 @@
 // It only draws the published state of the analysis and the queue and calls
 // them; analyses, measurements and conversions outlive the page.
 
+#include "media/transcode/ShrinkConvertTabChoice.h"
 #include "core/ui/NoticeBar.h"
 #include "media/analysis/HdrAndAdBreaks.h"
 #include "media/analysis/SdrPreviewJobs.h"
@@ -38,9 +39,8 @@ class KitButton;
 class PathAccessGuard;
 class PreferencesAccess;
 class SdrPreviewRowStatus;
-
-// The tab shown, kept for the whole run: 0 Analysis, 1 Queue, 2 Profiles, 3 HDR info, 4 Tracks.
-int& shrinkConvertTab();
+class TranscodeProfilesTab;
+class TranscodeQueueTab;
 
 // The HDR facts of one file; for a format that can be tone-mapped the
 // primary button makes an SDR copy and the secondary one a preview.
@@ -114,11 +114,10 @@ public:
     int currentTab() const;
 
     AnalysisTab* analysisTab() const { return m_analysisTab; }
-    QueueListModel* queueModel() const { return m_queueModel; }
+    TranscodeQueueTab* queueTab() const { return m_queueTab; }
     ProfileListModel* profileModel() const { return m_profiles; }
+    TranscodeProfilesTab* profilesTab() const { return m_profilesTab; }
     SavingsListModel* hdrModel() const { return m_hdrFiles; }
-    QListView* queueView() const { return m_queueView; }
-    QLabel* queueCounts() const { return m_queueCounts; }
 
     // The actions of one file of the analysis list.
     QCoro::Task<> convert(QString path);
@@ -142,8 +141,6 @@ public:
     // The chosen picture rows: the convertible ones go to the picture conversion dialog.
     QCoro::Task<> startPictureConversion(QList<db::FileSavingsEstimate> rows);
     GpuStatusBar* gpuStatusBar() const { return m_gpuBar; }
-    // Stops the selected jobs of the queue: a running one after its question.
-    QCoro::Task<> cancelSelected();
     void reloadProfiles();
     // A read of the user's profiles is under way.
     bool profilesLoading() const { return m_profileReads > 0; }
@@ -186,21 +183,12 @@ private:
     // Analysis
     AnalysisTab* m_analysisTab = nullptr;
     // Queue
-    QLabel* m_queueCounts = nullptr;
-    QLabel* m_queueHint = nullptr;
-    KitButton* m_startQueue = nullptr;
-    KitButton* m_cancelJobs = nullptr;
-    KitButton* m_clearFinished = nullptr;
-    QueueListModel* m_queueModel = nullptr;
-    QListView* m_queueView = nullptr;
+    TranscodeQueueTab* m_queueTab = nullptr;
     QTimer* m_queueTimer = nullptr;
     // Profiles
     ProfileListModel* m_profiles = nullptr;
-    QListView* m_profileView = nullptr;
-    KitButton* m_makeDefault = nullptr;
-    KitButton* m_newProfile = nullptr;
-    KitButton* m_editProfile = nullptr;
-    KitButton* m_deleteProfile = nullptr;
+    TranscodeProfilesTab* m_profilesTab = nullptr;
+    bool m_profilesRead = false;
     // HDR
     QLabel* m_hdrEmpty = nullptr;
     QWidget* m_hdrList = nullptr;

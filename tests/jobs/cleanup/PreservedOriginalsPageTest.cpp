@@ -6,6 +6,8 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/cleanup/ProgramTrash.h"
+#include "jobs/cleanup/TrashService.h"
 #include "jobs/cleanup/ui/PreservedOriginalsPage.h"
 #include "media/transcode/PreservedOriginals.h"
 #include "media/transcode/TranscodeQueueService.h"
@@ -42,7 +44,8 @@ struct World {
         r.type = QStringLiteral("movies");
         test::await(database->upsertLibraryRoot(r));
         shared = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), database.database.get());
-        service = std::make_unique<PreservedOriginals>(*database.database, prefs.get());
+        service = std::make_unique<PreservedOriginals>(*database.database, prefs.get(),
+                                                       programTrash(*database.database, *prefs));
     }
     qint64 add(const QString& name, const QString& source, qint64 minutesAgo, bool keep = false)
     {
@@ -65,9 +68,10 @@ struct World {
             asked << title + QStringLiteral(" | ") + text;
             co_return answer;
         };
-        l.promptPinIfLocked = [this](QWidget*, QString message) -> QCoro::Task<std::optional<QString>> {
+        l.authorizeDeletion = [this](QWidget*, QString message, QString refusal) -> QCoro::Task<bool> {
             pinAsks << message;
-            co_return std::optional<QString>(pin);
+            refusals << refusal;
+            co_return pin.has_value();
         };
         l.showScanResult = [this](QWidget*, QString message) -> QCoro::Task<> {
             scanResults << message;
@@ -87,6 +91,7 @@ struct World {
     QString lib;
     QStringList asked;
     QStringList pinAsks;
+    QStringList refusals;
     QStringList scanResults;
     bool answer = true;
     std::optional<QString> pin = QString();
@@ -176,9 +181,12 @@ TEST(PreservedOriginalsPage, BatchDeleteMovesTheCopiesToTheTrashAndReportsTheCou
     page->selectAll();
     test::await(page->deleteSelected());
     EXPECT_EQ(w.asked.size(), 1);
-    EXPECT_TRUE(w.asked.front().startsWith(QStringLiteral("Move 2 files to the trash?")))
-        << w.asked.front().toStdString();
-    EXPECT_EQ(w.pinAsks, QStringList{QStringLiteral("Deleting 2 files from preserved originals")});
+    EXPECT_EQ(w.asked.front(),
+              QStringLiteral("Move 2 preserved originals to the trash? | The selected files move to the PEL trash, "
+                             "and Undo in Track Record puts them back. They leave this list. The current files they "
+                             "were kept for are not affected."));
+    EXPECT_EQ(w.pinAsks, QStringList{QStringLiteral("Enter your PIN or password to delete 2 preserved originals.")});
+    EXPECT_EQ(w.refusals, QStringList{QStringLiteral("Nothing was deleted")});
     QTRY_COMPARE(page->rows().size(), 0);
     EXPECT_FALSE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/a.mkv")));
     EXPECT_EQ(barTitles(page->noticeHost()), QStringList{QStringLiteral("Deleted 2 files")});
@@ -211,8 +219,9 @@ TEST(PreservedOriginalsPage, DeleteOneWithTheTrashOffSaysSoAndDeletesForGood)
     ASSERT_EQ(w.asked.size(), 1);
     EXPECT_EQ(w.asked.front(),
               QStringLiteral("Delete file permanently? | \"a.mkv\" will be deleted for good, because the trash is "
-                             "turned off in Settings → Storage & Backups. The current file at its original place is "
-                             "not touched."));
+                             "turned off in Settings → Storage & Backups. It leaves this list. The current file at ") +
+                  w.lib + QStringLiteral("/Film/a.mkv is not affected."));
+    EXPECT_EQ(w.pinAsks, QStringList{QStringLiteral("Enter your PIN or password to delete a.mkv.")});
     QTRY_COMPARE(page->rows().size(), 0);
     EXPECT_TRUE(page->busyIds().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/a.mkv")));
@@ -281,8 +290,113 @@ TEST(PreservedOriginalsPage, ScanNowRegistersFilesOfOriginalsFoldersAndSaysHowMa
     auto page = w.page();
     test::await(page->scanNow());
     ASSERT_EQ(w.scanResults.size(), 1);
-    EXPECT_EQ(w.scanResults.front(), QStringLiteral("Registered 1 file found in _originals/ folders."));
+    EXPECT_EQ(w.scanResults.front(),
+              QStringLiteral("Registered 1 file(s) found in _originals/ folders. They will appear in the list above."));
     QTRY_COMPARE(page->rows().size(), 1);
+    test::await(page->scanNow());
+    EXPECT_EQ(w.scanResults.value(1), QStringLiteral("No new preserved originals found. The list is up to date."));
+}
+
+// A row's restore asks first and then for the PIN; a refused PIN or a "no"
+// leaves both files where they are.
+TEST(PreservedOriginalsPage, RestoringOneAsksThenChecksTheLockThenPutsTheCopyBack)
+{
+    World w;
+    const QString kept = w.lib + QStringLiteral("/Film/_originals/a.mkv");
+    const QString original = w.lib + QStringLiteral("/Film/a.mkv");
+    w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    // The converted copy now at the original place.
+    {
+        QFile f(original);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("converted");
+    }
+    auto page = w.page();
+    w.answer = false;
+    test::await(page->restoreOne(page->rows().front()));
+    ASSERT_EQ(w.asked.size(), 1);
+    EXPECT_EQ(w.asked.front(),
+              QStringLiteral("Restore preserved original? | This puts the preserved copy:\n\n") + kept +
+                  QStringLiteral("\n\nback at:\n\n") + original +
+                  QStringLiteral("\n\nA file already there moves to the PEL trash, and Undo in Track Record puts it "
+                                 "back. The preserved copy leaves this list. A converted copy with a different name is "
+                                 "not touched."));
+    EXPECT_TRUE(w.pinAsks.isEmpty());
+    w.answer = true;
+    w.pin.reset();
+    test::await(page->restoreOne(page->rows().front()));
+    EXPECT_EQ(w.pinAsks, QStringList{QStringLiteral("Restoring replaces the file at ") + original +
+                                     QStringLiteral(". Enter your PIN or password to go ahead.")});
+    EXPECT_EQ(w.refusals, QStringList{QStringLiteral("Nothing was restored")});
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    w.pin = QString();
+    test::await(page->restoreOne(page->rows().front()));
+    QTRY_COMPARE(page->rows().size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    QFile back(original);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("data"));
+    // The converted copy went to the trash with its entry, in the restore's batch.
+    const QList<db::TrackRecordEntry> entries = test::await(w.database->selectRecords<db::TrackRecordEntry>());
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].changeType, QStringLiteral("trash"));
+    EXPECT_EQ(entries[0].source, QStringLiteral("Preserved originals"));
+    EXPECT_EQ(entries[1].changeType, QStringLiteral("move"));
+    EXPECT_EQ(entries[0].batchId, entries[1].batchId);
+    EXPECT_TRUE(entries[0].batchId.has_value());
+}
+
+TEST(PreservedOriginalsPage, RestoringSelectedAsksWithTheTrashSentenceAndThenForThePin)
+{
+    World w;
+    test::await(w.prefs->setBool(QStringLiteral("trash_enabled"), false));
+    w.add(QStringLiteral("a.mkv"), QStringLiteral("transcoder"), 10);
+    w.add(QStringLiteral("b.mkv"), QStringLiteral("transcoder"), 20);
+    auto page = w.page();
+    page->selectAll();
+    w.pin.reset();
+    test::await(page->restoreSelected());
+    ASSERT_EQ(w.asked.size(), 1);
+    EXPECT_EQ(w.asked.front(),
+              QStringLiteral("Restore 2 files? | Each selected preserved copy goes back to where its original was. A "
+                             "file already there is deleted for good, because the trash is turned off. The preserved "
+                             "copies leave this list."));
+    EXPECT_EQ(w.pinAsks, QStringList{QStringLiteral("Restoring replaces the files at their original places. Enter "
+                                                    "your PIN or password to go ahead.")});
+    EXPECT_EQ(w.refusals, QStringList{QStringLiteral("Nothing was restored")});
+    EXPECT_EQ(page->rows().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/a.mkv")));
+}
+
+// Purged and deleted copies go through the trash service: each has its trash
+// entry under "Preserved originals", which puts it back.
+TEST(PreservedOriginalsRegistryTrash, PurgedAndDeletedCopiesHaveATrashEntryThatUndoesIt)
+{
+    World w;
+    const qint64 due = w.add(QStringLiteral("old.mkv"), QStringLiteral("transcoder"), 10);
+    db::PreservedOriginal row =
+        *test::await(w.database->selectSingle<db::PreservedOriginal>(QStringLiteral("WHERE id = ?"), {db::Value(due)}));
+    row.retentionUntil = w.now.addSecs(-60);
+    test::await(w.database->upsertPreservedOriginal(row));
+    const qint64 other = w.add(QStringLiteral("other.mkv"), QStringLiteral("transcoder"), 20);
+    EXPECT_EQ(test::await(w.service->purgeExpired(w.now)), 1);
+    EXPECT_TRUE(test::await(w.service->remove(other)));
+    const QList<db::TrackRecordEntry> entries = test::await(w.database->selectRecords<db::TrackRecordEntry>());
+    ASSERT_EQ(entries.size(), 2);
+    for (const db::TrackRecordEntry& e : entries) {
+        EXPECT_EQ(e.changeType, QStringLiteral("trash"));
+        EXPECT_EQ(e.source, QStringLiteral("Preserved originals"));
+        EXPECT_TRUE(e.targetPath.contains(QStringLiteral("/.pel-trash/"))) << e.targetPath.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(e.targetPath));
+    }
+    EXPECT_EQ(entries[0].sourcePath, w.lib + QStringLiteral("/Film/_originals/old.mkv"));
+    // The trash puts the purged copy back where it was kept.
+    const QList<TrashEntry> listed = TrashService::listEntries({w.lib});
+    ASSERT_EQ(listed.size(), 2);
+    for (const TrashEntry& e : listed)
+        EXPECT_TRUE(test::await(TrashService::restore(e, w.database.database.get())).has_value());
+    EXPECT_TRUE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/old.mkv")));
+    EXPECT_TRUE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/other.mkv")));
 }
 
 }  // namespace preserved_page_test

@@ -3,6 +3,7 @@
 // job end to end, a bad output that never replaces its source, and a process
 // killed at each step of a run whose next start agrees with the disk.
 #include "core/fs/MoveJournal.h"
+#include "core/notify/NotificationSink.h"
 #include "core/fs/PathLocks.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
@@ -21,6 +22,7 @@
 #include "naming/track_record/TrackRecord.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/track_record/LibraryUndo.h"
+#include "naming/track_record/TrashCalls.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
 
@@ -41,6 +43,53 @@ using namespace pel::transcodetest;
 
 const char* kRootVar = "PEL_TRANSCODE_CRASH_ROOT";
 const char* kStepVar = "PEL_TRANSCODE_CRASH_STEP";
+const char* kTrashVar = "PEL_TRANSCODE_CRASH_TRASH";
+
+// The program's trash as these tests need it: into the library root's trash
+// folder with its sidecar and a "trash" entry under the caller's source;
+// deleted for good when the user turned the trash off, as the trash service
+// does. `refuse` makes every move fail.
+struct TestTrash {
+    db::AppDatabase* database = nullptr;
+    PreferencesAccess* prefs = nullptr;
+    QString root;
+    bool refuse = false;
+    QStringList sources;
+
+    OriginalsTrash call()
+    {
+        return [this](OriginalsTrashRequest r) -> QCoro::Task<std::optional<QString>> {
+            if (refuse)
+                throw PelError(QStringLiteral("the trash folder is read-only"));
+            if (!QFileInfo(r.path).isFile())
+                co_return std::nullopt;
+            if (r.deleteWhenOff && !prefs->getBool(QStringLiteral("trash_enabled")).value_or(true)) {
+                QFile::remove(r.path);
+                co_return r.path;
+            }
+            const std::optional<QString> moved = moveIntoTrashFolder(r.path, {root}, std::nullopt, r.originalPath);
+            if (!moved)
+                co_return std::nullopt;
+            sources << r.source;
+            TrackRecordEntry entry =
+                makeTrackRecordEntry(r.originalPath.value_or(r.path), *moved, QStringLiteral("trash"), r.source,
+                                     QStringLiteral("{}"), r.batchId);
+            co_await database->upsertTrackRecordEntry(entry);
+            co_return moved;
+        };
+    }
+};
+
+class RecordingNotices final : public NotificationSink {
+public:
+    QCoro::Task<> notify(QString event, QVariantMap details) override
+    {
+        seen << event + u'|' + details.value(QStringLiteral("file")).toString() + u'|' +
+                    details.value(QStringLiteral("kind")).toString();
+        co_return;
+    }
+    QStringList seen;
+};
 
 // A small software profile that keeps the container, so the copy takes the
 // original's own name.
@@ -74,7 +123,8 @@ public:
 
 struct QueueWorld {
     explicit QueueWorld(
-        const QString& rootFolder, ToolResolver ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); })
+        const QString& rootFolder, ToolResolver ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); },
+        ToolResolver ffprobe = [] { return std::optional<QString>(test::ffprobePath()); })
         : root(rootFolder)
     {
         library = root + QStringLiteral("/lib");
@@ -91,9 +141,13 @@ struct QueueWorld {
         guard.setRootsSource(roots);
         syncWait(guard.loadAllowedRoots());
         journal = std::make_unique<MoveJournal>(appData + QStringLiteral("/move-journal"));
-        installTranscodeReplaceRecovery(*journal, database.get());
+        trash.database = database.get();
+        trash.prefs = &prefs;
+        trash.root = library;
+        installTranscodeReplaceRecovery(*journal, database.get(), trash.call());
         std::shared_ptr<db::AppDatabase> shared(database.get(), [](db::AppDatabase*) {});
         state = std::make_unique<TranscodeQueueState>(shared, guard);
+        state->setTrash(trash.call());
         engine = std::make_unique<FfmpegEngine>(nullptr, ffmpeg);
         TranscodeQueueSetup s;
         s.state = state.get();
@@ -103,8 +157,10 @@ struct QueueWorld {
         s.locks = &locks;
         s.preferences = &prefs;
         s.servers = &rescans;
+        s.trash = trash.call();
+        s.notifications = &notices;
         s.rescanDelay = std::chrono::milliseconds(300);
-        s.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
+        s.ffprobe = ffprobe;
         s.ffmpeg = [] { return std::optional<QString>(test::ffmpegPath()); };
         s.profileFor = [this](qint64, QString) -> QCoro::Task<std::optional<TranscodeProfile>> {
             co_return std::optional<TranscodeProfile>(profile);
@@ -184,10 +240,12 @@ struct QueueWorld {
     QList<db::TranscodeQueueItem> rows() { return syncWait(database->selectRecords<db::TranscodeQueueItem>()); }
     QList<db::PreservedOriginal> preserved() { return syncWait(database->selectRecords<db::PreservedOriginal>()); }
 
-    TranscodeJob runToEnd(const QString& input)
+    TranscodeJob runToEnd(const QString& input, OriginalsPolicy policy = {})
     {
+        EnqueueOptions options;
+        options.originalsPolicy = policy;
         const TranscodeJob queued =
-            syncWait(service->enqueue(input, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt));
+            syncWait(service->enqueue(input, TranscodeOutputMode::replaceOriginal, smallH264(), std::nullopt, options));
         const bool ended = QTest::qWaitFor(
             [&] {
                 const std::optional<TranscodeJob> j = service->job(queued.jobNumber);
@@ -201,6 +259,8 @@ struct QueueWorld {
     QString root;
     QString library;
     QString appData;
+    TestTrash trash;
+    RecordingNotices notices;
     test::InMemorySecureStore keys;
     std::unique_ptr<db::AppDatabase> database;
     MemoryPreferences prefs;
@@ -424,9 +484,192 @@ TEST(TranscodeQueueRun, ReplacesAVerifiedCopyKeepsTheOriginalAndTrackRecordUndoe
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.rows().value(0).status == QLatin1String("completed"); }, 10000));
     EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
 
+    // One completion notice, naming the file where the copy now is.
+    EXPECT_EQ(w.notices.seen, QStringList{QStringLiteral("transcodeComplete|") + input + QStringLiteral("|transcode")});
+
     const TrackRecordUndoResult undone = syncWait(w.record->undo({replaceId}));
     EXPECT_EQ(undone.undone, 1) << undone.failures.join(u'\n').toStdString();
     EXPECT_EQ(hashOf(input), original);
+}
+
+// The original of a job that asks for the trash goes there once the copy is
+// in place, through the trash with its own entry; with the trash off it is
+// deleted for good, and when the trash refuses it it is kept in _originals.
+TEST(TranscodeQueueRun, AnOriginalToTrashGoesToTheTrashOrWhereTheTrashLeavesIt)
+{
+    enum class Trash { on, off, refusing };
+    struct Case {
+        const char* name;
+        Trash trash;
+        const char* keptIn;
+    };
+    const Case cases[] = {{"trash on", Trash::on, "trash"},
+                          {"trash off", Trash::off, "deleted"},
+                          {"trash refusing", Trash::refusing, "archive"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        QueueWorld w(dir.path());
+        syncWait(w.prefs.set(QStringLiteral("trash_enabled"), c.trash != Trash::off));
+        w.trash.refuse = c.trash == Trash::refusing;
+        const QString input = w.video(QStringLiteral("Film.mkv"));
+        const QByteArray original = hashOf(input);
+        OriginalsPolicy policy;
+        policy.retention = OriginalRetention::trash;
+        const TranscodeJob done = w.runToEnd(input, policy);
+        ASSERT_EQ(done.status, TranscodeStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+        EXPECT_NE(hashOf(input), original);
+        const QMap<QByteArray, QString> disk = w.disk();
+        QString replaceDetails;
+        QStringList types;
+        for (const TrackRecordEntry& e : w.entries()) {
+            types << e.changeType;
+            if (e.changeType == change_type::transcodeReplace)
+                replaceDetails = e.details.value_or(QString());
+        }
+        const Json details = parseJson(replaceDetails.toUtf8()).value_or(Json::object());
+        EXPECT_EQ(jsonText(details, "keptIn"), QString::fromLatin1(c.keptIn));
+        for (const QString& name : disk)
+            EXPECT_FALSE(name.contains(QStringLiteral(".pel_replaced"))) << name.toStdString();
+        switch (c.trash) {
+            case Trash::on: {
+                ASSERT_TRUE(disk.contains(original));
+                EXPECT_TRUE(disk.value(original).startsWith(QStringLiteral(".pel-trash/")));
+                EXPECT_EQ(types, (QStringList{QStringLiteral("trash"), change_type::transcodeReplace}));
+                EXPECT_EQ(w.trash.sources, QStringList{QStringLiteral("Transcode")});
+                EXPECT_EQ(w.entries().value(0).sourcePath, input);
+                EXPECT_EQ(jsonText(details, "kept"), w.library + u'/' + disk.value(original));
+                EXPECT_TRUE(w.preserved().isEmpty());
+                // Undo of the conversion takes the original back out of the trash.
+                qint64 replaceId = 0;
+                for (const TrackRecordEntry& e : w.entries())
+                    if (e.changeType == change_type::transcodeReplace)
+                        replaceId = e.id;
+                const TrackRecordUndoResult undone = syncWait(w.record->undo({replaceId}));
+                EXPECT_EQ(undone.undone, 1) << undone.failures.join(u'\n').toStdString();
+                EXPECT_EQ(hashOf(input), original);
+                break;
+            }
+            case Trash::off:
+                EXPECT_FALSE(disk.contains(original));
+                EXPECT_EQ(types, (QStringList{change_type::transcodeDeleteOriginal, change_type::transcodeReplace}));
+                EXPECT_TRUE(w.preserved().isEmpty());
+                break;
+            case Trash::refusing:
+                EXPECT_EQ(disk.value(original), QStringLiteral("_originals/Film.mkv"));
+                EXPECT_EQ(types, (QStringList{change_type::transcodeArchiveOriginal, change_type::transcodeReplace}));
+                EXPECT_EQ(w.preserved().size(), 1);
+                break;
+        }
+    }
+}
+
+// A replace is refused when the source's tracks cannot be read, and when the
+// copy lacks some of them; the original stays as it was.
+TEST(TranscodeQueueRun, AReplaceNeedsAReadableSourceAndEveryTrackInTheCopy)
+{
+    {
+        SCOPED_TRACE("unreadable source");
+        test::TempDir dir;
+        ToolsFolder tools;
+        // An ffprobe that cannot read the source but reads everything else.
+        const QString probe = dir.filePath(QStringLiteral("ffprobe"));
+        ToolsFolder::writeScript(probe, "for a; do case \"$a\" in */lib/Film.mkv) exit 1;; esac; done\nexec '" +
+                                            test::ffprobePath().toUtf8() + "' \"$@\"");
+        QueueWorld w(
+            dir.path(), [] { return std::optional<QString>(test::ffmpegPath()); },
+            [probe] { return std::optional<QString>(probe); });
+        const QString input = w.video(QStringLiteral("Film.mkv"));
+        const QByteArray original = hashOf(input);
+        const TranscodeJob done = w.runToEnd(input);
+        EXPECT_EQ(done.status, TranscodeStatus::failed);
+        EXPECT_EQ(done.errorMessage.value_or(QString()),
+                  QStringLiteral("Kept your original: PEL could not read what was in it, so it cannot tell whether "
+                                 "the converted file kept everything. The converted file is still on disk if you "
+                                 "want to check it yourself."));
+        EXPECT_EQ(hashOf(input), original);
+        EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
+        EXPECT_TRUE(done.partialOutputPath.value_or(QString()).contains(QStringLiteral("/.pel-trash/")));
+        EXPECT_TRUE(w.notices.seen.isEmpty());
+    }
+    {
+        SCOPED_TRACE("an audio track lost");
+        test::TempDir dir;
+        ToolsFolder tools;
+        QDir().mkpath(dir.filePath(QStringLiteral("lib")));
+        test::MediaSpec spec;
+        spec.audioTracks = 2;
+        const QString input = test::makeMedia(dir.filePath(QStringLiteral("lib/Film.mkv")), spec);
+        ASSERT_FALSE(input.isEmpty());
+        // An FFmpeg that keeps the video and only the first audio track.
+        tools.fakeFfmpeg("for last; do :; done\nexec '" + test::ffmpegPath().toUtf8() + "' -v error -y -i '" +
+                         input.toUtf8() + "' -map 0:v -map 0:a:0 -c copy \"$last\"");
+        const QString fake = tools.ffmpeg();
+        QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+        const QByteArray original = hashOf(input);
+        const TranscodeJob done = w.runToEnd(input);
+        EXPECT_EQ(done.status, TranscodeStatus::failed);
+        EXPECT_EQ(done.errorMessage.value_or(QString()),
+                  QStringLiteral("Kept your original: the converted file is missing only 1 of 2 audio tracks. "
+                                 "Nothing was replaced. The converted file is still on disk if you want to look at "
+                                 "it."));
+        EXPECT_EQ(hashOf(input), original);
+        // Only the trash's entry of the partial output.
+        ASSERT_EQ(w.entries().size(), 1);
+        EXPECT_EQ(w.entries()[0].changeType, QStringLiteral("trash"));
+        EXPECT_EQ(w.entries()[0].targetPath, done.partialOutputPath.value_or(QString()));
+    }
+}
+
+TEST(TranscodeQueueVerification, MissingTracksAreCountedAgainstWhatTheProfileKeeps)
+{
+    const auto track = [](int index, const char* kind, const char* codec) {
+        MediaTrack t;
+        t.index = index;
+        t.kind = QString::fromLatin1(kind);
+        t.codec = QString::fromLatin1(codec);
+        return t;
+    };
+    TrackInventory source;
+    source.tracks = {track(1, "audio", "aac"), track(2, "audio", "ac3"), track(3, "subtitle", "subrip"),
+                     track(4, "subtitle", "subrip"), track(5, "subtitle", "hdmv_pgs_subtitle")};
+    const auto output = [&](int audio, int subtitles) {
+        TrackInventory out;
+        for (int i = 0; i < audio; ++i)
+            out.tracks << track(i + 1, "audio", "aac");
+        for (int i = 0; i < subtitles; ++i)
+            out.tracks << track(10 + i, "subtitle", "mov_text");
+        return out;
+    };
+    TranscodeProfile mkv = smallH264();
+    TranscodeProfile mp4 = smallH264();
+    mp4.outputContainer = QStringLiteral("mp4");
+    TranscodeProfile stripped = mkv;
+    stripped.audioHandling = AudioHandling::strip;
+    stripped.subtitleHandling = SubtitleHandling::strip;
+    struct Case {
+        const char* name;
+        TranscodeProfile profile;
+        int audio, subtitles, sidecars;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"everything kept", mkv, 2, 3, 0, std::nullopt},
+        {"one audio lost", mkv, 1, 3, 0, QStringLiteral("only 1 of 2 audio tracks")},
+        {"audio and subtitles lost", mkv, 1, 1, 0,
+         QStringLiteral("only 1 of 2 audio tracks and 1 of 3 subtitle tracks")},
+        // The picture track went beside the MP4 copy.
+        {"picture subtitle in a sidecar", mp4, 2, 2, 1, std::nullopt},
+        {"a text subtitle lost too", mp4, 2, 1, 1, QStringLiteral("only 1 of 2 subtitle tracks")},
+        // More sidecars than picture tracks count as many as there are.
+        {"sidecars limited", mp4, 2, 1, 5, QStringLiteral("only 1 of 2 subtitle tracks")},
+        {"nothing to keep", stripped, 0, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(missingTracksText(source, output(c.audio, c.subtitles), c.profile, c.sidecars), c.text) << c.name;
+    TrackInventory oneAudio;
+    oneAudio.tracks = {track(1, "audio", "aac")};
+    EXPECT_EQ(missingTracksText(oneAudio, output(0, 0), mkv, 0), QStringLiteral("only 0 of 1 audio track"));
 }
 
 TEST(TranscodeQueueRun, AnOutputCutShortNeverReplacesTheOriginal)
@@ -453,8 +696,10 @@ TEST(TranscodeQueueRun, AnOutputCutShortNeverReplacesTheOriginal)
         << done.errorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(hashOf(input), original);
     EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
-    EXPECT_TRUE(w.entries().isEmpty());
-    // The half copy waits in the trash, not beside the original.
+    // The half copy waits in the trash, with the trash's entry only, not
+    // beside the original.
+    ASSERT_EQ(w.entries().size(), 1);
+    EXPECT_EQ(w.entries()[0].changeType, QStringLiteral("trash"));
     EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/Cut_transcoding.mkv")));
     EXPECT_TRUE(done.partialOutputPath.value_or(QString()).contains(QStringLiteral("/.pel-trash/")));
     EXPECT_TRUE(done.partialOutputPath.value_or(QString()).endsWith(QStringLiteral("Cut_transcoding.mkv")));
@@ -480,8 +725,23 @@ TEST(TranscodeQueueRun, CancellingStopsTheRunningJobAndDropsAWaitingOne)
         QTest::qWaitFor([&] { return w.service->job(running.jobNumber)->status == TranscodeStatus::running; }, 20000));
     EXPECT_EQ(w.service->statusLabel(second), QStringLiteral("Queued"));
 
+    // What an earlier, killed run of the waiting job left at its output.
+    const QString leftover = w.library + QStringLiteral("/Two_transcoding.mkv");
+    ASSERT_EQ(waiting.outputPath, leftover);
+    {
+        QFile f(leftover);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+    }
     EXPECT_TRUE(w.service->cancel(waiting.jobNumber));
     EXPECT_FALSE(w.service->job(waiting.jobNumber).has_value());
+    // It goes to the trash with an entry, not away.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(leftover); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.entries().isEmpty(); }, 10000));
+    EXPECT_EQ(w.entries().value(0).changeType, QStringLiteral("trash"));
+    EXPECT_EQ(w.entries().value(0).source, QStringLiteral("Transcode"));
+    EXPECT_TRUE(w.entries().value(0).targetPath.contains(QStringLiteral("/.pel-trash/")));
+    EXPECT_TRUE(QFileInfo::exists(w.entries().value(0).targetPath));
     EXPECT_TRUE(w.service->cancel(running.jobNumber));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 20000));
     const TranscodeJob stopped = *w.service->job(running.jobNumber);
@@ -764,6 +1024,12 @@ TEST(TrackSurgeryRun, RemuxesByThePlanKeepsTheOriginalAndRefusesStalePlans)
     const QString input = test::makeMedia(w.library + QStringLiteral("/Film.mkv"), spec);
     ASSERT_FALSE(input.isEmpty());
     const QByteArray original = hashOf(input);
+    db::LibraryMovie movie;
+    movie.filePath = input;
+    movie.fileName = QFileInfo(input).fileName();
+    movie.extension = QStringLiteral(".mkv");
+    movie.title = QStringLiteral("Film");
+    syncWait(w.database->upsertLibraryMovie(movie));
     const std::optional<StreamReadout> source = syncWait(w.service->readStreams(input));
     ASSERT_TRUE(source.has_value());
     const QList<MediaTrack> audio = source->tracks.audioTracks();
@@ -821,6 +1087,14 @@ TEST(TrackSurgeryRun, RemuxesByThePlanKeepsTheOriginalAndRefusesStalePlans)
     ASSERT_EQ(after->tracks.subtitleTracks().size(), 1);
     EXPECT_TRUE(after->tracks.subtitleTracks()[0].isForced);
     EXPECT_EQ(after->videoStreamCount, 1);
+    // The library row has the new file's tracks at once, not emptied.
+    const QList<db::LibraryMovie> rows = syncWait(w.database->selectRecords<db::LibraryMovie>());
+    ASSERT_EQ(rows.size(), 1);
+    const std::optional<TrackInventory> stored = TrackInventory::decode(rows[0].tracksJson);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, after->tracks);
+    EXPECT_EQ(rows[0].audioCodec, after->tracks.audioTracks()[0].codec);
+    EXPECT_EQ(rows[0].audioChannels, after->tracks.audioTracks()[0].channels);
     QStringList sources;
     for (const TrackRecordEntry& e : w.entries())
         sources << e.changeType + u'/' + e.source;
@@ -1287,7 +1561,10 @@ TEST(TranscodeQueueCrash, Child)
         if (at == step)
             ::kill(::getpid(), SIGKILL);
     };
-    const TranscodeJob done = w.runToEnd(w.library + QStringLiteral("/Film.mkv"));
+    OriginalsPolicy policy;
+    if (!qgetenv(kTrashVar).isEmpty())
+        policy.retention = OriginalRetention::trash;
+    const TranscodeJob done = w.runToEnd(w.library + QStringLiteral("/Film.mkv"), policy);
     FAIL() << "the run went past " << step.toStdString() << ": " << enumName(done.status).toStdString();
 }
 
@@ -1322,6 +1599,17 @@ TEST(TranscodeQueueCrash, KilledAtEachStepTheNextStartLosesNothing)
         const QString film = w.library + QStringLiteral("/Film.mkv");
         const QString kept = w.library + QStringLiteral("/_originals/Film.mkv");
         const QMap<QByteArray, QString> disk = w.disk();
+        // The unfinished copy of the killed run is in the trash with an entry
+        // that names it, not beside the original.
+        for (const QString& name : disk)
+            if (name.contains(QStringLiteral("_transcoding")) && !name.endsWith(QStringLiteral(".meta.json"))) {
+                EXPECT_TRUE(name.startsWith(QStringLiteral(".pel-trash/"))) << name.toStdString();
+                bool named = false;
+                for (const TrackRecordEntry& e : w.entries())
+                    named =
+                        named || (e.changeType == QLatin1String("trash") && e.targetPath == w.library + u'/' + name);
+                EXPECT_TRUE(named) << name.toStdString();
+            }
         ASSERT_TRUE(disk.contains(original)) << "the original is lost";
         const bool replaced = disk.value(original) == QStringLiteral("_originals/Film.mkv");
         if (!replaced) {
@@ -1347,6 +1635,65 @@ TEST(TranscodeQueueCrash, KilledAtEachStepTheNextStartLosesNothing)
         EXPECT_EQ(w.state->jobs()[0].status, TranscodeStatus::completed)
             << w.state->jobs()[0].errorMessage.value_or(QString()).toStdString();
         EXPECT_EQ(hashOf(kept), original);
+    }
+}
+
+// The same with the trash chosen for the original: after any kill the
+// original is either in place or in the trash with the entry that undoes it,
+// never left under its reserved name or kept elsewhere.
+TEST(TranscodeQueueCrash, KilledWhileTrashingTheOriginalTheNextStartLosesNothing)
+{
+    const QStringList steps{QStringLiteral("verified"), QStringLiteral("noted"),   QStringLiteral("aside"),
+                            QStringLiteral("placed"),   QStringLiteral("trashed"), QStringLiteral("recorded")};
+    for (const QString& step : steps) {
+        SCOPED_TRACE(step.toStdString());
+        test::TempDir dir;
+        test::MediaSpec spec;
+        spec.size = QStringLiteral("320x240");
+        QDir().mkpath(dir.filePath(QStringLiteral("lib")));
+        const QByteArray original = hashOf(test::makeMedia(dir.filePath(QStringLiteral("lib/Film.mkv")), spec));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kRootVar), dir.path());
+        env.insert(QString::fromLatin1(kStepVar), step);
+        env.insert(QString::fromLatin1(kTrashVar), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=TranscodeQueueCrash.Child")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        QueueWorld w(dir.path());
+        syncWait(w.journal->recover());
+        EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
+        syncWait(w.state->loadFromDb());
+        const QMap<QByteArray, QString> disk = w.disk();
+        ASSERT_TRUE(disk.contains(original)) << "the original is lost";
+        const QString at = disk.value(original);
+        const bool replaced = at != QStringLiteral("Film.mkv");
+        if (replaced) {
+            EXPECT_TRUE(at.startsWith(QStringLiteral(".pel-trash/"))) << at.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
+        bool replaceEntry = false;
+        bool trashEntry = false;
+        for (const TrackRecordEntry& e : w.entries()) {
+            replaceEntry = replaceEntry || e.changeType == change_type::transcodeReplace;
+            trashEntry =
+                trashEntry || (e.changeType == QLatin1String("trash") && e.targetPath == w.library + u'/' + at);
+        }
+        EXPECT_EQ(replaceEntry, replaced);
+        EXPECT_EQ(trashEntry, replaced);
+        EXPECT_TRUE(w.preserved().isEmpty());
+        EXPECT_EQ(w.state->jobs().size(), replaced ? 0 : 1);
+        if (replaced)
+            continue;
+        w.trash.sources.clear();
+        w.service->resume();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 120000));
+        ASSERT_EQ(w.state->jobs().size(), 1);
+        EXPECT_EQ(w.state->jobs()[0].status, TranscodeStatus::completed)
+            << w.state->jobs()[0].errorMessage.value_or(QString()).toStdString();
     }
 }
 

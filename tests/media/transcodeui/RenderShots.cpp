@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the Shrink & Convert questions to PNG for a person to look at
 // (PEL_SHOTS_DIR); compares nothing.
+#include "core/guard/PathAccessGuard.h"
+#include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
+#include "media/transcode/ui/TranscodeProfilesTab.h"
+#include "media/transcode/ui/TranscodeQueueTab.h"
 #include "tests/support/RenderShots.h"
 
+#include <QFileInfo>
+#include <QListView>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -266,6 +273,106 @@ TEST(RenderShots, AnalysisTab)
                 EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("analysis_results_rows"), frame));
                 tab->list()->pressKind(QStringLiteral("photo"));
                 EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("analysis_results_photos"), frame));
+            }
+        }
+    });
+}
+
+TEST(RenderShots, QueueTab)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    PathAccessGuard guard;
+    TranscodeQueueState state(nullptr, guard);
+    const qint64 gb = 1024LL * 1024 * 1024;
+    const auto add = [&state](const char* name, TranscodeStatus status) -> TranscodeJob& {
+        TranscodeJob j;
+        j.jobNumber = state.takeJobNumber();
+        j.fileName = QString::fromLatin1(name);
+        j.inputPath = QStringLiteral("/media/Films/") + j.fileName;
+        j.outputPath = QStringLiteral("/media/Films/") + QFileInfo(j.fileName).completeBaseName() +
+                       QStringLiteral("_transcoding.mkv");
+        j.profileId = -2;
+        j.profileName = QStringLiteral("Space Saver");
+        j.status = status;
+        j.inputSizeBytes = 4509715660;
+        j.durationSeconds = 5400;
+        state.mutableJobs().append(j);
+        return state.mutableJobs().last();
+    };
+    TranscodeJob& running = add("Interstellar (2014) 2160p.mkv", TranscodeStatus::running);
+    running.progress = 0.425;
+    running.speed = 1.3;
+    running.projectedSizeBytes = 2 * gb;
+    running.hdrLost = true;
+    TranscodeJob& waiting = add("The Expanse S01E01.mkv", TranscodeStatus::queued);
+    waiting.estimatedRunTime = std::chrono::minutes(12);
+    waiting.profileId = 4;
+    waiting.profileName = QStringLiteral("My HEVC");
+    add("The Expanse S01E02.mkv", TranscodeStatus::queued).estimatedRunTime = std::chrono::minutes(11);
+    TranscodeJob& failed = add("Birthday 2019.mp4", TranscodeStatus::failed);
+    failed.errorMessage = QStringLiteral(
+        "Kept your original: the converted file is missing only 1 of 2 audio tracks. Nothing was replaced. The "
+        "converted file is still on disk if you want to look at it.");
+    failed.partialOutputPath = QStringLiteral("/media/Films/.pel-trash/2026-12-29/Birthday 2019_transcoding.mkv");
+    failed.partialOutputSize = 734003200;
+    TranscodeJob& done = add("Heat (1995).mkv", TranscodeStatus::completed);
+    done.startedAt = QDateTime(QDate(2026, 12, 29), QTime(10, 0));
+    done.completedAt = QDateTime(QDate(2026, 12, 29), QTime(10, 42));
+    done.outputSizeBytes = 2040109466;
+    add("Ronin (1998).mkv", TranscodeStatus::cancelled);
+    TranscodeQueueSetup setup;
+    setup.state = &state;
+    TranscodeQueueService queue(std::move(setup));
+    PathAccessGuard emptyGuard;
+    TranscodeQueueState none(nullptr, emptyGuard);
+    TranscodeQueueSetup emptySetup;
+    emptySetup.state = &none;
+    TranscodeQueueService empty(std::move(emptySetup));
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        for (TranscodeQueueService* shown : {&queue, &empty}) {
+            TranscodeQueueTabLinks links;
+            links.queue = shown;
+            auto* tab = new TranscodeQueueTab(links);
+            std::unique_ptr<QWidget> window(test::showInShotWindow(tab, frame.size));
+            if (shown == &queue)
+                tab->model()->toggleSelected(waiting.jobNumber);
+            tab->refresh();
+            EXPECT_TRUE(test::saveShot(
+                window.get(), shown == &queue ? QStringLiteral("queue_tab") : QStringLiteral("queue_empty"), frame));
+        }
+    });
+}
+
+TEST(RenderShots, ProfilesTab)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    TranscodeProfile mine;
+    mine.id = 3;
+    mine.name = QStringLiteral("Small HEVC for the tablet");
+    mine.description = QStringLiteral("720p copies that still look fine on a 10-inch screen");
+    mine.targetVideoCodec = QStringLiteral("hevc");
+    mine.qualityValue = 26;
+    mine.targetResolution = QStringLiteral("720p");
+    mine.audioHandling = AudioHandling::aac;
+    mine.outputMode = TranscodeOutputMode::spawnVersion;
+    mine.versionTag = QStringLiteral("Tablet");
+    TranscodeProfile plain;
+    plain.id = 4;
+    plain.name = QStringLiteral("Plain HEVC");
+    plain.targetVideoCodec = QStringLiteral("hevc");
+    plain.qualityValue = 23;
+    GpuCapabilities caps = GpuCapabilities::empty();
+    caps.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        for (const bool empty : {false, true}) {
+            auto* tab = new TranscodeProfilesTab;
+            tab->setContents(empty ? QList<TranscodeProfile>() : QList<TranscodeProfile>{mine, plain}, caps);
+            std::unique_ptr<QWidget> window(test::showInShotWindow(tab, frame.size));
+            EXPECT_TRUE(test::saveShot(
+                window.get(), empty ? QStringLiteral("profiles_tab_empty") : QStringLiteral("profiles_tab"), frame));
+            if (!empty) {
+                tab->view()->scrollToBottom();
+                EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("profiles_tab_presets_end"), frame));
             }
         }
     });

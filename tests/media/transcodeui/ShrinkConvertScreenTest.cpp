@@ -13,6 +13,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "library/probe/QualityAnalysis.h"
+#include "media/transcode/ConversionActions.h"
 #include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
@@ -23,6 +24,8 @@
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "media/transcode/ui/TrackSurgeonTab.h"
 #include "media/transcode/ui/TranscodeDialog.h"
+#include "media/transcode/ui/TranscodeProfilesTab.h"
+#include "media/transcode/ui/TranscodeQueueTab.h"
 #include "tests/media/ClipMaker.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -32,8 +35,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -228,11 +233,7 @@ TEST(ShrinkConvertTexts, QueueLines)
     running.progress = 0.426;
     running.profileName = QStringLiteral("Space Saver");
     running.inputSizeBytes = 2147483648;
-    EXPECT_EQ(queueStatusText(running), QStringLiteral("Converting 43%"));
     EXPECT_EQ(queueFactsText(running), QStringLiteral("Space Saver · 2.00 GB"));
-    TranscodeJob paused = running;
-    paused.status = TranscodeStatus::paused;
-    EXPECT_EQ(queueStatusText(paused), QStringLiteral("Queued"));
     TranscodeJob failed = running;
     failed.status = TranscodeStatus::failed;
     failed.errorMessage = QStringLiteral("Kept your original: the copy was too short.");
@@ -279,12 +280,15 @@ TEST(ShrinkConvertScreen, TheQueueTabFollowsTheQueueAtMostEveryTick)
     ShrinkConvertLinks links = rig.links();
     links.queueRefresh = std::chrono::milliseconds(50);
     ShrinkConvertScreen screen(links);
-    EXPECT_EQ(screen.queueModel()->rowCount(), 2);
-    EXPECT_EQ(screen.queueCounts()->text(), QStringLiteral("1 job waiting  ·  1 done"));
+    QueueTabModel* model = screen.queueTab()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // The waiting card and the closed finished section's header.
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(screen.queueTab()->countLine()->text(), QStringLiteral("1 to do  ·  1 finished"));
     int resets = 0;
     int changes = 0;
-    QObject::connect(screen.queueModel(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-    QObject::connect(screen.queueModel(), &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
     // A burst of progress notices is one redraw.
     for (int i = 0; i < 20; ++i) {
         rig.state->mutableJobs()[0].progress = i / 20.0;
@@ -293,18 +297,290 @@ TEST(ShrinkConvertScreen, TheQueueTabFollowsTheQueueAtMostEveryTick)
     }
     QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 2000);
     EXPECT_EQ(resets, 0);
-    EXPECT_EQ(screen.queueCounts()->text(), QStringLiteral("1 converting  ·  1 done"));
+    EXPECT_EQ(screen.queueTab()->countLine()->text(), QStringLiteral("1 to do  ·  1 finished"));
 
-    // Cancelling a waiting job takes it out of the queue as cancelled.
+    // Removing a waiting job takes it out of the queue as cancelled.
     rig.state->mutableJobs()[0].status = TranscodeStatus::queued;
-    screen.queueView()->selectionModel()->select(screen.queueModel()->index(0), QItemSelectionModel::ClearAndSelect);
-    syncWait(screen.cancelSelected());
+    screen.queueTab()->removeOne(rig.state->jobs()[0].jobNumber);
     const QList<TranscodeJob> after = rig.queue->snapshot();
     EXPECT_FALSE(std::any_of(after.begin(), after.end(),
                              [](const TranscodeJob& j) { return j.fileName == "one.mkv" && j.isWaiting(); }));
     // The database stays open until the page's reads have answered.
     QTRY_VERIFY_WITH_TIMEOUT(!screen.profilesLoading(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+// The tab's frame: empty state, the waiting banner, the count line, the
+// finished section's default and the select-all box.
+TEST(TranscodeQueueTab, ShowsTheBannerCountsAndTheFinishedSectionAsTheQueueStands)
+{
+    ShrinkRig rig;
+    TranscodeQueueTabLinks links;
+    links.queue = rig.queue.get();
+    TranscodeQueueTab tab(links);
+    EXPECT_TRUE(tab.showsEmptyState());
+
+    rig.addJob(QStringLiteral("one.mkv"), TranscodeStatus::queued);
+    rig.addJob(QStringLiteral("two.mkv"), TranscodeStatus::queued);
+    tab.refresh();
+    EXPECT_FALSE(tab.showsEmptyState());
+    ASSERT_NE(tab.waitingBanner(), nullptr);
+    EXPECT_EQ(tab.waitingBanner()->title(), QStringLiteral("2 jobs are waiting to run"));
+    auto* start = tab.findChild<KitButton*>(QStringLiteral("transcode-queue-start"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->text(), QStringLiteral("Start them"));
+    rig.state->setAutoStartPending(true);
+    tab.refresh();
+    start = tab.findChild<KitButton*>(QStringLiteral("transcode-queue-start"));
+    EXPECT_EQ(start->text(), QStringLiteral("Start now"));
+    // "Remove them" takes every waiting job out, saved as cancelled.
+    auto* remove = tab.findChild<KitButton*>(QStringLiteral("transcode-queue-remove-waiting"));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    tab.refresh();
+    EXPECT_TRUE(tab.showsEmptyState());
+
+    // Only finished jobs: no banner, a closed section.
+    rig.addJob(QStringLiteral("done.mkv"), TranscodeStatus::completed);
+    tab.refresh();
+    EXPECT_EQ(tab.countLine()->text(), QStringLiteral("0 to do  ·  1 finished"));
+    EXPECT_FALSE(tab.waitingBanner()->isVisibleTo(&tab));
+    EXPECT_EQ(tab.model()->rowCount(), 1);
+    EXPECT_TRUE(tab.model()->isHeader(0));
+    EXPECT_FALSE(tab.clearFailedButton()->isVisibleTo(&tab));
+    EXPECT_TRUE(tab.clearFinishedButton()->isVisibleTo(&tab));
+    // A failure opens it; the header closes it for good.
+    rig.addJob(QStringLiteral("bad.mkv"), TranscodeStatus::failed);
+    rig.addJob(QStringLiteral("next.mkv"), TranscodeStatus::queued);
+    tab.refresh();
+    EXPECT_EQ(tab.countLine()->text(), QStringLiteral("1 to do  ·  2 finished  ·  1 failed"));
+    EXPECT_EQ(tab.model()->rowCount(), 4);
+    EXPECT_TRUE(tab.clearFailedButton()->isVisibleTo(&tab));
+    tab.toggleFinishedSection();
+    EXPECT_EQ(tab.model()->rowCount(), 2);
+    tab.refresh();
+    EXPECT_EQ(tab.model()->rowCount(), 2);
+
+    // Select all, then a job starts: it leaves the selection.
+    tab.selectAllOrNone();
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::Checked);
+    EXPECT_EQ(tab.model()->selected().size(), 3);
+    EXPECT_TRUE(tab.removeSelectedButton()->isVisibleTo(&tab));
+    rig.state->mutableJobs().last().status = TranscodeStatus::running;
+    tab.refresh();
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::Checked);
+    EXPECT_EQ(tab.model()->selected().size(), 2);
+    tab.selectAllOrNone();
+    EXPECT_EQ(tab.selectAllBox()->checkState(), Qt::Unchecked);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+TEST(TranscodeQueueTab, ClearingAndRemovingAskAboutPartialFilesAndNameTheOnesLeft)
+{
+    ShrinkRig rig;
+    QStringList asked;
+    PartialFilesChoice answer = PartialFilesChoice::cancel;
+    TranscodeQueueTabLinks links;
+    links.queue = rig.queue.get();
+    links.askPartialFiles = [&](QString title, QString text, QString keep,
+                                QString del) -> QCoro::Task<PartialFilesChoice> {
+        asked << title + u'|' + text + u'|' + keep + u'|' + del;
+        co_return answer;
+    };
+    TranscodeQueueTab tab(links);
+    const auto partial = [&](int index, const QString& path, qint64 size) {
+        rig.state->mutableJobs()[index].partialOutputPath = path;
+        rig.state->mutableJobs()[index].partialOutputSize = size;
+    };
+    rig.addJob(QStringLiteral("a.mkv"), TranscodeStatus::completed);
+    rig.addJob(QStringLiteral("b.mkv"), TranscodeStatus::failed);
+    // Without partial files the jobs clear at once.
+    syncWait(tab.clearJobs(false));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(rig.queue->snapshot().isEmpty());
+
+    rig.addJob(QStringLiteral("c.mkv"), TranscodeStatus::failed);
+    rig.addJob(QStringLiteral("d.mkv"), TranscodeStatus::cancelled);
+    const QString kept = rig.dir.filePath(QStringLiteral("c_transcoding.mkv"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1536, 'x'));
+    }
+    partial(0, kept, 1536);
+    tab.refresh();
+    syncWait(tab.clearJobs(true));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Clear failed jobs|1 job has a partial output file on disk (1.5 KB total). "
+                                       "Delete the files too, or leave them where they are?|Keep files & clear|Delete "
+                                       "files & clear"));
+    EXPECT_EQ(rig.queue->snapshot().size(), 2);  // cancelled: nothing changed
+    answer = PartialFilesChoice::keep;
+    syncWait(tab.clearJobs(true));
+    EXPECT_EQ(rig.queue->snapshot().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    // Remove selected, deleting: one of the two files cannot go.
+    rig.addJob(QStringLiteral("e.mkv"), TranscodeStatus::failed);
+    const QString stuck = rig.dir.filePath(QStringLiteral("stuck_transcoding.mkv"));
+    QDir().mkpath(stuck + QStringLiteral("/inside"));
+    partial(0, kept, 1536);
+    partial(1, stuck, 100);
+    tab.refresh();
+    tab.selectAllOrNone();
+    answer = PartialFilesChoice::del;
+    syncWait(tab.removeSelected());
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_TRUE(asked[2].startsWith(QStringLiteral("Remove selected jobs|2 jobs have a partial output file on disk ")));
+    EXPECT_TRUE(asked[2].endsWith(QStringLiteral("|Keep files & remove|Delete files & remove")));
+    EXPECT_TRUE(rig.queue->snapshot().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    const QList<NoticeBar*> bars = tab.noticeHost()->findChildren<NoticeBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0]->title(), QStringLiteral("Could not delete 1 partial file"));
+    EXPECT_EQ(bars[0]->severity(), NoticeSeverity::Warning);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+TEST(TranscodeQueueTab, StoppingAsksFirstAndAPartialFileCanBeForgottenOrDeleted)
+{
+    ShrinkRig rig;
+    bool stop = false;
+    int asked = 0;
+    TranscodeQueueTabLinks links;
+    links.queue = rig.queue.get();
+    links.confirmStop = [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return stop;
+    };
+    TranscodeQueueTab tab(links);
+    rig.addJob(QStringLiteral("a.mkv"), TranscodeStatus::queued);
+    rig.addJob(QStringLiteral("b.mkv"), TranscodeStatus::failed);
+    const int waiting = rig.state->jobs()[0].jobNumber;
+    const int failed = rig.state->jobs()[1].jobNumber;
+    tab.refresh();
+    syncWait(tab.confirmStop(waiting));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rig.queue->snapshot().size(), 2);
+    stop = true;
+    syncWait(tab.confirmStop(waiting));
+    EXPECT_EQ(rig.queue->snapshot().size(), 1);
+
+    const QString gone = rig.dir.filePath(QStringLiteral("b_transcoding.mkv"));
+    QDir().mkpath(gone + QStringLiteral("/inside"));
+    rig.state->mutableJobs()[0].partialOutputPath = gone;
+    tab.refresh();
+    syncWait(tab.deletePartial(failed));
+    const QList<NoticeBar*> bars = tab.noticeHost()->findChildren<NoticeBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0]->title(), QStringLiteral("Could not delete partial output"));
+    EXPECT_TRUE(rig.queue->job(failed)->partialOutputPath.has_value());
+    rig.queue->forgetPartialOutput(failed);
+    EXPECT_FALSE(rig.queue->job(failed)->partialOutputPath.has_value());
+    EXPECT_TRUE(QFileInfo::exists(gone));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
+}
+
+TEST(TranscodeProfilesTab, CustomProfilesThenThePresetsWithTheEmptyTextAndTheRing)
+{
+    TranscodeProfilesTab tab;
+    ProfileCardsModel* model = tab.model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int presets = int(builtInTranscodeProfiles().size());
+    // While the custom rows are read: the ring.
+    ASSERT_EQ(model->rowCount(), presets + 3);
+    EXPECT_EQ(model->rowAt(0).text, QStringLiteral("Custom profiles"));
+    EXPECT_EQ(model->rowAt(1).kind, ProfileCardsModel::Kind::loading);
+    EXPECT_EQ(model->rowAt(2).text, QStringLiteral("Built-in presets"));
+    tab.setContents(QList<TranscodeProfile>(), std::nullopt);
+    EXPECT_EQ(model->rowAt(1).kind, ProfileCardsModel::Kind::empty);
+    EXPECT_EQ(model->rowAt(1).text,
+              QStringLiteral("No custom profiles yet. Click \"Create custom profile\" above to fine-tune codec, "
+                             "quality, and audio handling."));
+    TranscodeProfile mine;
+    mine.id = 7;
+    mine.name = QStringLiteral("Mine");
+    GpuCapabilities caps = GpuCapabilities::empty();
+    caps.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
+    tab.setContents(QList<TranscodeProfile>{mine}, caps);
+    ASSERT_EQ(model->rowCount(), presets + 3);
+    EXPECT_EQ(model->rowAt(1).kind, ProfileCardsModel::Kind::custom);
+    EXPECT_EQ(model->rowAt(1).profile.name, QStringLiteral("Mine"));
+    EXPECT_FALSE(model->rowAt(3).missingEncoder);
+    EXPECT_TRUE(model->rowAt(model->rowCount() - 1).missingEncoder);
+    QStringList asked;
+    QObject::connect(&tab, &TranscodeProfilesTab::createRequested, [&asked] { asked << QStringLiteral("create"); });
+    tab.createButton()->click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("create")});
+}
+
+TEST(ProfileEditor, LinesFollowTheChoicesAndHiddenValuesStay)
+{
+    ProfileEditorFields start;
+    start.name = QStringLiteral("Mine");
+    start.videoBitrateKbps = 45000;
+    start.extraArgs = QStringLiteral("-tune film");
+    start.downmixStereo = true;
+    ProfileEditorDialog editor(start, false);
+    EXPECT_EQ(editor.title(), QStringLiteral("Edit profile"));
+    EXPECT_EQ(editor.primaryButton()->text(), QStringLiteral("Save"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("quality")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("bitrate")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("audioBitrate")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("versionTag")));
+    EXPECT_TRUE(editor.helpText(QStringLiteral("quality")).startsWith(QStringLiteral("CRF 23: the sweet spot")));
+    const QList<QComboBox*> boxes = editor.findChildren<QComboBox*>();
+    const auto pick = [&](const QString& key) {
+        for (QComboBox* box : boxes)
+            if (const int at = box->findData(key); at >= 0) {
+                box->setCurrentIndex(at);
+                return;
+            }
+        ADD_FAILURE() << "no option " << key.toStdString();
+    };
+    pick(QStringLiteral("bitrate"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("bitrate")));
+    EXPECT_FALSE(editor.isShown(QStringLiteral("quality")));
+    // A stored bitrate above the slider's end is kept until the slider moves.
+    EXPECT_EQ(editor.fields().videoBitrateKbps, 45000);
+    pick(QStringLiteral("aac"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("audioBitrate")));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("downmix")));
+    pick(QStringLiteral("spawnVersion"));
+    EXPECT_TRUE(editor.isShown(QStringLiteral("versionTag")));
+    EXPECT_EQ(editor.helpText(QStringLiteral("outputMode")),
+              QStringLiteral("The new file is written next to the original with the version tag in its name; the "
+                             "original is untouched."));
+    pick(QStringLiteral("mp4"));
+    EXPECT_TRUE(editor.helpText(QStringLiteral("subtitles")).startsWith(QStringLiteral("Text subtitles")));
+    const ProfileEditorFields out = editor.fields();
+    EXPECT_TRUE(out.downmixStereo);
+    EXPECT_EQ(out.extraArgs, QStringLiteral("-tune film"));
+    EXPECT_EQ(profileEditorProblem(out), QStringLiteral("Spawn-version output mode requires a version tag."));
+    ProfileEditorDialog fresh(ProfileEditorFields(), true);
+    EXPECT_EQ(fresh.title(), QStringLiteral("Create custom profile"));
+    EXPECT_EQ(fresh.primaryButton()->text(), QStringLiteral("Create"));
+
+    // Without an AV1 encoder AV1 is offered disabled, and the help says why.
+    GpuCapabilities caps = GpuCapabilities::empty();
+    caps.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
+    const QString before = fresh.helpText(QStringLiteral("codec"));
+    fresh.setCapabilities(caps);
+    EXPECT_EQ(fresh.helpText(QStringLiteral("codec")), before + u' ' + processorEncodingNote(QStringLiteral("hevc")));
+    QComboBox* codec = nullptr;
+    for (QComboBox* box : fresh.findChildren<QComboBox*>())
+        if (box->findData(QStringLiteral("av1")) >= 0)
+            codec = box;
+    ASSERT_NE(codec, nullptr);
+    auto* items = qobject_cast<QStandardItemModel*>(codec->model());
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(items->item(codec->findData(QStringLiteral("av1")))->isEnabled());
+    EXPECT_TRUE(items->item(codec->findData(QStringLiteral("h264")))->isEnabled());
+    ProfileEditorFields av1;
+    av1.videoCodec = QStringLiteral("av1");
+    ProfileEditorDialog stored(av1, false);
+    stored.setCapabilities(caps);
+    EXPECT_TRUE(stored.helpText(QStringLiteral("codec")).endsWith(missingEncoderMessage(QStringLiteral("av1"))));
 }
 
 TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)

@@ -179,3 +179,18 @@ TEST(TranscodeStep, FollowsTheJobToItsEnd)
     EXPECT_EQ(db.wait(adapter.run(StepContext{video, step, nullptr})),
               PipelineStepResult::failed(QStringLiteral("Could not enqueue transcode: already converting")));
 }
+
+// "Trash the original" reaches the queue as the trash retention, which the
+// queue carries out once the copy is in place.
+TEST(TranscodeStep, TheTrashChoiceAsksTheQueueToTrashTheOriginal)
+{
+    const std::optional<OriginalsPolicy> trash = originalsPolicyFromStep(Json{{"originalAfter", "trash"}});
+    ASSERT_TRUE(trash.has_value());
+    EXPECT_EQ(trash->retention, OriginalRetention::trash);
+    EXPECT_EQ(originalsPolicyFromStep(Json{{"originalAfter", "keep"}})->retention, OriginalRetention::keepLocal);
+    PipelineStep step;
+    step.kind = QStringLiteral("transcode");
+    step.enabled = true;
+    step.settings = Json{{"originalAfter", "trash"}};
+    EXPECT_TRUE(sendsOriginalsToTrash({step}));
+}

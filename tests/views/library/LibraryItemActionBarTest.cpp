@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/LibraryItemActions.h"
 #include "views/library/ui/LibraryItemActionBar.h"
+#include "media/transcode/ShrinkConvertTabChoice.h"
 
 #include "core/ui/NoticeBar.h"
 
@@ -127,4 +128,19 @@ TEST(LibraryItemActionBar, RunsTheItemsCallbacksAndOffersOnlyWhatCanRun)
             titles << b->title();
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"Could not open the folder", "Tracks"}));
+}
+
+TEST(LibraryItemActionBar, TracksOpensShrinkAndConvertOnItsTracksTab)
+{
+    shrinkConvertTab() = 0;
+    QWidget screen;
+    QStringList shown;
+    LibraryRowCallbacks callbacks;
+    callbacks.showPage = [&shown](const QString& page) {
+        // The page reads the tab when it is made, which is now.
+        shown << page + u'/' + QString::number(shrinkConvertTab());
+    };
+    runLibraryRowAction(&screen, LibraryItemAction::Tracks, QStringLiteral("/lib/Film.mkv"), callbacks);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Shrink & Convert/4")});
+    shrinkConvertTab() = 0;
 }

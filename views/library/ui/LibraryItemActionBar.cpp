@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/LibraryItemActionBar.h"
 
+#include "media/transcode/ShrinkConvertTabChoice.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
@@ -125,6 +126,8 @@ void addSubtitleEntries(QMenu* menu, QWidget* screen, const QString& filePath, c
 void openTracksFor(QWidget* screen, const LibraryRowCallbacks& callbacks)
 {
     QPointer<QWidget> asked(screen);
+    // The page opens on its Tracks tab.
+    shrinkConvertTab() = kShrinkConvertTracksTab;
     if (callbacks.showPage)
         callbacks.showPage(QStringLiteral("Shrink & Convert"));
     if (asked && asked->isVisible())
