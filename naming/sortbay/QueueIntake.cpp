@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "library/parse/MediaName.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/FileListing.h"
@@ -11,6 +12,7 @@
 #include "naming/sortbay/QueueStatus.h"
 
 #include <QDirIterator>
+#include <QThreadPool>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -19,7 +21,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace pel {
 
@@ -44,10 +45,11 @@ std::optional<QString> validateImportPath(const QString& path)
 
 namespace {
 
-// One helper thread for the per-file probes of a walk, reused from file to
-// file (a thread per probe costs more than the probe on a busy machine). A
-// helper that does not answer in time is left behind with its probe, and the
-// next probe gets a new one, so a hung file never holds the walk.
+// One helper for the per-file probes of a walk, on a thread of the stallable
+// pool, reused from file to file (a hand-over per probe costs more than the
+// probe on a busy machine). A helper that does not answer in time is left
+// behind with its probe, and the next probe gets a new one, so a hung file
+// never holds the walk.
 class ProbeHelper {
 public:
     ~ProbeHelper() { release(); }
@@ -86,7 +88,7 @@ private:
     void start()
     {
         m_shared = std::make_shared<Shared>();
-        std::thread([shared = m_shared] {
+        stallablePool()->start([shared = m_shared] {
             for (;;) {
                 std::function<void()> job;
                 {
@@ -99,7 +101,7 @@ private:
                 }
                 job();
             }
-        }).detach();
+        });
     }
 
     // The helper ends once its current probe, if any, returns.
@@ -193,13 +195,15 @@ public:
     }
 
     IntakeResult result;
+    QSet<QString> takeKnownPaths() { return std::move(m_knownPaths); }
+    QSet<QString> takeKnownHashes() { return std::move(m_knownHashes); }
 
 private:
     void walkFolder(const QString& folder)
     {
         auto channel = std::make_shared<ListingChannel>();
         auto lister = m_env.lister;
-        std::thread([channel, lister, folder] {
+        stallablePool()->start([channel, lister, folder] {
             bool failed = false;
             try {
                 lister(folder, [channel](const IntakeListingEntry& entry) {
@@ -217,7 +221,7 @@ private:
             channel->finished = true;
             channel->failed = failed;
             channel->ready.notify_one();
-        }).detach();
+        });
 
         for (;;) {
             std::unique_lock lock(channel->mutex);
@@ -337,7 +341,11 @@ IntakeResult intakeWorker(const QString& path, QSet<QString> knownPaths, QSet<QS
 {
     Walk walk(std::move(knownPaths), std::move(knownHashes), env);
     walk.take(path);
-    return std::move(walk.result);
+    IntakeResult result = std::move(walk.result);
+    result.knownPaths = walk.takeKnownPaths();
+    result.knownHashes = walk.takeKnownHashes();
+    result.walked = true;
+    return result;
 }
 
 }  // namespace pel
