@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace pel {
 
@@ -210,8 +211,12 @@ private:
                     std::lock_guard lock(channel->mutex);
                     if (channel->abandoned)
                         return false;
+                    // The walker waits only on an empty channel: one wake-up per
+                    // run of entries, not one per entry.
+                    const bool wasEmpty = channel->entries.empty();
                     channel->entries.push_back(entry);
-                    channel->ready.notify_one();
+                    if (wasEmpty)
+                        channel->ready.notify_one();
                     return true;
                 });
             } catch (...) {
@@ -223,37 +228,46 @@ private:
             channel->ready.notify_one();
         });
 
+        std::deque<IntakeListingEntry> taken;
         for (;;) {
-            std::unique_lock lock(channel->mutex);
-            const bool woke = channel->ready.wait_for(lock, m_env.limits.betweenEntries,
-                                                      [&] { return !channel->entries.empty() || channel->finished; });
-            if (!woke) {
-                channel->abandoned = true;
-                ++result.counts.unreadable;
-                return;
-            }
-            if (channel->entries.empty()) {
-                if (channel->failed)
+            {
+                std::unique_lock lock(channel->mutex);
+                const bool woke = channel->ready.wait_for(
+                    lock, m_env.limits.betweenEntries, [&] { return !channel->entries.empty() || channel->finished; });
+                if (!woke) {
+                    channel->abandoned = true;
                     ++result.counts.unreadable;
-                return;
+                    return;
+                }
+                if (channel->entries.empty()) {
+                    if (channel->failed)
+                        ++result.counts.unreadable;
+                    return;
+                }
+                // All that is there, taken in one go.
+                taken.swap(channel->entries);
             }
-            const IntakeListingEntry entry = channel->entries.front();
-            channel->entries.pop_front();
-            lock.unlock();
-            // Checked first: such a name gives no file information at all.
-            if (entry.undecodable) {
-                if (!isScanSkippedPath(QLatin1Char('/') + entry.relativePath))
-                    noteUndecodable(entry.path);
-                continue;
-            }
-            if (!entry.regularFile)
-                continue;
-            if (isScanSkippedPath(QLatin1Char('/') + entry.relativePath)) {
-                ++result.counts.leftAlone;
-                continue;
-            }
-            intakeFile(entry.path, false);
+            for (const IntakeListingEntry& entry : taken)
+                takeEntry(entry);
+            taken.clear();
         }
+    }
+
+    void takeEntry(const IntakeListingEntry& entry)
+    {
+        // Checked first: such a name gives no file information at all.
+        if (entry.undecodable) {
+            if (!isScanSkippedPath(QLatin1Char('/') + entry.relativePath))
+                noteUndecodable(entry.path);
+            return;
+        }
+        if (!entry.regularFile)
+            return;
+        if (isScanSkippedPath(QLatin1Char('/') + entry.relativePath)) {
+            ++result.counts.leftAlone;
+            return;
+        }
+        intakeFile(entry.path, false);
     }
 
     void noteUndecodable(const QString& path)
@@ -279,37 +293,36 @@ private:
             ++result.counts.alreadyQueued;
             return;
         }
+        // The fingerprint and the size in one hand-over to the helper.
         auto fingerprint = m_env.fingerprint;
-        const std::optional<QString> hash =
-            m_probes.run<QString>([fingerprint, path] { return fingerprint(path); }, m_env.limits.perFile);
-        if (!hash || hash->isEmpty() || hash->startsWith(QStringLiteral("hash_error_"))) {
-            ++result.counts.unreadable;
-            return;
-        }
-        const std::optional<qint64> size = m_probes.run<qint64>(
-            [path]() -> qint64 {
+        const std::optional<std::pair<QString, qint64>> probed = m_probes.run<std::pair<QString, qint64>>(
+            [fingerprint, path]() -> std::pair<QString, qint64> {
+                QString hash = fingerprint(path);
+                if (hash.isEmpty() || hash.startsWith(QStringLiteral("hash_error_")))
+                    throw std::runtime_error("unreadable");
                 const QFileInfo info(path);
                 if (!info.exists())
                     throw std::runtime_error("gone");
-                return info.size();
+                return {std::move(hash), info.size()};
             },
             m_env.limits.perFile);
-        if (!size) {
+        if (!probed) {
             ++result.counts.unreadable;
             return;
         }
+        const QString& hash = probed->first;
         const QFileInfo info(path);
         db::MediaItem row;
         row.id = 0;
         row.originalPath = path;
         row.fileName = info.fileName();
         row.extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        row.fileHash = *hash;
-        row.fileSize = *size;
+        row.fileHash = hash;
+        row.fileSize = probed->second;
         row.type = guessMediaKind(row.fileName, path);
         row.manualOverride = false;
         row.customNameApplied = false;
-        if (m_knownHashes.contains(*hash)) {
+        if (m_knownHashes.contains(hash)) {
             row.status = QString(queue_status::duplicate);
             row.errorLog = QStringLiteral("Duplicate file hash detected.");
         } else {
@@ -317,7 +330,7 @@ private:
         }
         result.rows.append(row);
         m_knownPaths.insert(canonical);
-        m_knownHashes.insert(*hash);
+        m_knownHashes.insert(hash);
     }
 
     ProbeHelper m_probes;

@@ -362,6 +362,24 @@ TEST_F(SortbayQueueTest, HungPathCountsUnreadableAndOthersGoOn)
     settle(queue);
 }
 
+// Each path's walk starts from what the walks before it in the same call
+// queued, and a second file with the same bytes is a duplicate.
+TEST_F(SortbayQueueTest, PathsOfOneCallKnowWhatTheEarlierOnesQueued)
+{
+    SortbayQueue queue(*database, guard, analyser, placement, sink, quickEnvironment());
+    const QString first = dir.write(QStringLiteral("in/Show/Show.S01E01.mkv"), "same");
+    const QString copy = dir.write(QStringLiteral("in/Copy/Show.S01E01.mkv"), "same");
+    EXPECT_EQ(test::await(queue.processPaths({dir.filePath(QStringLiteral("in/Show")), first, copy})), 2);
+    EXPECT_EQ(queue.lastIntakeCounts().alreadyQueued, 1);
+    settle(queue);
+    const db::QueryResult rows = syncWait(
+        database->select(QStringLiteral("SELECT original_path, status FROM media_items ORDER BY original_path")));
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0][0].text(), copy);
+    EXPECT_EQ(rows.rows[0][1].text(), QString(queue_status::duplicate));
+    EXPECT_EQ(rows.rows[1][0].text(), first);
+}
+
 // The time-out that guards an intake waits out its whole limit (minutes)
 // after the intake answered; it must not keep the answer's rows alive, or
 // each intake of a large tree stays in memory until then.
