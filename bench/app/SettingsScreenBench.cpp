@@ -3,6 +3,7 @@
 // opening it on a category up to its first paint (target < 150 ms) and one
 // keystroke in its search (target < 5 ms).
 
+#include "bench/support/PaintCheck.h"
 #include "app/composition/CompositionRoot.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/screens/ui/SettingsScreens.h"
@@ -93,15 +94,18 @@ void BM_SettingsSearchKeystroke(benchmark::State& state)
     SettingsBench bench;
     SettingsScreen screen(SettingsCategory::general, bench.pages());
     screen.resize(1100, 640);
-    screen.show();
-    QCoreApplication::processEvents();
+    if (!bench::showExposed(&screen)) {
+        state.SkipWithError("the screen was never shown");
+        return;
+    }
     const QStringList typed = {QStringLiteral("b"),  QStringLiteral("ba"), QStringLiteral("bal"),
                                QStringLiteral("ba"), QStringLiteral("b"),  QString()};
     int n = 0;
     for (auto _ : state) {
         screen.setSearchText(typed[n++ % typed.size()]);
         // The list's repaint belongs to the keystroke.
-        screen.repaint();
+        if (!bench::repaintNow(&screen))
+            state.SkipWithError("the screen painted nothing");
     }
 }
 BENCHMARK(BM_SettingsSearchKeystroke)->Unit(benchmark::kMicrosecond);

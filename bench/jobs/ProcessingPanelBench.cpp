@@ -6,6 +6,7 @@
 // Widgets need the widget application, so this runs alone
 // (--benchmark_filter=ProcessingPanel).
 
+#include "bench/support/PaintCheck.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/processing/ProcessingTasks.h"
@@ -124,7 +125,8 @@ void ProcessingPanelWith500TasksReportingProgress(benchmark::State& state)
             one.start();
             panel.model()->rebuild();
             rebuildMs += one.nsecsElapsed() / 1e6;
-            panel.list()->viewport()->repaint();
+            if (!bench::repaintNow(panel.list()->viewport()))
+                state.SkipWithError("the list painted nothing");
             const double ms = one.nsecsElapsed() / 1e6;
             worstMs = std::max(worstMs, ms);
             totalMs += ms;

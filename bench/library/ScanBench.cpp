@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Root scans over generated trees of empty files: the first indexing (with an
 // ffprobe that answers at once, as a real one would for a healthy file) and
-// the rescan of an unchanged tree.
+// the rescan of an unchanged tree at 10k, 50k and 100k files. Each prints its
+// files per CPU-second (every thread of the program; a rescan against `find`
+// walking the same tree) and the longest interface-thread block.
 
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -10,6 +12,7 @@
 #include "library/scan/LibraryScanController.h"
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
 #include "tests/support/FixedAllowedRoots.h"
 
 #include <QCoreApplication>
@@ -17,7 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <ctime>
+#include <string>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +77,32 @@ private:
     std::shared_ptr<int> m_runs;
 };
 
+// Processor time of the whole program so far (every thread), in seconds.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Processor time of the raw stat walk over a tree: `find` printing size,
+// modification time and inode of every entry, as the yardstick of a rescan.
+double findWalkCpuSeconds(const QString& tree)
+{
+    const auto childCpu = [] {
+        rusage use{};
+        getrusage(RUSAGE_CHILDREN, &use);
+        return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+               double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childCpu();
+    QProcess find;
+    find.setStandardOutputFile(QProcess::nullDevice());
+    find.start(QStringLiteral("find"), {tree, QStringLiteral("-printf"), QStringLiteral("%s %T@ %i\\n")});
+    find.waitForFinished(-1);
+    return childCpu() - before;
+}
+
 struct ScanBenchSetup {
     QTemporaryDir dir;
     ScanBenchKeyStore store;
@@ -117,6 +152,8 @@ struct ScanBenchSetup {
 void BM_FirstIndexing(benchmark::State& state)
 {
     const int files = int(state.range(0));
+    double longest = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ScanBenchSetup setup(files);
@@ -127,7 +164,14 @@ void BM_FirstIndexing(benchmark::State& state)
         setup.database->onTableChanges(&context, QStringLiteral("library_episodes"), db::UpdateKind::Insert,
                                        [&writes] { ++writes; });
         state.ResumeTiming();
-        const RootScanResult r = setup.scan();
+        const double cpuBefore = processCpuSeconds();
+        RootScanResult r;
+        {
+            bench::BusyWatch watch;
+            r = setup.scan();
+            longest = std::max(longest, watch.longestMs());
+        }
+        cpu = processCpuSeconds() - cpuBefore;
         state.PauseTiming();
         QCoreApplication::processEvents();
         if (r.newFiles != files || *setup.probes != files)
@@ -138,6 +182,13 @@ void BM_FirstIndexing(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * files);
+    state.counters["files_per_cpu_s"] = cpu > 0 ? files / cpu : 0;
+    state.counters["longest_block_ms"] = longest;
+    const std::string size = std::to_string(files);
+    bench::printTarget(("First indexing of " + size + " files, files per CPU-second").c_str(), ">= 10000",
+                       cpu > 0 ? files / cpu : 0, "files/s");
+    bench::printTarget(("First indexing of " + size + " files, longest interface-thread block").c_str(), "<= 16",
+                       longest, "ms");
 }
 BENCHMARK(BM_FirstIndexing)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -165,13 +216,38 @@ void BM_RescanUnchanged(benchmark::State& state)
             syncWait(setup.database->saveLibraryEpisodes(std::exchange(rows, {})));
     }
     syncWait(setup.database->saveLibraryEpisodes(rows));
+    double longest = 0;
+    double cpu = 1e12;
     for (auto _ : state) {
-        const RootScanResult r = setup.scan();
+        const double cpuBefore = processCpuSeconds();
+        RootScanResult r;
+        {
+            bench::BusyWatch watch;
+            r = setup.scan();
+            longest = std::max(longest, watch.longestMs());
+        }
+        cpu = std::min(cpu, processCpuSeconds() - cpuBefore);
         if (r.newFiles != 0 || *setup.probes != 0)
             state.SkipWithError("the unchanged tree was indexed again");
     }
     state.SetItemsProcessed(state.iterations() * files);
+    // The yardstick over the same tree, just after: the same page cache.
+    const double findCpu = findWalkCpuSeconds(setup.root.path);
+    state.counters["files_per_cpu_s"] = files / cpu;
+    state.counters["find_files_per_cpu_s"] = findCpu > 0 ? files / findCpu : 0;
+    state.counters["longest_block_ms"] = longest;
+    const std::string size = std::to_string(files);
+    bench::printTarget(("Rescan of " + size + " unchanged files, per CPU-second against find's").c_str(), ">= 0.50",
+                       findCpu / cpu, "x");
+    bench::printTarget(("Rescan of " + size + " unchanged files, longest interface-thread block").c_str(), "<= 16",
+                       longest, "ms");
 }
-BENCHMARK(BM_RescanUnchanged)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RescanUnchanged)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -14,15 +14,10 @@ using namespace pel;
 
 namespace {
 
+// The program's main made the widget application before the first benchmark.
 QApplication& toolsApplication()
 {
-    static int argc = 1;
-    static char name[] = "pel_bench_naming_tools";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 QString trackRecordLines()

@@ -75,7 +75,7 @@ struct BenchLock final : DeletionAuthorizer {
 void SortbayListInspectorSwitchItems(benchmark::State& st)
 {
     if (!inspectorApp()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     SortbayState state;
@@ -100,7 +100,7 @@ BENCHMARK(SortbayListInspectorSwitchItems)->Unit(benchmark::kMillisecond);
 void SortbayListFindEpisodeSearchAnswer(benchmark::State& st)
 {
     if (!inspectorApp()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     QList<Json> answer;

@@ -6,12 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <string>
 
 #include "core/guard/AllowedRootsSource.h"
 #include "core/guard/PathAccessGuard.h"
@@ -166,6 +169,91 @@ void BM_SortbayIntake10000Files(benchmark::State& state)
     state.counters["files_per_s"] = filesPerSecond;
 }
 BENCHMARK(BM_SortbayIntake10000Files)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The program's peak resident memory since the last reset, in MB.
+double peakResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The peak starts again from what the program holds now.
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Three intakes of one tree by the same queue, as in the program, each into an
+// empty queue and each followed by its pass: what an intake keeps shows as a
+// higher peak in the next. Targets: the third peak within 10 % of the first,
+// at most 50 us a file, and no interface-thread block over 16 ms.
+void BM_SortbayRepeatedIntakes(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    application();
+    QTemporaryDir files;  // not under /dev, which intake leaves alone
+    makeTree(files.path(), count, QStringLiteral(".mkv"));
+    Library library;
+    auto roots = test::desktopRoots();
+    roots->roots = {files.path()};
+    PathAccessGuard guard;
+    guard.setRootsSource(roots);
+    syncWait(guard.loadAllowedRoots());
+    InstantAnalyser analyser;
+    NeverInPlace placement;
+    Quiet sink;
+    SortbayQueue queue(*library.database, guard, analyser, placement, sink);
+    QList<double> peaks;
+    double bestMicros = 1e12;
+    double longestBlock = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            state.PauseTiming();
+            library.clearQueue();
+            resetPeakResident();
+            state.ResumeTiming();
+            QElapsedTimer clock;
+            clock.start();
+            double blocked = 0;
+            int added = 0;
+            {
+                bench::BusyWatch watch;
+                added = syncWait(queue.processPaths({files.path()}));
+                blocked = watch.longestMs();
+            }
+            const double micros = double(clock.nsecsElapsed()) / 1e3 / count;
+            state.PauseTiming();
+            longestBlock = std::max(longestBlock, blocked);
+            if (added != count) {
+                state.SkipWithError(qPrintable(QStringLiteral("added %1 rows").arg(added)));
+                return;
+            }
+            bestMicros = std::min(bestMicros, micros);
+            settle(queue);
+            peaks.append(peakResidentMb());
+            state.ResumeTiming();
+        }
+    }
+    for (int i = 0; i < peaks.size() && i < 3; ++i)
+        state.counters["peak_mb_" + std::to_string(i + 1)] = peaks[i];
+    state.counters["us_per_file"] = bestMicros;
+    state.counters["longest_block_ms"] = longestBlock;
+    bench::printTarget(
+        ("Sortbay intake of " + std::to_string(count) + " files, longest interface-thread block").c_str(), "<= 16",
+        longestBlock, "ms");
+    if (peaks.size() >= 3 && peaks[0] > 0) {
+        bench::printTarget("Sortbay intake, third peak against the first", "<= 1.10", peaks[2] / peaks[0], "x");
+        bench::printTarget("Sortbay intake per file", "<= 50", bestMicros, "us");
+    }
+}
+BENCHMARK(BM_SortbayRepeatedIntakes)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SortbayEnrichment5000Items(benchmark::State& state)
 {

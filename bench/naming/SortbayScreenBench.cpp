@@ -6,6 +6,7 @@
 // sorts on a pool thread, as in the program.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PaintCheck.h"
 #include "database/access/AppDatabase.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayView.h"
@@ -26,8 +27,7 @@ using namespace pel::sortbay;
 
 namespace {
 
-// Widgets need the widget application; the program's other benchmarks make a
-// plain one, so these run alone (--benchmark_filter=SortbayList).
+// Widgets need the widget application, which the program's main makes first.
 bool app()
 {
     if (QCoreApplication::instance())
@@ -91,17 +91,16 @@ struct ListHost {
         pool.setMaxThreadCount(1);
         state.setSortPool(&pool);
         view.resize(960, 600);
-        view.show();
         state.setQueueRows(rows(10000));
         deliverSort(pool);
-        QApplication::processEvents();
+        bench::showExposed(&view);
     }
 };
 
 void SortbayListSearchKeystrokeToRepaint(benchmark::State& st)
 {
     if (!app()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     ListHost h;
@@ -111,7 +110,8 @@ void SortbayListSearchKeystrokeToRepaint(benchmark::State& st)
         f.search = (i++ % 2) ? QStringLiteral("s1") : QStringLiteral("s12");
         h.state.setFilter(f);
         deliverSort(h.pool);
-        h.view.viewport()->repaint();
+        if (!bench::repaintNow(h.view.viewport()))
+            st.SkipWithError("the list painted nothing");
     }
 }
 BENCHMARK(SortbayListSearchKeystrokeToRepaint)->Unit(benchmark::kMillisecond);
@@ -119,7 +119,7 @@ BENCHMARK(SortbayListSearchKeystrokeToRepaint)->Unit(benchmark::kMillisecond);
 void SortbayListSelectAllWithPruning(benchmark::State& st)
 {
     if (!app()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     ListHost h;
@@ -136,7 +136,7 @@ BENCHMARK(SortbayListSelectAllWithPruning)->Unit(benchmark::kMillisecond);
 void SortbayListReloadIntoModel(benchmark::State& st)
 {
     if (!app()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     ListHost h;
@@ -176,7 +176,7 @@ struct NoLock final : DeletionAuthorizer {
 void SortbayListReloadIntoScreen(benchmark::State& st)
 {
     if (!app()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     QThreadPool pool;
@@ -217,7 +217,7 @@ BENCHMARK(SortbayListReloadIntoScreen)->UseManualTime()->Unit(benchmark::kMillis
 void SortbayListReadRowsFromDatabase(benchmark::State& st)
 {
     if (!app()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     QTemporaryDir dir;
@@ -242,12 +242,16 @@ BENCHMARK(SortbayListReadRowsFromDatabase)->Unit(benchmark::kMillisecond)->UseRe
 void SortbayListPaintViewport(benchmark::State& st)
 {
     if (!app()) {
-        st.SkipWithError("run alone with --benchmark_filter=SortbayList");
+        st.SkipWithError("needs the widget application");
         return;
     }
     ListHost h;
-    for (auto _ : st)
-        h.view.viewport()->repaint();
+    for (auto _ : st) {
+        if (!bench::repaintNow(h.view.viewport())) {
+            st.SkipWithError("the list painted nothing");
+            break;
+        }
+    }
 }
 BENCHMARK(SortbayListPaintViewport)->Unit(benchmark::kMillisecond);
 

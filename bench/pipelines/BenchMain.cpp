@@ -2,6 +2,8 @@
 // This program's own main: the widget application exists before any
 // benchmark runs, so the panel benchmarks run beside the services' ones.
 
+#include "bench/support/BenchSupport.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    pel::bench::endBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,8 @@
 // benchmark runs, so the page benchmarks run beside the services' ones
 // instead of finding a plain application already made.
 
+#include "bench/support/BenchSupport.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    pel::bench::endBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

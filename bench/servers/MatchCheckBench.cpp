@@ -5,6 +5,7 @@
 // snapshot of 10,000 issues, and its screen over 10,000 issues (first paint,
 // a letter jump, a filter).
 
+#include "bench/support/PaintCheck.h"
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/work/PoolRun.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -277,16 +280,21 @@ struct ScreenWorld {
         l.openComparisonIssues = [compared]() -> QCoro::Task<QList<ServerMatchIssue>> { co_return compared; };
         screen = std::make_unique<MatchCheckerScreen>(l);
         screen->resize(1280, 720);
-        screen->show();
-        QCoreApplication::processEvents();
+        bench::showExposed(screen.get());
     }
-    void paint() { screen->list().viewport()->repaint(); }
+    // False when nothing was painted.
+    bool paint() { return bench::repaintNow(screen->list().viewport()); }
 };
 
+// Kept across the screen's benchmarks, and dropped by main after the last.
 ScreenWorld& screenWorld()
 {
-    static ScreenWorld world;
-    return world;
+    static std::unique_ptr<ScreenWorld> world;
+    if (!world) {
+        world = std::make_unique<ScreenWorld>();
+        bench::atEndOfBenchmarks([] { world.reset(); });
+    }
+    return *world;
 }
 
 void BM_MatchCheckFirstPaintOfTenThousandIssues(benchmark::State& state)
@@ -298,7 +306,8 @@ void BM_MatchCheckFirstPaintOfTenThousandIssues(benchmark::State& state)
     ScreenWorld& w = screenWorld();
     for (auto _ : state) {
         w.screen->auditModel().setIssues(w.issues);
-        w.paint();
+        if (!w.paint())
+            state.SkipWithError("the list painted nothing");
     }
 }
 BENCHMARK(BM_MatchCheckFirstPaintOfTenThousandIssues)->Unit(benchmark::kMillisecond);
@@ -316,7 +325,8 @@ void BM_MatchCheckLetterJump(benchmark::State& state)
     for (auto _ : state) {
         at = (at + rows / 7) % rows;
         w.screen->selectRow(at);
-        w.paint();
+        if (!w.paint())
+            state.SkipWithError("the list painted nothing");
     }
 }
 BENCHMARK(BM_MatchCheckLetterJump)->Unit(benchmark::kMillisecond);
@@ -334,7 +344,8 @@ void BM_MatchCheckFilter(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         filter->setText(++round % 2 ? QStringLiteral("show 12") : QString());
-        w.paint();
+        if (!w.paint())
+            state.SkipWithError("the list painted nothing");
     }
     w.checker->setTab(MatchCheckerTab::serverAudit);
 }

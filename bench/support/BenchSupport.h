@@ -8,6 +8,11 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace pel::bench {
 
 // The program's one application object, made on first use (queued work and
@@ -21,6 +26,34 @@ inline QCoreApplication& application()
     static char* argv[] = {name, nullptr};
     static QCoreApplication instance(argc, argv);
     return instance;
+}
+
+// What a program's benchmarks keep between runs (screens, databases, the
+// files under them) goes before main returns, while Qt is still whole: a
+// static torn down among the exit handlers finds Qt's own statics gone.
+inline std::vector<std::function<void()>>& endings()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+inline void atEndOfBenchmarks(std::function<void()> ending)
+{
+    endings().push_back(std::move(ending));
+}
+// Called by main after the last benchmark; the latest kept goes first.
+inline void endBenchmarks()
+{
+    std::vector<std::function<void()>> list = std::exchange(endings(), {});
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        (*it)();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// One line to hold against a target: "<what>: target <t> / measured <m>".
+inline void printTarget(const char* what, const char* target, double measured, const char* unit)
+{
+    std::printf("%s: target %s / measured %.2f %s\n", what, target, measured, unit);
+    std::fflush(stdout);
 }
 
 // A keyring that always answers, from memory, so no benchmark waits on the desktop's.

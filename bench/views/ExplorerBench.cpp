@@ -4,6 +4,7 @@
 // one scrolled viewport of a wall of 1,000 picture tiles painted while their
 // thumbnails load.
 
+#include "bench/support/PaintCheck.h"
 #include "views/explorer/FileTable.h"
 #include "views/explorer/FileTableIndex.h"
 #include "views/explorer/MediaTiles.h"
@@ -196,8 +197,10 @@ void BM_TileWallScrollWhileLoading(benchmark::State& state)
     MediaTileWall wall(&images, 96);
     wall.setModel(&model);
     wall.resize(1280, 720);
-    wall.show();
-    QCoreApplication::processEvents();
+    if (!bench::showExposed(&wall)) {
+        state.SkipWithError("the wall was never shown");
+        return;
+    }
     qint64 worst = 0;
     qint64 worstCpu = 0;
     for (auto _ : state) {
@@ -206,7 +209,8 @@ void BM_TileWallScrollWhileLoading(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         const qint64 cpu = threadCpuNs();
-        wall.viewport()->repaint();
+        if (!bench::repaintNow(wall.viewport()))
+            state.SkipWithError("the wall painted nothing");
         QCoreApplication::processEvents();
         worst = std::max(worst, t.nsecsElapsed());
         worstCpu = std::max(worstCpu, threadCpuNs() - cpu);

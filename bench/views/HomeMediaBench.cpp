@@ -4,6 +4,7 @@
 // gallery scrolls and its thumbnails load (16 ms), and the viewer's step to
 // the next picture with the tile's thumbnail already decoded (100 ms).
 
+#include "bench/support/PaintCheck.h"
 #include "media/pictures/ThumbnailService.h"
 #include "views/home/HomeMediaViewSettings.h"
 #include "views/home/ui/HomeMediaPage.h"
@@ -184,7 +185,8 @@ void BM_HomeMediaScrollWhileLoading(benchmark::State& state)
         bar->setValue(nextScroll(bar));
         QElapsedTimer t;
         t.start();
-        view->viewport()->repaint();
+        if (!bench::repaintNow(view->viewport()))
+            state.SkipWithError("the gallery painted nothing");
         // What the loads posted back so far: decoded tiles arriving.
         QCoreApplication::processEvents();
         worst = std::max(worst, t.nsecsElapsed());

@@ -77,6 +77,24 @@ inline QThreadPool* pictureDecodePool()
     return pool;
 }
 
+// The pool of blocking calls a stalled mount may hold for ever: listing or
+// reading files under a folder the user picked, where the caller waits with a
+// time-out and, when it passes, goes on without the answer. Apart from the
+// global pool so that a hung call never holds a file pass behind it, and
+// allowed far more threads than cores, since a thread left to a hung call
+// never comes back. Idle threads are reused (and with them their memory
+// arenas), so a walk costs no thread start per folder or file.
+inline QThreadPool* stallablePool()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("stallable-calls"));
+        made->setMaxThreadCount(256);
+        return made;
+    }();
+    return pool;
+}
+
 // Runs a blocking function on a pool thread and awaits it without blocking
 // the caller; a failure comes back as the same exception. A function that
 // waits in an event loop of its own (syncWait) holds its thread throughout:

@@ -40,6 +40,12 @@ inline const QString kLog = QStringLiteral("scanLibraryRoot");
 
 // One scan of one root: its state, caches and the context it works with.
 struct Scan {
+    Scan() = default;
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+    // Lets go of the lookups on a pool thread (ScanWalk.cpp).
+    ~Scan();
+
     std::shared_ptr<ScanContext> context;
     qint64 rootId = 0;
     QString rootPath;

@@ -7,6 +7,7 @@
 #include "library/scan/ScanContext.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 namespace pel {
 
@@ -16,6 +17,17 @@ int scanWorkerCount(int logicalProcessors)
 }
 
 namespace scan_work {
+
+Scan::~Scan()
+{
+    // Freeing the lookups of a large library (a row per file) takes tens of
+    // milliseconds; on the interface thread, where the last holder of a scan
+    // usually lets go, that is a stall. A pool thread frees them instead.
+    QThreadPool::globalInstance()->start([known = std::move(known), mediaPaths = std::move(mediaPaths),
+                                          untouched = std::move(untouched), stamps = std::move(stamps),
+                                          displayPaths = std::move(displayPaths),
+                                          typeVerdicts = std::move(typeVerdicts)] {});
+}
 
 QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<ScanExclusions> exclusions,
                         QString rootPath, std::function<void(int, bool)> report, std::weak_ptr<RootScanRun> weakRun)

@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "library/parse/MediaName.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/FileListing.h"
@@ -11,6 +12,7 @@
 #include "naming/sortbay/QueueStatus.h"
 
 #include <QDirIterator>
+#include <QThreadPool>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -19,7 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 namespace pel {
 
@@ -44,10 +46,11 @@ std::optional<QString> validateImportPath(const QString& path)
 
 namespace {
 
-// One helper thread for the per-file probes of a walk, reused from file to
-// file (a thread per probe costs more than the probe on a busy machine). A
-// helper that does not answer in time is left behind with its probe, and the
-// next probe gets a new one, so a hung file never holds the walk.
+// One helper for the per-file probes of a walk, on a thread of the stallable
+// pool, reused from file to file (a hand-over per probe costs more than the
+// probe on a busy machine). A helper that does not answer in time is left
+// behind with its probe, and the next probe gets a new one, so a hung file
+// never holds the walk.
 class ProbeHelper {
 public:
     ~ProbeHelper() { release(); }
@@ -86,7 +89,7 @@ private:
     void start()
     {
         m_shared = std::make_shared<Shared>();
-        std::thread([shared = m_shared] {
+        stallablePool()->start([shared = m_shared] {
             for (;;) {
                 std::function<void()> job;
                 {
@@ -99,7 +102,7 @@ private:
                 }
                 job();
             }
-        }).detach();
+        });
     }
 
     // The helper ends once its current probe, if any, returns.
@@ -193,21 +196,27 @@ public:
     }
 
     IntakeResult result;
+    QSet<QString> takeKnownPaths() { return std::move(m_knownPaths); }
+    QSet<QString> takeKnownHashes() { return std::move(m_knownHashes); }
 
 private:
     void walkFolder(const QString& folder)
     {
         auto channel = std::make_shared<ListingChannel>();
         auto lister = m_env.lister;
-        std::thread([channel, lister, folder] {
+        stallablePool()->start([channel, lister, folder] {
             bool failed = false;
             try {
                 lister(folder, [channel](const IntakeListingEntry& entry) {
                     std::lock_guard lock(channel->mutex);
                     if (channel->abandoned)
                         return false;
+                    // The walker waits only on an empty channel: one wake-up per
+                    // run of entries, not one per entry.
+                    const bool wasEmpty = channel->entries.empty();
                     channel->entries.push_back(entry);
-                    channel->ready.notify_one();
+                    if (wasEmpty)
+                        channel->ready.notify_one();
                     return true;
                 });
             } catch (...) {
@@ -217,39 +226,48 @@ private:
             channel->finished = true;
             channel->failed = failed;
             channel->ready.notify_one();
-        }).detach();
+        });
 
+        std::deque<IntakeListingEntry> taken;
         for (;;) {
-            std::unique_lock lock(channel->mutex);
-            const bool woke = channel->ready.wait_for(lock, m_env.limits.betweenEntries,
-                                                      [&] { return !channel->entries.empty() || channel->finished; });
-            if (!woke) {
-                channel->abandoned = true;
-                ++result.counts.unreadable;
-                return;
-            }
-            if (channel->entries.empty()) {
-                if (channel->failed)
+            {
+                std::unique_lock lock(channel->mutex);
+                const bool woke = channel->ready.wait_for(
+                    lock, m_env.limits.betweenEntries, [&] { return !channel->entries.empty() || channel->finished; });
+                if (!woke) {
+                    channel->abandoned = true;
                     ++result.counts.unreadable;
-                return;
+                    return;
+                }
+                if (channel->entries.empty()) {
+                    if (channel->failed)
+                        ++result.counts.unreadable;
+                    return;
+                }
+                // All that is there, taken in one go.
+                taken.swap(channel->entries);
             }
-            const IntakeListingEntry entry = channel->entries.front();
-            channel->entries.pop_front();
-            lock.unlock();
-            // Checked first: such a name gives no file information at all.
-            if (entry.undecodable) {
-                if (!isScanSkippedPath(QLatin1Char('/') + entry.relativePath))
-                    noteUndecodable(entry.path);
-                continue;
-            }
-            if (!entry.regularFile)
-                continue;
-            if (isScanSkippedPath(QLatin1Char('/') + entry.relativePath)) {
-                ++result.counts.leftAlone;
-                continue;
-            }
-            intakeFile(entry.path, false);
+            for (const IntakeListingEntry& entry : taken)
+                takeEntry(entry);
+            taken.clear();
         }
+    }
+
+    void takeEntry(const IntakeListingEntry& entry)
+    {
+        // Checked first: such a name gives no file information at all.
+        if (entry.undecodable) {
+            if (!isScanSkippedPath(QLatin1Char('/') + entry.relativePath))
+                noteUndecodable(entry.path);
+            return;
+        }
+        if (!entry.regularFile)
+            return;
+        if (isScanSkippedPath(QLatin1Char('/') + entry.relativePath)) {
+            ++result.counts.leftAlone;
+            return;
+        }
+        intakeFile(entry.path, false);
     }
 
     void noteUndecodable(const QString& path)
@@ -275,37 +293,36 @@ private:
             ++result.counts.alreadyQueued;
             return;
         }
+        // The fingerprint and the size in one hand-over to the helper.
         auto fingerprint = m_env.fingerprint;
-        const std::optional<QString> hash =
-            m_probes.run<QString>([fingerprint, path] { return fingerprint(path); }, m_env.limits.perFile);
-        if (!hash || hash->isEmpty() || hash->startsWith(QStringLiteral("hash_error_"))) {
-            ++result.counts.unreadable;
-            return;
-        }
-        const std::optional<qint64> size = m_probes.run<qint64>(
-            [path]() -> qint64 {
+        const std::optional<std::pair<QString, qint64>> probed = m_probes.run<std::pair<QString, qint64>>(
+            [fingerprint, path]() -> std::pair<QString, qint64> {
+                QString hash = fingerprint(path);
+                if (hash.isEmpty() || hash.startsWith(QStringLiteral("hash_error_")))
+                    throw std::runtime_error("unreadable");
                 const QFileInfo info(path);
                 if (!info.exists())
                     throw std::runtime_error("gone");
-                return info.size();
+                return {std::move(hash), info.size()};
             },
             m_env.limits.perFile);
-        if (!size) {
+        if (!probed) {
             ++result.counts.unreadable;
             return;
         }
+        const QString& hash = probed->first;
         const QFileInfo info(path);
         db::MediaItem row;
         row.id = 0;
         row.originalPath = path;
         row.fileName = info.fileName();
         row.extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        row.fileHash = *hash;
-        row.fileSize = *size;
+        row.fileHash = hash;
+        row.fileSize = probed->second;
         row.type = guessMediaKind(row.fileName, path);
         row.manualOverride = false;
         row.customNameApplied = false;
-        if (m_knownHashes.contains(*hash)) {
+        if (m_knownHashes.contains(hash)) {
             row.status = QString(queue_status::duplicate);
             row.errorLog = QStringLiteral("Duplicate file hash detected.");
         } else {
@@ -313,7 +330,7 @@ private:
         }
         result.rows.append(row);
         m_knownPaths.insert(canonical);
-        m_knownHashes.insert(*hash);
+        m_knownHashes.insert(hash);
     }
 
     ProbeHelper m_probes;
@@ -337,7 +354,11 @@ IntakeResult intakeWorker(const QString& path, QSet<QString> knownPaths, QSet<QS
 {
     Walk walk(std::move(knownPaths), std::move(knownHashes), env);
     walk.take(path);
-    return std::move(walk.result);
+    IntakeResult result = std::move(walk.result);
+    result.knownPaths = walk.takeKnownPaths();
+    result.knownHashes = walk.takeKnownHashes();
+    result.walked = true;
+    return result;
 }
 
 }  // namespace pel

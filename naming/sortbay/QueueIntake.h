@@ -26,6 +26,12 @@ struct IntakeResult {
     // Files passed over because their names are not valid UTF-8 (shown with
     // replacement characters): nothing could find them again by that text.
     QStringList undecodable;
+    // The queued paths (canonical) and hashes known after this walk, its own
+    // rows among them, for the next path's walk; left empty, with `walked`
+    // false, when the walk was given up on.
+    QSet<QString> knownPaths;
+    QSet<QString> knownHashes;
+    bool walked = false;
 };
 
 // One entry of a recursive listing; `relativePath` is below the listed folder.

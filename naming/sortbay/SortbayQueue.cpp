@@ -7,6 +7,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
 #include "library/probe/ToolPaths.h"
 #include "naming/compliance/UserMatchCarryOver.h"
 #include "naming/sortbay/QueueStatus.h"
@@ -17,10 +18,11 @@
 #include <QFuture>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace pel {
@@ -189,18 +191,28 @@ QCoro::Task<int> SortbayQueue::processPaths(QStringList paths)
 QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const db::QueryResult queued =
+    db::QueryResult queued =
         co_await m_database.select(QStringLiteral("SELECT original_path, file_hash FROM media_items"));
     if (!*alive)
         co_return 0;
-    QSet<QString> knownPaths;
-    QSet<QString> knownHashes;
-    for (const db::Values& row : queued.rows) {
-        if (row[0].isText())
-            knownPaths.insert(lexicalCanonicalPath(row[0].text()));
-        if (row[1].isText() && !row[1].text().isEmpty())
-            knownHashes.insert(row[1].text());
-    }
+    // Off the interface thread: a large queue's paths take long to canonicalise.
+    using KnownSets = std::pair<QSet<QString>, QSet<QString>>;
+    std::function<KnownSets()> knowing = [queued = std::move(queued)]() {
+        KnownSets known;
+        known.first.reserve(qsizetype(queued.rows.size()));
+        for (const db::Values& row : queued.rows) {
+            if (row[0].isText())
+                known.first.insert(lexicalCanonicalPath(row[0].text()));
+            if (row[1].isText() && !row[1].text().isEmpty())
+                known.second.insert(row[1].text());
+        }
+        return known;
+    };
+    KnownSets known = co_await runInPool(std::move(knowing));
+    if (!*alive)
+        co_return 0;
+    QSet<QString> knownPaths = std::move(known.first);
+    QSet<QString> knownHashes = std::move(known.second);
 
     QList<db::MediaItem> rows;
     db::PathIntakeCounts tally;
@@ -212,19 +224,23 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
     emit stateChanged();
 
     for (const QString& path : std::as_const(paths)) {
-        const IntakeResult result = co_await runIntakeWorker(path, knownPaths, knownHashes);
+        IntakeResult result = co_await runIntakeWorker(path, knownPaths, knownHashes);
         if (!*alive)
             co_return 0;
         tally.add(result.counts);
         undecodable += result.undecodable;
-        for (const db::MediaItem& row : result.rows) {
-            knownPaths.insert(lexicalCanonicalPath(row.originalPath));
-            if (row.fileHash && !row.fileHash->isEmpty())
-                knownHashes.insert(*row.fileHash);
+        // The walk knows its own rows already; a walk given up on added none.
+        if (result.walked) {
+            knownPaths = std::move(result.knownPaths);
+            knownHashes = std::move(result.knownHashes);
         }
-        rows.append(result.rows);
+        const int found = int(result.rows.size());
+        if (rows.isEmpty())
+            rows = std::move(result.rows);
+        else
+            rows.append(std::move(result.rows));
         QHash<QString, std::optional<int>> now = m_addedCountsByPath;
-        now.insert(path, int(result.rows.size()));
+        now.insert(path, found);
         m_addedCountsByPath = now;
         emit stateChanged();
     }
@@ -260,7 +276,7 @@ QCoro::Task<IntakeResult> SortbayQueue::runIntakeWorker(QString path, QSet<QStri
     shared->promise.start();
     QFuture<IntakeResult> answer = shared->promise.future();
     const IntakeEnvironment env = m_intake;
-    std::thread([shared, path, knownPaths, knownHashes, env]() mutable {
+    stallablePool()->start([shared, path, knownPaths, knownHashes, env]() mutable {
         try {
             IntakeResult result = intakeWorker(path, std::move(knownPaths), std::move(knownHashes), env);
             if (!shared->settled.exchange(true)) {
@@ -273,17 +289,21 @@ QCoro::Task<IntakeResult> SortbayQueue::runIntakeWorker(QString path, QSet<QStri
                 shared->promise.finish();
             }
         }
-    }).detach();
-    QTimer::singleShot(m_intake.limits.perPath, this, [shared] {
-        if (shared->settled.exchange(true))
+    });
+    // The time-out holds the answer only weakly: it waits for the whole limit
+    // (minutes) after an intake has answered, and a strong hold would keep
+    // every row of that intake alive until then.
+    QTimer::singleShot(m_intake.limits.perPath, this, [weak = std::weak_ptr(shared)] {
+        const std::shared_ptr<sortbay_detail::IntakeAnswer> shared = weak.lock();
+        if (!shared || shared->settled.exchange(true))
             return;
         IntakeResult late;
         late.counts.unreadable = 1;
         shared->promise.addResult(std::move(late));
         shared->promise.finish();
     });
-    co_await answer;
-    IntakeResult result = answer.result();
+    shared.reset();
+    IntakeResult result = co_await takeResult(std::move(answer));
     co_return result;
 }
 

@@ -362,6 +362,46 @@ TEST_F(SortbayQueueTest, HungPathCountsUnreadableAndOthersGoOn)
     settle(queue);
 }
 
+// Each path's walk starts from what the walks before it in the same call
+// queued, and a second file with the same bytes is a duplicate.
+TEST_F(SortbayQueueTest, PathsOfOneCallKnowWhatTheEarlierOnesQueued)
+{
+    SortbayQueue queue(*database, guard, analyser, placement, sink, quickEnvironment());
+    const QString first = dir.write(QStringLiteral("in/Show/Show.S01E01.mkv"), "same");
+    const QString copy = dir.write(QStringLiteral("in/Copy/Show.S01E01.mkv"), "same");
+    EXPECT_EQ(test::await(queue.processPaths({dir.filePath(QStringLiteral("in/Show")), first, copy})), 2);
+    EXPECT_EQ(queue.lastIntakeCounts().alreadyQueued, 1);
+    settle(queue);
+    const db::QueryResult rows = syncWait(
+        database->select(QStringLiteral("SELECT original_path, status FROM media_items ORDER BY original_path")));
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0][0].text(), copy);
+    EXPECT_EQ(rows.rows[0][1].text(), QString(queue_status::duplicate));
+    EXPECT_EQ(rows.rows[1][0].text(), first);
+}
+
+// The time-out that guards an intake waits out its whole limit (minutes)
+// after the intake answered; it must not keep the answer's rows alive, or
+// each intake of a large tree stays in memory until then.
+TEST_F(SortbayQueueTest, AnAnsweredIntakeKeepsNoneOfItsRows)
+{
+    IntakeEnvironment env = quickEnvironment();
+    env.limits.perPath = 10min;
+    // The file's fingerprint is one text of the test's; once nothing else
+    // holds a copy of it, the test's copy is alone again.
+    const QString hash = QString::number(0xfeedfacecafeULL, 16);
+    ASSERT_TRUE(hash.isDetached());
+    const QString* hashText = &hash;
+    env.fingerprint = [hashText](const QString&) { return *hashText; };
+    dir.write(QStringLiteral("in/Show/Show.S01E01.mkv"), "1");
+    SortbayQueue queue(*database, guard, analyser, placement, sink, env);
+    EXPECT_EQ(test::await(queue.processPaths({dir.filePath(QStringLiteral("in/Show"))})), 1);
+    settle(queue);
+    EXPECT_FALSE(statusOf(*database, QStringLiteral("Show.S01E01.mkv")).isEmpty());
+    // The walk's thread lets go of its copies as it ends, just after answering.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hash.isDetached(); }, 5000));
+}
+
 TEST_F(SortbayQueueTest, PassSettlesEveryPendingItemOnceAtATime)
 {
     SortbayQueue queue(*database, guard, analyser, placement, sink, quickEnvironment());

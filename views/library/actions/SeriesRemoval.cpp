@@ -4,11 +4,16 @@
 #include "core/log/Log.h"
 #include "core/types/LibraryEnums.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "views/library/actions/Reclassify.h"
 
 #include <QDir>
+#include <QThreadPool>
+
+#include <functional>
+#include <utility>
 
 namespace pel {
 
@@ -83,22 +88,31 @@ QCoro::Task<std::optional<SeriesRemoved>> removeSeriesFromLibrary(SeriesRemovalS
     done.entryIds = co_await removeFromLibrary(*services.database, *services.preferences, LibraryRemovalTable::episode,
                                                episodeIds, eachFile, folder);
     done.removed = int(rows.size());
-    QList<RemovalAuditEntry> entries;
-    for (const db::LibraryEpisode& r : std::as_const(rows)) {
-        Json details = Json::object();
-        details["type"] = "episode";
-        details["showName"] = r.showName ? Json(r.showName->toStdString()) : Json(nullptr);
-        details["source"] = "Vestibra";
-        details["batch"] = "series";
-        entries.push_back(RemovalAuditEntry{QStringLiteral("delete"), r.filePath, details});
-    }
+    // Built, and the rows let go, on a pool thread: for a large series both
+    // take longer than one turn of the interface thread should.
+    std::function<QList<RemovalAuditEntry>()> building = [rows = std::move(rows)]() mutable {
+        QList<RemovalAuditEntry> built;
+        built.reserve(rows.size());
+        for (const db::LibraryEpisode& r : std::as_const(rows)) {
+            Json details = Json::object();
+            details["type"] = "episode";
+            details["showName"] = r.showName ? Json(r.showName->toStdString()) : Json(nullptr);
+            details["source"] = "Vestibra";
+            details["batch"] = "series";
+            built.push_back(RemovalAuditEntry{QStringLiteral("delete"), r.filePath, details});
+        }
+        rows = {};
+        return built;
+    };
+    QList<RemovalAuditEntry> entries = co_await runInPool(std::move(building));
     if (services.auditAll) {
         try {
             co_await services.auditAll(entries);
         } catch (const std::exception& error) {
             logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entries not written: ") + errorText(error));
         }
-        entries.clear();
+        // Freed on a pool thread too.
+        QThreadPool::globalInstance()->start([written = std::exchange(entries, {})] {});
     }
     for (const RemovalAuditEntry& e : std::as_const(entries)) {
         if (!services.audit) {

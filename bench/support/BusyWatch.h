@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The longest stretch the interface thread was kept from its event loop while
+// a measured piece of work ran: a precise timer ticks every 5 ms, and a late
+// tick is a stretch the window would not have answered in.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pel::bench {
+
+class BusyWatch {
+public:
+    BusyWatch()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(kTickMs);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_ticker.start();
+    }
+    BusyWatch(const BusyWatch&) = delete;
+    BusyWatch& operator=(const BusyWatch&) = delete;
+
+    // In milliseconds, counting the stretch still open now.
+    double longestMs()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    static constexpr int kTickMs = 5;
+
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, double(now - m_last) / 1e6 - kTickMs);
+        m_last = now;
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_longest = 0;
+    QTimer m_ticker;
+};
+
+}  // namespace pel::bench
