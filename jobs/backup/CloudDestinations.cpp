@@ -361,9 +361,9 @@ QString s3AnswerProblem(int status, const QByteArray& body)
 namespace {
 
 // The answer's problem, or nothing for a success; transport failures throw.
-QCoro::Task<std::optional<QString>> s3Exchange(net::HttpClient& http, S3TestClient client)
+QCoro::Task<std::optional<QString>> s3Exchange(net::HttpClient& http, S3TestClient client, QDateTime nowUtc)
 {
-    const QDateTime at = QDateTime::currentDateTimeUtc();
+    const QDateTime at = nowUtc.isValid() ? nowUtc : QDateTime::currentDateTimeUtc();
     const net::HttpHeaders signedHeaders =
         signS3Request(client, {}, {}, QLatin1Char('/') + client.bucket + QLatin1Char('/'), at);
     net::HttpRequest request;
@@ -394,6 +394,22 @@ QCoro::Task<std::optional<QString>> webDavExchange(net::HttpClient& http, WebDav
     co_return QStringLiteral("Server returned HTTP %1").arg(answer.status);
 }
 
+// The generic wording: the answer's problem, or "Connection failed: " and the error.
+QCoro::Task<std::optional<QString>> worded(QCoro::Task<std::optional<QString>> exchange, QString kind)
+{
+    std::exception_ptr failure;
+    std::optional<QString> problem;
+    try {
+        problem = co_await std::move(exchange);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return problem;
+    logLine(QStringLiteral("cloud_backup"), kind + QStringLiteral(" connection test failed: ") + failureText(failure));
+    co_return QStringLiteral("Connection failed: ") + failureText(failure);
+}
+
 QString cloudLimitText(std::chrono::milliseconds limit)
 {
     return QString::number(double(limit.count()) / 1000.0) + QStringLiteral(" s");
@@ -414,6 +430,20 @@ QCoro::Task<bool> acceptsConnections(QUrl url)
 }
 
 }  // namespace
+
+QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client, QDateTime nowUtc)
+{
+    std::optional<QString> problem = co_await worded(s3Exchange(http, std::move(client), nowUtc), QStringLiteral("S3"));
+    if (problem && !problem->startsWith(QLatin1String("Connection failed: ")))
+        problem = QStringLiteral("Connection failed: ") + *problem;
+    co_return problem;
+}
+
+QCoro::Task<std::optional<QString>> testWebDavConnection(net::HttpClient& http, WebDavTestClient client)
+{
+    std::optional<QString> problem = co_await worded(webDavExchange(http, std::move(client)), QStringLiteral("WebDAV"));
+    co_return problem;
+}
 
 QString groupedFingerprint(const QString& fingerprint)
 {
@@ -454,7 +484,7 @@ QCoro::Task<CloudTestOutcome> testCloudClient(CloudTestClient client, CloudTestL
             if (webDav)
                 problem = co_await webDavExchange(http, *webDav);
             else
-                problem = co_await s3Exchange(http, *s3);
+                problem = co_await s3Exchange(http, *s3, QDateTime());
         } catch (const net::HttpTransportError& e) {
             transport = e.type();
             failure = std::current_exception();

@@ -127,6 +127,10 @@ net::HttpHeaders signS3Request(const S3TestClient& client, const QByteArray& pay
 QByteArray s3HostHeader(const QString& endpoint);
 QUrl s3TestAddress(const S3TestClient& client);
 
+// Nothing on success, else the message to show. Neither throws.
+QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client, QDateTime nowUtc = {});
+QCoro::Task<std::optional<QString>> testWebDavConnection(net::HttpClient& http, WebDavTestClient client);
+
 // What an S3 error answer says: "HTTP 403: the server reported
 // SignatureDoesNotMatch (…)" with the error body's Code and what it means.
 QString s3AnswerProblem(int status, const QByteArray& body);
