@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json/JsonTreeBuilder.h"
 
+#include <functional>
+
 namespace pel {
 
 namespace {
@@ -15,8 +17,42 @@ struct JsonTreeBuilder::Open {
     bool object = false;
     Json list;
     std::vector<std::pair<std::string, Json>> members;
-    std::unordered_map<std::string, size_t> index;
+    // Open addressing over the members' own keys: a slot holds a member's
+    // position plus one, 0 is free. No allocation per key, and at most half full.
+    std::vector<size_t> index;
     size_t slot = 0;  // the member the next value goes to
+
+    static size_t hashOf(const std::string& key) { return std::hash<std::string>()(key); }
+
+    void indexMember(size_t position)
+    {
+        const size_t mask = index.size() - 1;
+        for (size_t i = hashOf(members[position].first) & mask;; i = (i + 1) & mask) {
+            if (index[i] == 0) {
+                index[i] = position + 1;
+                return;
+            }
+        }
+    }
+
+    void rebuildIndex(size_t capacity)
+    {
+        index.assign(capacity, 0);
+        for (size_t position = 0; position < members.size(); ++position)
+            indexMember(position);
+    }
+
+    // The position of the member with this key, or members.size() when none.
+    size_t find(const std::string& key) const
+    {
+        const size_t mask = index.size() - 1;
+        for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+            if (index[i] == 0)
+                return members.size();
+            if (members[index[i] - 1].first == key)
+                return index[i] - 1;
+        }
+    }
 };
 
 JsonTreeBuilder::JsonTreeBuilder() = default;
@@ -66,16 +102,21 @@ void JsonTreeBuilder::key(std::string&& key)
             }
     } else {
         if (top.index.empty())
-            for (size_t i = 0; i < members.size(); ++i)
-                top.index.emplace(members[i].first, i);
-        const auto [it, inserted] = top.index.emplace(key, members.size());
-        if (!inserted) {
-            top.slot = it->second;
+            top.rebuildIndex(4 * kIndexFrom);
+        const size_t found = top.find(key);
+        if (found < members.size()) {
+            top.slot = found;
             return;
         }
     }
     top.slot = members.size();
     members.emplace_back(std::move(key), Json());
+    if (!top.index.empty()) {
+        if (2 * members.size() > top.index.size())
+            top.rebuildIndex(2 * top.index.size());
+        else
+            top.indexMember(members.size() - 1);
+    }
 }
 
 void JsonTreeBuilder::end()

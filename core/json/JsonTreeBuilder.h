@@ -5,13 +5,12 @@
 // comparing it with every earlier one, so filling one with n keys costs n²/2
 // comparisons; an answer of a few hundred thousand keys would hold a worker
 // for minutes. Here each open object collects its members in order with a hash
-// index beside them, and becomes an ordered object once, when it closes.
+// index over them, and becomes an ordered object once, when it closes.
 
 #include "core/json/Json.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
