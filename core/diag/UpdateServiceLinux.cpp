@@ -186,6 +186,13 @@ QCoro::Task<> UpdateServiceLinux::checkForUpdates()
 QCoro::Task<> UpdateServiceLinux::downloadAndVerify(QString url, std::optional<QString> signature, QString version)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    // An unsigned package could never be installed: refused before a byte of
+    // it is fetched.
+    if (!signature || signature->isEmpty()) {
+        updaterLog(QStringLiteral("appcast enclosure has no sparkle:edSignature — refusing unsigned update"));
+        setState(m_state.copyWith(UpdateStatus::error, {}, {}, QStringLiteral("Update is not signed")));
+        co_return;
+    }
     setState(m_state.copyWith(UpdateStatus::downloading, version, 0.0));
     const QString path = tempDir() + QStringLiteral("/pel_update_%1.AppImage").arg(QDateTime::currentMSecsSinceEpoch());
     try {
@@ -208,12 +215,6 @@ QCoro::Task<> UpdateServiceLinux::downloadAndVerify(QString url, std::optional<Q
         file->close();
         updaterLog(QStringLiteral("download complete"));
 
-        if (!signature || signature->isEmpty()) {
-            updaterLog(QStringLiteral("appcast enclosure has no sparkle:edSignature — refusing unsigned update"));
-            QFile::remove(path);
-            setState(m_state.copyWith(UpdateStatus::error, {}, {}, QStringLiteral("Update is not signed")));
-            co_return;
-        }
         const SignatureVerdict verdict = co_await verifySignature(path, *signature);
         if (!*alive)
             co_return;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json/Json.h"
 
+#include "core/json/JsonTreeBuilder.h"
+
 #include <limits>
 
 namespace pel {
@@ -80,6 +82,65 @@ bool nestsDeeperThan(const char* p, const char* end, int limit)
     return false;
 }
 
+// nlohmann's parse events into a JsonTreeBuilder, whose objects take each key
+// in constant time on average.
+class JsonTreeEvents {
+public:
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(Json::number_float_t v, const string_t&) { return put(Json(v)); }
+    bool string(string_t& v) { return put(Json(std::move(v))); }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t)
+    {
+        m_tree.startObject();
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        m_tree.startArray();
+        return true;
+    }
+    bool key(string_t& k)
+    {
+        m_tree.key(std::move(k));
+        return true;
+    }
+    bool end_object()
+    {
+        m_tree.end();
+        return true;
+    }
+    bool end_array()
+    {
+        m_tree.end();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e)
+    {
+        m_error = QString::fromUtf8(e.what());
+        return false;
+    }
+
+    Json take() { return m_tree.take(); }
+    const QString& error() const { return m_error; }
+
+private:
+    bool put(Json&& value)
+    {
+        m_tree.value(std::move(value));
+        return true;
+    }
+
+    JsonTreeBuilder m_tree;
+    QString m_error;
+};
+
 }  // namespace
 
 std::optional<Json> parseJson(const QByteArray& utf8, QString* error)
@@ -89,13 +150,17 @@ std::optional<Json> parseJson(const QByteArray& utf8, QString* error)
             *error = QStringLiteral("lists and objects nested deeper than %1 levels").arg(kMaxJsonNesting);
         return std::nullopt;
     }
+    JsonTreeEvents events;
     try {
-        return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+        if (Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &events))
+            return events.take();
+        if (error)
+            *error = events.error().isEmpty() ? QStringLiteral("stopped") : events.error();
     } catch (const Json::exception& e) {
         if (error)
             *error = QString::fromUtf8(e.what());
-        return std::nullopt;
     }
+    return std::nullopt;
 }
 
 std::optional<Json> parseJson(const QString& text, QString* error)

@@ -5,7 +5,9 @@
 #include <QMutex>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace pel::db {
 
@@ -14,6 +16,9 @@ QMutex g_handleMutex;
 std::shared_ptr<DatabaseWorker> g_handle;
 std::atomic<quint64> g_nextTransaction{1};
 std::atomic<int> g_openings{0};
+// Every worker started from a shared object, for stopWorkersOf.
+std::mutex g_startedMutex;
+std::vector<std::weak_ptr<DatabaseWorker>> g_started;
 }  // namespace
 
 void TableChangeHub::announce(const QList<TableUpdate>& updates)
@@ -71,6 +76,11 @@ QFuture<Outcome<void>> DatabaseWorker::start(Opener opener)
         m_stopping = false;
     }
     m_thread = std::thread([this, opener = std::move(opener), opened]() mutable { loop(std::move(opener), opened); });
+    if (std::weak_ptr<DatabaseWorker> self = weak_from_this(); !self.expired()) {
+        std::lock_guard lock(g_startedMutex);
+        std::erase_if(g_started, [](const std::weak_ptr<DatabaseWorker>& w) { return w.expired(); });
+        g_started.push_back(std::move(self));
+    }
     return future;
 }
 
@@ -89,6 +99,19 @@ void DatabaseWorker::stop()
     m_wake.notify_all();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
+}
+
+void DatabaseWorker::stopWorkersOf(const TableChangeHub* hub)
+{
+    std::vector<std::shared_ptr<DatabaseWorker>> matching;
+    {
+        std::lock_guard lock(g_startedMutex);
+        for (const std::weak_ptr<DatabaseWorker>& w : g_started)
+            if (std::shared_ptr<DatabaseWorker> worker = w.lock(); worker && worker->m_hub.get() == hub)
+                matching.push_back(std::move(worker));
+    }
+    for (const std::shared_ptr<DatabaseWorker>& worker : matching)
+        worker->stop();
 }
 
 void DatabaseWorker::enqueue(Job job)

@@ -47,7 +47,7 @@ signals:
 // The database worker: one thread that owns the only SQLCipher connection and
 // runs every job of every connection in arrival order. While a transaction is
 // open, only the jobs of that transaction run; the others wait in line.
-class DatabaseWorker {
+class DatabaseWorker : public std::enable_shared_from_this<DatabaseWorker> {
 public:
     using Opener = std::function<void(SqliteConnection&)>;
 
@@ -64,6 +64,10 @@ public:
     // thread. Later jobs fail as closed.
     void stop();
     bool isRunning() const;
+    // Stops every started worker of this hub. A connection closed while its
+    // worker is still opening does not hold that worker yet; this ends it
+    // even when the opening's owner never resumes.
+    static void stopWorkersOf(const TableChangeHub* hub);
     std::shared_ptr<TableChangeHub> hub() const { return m_hub; }
     // Threads for work that runs off the interface thread and mostly waits on
     // this worker (AppDatabase::runOffMainIsolate). A pool of its own: each

@@ -98,6 +98,11 @@ void LazyDatabaseConnection::close()
         running = std::move(m_worker);
     }
     stopWorker(running);
+    // A worker still opening is not held here yet. Its opening's owner may
+    // never resume (the program ends, or no event loop runs again), and the
+    // worker would then run into the program's exit: it is stopped now.
+    if (!running && m_hub)
+        DatabaseWorker::stopWorkersOf(m_hub.get());
 }
 
 void LazyDatabaseConnection::stopWorker(const std::shared_ptr<DatabaseWorker>& worker)

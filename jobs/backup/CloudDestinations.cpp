@@ -6,9 +6,15 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 
+#include "servers/clients/CertificatePins.h"
+#include "servers/clients/MediaServerConnection.h"
+
+#include <QCoro/QCoroAbstractSocket>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
+#include <QTcpSocket>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <chrono>
@@ -74,6 +80,7 @@ Json cloudDestinationJson(const CloudBackupDestination& d)
     object["webDavUsername"] = nullable(d.webDavUsername);
     object["credentialsKey"] = d.credentialsKey;
     object["remotePrefix"] = nullable(d.remotePrefix);
+    object["pinnedCertSha256"] = nullable(d.pinnedCertSha256);
     return object;
 }
 
@@ -96,8 +103,12 @@ std::optional<CloudBackupDestination> cloudDestinationFromJson(const Json& value
     if (!readNullable(value, "s3Endpoint", d.s3Endpoint) || !readNullable(value, "s3Bucket", d.s3Bucket) ||
         !readNullable(value, "s3Region", d.s3Region) || !readNullable(value, "webDavUrl", d.webDavUrl) ||
         !readNullable(value, "webDavUsername", d.webDavUsername) ||
-        !readNullable(value, "remotePrefix", d.remotePrefix))
+        !readNullable(value, "remotePrefix", d.remotePrefix) ||
+        !readNullable(value, "pinnedCertSha256", d.pinnedCertSha256))
         return std::nullopt;
+    // A pin that is not a fingerprint trusts nothing.
+    if (d.pinnedCertSha256 && !servers::isValidFingerprint(*d.pinnedCertSha256))
+        d.pinnedCertSha256.reset();
     if (!d.remotePrefix)
         d.remotePrefix = QStringLiteral("pel-backups/");
     return d;
@@ -185,7 +196,8 @@ QCoro::Task<std::optional<CloudTestClient>> buildCloudDestinationClient(SecureSt
     if (d.type == CloudProviderType::webDav) {
         if (!d.webDavUrl)
             co_return std::nullopt;
-        co_return CloudTestClient(WebDavTestClient{*d.webDavUrl, d.webDavUsername.value_or(QString()), stored.value});
+        co_return CloudTestClient(
+            WebDavTestClient{*d.webDavUrl, d.webDavUsername.value_or(QString()), stored.value, d.pinnedCertSha256});
     }
     if (!d.s3Endpoint || !d.s3Bucket)
         co_return std::nullopt;
@@ -196,7 +208,69 @@ QCoro::Task<std::optional<CloudTestClient>> buildCloudDestinationClient(SecureSt
     client.region = d.s3Region.value_or(QStringLiteral("us-east-1"));
     client.endpoint = *d.s3Endpoint;
     client.bucket = *d.s3Bucket;
+    client.pinnedCertSha256 = d.pinnedCertSha256;
     co_return CloudTestClient(std::move(client));
+}
+
+namespace {
+
+// A header value as it is signed: no blanks at its ends and every run of blanks
+// inside it, the line breaks of a folded value among them, one space.
+QByteArray canonicalHeaderValue(const QByteArray& value)
+{
+    QByteArray out;
+    out.reserve(value.size());
+    bool blank = false;
+    for (const char c : value) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.isEmpty())
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+struct CanonicalHeaders {
+    QByteArray lines;  // "name:value\n" for each name, sorted
+    QByteArray names;  // the signed header names, ";" between them
+};
+
+// Names lowercased and sorted; the values of a name given more than once
+// joined with commas in the order they were given.
+CanonicalHeaders canonicalHeaders(const net::HttpHeaders& headers)
+{
+    QList<QPair<QByteArray, QByteArrayList>> byName;
+    for (const auto& [name, value] : headers) {
+        const QByteArray lower = name.trimmed().toLower();
+        const auto it =
+            std::find_if(byName.begin(), byName.end(), [&lower](const auto& entry) { return entry.first == lower; });
+        if (it == byName.end())
+            byName.append({lower, {canonicalHeaderValue(value)}});
+        else
+            it->second.append(canonicalHeaderValue(value));
+    }
+    std::sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    CanonicalHeaders out;
+    QByteArrayList names;
+    for (const auto& [name, values] : byName) {
+        out.lines += name + ':' + values.join(',') + '\n';
+        names.append(name);
+    }
+    out.names = names.join(';');
+    return out;
+}
+
+}  // namespace
+
+QByteArray signatureV4CanonicalRequest(const SignatureV4Input& in)
+{
+    const CanonicalHeaders headers = canonicalHeaders(in.headers);
+    return in.method + '\n' + in.canonicalPath.toUtf8() + '\n' + in.canonicalQuery.toUtf8() + '\n' + headers.lines +
+           '\n' + headers.names + '\n' + in.payloadHash;
 }
 
 QByteArray signatureV4Authorization(const SignatureV4Input& in)
@@ -204,21 +278,8 @@ QByteArray signatureV4Authorization(const SignatureV4Input& in)
     const QDateTime at = in.at.toUTC();
     const QByteArray dateStamp = at.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     const QByteArray requestTime = at.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
-
-    QList<QPair<QByteArray, QByteArray>> headers;
-    for (const auto& [name, value] : in.headers)
-        headers.append({name.toLower(), value.trimmed()});
-    std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QByteArray canonicalHeaders;
-    QByteArrayList names;
-    for (const auto& [name, value] : headers) {
-        canonicalHeaders += name + ':' + value + '\n';
-        names.append(name);
-    }
-    const QByteArray signedHeaders = names.join(';');
-    const QByteArray canonicalRequest = in.method + '\n' + in.canonicalPath.toUtf8() + '\n' +
-                                        in.canonicalQuery.toUtf8() + '\n' + canonicalHeaders + '\n' + signedHeaders +
-                                        '\n' + in.payloadHash;
+    const QByteArray signedHeaders = canonicalHeaders(in.headers).names;
+    const QByteArray canonicalRequest = signatureV4CanonicalRequest(in);
     const QByteArray scope = dateStamp + '/' + in.region.toUtf8() + '/' + in.service.toUtf8() + "/aws4_request";
     const QByteArray stringToSign =
         "AWS4-HMAC-SHA256\n" + requestTime + '\n' + scope + '\n' + sha256Hex(canonicalRequest);
@@ -271,72 +332,202 @@ QUrl s3TestAddress(const S3TestClient& client)
     return QUrl(endpoint + QLatin1Char('/') + client.bucket + QStringLiteral("/?") + QString::fromLatin1(kTestQuery));
 }
 
-QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client, QDateTime nowUtc)
+QString s3AnswerProblem(int status, const QByteArray& body)
+{
+    QString code;
+    QXmlStreamReader xml(body);
+    while (!xml.atEnd() && code.isEmpty()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Code"))
+            code = xml.readElementText().trimmed();
+    }
+    const QString head = QStringLiteral("HTTP %1").arg(status);
+    if (code.isEmpty())
+        return head;
+    QString meaning;
+    if (code == QLatin1String("SignatureDoesNotMatch"))
+        meaning = QStringLiteral("the secret key does not match the access key");
+    else if (code == QLatin1String("InvalidAccessKeyId"))
+        meaning = QStringLiteral("the server does not know this access key");
+    else if (code == QLatin1String("NoSuchBucket"))
+        meaning = QStringLiteral("there is no bucket of this name");
+    else if (code == QLatin1String("AccessDenied"))
+        meaning = QStringLiteral("the key may not list this bucket");
+    else if (code == QLatin1String("RequestTimeTooSkewed"))
+        meaning = QStringLiteral("this computer's clock differs too much from the server's");
+    return head + QStringLiteral(": the server reported ") + code +
+           (meaning.isEmpty() ? QString() : QStringLiteral(" (") + meaning + u')');
+}
+
+namespace {
+
+// The answer's problem, or nothing for a success; transport failures throw.
+QCoro::Task<std::optional<QString>> s3Exchange(net::HttpClient& http, S3TestClient client, QDateTime nowUtc)
+{
+    const QDateTime at = nowUtc.isValid() ? nowUtc : QDateTime::currentDateTimeUtc();
+    const net::HttpHeaders signedHeaders =
+        signS3Request(client, {}, {}, QLatin1Char('/') + client.bucket + QLatin1Char('/'), at);
+    net::HttpRequest request;
+    request.url = s3TestAddress(client);
+    for (const auto& header : signedHeaders) {
+        if (header.first == "Authorization")
+            request.credentials.append(header);
+        else
+            request.headers.append(header);
+    }
+    request.maxBodyBytes = 1024 * 1024;
+    const net::HttpResponse answer = co_await http.send(std::move(request));
+    if (answer.status >= 200 && answer.status <= 299)
+        co_return std::nullopt;
+    co_return s3AnswerProblem(answer.status, answer.body);
+}
+
+QCoro::Task<std::optional<QString>> webDavExchange(net::HttpClient& http, WebDavTestClient client)
+{
+    net::HttpRequest request;
+    request.method = "PROPFIND";
+    request.url = QUrl(client.url);
+    request.headers.append(qMakePair(QByteArray("Depth"), QByteArray("0")));
+    request.credentials.append(qMakePair(QByteArray("Authorization"), client.authorization()));
+    const net::HttpResponse answer = co_await http.send(std::move(request));
+    if (answer.status >= 200 && answer.status <= 299)
+        co_return std::nullopt;
+    co_return QStringLiteral("Server returned HTTP %1").arg(answer.status);
+}
+
+// The generic wording: the answer's problem, or "Connection failed: " and the error.
+QCoro::Task<std::optional<QString>> worded(QCoro::Task<std::optional<QString>> exchange, QString kind)
 {
     std::exception_ptr failure;
-    QString problem;
+    std::optional<QString> problem;
     try {
-        const QDateTime at = nowUtc.isValid() ? nowUtc : QDateTime::currentDateTimeUtc();
-        const net::HttpHeaders signedHeaders =
-            signS3Request(client, {}, {}, QLatin1Char('/') + client.bucket + QLatin1Char('/'), at);
-        net::HttpRequest request;
-        request.url = s3TestAddress(client);
-        for (const auto& header : signedHeaders) {
-            if (header.first == "Authorization")
-                request.credentials.append(header);
-            else
-                request.headers.append(header);
-        }
-        const net::HttpResponse answer = co_await http.send(std::move(request));
-        if (answer.status >= 200 && answer.status <= 299)
-            co_return std::nullopt;
-        problem = QStringLiteral("HTTP %1").arg(answer.status);
+        problem = co_await std::move(exchange);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        problem = failureText(failure);
-    logLine(QStringLiteral("cloud_backup"), QStringLiteral("S3 connection test failed: ") + problem);
-    co_return QStringLiteral("Connection failed: ") + problem;
+    if (!failure)
+        co_return problem;
+    logLine(QStringLiteral("cloud_backup"), kind + QStringLiteral(" connection test failed: ") + failureText(failure));
+    co_return QStringLiteral("Connection failed: ") + failureText(failure);
+}
+
+QString cloudLimitText(std::chrono::milliseconds limit)
+{
+    return QString::number(double(limit.count()) / 1000.0) + QStringLiteral(" s");
+}
+
+// Whether something at the address takes a TCP connection: a time-out while
+// connecting may mean no server there, or one that took the connection and
+// then said nothing (a TLS or HTTP server that hangs).
+QCoro::Task<bool> acceptsConnections(QUrl url)
+{
+    QTcpSocket socket;
+    const int port = url.port(url.scheme() == QLatin1String("http") ? 80 : 443);
+    const bool connected =
+        co_await qCoro(socket).connectToHost(url.host(), quint16(port), QIODevice::ReadWrite,
+                                             QAbstractSocket::AnyIPProtocol, std::chrono::milliseconds(3000));
+    socket.abort();
+    co_return connected;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client, QDateTime nowUtc)
+{
+    std::optional<QString> problem = co_await worded(s3Exchange(http, std::move(client), nowUtc), QStringLiteral("S3"));
+    if (problem && !problem->startsWith(QLatin1String("Connection failed: ")))
+        problem = QStringLiteral("Connection failed: ") + *problem;
+    co_return problem;
 }
 
 QCoro::Task<std::optional<QString>> testWebDavConnection(net::HttpClient& http, WebDavTestClient client)
 {
-    std::exception_ptr failure;
-    try {
-        net::HttpRequest request;
-        request.method = "PROPFIND";
-        request.url = QUrl(client.url);
-        request.headers.append(qMakePair(QByteArray("Depth"), QByteArray("0")));
-        request.credentials.append(qMakePair(QByteArray("Authorization"), client.authorization()));
-        const net::HttpResponse answer = co_await http.send(std::move(request));
-        if (answer.status >= 200 && answer.status <= 299)
-            co_return std::nullopt;
-        co_return QStringLiteral("Server returned HTTP %1").arg(answer.status);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const QString problem = failureText(failure);
-    logLine(QStringLiteral("cloud_backup"), QStringLiteral("WebDAV connection test failed: ") + problem);
-    co_return QStringLiteral("Connection failed: ") + problem;
+    std::optional<QString> problem = co_await worded(webDavExchange(http, std::move(client)), QStringLiteral("WebDAV"));
+    co_return problem;
 }
 
-QCoro::Task<std::optional<QString>> testCloudClient(CloudTestClient client)
+QString groupedFingerprint(const QString& fingerprint)
 {
-    using namespace std::chrono_literals;
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < fingerprint.size(); i += 2)
+        pairs << fingerprint.mid(i, 2).toUpper();
+    return pairs.join(u':');
+}
+
+QCoro::Task<CloudTestOutcome> testCloudClient(CloudTestClient client, CloudTestLimits limits)
+{
+    const auto* webDav = std::get_if<WebDavTestClient>(&client);
+    const auto* s3 = std::get_if<S3TestClient>(&client);
+    const std::optional<QString> pin = webDav ? webDav->pinnedCertSha256 : s3->pinnedCertSha256;
+    const QUrl address = webDav ? webDav->baseAddress() : s3TestAddress(*s3);
+
     net::HttpClientOptions options;
-    options.timeouts = {15s, 15s, 30s};
-    if (const auto* webDav = std::get_if<WebDavTestClient>(&client)) {
+    options.timeouts = {limits.connect, limits.send, limits.receive};
+    if (webDav) {
         options.baseUrl = webDav->baseAddress();
         options.errorStatusFrom = 500;
     }
-    net::HttpClient http(options);
-    std::optional<QString> answer;
-    if (auto* s3 = std::get_if<S3TestClient>(&client))
-        answer = co_await testS3Connection(http, *s3);
-    else
-        answer = co_await testWebDavConnection(http, std::get<WebDavTestClient>(client));
-    co_return answer;
+    // The pinned certificate passes; any other untrusted one is refused and
+    // its fingerprint kept, for the user to compare and perhaps trust.
+    if (pin && servers::isValidFingerprint(*pin))
+        options.pinnedSha256 = QByteArray::fromHex(pin->toLatin1());
+    auto refused = std::make_shared<std::optional<QString>>();
+    options.untrustedCertificate = [refused](const QSslCertificate& leaf) {
+        *refused = servers::certificateFingerprint(leaf);
+        return false;
+    };
+    std::optional<QString> problem;
+    std::exception_ptr failure;
+    std::optional<net::HttpTransportError::Type> transport;
+    {
+        net::HttpClient http(options);
+        try {
+            if (webDav)
+                problem = co_await webDavExchange(http, *webDav);
+            else
+                problem = co_await s3Exchange(http, *s3, QDateTime());
+        } catch (const net::HttpTransportError& e) {
+            transport = e.type();
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    CloudTestOutcome outcome;
+    if (!failure && !problem)
+        co_return outcome;
+    if (failure) {
+        if (transport == net::HttpTransportError::Type::badCertificate && *refused) {
+            outcome.untrustedCertificate = *refused;
+            problem = pin ? QStringLiteral(
+                                "the server's certificate is not the one you trusted for this "
+                                "destination. Its SHA-256 fingerprint is now %1. Trust it only if you "
+                                "expected the server's certificate to change.")
+                                .arg(groupedFingerprint(**refused))
+                          : QStringLiteral(
+                                "the server's certificate is not trusted by this computer: it is "
+                                "self-signed or issued by a private authority. Its SHA-256 fingerprint "
+                                "is %1. Trust it only if it matches the fingerprint your server shows.")
+                                .arg(groupedFingerprint(**refused));
+        } else if (transport == net::HttpTransportError::Type::connectionTimeout) {
+            const bool accepted = co_await acceptsConnections(address);
+            problem = accepted
+                          ? QStringLiteral("the server accepted the connection but did not answer within ") +
+                                cloudLimitText(limits.connect)
+                          : QStringLiteral("the server could not be reached within ") + cloudLimitText(limits.connect);
+        } else if (transport == net::HttpTransportError::Type::sendTimeout) {
+            problem = QStringLiteral("the server accepted the connection but did not take the request within ") +
+                      cloudLimitText(limits.send);
+        } else if (transport == net::HttpTransportError::Type::receiveTimeout) {
+            problem = QStringLiteral("the server accepted the request but did not answer within ") +
+                      cloudLimitText(limits.receive);
+        } else {
+            problem = failureText(failure);
+        }
+    }
+    logLine(QStringLiteral("cloud_backup"), (webDav ? QStringLiteral("WebDAV") : QStringLiteral("S3")) +
+                                                QStringLiteral(" connection test failed: ") + *problem);
+    outcome.problem = (failure || s3) ? QStringLiteral("Connection failed: ") + *problem : *problem;
+    co_return outcome;
 }
 
 }  // namespace pel::backup

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <variant>
 
@@ -37,6 +38,9 @@ struct CloudBackupDestination {
     std::optional<QString> webDavUsername;
     QString credentialsKey;
     std::optional<QString> remotePrefix;
+    // A certificate the user trusted after seeing its fingerprint (a NAS with
+    // a self-signed one or a private authority's): SHA-256, 64 lower-case hex.
+    std::optional<QString> pinnedCertSha256;
 
     bool operator==(const CloudBackupDestination&) const = default;
 };
@@ -78,12 +82,14 @@ struct S3TestClient {
     QString region;
     QString endpoint;
     QString bucket;
+    std::optional<QString> pinnedCertSha256 = {};
 };
 
 struct WebDavTestClient {
     QString url;
     QString username;
     QString password;
+    std::optional<QString> pinnedCertSha256 = {};
 
     QUrl baseAddress() const;
     QByteArray authorization() const;  // "Basic …"
@@ -108,6 +114,8 @@ struct SignatureV4Input {
     QString service = QStringLiteral("s3");
     QDateTime at;  // UTC
 };
+// The canonical request the signature covers.
+QByteArray signatureV4CanonicalRequest(const SignatureV4Input& input);
 // The "Authorization" header value.
 QByteArray signatureV4Authorization(const SignatureV4Input& input);
 
@@ -122,7 +130,31 @@ QUrl s3TestAddress(const S3TestClient& client);
 // Nothing on success, else the message to show. Neither throws.
 QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client, QDateTime nowUtc = {});
 QCoro::Task<std::optional<QString>> testWebDavConnection(net::HttpClient& http, WebDavTestClient client);
-// Runs the right test over a client of its own.
-QCoro::Task<std::optional<QString>> testCloudClient(CloudTestClient client);
+
+// What an S3 error answer says: "HTTP 403: the server reported
+// SignatureDoesNotMatch (…)" with the error body's Code and what it means.
+QString s3AnswerProblem(int status, const QByteArray& body);
+
+struct CloudTestOutcome {
+    std::optional<QString> problem;  // none: the connection works
+    // The fingerprint of a certificate refused as untrusted (not the pinned
+    // one), which the user may choose to trust.
+    std::optional<QString> untrustedCertificate;
+
+    bool operator==(const CloudTestOutcome&) const = default;
+};
+
+struct CloudTestLimits {
+    std::chrono::milliseconds connect{15000};
+    std::chrono::milliseconds send{15000};
+    std::chrono::milliseconds receive{30000};
+};
+
+// Runs the right test over a client of its own, trusting the pinned
+// certificate besides the system's authorities.
+QCoro::Task<CloudTestOutcome> testCloudClient(CloudTestClient client, CloudTestLimits limits = {});
+
+// "ab:cd:…": a fingerprint as the user compares it with the server's.
+QString groupedFingerprint(const QString& fingerprint);
 
 }  // namespace pel::backup

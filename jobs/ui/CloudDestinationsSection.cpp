@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pel {
 
 using backup::CloudBackupDestination;
@@ -278,19 +280,58 @@ QCoro::Task<> CloudDestinationsSection::testDestination(CloudBackupDestination d
     }
     m_testing = true;
     redrawList();
-    std::optional<QString> problem;
+    backup::CloudTestOutcome outcome;
     if (m_links.test)
-        problem = co_await m_links.test(*client);
+        outcome = co_await m_links.test(*client);
     else
-        problem = co_await backup::testCloudClient(*client);
+        outcome = co_await backup::testCloudClient(*client);
     if (!self)
         co_return;
     m_testing = false;
     redrawList();
-    if (problem)
-        notice(2, *problem);
-    else
+    if (!outcome.problem) {
         notice(0, QStringLiteral("Connection successful!"));
+        co_return;
+    }
+    notice(2, *outcome.problem);
+    if (!outcome.untrustedCertificate)
+        co_return;
+    // The user compares the fingerprint with the server's own before it is
+    // trusted; the pin is kept with this destination only.
+    const QString fingerprint = *outcome.untrustedCertificate;
+    const bool trusted = co_await askTrust(destination.label, backup::groupedFingerprint(fingerprint));
+    if (!self || !trusted)
+        co_return;
+    const auto it = std::find_if(m_list.begin(), m_list.end(),
+                                 [&](const CloudBackupDestination& d) { return d.id == destination.id; });
+    if (it == m_list.end())
+        co_return;
+    it->pinnedCertSha256 = fingerprint;
+    const CloudBackupDestination pinned = *it;
+    co_await backup::saveCloudDestinations(*m_links.preferences, m_list);
+    if (!self)
+        co_return;
+    co_await testDestination(pinned);
+}
+
+QCoro::Task<bool> CloudDestinationsSection::askTrust(QString label, QString fingerprint)
+{
+    if (answerTrust) {
+        const bool yes = co_await answerTrust(label, fingerprint);
+        co_return yes;
+    }
+    QPointer<CloudDestinationsSection> self(this);
+    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Trust this certificate?"), this));
+    dialog->setContentText(
+        QStringLiteral("\"") + label +
+        QStringLiteral("\" presents a certificate this computer does not trust. Its SHA-256 fingerprint is:\n\n") +
+        fingerprint +
+        QStringLiteral("\n\nTrust it only if it matches the fingerprint your server shows. It is trusted for this "
+                       "destination only."));
+    dialog->setPrimaryButtonText(QStringLiteral("Trust certificate"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const bool yes = co_await askAwaited(dialog.get()) == ContentDialog::Result::Primary;
+    co_return self&& yes;
 }
 
 QCoro::Task<> CloudDestinationsSection::removeDestination(CloudBackupDestination destination)

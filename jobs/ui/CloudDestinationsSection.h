@@ -28,7 +28,7 @@ struct CloudDestinationsLinks {
     PreferencesAccess* preferences = nullptr;
     SecureStore* secure = nullptr;
     // None: the real test over the network.
-    std::function<QCoro::Task<std::optional<QString>>(backup::CloudTestClient)> test;
+    std::function<QCoro::Task<backup::CloudTestOutcome>(backup::CloudTestClient)> test;
     std::function<QDateTime()> clock;
 };
 
@@ -63,10 +63,13 @@ public:
     // gives the form (none: cancelled), the confirmation yes or no.
     std::function<QCoro::Task<std::optional<backup::CloudDestinationForm>>(CloudDestinationDialog*)> answerAdd;
     std::function<QCoro::Task<bool>(QString label)> answerRemove;
+    // Whether to trust the certificate of this fingerprint ("ab:cd:…").
+    std::function<QCoro::Task<bool>(QString label, QString fingerprint)> answerTrust;
 
 private:
     void redrawList();
     void notice(int severity, const QString& title);
+    QCoro::Task<bool> askTrust(QString label, QString fingerprint);
 
     CloudDestinationsLinks m_links;
     QList<backup::CloudBackupDestination> m_list;

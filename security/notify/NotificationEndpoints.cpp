@@ -59,7 +59,8 @@ const QStringList& allCredentialPrefixes()
         QString::fromLatin1(endpoint_keys::smtpUser),      QString::fromLatin1(endpoint_keys::smtpPassword),
         QString::fromLatin1(endpoint_keys::smtpRecipient), QString::fromLatin1(endpoint_keys::ntfyToken),
         QString::fromLatin1(endpoint_keys::ntfyPriority),  QString::fromLatin1(endpoint_keys::ntfyTags),
-        QString::fromLatin1(endpoint_keys::smtpSender),
+        QString::fromLatin1(endpoint_keys::smtpSender),    QString::fromLatin1(endpoint_keys::smtpSenderName),
+        QString::fromLatin1(endpoint_keys::smtpSecurity),
     };
     return prefixes;
 }
@@ -91,6 +92,20 @@ QString smtpSenderAddress(const QString& login, const QString& sender)
     if (isMailAddress(login) || !isMailAddress(given))
         return login;
     return given;
+}
+
+bool smtpUsesImplicitTls(const std::optional<QString>& security, int port, const QList<int>& implicitTlsPorts)
+{
+    if (security == kSmtpImplicitTls)
+        return true;
+    if (security == kSmtpStartTls)
+        return false;
+    return implicitTlsPorts.contains(port);
+}
+
+QString smtpSecurityForPort(int port)
+{
+    return port == 465 ? kSmtpImplicitTls : kSmtpStartTls;
 }
 
 QString notificationEventLabel(NotificationEvent event)
@@ -220,6 +235,8 @@ QCoro::Task<EndpointSettings> readEndpointSettings(SecureStore& store, Notificat
         s.smtpUser = co_await readSecureValue(store, endpointKey(endpoint_keys::smtpUser, id));
         s.smtpRecipient = co_await readSecureValue(store, endpointKey(endpoint_keys::smtpRecipient, id));
         s.smtpSender = co_await readSecureValue(store, endpointKey(endpoint_keys::smtpSender, id));
+        s.smtpSenderName = co_await readSecureValue(store, endpointKey(endpoint_keys::smtpSenderName, id));
+        s.smtpSecurity = co_await readSecureValue(store, endpointKey(endpoint_keys::smtpSecurity, id));
     }
     co_return s;
 }
@@ -252,6 +269,8 @@ QCoro::Task<> saveEndpointSecrets(SecureStore& store, EndpointSettings s)
             co_await writeSecureValue(store, endpointKey(endpoint_keys::smtpUser, id), s.smtpUser);
             co_await writeSecureValue(store, endpointKey(endpoint_keys::smtpRecipient, id), s.smtpRecipient);
             co_await saveEndpointSecret(store, endpointKey(endpoint_keys::smtpSender, id), s.smtpSender);
+            co_await saveEndpointSecret(store, endpointKey(endpoint_keys::smtpSenderName, id), s.smtpSenderName);
+            co_await saveEndpointSecret(store, endpointKey(endpoint_keys::smtpSecurity, id), s.smtpSecurity);
         }
         if (s.smtpPassword && !s.smtpPassword->isEmpty())
             co_await writeSecureValue(store, endpointKey(endpoint_keys::smtpPassword, id), s.smtpPassword);

@@ -55,8 +55,20 @@ struct EndpointSettings {
     std::optional<QString> smtpUser;
     std::optional<QString> smtpPassword;
     std::optional<QString> smtpRecipient;
-    std::optional<QString> smtpSender;  // From when the login is not an address
+    std::optional<QString> smtpSender;      // From when the login is not an address
+    std::optional<QString> smtpSenderName;  // the From display name; kSmtpDefaultSenderName when none
+    std::optional<QString> smtpSecurity;    // kSmtpStartTls or kSmtpImplicitTls; none: from the port
 };
+
+inline const QString kSmtpStartTls = QStringLiteral("starttls");
+inline const QString kSmtpImplicitTls = QStringLiteral("tls");
+inline const QString kSmtpDefaultSenderName = QStringLiteral("Pelorin");
+// Whether the relay speaks TLS from the first byte: the endpoint's choice, or
+// for an endpoint saved before there was one, whether the port is one of
+// `implicitTlsPorts` (465, the submissions port).
+bool smtpUsesImplicitTls(const std::optional<QString>& security, int port, const QList<int>& implicitTlsPorts);
+// The choice a port suggests: implicit TLS on 465, STARTTLS on any other.
+QString smtpSecurityForPort(int port);
 
 // Secure-store key prefixes; the key is the prefix followed by the endpoint id.
 namespace endpoint_keys {
@@ -68,6 +80,8 @@ inline constexpr const char* smtpUser = "smtp_user_";
 inline constexpr const char* smtpPassword = "smtp_password_";
 inline constexpr const char* smtpRecipient = "smtp_recipient_";
 inline constexpr const char* smtpSender = "smtp_sender_";
+inline constexpr const char* smtpSenderName = "smtp_display_name_";
+inline constexpr const char* smtpSecurity = "smtp_security_";
 inline constexpr const char* ntfyToken = "ntfy_token_";
 inline constexpr const char* ntfyPriority = "ntfy_priority_";
 inline constexpr const char* ntfyTags = "ntfy_tags_";

@@ -365,7 +365,7 @@ QCoro::Task<> NotificationService::post(net::HttpRequest request, QString kind)
 
 QCoro::Task<bool> NotificationService::sendSmtp(NotificationEndpoint endpoint, NotificationEvent event, Json details)
 {
-    std::optional<QString> host, port, user, recipient, password, sender;
+    std::optional<QString> host, port, user, recipient, password, sender, senderName, security;
     try {
         const QString id = endpoint.id;
         host = co_await readSecureValue(m_store, endpointKey(endpoint_keys::smtpHost, id));
@@ -374,6 +374,8 @@ QCoro::Task<bool> NotificationService::sendSmtp(NotificationEndpoint endpoint, N
         recipient = co_await readSecureValue(m_store, endpointKey(endpoint_keys::smtpRecipient, id));
         password = co_await readSecureValue(m_store, endpointKey(endpoint_keys::smtpPassword, id));
         sender = co_await readSecureValue(m_store, endpointKey(endpoint_keys::smtpSender, id));
+        senderName = co_await readSecureValue(m_store, endpointKey(endpoint_keys::smtpSenderName, id));
+        security = co_await readSecureValue(m_store, endpointKey(endpoint_keys::smtpSecurity, id));
     } catch (...) {
         notification_service::log(QStringLiteral("SMTP error: ") + errorText(std::current_exception()));
         co_return false;
@@ -393,15 +395,16 @@ QCoro::Task<bool> NotificationService::sendSmtp(NotificationEndpoint endpoint, N
     }
     try {
         job.host = host->trimmed();
-        job.implicitTls = m_options.implicitTlsPorts.contains(job.port);
+        job.implicitTls = smtpUsesImplicitTls(security, job.port, m_options.implicitTlsPorts);
         job.user = *user;
         job.password = *password;
         job.sender = smtpSenderAddress(*user, sender.value_or(QString()));
         job.recipient = *recipient;
         const qsizetype at = job.sender.lastIndexOf(u'@');
         const QString domain = isMailAddress(job.sender) ? job.sender.mid(at + 1) : QStringLiteral("pelorin.invalid");
-        job.message = smtpMessage(job.sender, *recipient, event, m_options.now(), details,
-                                  QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + domain);
+        job.message =
+            smtpMessage(mailboxHeader(senderName.value_or(QString()), job.sender), *recipient, event, m_options.now(),
+                        details, QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + domain);
         for (const QSslCertificate& ca : std::as_const(m_options.extraCaCertificates))
             job.extraCaPem += ca.toPem();
         job.connectTimeout = m_options.connectTimeout;

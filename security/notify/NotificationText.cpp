@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "security/notify/NotificationText.h"
 
+#include "security/notify/NotificationEndpoints.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
@@ -111,6 +113,67 @@ MailBody sevenBitMailBody(const QString& text)
             out += "\r\n";
     }
     return {"quoted-printable", out};
+}
+
+QString mailboxHeader(const QString& displayName, const QString& address)
+{
+    QString name;
+    for (const QChar c : displayName)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Control)
+            name += c;
+    // A name past 64 characters is cut there: the From line stays well under
+    // the 998 bytes a mail line may hold.
+    name = name.simplified();
+    if (name.size() > 64) {
+        name.truncate(name[63].isHighSurrogate() ? 63 : 64);
+        name = name.trimmed();
+    }
+    if (name.isEmpty())
+        name = kSmtpDefaultSenderName;
+    const auto isAtom = [](QChar c) {
+        static const QString specials = QStringLiteral("!#$%&'*+-/=?^_`{|}~");
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || specials.contains(c));
+    };
+    bool ascii = true, bare = true;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            ascii = false;
+        else if (c != u' ' && !isAtom(c))
+            bare = false;
+    }
+    QString phrase;
+    if (!ascii) {
+        // Encoded words of at most 75 characters each, cut between characters.
+        QByteArray chunk;
+        const auto flush = [&] {
+            if (chunk.isEmpty())
+                return;
+            if (!phrase.isEmpty())
+                phrase += u' ';
+            phrase += QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(chunk.toBase64()) + QStringLiteral("?=");
+            chunk.clear();
+        };
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const qsizetype width = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+            const QByteArray bytes = name.mid(i, width).toUtf8();
+            if (chunk.size() + bytes.size() > 45)
+                flush();
+            chunk += bytes;
+            i += width - 1;
+        }
+        flush();
+    } else if (bare) {
+        phrase = name;
+    } else {
+        phrase = u'"';
+        for (const QChar c : name) {
+            if (c == u'"' || c == u'\\')
+                phrase += u'\\';
+            phrase += c;
+        }
+        phrase += u'"';
+    }
+    return phrase + QStringLiteral(" <") + address + u'>';
 }
 
 QByteArray smtpMessage(const QString& from, const QString& to, NotificationEvent event,

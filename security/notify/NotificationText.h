@@ -36,9 +36,17 @@ struct MailBody {
 };
 MailBody sevenBitMailBody(const QString& text);
 
+// An RFC 5322 mailbox for From: "Name <address>". The name stays bare when it
+// is words of plain atom characters, is quoted (with \\ before " and \\) when it
+// holds any other printable ASCII, and is an RFC 2047 encoded word when it holds
+// anything else; line breaks and control characters are dropped, and a name
+// left empty is kSmtpDefaultSenderName.
+QString mailboxHeader(const QString& displayName, const QString& address);
+
 // The whole mail as sent after DATA: headers, a blank line and the body,
 // every line ending in CR LF (the transport adds the dot-stuffing).
 // `messageId` is the part inside the angle brackets.
+// `from` is the whole From value (mailboxHeader).
 QByteArray smtpMessage(const QString& from, const QString& to, NotificationEvent event,
                        std::chrono::system_clock::time_point at, const Json& details, const QString& messageId);
 

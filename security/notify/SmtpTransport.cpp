@@ -29,6 +29,7 @@ struct SmtpExchange {
     bool dataAccepted = false;       // the relay said go ahead (354) to DATA
     qsizetype bytesSent = 0;         // of the message, as written to the connection
     bool answeredAfterBody = false;  // a reply line came after the whole message went out
+    bool greeted = false;            // the relay said anything at all
 
     bool handedOver() const { return dataAccepted && bytesSent >= message->size() && !answeredAfterBody; }
 };
@@ -52,6 +53,7 @@ int watchExchange(CURL*, curl_infotype type, char* text, size_t size, void* user
     if (type == CURLINFO_DATA_OUT) {
         exchange->bytesSent += qsizetype(size);
     } else if (type == CURLINFO_HEADER_IN) {
+        exchange->greeted = true;
         if (exchange->dataAccepted && exchange->bytesSent >= exchange->message->size())
             exchange->answeredAfterBody = true;
         else if (size >= 3 && std::memcmp(text, "354", 3) == 0)
@@ -155,6 +157,28 @@ SmtpResult failed(QString reason)
     return {SmtpResult::Outcome::failed, std::move(reason)};
 }
 
+// A relay that waits for a TLS hello says nothing to a STARTTLS client; one
+// that greets in plain text breaks an implicit-TLS client's handshake. Either
+// way the likely cause is the endpoint's security choice, and it is named.
+QString securityMismatchHint(const SmtpJob& job, const SmtpExchange& exchange, CURLcode code, bool expired,
+                             const QString& detail)
+{
+    if (!job.implicitTls && !exchange.greeted && (expired || code == CURLE_OPERATION_TIMEDOUT))
+        return QStringLiteral(
+            ". The relay accepted the connection but sent no greeting, as a relay that expects "
+            "implicit TLS does: choose \"Implicit TLS\" for this endpoint instead of STARTTLS");
+    static const QStringList plainAnswer = {QStringLiteral("wrong version number"),
+                                            QStringLiteral("packet length too long"),
+                                            QStringLiteral("record layer failure"), QStringLiteral("http request")};
+    const bool plain = std::any_of(plainAnswer.begin(), plainAnswer.end(),
+                                   [&detail](const QString& s) { return detail.contains(s, Qt::CaseInsensitive); });
+    if (job.implicitTls && code == CURLE_SSL_CONNECT_ERROR && plain)
+        return QStringLiteral(
+            ". The relay answered the TLS hello in plain text, as a relay that expects STARTTLS "
+            "does: choose \"STARTTLS\" for this endpoint instead of implicit TLS");
+    return QString();
+}
+
 SmtpResult sendBlocking(const SmtpJob& job)
 {
     static std::once_flag initialised;
@@ -239,7 +263,7 @@ SmtpResult sendBlocking(const SmtpJob& job)
     const QString detail = QString::fromUtf8(errorBuffer).trimmed();
     if (!expired && !detail.isEmpty() && detail != reason)
         reason += QStringLiteral(" (") + detail + u')';
-    return failed(reason);
+    return failed(reason + securityMismatchHint(job, exchange, code, expired, detail));
 }
 
 }  // namespace smtp_transport

@@ -87,6 +87,10 @@ EndpointEditorValues editorValuesFor(const std::optional<EndpointSettings>& edit
     v.smtpUser = editing->smtpUser.value_or(QString());
     v.smtpRecipient = editing->smtpRecipient.value_or(QString());
     v.smtpSender = editing->smtpSender.value_or(QString());
+    v.smtpSenderName = editing->smtpSenderName.value_or(QString());
+    v.smtpSecurity = editing->smtpSecurity == kSmtpImplicitTls || editing->smtpSecurity == kSmtpStartTls
+                         ? *editing->smtpSecurity
+                         : smtpSecurityForPort(editing->smtpPort.value_or(587));
     v.redactPaths = e.redactPaths;
     v.events = e.enabledEvents;
     return v;
@@ -121,6 +125,10 @@ std::variant<EndpointSettings, QString> validateEndpointEditor(const EndpointEdi
             return QStringLiteral("SMTP password is required.");
         if (!v.smtpSender.trimmed().isEmpty() && !isMailAddress(v.smtpSender.trimmed()))
             return QStringLiteral("Sender address must be an email address (name@example.com).");
+        if (v.smtpSender.trimmed().isEmpty() && !isMailAddress(v.smtpUser.trimmed()))
+            return QStringLiteral(
+                "Sender address is required when the username is not an email address: relays "
+                "reject mail from a login name such as \"apikey\", or mark it as spam.");
     }
     if (webhook || ntfy) {
         const QString url = v.url.trimmed();
@@ -161,6 +169,10 @@ std::variant<EndpointSettings, QString> validateEndpointEditor(const EndpointEdi
         s.smtpRecipient = v.smtpRecipient.trimmed();
         s.smtpPassword = endpoint_editor::nonEmpty(v.smtpPassword);
         s.smtpSender = endpoint_editor::nonEmpty(v.smtpSender.trimmed());
+        s.smtpSenderName = endpoint_editor::nonEmpty(v.smtpSenderName.simplified());
+        s.smtpSecurity = v.smtpSecurity == kSmtpImplicitTls || v.smtpSecurity == kSmtpStartTls
+                             ? v.smtpSecurity
+                             : smtpSecurityForPort(port);
     }
     return s;
 }
@@ -283,17 +295,47 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
     m_smtpBlock = endpoint_editor::block(form, &l);
     addField(l, QStringLiteral("smtpHost"), QStringLiteral("SMTP host"), QStringLiteral("smtp.example.com"), false)
         ->setText(v.smtpHost);
-    addField(l, QStringLiteral("smtpPort"), QStringLiteral("Port"), QStringLiteral("587"), false)->setText(v.smtpPort);
+    QLineEdit* portField =
+        addField(l, QStringLiteral("smtpPort"), QStringLiteral("Port"), QStringLiteral("587"), false);
+    portField->setText(v.smtpPort);
+    l->addWidget(endpoint_editor::caption(QStringLiteral("Security"), m_smtpBlock));
+    m_securityValue = v.smtpSecurity;
+    m_securityChosen = edit && m_editing->smtpSecurity.has_value();
+    m_security = new ChoiceBox(
+        {{kSmtpStartTls, QStringLiteral("STARTTLS (required)"), {}, true},
+         {kSmtpImplicitTls, QStringLiteral("Implicit TLS"), {}, true}},
+        v.smtpSecurity,
+        [this](QVariant value) {
+            m_securityValue = value.toString();
+            m_securityChosen = true;
+            m_security->setSelectedValue(value);
+        },
+        ChoiceBox::Width::wide);
+    m_security->setObjectName(QStringLiteral("securityChoice"));
+    l->addWidget(m_security);
+    l->addWidget(endpoint_editor::caption(
+        QStringLiteral("Port 465 usually means implicit TLS, 587 STARTTLS. Either way nothing, the login "
+                       "included, is sent before the connection is encrypted."),
+        m_smtpBlock, 10, TextTone::Muted));
+    // Until a choice is made, it follows the port.
+    connect(portField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_securityChosen)
+            return;
+        m_securityValue = smtpSecurityForPort(text.trimmed().toInt());
+        m_security->setSelectedValue(m_securityValue);
+    });
     addField(l, QStringLiteral("smtpUser"), QStringLiteral("Username"), QStringLiteral("alerts@example.com"), false)
         ->setText(v.smtpUser);
-    addField(l, QStringLiteral("smtpSender"), QStringLiteral("Sender address (optional)"),
-             QStringLiteral("alerts@example.com"), false)
+    addField(l, QStringLiteral("smtpSender"), QStringLiteral("Sender address"), QStringLiteral("alerts@example.com"),
+             false)
         ->setText(v.smtpSender);
     l->addWidget(endpoint_editor::caption(
         QStringLiteral("Mail comes from the username when it is an email address. If your relay logs in with a "
-                       "key name such as \"apikey\", give the address mail should come from here; left blank, "
-                       "the username is used."),
+                       "key name such as \"apikey\", the address mail comes from is required here."),
         m_smtpBlock, 10, TextTone::Muted));
+    addField(l, QStringLiteral("smtpSenderName"), QStringLiteral("Sender name (optional)"), kSmtpDefaultSenderName,
+             false)
+        ->setText(v.smtpSenderName);
     addField(l, QStringLiteral("smtpPassword"),
              edit ? QStringLiteral("Password (leave blank to keep stored value)") : QStringLiteral("Password"),
              QString(), true);
@@ -419,6 +461,8 @@ EndpointEditorValues EndpointEditorDialog::values() const
     v.smtpPassword = text("smtpPassword");
     v.smtpRecipient = text("smtpRecipient");
     v.smtpSender = text("smtpSender");
+    v.smtpSenderName = text("smtpSenderName");
+    v.smtpSecurity = m_securityValue;
     v.redactPaths = m_redact->isChecked();
     for (NotificationEvent event : enumValues<NotificationEvent>()) {
         if (m_events.value(event)->isChecked())

@@ -42,6 +42,8 @@ struct EndpointEditorValues {
     QString smtpPassword;
     QString smtpRecipient;
     QString smtpSender;
+    QString smtpSenderName;
+    QString smtpSecurity = kSmtpStartTls;  // kSmtpStartTls or kSmtpImplicitTls
     bool redactPaths = true;
     QList<NotificationEvent> events;
 };
@@ -75,6 +77,7 @@ public:
     ToggleSwitch* redactSwitch() const { return m_redact; }
     ChoiceBox* authChoice() const { return m_auth; }
     ChoiceBox* priorityChoice() const { return m_priority; }
+    ChoiceBox* securityChoice() const { return m_security; }
     QCheckBox* eventBox(NotificationEvent event) const { return m_events.value(event); }
     KitButton* saveButton() const { return m_save; }
     KitButton* cancelButton() const { return m_cancel; }
@@ -91,6 +94,8 @@ private:
     QString m_typeValue;
     QString m_authValue;
     int m_priorityValue = 3;
+    QString m_securityValue;
+    bool m_securityChosen = false;  // by the user or stored; else it follows the port
     QVBoxLayout* m_outer;
     NoticeBar* m_warning = nullptr;
     ChoiceBox* m_type;
@@ -107,6 +112,7 @@ private:
     QWidget* m_credentialBlock;
     QLabel* m_credentialLabel;
     ChoiceBox* m_priority;
+    ChoiceBox* m_security;
     ToggleSwitch* m_redact;
     QLabel* m_redactText;
     QHash<NotificationEvent, QCheckBox*> m_events;

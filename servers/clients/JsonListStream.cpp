@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/clients/JsonListStream.h"
 
+#include "core/json/JsonTreeBuilder.h"
 #include "servers/clients/MediaServerRecords.h"
 
 namespace pel::servers {
@@ -35,13 +36,13 @@ public:
     bool string(string_t& v) { return scalar(Json(std::move(v))); }
     bool binary(binary_t&) { return false; }
 
-    bool start_object(std::size_t) { return open(Json::object(), true); }
-    bool start_array(std::size_t) { return open(Json::array(), false); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
 
     bool key(string_t& k)
     {
-        if (!m_build.empty())
-            m_keys.back() = k;
+        if (building())
+            m_element.key(std::move(k));
         else
             m_frames.back().key = k;
         return true;
@@ -78,25 +79,14 @@ private:
     }
     bool atElement() const { return !m_frames.empty() && m_frames.back().list; }
 
-    bool depthExceeded() const { return int(m_frames.size() + m_build.size()) >= kMaxJsonNesting; }
-
-    // Places a value inside the element being built; returns where it went.
-    Json* place(Json&& value)
-    {
-        Json* top = m_build.back();
-        if (top->is_array()) {
-            top->push_back(std::move(value));
-            return &top->back();
-        }
-        Json& slot = (*top)[m_keys.back()];
-        slot = std::move(value);
-        return &slot;
-    }
+    bool depthExceeded() const { return int(m_frames.size()) + m_element.depth() >= kMaxJsonNesting; }
+    // Whether an element of the watched list is being read.
+    bool building() const { return m_element.depth() > 0; }
 
     bool scalar(Json&& value)
     {
-        if (!m_build.empty()) {
-            place(std::move(value));
+        if (building()) {
+            m_element.value(std::move(value));
             return true;
         }
         if (atElement()) {
@@ -115,21 +105,17 @@ private:
         return true;
     }
 
-    bool open(Json&& container, bool object)
+    bool open(bool object)
     {
         if (depthExceeded()) {
             m_error = QStringLiteral("lists and objects nested deeper than %1 levels").arg(kMaxJsonNesting);
             return false;
         }
-        if (!m_build.empty()) {
-            m_build.push_back(place(std::move(container)));
-            m_keys.emplace_back();
-            return true;
-        }
-        if (atElement()) {
-            m_element = std::move(container);
-            m_build.push_back(&m_element);
-            m_keys.emplace_back();
+        if (building() || atElement()) {
+            if (object)
+                m_element.startObject();
+            else
+                m_element.startArray();
             return true;
         }
         if (m_frames.empty())
@@ -154,13 +140,11 @@ private:
 
     bool close()
     {
-        if (!m_build.empty()) {
-            m_build.pop_back();
-            m_keys.pop_back();
-            if (m_build.empty()) {
+        if (building()) {
+            m_element.end();
+            if (!building()) {
                 ++m_out.elements;
-                const Json element = std::move(m_element);
-                m_element = nullptr;
+                const Json element = m_element.take();
                 m_onElement(element);
             }
             return true;
@@ -173,9 +157,7 @@ private:
     const std::function<void(const Json&)>& m_onElement;
     JsonListScanResult& m_out;
     std::vector<Frame> m_frames;
-    Json m_element;
-    std::vector<Json*> m_build;
-    std::vector<std::string> m_keys;
+    JsonTreeBuilder m_element;
     QString m_error;
 };
 

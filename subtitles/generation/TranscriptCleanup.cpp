@@ -349,17 +349,15 @@ QString buildSrtText(const QList<TranscriptSegment>& segments)
     for (const TranscriptSegment& s : segments) {
         QString text = s.text;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        // A blank line would end the cue early; the other lines keep their
-        // spacing but for blanks at their ends and at the text's start.
+        // A blank line would end the cue early; every other line loses the
+        // blanks at both its ends and keeps the spaces inside it.
         QStringList lines;
         for (const QString& line : text.split(u'\n')) {
-            qsizetype end = line.size();
-            while (end > 0 && line[end - 1].isSpace())
-                --end;
-            if (end > 0)
-                lines << line.left(end);
+            const QString kept = line.trimmed();
+            if (!kept.isEmpty())
+                lines << kept;
         }
-        const QString joined = lines.join(u'\n').trimmed();
+        const QString joined = lines.join(u'\n');
         if (joined.isEmpty())
             continue;
         ++number;

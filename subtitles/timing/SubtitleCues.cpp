@@ -95,12 +95,14 @@ constexpr qint64 kMaxTimeMs = kMaxHours * 3'600'000 + 3'599'999;
 struct ClockTime {
     qsizetype end = 0;
     qint64 ms = 0;
-    QChar separator;
+    QChar separator;  // null for a time written without a fraction
 };
 
 // "-?\d+:\d{1,2}:\d{1,2}[sep]\d{1,3}" at `pos`; the fraction is decimal, so
-// ",46" is 460 ms and ".04" 40 ms. Hours above kMaxHours are not read.
-std::optional<ClockTime> clockTime(QStringView s, qsizetype pos, QStringView separators)
+// ",46" is 460 ms and ".04" 40 ms. Hours above kMaxHours are not read. With
+// `fractionOptional`, "0:00:23" reads as 23 s (ASS writers that drop a zero
+// fraction).
+std::optional<ClockTime> clockTime(QStringView s, qsizetype pos, QStringView separators, bool fractionOptional = false)
 {
     const bool negative = pos < s.size() && s[pos] == u'-';
     qsizetype p = pos + (negative ? 1 : 0);
@@ -118,8 +120,14 @@ std::optional<ClockTime> clockTime(QStringView s, qsizetype pos, QStringView sep
     };
     qint64 minutes = 0, seconds = 0, fraction = 0;
     qsizetype e = 0;
-    if (!field(hoursEnd + 1, 2, e, minutes) || !hasAt(s, e, u":") || !field(e + 1, 2, e, seconds) || e >= s.size() ||
-        !separators.contains(s[e]))
+    if (!field(hoursEnd + 1, 2, e, minutes) || !hasAt(s, e, u":") || !field(e + 1, 2, e, seconds))
+        return std::nullopt;
+    const bool hasSeparator = e < s.size() && separators.contains(s[e]);
+    if (!hasSeparator && fractionOptional && !(e < s.size() && isDigit(s[e]))) {
+        const qint64 whole = hours * 3'600'000 + minutes * 60'000 + seconds * 1000;
+        return ClockTime{e, negative ? -whole : whole, QChar()};
+    }
+    if (!hasSeparator)
         return std::nullopt;
     const QChar separator = s[e];
     const qsizetype fractionStart = e + 1;
@@ -146,9 +154,11 @@ std::optional<CueTiming> srtTimingAt(QStringView s, qsizetype pos)
     if (!first)
         return std::nullopt;
     qsizetype p = skipSpaces(s, first->end);
-    if (!hasAt(s, p, u"-->"))
+    // "->" is a common slip that the widely used readers take as the arrow.
+    const qsizetype arrow = hasAt(s, p, u"-->") ? 3 : hasAt(s, p, u"->") ? 2 : 0;
+    if (arrow == 0)
         return std::nullopt;
-    const auto second = clockTime(s, skipSpaces(s, p + 3), separators);
+    const auto second = clockTime(s, skipSpaces(s, p + arrow), separators);
     if (!second)
         return std::nullopt;
     return CueTiming{pos, second->end, first->ms, second->ms, first->separator, second->separator};
@@ -179,6 +189,7 @@ std::optional<CueTiming> srtTimingLine(QStringView line)
 struct DialogueHead {
     qsizetype timesStart = 0, timesEnd = 0;  // from the start time to after the end time's comma
     qint64 startMs = 0, endMs = 0;
+    bool startFraction = true, endFraction = true;  // whether each time was written with one
 };
 
 enum class LineKind { other, dialogue, unreadableDialogue };
@@ -197,13 +208,14 @@ LineKind dialogueHead(QStringView line, DialogueHead& head)
     if (p >= line.size())
         return LineKind::unreadableDialogue;
     static const QString dot = QStringLiteral(".");
-    const auto first = clockTime(line, p + 1, dot);
+    const auto first = clockTime(line, p + 1, dot, true);
     if (!first || !hasAt(line, first->end, u","))
         return LineKind::unreadableDialogue;
-    const auto second = clockTime(line, first->end + 1, dot);
+    const auto second = clockTime(line, first->end + 1, dot, true);
     if (!second || !hasAt(line, second->end, u","))
         return LineKind::unreadableDialogue;
-    head = DialogueHead{p + 1, second->end + 1, first->ms, second->ms};
+    head = DialogueHead{
+        p + 1, second->end + 1, first->ms, second->ms, !first->separator.isNull(), !second->separator.isNull()};
     return LineKind::dialogue;
 }
 
@@ -563,6 +575,30 @@ QString formatAssTime(qint64 ms)
     return clockText(ms, false, u'.', 2);
 }
 
+namespace {
+
+// A time the file wrote without a fraction stays so while it lands on a whole
+// second; a shift by a part of a second writes the fraction rather than lose it.
+QString assTimeLike(qint64 ms, bool withFraction)
+{
+    if (withFraction || std::clamp<qint64>(ms, 0, kMaxTimeMs) % 1000 != 0)
+        return formatAssTime(ms);
+    QString out = formatAssTime(ms);
+    out.chop(3);
+    return out;
+}
+
+// The short "mm:ss.ttt" form stays short while the time is under an hour.
+QString vttTimeLike(qint64 ms, bool shortForm)
+{
+    const QString full = formatVttTime(ms);
+    if (shortForm && full.startsWith(QLatin1String("00:")))
+        return full.mid(3);
+    return full;
+}
+
+}  // namespace
+
 bool isShiftableSubtitleExtension(const QString& format)
 {
     const QString f = format.toLower();
@@ -574,29 +610,37 @@ bool isShiftableSubtitleExtension(const QString& format)
 
 namespace {
 
+struct VttTime {
+    qsizetype end = 0;
+    qint64 ms = 0;
+    bool shortForm = false;  // written without hours
+};
+using VttTimes = std::array<VttTime, 2>;
+
 // "(?:(\d+):)?(\d{2}):(\d{2})\.(\d{3})" at pos: the forms with and without
 // hours, in the order the pattern tries them.
-int vttTimes(QStringView s, qsizetype pos, std::array<std::pair<qsizetype, qint64>, 2>& found, bool withHours = true)
+int vttTimes(QStringView s, qsizetype pos, VttTimes& found, bool withHours = true)
 {
     int count = 0;
-    const auto minutesOn = [&](qsizetype p, qint64 hours) {
+    const auto minutesOn = [&](qsizetype p, qint64 hours, bool shortForm) {
         qint64 m, sec, ms;
         if (fixedDigits(s, p, 2, m) && hasAt(s, p + 2, u":") && fixedDigits(s, p + 3, 2, sec) &&
             hasAt(s, p + 5, u".") && fixedDigits(s, p + 6, 3, ms) && hours <= kMaxHours)
-            found[count++] = {p + 9, hours * 3600000 + m * 60000 + sec * 1000 + ms};
+            found[count++] = {p + 9, hours * 3600000 + m * 60000 + sec * 1000 + ms, shortForm};
     };
     qsizetype hoursEnd = 0;
     qint64 hours = 0;
     bool parsable = true;
     if (withHours && digitRun(s, pos, hoursEnd, hours, parsable) && hasAt(s, hoursEnd, u":") && parsable)
-        minutesOn(hoursEnd + 1, hours);
-    minutesOn(pos, 0);
+        minutesOn(hoursEnd + 1, hours, false);
+    minutesOn(pos, 0, true);
     return count;
 }
 
 struct VttLineMatch {
     qsizetype start, end;
     qint64 startMs, endMs;
+    bool startShort, endShort;
 };
 
 std::optional<VttLineMatch> matchVttLine(QStringView line)
@@ -606,16 +650,16 @@ std::optional<VttLineMatch> matchVttLine(QStringView line)
             continue;
         // The form with hours can only first match at the start of a run of
         // digits; testing it only there keeps a line of digits linear.
-        std::array<std::pair<qsizetype, qint64>, 2> starts{};
+        VttTimes starts{};
         const int startCount = vttTimes(line, i, starts, i == 0 || !isDigit(line[i - 1]));
         for (int a = 0; a < startCount; ++a) {
-            qsizetype p = skipSpaces(line, starts[a].first);
+            qsizetype p = skipSpaces(line, starts[a].end);
             if (!hasAt(line, p, u"-->"))
                 continue;
             p = skipSpaces(line, p + 3);
-            std::array<std::pair<qsizetype, qint64>, 2> ends{};
+            VttTimes ends{};
             if (vttTimes(line, p, ends) > 0)
-                return VttLineMatch{i, ends[0].first, starts[a].second, ends[0].second};
+                return VttLineMatch{i, ends[0].end, starts[a].ms, ends[0].ms, starts[a].shortForm, ends[0].shortForm};
         }
     }
     return std::nullopt;
@@ -627,14 +671,14 @@ QString shiftVttTimestamps(QStringView line, qint64 offset)
     QString out;
     qsizetype copied = 0;
     for (qsizetype i = line.indexOf(u'<'); i >= 0; i = line.indexOf(u'<', i + 1)) {
-        std::array<std::pair<qsizetype, qint64>, 2> found{};
+        VttTimes found{};
         const int count = vttTimes(line, i + 1, found);
         for (int k = 0; k < count; ++k) {
-            if (!hasAt(line, found[k].first, u">"))
+            if (!hasAt(line, found[k].end, u">"))
                 continue;
             out += line.mid(copied, i + 1 - copied);
-            out += formatVttTime(found[k].second + offset);
-            copied = found[k].first;
+            out += vttTimeLike(found[k].ms + offset, found[k].shortForm);
+            copied = found[k].end;
             break;
         }
     }
@@ -710,8 +754,9 @@ SubtitleShift shiftAssText(const QString& text, double offsetSeconds, std::optio
         DialogueHead m;
         if (dialogueHead(line, m) != LineKind::dialogue || !inRange(m.startMs, rangeStart, rangeEnd))
             return std::nullopt;
-        return line.left(m.timesStart).toString() + formatAssTime(m.startMs + offset) + QLatin1Char(',') +
-               formatAssTime(m.endMs + offset) + QLatin1Char(',') + line.mid(m.timesEnd).toString();
+        return line.left(m.timesStart).toString() + assTimeLike(m.startMs + offset, m.startFraction) +
+               QLatin1Char(',') + assTimeLike(m.endMs + offset, m.endFraction) + QLatin1Char(',') +
+               line.mid(m.timesEnd).toString();
     });
 }
 
@@ -729,8 +774,8 @@ SubtitleShift shiftVttText(const QString& text, double offsetSeconds, std::optio
             inMovedCue = inRange(m->startMs, rangeStart, rangeEnd);
             if (!inMovedCue)
                 return std::nullopt;
-            return line.left(m->start).toString() + formatVttTime(m->startMs + offset) + QLatin1String(" --> ") +
-                   formatVttTime(m->endMs + offset) + line.mid(m->end).toString();
+            return line.left(m->start).toString() + vttTimeLike(m->startMs + offset, m->startShort) +
+                   QLatin1String(" --> ") + vttTimeLike(m->endMs + offset, m->endShort) + line.mid(m->end).toString();
         }
         if (isBlank(line))
             inMovedCue = false;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -185,6 +187,7 @@ TEST_F(UpdateServiceLinuxTest, RefusesEveryPackageWithoutAValidSignature)
         QByteArray key;
         QString message;
     };
+    // An unsigned package is refused before it is fetched.
     const Case cases[] = {
         {"tampered package", tampered, signer().sign(package), {}, invalidText},
         {"wrong key", package, signer().sign(package), otherKey, invalidText},
@@ -196,10 +199,14 @@ TEST_F(UpdateServiceLinuxTest, RefusesEveryPackageWithoutAValidSignature)
         SCOPED_TRACE(c.name);
         serveFeed(QStringLiteral("/appcast.xml"), QStringLiteral("1.3.0"), c.signature);
         servePackage(c.served);
+        server.clearRequests();
         UpdateServiceLinux service(*prefs, config(c.key));
         test::await(service.checkForUpdates());
         EXPECT_EQ(service.state().status, UpdateStatus::error);
         EXPECT_EQ(service.state().message, c.message);
+        const bool fetched = std::any_of(server.requests().begin(), server.requests().end(),
+                                         [](const auto& r) { return r.path != QStringLiteral("/appcast.xml"); });
+        EXPECT_EQ(fetched, !c.signature.isEmpty()) << "whether the package was downloaded";
         EXPECT_FALSE(service.downloadedPath());
         EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(u' ').toStdString();
         test::await(service.installUpdate());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -83,6 +84,45 @@ TEST(Json, KeepsKeyOrderRealsAndText)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(pel::parseJson(broken.toUtf8()).has_value());
     }
+}
+
+// One object of many distinct keys, the shape an outside answer can hold.
+QByteArray manyKeys(int count)
+{
+    QByteArray text = "{";
+    for (int i = 0; i < count; ++i)
+        text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    return text + "}";
+}
+
+TEST(Json, ManyKeysAreReadInLinearTimeAndInTheirOrder)
+{
+    // Read key by key against all earlier ones, 50,000 keys take tens of
+    // seconds; read in linear time, a small part of one.
+    const int count = 50'000;
+    QElapsedTimer clock;
+    clock.start();
+    const auto parsed = pel::parseJson(manyKeys(count));
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->size(), size_t(count));
+    int expected = 0;
+    for (const auto& [key, value] : parsed->items()) {
+        ASSERT_EQ(key, "k" + std::to_string(expected));
+        ASSERT_EQ(value, expected);
+        ++expected;
+    }
+
+    // A repeated key keeps its first place and takes the last value, in small
+    // objects and in large ones, as nlohmann's own parser reads them.
+    QByteArray repeated = "{\"b\":1,\"a\":2,\"b\":3,\"big\":";
+    repeated += manyKeys(40).chopped(1) + ",\"k3\":\"again\",\"k39\":[{\"x\":1,\"x\":2}]},\"a\":null}";
+    const auto mine = pel::parseJson(repeated);
+    ASSERT_TRUE(mine.has_value());
+    const Json theirs = Json::parse(repeated.constData());
+    EXPECT_EQ(*mine, theirs);
+    EXPECT_EQ(pel::dumpJson(*mine, -1), pel::dumpJson(theirs, -1));
+    EXPECT_EQ((*mine)["big"]["k3"], "again");
 }
 
 JsonStoreFormat dismissals()

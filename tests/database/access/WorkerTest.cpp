@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -340,6 +341,49 @@ TEST(DatabaseWorker, CloseDuringTheOpeningStopsTheWorkerItProduced)
     EXPECT_THROW(syncWait(std::move(pending)), DbClosedError);
     ASSERT_TRUE(produced);
     EXPECT_FALSE(produced->isRunning());
+    EXPECT_NE(databaseWorkerHandle(), produced);
+}
+
+// Closed while its worker runs the opening, and no event loop runs after: the
+// opening's owner never resumes, so the close itself ends the worker rather
+// than leave it running into the program's exit.
+TEST(DatabaseWorker, CloseDuringTheOpeningEndsTheWorkerWithoutItsOwnerResuming)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("slow.sqlite"));
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    std::shared_ptr<DatabaseWorker> produced;
+    LazyDatabaseConnection::Opener opener =
+        [&produced, path, entered,
+         opened](std::shared_ptr<TableChangeHub> hub) -> QCoro::Task<std::shared_ptr<DatabaseWorker>> {
+        auto worker = std::make_shared<DatabaseWorker>(hub);
+        produced = worker;
+        DatabaseWorker::Opener open = [path, entered, opened](SqliteConnection& c) {
+            entered->store(true);
+            opened.wait();  // a slow opening (key derivation, schema steps)
+            c.open(path);
+        };
+        const auto started = co_await worker->start(std::move(open));
+        if (started.error)
+            std::rethrow_exception(started.error);
+        co_return worker;
+    };
+    auto connection = std::make_shared<LazyDatabaseConnection>(std::move(opener));
+    AppDatabase db(connection);
+    auto pending = db.select(QStringLiteral("SELECT 1"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!entered->load() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(entered->load());
+    ASSERT_TRUE(produced);
+    gate->set_value();
+    connection->close();
+    EXPECT_FALSE(produced->isRunning()) << "the worker outlives its closed connection";
+    produced->stop();
+    EXPECT_THROW(syncWait(std::move(pending)), DbClosedError);
     EXPECT_NE(databaseWorkerHandle(), produced);
 }
 

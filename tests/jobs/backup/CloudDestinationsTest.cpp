@@ -2,10 +2,12 @@
 #include "jobs/backup/CloudDestinations.h"
 
 #include "core/types/PreferencesAccess.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,18 +34,20 @@ TEST(CloudDestinationRecords, StoredListsReadBackOrAsEmpty)
                               std::nullopt,
                               std::nullopt,
                               QStringLiteral("cloud_backup_cred_lx3k9"),
-                              QStringLiteral("")};
+                              QStringLiteral(""),
+                              std::nullopt};
     CloudBackupDestination dav = s3;
     dav.id = QStringLiteral("lx3ka");
     dav.type = CloudProviderType::webDav;
     dav.webDavUrl = QStringLiteral("https://dav.example.com/files/");
     dav.credentialsKey = QStringLiteral("cloud_backup_cred_lx3ka");
+    dav.pinnedCertSha256 = QString(64, u'e');  // a trusted certificate travels with its destination
     syncWait(saveCloudDestinations(prefs, {s3, dav}));
     EXPECT_EQ(readCloudDestinations(prefs), (QList<CloudBackupDestination>{s3, dav}));
     EXPECT_EQ(cloudDestinationJson(s3).dump(),
               R"({"id":"lx3k9","label":"Office","type":"s3Compatible","s3Endpoint":"https://s3.example.com",)"
               R"("s3Bucket":"b","s3Region":null,"webDavUrl":null,"webDavUsername":null,)"
-              R"("credentialsKey":"cloud_backup_cred_lx3k9","remotePrefix":""})");
+              R"("credentialsKey":"cloud_backup_cred_lx3k9","remotePrefix":"","pinnedCertSha256":null})");
 
     struct Stored {
         const char* name;
@@ -55,7 +59,9 @@ TEST(CloudDestinationRecords, StoredListsReadBackOrAsEmpty)
         {"not JSON", "{oops", 0},
         {"not an array", R"({"id":"a"})", 0},
         {"one element unreadable", R"([{"id":"a","label":"A","credentialsKey":"k"},{"id":5}])", 0},
-        {"defaults filled in", R"([{"id":"a","label":"A","credentialsKey":"k","type":"ftp"}])", 1},
+        {"a pin of another kind", R"([{"id":"a","label":"A","credentialsKey":"k","pinnedCertSha256":5}])", 0},
+        {"defaults filled in",
+         R"([{"id":"a","label":"A","credentialsKey":"k","type":"ftp","pinnedCertSha256":"not a fingerprint"}])", 1},
     };
     for (const Stored& c : cases) {
         syncWait(prefs.setString(kCloudDestinationsKey, QString::fromUtf8(c.text)));
@@ -64,6 +70,7 @@ TEST(CloudDestinationRecords, StoredListsReadBackOrAsEmpty)
     const CloudBackupDestination read = readCloudDestinations(prefs).value(0);
     EXPECT_EQ(read.type, CloudProviderType::s3Compatible);
     EXPECT_EQ(read.remotePrefix, QStringLiteral("pel-backups/"));
+    EXPECT_FALSE(read.pinnedCertSha256) << "a pin that is no fingerprint trusts nothing";
 }
 
 TEST(CloudDestinationRecords, SavingStoresTheSecretsOnlyInTheSecureStore)
@@ -206,6 +213,175 @@ TEST(SignatureV4, MatchesThePublishedExamples)
     }
 }
 
+// AWS's published Signature Version 4 test suite (header signing; access key
+// AKIDEXAMPLE, service "service", 30 August 2015 12:36:00 UTC, us-east-1): each
+// request's headers as the suite gives them, with its canonical request and
+// signature. The paths are the suite's unnormalised ones, as S3 signs them.
+TEST(SignatureV4, MatchesAwsTestSuite)
+{
+    const QByteArray formHash = "9095672bbd1f56dfc5b65f3e153adc8731a4a654192329106275f4c7b24d0b6e";
+    struct Vector {
+        const char* name;
+        QByteArray method;
+        QString path;
+        QString query;
+        net::HttpHeaders headers;  // besides Host and X-Amz-Date
+        QByteArray payloadHash;
+        QByteArray canonicalHeaders;  // between the query line and the blank line
+        QByteArray signature;
+    };
+    const Vector vectors[] = {
+        {"get-vanilla",
+         "GET",
+         "/",
+         "",
+         {},
+         kEmptyHash,
+         "host:example.amazonaws.com\nx-amz-date:20150830T123600Z",
+         "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
+        {"post-vanilla",
+         "POST",
+         "/",
+         "",
+         {},
+         kEmptyHash,
+         "host:example.amazonaws.com\nx-amz-date:20150830T123600Z",
+         "5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b"},
+        {"get-header-key-duplicate",
+         "GET",
+         "/",
+         "",
+         {{"My-Header1", "value2"}, {"My-Header1", "value2"}, {"My-Header1", "value1"}},
+         kEmptyHash,
+         "host:example.amazonaws.com\nmy-header1:value2,value2,value1\nx-amz-date:20150830T123600Z",
+         "c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea"},
+        {"get-header-value-multiline",
+         "GET",
+         "/",
+         "",
+         {{"My-Header1", "value1\n  value2\n     value3"}},
+         kEmptyHash,
+         "host:example.amazonaws.com\nmy-header1:value1 value2 value3\nx-amz-date:20150830T123600Z",
+         "cfd34249e4b1c8d6b91ef74165d41a32e5fab3306300901bb65a51a73575eefd"},
+        {"get-header-value-order",
+         "GET",
+         "/",
+         "",
+         {{"My-Header1", "value4"}, {"My-Header1", "value1"}, {"My-Header1", "value3"}, {"My-Header1", "value2"}},
+         kEmptyHash,
+         "host:example.amazonaws.com\nmy-header1:value4,value1,value3,value2\nx-amz-date:20150830T123600Z",
+         "08c7e5a9acfcfeb3ab6b2185e75ce8b1deb5e634ec47601a50643f830c755c01"},
+        {"get-header-value-trim",
+         "GET",
+         "/",
+         "",
+         {{"My-Header1", " value1"}, {"My-Header2", " \"a   b   c\""}},
+         kEmptyHash,
+         "host:example.amazonaws.com\nmy-header1:value1\nmy-header2:\"a b c\"\nx-amz-date:20150830T123600Z",
+         "acc3ed3afb60bb290fc8d2dd0098b9911fcaa05412b367055dee359757a9c736"},
+        {"post-header-key-sort",
+         "POST",
+         "/",
+         "",
+         {{"My-Header1", "value1"}},
+         kEmptyHash,
+         "host:example.amazonaws.com\nmy-header1:value1\nx-amz-date:20150830T123600Z",
+         "c5410059b04c1ee005303aed430f6e6645f61f4dc9e1461ec8f8916fdf18852c"},
+        {"post-header-value-case",
+         "POST",
+         "/",
+         "",
+         {{"My-Header1", "VALUE1"}},
+         kEmptyHash,
+         "host:example.amazonaws.com\nmy-header1:VALUE1\nx-amz-date:20150830T123600Z",
+         "cdbc9802e29d2942e5e10b5bccfdd67c5f22c7c4e8ae67b53629efa58b974b7d"},
+        {"post-vanilla-query",
+         "POST",
+         "/",
+         "Param1=value1",
+         {},
+         kEmptyHash,
+         "host:example.amazonaws.com\nx-amz-date:20150830T123600Z",
+         "28038455d6de14eafc1f9222cf5aa6f1a96197d7deb8263271d420d138af7f11"},
+        {"get-slash-unnormalized",
+         "GET",
+         "//",
+         "",
+         {},
+         kEmptyHash,
+         "host:example.amazonaws.com\nx-amz-date:20150830T123600Z",
+         "c88bcd3d312d75078c0cd961d6deae3f4c754924b01669efcfcb439fd5e5b76e"},
+        {"get-slashes-unnormalized",
+         "GET",
+         "//example//",
+         "",
+         {},
+         kEmptyHash,
+         "host:example.amazonaws.com\nx-amz-date:20150830T123600Z",
+         "87cca117541a147f6df867677d98a7d80dff226d2bfca9e4ffa899665623c7e5"},
+        {"get-relative-unnormalized",
+         "GET",
+         "/example/..",
+         "",
+         {},
+         kEmptyHash,
+         "host:example.amazonaws.com\nx-amz-date:20150830T123600Z",
+         "eca7ead57bb5aa5c8e28007acd4ff04e1ff9a0ff3b237ec1554a184887ff9282"},
+        {"post-x-www-form-urlencoded",
+         "POST",
+         "/",
+         "",
+         {{"Content-Type", "application/x-www-form-urlencoded"},
+          {"Content-Length", "13"},
+          {"X-Amz-Content-Sha256", formHash}},
+         formHash,
+         "content-length:13\ncontent-type:application/x-www-form-urlencoded\nhost:example.amazonaws.com\n"
+         "x-amz-content-sha256:9095672bbd1f56dfc5b65f3e153adc8731a4a654192329106275f4c7b24d0b6e\n"
+         "x-amz-date:20150830T123600Z",
+         "d3875051da38690788ef43de4db0d8f280229d82040bfac253562e56c3f20e0b"},
+        {"post-x-www-form-urlencoded-parameters",
+         "POST",
+         "/",
+         "",
+         {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+          {"Content-Length", "13"},
+          {"X-Amz-Content-Sha256", formHash}},
+         formHash,
+         "content-length:13\ncontent-type:application/x-www-form-urlencoded; charset=utf-8\n"
+         "host:example.amazonaws.com\n"
+         "x-amz-content-sha256:9095672bbd1f56dfc5b65f3e153adc8731a4a654192329106275f4c7b24d0b6e\n"
+         "x-amz-date:20150830T123600Z",
+         "328d1b9eaadca9f5818ef05e8392801e091653bafec24fcab71e7344e7f51422"},
+    };
+    for (const Vector& v : vectors) {
+        SignatureV4Input in;
+        in.method = v.method;
+        in.canonicalPath = v.path;
+        in.canonicalQuery = v.query;
+        in.headers = {{"Host", "example.amazonaws.com"}};
+        in.headers += v.headers;
+        in.headers.append({QByteArray("X-Amz-Date"), QByteArray("20150830T123600Z")});
+        in.payloadHash = v.payloadHash;
+        in.accessKey = QStringLiteral("AKIDEXAMPLE");
+        in.secretKey = QStringLiteral("wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY");
+        in.region = QStringLiteral("us-east-1");
+        in.service = QStringLiteral("service");
+        in.at = QDateTime(QDate(2015, 8, 30), QTime(12, 36), Qt::UTC);
+        QByteArrayList names;
+        for (const QByteArray& line : v.canonicalHeaders.split('\n'))
+            names.append(line.left(line.indexOf(':')));
+        const QByteArray signedHeaders = names.join(';');
+        EXPECT_EQ(signatureV4CanonicalRequest(in), v.method + '\n' + v.path.toUtf8() + '\n' + v.query.toUtf8() + '\n' +
+                                                       v.canonicalHeaders + "\n\n" + signedHeaders + '\n' +
+                                                       v.payloadHash)
+            << v.name;
+        EXPECT_EQ(signatureV4Authorization(in),
+                  "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20150830/us-east-1/service/aws4_request, SignedHeaders=" +
+                      signedHeaders + ", Signature=" + v.signature)
+            << v.name;
+    }
+}
+
 // A server run for one test on a free loopback port; the test skips when it is not installed.
 class LoopbackPeer {
 public:
@@ -281,12 +457,143 @@ TEST(CloudPeers, WebDavServerAnswersTheConnectionTest)
     };
     for (const Case& c : cases) {
         const std::optional<QString> answer =
-            syncWait(testCloudClient(WebDavTestClient{c.url, QStringLiteral("pel"), c.password}));
+            syncWait(testCloudClient(WebDavTestClient{c.url, QStringLiteral("pel"), c.password})).problem;
         if (!c.answer)
             EXPECT_EQ(answer, std::nullopt) << c.name << ": " << answer.value_or(QString()).toStdString();
         else
             EXPECT_TRUE(answer && answer->startsWith(*c.answer))
                 << c.name << ": " << answer.value_or(QString()).toStdString();
+    }
+}
+
+// A certificate of its own, as a NAS makes one: trusted by no authority.
+struct SelfSignedCertificate {
+    QString certificatePath, keyPath;
+    QString fingerprint;  // SHA-256 of the DER, lower-case hex
+};
+
+std::optional<SelfSignedCertificate> makeSelfSigned(const QTemporaryDir& dir)
+{
+    SelfSignedCertificate made{dir.filePath(QStringLiteral("self.crt")), dir.filePath(QStringLiteral("self.key")), {}};
+    QProcess openssl;
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=nas.local"),
+         QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+         made.keyPath, QStringLiteral("-out"), made.certificatePath});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    const QList<QSslCertificate> read = QSslCertificate::fromPath(made.certificatePath);
+    if (read.isEmpty())
+        return std::nullopt;
+    made.fingerprint = QString::fromLatin1(read.first().digest(QCryptographicHash::Sha256).toHex());
+    return made;
+}
+
+// rclone's WebDAV server over HTTPS with a self-signed certificate: refused,
+// with the fingerprint to compare, until that certificate is pinned; then
+// accepted, and a pin of another certificate is refused again.
+TEST(CloudPeers, WebDavOverHttpsTrustsASelfSignedCertificateOnlyOncePinned)
+{
+    QTemporaryDir keys;
+    const std::optional<SelfSignedCertificate> self = makeSelfSigned(keys);
+    ASSERT_TRUE(self) << "openssl could not make a certificate";
+    LoopbackPeer peer;
+    const QString problem = peer.start(
+        QStringLiteral("rclone"),
+        {QStringLiteral("serve"), QStringLiteral("webdav"), QStringLiteral("{dir}"), QStringLiteral("--addr"),
+         QStringLiteral("127.0.0.1:{port}"), QStringLiteral("--user"), QStringLiteral("pel"), QStringLiteral("--pass"),
+         QStringLiteral("right horse"), QStringLiteral("--cert"), self->certificatePath, QStringLiteral("--key"),
+         self->keyPath, QStringLiteral("--config"), QStringLiteral("/dev/null")},
+        "Server started");
+    if (!problem.isEmpty())
+        GTEST_SKIP() << "no WebDAV peer (install the Debian package rclone): " << problem.toStdString();
+    const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(peer.port());
+    const auto test = [&](std::optional<QString> pin) {
+        return syncWait(
+            testCloudClient(WebDavTestClient{url, QStringLiteral("pel"), QStringLiteral("right horse"), pin}));
+    };
+
+    const CloudTestOutcome before = test(std::nullopt);
+    EXPECT_EQ(before.untrustedCertificate, self->fingerprint);
+    ASSERT_TRUE(before.problem);
+    EXPECT_TRUE(before.problem->startsWith(QStringLiteral(
+        "Connection failed: the server's certificate is not trusted by this computer: it is self-signed or issued by "
+        "a private authority. Its SHA-256 fingerprint is ")))
+        << before.problem->toStdString();
+    EXPECT_TRUE(before.problem->contains(groupedFingerprint(self->fingerprint)));
+    EXPECT_FALSE(before.problem->contains(QStringLiteral("issuer certificate"))) << "said in plain words";
+
+    EXPECT_EQ(test(self->fingerprint), CloudTestOutcome{}) << "accepted once pinned";
+
+    const CloudTestOutcome otherPin = test(QString(64, u'0'));
+    EXPECT_EQ(otherPin.untrustedCertificate, self->fingerprint);
+    ASSERT_TRUE(otherPin.problem);
+    EXPECT_TRUE(otherPin.problem->contains(QStringLiteral("not the one you trusted for this destination")))
+        << otherPin.problem->toStdString();
+}
+
+// A server that takes the connection and never says a word, over TLS and
+// over plain HTTP, and a port where nothing listens.
+TEST(CloudPeers, SilentServersAreReportedInPlainWords)
+{
+    QTcpServer silent;  // the system accepts connections on its behalf
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    CloudTestLimits limits;
+    limits.connect = std::chrono::milliseconds(1000);
+    limits.send = std::chrono::milliseconds(1000);
+    limits.receive = std::chrono::milliseconds(1000);
+    struct Case {
+        const char* name;
+        QString url;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"TLS never begins", QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort()),
+         QStringLiteral("Connection failed: the server accepted the connection but did not answer within 1 s")},
+        {"plain HTTP, no answer", QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()),
+         QStringLiteral("Connection failed: the server accepted the connection but did not answer within 1 s")},
+    };
+    for (const Case& c : cases) {
+        const CloudTestOutcome outcome =
+            syncWait(testCloudClient(WebDavTestClient{c.url, QStringLiteral("pel"), QStringLiteral("pw")}, limits));
+        EXPECT_EQ(outcome.problem, c.answer) << c.name;
+        EXPECT_FALSE(outcome.untrustedCertificate) << c.name;
+    }
+}
+
+// An S3 refusal names the Code of the error answer, in AWS's published shape.
+TEST(CloudPeers, S3RefusalsNameTheReportedCode)
+{
+    struct Case {
+        QByteArray code;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"SignatureDoesNotMatch",
+         QStringLiteral("Connection failed: HTTP 403: the server reported "
+                        "SignatureDoesNotMatch (the secret key does not match the access key)")},
+        {"InvalidAccessKeyId", QStringLiteral("Connection failed: HTTP 403: the server reported InvalidAccessKeyId "
+                                              "(the server does not know this access key)")},
+        {"", QStringLiteral("Connection failed: HTTP 403")},
+    };
+    for (const Case& c : cases) {
+        test::FakeHttpServer server;
+        test::FakeHttpServer::Answer refusal;
+        refusal.status = 403;
+        refusal.contentType = "application/xml";
+        refusal.body = c.code.isEmpty()
+                           ? QByteArray()
+                           : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + c.code +
+                                 "</Code><Message>The request signature we calculated does not match the signature "
+                                 "you provided.</Message><RequestId>4442587FB7D0A2F9</RequestId></Error>";
+        server.setFallback(refusal);
+        const CloudTestOutcome outcome = syncWait(
+            testCloudClient(S3TestClient{QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("us-east-1"),
+                                         server.url().toString(), QStringLiteral("pel-backups")}));
+        EXPECT_EQ(outcome.problem, c.answer) << c.code.constData();
     }
 }
 
@@ -323,8 +630,10 @@ TEST(CloudPeers, S3ServerChecksTheSignedConnectionTest)
          QStringLiteral("Connection failed: ")},
     };
     for (const Case& c : cases) {
-        const std::optional<QString> answer = syncWait(testCloudClient(
-            S3TestClient{c.accessKey, QStringLiteral("S3RVER"), QStringLiteral("us-east-1"), c.endpoint, c.bucket}));
+        const std::optional<QString> answer =
+            syncWait(testCloudClient(S3TestClient{c.accessKey, QStringLiteral("S3RVER"), QStringLiteral("us-east-1"),
+                                                  c.endpoint, c.bucket}))
+                .problem;
         if (!c.answer)
             EXPECT_EQ(answer, std::nullopt) << c.name << ": " << answer.value_or(QString()).toStdString();
         else

@@ -24,14 +24,23 @@ protected:
         links.preferences = &prefs;
         links.secure = &secure;
         links.clock = [this] { return now; };
-        links.test = [this](CloudTestClient client) -> QCoro::Task<std::optional<QString>> {
+        // A server with an untrusted certificate passes only once its
+        // fingerprint is pinned.
+        links.test = [this](CloudTestClient client) -> QCoro::Task<CloudTestOutcome> {
             tested.append(client);
-            co_return testAnswer;
+            const auto pin = std::visit([](const auto& c) { return c.pinnedCertSha256; }, client);
+            if (serverCertificate && pin != serverCertificate)
+                co_return CloudTestOutcome{QStringLiteral("Connection failed: untrusted"), serverCertificate};
+            co_return CloudTestOutcome{testAnswer, std::nullopt};
         };
         auto section = std::make_unique<CloudDestinationsSection>(std::move(links));
         section->answerRemove = [this](QString label) -> QCoro::Task<bool> {
             removeAsked << label;
             co_return removeYes;
+        };
+        section->answerTrust = [this](QString label, QString fingerprint) -> QCoro::Task<bool> {
+            trustAsked << label + u' ' + fingerprint;
+            co_return trustYes;
         };
         return section;
     }
@@ -62,6 +71,9 @@ protected:
     QDateTime now = QDateTime::fromMSecsSinceEpoch(1734600000000, Qt::UTC);
     QList<CloudTestClient> tested;
     std::optional<QString> testAnswer;
+    std::optional<QString> serverCertificate;
+    QStringList trustAsked;
+    bool trustYes = false;
     QStringList removeAsked;
     bool removeYes = true;
 };
@@ -135,6 +147,36 @@ TEST_F(CloudSectionTest, TestsNeedOnlineModeAndCredentialsAndReportTheAnswer)
     EXPECT_EQ(tested.size(), 2);
     EXPECT_TRUE(noticeTitles(section.get()).contains(QStringLiteral("Missing credentials")));
     EXPECT_EQ(section->destinations().size(), 1) << "a missing secret keeps the destination";
+}
+
+TEST_F(CloudSectionTest, AnUntrustedCertificateIsPinnedOnlyAfterTheUserAcceptsItsFingerprint)
+{
+    QWidget window;
+    std::unique_ptr<CloudDestinationsSection> section = make();
+    section->setParent(&window);
+    fillAndAdd(*section, [](CloudDestinationDialog& d) {
+        d.setType(CloudProviderType::webDav);
+        d.field(QStringLiteral("label"))->setText(QStringLiteral("NAS"));
+        d.field(QStringLiteral("webDavUrl"))->setText(QStringLiteral("https://nas.local/dav"));
+        d.field(QStringLiteral("password"))->setText(QStringLiteral("pw"));
+    });
+    ASSERT_EQ(section->destinations().size(), 1);
+    const CloudBackupDestination nas = section->destinations().first();
+    serverCertificate = QString(64, u'a').replace(0, 4, QStringLiteral("0f1e"));
+
+    syncWait(section->testDestination(nas));
+    EXPECT_EQ(trustAsked, QStringList{QStringLiteral("NAS 0F:1E:") + QStringList(30, QStringLiteral("AA")).join(u':')});
+    EXPECT_EQ(tested.size(), 1);
+    EXPECT_FALSE(section->destinations().first().pinnedCertSha256) << "refused: nothing is pinned";
+    EXPECT_FALSE(readCloudDestinations(prefs).first().pinnedCertSha256);
+
+    trustYes = true;
+    syncWait(section->testDestination(nas));
+    ASSERT_EQ(tested.size(), 3) << "tested again once the certificate is trusted";
+    EXPECT_EQ(std::get<WebDavTestClient>(tested.last()).pinnedCertSha256, serverCertificate);
+    EXPECT_EQ(section->destinations().first().pinnedCertSha256, serverCertificate);
+    EXPECT_EQ(readCloudDestinations(prefs).first().pinnedCertSha256, serverCertificate) << "kept with the destination";
+    EXPECT_TRUE(noticeTitles(section.get()).contains(QStringLiteral("Connection successful!")));
 }
 
 TEST_F(CloudSectionTest, RemovingDeletesOnlyItsOwnSecretAfterTheConfirmation)

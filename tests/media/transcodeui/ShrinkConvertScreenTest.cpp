@@ -617,7 +617,9 @@ TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
         }
     }
 
-    // A closed page stops listening: later previews reach nothing of it.
+    // A closed page stops listening: later previews reach nothing of it. The
+    // database stays open until the page's reads have answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->profilesLoading(), 5000);
     screen.reset();
     syncWait(jobs.start(QStringLiteral("/lib/Arrival.mkv")));
     EXPECT_EQ(jobs.jobFor(QStringLiteral("/lib/Arrival.mkv"))->status, SdrPreviewStatus::failed);

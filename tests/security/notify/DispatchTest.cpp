@@ -270,7 +270,8 @@ TEST_F(DispatchTest, MailOverImplicitTlsAndStartTls)
         EXPECT_EQ(m.from, "<alerts@example.test>");
         EXPECT_EQ(m.recipients, QStringList{"<you@example.test>"});
         const QRegularExpression whole(QStringLiteral(
-            "^Date: Sat, 01 Mar 2025 18:04:05 \\+0000\r\nFrom: alerts@example.test\r\nTo: you@example.test\r\n"
+            "^Date: Sat, 01 Mar 2025 18:04:05 \\+0000\r\nFrom: Pelorin <alerts@example.test>\r\nTo: "
+            "you@example.test\r\n"
             "Subject: PEL Notification: renameError\r\nMessage-ID: <[0-9a-f-]{36}@example.test>\r\n"
             "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 7bit\r\n"
             "\r\nEvent: renameError\r\nTime: 2025-03-01T18:04:05.123456Z\r\n\r\nDetails:\r\n"

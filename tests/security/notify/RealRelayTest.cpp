@@ -165,8 +165,14 @@ protected:
         options.smtpTotalTimeout = std::chrono::milliseconds(15000);
     }
     void smtpSecrets(const QString& id, quint16 port, const QString& user,
-                     const std::optional<QString>& sender = std::nullopt)
+                     const std::optional<QString>& sender = std::nullopt,
+                     const std::optional<QString>& security = std::nullopt,
+                     const std::optional<QString>& senderName = std::nullopt)
     {
+        if (security)
+            secret("smtp_security_" + id, *security);
+        if (senderName)
+            secret("smtp_display_name_" + id, *senderName);
         secret("smtp_host_" + id, QStringLiteral("127.0.0.2"));
         secret("smtp_port_" + id, QString::number(port));
         secret("smtp_user_" + id, user);
@@ -220,8 +226,8 @@ TEST_F(RealRelayTest, MailReadsStrictlyOverStartTlsAndImplicitTls)
         SCOPED_TRACE(c.mode.toStdString() + " " + c.file.left(40).toStdString());
         RealRelay relay({c.mode});
         ASSERT_TRUE(relay.problem().isEmpty()) << relay.problem().toStdString();
-        options.implicitTlsPorts = {c.mode == QLatin1String("tls") ? int(relay.port()) : 465};
-        smtpSecrets("m", relay.port(), QStringLiteral("alerts@example.test"));
+        // Implicit TLS on the relay's own port, not 465: the endpoint's choice.
+        smtpSecrets("m", relay.port(), QStringLiteral("alerts@example.test"), std::nullopt, c.mode);
         Json details = Json::object();
         details["file"] = c.file.toStdString();
         LogCapture log;
@@ -237,7 +243,7 @@ TEST_F(RealRelayTest, MailReadsStrictlyOverStartTlsAndImplicitTls)
         // No 8-bit data, since it is never announced.
         EXPECT_FALSE(m["eightBit"].get<bool>());
         EXPECT_EQ(header(m, "Date"), "Sat, 01 Mar 2025 18:04:05 +0000");
-        EXPECT_EQ(header(m, "From"), "alerts@example.test");
+        EXPECT_EQ(header(m, "From"), "Pelorin <alerts@example.test>");
         EXPECT_EQ(header(m, "To"), "you@example.test");
         EXPECT_EQ(header(m, "Subject"), "PEL Notification: renameError");
         EXPECT_EQ(header(m, "MIME-Version"), "1.0");
@@ -265,18 +271,68 @@ TEST_F(RealRelayTest, PlainRelayNeverHearsTheLogin)
     EXPECT_TRUE(relay.messages().isEmpty());
 }
 
-// A relay that logs in with a key name: the mail comes from the address given.
-TEST_F(RealRelayTest, KeyLoginSendsFromTheGivenSender)
+// A relay that logs in with a key name: the mail comes from the address given,
+// under the display name given, quoted as RFC 5322 wants where it must be.
+TEST_F(RealRelayTest, KeyLoginSendsFromTheGivenSenderAndName)
 {
     RealRelay relay({QStringLiteral("starttls"), &test::sharedTestTls(), QStringLiteral("apikey")});
     ASSERT_TRUE(relay.problem().isEmpty()) << relay.problem().toStdString();
-    smtpSecrets("k", relay.port(), QStringLiteral("apikey"), QStringLiteral("alerts@example.test"));
-    EXPECT_TRUE(send("k", Json::object()));
-    ASSERT_EQ(relay.messages(1, 10000).size(), 1);
-    const Json& m = relay.messages().first();
-    ASSERT_FALSE(m["parsed"].contains("error")) << m["parsed"]["error"].get<std::string>();
-    EXPECT_EQ(m["from"], "alerts@example.test");
-    EXPECT_EQ(header(m, "From"), "alerts@example.test");
+    struct Case {
+        std::optional<QString> name;
+        QString wire;    // the From line as sent
+        QString parsed;  // as the strict parser reads it back
+    } cases[] = {
+        {std::nullopt, "Pelorin <alerts@example.test>", "Pelorin <alerts@example.test>"},
+        {QStringLiteral("Home Server"), "Home Server <alerts@example.test>", "Home Server <alerts@example.test>"},
+        {QStringLiteral("Media, \"Den\""), "\"Media, \\\"Den\\\"\" <alerts@example.test>",
+         "\"Media, \\\"Den\\\"\" <alerts@example.test>"},
+        {QStringLiteral("Médiathèque"), "=?UTF-8?B?TcOpZGlhdGjDqHF1ZQ==?= <alerts@example.test>",
+         "Médiathèque <alerts@example.test>"},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wire.toStdString());
+        smtpSecrets("k", relay.port(), QStringLiteral("apikey"), QStringLiteral("alerts@example.test"), std::nullopt,
+                    c.name);
+        EXPECT_TRUE(send("k", Json::object()));
+        ASSERT_EQ(relay.messages(++sent, 10000).size(), sent);
+        const Json& m = relay.messages().last();
+        ASSERT_FALSE(m["parsed"].contains("error")) << m["parsed"]["error"].get<std::string>();
+        EXPECT_EQ(m["from"], "alerts@example.test");
+        EXPECT_TRUE(QByteArray::fromBase64(QByteArray::fromStdString(m["raw"].get<std::string>()))
+                        .contains("\r\nFrom: " + c.wire.toUtf8() + "\r\n"));
+        EXPECT_EQ(header(m, "From"), c.parsed);
+    }
+}
+
+// The security choice against a relay that speaks the other one: the failure
+// names the likely wrong choice instead of only timing out or failing TLS.
+TEST_F(RealRelayTest, AWrongSecurityChoiceIsNamed)
+{
+    struct Case {
+        QString mode;    // what the relay speaks
+        QString chosen;  // what the endpoint says
+        const char* sentence;
+    } cases[] = {
+        {QStringLiteral("tls"), QStringLiteral("starttls"),
+         "The relay accepted the connection but sent no greeting, as a relay that expects implicit TLS does: choose "
+         "\"Implicit TLS\" for this endpoint instead of STARTTLS"},
+        {QStringLiteral("starttls"), QStringLiteral("tls"),
+         "The relay answered the TLS hello in plain text, as a relay that expects STARTTLS does: choose "
+         "\"STARTTLS\" for this endpoint instead of implicit TLS"},
+    };
+    options.connectTimeout = std::chrono::milliseconds(1500);
+    options.smtpTotalTimeout = std::chrono::milliseconds(3000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.toStdString());
+        RealRelay relay({c.mode});
+        ASSERT_TRUE(relay.problem().isEmpty()) << relay.problem().toStdString();
+        smtpSecrets("w", relay.port(), QStringLiteral("alerts@example.test"), std::nullopt, c.chosen);
+        LogCapture log;
+        EXPECT_FALSE(send("w", Json::object()));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.sentence))) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(relay.messages().isEmpty());
+    }
 }
 
 // A relay that takes the whole mail and confirms it only long after the

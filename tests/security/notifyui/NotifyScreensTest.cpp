@@ -226,10 +226,19 @@ TEST(EndpointEditor, ValidationTable)
         {[](auto& v) {
              v.type = "smtp";
              v.smtpHost = "h";
-             v.smtpUser = "u";
+             v.smtpUser = "u@example.test";
              v.smtpRecipient = "r";
          },
          true, ""},
+        {[](auto& v) {
+             v.type = "smtp";
+             v.smtpHost = "h";
+             v.smtpUser = "apikey";
+             v.smtpRecipient = "r";
+         },
+         true,
+         "Sender address is required when the username is not an email address: relays reject mail from a login "
+         "name such as \"apikey\", or mark it as spam."},
         {[](auto& v) {
              v.type = "smtp";
              v.smtpHost = "h";
@@ -277,20 +286,27 @@ TEST(EndpointEditor, ValidationTable)
     EndpointEditorValues m = base();
     m.type = QStringLiteral("smtp");
     m.smtpHost = QStringLiteral(" mail.test ");
-    m.smtpUser = QStringLiteral("u");
+    m.smtpUser = QStringLiteral("u@example.test");
     m.smtpRecipient = QStringLiteral("r");
     m.smtpPassword = QStringLiteral("p");
     m.hmac = true;
     const auto ms = std::get<EndpointSettings>(validateEndpointEditor(m, std::nullopt, 5));
     EXPECT_EQ(ms.endpoint.url, "mail.test:587");
     EXPECT_EQ(ms.smtpPort, 587);
+    EXPECT_EQ(ms.smtpSecurity, "starttls");
+    EXPECT_FALSE(ms.smtpSenderName.has_value()) << "no name given: the default one is used when sending";
     EXPECT_FALSE(ms.endpoint.hmacEnabled);
     EXPECT_EQ(ms.endpoint.authMode, "none");
     EXPECT_FALSE(ms.webhookSecret.has_value());
     EXPECT_FALSE(ms.smtpSender.has_value());
     m.smtpUser = QStringLiteral("apikey");
     m.smtpSender = QStringLiteral(" alerts@example.test ");
-    EXPECT_EQ(std::get<EndpointSettings>(validateEndpointEditor(m, std::nullopt, 5)).smtpSender, "alerts@example.test");
+    m.smtpSenderName = QStringLiteral("  Home   server ");
+    m.smtpSecurity = QStringLiteral("tls");
+    const auto named = std::get<EndpointSettings>(validateEndpointEditor(m, std::nullopt, 5));
+    EXPECT_EQ(named.smtpSender, "alerts@example.test");
+    EXPECT_EQ(named.smtpSenderName, "Home server");
+    EXPECT_EQ(named.smtpSecurity, "tls") << "the choice holds on port 587 too";
 }
 
 class EndpointsPageTest : public ::testing::Test {
@@ -359,6 +375,15 @@ TEST_F(EndpointsPageTest, AddEditTestAndRemove)
     ASSERT_TRUE(d);
     d->typeChoice()->choose(2);
     EXPECT_EQ(d->field("smtpPort")->text(), "587");
+    // The security choice follows the port until the user makes one.
+    EXPECT_EQ(d->securityChoice()->selectedValue(), QStringLiteral("starttls"));
+    d->field("smtpPort")->setText(QStringLiteral("465"));
+    EXPECT_EQ(d->securityChoice()->selectedValue(), QStringLiteral("tls"));
+    d->field("smtpPort")->setText(QStringLiteral("2525"));
+    EXPECT_EQ(d->securityChoice()->selectedValue(), QStringLiteral("starttls"));
+    d->securityChoice()->choose(1);
+    d->field("smtpPort")->setText(QStringLiteral("587"));
+    EXPECT_EQ(d->securityChoice()->selectedValue(), QStringLiteral("tls")) << "a choice made stays";
     EXPECT_TRUE(d->field("smtpHost")->isVisible());
     EXPECT_FALSE(d->field("url")->isVisible());
     d->field("smtpHost")->setText(QStringLiteral("mail.example.test"));
@@ -373,6 +398,7 @@ TEST_F(EndpointsPageTest, AddEditTestAndRemove)
     const NotificationEndpoint mail = page->endpoints().last();
     EXPECT_EQ(mail.url, "mail.example.test:587");
     EXPECT_EQ(store.entries().value("smtp_sender_" + mail.id), "alerts@example.test");
+    EXPECT_EQ(store.entries().value("smtp_security_" + mail.id), "tls");
     EXPECT_EQ(page->rows().last()->findChild<QLabel*>("endpointLabel")->toolTip(), "mail.example.test:587");
 
     // Editing the webhook moves it to the end and keeps its id.
@@ -390,6 +416,7 @@ TEST_F(EndpointsPageTest, AddEditTestAndRemove)
     d = withEditor([this] { page->rows().first()->findChild<QToolButton*>("editEndpoint")->click(); });
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->field("smtpPassword")->text().isEmpty());
+    EXPECT_EQ(d->securityChoice()->selectedValue(), QStringLiteral("tls")) << "the stored choice";
     d->field("smtpHost")->setText(QStringLiteral("relay.example.test"));
     d->saveButton()->click();
     ASSERT_TRUE(spinUntil([&] { return page->endpoints().last().id == mail.id; }));

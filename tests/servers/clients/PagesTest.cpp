@@ -4,6 +4,7 @@
 #include "servers/clients/ServerPages.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 namespace pel::servers {
 namespace {
@@ -42,6 +43,29 @@ TEST(JsonListStream, ElementsInOrderAndTheValuesBesideThem)
     const JsonListScanResult listRoot = scanJsonList("[1,2]", {{"a", "list"}, {}}, [](const Json&) {});
     EXPECT_FALSE(listRoot.rootIsObject);
     EXPECT_EQ(listRoot.elements, 0);
+}
+
+TEST(JsonListStream, AnElementOfManyKeysIsReadInLinearTime)
+{
+    // Key by key against all earlier ones this element takes tens of seconds.
+    const int count = 50'000;
+    QByteArray body = R"({"Items":[1,{)";
+    for (int i = 0; i < count; ++i)
+        body += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":{\"v\":" + QByteArray::number(i) + "}";
+    body += R"(,"k7":"last"}]})";
+    QList<Json> seen;
+    QElapsedTimer clock;
+    clock.start();
+    const JsonListScanResult r = scanJsonList(body, {{"Items"}, {}}, [&seen](const Json& e) { seen.append(e); });
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(r.elements, 2);
+    const Json& element = seen.at(1);
+    ASSERT_EQ(element.size(), size_t(count));
+    EXPECT_EQ(element.begin().key(), "k0");
+    EXPECT_EQ((--element.end()).key(), "k" + std::to_string(count - 1));
+    EXPECT_EQ(element["k7"], "last") << "a repeated key takes the later value in its first place";
+    EXPECT_EQ(std::next(element.begin(), 7).key(), "k7");
+    EXPECT_EQ(element["k123"]["v"], 123);
 }
 
 TEST(JsonListStream, UnreadableBodiesFail)

@@ -149,10 +149,10 @@ TEST(TranscriptCleanup, SrtText)
 {
     EXPECT_EQ(buildSrtText({cue(0, 500, "  \n "), cue(1000, 2000, "Hi")}), "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n");
     EXPECT_EQ(buildSrtText({cue(0, 500, " a \r\n\r\n b "), cue(3725042, 3726000, "c")}),
-              "1\n00:00:00,000 --> 00:00:00,500\na\n b\n\n2\n01:02:05,042 --> 01:02:06,000\nc\n\n");
+              "1\n00:00:00,000 --> 00:00:00,500\na\nb\n\n2\n01:02:05,042 --> 01:02:06,000\nc\n\n");
     EXPECT_EQ(buildSrtText({cue(0, 500, " two  spaces\n   indented line ")}),
-              "1\n00:00:00,000 --> 00:00:00,500\ntwo  spaces\n   indented line\n\n")
-        << "spaces inside the lines stay";
+              "1\n00:00:00,000 --> 00:00:00,500\ntwo  spaces\nindented line\n\n")
+        << "each line is trimmed at both ends; the spaces inside a line stay";
     EXPECT_EQ(buildSrtText({}), "");
 }
 

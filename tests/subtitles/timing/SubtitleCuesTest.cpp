@@ -90,6 +90,10 @@ TEST(SubtitleCues, SrtVariantsAreReadAndTheRestCounted)
          {{1, 2, "A"}, {3, 4, "B"}},
          0},
         {"a negative start", "1\n-00:00:01,500 --> 00:00:02,000\nEarly\n", {{-1.5, 2, "Early"}}, 0},
+        {"a short arrow",
+         "1\n00:00:01,000 -> 00:00:02,000\nOne\n\n2\n00:00:03,000->00:00:04,000\nTwo\n",
+         {{1, 2, "One"}, {3, 4, "Two"}},
+         0},
         {"unreadable blocks",
          "1\n00:00:01 --> 00:00:02\nNo fraction\n\n2\n00:00:03,000 --> 00:00:04,000\nGood\n\nstray text\n\n9\n",
          {{3, 4, "Good"}},
@@ -113,15 +117,18 @@ TEST(SubtitleCues, AssDialogueLinesAreReadAndShiftedAlike)
     const QString ass = QStringLiteral(
         "Dialogue: ,0:00:01.00,0:00:02.00,Default,,0,0,0,,No layer\n"
         "Dialogue: Marked=0,0:0:3.5,0:00:04.00,Default,,0,0,0,,Short fields\n"
+        "Dialogue: 0,0:00:23,0:00:25.50,Default,,0,0,0,,No fraction\n"
         "Dialogue: 0,0:00:05.00,0:00:06.00\n"
         "Dialogue: 0,0:00:07.00,later,Default,,0,0,0,,Bad end\n"
         "Comment: 0,0:00:08.00,0:00:09.00,Default,,0,0,0,,Dialogue: 0,0:00:08.00,0:00:09.00,x,,0,0,0,,inner\n");
     const SubtitleCueRead read = readAssCues(ass);
-    EXPECT_EQ(read.cues, (QList<SubtitleCue>{{1, 2, "No layer"}, {3.5, 4, "Short fields"}}));
+    EXPECT_EQ(read.cues, (QList<SubtitleCue>{{1, 2, "No layer"}, {3.5, 4, "Short fields"}, {23, 25.5, "No fraction"}}));
     EXPECT_EQ(read.skippedBlocks, 2) << "the line without text fields and the one with a bad end time";
-    EXPECT_EQ(parseSubtitleCueTimes(ass, "ass"), (QList<double>{1, 3.5}));
+    EXPECT_EQ(parseSubtitleCueTimes(ass, "ass"), (QList<double>{1, 3.5, 23}));
     const SubtitleShift shifted = shiftSubtitleText(ass, "ass", 1);
-    EXPECT_EQ(shifted.second, 2);
+    EXPECT_EQ(shifted.second, 3);
+    EXPECT_TRUE(shifted.first.contains("Dialogue: 0,0:00:24,0:00:26.50,Default,,0,0,0,,No fraction"))
+        << "a time without a fraction keeps its form";
     EXPECT_TRUE(shifted.first.startsWith("Dialogue: ,0:00:02.00,0:00:03.00,Default")) << shifted.first.toStdString();
     EXPECT_TRUE(shifted.first.contains("Dialogue: Marked=0,0:00:04.50,0:00:05.00,"));
     EXPECT_TRUE(shifted.first.contains("Comment: 0,0:00:08.00,0:00:09.00,Default,,0,0,0,,Dialogue: 0,0:00:08.00"));
@@ -146,14 +153,15 @@ TEST(SubtitleCues, VttInlineTimestampsMoveWithTheirCue)
         "WEBVTT\n\n00:17.000 --> 00:19.000\nOne <00:17.500>two <00:00:18.250><c>three</c>\nfour <00:18.750>\n\n"
         "00:30.000 --> 00:31.000\nLater <00:30.500>\n\nNOTE <00:01.000> is no cue text\n");
     const SubtitleShift all = shiftSubtitleText(vtt, "vtt", 2);
-    EXPECT_EQ(all.first, QStringLiteral("WEBVTT\n\n00:00:19.000 --> 00:00:21.000\nOne <00:00:19.500>two "
-                                        "<00:00:20.250><c>three</c>\nfour <00:00:20.750>\n\n"
-                                        "00:00:32.000 --> 00:00:33.000\nLater <00:00:32.500>\n\n"
-                                        "NOTE <00:01.000> is no cue text\n"));
+    EXPECT_EQ(all.first, QStringLiteral("WEBVTT\n\n00:19.000 --> 00:21.000\nOne <00:19.500>two "
+                                        "<00:00:20.250><c>three</c>\nfour <00:20.750>\n\n"
+                                        "00:32.000 --> 00:33.000\nLater <00:32.500>\n\n"
+                                        "NOTE <00:01.000> is no cue text\n"))
+        << "each time keeps the form it was written in";
     EXPECT_EQ(all.second, 5);
     const SubtitleShift ranged = shiftSubtitleText(vtt, "vtt", 2, 25.0);
     EXPECT_TRUE(ranged.first.contains("One <00:17.500>two")) << "a cue outside the range keeps its timestamps";
-    EXPECT_TRUE(ranged.first.contains("Later <00:00:32.500>"));
+    EXPECT_TRUE(ranged.first.contains("Later <00:32.500>"));
 }
 
 // What a shift writes, every reader reads again, also past 99 hours; hours
@@ -210,7 +218,10 @@ TEST(SubtitleCues, ShiftThresholdAndFormats)
         {"srt", "00:00:01.000 --> 00:00:02.000", "00:00:02.000 --> 00:00:03.000", 1},
         {"srt", "00:00:01,000  -->00:00:02.000 X", "00:00:02,000 --> 00:00:03.000 X", 1},
         {"srt", "1:00:00,000 --> 1:00:01,000", "01:00:02,000 --> 01:00:03,000", 2},
-        {"vtt", "01:02.500 --> 01:04.000 align:start", "00:01:03.500 --> 00:01:05.000 align:start", 1},
+        {"vtt", "01:02.500 --> 01:04.000 align:start", "01:03.500 --> 01:05.000 align:start", 1},
+        {"vtt", "59:59.000 --> 00:00:10.000", "01:00:01.000 --> 00:00:12.000", 2},
+        {"ass", "Dialogue: 0,0:00:23,0:00:24,Default,,0,0,0,,Whole",
+         "Dialogue: 0,0:00:24.50,0:00:25.50,Default,,0,0,0,,Whole", 1.5},
         {"Vtt", "00:00:01.000 --> 00:00:02.000", "00:00:03.000 --> 00:00:04.000", 2},
         {"ass", "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Hello",
          "Dialogue: 0,0:00:02.25,0:00:03.75,Default,,0,0,0,,Hello", 1.255},
