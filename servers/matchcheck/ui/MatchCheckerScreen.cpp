@@ -399,6 +399,8 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(copy, 0, Qt::AlignTop);
         row->addWidget(ids, 1);
+        // Without ids the button stays at the start of the line.
+        row->addStretch(0);
         panel->addLayout(row);
     };
     m_copyServerTitle = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy"), this);
