@@ -213,6 +213,7 @@ PosterArtService& LibraryWiring::posterArt()
         s.secureStore = &m_root.secureStore();
         s.guard = &m_root.pathGuard();
         s.appDataDirectory = m_root.appDataFolder();
+        s.connections = servers::serverSourceFor;
         m_posterArt = std::make_unique<PosterArtService>(std::move(s));
     }
     return *m_posterArt;

@@ -18,7 +18,10 @@
 #include "pipelines/model/PipelineLanes.h"
 #include "pipelines/run/PipelineRunQueue.h"
 #include "security/notify/NotificationService.h"
+#include "servers/health/ServerConnectionService.h"
 #include "servers/matchcheck/MatchChecker.h"
+#include "views/dashboard/LibraryStats.h"
+#include "views/dashboard/StatsSummary.h"
 #include "subtitles/balance/AudioBalanceBatch.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
 #include "subtitles/timing/SubtitleSyncCheck.h"
@@ -54,6 +57,13 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
 {
     m_queue = &m_jobs.startupParts().sortbayQueue();
     m_maintenance = &m_jobs.maintenance();
+    // Server edits and comparison scans change what the statistics count.
+    db::LibraryStats* stats = &m_library.stats();
+    m_servers.connections().setRefreshStatsCache([stats] { stats->refreshLater(); });
+    m_servers.matchChecker().setStatsChanged([stats] {
+        stats->cache().invalidate();
+        stats->refreshLater();
+    });
     m_tasks = &root.processingTasks();
     const std::shared_ptr<ScanStateStore> scans = m_library.scans().scanController().scanState();
     m_tasks->setSource(

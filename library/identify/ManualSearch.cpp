@@ -125,6 +125,10 @@ QString friendlySearchErrorText(const std::exception_ptr& error)
     } catch (...) {
         text = errorText(error);
     }
+    if (!transport && text.contains(QLatin1String("auth_unavailable")))
+        return QString::fromUtf8(
+            "Online services are temporarily unavailable for this install. They should resume shortly — if "
+            "this keeps happening, please contact support.");
     if (!transport && text.contains(QLatin1String("circuit_open")))
         return QString::fromUtf8(
             "Online lookups are paused after repeated failures. They resume automatically in a "

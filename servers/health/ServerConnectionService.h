@@ -62,6 +62,8 @@ struct ServerConnectionForm {
 class ServerConnectionService {
 public:
     ServerConnectionService(db::AppDatabase& database, SecureStore& secureStore, ServerSideServices services = {});
+    // The statistics refresh after an add or edit, once the statistics exist.
+    void setRefreshStatsCache(std::function<void()> refresh) { m_services.refreshStatsCache = std::move(refresh); }
 
     db::AppDatabase& database() { return m_database; }
     // The PIN check, audit and statistics hooks, for the screens that edit.

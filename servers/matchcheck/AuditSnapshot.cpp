@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/matchcheck/AuditSnapshot.h"
 
+#include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -677,7 +678,7 @@ QCoro::Task<> storeAuditSnapshot(db::AppDatabase& database, AuditSnapshot snapsh
     co_await database.transaction<void>(replace);
 }
 
-QCoro::Task<std::optional<AuditSnapshot>> loadAuditSnapshot(db::AppDatabase& database)
+QCoro::Task<std::optional<AuditSnapshot>> readStoredAuditSnapshot(db::AppDatabase& database)
 {
     const QList<db::ServerAuditCache> rows =
         co_await database.selectRecords<db::ServerAuditCache>(QStringLiteral("ORDER BY id LIMIT 1"));
@@ -687,6 +688,19 @@ QCoro::Task<std::optional<AuditSnapshot>> loadAuditSnapshot(db::AppDatabase& dat
     snapshot.scanned = int(rows.front().scanned);
     snapshot.skipped = int(rows.front().skipped);
     co_return snapshot;
+}
+
+QCoro::Task<std::optional<AuditSnapshot>> loadAuditSnapshot(db::AppDatabase& database)
+{
+    // One damaged row must not fail every later audit: it counts as no
+    // snapshot, so the run checks everything again.
+    try {
+        std::optional<AuditSnapshot> snapshot = co_await readStoredAuditSnapshot(database);
+        co_return snapshot;
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("MatchChecker"), QStringLiteral("load audit snapshot failed: ") + errorText(e));
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace pel::matchcheck

@@ -43,7 +43,11 @@ QCoro::Task<AuditSnapshot> decodeAuditSnapshot(QString text);
 
 // Replaces the stored row; failures propagate.
 QCoro::Task<> storeAuditSnapshot(db::AppDatabase& database, AuditSnapshot snapshot, QDateTime now);
-// The stored snapshot with its counts; none when no row is stored.
+// The stored snapshot with its counts; none when no row is stored. Failures
+// propagate.
+QCoro::Task<std::optional<AuditSnapshot>> readStoredAuditSnapshot(db::AppDatabase& database);
+// The same for an incremental audit: a row that cannot be read is logged and
+// counts as none.
 QCoro::Task<std::optional<AuditSnapshot>> loadAuditSnapshot(db::AppDatabase& database);
 
 }  // namespace pel::matchcheck

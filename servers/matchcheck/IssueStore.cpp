@@ -23,6 +23,9 @@ QCoro::Task<> ServerMatchChecker::setIssueStatus(qint64 id, QString status)
 db::ServerMatchIssuesCompanion issueToCompanion(const ServerMatchIssue& i)
 {
     db::ServerMatchIssuesCompanion c;
+    // Left out for a new issue, so that the database gives it one.
+    if (i.id > 0)
+        c.id = i.id;
     c.filePath = i.filePath;
     c.serverType = i.serverType;
     c.serverName = i.serverName;

@@ -462,6 +462,9 @@ QCoro::Task<AuditRunResult> MatchChecker::scanAgainstLibrary()
         }
         if (!clean)
             result.error = errors.join(QLatin1Char('\n'));
+        // The scan may have changed what the statistics count.
+        if (m_links.statsChanged)
+            m_links.statsChanged();
     } catch (const std::exception& e) {
         if (!*alive)
             co_return result;
@@ -478,7 +481,7 @@ QCoro::Task<bool> MatchChecker::loadAuditCache()
 {
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        const std::optional<AuditSnapshot> snapshot = co_await loadAuditSnapshot(*m_links.database);
+        const std::optional<AuditSnapshot> snapshot = co_await readStoredAuditSnapshot(*m_links.database);
         if (!*alive || !snapshot)
             co_return false;
         publish([&snapshot](BackgroundTaskState& s) {

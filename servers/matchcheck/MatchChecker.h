@@ -92,6 +92,8 @@ struct MatchCheckerLinks {
     NamingChoice naming;  // how suggested file names are written
     std::chrono::milliseconds publishSpacing{200};
     std::chrono::seconds unreachableMemory{120};
+    // After a comparison scan: the library statistics are out of date; none: nothing.
+    std::function<void()> statsChanged;
 };
 
 class MatchChecker : public QObject {
@@ -102,6 +104,7 @@ public:
 
     const BackgroundTaskState& state() const { return m_state; }
     void setTab(MatchCheckerTab tab);
+    void setStatsChanged(std::function<void()> changed) { m_links.statsChanged = std::move(changed); }
     void setDeepVerify(bool on);
     // The metadata service is made after the servers' wiring.
     void setOnlineLookup(IdentityLookup lookup, std::function<bool()> onlineMode)

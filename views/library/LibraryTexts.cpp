@@ -452,6 +452,12 @@ std::optional<QString> chosenNameClash(const ChosenNames& names, const QString& 
     return names.clashes().value(row->id);
 }
 
+QString filmNameClashText()
+{
+    return QStringLiteral(
+        "This name now matches another film, so the service's name is used. Choose another with Name…");
+}
+
 QString showNameClashText()
 {
     return QStringLiteral(

@@ -94,5 +94,7 @@ std::optional<QString> chosenNameClash(const ChosenNames& names, const QString& 
                                        std::optional<qint64> tvdbId);
 // The warning of a show page whose chosen name is set aside.
 QString showNameClashText();
+// The note of a film's details whose chosen name is set aside.
+QString filmNameClashText();
 
 }  // namespace pel::views

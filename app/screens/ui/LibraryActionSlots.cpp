@@ -266,11 +266,16 @@ QCoro::Task<> mergeSelectedShows(LibraryActionServices services, QPointer<QWidge
     const ShowMergeResult result = co_await mergeShows(services.merge, names, *kept);
     if (!tab)
         co_return;
+    // Queued items take the chosen names now in force.
+    if (!result.chosenNamesRemoved.isEmpty() && services.relabelQueue)
+        services.relabelQueue();
     if (auto* shows = qobject_cast<views::TvShowsTab*>(tab.data()))
         shows->clearShowSelection();
-    ScreenNotices(tab.data())
-        .notice(result.episodes > 0 ? NoticeSeverity::Success : NoticeSeverity::Info,
-                showMergeNotice(result.episodes, *kept));
+    const QString note = showMergeRemovedNamesNote(result.chosenNamesRemoved);
+    const NoticeSeverity severity = result.episodes <= 0 ? NoticeSeverity::Info
+                                    : note.isEmpty()     ? NoticeSeverity::Success
+                                                         : NoticeSeverity::Warning;
+    ScreenNotices(tab.data()).notice(severity, showMergeNotice(result.episodes, *kept), note);
 }
 
 QCoro::Task<> undoNameChange(RemovalNoticeServices services, QPointer<QWidget> page, qint64 entryId, QString before)
@@ -585,6 +590,8 @@ views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services
         };
     notices.reidentifyLibrary = services.reidentifyLibrary;
     notices.onlineMode = services.fixMatch.onlineMode;
+    notices.enrichQueue = services.enrichQueue;
+    notices.openSortbay = services.openSortbay;
     return notices;
 }
 

@@ -62,6 +62,10 @@ struct LibraryActionServices {
     std::function<bool()> onlineMode;
     // Starts laying the chosen names over the Sortbay's proposals again; none: nothing.
     std::function<void()> relabelQueue;
+    // Starts looking up what waits in the Sortbay queue; none: nothing.
+    std::function<void()> enrichQueue;
+    // Opens the Sortbay over a screen; none: notices do not offer it.
+    std::function<void(QWidget* from)> openSortbay;
     // Films into episodes; without a database the entries are not offered.
     ReclassifyServices reclassify;
     // Deleting files through the trash; without a database removal's own

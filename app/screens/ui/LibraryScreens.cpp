@@ -70,6 +70,7 @@
 #include "naming/organise/FolderMap.h"
 #include "naming/organise/ui/OrganiseFlow.h"
 #include "naming/organise/ui/OrganizationPage.h"
+#include "app/shell/ui/ProgramScreens.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/organise/ui/OrganizationTabs.h"
 #include "security/lock/ui/PinPrompts.h"
@@ -191,6 +192,11 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     pl.restoreFromBackup = restoreStarter(root, open);
     backup::LibraryBackupWriter* writer = &open.jobs().libraryBackups();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
+    pl.auditBackup = [database](QString backup, QString folder) -> QCoro::Task<> {
+        Json details = Json::object();
+        details["backupFolder"] = folder.toStdString();
+        co_await security::recordAuditGuarded(database, QStringLiteral("backup_export"), backup, details);
+    };
     pl.exportLibrary = [writer, database](QString path) -> QCoro::Task<> {
         co_await writer->exportLibraryTo(path);
         Json details = Json::object();
@@ -332,7 +338,7 @@ QList<QWidget*> makeStorageBanners(CompositionRoot& root, OpenDatabase& open, QW
 }  // namespace
 
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
-                                   CleanupNoticeShow cleanupNotice)
+                                   CleanupNoticeShow cleanupNotice, std::function<QWidget*()> sortbay)
 {
     VestibraStorageLinks l;
     l.controller = &open.library().vestibra();
@@ -567,6 +573,12 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     actions.names.database = database.get();
     actions.names.audit = actions.removal.audit;
     actions.relabelQueue = [jobs] { jobs->startupParts().sortbayQueue().applyChosenNamesToQueue(); };
+    actions.enrichQueue = [jobs] {
+        SortbayQueue* queue = &jobs->startupParts().sortbayQueue();
+        QCoro::connect(queue->enrichQueue(), queue, [] {});
+    };
+    if (sortbay)
+        actions.openSortbay = [sortbay](QWidget* from) { openScreen(from, sortbay); };
     MetadataProxyClient* metadata = &root.providers().metadataProxyClient();
     actions.loadTitles = [metadata](NameTarget target) { return loadNameCandidates(metadata, std::move(target)); };
     actions.onlineMode = [prefs] { return onlineModeOn(*prefs); };
@@ -592,6 +604,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         co_await log.record(operation, target, details);
     };
     actions.fixMatch.relabelQueue = actions.relabelQueue;
+    actions.merge.auditInTransaction = actions.fixMatch.services.auditInTransaction;
     actions.fixMatch.move = actions.move;
     LibraryWiring* libraryWiring = &open.library();
     actions.fixMatch.search = [libraryWiring](QString query, QString kind, std::optional<int> year) {
@@ -677,6 +690,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         };
         homeFixNotices.reidentifyLibrary = actions.reidentifyLibrary;
         homeFixNotices.onlineMode = actions.fixMatch.onlineMode;
+        homeFixNotices.enrichQueue = actions.enrichQueue;
+        homeFixNotices.openSortbay = actions.openSortbay;
         homeLinks.fixAsShowOrMovie = [fixMatch = actions.fixMatch, homeFixNotices](QWidget* page,
                                                                                    QList<db::LibraryMediaItem> rows) {
             if (rows.isEmpty())
@@ -755,16 +770,28 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     review.notices.reidentifyLibrary = actions.reidentifyLibrary;
     review.notices.onlineMode = actions.fixMatch.onlineMode;
+    review.notices.enrichQueue = actions.enrichQueue;
+    review.notices.openSortbay = actions.openSortbay;
     review.sendToSortbay = actions.sendToSortbay;
     review.sortbaySkips = [jobs] {
         const db::PathIntakeCounts& c = jobs->startupParts().sortbayQueue().lastIntakeCounts();
         return SortbayAddSkips{c.alreadyQueued, c.notVideo, c.leftAlone, c.unreadable, c.moved};
     };
     review.revealInFileManager = [](QString path) { return revealInFileManager(std::move(path)); };
-    l.makeNeedsReviewPage = [review, reviewGuard](QWidget* parent) -> QWidget* {
+    l.makeNeedsReviewPage = [review, reviewGuard, openSortbay = actions.openSortbay](QWidget* parent) -> QWidget* {
         if (!reviewGuard)
             return nullptr;
-        return new views::NeedsReviewTab(review, parent);
+        views::NeedsReviewLinks links = review;
+        // Files sent from the tab are followed into the Sortbay.
+        auto tab = std::make_shared<QPointer<QWidget>>();
+        if (openSortbay)
+            links.openSortbay = [openSortbay, tab] {
+                if (*tab)
+                    openSortbay(tab->data());
+            };
+        auto* page = new views::NeedsReviewTab(std::move(links), parent);
+        *tab = page;
+        return page;
     };
     l.followNeedsReviewCount = [reviewGuard](QObject* context, std::function<void(int)> onCount) {
         if (!reviewGuard)

@@ -32,9 +32,10 @@ using CleanupNoticeShow = std::function<void(QWidget* screen, CleanupNoticeKind 
 QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabase& database, QWidget* parent);
 
 // The Vestibra Storage screen over the open library, with its library-roots
-// page, the file data card and the watch folders dialog.
+// page, the file data card and the watch folders dialog. `sortbay` makes the
+// Sortbay screen its notices lead to; none: they do not offer it.
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
-                                   CleanupNoticeShow cleanupNotice);
+                                   CleanupNoticeShow cleanupNotice, std::function<QWidget*()> sortbay = {});
 
 // The indexing banner over the library's scans; `topSpacing` above it.
 QWidget* makeIndexingBanner(CompositionRoot& root, OpenDatabase& open, int topSpacing, QWidget* parent);

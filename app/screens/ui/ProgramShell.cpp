@@ -119,8 +119,11 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     OpenDatabase* database = &open;
     security::PinPrompts* prompts = &security.prompts();
     QHash<QString, ScreenBuilder> screens;
-    screens.insert(QStringLiteral("vestibra"), [program, database, prompts, notice = kit.cleanupNotice] {
-        return makeVestibraStorageScreen(*program, *database, *prompts, notice);
+    // The storage view leads into the Sortbay, whose builder is made below.
+    const auto sortbay = std::make_shared<ScreenBuilder>();
+    screens.insert(QStringLiteral("vestibra"), [program, database, prompts, notice = kit.cleanupNotice, sortbay] {
+        return makeVestibraStorageScreen(*program, *database, *prompts, notice,
+                                         [sortbay]() -> QWidget* { return *sortbay ? (*sortbay)() : nullptr; });
     });
     const auto selection = std::make_shared<track_record_view::TrackRecordSelection>();
     screens.insert(QStringLiteral("track_record"), [program, database, prompts, selection] {
@@ -137,6 +140,7 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     };
     screens.insert(QStringLiteral("sortbay"),
                    [program, database, openById] { return makeSortbayScreen(*program, *database, openById); });
+    *sortbay = screens.value(QStringLiteral("sortbay"));
     return screens;
 }
 

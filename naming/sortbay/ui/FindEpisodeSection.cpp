@@ -150,6 +150,10 @@ FindEpisodeSection::FindEpisodeSection(FindEpisodeLinks links, const db::MediaIt
     m_languageNote = new QLabel;
     styleLabel(m_languageNote, 10, TextTone::Secondary);
     col->addWidget(m_languageNote);
+    m_resultsHeading = new QLabel(QStringLiteral("Search results — pick a show to load seasons:"));
+    m_resultsHeading->setObjectName(QStringLiteral("findEpisodeResultsHeading"));
+    styleLabel(m_resultsHeading, 11, TextTone::Secondary);
+    col->addWidget(m_resultsHeading);
     m_results = new QListWidget;
     m_results->setObjectName(QStringLiteral("findEpisodeResults"));
     m_results->setMaximumHeight(160);
@@ -267,6 +271,7 @@ void FindEpisodeSection::refresh()
     m_languageNote->setVisible(note.has_value());
     m_languageNote->setText(note.value_or(QString()));
     const bool showResults = m_hasSearched && !m_searching && !m_resultRecords.isEmpty();
+    m_resultsHeading->setVisible(showResults);
     m_results->setVisible(showResults);
     m_useShow->setVisible(showResults);
     m_searchButton->setEnabled(available && !m_searching);

@@ -116,6 +116,7 @@ private:
     QLineEdit* m_year = nullptr;
     KitButton* m_searchButton = nullptr;
     QLabel* m_languageNote = nullptr;
+    QLabel* m_resultsHeading = nullptr;
     QListWidget* m_results = nullptr;
     KitButton* m_useShow = nullptr;
     QLabel* m_current = nullptr;

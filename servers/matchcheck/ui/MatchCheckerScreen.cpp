@@ -54,6 +54,17 @@ namespace pel::matchcheck {
 
 namespace {
 
+// One side of the item panel as shown and copied: the title, and with both
+// numbers the season and episode.
+QString panelSideText(const std::optional<QString>& title, const std::optional<qint64>& season,
+                      const std::optional<qint64>& episode)
+{
+    QString text = title.value_or(QStringLiteral("Unknown"));
+    if (season && episode)
+        text += QLatin1Char(' ') + seasonEpisodeText(*season, *episode);
+    return text;
+}
+
 // Not a coroutine: GCC 12 cannot build the default options inside one.
 QCoro::Task<bool> revealWithDesktop(const QString& path)
 {
@@ -204,7 +215,11 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_progress->setObjectName(QStringLiteral("match-progress"));
     m_progress->setMaximumWidth(320);
     header->addWidget(m_progress);
+    m_lastScan = new QLabel(this);
+    m_lastScan->setObjectName(QStringLiteral("match-last-scan"));
+    header->addWidget(m_lastScan);
     m_full = new KitButton(QStringLiteral("Full re-audit"), KitButton::Kind::Standard, this);
+    m_full->setObjectName(QStringLiteral("match-full-audit"));
     m_full->setToolTip(QStringLiteral("Re-audit every item from scratch (ignores the incremental cache)."));
     header->addWidget(m_full);
     m_primary = new KitButton(QStringLiteral("Audit servers"), KitButton::Kind::Accent, this);
@@ -371,7 +386,19 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_serverIds = new MatchIdChips(opening, this);
     m_serverIds->setObjectName(QStringLiteral("match-server-ids"));
     m_serverIds->setMaximumWidth(340);
-    panel->addWidget(m_serverIds);
+    // The two titles can be copied as shown, each beside its ids.
+    const auto titleRow = [this, panel](QWidget* ids, IconButton* copy) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(copy, 0, Qt::AlignTop);
+        row->addWidget(ids, 1);
+        // Without ids the button stays at the start of the line.
+        row->addStretch(0);
+        panel->addLayout(row);
+    };
+    m_copyServerTitle = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy"), this);
+    m_copyServerTitle->setObjectName(QStringLiteral("match-copy-server-title"));
+    titleRow(m_serverIds, m_copyServerTitle);
     m_localPanel = new QLabel(this);
     m_localPanel->setObjectName(QStringLiteral("match-item-local"));
     m_localPanel->setWordWrap(true);
@@ -382,7 +409,9 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_localIds = new MatchIdChips(opening, this);
     m_localIds->setObjectName(QStringLiteral("match-local-ids"));
     m_localIds->setMaximumWidth(340);
-    panel->addWidget(m_localIds);
+    m_copyExpectedTitle = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy"), this);
+    m_copyExpectedTitle->setObjectName(QStringLiteral("match-copy-expected-title"));
+    titleRow(m_localIds, m_copyExpectedTitle);
     panel->addStretch(1);
     m_fix = new KitButton(QStringLiteral("Fix on server"), KitButton::Kind::Accent, this);
     m_fix->setObjectName(QStringLiteral("match-fix"));
@@ -472,6 +501,17 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         const ServerMatchIssue* issue = selectedIssue();
         if (issue && issue->localFilePath && !issue->localFilePath->isEmpty())
             QCoro::connect(revealWithDesktop(*issue->localFilePath), this, [](bool) {});
+    });
+    connect(m_copyServerTitle, &QToolButton::clicked, this, [this] {
+        if (const ServerMatchIssue* issue = selectedIssue())
+            copyToClipboardWithNotice(this,
+                                      panelSideText(issue->serverTitle, issue->serverSeason, issue->serverEpisode),
+                                      QStringLiteral("server title"));
+    });
+    connect(m_copyExpectedTitle, &QToolButton::clicked, this, [this] {
+        if (const ServerMatchIssue* issue = selectedIssue())
+            copyToClipboardWithNotice(this, panelSideText(issue->localTitle, issue->localSeason, issue->localEpisode),
+                                      QStringLiteral("expected title"));
     });
     connect(m_copyPath, &QPushButton::clicked, this, [this] {
         // The server's own path stands in while PEL has not matched the file to one of its own.
@@ -572,6 +612,9 @@ void MatchCheckerScreen::refresh()
     m_full->setEnabled(!busy);
     m_ring->setVisible(busy);
     m_progress->setVisible(busy);
+    m_lastScan->setVisible(!audit && s.lastScanAt.has_value());
+    if (s.lastScanAt)
+        m_lastScan->setText(describeLastScan(*s.lastScanAt));
     if (s.scanning)
         m_progress->setText(matchProgressText(s.done, s.total, s.progressLabel));
     else if (s.fixing)
@@ -743,9 +786,17 @@ void MatchCheckerScreen::refreshPanel()
     const bool audit = s.tab == MatchCheckerTab::serverAudit;
     const bool busy = s.scanning || s.fixing;
     const bool fixes = m_links.store && m_links.connections;
-    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open, m_copyPath})
+    for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open, m_copyPath, m_reveal})
         b->setVisible(issue != nullptr);
-    m_reveal->setVisible(issue && issue->localFilePath && !issue->localFilePath->isEmpty());
+    m_copyServerTitle->setVisible(issue != nullptr);
+    m_copyExpectedTitle->setVisible(issue != nullptr);
+    const bool hasLocal = issue && issue->localFilePath && !issue->localFilePath->isEmpty();
+    m_reveal->setEnabled(hasLocal);
+    m_reveal->setToolTip(hasLocal ? QStringLiteral("Show the file on disk")
+                                  : QStringLiteral("PEL has not matched this file to one in your library, so it does "
+                                                   "not know where it is on this machine"));
+    m_copyPath->setToolTip(hasLocal ? QStringLiteral("Copy the path on this machine")
+                                    : QStringLiteral("Copy the server's path"));
     const bool none = issue == nullptr;
     m_localPanel->setVisible(!none);
     if (none) {
@@ -757,12 +808,7 @@ void MatchCheckerScreen::refreshPanel()
     const QString server = serverKindLabel(issue->serverType);
     // One number alone says nothing here, unlike on the comparison rows.
     const auto side = [](const std::optional<QString>& title, const std::optional<qint64>& season,
-                         const std::optional<qint64>& ep) {
-        QString text = title.value_or(QStringLiteral("Unknown"));
-        if (season && ep)
-            text += QLatin1Char(' ') + seasonEpisodeText(*season, *ep);
-        return text.toHtmlEscaped();
-    };
+                         const std::optional<qint64>& ep) { return panelSideText(title, season, ep).toHtmlEscaped(); };
     const auto folderOf = [](const QString& path) {
         const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
         return cut < 0 ? QString() : path.left(cut);
@@ -1329,6 +1375,7 @@ QCoro::Task<> MatchCheckerScreen::autoFixIssues(std::optional<QList<ServerMatchI
     ProcessingCenter* processing = m_links.processing;
     const FixLimits limits = m_links.limits;
     const auto connectionsOf = m_links.connections;
+    const auto fixBatch = m_links.fixBatch;
     checker->setFixing(true);
     try {
         const ConnectionsByType connections = co_await connectionsOf();
@@ -1361,8 +1408,29 @@ QCoro::Task<> MatchCheckerScreen::autoFixIssues(std::optional<QList<ServerMatchI
                 e->total = total;
                 processing->upsert(*e);
             };
-            const ServerFixBatchResult batch =
-                co_await fixIssuesOnServers(*store, connections, fixable, progress, &timing, limits);
+            std::optional<ServerFixBatchResult> ran;
+            std::exception_ptr failure;
+            try {
+                if (fixBatch)
+                    ran = co_await fixBatch(*store, connections, fixable, progress, &timing, limits);
+                else
+                    ran = co_await fixIssuesOnServers(*store, connections, fixable, progress, &timing, limits);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                // The entry must not stay "running" in the processing history.
+                if (processing) {
+                    if (std::optional<BackgroundJobEntry> e = processing->findById(entryId)) {
+                        e->step = QStringLiteral("The fix could not be completed");
+                        e->state = ProcessingState::failed;
+                        e->finishedAt = QDateTime::currentDateTime();
+                        processing->upsert(*e);
+                    }
+                }
+                std::rethrow_exception(failure);
+            }
+            const ServerFixBatchResult batch = *ran;
             if (batch.fixed > 0)
                 for (const std::shared_ptr<servers::MediaServerConnection>& c : std::as_const(connections))
                     co_await refreshWithin(c, limits.refresh, QStringLiteral("post-fix library refresh failed: "));
@@ -1430,6 +1498,11 @@ QCoro::Task<> MatchCheckerScreen::openingChecks()
         checker->recheckFlaggedIfDue();
     } else {
         co_await reloadComparison();
+        if (!*alive)
+            co_return;
+        const BackgroundTaskState& s = checker->state();
+        if (!s.scanning && !s.fixing && !s.lastScanAt && s.tab == MatchCheckerTab::vsLocal)
+            co_await runPrimary(false);
     }
     if (!*alive)
         co_return;
@@ -1509,6 +1582,15 @@ QCoro::Task<> MatchCheckerScreen::runPrimary(bool full)
     const std::shared_ptr<bool> alive = m_alive;
     MatchChecker* checker = m_links.checker;
     const bool audit = checker->state().tab == MatchCheckerTab::serverAudit;
+    if (!online()) {
+        if (audit)
+            notice(NoticeSeverity::Warning, QStringLiteral("Server audit requires online mode"),
+                   QStringLiteral("Enable Online Mode in Settings to look up the correct matches."));
+        else
+            notice(NoticeSeverity::Warning, QStringLiteral("Match checking requires online mode"),
+                   QStringLiteral("Enable Online Mode in Settings to scan media servers."));
+        co_return;
+    }
     AuditRunResult result;
     if (audit) {
         result = co_await checker->runAudit(std::nullopt, !full, std::nullopt);
@@ -1521,8 +1603,50 @@ QCoro::Task<> MatchCheckerScreen::runPrimary(bool full)
         co_await reloadComparison();
     if (!*alive)
         co_return;
-    if (result.error)
-        m_summary->setText(QStringLiteral("Could not check your matches against your servers: ") + *result.error);
+    if (result.error) {
+        if (audit)
+            postAppNotice(this, QStringLiteral("Could not check your matches against your servers"),
+                          QStringLiteral("Check your servers are reachable, then try again."), *result.error);
+        else
+            postAppNotice(this, QStringLiteral("Could not finish the match scan"),
+                          QStringLiteral("Check you are online, then try again."), *result.error);
+        co_return;
+    }
+    if (audit) {
+        if (result.issues == 0)
+            notice(NoticeSeverity::Success, QStringLiteral("No match issues found"));
+        else
+            notice(NoticeSeverity::Warning, QStringLiteral("Found %1 match issue%2 to review")
+                                                .arg(result.issues)
+                                                .arg(result.issues == 1 ? QString() : QStringLiteral("s")));
+        co_return;
+    }
+    notice(result.issues == 0 ? NoticeSeverity::Success : NoticeSeverity::Warning,
+           scanOutcomeTitle(result.issues, result.cleared));
+}
+
+QString scanOutcomeTitle(int added, int cleared)
+{
+    QStringList parts;
+    if (added > 0)
+        parts << QString::number(added) + QStringLiteral(" new issue") + (added == 1 ? QString() : QStringLiteral("s"));
+    if (cleared > 0)
+        parts << QStringLiteral("cleared ") + QString::number(cleared) + QStringLiteral(" that no longer apply");
+    if (parts.isEmpty())
+        return QStringLiteral("Nothing changed — no new issues");
+    return QStringLiteral("Scan finished: ") + parts.join(QStringLiteral(", "));
+}
+
+QString describeLastScan(const QDateTime& lastScanAt, const QDateTime& now)
+{
+    const qint64 seconds = std::max<qint64>(0, lastScanAt.secsTo(now));
+    if (seconds < 60)
+        return QStringLiteral("Last scan: just now");
+    if (seconds < 3600)
+        return QStringLiteral("Last scan: %1m ago").arg(seconds / 60);
+    if (seconds / 3600 > 23)
+        return QStringLiteral("Last scan: %1d ago").arg(seconds / 86400);
+    return QStringLiteral("Last scan: %1h ago").arg(seconds / 3600);
 }
 
 namespace {

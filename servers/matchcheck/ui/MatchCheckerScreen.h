@@ -33,6 +33,7 @@ class QTimer;
 
 namespace pel {
 class PathAccessGuard;
+class IconButton;
 class KitButton;
 class KitLabel;
 class ToggleSwitch;
@@ -74,6 +75,11 @@ struct MatchCheckerScreenLinks {
     // Asks before a change on the servers; none: the kit's dialog.
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirm)> confirm;
     FixLimits limits;
+    // The comparison's batch step; none: fixIssuesOnServers.
+    std::function<QCoro::Task<ServerFixBatchResult>(
+        ServerMatchChecker& store, ConnectionsByType connections, QList<ServerMatchIssue> issues,
+        std::function<void(int done, int total)> onProgress, FixTiming* timing, FixLimits limits)>
+        fixBatch;
     // The daily audit's switch; none: not shown.
     std::function<AuditAutoRun()> readAutoRun;
     std::function<QCoro::Task<>(bool enabled)> setAutoRun;
@@ -95,6 +101,12 @@ struct MatchCheckerScreenLinks {
     // The pauses of a watched library scan; none: a timer.
     std::function<QCoro::Task<>(std::chrono::milliseconds pause)> wait;
 };
+
+// The comparison tab's header line: "Last scan: just now", else
+// "Last scan: <n>m/h/d ago".
+QString describeLastScan(const QDateTime& lastScanAt, const QDateTime& now = QDateTime::currentDateTime());
+// The title of a finished comparison scan's notice.
+QString scanOutcomeTitle(int added, int cleared);
 
 // "Has not run automatically yet", else "Last automatic run: <n>m/h/d ago".
 QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun,
@@ -146,8 +158,13 @@ public:
     void selectIssue(int flatIndex);  // the n-th issue row shown
     void selectRow(int row);
 
-    // After the first frame: the stored audit comes back on the audit tab.
+    // After the first frame: the stored audit comes back on the audit tab; on
+    // the comparison tab the first scan starts when none has run yet.
     QCoro::Task<> openingChecks();
+    // The header's action: "Audit servers" (or "Full re-audit" when `full`) on
+    // the audit tab, "Scan servers" on the comparison tab, with its outcome
+    // notice.
+    QCoro::Task<> runPrimary(bool full);
     // The selected issue's actions.
     QCoro::Task<> fixSelected();
     QCoro::Task<> ignoreSelected();
@@ -204,7 +221,6 @@ private:
     void applyKindFilter();
     QCoro::Task<> loadLibraryRoots();
     void selectTab(MatchCheckerTab tab);
-    QCoro::Task<> runPrimary(bool full);
     QCoro::Task<> reloadComparison();
     QCoro::Task<bool> ask(QString title, QString text, QString confirm);
     void notice(NoticeSeverity severity, const QString& title, const QString& text = {}, int ms = 5000);
@@ -223,6 +239,7 @@ private:
     QPushButton* m_compareTab = nullptr;
     QLabel* m_description = nullptr;
     QLabel* m_progress = nullptr;
+    QLabel* m_lastScan = nullptr;
     QLabel* m_summary = nullptr;
     PathMappingPanel* m_pathMapping = nullptr;
     std::optional<QStringList> m_libraryRoots;
@@ -252,6 +269,8 @@ private:
     KitButton* m_open = nullptr;
     KitButton* m_reveal = nullptr;  // with a local path only
     KitButton* m_copyPath = nullptr;
+    IconButton* m_copyServerTitle = nullptr;
+    IconButton* m_copyExpectedTitle = nullptr;
     KitButton* m_autoFix = nullptr;
     KitButton* m_pull = nullptr;
     KitButton* m_ignoredToggle = nullptr;

@@ -344,16 +344,33 @@ bool MatchIssueDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
     return true;
 }
 
+QString MatchIssueDelegate::toolTipAt(const QRect& row, const QPoint& point, const QModelIndex& index,
+                                      const QFontMetrics& metrics) const
+{
+    const RowButtons buttons = m_buttons ? m_buttons(index) : RowButtons{};
+    const QList<QRect> rects = buttonRects(row, buttons.buttons, metrics);
+    for (qsizetype i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(point))
+            return buttons.buttons[i].tooltip;
+    if (index.isValid() && index.row() < m_model->rowCount() &&
+        m_model->entry(index.row()).type == EntryType::groupHeader) {
+        // The chevron as painted, with some room around it.
+        const QRect chevron(row.left() + kRowPad + 28 - 4, row.top(), 22, row.height());
+        if (chevron.contains(point))
+            return m_model->entry(index.row()).open ? QStringLiteral("Fold this show")
+                                                    : QStringLiteral("Show each one");
+    }
+    return {};
+}
+
 bool MatchIssueDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
-    const RowButtons buttons = m_buttons ? m_buttons(index) : RowButtons{};
-    const QList<QRect> rects = buttonRects(option.rect, buttons.buttons, QFontMetrics(option.font));
-    for (qsizetype i = 0; i < rects.size(); ++i)
-        if (rects[i].contains(event->pos()) && !buttons.buttons[i].tooltip.isEmpty()) {
-            QToolTip::showText(event->globalPos(), buttons.buttons[i].tooltip, view);
-            return true;
-        }
+    const QString tip = toolTipAt(option.rect, event->pos(), index, QFontMetrics(option.font));
+    if (!tip.isEmpty()) {
+        QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 

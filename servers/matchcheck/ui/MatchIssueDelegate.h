@@ -59,6 +59,10 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // The tooltip at a point of a row: its button's, or a show group's
+    // chevron ("Fold this show" open, "Show each one" folded); else empty.
+    QString toolTipAt(const QRect& row, const QPoint& point, const QModelIndex& index,
+                      const QFontMetrics& metrics) const;
     // Where each button of a row lies, right-aligned, in button order.
     static QList<QRect> buttonRects(const QRect& row, const QList<RowButton>& buttons, const QFontMetrics& metrics);
     static int rowHeight(MatchIssueModel::EntryType type);

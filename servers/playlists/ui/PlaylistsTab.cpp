@@ -15,6 +15,7 @@
 #include "servers/health/ServerConnectionService.h"
 
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pel::servers {
@@ -147,6 +149,30 @@ void PlaylistItemsView::dropEvent(QDropEvent* event)
     event->accept();
     if (from >= 0 && from != to)
         emit moveRequested(from, to);
+}
+
+QString PlaylistItemsView::toolTipAt(const QPoint& point) const
+{
+    const QModelIndex at = indexAt(point);
+    if (!at.isValid())
+        return {};
+    if (point.x() > visualRect(at).right() - kRemoveArea)
+        return QStringLiteral("Remove from playlist");
+    return at.data(Qt::ToolTipRole).toString();
+}
+
+bool PlaylistItemsView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void PlaylistItemsView::mouseReleaseEvent(QMouseEvent* event)
@@ -395,6 +421,8 @@ PlaylistsTab::PlaylistsTab(PlaylistsTabLinks links, QWidget* parent) : QWidget(p
         m_watchedPlaylists = std::make_unique<db::WatchedRows<db::PlaylistRow>>(*m_links.database);
         connect(&m_watchedPlaylists->watch(), &db::TableWatch::loaded, this,
                 [this] { setPlaylists(m_watchedPlaylists->rows()); });
+        connect(&m_watchedPlaylists->watch(), &db::TableWatch::loadFailed, this,
+                [this](const QString& error) { setLoadFailure(error); });
         m_watchedPlaylists->start();
         m_watchedServers = std::make_unique<db::WatchedRows<db::ServerConnectionRow>>(*m_links.database);
         connect(&m_watchedServers->watch(), &db::TableWatch::loaded, this,
@@ -412,6 +440,14 @@ PlaylistsTab::~PlaylistsTab()
 void PlaylistsTab::setPlaylists(QList<db::PlaylistRow> playlists)
 {
     m_playlists = std::move(playlists);
+    m_loadFailure.reset();
+    rebuild();
+}
+
+void PlaylistsTab::setLoadFailure(const QString& error)
+{
+    m_playlists.reset();
+    m_loadFailure = error;
     rebuild();
 }
 
@@ -451,7 +487,9 @@ void PlaylistsTab::rebuild()
         n->setForeground(palette().color(QPalette::PlaceholderText));
         m_listModel->appendRow(n);
     };
-    if (!m_playlists) {
+    if (!m_playlists && m_loadFailure) {
+        note(QStringLiteral("Could not load your playlists: ") + *m_loadFailure);
+    } else if (!m_playlists) {
         note(QStringLiteral("Loading…"));
     } else if (all.isEmpty()) {
         note(QStringLiteral("No playlists yet"));

@@ -57,6 +57,8 @@ class PlaylistItemsView : public QListView {
     Q_OBJECT
 public:
     explicit PlaylistItemsView(QWidget* parent = nullptr);
+    // The tooltip at a point of the viewport: the remove button's, else the row's.
+    QString toolTipAt(const QPoint& point) const;
 
 signals:
     void moveRequested(int oldIndex, int newIndex);
@@ -65,6 +67,7 @@ signals:
 protected:
     void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 };
 
 class PlaylistDetailView : public QWidget {
@@ -111,6 +114,7 @@ public:
     ~PlaylistsTab() override;
 
     void setPlaylists(QList<db::PlaylistRow> playlists);  // tests; the tab follows the table itself
+    void setLoadFailure(const QString& error);            // the same for a failed load
     void setServers(QList<db::ServerConnectionRow> servers);
     void select(std::optional<qint64> playlistId);
     std::optional<qint64> selected() const { return m_selected; }
@@ -127,6 +131,7 @@ private:
     std::unique_ptr<db::WatchedRows<db::PlaylistRow>> m_watchedPlaylists;
     std::unique_ptr<db::WatchedRows<db::ServerConnectionRow>> m_watchedServers;
     std::optional<QList<db::PlaylistRow>> m_playlists;
+    std::optional<QString> m_loadFailure;
     std::optional<QList<db::ServerConnectionRow>> m_servers;
     std::optional<qint64> m_selected;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -16,7 +16,9 @@
 #include "core/work/BackgroundJobGate.h"
 #include "library/scan/ScanState.h"
 #include "naming/sortbay/SortbayListActions.h"
+#include "library/metadata/PosterArtService.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -441,6 +443,35 @@ TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
         std::printf("  - %s\n", qPrintable(name));
     for (const QString& name : used)
         EXPECT_TRUE(allowed.contains(name)) << "a new stand-in: " << name.toStdString();
+}
+
+// Poster art under a saved server's address is read through that server's
+// own client, with its token; the stand-in would answer nothing.
+TEST_F(RootWithLibrary, APosterUnderASavedServersAddressComesFromThatServer)
+{
+    test::FakeMediaServer plex(test::FakeMediaServer::Kind::plex);
+    plex.token = QStringLiteral("plex-token");
+    FakeHttpServer::Answer picture;
+    picture.contentType = "image/jpeg";
+    picture.body = QByteArray("\xFF\xD8\xFF poster of show 7", 22);
+    plex.http().enqueue("GET", QStringLiteral("/library/metadata/7/thumb/1700000000"), picture);
+    m_root->createDatabase();
+    db::ServerConnectionRow row;
+    row.serverType = QStringLiteral("plex");
+    row.name = QStringLiteral("Living room");
+    row.url = plex.baseUrl();
+    row.tokenKey = QStringLiteral("server_token_living_room");
+    test::await(m_secure->write(*row.tokenKey, plex.token));
+    test::await(m_root->database()->upsertServerConnection(row));
+
+    PosterArtService& art = m_root->open()->library().posterArt();
+    const std::optional<QByteArray> bytes =
+        test::await(art.fetchArtBytes(plex.baseUrl() + QStringLiteral("/library/metadata/7/thumb/1700000000")));
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, picture.body);
+    const auto asked = plex.requestsTo("GET", QStringLiteral("/library/metadata/7/thumb/1700000000"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().header("X-Plex-Token"), QByteArray("plex-token"));
 }
 
 // Every live source of the task list is plugged in with the database (the

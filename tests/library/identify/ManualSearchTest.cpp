@@ -148,6 +148,9 @@ TEST(ManualSearch, FailuresBecomeFriendlyTextsAndPausedReasons)
 
     EXPECT_EQ(friendlySearchErrorText(std::make_exception_ptr(ProxyException::circuitOpen())),
               "Online lookups are paused after repeated failures. They resume automatically in a moment.");
+    EXPECT_EQ(friendlySearchErrorText(std::make_exception_ptr(ProxyException("auth_unavailable", "no token"))),
+              "Online services are temporarily unavailable for this install. They should resume shortly — if this "
+              "keeps happening, please contact support.");
     const QString other = friendlySearchErrorText(std::make_exception_ptr(ProxyException("nope", "refused")));
     EXPECT_TRUE(other.endsWith("Details: service answer: nope")) << other.toStdString();
 }

@@ -108,6 +108,10 @@ TEST(FindEpisode, SearchChooseLoadAndApply)
     s->showNameBox()->setText(QStringLiteral("The Office"));
     s->searchShows();
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->resultList()->count() == 2 && !s->busy(); }, 5000));
+    auto* heading = s->findChild<QLabel*>(QStringLiteral("findEpisodeResultsHeading"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->text(), QStringLiteral("Search results — pick a show to load seasons:"));
+    EXPECT_FALSE(heading->isHidden());
     s->useShow(1);
     EXPECT_EQ(s->selectedShowId(), 78107);
     EXPECT_EQ(s->showNameBox()->text(), QStringLiteral("The Office (UK)"));

@@ -4,6 +4,7 @@
 // what it keeps across a restart, what it skips, and how one failing server
 // leaves the others alone.
 
+#include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/AuditSnapshot.h"
 #include "servers/matchcheck/MatchChecker.h"
@@ -208,6 +209,21 @@ TEST_F(AuditRun, AnIncrementalRunChecksOnlyWhatChangedOrWasFlagged)
     std::vector<Issue> expected = seeded;
     expected.erase(expected.begin());
     EXPECT_EQ(issuesOf(checker->state().auditIssues), expected);
+}
+
+// A stored row that cannot be read counts as no snapshot: the incremental
+// run checks everything again instead of failing.
+TEST_F(AuditRun, ADamagedStoredSnapshotIsLoggedAndTheRunChecksEverything)
+{
+    audit();
+    test::await(db->execute(QStringLiteral("UPDATE server_audit_caches SET results_json = '{\"issues\": [broken'")));
+    LogCapture log;
+    EXPECT_FALSE(test::await(loadAuditSnapshot(*db)).has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("MatchChecker: load audit snapshot failed: ")));
+    const AuditRunResult result = audit();
+    EXPECT_FALSE(result.error) << result.error->toStdString();
+    EXPECT_EQ(checker->state().auditScanned, 6);
+    EXPECT_EQ(issuesOf(checker->state().auditIssues), seeded);
 }
 
 TEST_F(AuditRun, AFindingFixedOnTheServerIsLookedAtAgainButADismissedOneIsNot)

@@ -262,7 +262,10 @@ protected:
 
 TEST_F(LibraryScan, StoresDisagreementsAndClearsWhatTheServerFixed)
 {
+    int statsChanged = 0;
+    checker->setStatsChanged([&statsChanged] { ++statsChanged; });
     AuditRunResult result = test::await(checker->scanAgainstLibrary());
+    EXPECT_EQ(statsChanged, 1) << "the statistics are out of date after a scan";
     EXPECT_FALSE(result.error);
     EXPECT_EQ(result.issues, 1);
     QList<ServerMatchIssue> stored = rows();

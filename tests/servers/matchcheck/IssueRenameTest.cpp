@@ -378,7 +378,9 @@ TEST_F(IssueRename, AFailedRenameSaysWhatToDoByWhetherTheFileIsStillThere)
         MatchCheckerScreen screen(l);
         screen.show();
         test::await(screen.renameIssueFile(issue));
-        const QStringList shown = notices(&screen);
+        // The tab's first scan says its own outcome beside it.
+        QStringList shown = notices(&screen);
+        shown.removeIf([](const QString& n) { return !n.startsWith(QStringLiteral("Could not rename")); });
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown.front().startsWith(QStringLiteral("Could not rename this file\n") + c.nextStep + u'\n'))
             << shown.front().toStdString();

@@ -3,6 +3,8 @@
 // of one issue, a refused fix, an automatic run, ignoring, and the letter
 // jump bar and episode-order card beside them.
 
+#include "core/types/BackgroundJobEntry.h"
+#include "core/types/PelError.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
@@ -214,6 +216,115 @@ TEST_F(ScreenActions, AnAutomaticRunFixesWhatItCanAndTheStalledOneWaitsNoLongerT
     EXPECT_TRUE(entries[0].batchId);
     EXPECT_EQ(entries[0].batchId, entries[1].batchId);
     EXPECT_FALSE(checker->state().fixing);
+}
+
+TEST_F(ScreenActions, AFailedAutomaticRunMarksItsProcessingEntryFailed)
+{
+    ProcessingCenter processing;
+    MatchCheckerScreenLinks l = links();
+    l.processing = &processing;
+    l.fixBatch = [](ServerMatchChecker&, ConnectionsByType, QList<ServerMatchIssue>, std::function<void(int, int)>,
+                    FixTiming*, FixLimits) -> QCoro::Task<ServerFixBatchResult> {
+        throw PelError(QStringLiteral("the issue store is gone"));
+        co_return ServerFixBatchResult();
+    };
+    MatchCheckerScreen screen(std::move(l));
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.comparisonModel().issueCount(), 3, 5000);
+    test::await(screen.autoFixAll());
+    const std::optional<BackgroundJobEntry> entry = processing.findById(QStringLiteral("match_check_autofix"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->state, ProcessingState::failed);
+    EXPECT_EQ(entry->step, QStringLiteral("The fix could not be completed"));
+    EXPECT_TRUE(noticeTitles(&screen).contains(QStringLiteral("Could not fix these matches")));
+    EXPECT_FALSE(checker->state().fixing);
+}
+
+// The header's action tells what it found, refuses while offline, and the
+// comparison tab starts its first scan when it opens without one.
+TEST_F(ScreenActions, TheServerActionsSayTheirOutcomeAndNeedOnlineMode)
+{
+    bool onlineMode = false;
+    bool serversFail = false;
+    MatchCheckerLinks checkerLinks;
+    checkerLinks.database = db.database.get();
+    checkerLinks.savedServers = [&serversFail]() -> QCoro::Task<QList<SavedServer>> {
+        if (serversFail)
+            throw PelError(QStringLiteral("the server list is unreadable"));
+        co_return QList<SavedServer>();
+    };
+    checkerLinks.onlineMode = [&onlineMode] { return onlineMode; };
+    checker = std::make_unique<MatchChecker>(std::move(checkerLinks));
+    checker->setTab(MatchCheckerTab::vsLocal);
+    MatchCheckerScreenLinks l = links();
+    l.onlineMode = [&onlineMode] { return onlineMode; };
+    auto screen = std::make_unique<MatchCheckerScreen>(std::move(l));
+    screen->show();
+    const auto lastScan = [&] { return screen->findChild<QLabel*>(QStringLiteral("match-last-scan")); };
+    QTRY_VERIFY_WITH_TIMEOUT(noticeTitles(screen.get()).contains(QStringLiteral("Match checking requires online mode")),
+                             5000);
+    EXPECT_FALSE(checker->state().lastScanAt);
+    EXPECT_FALSE(lastScan()->isVisibleTo(screen.get()));
+
+    // Online, the tab's opening runs the first scan.
+    onlineMode = true;
+    screen = std::make_unique<MatchCheckerScreen>(links());
+    screen->show();
+    QTRY_VERIFY_WITH_TIMEOUT(checker->state().lastScanAt.has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(noticeTitles(screen.get()).contains(QStringLiteral("Nothing changed — no new issues")),
+                             5000);
+    EXPECT_TRUE(lastScan()->isVisibleTo(screen.get()));
+    EXPECT_EQ(lastScan()->text(), QStringLiteral("Last scan: just now"));
+
+    serversFail = true;
+    test::await(screen->runPrimary(false));
+    EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("Could not finish the match scan")));
+    EXPECT_FALSE(noticeTitles(screen.get()).contains(QStringLiteral("Scan finished: ")));
+
+    // The audit tab: its own offline notice, its error and its outcome.
+    checker->setTab(MatchCheckerTab::serverAudit);
+    test::await(screen->runPrimary(false));
+    EXPECT_TRUE(
+        noticeTitles(screen.get()).contains(QStringLiteral("Could not check your matches against your servers")));
+    EXPECT_FALSE(lastScan()->isVisibleTo(screen.get()));
+    serversFail = false;
+    test::await(screen->runPrimary(true));
+    EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("No match issues found")));
+    onlineMode = false;
+    MatchCheckerScreenLinks offline = links();
+    offline.onlineMode = [&onlineMode] { return onlineMode; };
+    screen = std::make_unique<MatchCheckerScreen>(std::move(offline));
+    screen->show();
+    test::await(screen->runPrimary(false));
+    EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("Server audit requires online mode")));
+}
+
+TEST(ServerActionTexts, ScanOutcomesAndTheLastScanLine)
+{
+    const struct {
+        int added;
+        int cleared;
+        const char* title;
+    } outcomes[] = {
+        {3, 0, "Scan finished: 3 new issues"},
+        {1, 1, "Scan finished: 1 new issue, cleared 1 that no longer apply"},
+        {0, 2, "Scan finished: cleared 2 that no longer apply"},
+        {0, 0, "Nothing changed — no new issues"},
+    };
+    for (const auto& o : outcomes)
+        EXPECT_EQ(scanOutcomeTitle(o.added, o.cleared), QString::fromUtf8(o.title));
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-05-01T08:00:00Z"), Qt::ISODate);
+    const struct {
+        qint64 secondsAgo;
+        const char* text;
+    } lines[] = {
+        {59, "Last scan: just now"},
+        {60, "Last scan: 1m ago"},
+        {23 * 3600 + 59 * 60, "Last scan: 23h ago"},
+        {24 * 3600, "Last scan: 1d ago"},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(describeLastScan(now.addSecs(-l.secondsAgo), now), QString::fromUtf8(l.text)) << l.secondsAgo;
 }
 
 TEST_F(ScreenActions, IdentifyOpensTheFixMatchForTheLibraryRowAndClearsWhatItResolved)

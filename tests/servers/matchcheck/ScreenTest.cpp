@@ -7,11 +7,13 @@
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/PlexOrderCheck.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
+#include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QFile>
@@ -253,7 +255,13 @@ TEST_F(Screen, ItemPanelCopiesTheLocalPathElseTheServersAndShowsOnlyALocalFile)
         ASSERT_TRUE(issue);
         const bool hasLocal = issue->localFilePath.has_value();
         local += hasLocal;
-        EXPECT_EQ(reveal->isVisibleTo(&screen), hasLocal) << n;
+        EXPECT_TRUE(reveal->isVisibleTo(&screen)) << n;
+        EXPECT_EQ(reveal->isEnabled(), hasLocal) << n;
+        EXPECT_EQ(reveal->toolTip(), hasLocal ? QStringLiteral("Show the file on disk")
+                                              : QStringLiteral("PEL has not matched this file to one in your library, "
+                                                               "so it does not know where it is on this machine"));
+        EXPECT_EQ(copy->toolTip(), hasLocal ? QStringLiteral("Copy the path on this machine")
+                                            : QStringLiteral("Copy the server's path"));
         QApplication::clipboard()->clear();
         copy->click();
         EXPECT_EQ(QApplication::clipboard()->text(),
@@ -261,6 +269,17 @@ TEST_F(Screen, ItemPanelCopiesTheLocalPathElseTheServersAndShowsOnlyALocalFile)
             << n;
     }
     EXPECT_EQ(local, 1);
+
+    // The two titles copy as the panel shows them.
+    auto* serverTitle = screen.findChild<QAbstractButton*>(QStringLiteral("match-copy-server-title"));
+    auto* expectedTitle = screen.findChild<QAbstractButton*>(QStringLiteral("match-copy-expected-title"));
+    ASSERT_TRUE(serverTitle && expectedTitle);
+    EXPECT_EQ(serverTitle->toolTip(), QStringLiteral("Copy"));
+    const ServerMatchIssue shown = *screen.selectedIssue();
+    serverTitle->click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(shown.serverTitle.value_or(QStringLiteral("Unknown"))));
+    expectedTitle->click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(shown.localTitle.value_or(QStringLiteral("Unknown"))));
 }
 
 ServerMatchIssue auditIssue(const QString& server, const QString& type, const std::optional<QString>& title, int n)
@@ -308,6 +327,22 @@ TEST_F(Screen, AShowGroupHeaderCopiesItsTitle)
     QGuiApplication::clipboard()->clear();
     screen.pressRow(model.index(header), RowAction::copyTitle);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), model.entry(header).title);
+    // The chevron says what a press does.
+    QListView* view = nullptr;
+    for (QListView* v : screen.findChildren<QListView*>())
+        if (v->model() == &model)
+            view = v;
+    ASSERT_TRUE(view);
+    auto* delegate = qobject_cast<MatchIssueDelegate*>(view->itemDelegate());
+    ASSERT_TRUE(delegate);
+    const QRect row(0, 0, 600, 32);
+    const QFontMetrics metrics(view->font());
+    const bool open = model.entry(header).open;
+    EXPECT_EQ(delegate->toolTipAt(row, QPoint(8 + 28 + 7, 16), model.index(header), metrics),
+              open ? QStringLiteral("Fold this show") : QStringLiteral("Show each one"));
+    model.toggle(header);
+    EXPECT_EQ(delegate->toolTipAt(row, QPoint(8 + 28 + 7, 16), model.index(header), metrics),
+              open ? QStringLiteral("Show each one") : QStringLiteral("Fold this show"));
     // Issue rows and the other headers offer no copy.
     for (int r = 0; r < model.rowCount(); ++r) {
         if (model.entry(r).type == MatchIssueModel::EntryType::groupHeader)

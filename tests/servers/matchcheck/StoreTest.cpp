@@ -76,6 +76,19 @@ TEST(IssueStore, SavesAndChangesStatusesThatTheLiveListsFollow)
     EXPECT_NO_THROW(test::await(store.setIssueStatus(9999, QStringLiteral("open"))));
 }
 
+TEST(IssueStore, TheWriteRecordCarriesTheIdOnlyWhenItIsAboveZero)
+{
+    for (const qint64 id : {qint64(-1), qint64(0), qint64(12)}) {
+        ServerMatchIssue issue = openIssue("/tv/a.mkv");
+        issue.id = id;
+        const db::ServerMatchIssuesCompanion row = issueToCompanion(issue);
+        EXPECT_EQ(row.id.hasValue(), id > 0) << id;
+        if (id > 0)
+            EXPECT_EQ(row.id.value(), id);
+        EXPECT_EQ(row.filePath.value(), QStringLiteral("/tv/a.mkv"));
+    }
+}
+
 TEST(AuditSnapshotText, MapsAreWrittenSortedAndReadBack)
 {
     AuditSnapshot snapshot;

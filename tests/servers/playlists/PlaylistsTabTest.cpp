@@ -116,6 +116,13 @@ TEST_F(TabFixture, CreateSelectPushAndDelete)
     tab.setServers({saved});
     EXPECT_EQ(tab.detail()->pushButton()->toolTip(), "Push to Plex");
     EXPECT_EQ(tab.detail()->itemsModel()->item(0)->text(), "1.  F");
+    {
+        PlaylistItemsView* items = tab.detail()->itemsView();
+        items->resize(400, 200);
+        const QRect first = items->visualRect(tab.detail()->itemsModel()->index(0, 0));
+        EXPECT_EQ(items->toolTipAt(QPoint(first.right() - 10, first.center().y())), "Remove from playlist");
+        EXPECT_EQ(items->toolTipAt(QPoint(first.left() + 40, first.center().y())), "F");
+    }
     test::await(tab.detail()->pushTo(saved));
     EXPECT_FALSE(tab.detail()->pushing());
     bool pushed = false;
@@ -126,6 +133,17 @@ TEST_F(TabFixture, CreateSelectPushAndDelete)
 
     tab.setPlaylists({});  // the playlist went
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.selected(); }, 2000));
+}
+
+TEST_F(TabFixture, AFailedLoadSaysSoInsteadOfLoading)
+{
+    PlaylistsTab tab(links(), &host);
+    // The tab's own first load ends before the failure is laid over it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listTexts(tab) == QStringList{"No playlists yet"}; }, 5000));
+    tab.setLoadFailure(QStringLiteral("database is locked"));
+    EXPECT_EQ(listTexts(tab), QStringList{"Could not load your playlists: database is locked"});
+    tab.setPlaylists({});
+    EXPECT_EQ(listTexts(tab), QStringList{"No playlists yet"});
 }
 
 }  // namespace

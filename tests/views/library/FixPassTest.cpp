@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -167,6 +170,47 @@ TEST(FixPass, DialogsCountThePassAndItsFilesCanGoToTheSortbay)
     ASSERT_EQ(one.bars.size(), 1);
     EXPECT_EQ(one.bars[0]->title(), QStringLiteral("Outcome of 1"));
     EXPECT_EQ(one.bars[0]->severity(), NoticeSeverity::Warning);
+}
+
+// A show sent back to the Sortbay: its queue is looked up at once and the
+// notice leads there; "Open Sortbay" closes the notice.
+TEST(FixPass, FilesQueuedInTheSortbayStartItsLookupAndOfferToOpenIt)
+{
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    int enriched = 0;
+    QList<QWidget*> openedOver;
+    FixMatchNoticeLinks links;
+    links.enrichQueue = [&enriched] { ++enriched; };
+    links.openSortbay = [&openedOver](QWidget* over) { openedOver << over; };
+    links.sendToSortbay = [](QWidget*, QStringList) {};
+    reportFixOutcome(&screen, NoticeSeverity::Success, QStringLiteral("Sent 3 files to the Sortbay"), QString(), {},
+                     false, links, true);
+    EXPECT_EQ(enriched, 1);
+    NoticeOverlay* overlay = NoticeOverlay::of(&screen);
+    ASSERT_TRUE(overlay);
+    ASSERT_EQ(overlay->bars().size(), 1);
+    QPointer<NoticeBar> bar = overlay->bars().front();
+    EXPECT_FALSE(bar->findChild<QAbstractButton*>(QStringLiteral("fixMatchSendToSortbay")));
+    auto* open = bar->findChild<QAbstractButton*>(QStringLiteral("fixMatchOpenSortbay"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), QStringLiteral("Open Sortbay"));
+    open->click();
+    EXPECT_EQ(openedOver, QList<QWidget*>{&screen});
+    QTRY_VERIFY_WITH_TIMEOUT(!bar || overlay->bars().isEmpty(), 5000);
+
+    // Nothing queued: neither the lookup nor the way there.
+    QWidget other;
+    other.resize(800, 600);
+    other.show();
+    reportFixOutcome(&other, NoticeSeverity::Success, QStringLiteral("Matched"), QString(),
+                     {QStringLiteral("/tv/a.mkv")}, false, links, false);
+    EXPECT_EQ(enriched, 1);
+    ASSERT_TRUE(NoticeOverlay::of(&other));
+    NoticeBar* plain = NoticeOverlay::of(&other)->bars().front();
+    EXPECT_TRUE(plain->findChild<QAbstractButton*>(QStringLiteral("fixMatchSendToSortbay")));
+    EXPECT_FALSE(plain->findChild<QAbstractButton*>(QStringLiteral("fixMatchOpenSortbay")));
 }
 
 TEST(FixPass, SummarySentences)

@@ -1272,5 +1272,28 @@ TEST_F(TabsFixture, TheShowPageSaysWhenItsChosenNameIsSetAside)
     }
 }
 
+// A film's details say so while its chosen name is set aside.
+TEST_F(TabsFixture, TheFilmDetailsSayWhenItsChosenNameIsSetAside)
+{
+    for (const bool clashes : {false, true}) {
+        SCOPED_TRACE(clashes);
+        auto facts = std::make_shared<LibraryFileFacts>();
+        QHash<qint64, QString> set;
+        if (clashes)
+            set.insert(5, QStringLiteral("matches Heat"));
+        facts->setChosenNames(ChosenNames(
+            {ChosenNameRow{5, QStringLiteral("movie"), std::nullopt, qint64(101), QStringLiteral("Matrix")}}, set));
+        LibraryTabLinks links;
+        links.facts = facts;
+        MoviesTab movies(links);
+        movies.setFilms({filmLibraryTabs(1, "The Matrix")});
+        movies.openFilm(1);
+        EXPECT_EQ(movies.detailsPane()->details().note.value_or(QString()),
+                  clashes ? QStringLiteral("This name now matches another film, so the service's name is used. "
+                                           "Choose another with Name…")
+                          : QString());
+    }
+}
+
 }  // namespace
 }  // namespace pel::views

@@ -88,6 +88,50 @@ TEST(ShowMerge, EpisodesTakeTheKeptNameAndItsMatchWhenItHasOne)
     }
 }
 
+// Merged into a matched show, the merged shows' old matches go, and with them
+// their chosen names unless another row still carries the id.
+TEST(ShowMerge, TheMergedShowsChosenNamesGoWithTheirOldMatch)
+{
+    MergeWorld w;
+    const auto chosen = [&w](qint64 tvdb, const char* name) {
+        syncWait(w.database->execute(
+            QStringLiteral("INSERT INTO title_overrides (kind, tvdb_id, tmdb_id, name, origin, service_name, "
+                           "updated_at) VALUES ('show', ?, NULL, ?, 'typed', NULL, 0)"),
+            {db::Value(tvdb), db::Value(QString::fromUtf8(name))}));
+    };
+    w.episode(QStringLiteral("/tv/Kept/Season 1/k.mkv"), QStringLiteral("Kept"), 5, QStringLiteral("Matched"));
+    w.episode(QStringLiteral("/tv/Other/Season 2/a.mkv"), QStringLiteral("Other"), 9, QStringLiteral("Matched"));
+    w.episode(QStringLiteral("/tv/Third/b.mkv"), QStringLiteral("Third"), 7, QStringLiteral("Matched"));
+    w.episode(QStringLiteral("/tv/Elsewhere/c.mkv"), QStringLiteral("Elsewhere"), 7, QStringLiteral("Matched"));
+    chosen(5, "Kept Name");
+    chosen(9, "Other Name");
+    chosen(7, "Still Used");
+    ShowMergeServices s = w.services();
+    QStringList inTransaction;
+    s.auditInTransaction = [&inTransaction](db::AppDatabase&, QString operation, QString, Json) -> QCoro::Task<> {
+        inTransaction << operation;
+        co_return;
+    };
+    const ShowMergeResult r = test::await(mergeShows(
+        s, {QStringLiteral("Kept"), QStringLiteral("Other"), QStringLiteral("Third")}, QStringLiteral("Kept")));
+    EXPECT_EQ(r.episodes, 2);
+    EXPECT_EQ(r.chosenNamesRemoved, QStringList{QStringLiteral("Other Name")});
+    EXPECT_EQ(inTransaction, QStringList{QStringLiteral("title_override_dropped")});
+    const db::QueryResult left =
+        syncWait(w.database->select(QStringLiteral("SELECT name FROM title_overrides ORDER BY id")));
+    QStringList names;
+    for (const auto& row : left.rows)
+        names << row[0].text();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Kept Name"), QStringLiteral("Still Used")}));
+    ASSERT_EQ(w.audits.size(), 1);
+    EXPECT_TRUE(w.audits[0].endsWith(QStringLiteral("\"episodes\":2,\"chosenNamesRemoved\":[\"Other Name\"]}")))
+        << w.audits[0].toStdString();
+    EXPECT_EQ(showMergeRemovedNamesNote(r.chosenNamesRemoved),
+              QStringLiteral("The merge removed the chosen name \"Other Name\", which belonged to the old match. "
+                             "Choose one again with Name… if you want it."));
+    EXPECT_TRUE(showMergeRemovedNamesNote({}).isEmpty());
+}
+
 TEST(ShowMerge, NothingToMergeChangesNothing)
 {
     MergeWorld w;

@@ -3,6 +3,9 @@
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include "core/guard/PathAccessGuard.h"
+#include "core/log/Log.h"
+#include "core/state/ui/ProgressDialogRunner.h"
+#include "database/services/LibraryBackupService.h"
 #include "core/theme/AppPalette.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -296,6 +299,48 @@ TEST_F(ScreenFixture, ExportDatabaseNowWritesTheChosenFileOnlyWhenAllowedAndFree
             QTRY_VERIFY_WITH_TIMEOUT(shownNotices(window).contains(c.notice), 5000);
         }
         EXPECT_EQ(gate->running(), c.running) << "the export gives the gate back";
+        delete window;
+        window = nullptr;
+    }
+}
+
+// "Back up now" runs under its progress dialog and audits the backup it made;
+// a failed audit leaves the backup standing.
+TEST_F(ScreenFixture, BackUpNowShowsItsProgressAndAuditsTheBackup)
+{
+    class Backups final : public db::LibraryBackupService {
+    public:
+        QCoro::Task<QString> backUp(QString folder, BackupTrigger) override
+        {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* dialog = qobject_cast<ProgressDialog*>(w))
+                    shownMessage = dialog->message();
+            co_return folder + QStringLiteral("/pel-backup-1");
+        }
+        QString shownMessage;
+    };
+    for (const bool auditFails : {false, true}) {
+        SCOPED_TRACE(auditFails);
+        Backups backups;
+        QStringList audited;
+        VestibraScreen* screen = page(std::nullopt, [&](VestibraScreenLinks& l) {
+            l.backups = &backups;
+            l.auditBackup = [&](QString backup, QString folder) -> QCoro::Task<> {
+                audited << backup + u' ' + folder;
+                if (auditFails)
+                    throw PelError(QStringLiteral("audit log is full"));
+                co_return;
+            };
+        });
+        // The folder box offers the data folder's "backup".
+        const QString folder = appData + QStringLiteral("/backup");
+        LogCapture log;
+        syncWait(screen->backUpLibraryNow());
+        EXPECT_EQ(backups.shownMessage, QStringLiteral("Backing up the library…"));
+        EXPECT_EQ(audited, QStringList{folder + QStringLiteral("/pel-backup-1 ") + folder});
+        EXPECT_EQ(log.contains(QStringLiteral("VtbController: audit of the backup failed: audit log is full")),
+                  auditFails);
+        QTRY_VERIFY_WITH_TIMEOUT(shownNotices(window).contains(QStringLiteral("Backup saved")), 5000);
         delete window;
         window = nullptr;
     }

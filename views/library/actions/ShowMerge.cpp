@@ -6,6 +6,7 @@
 #include "database/access/AppDatabase.h"
 #include "library/parse/ShowFolder.h"
 #include "naming/track_record/TrackRecordEntry.h"
+#include "views/library/actions/TitleOverrideService.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,6 +26,8 @@ struct MergeState {
     int count = 0;
     QString folder;
     std::optional<qint64> entryId;
+    std::function<QCoro::Task<>(db::AppDatabase&, QString, QString, Json)> audit;
+    QStringList dropped;
 };
 
 }  // namespace show_merge
@@ -92,12 +95,19 @@ Json mergeDetails(const QString& into, const Json& wrote, const db::QueryResult&
     return {{"schemaVersion", 1}, {"into", into.toStdString()}, {"wrote", wrote}, {"groups", groups}};
 }
 
-Json auditDetails(const QStringList& merged, const QString& into, int count)
+Json auditDetails(const QStringList& merged, const QString& into, int count, const QStringList& dropped)
 {
     Json from = Json::array();
     for (const QString& n : merged)
         from.push_back(n.toStdString());
-    return {{"from", from}, {"into", into.toStdString()}, {"episodes", count}};
+    Json details{{"from", from}, {"into", into.toStdString()}, {"episodes", count}};
+    if (!dropped.isEmpty()) {
+        Json names = Json::array();
+        for (const QString& n : dropped)
+            names.push_back(n.toStdString());
+        details["chosenNamesRemoved"] = names;
+    }
+    return details;
 }
 
 QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
@@ -144,6 +154,20 @@ QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
         co_return;
     if (state->stepHook)
         state->stepHook(QStringLiteral("rows renamed"));
+    if (kept) {
+        // The merged shows' own matches are gone; so are their chosen names
+        // when nothing else in the library still carries those ids.
+        QSet<qint64> staleTvdb;
+        QSet<qint64> staleTmdb;
+        for (const auto& row : rows.rows) {
+            if (row[3].isInteger() && !(kept->first.isInteger() && kept->first.integer() == row[3].integer()))
+                staleTvdb.insert(row[3].integer());
+            if (row[4].isInteger() && !(kept->second.isInteger() && kept->second.integer() == row[4].integer()))
+                staleTmdb.insert(row[4].integer());
+        }
+        state->dropped = co_await dropStaleTitleOverrides(tx, QStringLiteral("show"), state->folder, staleTmdb,
+                                                          staleTvdb, state->audit, state->now);
+    }
     const Json details = mergeDetails(state->into, wroteOf(state->into, kept), rows);
     TrackRecordEntry entry;
     entry.sourcePath = state->folder;
@@ -185,18 +209,24 @@ QCoro::Task<ShowMergeResult> mergeShows(ShowMergeServices services, QStringList 
         co_await mergeTransaction(tx, held);
     };
     state->stepHook = services.stepHook;
+    state->audit = services.auditInTransaction;
     co_await services.database->transaction(std::move(work));
     if (state->count > 0 && services.stepHook)
         services.stepHook(QStringLiteral("committed"));
     if (state->count > 0) {
-        const Json audited = auditDetails(state->merged, state->into, state->count);
+        const Json audited = auditDetails(state->merged, state->into, state->count, state->dropped);
         if (services.audit)
             co_await services.audit(QStringLiteral("merge_shows"), state->folder, audited);
         else
             logLine(QStringLiteral("ShowMerge"), QStringLiteral("audit log is not installed; merge into ") +
                                                      state->into + QStringLiteral(" not audited"));
     }
-    co_return ShowMergeResult{state->count, state->entryId};
+    co_return ShowMergeResult{state->count, state->entryId, state->dropped};
+}
+
+QString showMergeRemovedNamesNote(const QStringList& removed)
+{
+    return chosenNameDroppedNotice(removed, QStringLiteral("The merge")).trimmed();
 }
 
 QString showMergeNotice(int episodes, const QString& keptShownName)

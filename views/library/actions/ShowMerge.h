@@ -24,6 +24,10 @@ struct ShowMergeServices {
     db::AppDatabase* database = nullptr;
     // The audit entry of a merge that changed rows; none: logged as not written.
     std::function<QCoro::Task<>(QString operation, QString target, Json details)> audit;
+    // The audit entries of chosen names the merge drops, inside its
+    // transaction; none: the names are dropped unaudited.
+    std::function<QCoro::Task<>(db::AppDatabase& tx, QString operation, QString target, Json details)>
+        auditInTransaction;
     std::function<QDateTime()> now;  // none: the clock
     // Called after each step ("rows renamed", "entry written", "committed"); tests stop there.
     std::function<void(const QString& step)> stepHook;
@@ -32,6 +36,8 @@ struct ShowMergeServices {
 struct ShowMergeResult {
     int episodes = 0;  // rows that took the kept name
     std::optional<qint64> entryId;
+    // Chosen names of the merged shows' old matches that no row uses any more.
+    QStringList chosenNamesRemoved;
 };
 
 // Nothing changes when the kept name is empty or the only name, or when no
@@ -40,5 +46,7 @@ QCoro::Task<ShowMergeResult> mergeShows(ShowMergeServices services, QStringList 
 
 // The notice of a merge's outcome.
 QString showMergeNotice(int episodes, const QString& keptShownName);
+// Its second line: what the merge removed of the chosen names; empty without any.
+QString showMergeRemovedNamesNote(const QStringList& removed);
 
 }  // namespace pel

@@ -56,6 +56,7 @@ QCoro::Task<QList<FixMatchSubject>> fixMatchesOneByOne(FixPassLinks links, QWidg
     FixPassTally tally;
     QStringList sortbayPaths;
     bool reidentify = false;
+    bool queued = false;
     std::optional<FixMatchOutcome> last;
     const int total = int(items.size());
     for (int i = 0; i < total; ++i) {
@@ -93,6 +94,7 @@ QCoro::Task<QList<FixMatchSubject>> fixMatchesOneByOne(FixPassLinks links, QWidg
             if (!sortbayPaths.contains(p))
                 sortbayPaths << p;
         reidentify = reidentify || outcome->reidentifyLibrary;
+        queued = queued || outcome->queuedInSortbay;
         if (outcome->markedCorrect)
             ++tally.markedCorrect;
         else
@@ -104,13 +106,14 @@ QCoro::Task<QList<FixMatchSubject>> fixMatchesOneByOne(FixPassLinks links, QWidg
     if (total == 1) {
         if (last)
             reportFixOutcome(screen.data(), last->warning ? NoticeSeverity::Warning : NoticeSeverity::Success,
-                             last->message, QString(), last->pathsToQueue, last->reidentifyLibrary, links.notices);
+                             last->message, QString(), last->pathsToQueue, last->reidentifyLibrary, links.notices,
+                             last->queuedInSortbay);
         co_return left;
     }
     tally.unvisited = int(left.size()) - tally.skipped;
     if (const std::optional<FixPassReport> report = fixPassReport(tally))
         reportFixOutcome(screen.data(), report->severity, report->title, report->details, sortbayPaths, reidentify,
-                         links.notices);
+                         links.notices, queued);
     co_return left;
 }
 

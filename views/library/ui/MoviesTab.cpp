@@ -378,6 +378,8 @@ void MoviesTab::showDetails()
     d.back = [this] { closeFilm(); };
     d.backLabel = QStringLiteral("Back to Movies");
     d.title = movieDetailsTitle(*film, m_facts->movieTitle(film->tmdbId, film->tvdbId));
+    if (chosenNameClash(m_facts->chosenNames(), QStringLiteral("movie"), film->tmdbId, film->tvdbId))
+        d.note = filmNameClashText();
     d.summary = movieSummaryLine(*film);
     const QString overview = film->overview.value_or(QString()).trimmed();
     if (!overview.isEmpty())

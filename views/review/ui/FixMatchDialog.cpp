@@ -1160,15 +1160,20 @@ void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, 
     if (!screen || outcome.skipped)
         return;
     reportFixOutcome(screen, outcome.warning ? NoticeSeverity::Warning : NoticeSeverity::Success, outcome.message,
-                     QString(), outcome.pathsToQueue, outcome.reidentifyLibrary, links);
+                     QString(), outcome.pathsToQueue, outcome.reidentifyLibrary, links, outcome.queuedInSortbay);
 }
 
 void reportFixOutcome(QWidget* screen, NoticeSeverity severity, const QString& title, const QString& details,
-                      const QStringList& pathsToQueue, bool reidentifyLibrary, const FixMatchNoticeLinks& links)
+                      const QStringList& pathsToQueue, bool reidentifyLibrary, const FixMatchNoticeLinks& links,
+                      bool queued)
 {
     if (!screen)
         return;
+    // The files just queued are looked up now, not at the queue's next pass.
+    if (queued && links.enrichQueue)
+        links.enrichQueue();
     QWidget* action = nullptr;
+    KitButton* openButton = nullptr;
     if (!pathsToQueue.isEmpty() && links.sendToSortbay) {
         auto* send = new KitButton(QStringLiteral("Send to Sortbay"));
         send->setObjectName(QStringLiteral("fixMatchSendToSortbay"));
@@ -1183,8 +1188,31 @@ void reportFixOutcome(QWidget* screen, NoticeSeverity severity, const QString& t
         });
         action = send;
     }
+    if (queued && links.openSortbay) {
+        auto* open = new KitButton(QStringLiteral("Open Sortbay"));
+        open->setObjectName(QStringLiteral("fixMatchOpenSortbay"));
+        const auto openSortbay = links.openSortbay;
+        QPointer<QWidget> page(screen);
+        QObject::connect(open, &QPushButton::clicked, open, [openSortbay, page] {
+            if (page)
+                openSortbay(page.data());
+        });
+        openButton = open;
+        if (action) {
+            auto* both = new QWidget;
+            auto* row = new QHBoxLayout(both);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(action);
+            row->addWidget(open);
+            action = both;
+        } else {
+            action = open;
+        }
+    }
     auto* bar = new NoticeBar(severity, title, details, action);
     bar->setObjectName(QStringLiteral("fixMatchOutcome"));
+    if (openButton)
+        QObject::connect(openButton, &QPushButton::clicked, bar, [bar] { emit bar->closeRequested(); });
     ScreenNotices(screen).show(bar, kOutcomeNoticeMs);
     const bool on = !links.onlineMode || links.onlineMode();
     if (reidentifyLibrary && on && links.reidentifyLibrary)

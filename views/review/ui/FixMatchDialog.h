@@ -208,14 +208,21 @@ struct FixMatchNoticeLinks {
     // Starts an identification pass over the library; none: not started.
     std::function<void()> reidentifyLibrary;
     std::function<bool()> onlineMode;  // none: online
+    // Starts the enrichment of the Sortbay queue; none: not started.
+    std::function<void()> enrichQueue;
+    // Opens the Sortbay over the screen; none: "Open Sortbay" is not offered.
+    std::function<void(QWidget* screen)> openSortbay;
 };
 
 // The outcome as a notice over the screen, for 30 s; none for a skipped one.
 void showFixMatchOutcomeNotice(QWidget* screen, const FixMatchOutcome& outcome, const FixMatchNoticeLinks& links);
 // A fix's report over the screen, for 30 s: "Send to Sortbay" for the paths
 // when there are any, and the identification pass started when asked and online.
+// When files were `queued` in the Sortbay, its enrichment starts and the
+// notice offers "Open Sortbay".
 void reportFixOutcome(QWidget* screen, NoticeSeverity severity, const QString& title, const QString& details,
-                      const QStringList& pathsToQueue, bool reidentifyLibrary, const FixMatchNoticeLinks& links);
+                      const QStringList& pathsToQueue, bool reidentifyLibrary, const FixMatchNoticeLinks& links,
+                      bool queued = false);
 
 // Walks the subjects one dialog after another: Stop or Cancel ends it, Skip
 // goes on. Answers how many were fixed.

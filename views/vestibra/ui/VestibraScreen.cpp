@@ -1267,7 +1267,21 @@ QCoro::Task<> VestibraScreen::backUpLibraryNow()
     try {
         if (!m_links.backups)
             throw PelError(QStringLiteral("Backups are not available yet."));
-        made = co_await m_links.backups->backUp(folder);
+        std::function<QCoro::Task<QString>()> backUp = [backups = m_links.backups, audit = m_links.auditBackup,
+                                                        folder]() -> QCoro::Task<QString> {
+            const QString backup = co_await backups->backUp(folder);
+            // The backup stands whether or not its audit entry is written.
+            if (audit) {
+                try {
+                    co_await audit(backup, folder);
+                } catch (const std::exception& e) {
+                    logLine(QStringLiteral("VtbController"),
+                            QStringLiteral("audit of the backup failed: ") + errorText(e));
+                }
+            }
+            co_return backup;
+        };
+        made = co_await runWithProgressDialog(std::move(backUp), QStringLiteral("Backing up the library…"), this);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

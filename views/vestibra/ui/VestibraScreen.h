@@ -93,7 +93,10 @@ struct VestibraScreenLinks {
         requirePinFor;
     servers::ServerConnectionService* servers = nullptr;  // none: saving a server is not available yet
     db::LibraryBackupService* backups = nullptr;          // none: backups are not available yet
-    std::shared_ptr<BackupActivityGuard> backupGuard;     // none: the page's own
+    // The audit entry of a backup made with "Back up now" (the new backup, the
+    // folder); none: not audited.
+    std::function<QCoro::Task<>(QString backup, QString folder)> auditBackup;
+    std::shared_ptr<BackupActivityGuard> backupGuard;  // none: the page's own
     // Starts the restore road over the page; none: restoring is not offered here.
     std::function<void(QWidget* screen)> restoreFromBackup;
     // Writes the whole library, unencrypted, into the chosen file; none: exports are not available.
