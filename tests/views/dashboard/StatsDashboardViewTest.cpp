@@ -687,6 +687,9 @@ TEST(StatsDashboardView, LibraryGrowthSaysTheFileDatesAreBeingReadUntilTheyAre)
 {
     fixture::DashboardFixture fx;
     StatsDashboardView view(fx.links());
+    // Its own reads end before the fixture does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    test::drainPendingWork();
     // Held here, away from the view's own rebuilds.
     const std::unique_ptr<QWidget> reading(libraryGrowthSection(view, {}, std::nullopt, {}));
     reading->setParent(nullptr);
