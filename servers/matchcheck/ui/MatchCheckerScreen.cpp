@@ -10,6 +10,8 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
@@ -249,6 +251,7 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         auto* head = new QLabel(tile);
         head->setObjectName(QStringLiteral("match-kind-card-head"));
         head->setTextFormat(Qt::RichText);
+        head->setWordWrap(true);
         auto* description = new KitLabel(disagreementKindExplanation(kind), KitLabel::Role::Secondary, 10.5, tile);
         description->setObjectName(QStringLiteral("match-kind-card-description"));
         if (auto* text = description->findChild<QLabel*>())
@@ -257,6 +260,12 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(head);
         inside->addWidget(description);
+        // The kit sets a button's height from the scale; a card is as tall as its lines.
+        const auto fitCard = [tile] { tile->setFixedHeight(tile->layout()->totalHeightForWidth(210)); };
+        watchUiScale(tile, [fitCard](const UiScale&) { fitCard(); });
+        // A theme change restyles the button after this runs: fit again once it has.
+        connect(&KitTheme::current(), &KitTheme::changed, tile,
+                [tile, fitCard] { QTimer::singleShot(0, tile, fitCard); });
         connect(tile, &QPushButton::clicked, this, [this, kind] {
             setKindFilter(m_kindFilter == kind ? std::nullopt : std::optional<DisagreementKind>(kind));
         });
@@ -580,6 +589,9 @@ void MatchCheckerScreen::applyKindFilter()
         tile->setChecked(m_kindFilter == kind);
         tile->setVisible(count > 0);
     }
+    // A short window must not squeeze the cards: the area keeps the height its lines need.
+    if (QLayout* area = m_tiles->layout())
+        m_tiles->setMinimumHeight(area->totalHeightForWidth(std::max(m_tiles->width(), 420)));
     m_comparisonModel->setChosenKind(m_kindFilter);
     m_comparisonModel->setIssues(kept, std::move(keptAdvice));
     refresh();
