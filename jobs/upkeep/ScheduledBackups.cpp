@@ -275,7 +275,8 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
         co_await recordBackupProblem(prefs, message, now, failure);
         co_await prefs.set(kFailures, PreferenceValue(qint64(failures + 1)));
         co_await prefs.setString(kLastFailure, isoText(now));
-        throw PelError(*failure);
+        // The scheduler shows this text: the sentence first, the cause after it.
+        throw PelError(message + QStringLiteral(" (") + *failure + QLatin1Char(')'));
     }
     co_await prefs.setString(kLastRun, isoText(now));
     co_await prefs.setString(kLastFolder, folder);

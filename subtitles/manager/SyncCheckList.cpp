@@ -168,6 +168,17 @@ QString syncGroupSummary(const SyncResults& results, const SyncCheckGroup& group
     return parts.join(QStringLiteral(" · "));
 }
 
+QString syncGroupApplyLabel(const SyncResults& results, const SyncCheckGroup& group)
+{
+    qsizetype needing = 0;
+    for (const SyncCheckItem& row : group.rows)
+        needing += syncNeedsSync(results, row) ? 1 : 0;
+    if (needing < 1)
+        return {};
+    return QStringLiteral("Apply ") + QString::number(needing) + QStringLiteral(" fix") +
+           (needing == 1 ? QString() : QStringLiteral("es"));
+}
+
 bool sameSubtitlePath(const QString& a, const QString& b)
 {
     return lexicalCanonicalPath(a) == lexicalCanonicalPath(b);

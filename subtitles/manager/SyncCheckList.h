@@ -55,6 +55,8 @@ QList<SyncCheckGroup> groupSyncCheckItems(const QList<SyncCheckItem>& visibleRow
 
 // "3 files · 1 need sync · 2 not analyzed"
 QString syncGroupSummary(const SyncResults& results, const SyncCheckGroup& group);
+// The group header's "Apply 2 fixes"; empty when no row of the group needs sync.
+QString syncGroupApplyLabel(const SyncResults& results, const SyncCheckGroup& group);
 
 // The result that still belongs to the row's subtitle file.
 std::optional<AudioSyncResult> currentSyncResult(const SyncResults& results, const SyncCheckItem& row);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/explorer/MediaTiles.h"
 
+#include "jobs/upkeep/PicturePreviewLoader.h"
+
 #include "core/types/Failures.h"
 #include "core/work/PoolRun.h"
 #include "media/pictures/PictureRenders.h"
 #include "media/pictures/ThumbnailService.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -35,8 +36,6 @@ using tiles::TileRun;
 
 namespace {
 
-// Above this size a picture's cached thumbnail is read instead of the picture.
-constexpr qint64 kCachedThumbnailFrom = 256 * 1024;
 // The decoded images kept, in kilobytes.
 constexpr int kImageCacheKb = 96 * 1024;
 
@@ -54,19 +53,21 @@ QImage readScaled(const QString& file, const std::function<QSize(QSize)>& target
 }
 
 // The picture itself, through its cached thumbnail when it has one; a large
-// picture without one gets one made for next time.
-TileDecode decodeLibraryPicture(const QString& path, int side, const QString& cacheFolder, bool* makeLater)
+// picture without one gets one made for next time. Which pictures get one is
+// the preview loader's rule, so tiles and previews agree.
+TileDecode decodeLibraryPicture(const QString& path, int side, const QString& cacheFolder, bool* makeLater,
+                                QString* key)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return {{}, TileFailure::notFound};
-    if (!cacheFolder.isEmpty() && info.size() > kCachedThumbnailFrom) {
-        const QString key = ThumbnailService::thumbnailKey(path, info.lastModified().toMSecsSinceEpoch(), info.size());
-        if (const std::optional<QString> cached = ThumbnailService::findThumbnail(cacheFolder, key, path)) {
+    if (!cacheFolder.isEmpty() && info.isFile() && qualifiesForCachedPreview(path, info.size())) {
+        *key = ThumbnailService::thumbnailKey(path, info.lastModified().toMSecsSinceEpoch(), info.size());
+        if (const std::optional<QString> cached = ThumbnailService::findThumbnail(cacheFolder, *key, path)) {
             QImage image = decodeCoverPicture(*cached, side);
             if (!image.isNull())
                 return {std::move(image), TileFailure::none};
-            QFile::remove(*cached);
+            deletePreviewFile(*cached);
         }
         *makeLater = true;
     }
@@ -125,16 +126,22 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
             folder = *f;
     const QString path = request.path;
     const int side = request.side;
-    std::function<std::pair<TileDecode, bool>()> work = [path, side, folder]() {
+    struct Decoded {
+        TileDecode tile;
         bool makeLater = false;
-        TileDecode d = decodeLibraryPicture(path, side, folder, &makeLater);
-        return std::pair<TileDecode, bool>(std::move(d), makeLater);
+        QString key;
     };
-    const std::pair<TileDecode, bool> decoded = co_await runInPool(std::move(work), pictureDecodePool());
-    if (decoded.second && thumbnails)
+    std::function<Decoded()> work = [path, side, folder]() {
+        Decoded d;
+        d.tile = decodeLibraryPicture(path, side, folder, &d.makeLater, &d.key);
+        return d;
+    };
+    const Decoded decoded = co_await runInPool(std::move(work), pictureDecodePool());
+    // A picture the service could not shrink before is not asked for again.
+    if (decoded.makeLater && thumbnails && !thumbnails->hasFailed(decoded.key))
         thumbnails->enqueueThumbnail(path);
-    out.image = decoded.first.image;
-    out.failure = decoded.first.failure;
+    out.image = decoded.tile.image;
+    out.failure = decoded.tile.failure;
     co_return out;
 }
 
@@ -183,12 +190,7 @@ int thumbnailDecodeSide(double shownSide, double devicePixelRatio)
 
 QImage decodeCoverPicture(const QString& file, int side)
 {
-    return readScaled(file, [side](QSize size) {
-        const int shorter = std::min(size.width(), size.height());
-        if (side <= 0 || shorter <= side)
-            return size;
-        return size.scaled(side, side, Qt::KeepAspectRatioByExpanding);
-    });
+    return readScaled(file, [side](QSize size) { return previewDecodeSize(size, side); });
 }
 
 QImage decodePictureWithin(const QString& file, int width, int height)

@@ -29,6 +29,8 @@ struct LibraryUpkeepSlots {
     std::function<void(QObject* context, std::function<void(bool running)> changed)> followFindingPosters;
     // "Fetch missing"; not shown without it.
     std::function<void(QWidget* tab)> fetchMissing;
+    // "Smart Purge": finds moved or renamed files and follows them; not shown without it.
+    std::function<void(QWidget* tab)> smartPurge;
 };
 
 // "Show in Duplicates": the Duplicates page narrowed to `paths` under `title`.

@@ -7,6 +7,10 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/log/Log.h"
+#include "core/fs/FileOperations.h"
+#include "database/queries/DisplayPaths.h"
+#include "naming/compliance/ui/SortbayIntakeNotice.h"
+#include "naming/sortbay/SortbayView.h"
 #include "library/identify/LibraryIdentify.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MetadataRecords.h"
@@ -998,29 +1002,115 @@ QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringLis
     co_return kept;
 }
 
-QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> send, QWidget* screen, QStringList paths)
+QCoro::Task<SortbayAddSkips> queueLibraryFilesInSortbay(SortbaySendServices services, QStringList paths)
 {
-    if (paths.isEmpty() || !send)
+    SortbayAddSkips skips;
+    if (paths.isEmpty() || !services.intake)
+        co_return skips;
+    QHash<QString, QString> display;
+    QSet<QString> queued;
+    if (services.database) {
+        display = co_await db::displayPathsFor(*services.database, paths);
+        QStringList asked;
+        QSet<QString> seen;
+        const auto ask = [&asked, &seen](const QString& path) {
+            if (!path.isEmpty() && !seen.contains(path)) {
+                seen.insert(path);
+                asked.append(path);
+            }
+        };
+        for (const QString& path : std::as_const(paths)) {
+            ask(path);
+            ask(lexicalCanonicalPath(path));
+            ask(display.value(path, path));
+        }
+        constexpr qsizetype chunk = 500;
+        for (qsizetype start = 0; start < asked.size(); start += chunk) {
+            const QStringList part = asked.mid(start, chunk);
+            QStringList marks;
+            db::Values args;
+            for (const QString& path : part) {
+                marks.append(QStringLiteral("?"));
+                args.push_back(db::Value(path));
+            }
+            const db::QueryResult rows = co_await services.database->select(
+                QStringLiteral("SELECT original_path FROM media_items WHERE original_path IN (") +
+                    marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                std::move(args));
+            for (const db::Values& row : rows.rows)
+                if (!row.empty() && row[0].isText())
+                    queued.insert(row[0].text());
+        }
+    }
+    QStringList candidates;
+    for (const QString& path : std::as_const(paths)) {
+        const QString shown = display.value(path, path);
+        if (queued.contains(path) || queued.contains(lexicalCanonicalPath(path)) || queued.contains(shown))
+            ++skips.alreadyQueued;
+        else if (!candidates.contains(shown))
+            candidates.append(shown);
+        else
+            ++skips.alreadyQueued;  // the same file twice in one hand-over
+    }
+    if (candidates.isEmpty())
+        co_return skips;
+    const int taken = co_await services.intake(candidates);
+    SortbayAddSkips intake;
+    if (services.intakeSkips)
+        intake = services.intakeSkips();
+    // Whatever the intake refused without saying why was in effect queued already.
+    const int unexplained = int(candidates.size()) - taken - intake.total();
+    skips.alreadyQueued += intake.alreadyQueued + std::max(0, unexplained);
+    skips.notVideo += intake.notVideo;
+    skips.protectedFolder += intake.protectedFolder;
+    skips.unreadable += intake.unreadable;
+    skips.moved += intake.moved;
+    co_return skips;
+}
+
+QCoro::Task<SortbayAddSkips> addPathsToSortbay(SortbaySendServices services, QStringList paths)
+{
+    QPointer<pel::sortbay::SortbayState> state(services.state);
+    if (state) {
+        state->resetFilter();
+        state->setItemsBeingAdded(int(paths.size()));
+    }
+    SortbayAddSkips skips;
+    try {
+        skips = co_await queueLibraryFilesInSortbay(services, std::move(paths));
+    } catch (...) {
+        if (state)
+            state->setItemsBeingAdded(0);
+        throw;
+    }
+    if (state)
+        state->setItemsBeingAdded(0);
+    co_return skips;
+}
+
+QCoro::Task<> sendFilesToSortbay(SortbaySendServices services, QWidget* screen, QStringList paths)
+{
+    if (paths.isEmpty() || !services)
         co_return;
     QPointer<QWidget> page(screen);
+    QPointer<QWidget> sortbayPage;
+    if (services.openSortbay && page)
+        sortbayPage = services.openSortbay(page.data());
     const int count = int(paths.size());
+    SortbayAddSkips skips;
     try {
-        const int taken = co_await send(std::move(paths));
-        if (page)
-            ScreenNotices(page.data())
-                .notice(NoticeSeverity::Success, QStringLiteral("Sent to the Sortbay"),
-                        taken == 1 ? QStringLiteral("1 file is in the queue.")
-                                   : QString::number(taken) + QStringLiteral(" files are in the queue."));
+        skips = co_await addPathsToSortbay(services, std::move(paths));
     } catch (const std::exception& e) {
         if (page)
-            ScreenNotices(page.data())
-                .notice(NoticeSeverity::Error,
-                        QStringLiteral("Could not send ") +
-                            (count == 1 ? QStringLiteral("the file") : QStringLiteral("the files")) +
-                            QStringLiteral(" to the Sortbay"),
-                        QString::fromUtf8(e.what()) + QStringLiteral("\nNothing was renamed. Try again."),
-                        kAppNoticeDefaultMs);
+            postAppNotice(sortbayPage ? sortbayPage.data() : page.data(),
+                          QStringLiteral("Could not send ") +
+                              (count == 1 ? QStringLiteral("the file") : QStringLiteral("the files")) +
+                              QStringLiteral(" to the Sortbay"),
+                          QStringLiteral("Nothing was renamed. Try again."), e);
+        co_return;
     }
+    if (page)
+        showSortbayIntakeNotice(sortbayPage ? sortbayPage.data() : page.data(), skips, count);
 }
 
 namespace {

@@ -19,6 +19,8 @@
 #include "views/review/ui/FixMatchDialog.h"
 
 #include "library/scan/LibraryScanController.h"
+#include "naming/compliance/SortbayIntake.h"
+#include "naming/sortbay/SortbayView.h"
 #include "naming/organise/ui/OrganiseFlow.h"
 
 #include "subtitles/generation/ui/SingleSubtitleDialog.h"
@@ -44,11 +46,29 @@ struct NameChoice {
     bool clear = false;  // back to the service's name
 };
 
+// A hand-over of library files to the Sortbay: what is already queued is
+// looked for under each file's path and the path it is shown under.
+struct SortbaySendServices {
+    // Display paths and the queue; none: paths go as given.
+    db::AppDatabase* database = nullptr;
+    // The queue's intake; answers how many it took.
+    std::function<QCoro::Task<int>(QStringList paths)> intake;
+    // What the intake's last call left out.
+    std::function<SortbayAddSkips()> intakeSkips;
+    // Its filter and the "Adding" count; none: neither is touched.
+    pel::sortbay::SortbayState* state = nullptr;
+    // Opens the Sortbay screen as a new page over `from` and answers it (the
+    // notices of the hand-over show there); none: it is not opened.
+    std::function<QWidget*(QWidget* from)> openSortbay;
+
+    explicit operator bool() const { return bool(intake); }
+};
+
 struct LibraryActionServices {
     RemoveOrDeleteServices removal;  // its notice of a removal is set here
     RemovalNoticeServices notice;
-    // Takes files into the Sortbay queue; answers how many it took.
-    std::function<QCoro::Task<int>(QStringList paths)> sendToSortbay;
+    // Takes files into the Sortbay queue.
+    SortbaySendServices sendToSortbay;
     // Merging shows; without a database no merge is offered.
     ShowMergeServices merge;
     // Which name the merged shows keep; none: the "Merge into one show" dialog.
@@ -123,8 +143,13 @@ QCoro::Task<std::optional<views::AlternativeTitles>> loadNameCandidates(Metadata
 // "Merge into one show": the name to keep, or none when cancelled.
 QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names);
 
-// Hands files to the Sortbay and says how that went.
-QCoro::Task<> sendFilesToSortbay(std::function<QCoro::Task<int>(QStringList)> send, QWidget* screen, QStringList paths);
+// Queues library files by their display paths, leaving out what is queued
+// already under the path, its normalised form or its display path.
+QCoro::Task<SortbayAddSkips> queueLibraryFilesInSortbay(SortbaySendServices services, QStringList paths);
+// The same with the Sortbay's filter reset and its "Adding" count shown meanwhile.
+QCoro::Task<SortbayAddSkips> addPathsToSortbay(SortbaySendServices services, QStringList paths);
+// Opens the Sortbay, hands it the files and says what was left out, or that it failed.
+QCoro::Task<> sendFilesToSortbay(SortbaySendServices services, QWidget* screen, QStringList paths);
 
 // Fix match one subject after another, sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
 // work and its notice with Undo. A tab that asked is cleared of its selection

@@ -22,6 +22,11 @@
 #include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/ui/PageStack.h"
+#include "naming/sortbay/SortbayHub.h"
+#include "app/screens/ui/SortbayScreens.h"
+#include "app/screens/ui/TrackRecordScreens.h"
+#include "app/shell/ui/ProgramScreens.h"
+#include "views/track_record/TrackRecordSelection.h"
 #include "database/access/DatabaseKey.h"
 #include "jobs/ui/RestoreFlow.h"
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
@@ -140,6 +145,19 @@ std::function<void(QWidget*)> restoreStarter(CompositionRoot& root, OpenDatabase
 namespace {
 
 // A removal's audit entries in one transaction: one commit, not one per row.
+namespace {
+
+// Answers how many files were taken, keeping what was left out for the tab.
+QCoro::Task<int> sendForReview(SortbaySendServices send, std::shared_ptr<SortbayAddSkips> left, QStringList paths)
+{
+    const int offered = int(paths.size());
+    const SortbayAddSkips skips = co_await addPathsToSortbay(send, std::move(paths));
+    *left = skips;
+    co_return std::max(0, offered - skips.total());
+}
+
+}  // namespace
+
 QCoro::Task<> recordAuditTogether(std::shared_ptr<db::AppDatabase> database, QList<RemovalAuditEntry> entries)
 {
     std::function<QCoro::Task<>(db::AppDatabase&)> write = [entries](db::AppDatabase& tx) -> QCoro::Task<> {
@@ -476,10 +494,12 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         const IntegritySweep::Counts counts = co_await sweep.sweepIntegrityBacklog(400);
         co_return UnreadableCheckCounts{counts.probed, counts.flagged, tally->summary()};
     };
+    // One chosen tab for the screen's run, so the dashboard can open Cleanup on a section.
+    const auto cleanupTab = std::make_shared<CleanupTabState>();
     l.makeCleanupPage = [database, settings, pins, folders, folderRenames, health, storageSources, smartPurge,
-                         preserved, processing, recheck, recheckJob, unreadableDeletion,
-                         checkUnreadableNow](QWidget* parent) -> QWidget* {
-        auto* tabs = new CleanupTabState;
+                         preserved, processing, recheck, recheckJob, unreadableDeletion, checkUnreadableNow,
+                         cleanupTab](QWidget* parent) -> QWidget* {
+        CleanupTabState* tabs = cleanupTab.get();
         CleanupPageFactories factories;
         factories.insert(CleanupTabState::PreservedOriginals,
                          [database, settings, pins, preserved, processing]() -> QWidget* {
@@ -536,9 +556,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
             };
             return new TrashPage(links);
         });
-        auto* page = new CleanupPage(tabs, factories, parent);
-        tabs->setParent(page);
-        return page;
+        return new CleanupPage(tabs, factories, parent);
     };
     const QString appData = root.appDataFolder();
     l.makeExplorerPage = [database, appData](QWidget* parent) -> QWidget* {
@@ -565,9 +583,36 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     TrackRecord* record = &open.naming().trackRecord();
     actions.notice.undo = [record](QSet<qint64> ids) { return record->undo(std::move(ids)); };
     JobsWiring* jobs = &open.jobs();
-    actions.sendToSortbay = [jobs](QStringList paths) {
+    actions.sendToSortbay.database = database.get();
+    actions.sendToSortbay.intake = [jobs](QStringList paths) {
         return jobs->startupParts().sortbayQueue().processPaths(std::move(paths));
     };
+    actions.sendToSortbay.intakeSkips = [jobs] {
+        const db::PathIntakeCounts& c = jobs->startupParts().sortbayQueue().lastIntakeCounts();
+        return SortbayAddSkips{c.alreadyQueued, c.notVideo, c.leftAlone, c.unreadable, c.moved};
+    };
+    actions.sendToSortbay.state = &open.sortbay().hub().state();
+    {
+        // The Sortbay opens its Track Record link through this small table of its own.
+        CompositionRoot* program = &root;
+        OpenDatabase* library = &open;
+        security::PinPrompts* lock = &prompts;
+        const auto selection = std::make_shared<track_record_view::TrackRecordSelection>();
+        const OpenScreenById openById = [program, library, lock, selection](QWidget* from, const QString& id,
+                                                                            const QString& what) {
+            if (id != QStringLiteral("track_record") || !openScreen(from, [program, library, lock, selection] {
+                    return makeTrackRecordScreen(*program, *library, *lock, selection);
+                }))
+                noteNotInThisBuild(from, what);
+        };
+        actions.sendToSortbay.openSortbay = [program, library, openById](QWidget* from) -> QWidget* {
+            QWidget* page = makeSortbayScreen(*program, *library, openById);
+            QPointer<QWidget> shown(page);
+            if (!PageStack::pushFrom(from, page))
+                return nullptr;
+            return shown.data();
+        };
+    }
     actions.merge.database = database.get();
     actions.merge.audit = actions.removal.audit;
     actions.names.database = database.get();
@@ -726,6 +771,14 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     l.filmActions = filmActionSlots(actions);
     l.showActions = showActionSlots(actions);
+    // Smart Purge from the TV and film tabs too, as from Cleanup's Missing files.
+    const auto browserPurge = [smartPurge](QWidget* tab) {
+        startWork([tab = QPointer<QWidget>(tab), smartPurge]() -> QCoro::Task<> {
+            return runSmartPurgeInteractive(tab.data(), smartPurge);
+        });
+    };
+    l.filmActions.upkeep.smartPurge = browserPurge;
+    l.showActions.upkeep.smartPurge = browserPurge;
     const auto align = manualAlignmentOpener(root, open);
     l.filmActions.alignSubtitles = [align](QWidget* tab, db::LibraryMovie film) {
         align(tab, QStringLiteral("movie"), film.id);
@@ -772,11 +825,13 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     review.notices.onlineMode = actions.fixMatch.onlineMode;
     review.notices.enrichQueue = actions.enrichQueue;
     review.notices.openSortbay = actions.openSortbay;
-    review.sendToSortbay = actions.sendToSortbay;
-    review.sortbaySkips = [jobs] {
-        const db::PathIntakeCounts& c = jobs->startupParts().sortbayQueue().lastIntakeCounts();
-        return SortbayAddSkips{c.alreadyQueued, c.notVideo, c.leftAlone, c.unreadable, c.moved};
+    // Through the shared hand-over, so display paths and the "Adding" count
+    // hold here too; the tab says what was left out itself.
+    auto reviewSkips = std::make_shared<SortbayAddSkips>();
+    review.sendToSortbay = [send = actions.sendToSortbay, reviewSkips](QStringList paths) {
+        return sendForReview(send, reviewSkips, std::move(paths));
     };
+    review.sortbaySkips = [reviewSkips] { return *reviewSkips; };
     review.revealInFileManager = [](QString path) { return revealInFileManager(std::move(path)); };
     l.makeNeedsReviewPage = [review, reviewGuard, openSortbay = actions.openSortbay](QWidget* parent) -> QWidget* {
         if (!reviewGuard)
@@ -827,11 +882,12 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     dashboardLinks.runComplianceCheck = [database, complianceSteps] {
         return runComplianceCheck(*database, complianceSteps);
     };
-    dashboardLinks.sendToSortbay = actions.sendToSortbay;
+    dashboardLinks.sendToSortbay = actions.sendToSortbay.intake;
     SmartPurgeService* purge = &open.jobs().smartPurge();
     dashboardLinks.smartPurge = [purge] { return purge->smartPurge(); };
     dashboardLinks.scheduler = open.jobs().maintenance().scheduler();
     dashboardLinks.showTab = organization.showPage;
+    dashboardLinks.setCleanupSection = [cleanupTab](int section) { cleanupTab->set(section); };
     dashboardLinks.goBack = [holder] {
         if (*holder)
             PageStack::closePageOf(*holder);

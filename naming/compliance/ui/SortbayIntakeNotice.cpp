@@ -16,7 +16,8 @@ NoticeBar* showSortbayIntakeNotice(QWidget* screen, const SortbayAddSkips& skips
     const QString title = sortbayIntakeNoticeTitle(skips, offered);
     if (title.isEmpty() || !screen || !screen->isVisible())
         return nullptr;
-    NoticeOverlay* overlay = NoticeOverlay::of(screen);
+    // A page opened just now may not have an overlay yet.
+    NoticeOverlay* overlay = ScreenNotices(screen).overlay();
     if (!overlay)
         return nullptr;
     // Its one action is the standard "Dismiss" button, which closes it at once.

@@ -29,8 +29,25 @@ NoticeBar* announceLibraryRemoval(RemovalNoticeServices services, QWidget* scree
     const bool plural = count > 1;
     const QString title = nounText + (keepOutOfScans ? QStringLiteral(" removed and kept out of scans")
                                                      : QStringLiteral(" removed from the library"));
-    const QString line = plural ? QStringLiteral("The files stay on disk.") : QStringLiteral("The file stays on disk.");
-    const bool undoable = !ids.isEmpty() && bool(services.undo);
+    QString line;
+    if (keepOutOfScans)
+        line = plural ? QStringLiteral(
+                            "Their files stay on disk. Scans skip them while they are on Scan exclusions in "
+                            "Vestibra Settings.")
+                      : QStringLiteral(
+                            "Its file stays on disk. Scans skip it while it is on Scan exclusions in "
+                            "Vestibra settings.");
+    else
+        line = plural ? QStringLiteral(
+                            "Their files stay on disk. The next scan adds them again as new items; Undo "
+                            "puts them back as they were.")
+                      : QStringLiteral(
+                            "Its file stays on disk. The next scan adds it again as a new item; Undo puts "
+                            "it back as it was.");
+    // A removal older than its window is no longer offered for Undo here.
+    const QDateTime now = services.now ? services.now() : QDateTime::currentDateTime();
+    const bool fresh = !removedAt.isValid() || removedAt.msecsTo(now) <= kRemovalUndoWindowMs;
+    const bool undoable = fresh && !ids.isEmpty() && bool(services.undo);
     KitButton* undo = undoable ? new KitButton(QStringLiteral("Undo"), KitButton::Kind::Standard) : nullptr;
     auto* bar = new NoticeBar(NoticeSeverity::Success, title, line, undo);
     if (undo) {

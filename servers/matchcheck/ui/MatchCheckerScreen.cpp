@@ -8,7 +8,10 @@
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
@@ -237,18 +240,45 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     layout->addWidget(m_pathMapping);
     m_tiles = new QWidget(this);
     m_tiles->setObjectName(QStringLiteral("match-kind-tiles"));
-    auto* tiles = new QHBoxLayout(m_tiles);
-    tiles->setContentsMargins(0, 0, 0, 0);
+    auto* tileArea = new QVBoxLayout(m_tiles);
+    tileArea->setContentsMargins(0, 0, 0, 0);
+    tileArea->setSpacing(8);
+    auto* cards = new FlowLayout(nullptr, 8);
+    tileArea->addLayout(cards);
+    auto* tiles = new QHBoxLayout;
+    tileArea->addLayout(tiles);
     for (DisagreementKind kind : enumValues<DisagreementKind>()) {
+        // A card: the count and label on top, the kind's description under it.
         auto* tile = new KitButton(QString(), KitButton::Kind::Standard, m_tiles);
         tile->setObjectName(QStringLiteral("match-kind-tile-") + enumName(kind));
         tile->setCheckable(true);
-        tile->setToolTip(disagreementKindExplanation(kind));
+        tile->setFixedWidth(210);
+        auto* inside = new QVBoxLayout(tile);
+        inside->setContentsMargins(12, 8, 12, 8);
+        inside->setSpacing(2);
+        auto* head = new QLabel(tile);
+        head->setObjectName(QStringLiteral("match-kind-card-head"));
+        head->setTextFormat(Qt::RichText);
+        head->setWordWrap(true);
+        auto* description = new KitLabel(disagreementKindExplanation(kind), KitLabel::Role::Secondary, 10.5, tile);
+        description->setObjectName(QStringLiteral("match-kind-card-description"));
+        if (auto* text = description->findChild<QLabel*>())
+            text->setWordWrap(true);
+        for (QWidget* part : {static_cast<QWidget*>(head), static_cast<QWidget*>(description)})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inside->addWidget(head);
+        inside->addWidget(description);
+        // The kit sets a button's height from the scale; a card is as tall as its lines.
+        const auto fitCard = [tile] { tile->setFixedHeight(tile->layout()->totalHeightForWidth(210)); };
+        watchUiScale(tile, [fitCard](const UiScale&) { fitCard(); });
+        // A theme change restyles the button after this runs: fit again once it has.
+        connect(&KitTheme::current(), &KitTheme::changed, tile,
+                [tile, fitCard] { QTimer::singleShot(0, tile, fitCard); });
         connect(tile, &QPushButton::clicked, this, [this, kind] {
             setKindFilter(m_kindFilter == kind ? std::nullopt : std::optional<DisagreementKind>(kind));
         });
         m_kindTiles.append(tile);
-        tiles->addWidget(tile);
+        cards->addWidget(tile);
     }
     m_everyKind = new KitButton(QStringLiteral("Show every kind"), KitButton::Kind::Standard, m_tiles);
     m_everyKind->setObjectName(QStringLiteral("match-every-kind"));
@@ -581,11 +611,20 @@ void MatchCheckerScreen::applyKindFilter()
     for (DisagreementKind kind : enumValues<DisagreementKind>()) {
         KitButton* tile = m_kindTiles[qsizetype(kind)];
         const int count = counts[std::size_t(kind)];
-        // The kit's buttons hold one line; the explanation is the tooltip.
-        tile->setText(QString::number(count) + QStringLiteral("  ") + enumLabel(kind));
+        if (auto* head = tile->findChild<QLabel*>(QStringLiteral("match-kind-card-head"))) {
+            head->setText(QStringLiteral("<span style=\"font-size:22pt; font-weight:600\">%1</span>"
+                                         "&nbsp;&nbsp;<span style=\"font-size:12pt; font-weight:600\">%2</span>")
+                              .arg(count)
+                              .arg(enumLabel(kind).toHtmlEscaped()));
+            tile->setAccessibleName(QString::number(count) + QStringLiteral("  ") + enumLabel(kind));
+        }
+        tile->setFixedHeight(tile->layout()->totalHeightForWidth(210));
         tile->setChecked(m_kindFilter == kind);
         tile->setVisible(count > 0);
     }
+    // A short window must not squeeze the cards: the area keeps the height its lines need.
+    if (QLayout* area = m_tiles->layout())
+        m_tiles->setMinimumHeight(area->totalHeightForWidth(std::max(m_tiles->width(), 420)));
     m_comparisonModel->setChosenKind(m_kindFilter);
     m_comparisonModel->setIssues(kept, std::move(keptAdvice));
     refresh();

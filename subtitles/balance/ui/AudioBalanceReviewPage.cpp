@@ -19,6 +19,9 @@
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace pel {
 
@@ -90,10 +93,43 @@ QList<AudioBalanceRowDelegate::Part> AudioBalanceRowDelegate::parts(const QRect&
     const int height = 26;
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
         const int width = fm.horizontalAdvance(it->second) + 20;
-        out << Part{it->first, it->second, QRect(right - width, card.center().y() - height / 2, width, height)};
+        out << Part{it->first, it->second, QRect(right - width, card.center().y() - height / 2, width, height),
+                    hintOf(it->first)};
         right -= width + 6;
     }
     return out;
+}
+
+QString AudioBalanceRowDelegate::hintOf(AudioBalanceRowAction action)
+{
+    switch (action) {
+        case AudioBalanceRowAction::ignore: return QStringLiteral("Stop reporting this file");
+        case AudioBalanceRowAction::tune:
+            return QStringLiteral(
+                "Hear this file, set how far dialogue comes up and how far the rest goes down, then "
+                "queue that.");
+        case AudioBalanceRowAction::fix:
+            return QStringLiteral(
+                "Queue a copy with dialogue lifted and the loudness evened out. The original is kept.");
+        default: return {};
+    }
+}
+
+bool AudioBalanceRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index)
+{
+    const auto* rows = qobject_cast<const AudioBalanceRowsModel*>(index.model());
+    if (event && event->type() == QEvent::ToolTip && rows && index.row() < rows->rows().size()) {
+        const bool busy = rows->busy(rows->rows()[index.row()].row.audioPath);
+        for (const Part& p : parts(option.rect, rows->ignoredList(), busy, option.fontMetrics))
+            if (!p.hint.isEmpty() && p.rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), p.hint, view);
+                return true;
+            }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QSize AudioBalanceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -76,12 +76,18 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The hint of the row button under the pointer.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // Where a row's controls sit, for painting and for clicks.
     struct Part {
         AudioBalanceRowAction action;
         QString text;
         QRect rect;
+        QString hint;  // empty: none
     };
+    // The hint of a row button.
+    static QString hintOf(AudioBalanceRowAction action);
     static QList<Part> parts(const QRect& rowRect, bool ignoredList, bool busy, const QFontMetrics& fm);
 
 signals:

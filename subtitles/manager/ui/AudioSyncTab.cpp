@@ -83,6 +83,14 @@ QSize AudioSyncDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return {0, line * 3 + 16};
 }
 
+QRect AudioSyncDelegate::groupApplyRect(const QRect& rowRect, const QFontMetrics& metrics, const QString& label)
+{
+    const QRect card = rowRect.adjusted(2, 4, -2, -2);
+    const int width = metrics.horizontalAdvance(label) + 20;
+    const int height = metrics.height() + 10;
+    return {card.right() - 8 - width, card.center().y() - height / 2, width, height};
+}
+
 void AudioSyncDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const AudioSyncModel*>(index.model());
@@ -115,8 +123,20 @@ void AudioSyncDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                           Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(bold).elidedText(e.group.label, Qt::ElideRight, card.width() - kChevronZone));
         painter->setFont(option.font);
+        const QString apply = syncGroupApplyLabel(results, e.group);
+        int summaryRight = card.right() - 8;
+        if (!apply.isEmpty()) {
+            const QRect button = groupApplyRect(option.rect, fm, apply);
+            summaryRight = button.left() - 8;
+            const AppPalette& palette = KitTheme::current().palette();
+            painter->setPen(QPen(toQColor(palette.borderColor()), 1));
+            painter->setBrush(toQColor(palette.controlFillColor()));
+            painter->drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+            painter->setPen(model->batchRunning() ? syncTabMuted() : syncTabPrimary());
+            painter->drawText(button, Qt::AlignCenter, apply);
+        }
         painter->setPen(syncTabMuted());
-        painter->drawText(QRect(x, card.top() + 4 + line, card.width() - kChevronZone - 8, line),
+        painter->drawText(QRect(x, card.top() + 4 + line, std::max(0, summaryRight - x), line),
                           Qt::AlignLeft | Qt::AlignVCenter, syncGroupSummary(results, e.group));
         painter->restore();
         return;
@@ -246,9 +266,17 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (index.row() >= m_model->entries().size() || !m_model->entries()[index.row()].header)
             return;
-        // The chevron and the label fold; the rest of the header only selects.
+        // The chevron and the label fold; the header's own button applies the
+        // group's fixes; the rest of the header only selects.
         const QPoint at = m_list->viewport()->mapFromGlobal(QCursor::pos());
         const QRect rect = m_list->visualRect(index);
+        const SyncCheckGroup& group = m_model->entries()[index.row()].group;
+        const QString apply = syncGroupApplyLabel(m_results, group);
+        if (!apply.isEmpty() && AudioSyncDelegate::groupApplyRect(rect, m_list->fontMetrics(), apply).contains(at)) {
+            if (!batchRunning())
+                applyAllSyncFixes(shiftHost(), group.rows);
+            return;
+        }
         QFont bold = font();
         bold.setWeight(QFont::Bold);
         const int labelEnd = rect.left() + kChevronZone +
@@ -266,9 +294,8 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
 
     // The selected row's or group's actions.
     auto* actions = new QHBoxLayout;
-    const QStringList names{QStringLiteral("Apply fix"),         QStringLiteral("Manual"),
-                            QStringLiteral("Analyze"),           QStringLiteral("Debug report"),
-                            QStringLiteral("Apply group fixes"), QStringLiteral("Shift all by…")};
+    const QStringList names{QStringLiteral("Apply fix"), QStringLiteral("Manual"), QStringLiteral("Analyze"),
+                            QStringLiteral("Debug report"), QStringLiteral("Shift all by…")};
     for (const QString& name : names) {
         auto* b = new KitButton(
             name, name == QStringLiteral("Analyze") ? KitButton::Kind::Accent : KitButton::Kind::Standard, main);
@@ -299,10 +326,6 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
     connect(m_buttons[QStringLiteral("Debug report")], &QPushButton::clicked, this, [this] {
         if (const auto e = selectedEntry(); e && !e->header)
             saveDebugReport(e->row);
-    });
-    connect(m_buttons[QStringLiteral("Apply group fixes")], &QPushButton::clicked, this, [this] {
-        if (const auto e = selectedEntry(); e && e->header)
-            applyAllSyncFixes(shiftHost(), e->group.rows);
     });
     connect(m_buttons[QStringLiteral("Shift all by…")], &QPushButton::clicked, this, [this] {
         if (const auto e = selectedEntry(); e && e->header)
@@ -361,6 +384,8 @@ void AudioSyncTab::mirrorBatch(const SubtitleSyncBatchState& state)
     const bool wasRunning = batchRunning();
     m_batchDone = state.running ? state.done : 0;
     m_batchTotal = state.running ? state.total : 0;
+    m_model->setBatchRunning(batchRunning());
+    m_list->viewport()->update();
     m_analysing = state.inProgress;
     for (auto it = state.results.cbegin(); it != state.results.cend(); ++it)
         m_results.insert(it.key(), it.value());
@@ -489,15 +514,6 @@ void AudioSyncTab::updateActions()
     const auto result = row ? m_results.constFind(e->row.key()) : m_results.cend();
     m_buttons[QStringLiteral("Debug report")]->setVisible(row && result != m_results.cend() &&
                                                           syncResultLine(*result).debugReport);
-    int groupNeeding = 0;
-    if (group)
-        for (const SyncCheckItem& r : e->group.rows)
-            groupNeeding += syncNeedsSync(m_results, r) ? 1 : 0;
-    KitButton* groupFix = m_buttons[QStringLiteral("Apply group fixes")];
-    groupFix->setVisible(group && groupNeeding > 0);
-    groupFix->setText(QStringLiteral("Apply ") + QString::number(groupNeeding) + QStringLiteral(" fix") +
-                      (groupNeeding == 1 ? QString() : QStringLiteral("es")));
-    groupFix->setEnabled(!batchRunning());
     m_buttons[QStringLiteral("Shift all by…")]->setVisible(group);
     m_buttons[QStringLiteral("Shift all by…")]->setEnabled(!batchRunning());
 }

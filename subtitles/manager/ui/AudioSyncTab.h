@@ -73,8 +73,12 @@ public:
     const SyncResults* results() const { return m_results; }
     const QSet<QString>* analysing() const { return m_analysing; }
     const QSet<QString>* folded() const { return m_folded; }
+    // While a batch runs the headers' buttons show as not available.
+    void setBatchRunning(bool running) { m_batchRunning = running; }
+    bool batchRunning() const { return m_batchRunning; }
 
 private:
+    bool m_batchRunning = false;
     QList<SyncListEntry> m_entries;
     const SyncResults* m_results = nullptr;
     const QSet<QString>* m_analysing = nullptr;
@@ -87,6 +91,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where a group header's "Apply m fixes" button sits in its row.
+    static QRect groupApplyRect(const QRect& rowRect, const QFontMetrics& metrics, const QString& label);
 };
 
 class AudioSyncTab : public QWidget {

@@ -10,6 +10,7 @@
 #include "core/fs/PathLocks.h"
 #include "library/identify/LibraryIdentify.h"
 #include "naming/track_record/TrackRecordEntry.h"
+#include "naming/sortbay/SortbayView.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
@@ -133,34 +134,117 @@ TEST(LibraryActionSlots, MergingShowsAsksForTheKeptNameAndSaysWhatMerged)
         EXPECT_EQ(e.showName, QStringLiteral("Beta"));
 }
 
-TEST(LibraryActionSlots, SendingToTheSortbaySaysHowItWent)
+// A picture folder sent from home media: one file is queued already under the
+// path it is shown under, so only the other goes in, by its display path.
+TEST(LibraryActionSlots, SendingToTheSortbayOpensItAndSaysWhatWasLeftOut)
 {
+    dbtest::StartupDatabase database;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        db::LibraryMediaItem row;
+        row.filePath = QStringLiteral("/raw/pics/") + QString::fromLatin1(name);
+        row.fileName = QString::fromLatin1(name);
+        row.extension = QStringLiteral("jpg");
+        row.mediaType = QStringLiteral("Image");
+        row.displayPath = QStringLiteral("/Pictures/") + QString::fromLatin1(name);
+        syncWait(database->upsertLibraryMediaItem(row));
+    }
+    syncWait(
+        database->execute(QStringLiteral("INSERT INTO media_items (original_path, file_name, extension) "
+                                         "VALUES ('/Pictures/a.jpg', 'a.jpg', '.jpg')")));
+    sortbay::SortbayState state;
+    sortbay::SortbayFilter narrowed;
+    narrowed.search = QStringLiteral("holiday");
+    state.setFilter(narrowed);
+    QList<int> adding;
+    QObject::connect(&state, &sortbay::SortbayState::itemsBeingAddedChanged,
+                     [&] { adding << state.itemsBeingAdded(); });
+
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        adding.clear();
+        QWidget asking;
+        asking.show();
+        QWidget sortbayPage;
+        QStringList sent;
+        app::SortbaySendServices s;
+        s.database = database.database.get();
+        s.state = &state;
+        s.intake = [&sent, fails](QStringList paths) -> QCoro::Task<int> {
+            if (fails)
+                throw PelError(QStringLiteral("the queue is closed"));
+            sent = paths;
+            co_return int(paths.size());
+        };
+        s.openSortbay = [&sortbayPage](QWidget*) -> QWidget* {
+            sortbayPage.show();
+            return &sortbayPage;
+        };
+        test::await(app::sendFilesToSortbay(s, &asking,
+                                            {QStringLiteral("/raw/pics/a.jpg"), QStringLiteral("/raw/pics/b.jpg")}));
+        EXPECT_TRUE(sortbayPage.isVisible());
+        EXPECT_EQ(state.filter().search, QString());
+        EXPECT_EQ(adding, (QList<int>{2, 0}));
+        EXPECT_EQ(titles(&asking), QStringList());
+        if (fails) {
+            EXPECT_EQ(titles(&sortbayPage), QStringList{QStringLiteral("Could not send the files to the Sortbay")});
+            continue;
+        }
+        EXPECT_EQ(sent, QStringList{QStringLiteral("/Pictures/b.jpg")});
+        ASSERT_EQ(titles(&sortbayPage), QStringList{QStringLiteral("1 of 2 files not added")});
+        const auto* text = qobject_cast<const QLabel*>(NoticeOverlay::of(&sortbayPage)->bars().first()->content());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("1 was already in the Sortbay."));
+    }
+}
+
+TEST(LibraryActionSlots, SortbaySkipsCountEveryWayAPathIsAlreadyQueued)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryMovie film = dbtest::libraryMovie(QStringLiteral("/films/shown.mkv"));
+    film.displayPath = QStringLiteral("/Films/Shown (2001).mkv");
+    syncWait(database->upsertLibraryMovie(film));
+    for (const char* queued : {"/films/plain.mkv", "/films/norm.mkv", "/Films/Shown (2001).mkv"})
+        syncWait(database->execute(
+            QStringLiteral("INSERT INTO media_items (original_path, file_name, extension) VALUES (?, 'x', '.mkv')"),
+            {db::Value(QString::fromLatin1(queued))}));
     struct Case {
-        bool fails;
         QStringList paths;
+        SortbayAddSkips intake;  // what the queue itself refused
+        int taken;
+        QStringList sent;
+        SortbayAddSkips skips;
         QString title;
     } cases[] = {
-        {false,
-         {QStringLiteral("/films/a.mkv"), QStringLiteral("/films/b.mkv")},
-         QStringLiteral("Sent to the Sortbay")},
-        {true, {QStringLiteral("/films/a.mkv")}, QStringLiteral("Could not send the file to the Sortbay")},
-        {true, {QStringLiteral("/a"), QStringLiteral("/b")}, QStringLiteral("Could not send the files to the Sortbay")},
+        {{QStringLiteral("/films/plain.mkv"), QStringLiteral("/films/./norm.mkv"), QStringLiteral("/films/shown.mkv")},
+         {},
+         0,
+         {},
+         {3, 0, 0, 0, 0},
+         QStringLiteral("Nothing new was added")},
+        {{QStringLiteral("/films/plain.mkv"), QStringLiteral("/films/new.mkv"), QStringLiteral("/films/gone.mkv")},
+         {0, 0, 0, 0, 1},
+         1,
+         {QStringLiteral("/films/new.mkv"), QStringLiteral("/films/gone.mkv")},
+         {1, 0, 0, 0, 1},
+         QStringLiteral("2 of 3 files not added")},
+        {{QStringLiteral("/films/new.mkv")}, {}, 1, {QStringLiteral("/films/new.mkv")}, {}, QString()},
     };
     for (const Case& c : cases) {
-        QWidget screen;
-        screen.show();
+        SCOPED_TRACE(c.paths.join(u' ').toStdString());
         QStringList sent;
-        const bool fails = c.fails;
-        test::await(app::sendFilesToSortbay(
-            [&sent, fails](QStringList paths) -> QCoro::Task<int> {
-                if (fails)
-                    throw PelError(QStringLiteral("the queue is closed"));
-                sent = paths;
-                co_return int(paths.size());
-            },
-            &screen, c.paths));
-        EXPECT_EQ(titles(&screen), QStringList{c.title});
-        EXPECT_EQ(sent, c.fails ? QStringList() : c.paths);
+        app::SortbaySendServices s;
+        s.database = database.database.get();
+        const int taken = c.taken;
+        s.intake = [&sent, taken](QStringList paths) -> QCoro::Task<int> {
+            sent = paths;
+            co_return taken;
+        };
+        const SortbayAddSkips intake = c.intake;
+        s.intakeSkips = [intake] { return intake; };
+        const SortbayAddSkips skips = test::await(app::queueLibraryFilesInSortbay(s, c.paths));
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(skips, c.skips);
+        EXPECT_EQ(sortbayIntakeNoticeTitle(skips, int(c.paths.size())), c.title);
     }
 }
 

@@ -423,7 +423,15 @@ TEST(BackupSchedule, OnlyADueBackupReachesTheBackupService)
     backups.fail = true;
     EXPECT_THROW(test::await(runScheduledBackupIfDue(run)), std::exception);
     now = now.addSecs(3601);
-    EXPECT_THROW(test::await(runScheduledBackupIfDue(run)), std::exception);
+    QString reported;
+    try {
+        test::await(runScheduledBackupIfDue(run));
+    } catch (const std::exception& e) {
+        reported = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(reported, QStringLiteral("The automatic backup to ") + dir.filePath(QStringLiteral("backup")) +
+                            QStringLiteral(" could not be made. Check that the folder can be written to and has free "
+                                           "space. PEL tries again in 3 hours. (disk full)"));
     EXPECT_EQ(prefs.getInt(QStringLiteral("backup_schedule_failures")), 2);
     const Json problem = Json::parse(prefs.getString(QStringLiteral("backup_schedule_last_problem"))->toStdString());
     EXPECT_EQ(problem["detail"], "disk full");

@@ -10,6 +10,9 @@
 #include "core/ui/NoticeBar.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -27,23 +30,46 @@ QStringList titles(QWidget* screen)
     return out;
 }
 
-TEST(RemovalNotice, TitlesFollowTheNounCountAndIgnore)
+TEST(RemovalNotice, TitlesAndTextsFollowTheNounCountAndIgnore)
 {
     struct Case {
         bool keepOut;
         bool ran;
         const char* noun;
         int count;
+        int secondsSince;  // since the removal, when the notice shows
         const char* title;
+        const char* text;
+        bool undo;
     } cases[] = {
-        {false, true, "Film", 1, "Film removed from the library"},
-        {true, true, "Episode", 3, "3 episodes removed and kept out of scans"},
-        {false, false, "Film", 1, "Nothing was removed"},
+        {false, true, "Photo", 1, 0, "Photo removed from the library",
+         "Its file stays on disk. The next scan adds it again as a new item; Undo puts it back as it was.", true},
+        {false, true, "Film", 2, 0, "2 films removed from the library",
+         "Their files stay on disk. The next scan adds them again as new items; Undo puts them back as they were.",
+         true},
+        {true, true, "Film", 1, 0, "Film removed and kept out of scans",
+         "Its file stays on disk. Scans skip it while it is on Scan exclusions in Vestibra settings.", true},
+        {true, true, "Video", 3, 0, "3 videos removed and kept out of scans",
+         "Their files stay on disk. Scans skip them while they are on Scan exclusions in Vestibra Settings.", true},
+        {false, true, "Photo", 1, 61, "Photo removed from the library",
+         "Its file stays on disk. The next scan adds it again as a new item; Undo puts it back as it was.", false},
+        {false, false, "Film", 1, 0, "Nothing was removed", "That PIN or password is not right.", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         QWidget screen;
-        announceLibraryRemoval({}, &screen, c.keepOut, c.ran, QString::fromLatin1(c.noun), c.count, {1}, {});
+        const QDateTime removedAt = QDateTime::currentDateTime();
+        RemovalNoticeServices services;
+        services.undo = [](QSet<qint64>) -> QCoro::Task<TrackRecordUndoResult> { co_return TrackRecordUndoResult{}; };
+        services.now = [removedAt, c] { return removedAt.addSecs(c.secondsSince); };
+        NoticeBar* bar = announceLibraryRemoval(services, &screen, c.keepOut, c.ran, QString::fromLatin1(c.noun),
+                                                c.count, {1}, removedAt);
+        ASSERT_NE(bar, nullptr);
         EXPECT_EQ(titles(&screen), QStringList{QString::fromLatin1(c.title)});
+        const auto* text = qobject_cast<const QLabel*>(bar->content());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("removal-notice-undo")) != nullptr, c.undo);
     }
 }
 

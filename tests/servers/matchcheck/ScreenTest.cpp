@@ -174,9 +174,17 @@ TEST_F(Screen, ComparisonTilesCountEachKindAndFilterTheList)
                          Tile{DisagreementKind::notIdentified, 1}, Tile{DisagreementKind::looseMatch, 1},
                          Tile{DisagreementKind::spellingOnly, 1}}) {
         EXPECT_EQ(screen.kindTile(t.kind).isVisibleTo(&screen), t.count > 0) << enumName(t.kind).toStdString();
-        EXPECT_TRUE(screen.kindTile(t.kind).text().startsWith(QString::number(t.count) + QStringLiteral("  ")));
+        EXPECT_TRUE(
+            screen.kindTile(t.kind).accessibleName().startsWith(QString::number(t.count) + QStringLiteral("  ")));
     }
-    EXPECT_TRUE(screen.kindTile(DisagreementKind::wrongEpisode).text().contains(u"Wrong episode number"));
+    KitButton& wrong = screen.kindTile(DisagreementKind::wrongEpisode);
+    EXPECT_TRUE(wrong.accessibleName().contains(u"Wrong episode number"));
+    // The card shows its description, not only as a tooltip.
+    auto* description = wrong.findChild<KitLabel*>(QStringLiteral("match-kind-card-description"));
+    ASSERT_TRUE(description);
+    ASSERT_TRUE(description->findChild<QLabel*>());
+    EXPECT_EQ(description->findChild<QLabel*>()->text(),
+              QStringLiteral("Same show, but the two disagree about which episode the file is."));
 
     screen.kindTile(DisagreementKind::wrongEpisode).click();
     EXPECT_EQ(screen.kindFilter(), DisagreementKind::wrongEpisode);

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
+
+#include <QToolTip>
+
 namespace pel {
 namespace {
 
@@ -123,6 +127,32 @@ TEST_F(AudioBalanceReviewPageTest, ClicksOnARowsBoxAndButtonsReachTheirActions)
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p.rect.center());
     QTRY_COMPARE(page->model()->rowCount(), 1);
     EXPECT_NE(page->model()->rows()[0].row.audioPath, path);
+}
+
+TEST_F(AudioBalanceReviewPageTest, EachRowButtonExplainsItselfUnderThePointer)
+{
+    page->show();
+    QListView* list = page->list();
+    const QRect row = list->visualRect(page->model()->index(0));
+    const QHash<AudioBalanceRowAction, QString> hints{
+        {AudioBalanceRowAction::ignore, QStringLiteral("Stop reporting this file")},
+        {AudioBalanceRowAction::tune, QStringLiteral("Hear this file, set how far dialogue comes up and how far the "
+                                                     "rest goes down, then queue that.")},
+        {AudioBalanceRowAction::fix, QStringLiteral("Queue a copy with dialogue lifted and the loudness evened out. "
+                                                    "The original is kept.")},
+    };
+    int shown = 0;
+    for (const AudioBalanceRowDelegate::Part& p :
+         AudioBalanceRowDelegate::parts(row, false, false, list->fontMetrics())) {
+        if (!hints.contains(p.action))
+            continue;
+        QHelpEvent help(QEvent::ToolTip, p.rect.center(), list->viewport()->mapToGlobal(p.rect.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), hints.value(p.action));
+        ++shown;
+    }
+    EXPECT_EQ(shown, 3);
+    QToolTip::hideText();
 }
 
 TEST_F(AudioBalanceReviewPageTest, IgnoringMovesTheRowAwayAndUndoBringsItBack)

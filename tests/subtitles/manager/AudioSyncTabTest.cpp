@@ -144,5 +144,52 @@ TEST_F(AudioSyncTabTest, GroupShiftAsksForTheOffsetAndDropsTheWrittenRowsResults
     test::drainPendingWork();
 }
 
+// Each group header has its own "Apply m fixes": pressing one applies that
+// group's fixes only.
+TEST_F(AudioSyncTabTest, EachGroupHeaderAppliesItsOwnFixes)
+{
+    const qint64 a = add(QStringLiteral("Harbour"), 1, 1);
+    const qint64 b = add(QStringLiteral("Harbour"), 1, 2);
+    const qint64 c = add(QStringLiteral("Lighthouse"), 1, 1);
+    AudioSyncLinks l = links();
+    l.newBatchId = [] { return QStringLiteral("one-batch"); };
+    AudioSyncTab tab(*database, l);
+    tab.setReady(true);
+    tab.resize(900, 600);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.items().size() == 3; }, 5000));
+    for (const qint64 id : {a, b, c})
+        tab.results().insert(indexedKey(QStringLiteral("episode"), id), verdict(tab, id, 3, 0.9));
+    tab.toggleFold(QStringLiteral("Harbour|1"));  // twice: the list is built again with the results
+    tab.toggleFold(QStringLiteral("Harbour|1"));
+    EXPECT_EQ(tab.actionButton(QStringLiteral("Apply group fixes")), nullptr) << "no shared group button";
+    int header = -1;
+    for (int row = 0; row < tab.model()->rowCount(); ++row) {
+        const SyncListEntry& e = tab.model()->entries()[row];
+        if (e.header)
+            EXPECT_EQ(syncGroupApplyLabel(tab.results(), e.group), e.group.label.startsWith(u"Harbour")
+                                                                       ? QStringLiteral("Apply 2 fixes")
+                                                                       : QStringLiteral("Apply 1 fix"));
+        if (e.header && e.group.label.startsWith(u"Harbour"))
+            header = row;
+    }
+    ASSERT_GE(header, 0);
+    const SyncListEntry& harbour = tab.model()->entries()[header];
+    const QRect button =
+        AudioSyncDelegate::groupApplyRect(tab.list()->visualRect(tab.model()->index(header)), tab.list()->fontMetrics(),
+                                          syncGroupApplyLabel(tab.results(), harbour.group));
+    QTest::mouseMove(tab.list()->viewport(), button.center());
+    QTest::mouseClick(tab.list()->viewport(), Qt::LeftButton, {}, button.center());
+    ContentDialog* dialog = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (dialog = tab.findChild<ContentDialog*>()) && dialog->isVisible(); }, 5000));
+    EXPECT_EQ(dialog->title(), QStringLiteral("Apply all sync fixes?"));
+    dialog->primaryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.size() == 2; }, 5000));
+    test::drainPendingWork();
+    for (const SubtitleOffsetRequest& r : written)
+        EXPECT_TRUE(r.result.subtitlePath.contains(u"Harbour")) << r.result.subtitlePath.toStdString();
+}
+
 }  // namespace
 }  // namespace pel

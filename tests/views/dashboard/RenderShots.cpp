@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "views/explorer/ui/FileTableDialog.h"
+
 #include <gtest/gtest.h>
 
 namespace pel::dashboard {
@@ -96,6 +98,16 @@ TEST(RenderShots, Dashboard)
                     window.get(), QStringLiteral("dashboard_%1_down%2").arg(QLatin1String(page)).arg(step), frame));
             }
         }
+        // A chip's drill-down: the library browser's file list.
+        view->showFilesWithValue(QStringLiteral("Resolution: 1080p"), QStringLiteral("resolution"),
+                                 QStringLiteral("1080p"));
+        auto* files = view->findChild<views::FileTableDialog*>(QStringLiteral("dashboard-file-list"));
+        ASSERT_TRUE(files);
+        files->resize(std::min(frame.size.width(), 1000), std::min(frame.size.height(), 640));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return files->tableModel()->isLoaded(); }, 5000));
+        pel::test::settleForShot(files);
+        EXPECT_TRUE(pel::test::saveShot(files, QStringLiteral("dashboard_file_list"), frame));
+        files->close();
     });
 }
 

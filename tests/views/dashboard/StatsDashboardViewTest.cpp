@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "views/explorer/ui/FileTableDialog.h"
+
 #include <gtest/gtest.h>
 
 using namespace pel;
@@ -329,13 +331,17 @@ TEST(StatsDashboardView, NextStepsOpenTheTabTheyNameAndSayAllClearWhenNothingIsD
         if (tab == QLatin1String("Subtitles"))
             intentOnArrival = fx.providers.pendingSubtitlesIntent;
     };
+    links.setCleanupSection = [&opened](int section) { opened << QStringLiteral("section %1").arg(section); };
     StatsDashboardView view(links);
     ASSERT_TRUE(waitForText(view, "Add subtitles to 38 files"));
     for (QPushButton* b : view.findChildren<QPushButton*>("next-step-button"))
         b->click();
     EXPECT_TRUE(opened.contains("Subtitles"));
     EXPECT_EQ(intentOnArrival, std::optional<QString>(QStringLiteral("generate")));
-    EXPECT_TRUE(opened.contains("Cleanup"));  // the integrity step opens the unreadable files
+    // The integrity step opens Cleanup on its "Unreadable files" section.
+    const qsizetype cleanup = opened.indexOf(QStringLiteral("Cleanup"));
+    ASSERT_GE(cleanup, 1);
+    EXPECT_EQ(opened[cleanup - 1], QStringLiteral("section 3"));
 }
 
 TEST(StatsDashboardView, ExportLibraryWritesTheListWhereTheUserChose)
@@ -605,9 +611,16 @@ TEST(StatsDashboardView, MediaQualityChipsOpenTheirFilesAndAnOversizedFileCanBeI
             chip = c;
     ASSERT_TRUE(chip);
     QTest::mouseClick(chip, Qt::LeftButton);
-    auto* list = view.findChild<ContentDialog*>("dashboard-file-list");
+    auto* list = view.findChild<views::FileTableDialog*>("dashboard-file-list");
     ASSERT_TRUE(list);
-    EXPECT_TRUE(list->title().startsWith("Resolution: 1080p ("));
+    EXPECT_TRUE(list->windowTitle().startsWith("Resolution: 1080p ("));
+    // The browser's file list, with the 1080p files only.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->tableModel()->isLoaded(); }, 5000));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Resolution: 1080p (%1 files)").arg(list->tableModel()->fileCount()));
+    ASSERT_GT(list->tableModel()->rowCount(), 0);
+    for (int row = 0; row < list->tableModel()->rowCount(); ++row)
+        EXPECT_EQ(list->tableModel()->entryAt(row).resolution, QStringLiteral("1080p"));
+    EXPECT_TRUE(list->searchBox());
     list->close();
 
     view.findChild<QPushButton*>("transcode-ignore")->click();
@@ -666,7 +679,25 @@ TEST(StatsDashboardView, LibraryGrowthDrawsItsLineChartsOnceTwoSnapshotsExist)
     EXPECT_TRUE(view.findChild<QWidget*>("growth-file-count"));
     EXPECT_TRUE(view.findChild<QWidget*>("growth-storage"));
     EXPECT_TRUE(view.findChild<QWidget*>("growth-release-years"));
-    EXPECT_TRUE(texts(view).contains("By file date — 52 files"));
+    // The file months are read after the rest of the page.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(view).contains("By file date — 52 files"); }, 5000));
+}
+
+TEST(StatsDashboardView, LibraryGrowthSaysTheFileDatesAreBeingReadUntilTheyAre)
+{
+    fixture::DashboardFixture fx;
+    StatsDashboardView view(fx.links());
+    // Its own reads end before the fixture does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    test::drainPendingWork();
+    // Held here, away from the view's own rebuilds.
+    const std::unique_ptr<QWidget> reading(libraryGrowthSection(view, {}, std::nullopt, {}));
+    reading->setParent(nullptr);
+    EXPECT_TRUE(texts(*reading).contains("Reading file dates…"));
+    EXPECT_FALSE(texts(*reading).contains("No file dates yet — they are filled in as the library is indexed."));
+    const std::unique_ptr<QWidget> none(libraryGrowthSection(view, {}, QMap<QString, qint64>(), {}));
+    none->setParent(nullptr);
+    EXPECT_TRUE(texts(*none).contains("No file dates yet — they are filled in as the library is indexed."));
 }
 
 TEST(StatsDashboardView, ANarrowWindowPutsTheHeaderCommandsInOneMenu)
@@ -802,9 +833,9 @@ TEST(StatsDashboardView, LibraryStatsGiveSizesAndSubtitleCoverageAndListTheirFil
     ASSERT_TRUE(subs);
     ASSERT_TRUE(subs->clickable());
     QTest::mouseClick(subs, Qt::LeftButton);
-    auto* list = view.findChild<ContentDialog*>("dashboard-file-list");
+    auto* list = view.findChild<views::FileTableDialog*>("dashboard-file-list");
     ASSERT_TRUE(list);
-    EXPECT_TRUE(list->title().startsWith("TV with Subtitles"));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("TV with Subtitles (14 files)"));
 }
 
 TEST(StatsDashboardView, TheServersPanelShowsEachConnectionWithItsPlaysAndReachability)

@@ -355,4 +355,22 @@ TEST(FetchMissingRun, PosterControlFollowsThePassAndStaysOfflineWhenTold)
     EXPECT_EQ(calls, QStringList({"run retry", "stop", "fetch"}));
 }
 
+TEST(FetchMissingRun, SmartPurgeIsOfferedBesideTheOtherUpkeepWhenGiven)
+{
+    QWidget tab;
+    LibraryUpkeepSlots upkeep;
+    upkeep.fetchMissing = [](QWidget*) {};
+    {
+        LibraryUpkeepControls controls(upkeep, &tab, &tab);
+        EXPECT_EQ(controls.smartPurgeButton(), nullptr);
+    }
+    QList<QWidget*> purged;
+    upkeep.smartPurge = [&purged](QWidget* t) { purged << t; };
+    LibraryUpkeepControls controls(upkeep, &tab, &tab);
+    ASSERT_TRUE(controls.smartPurgeButton());
+    EXPECT_EQ(controls.smartPurgeButton()->text(), "Smart Purge");
+    controls.smartPurgeButton()->click();
+    EXPECT_EQ(purged, QList<QWidget*>{&tab});
+}
+
 }  // namespace

@@ -25,6 +25,43 @@ struct Audited {
     Json details;
 };
 
+// Files go in path order whatever order they were picked in; rows already
+// gone are counted once.
+TEST(LibraryFileDeletion, FilesGoInPathOrderAndVanishedRowsAreCountedOnce)
+{
+    dbtest::StartupDatabase database;
+    test::TempDir lib;
+    db::LibraryRoot root;
+    root.path = lib.path();
+    root.type = QStringLiteral("Movie");
+    syncWait(database->upsertLibraryRoot(root));
+    QList<LibraryFileItem> items;
+    const auto film = [&](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+        f.close();
+        db::LibraryMovie m = dbtest::libraryMovie(path);
+        return LibraryFileItem{syncWait(database->upsertLibraryMovie(m)), LibraryRemovalTable::movie};
+    };
+    items << film(lib.path() + QStringLiteral("/b.mkv")) << LibraryFileItem{9001, LibraryRemovalTable::movie}
+          << film(lib.path() + QStringLiteral("/a.mkv")) << LibraryFileItem{9002, LibraryRemovalTable::episode};
+    MemoryPreferences prefs;
+    QStringList order;
+    LibraryFileDeletionServices services;
+    services.database = &*database;
+    services.preferences = &prefs;
+    services.audit = [&order](QString, QString target, Json) -> QCoro::Task<> {
+        order << target.section(u'/', -1);
+        co_return;
+    };
+    const std::optional<LibraryFileDeletion> done = syncWait(deleteLibraryFiles(services, items, QString()));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->deleted, 2);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("a.mkv"), QStringLiteral("b.mkv")}));
+    EXPECT_EQ(done->failures, QStringList{QStringLiteral("2 no longer in the library")});
+}
+
 TEST(LibraryFileDeletion, OneDeletionIsOneBatchAndItsAuditNamesWhatWent)
 {
     for (const QString& batch : {QStringLiteral("series"), QStringLiteral("selection")}) {

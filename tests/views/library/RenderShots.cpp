@@ -126,7 +126,7 @@ LibraryTabLinks linksWithFacts()
     const ShowActionSlots::Episode onEpisode = [](QWidget*, db::LibraryEpisode) {};
     const std::function<void(QWidget*)> onTab = [](QWidget*) {};
     const ShowInDuplicates onDuplicates = [](QWidget*, QString, QStringList) {};
-    const LibraryUpkeepSlots upkeep{onTab, onTab, {}, {}, onTab};
+    const LibraryUpkeepSlots upkeep{onTab, onTab, {}, {}, onTab, onTab};
     links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm,
                                   onFilm,  onTab,   onFilm,  onTab,   upkeep,  onFilm, onFilm, onDuplicates};
     links.shows = ShowActionSlots{onShows, onShows,   onShows,   onShows,      onShows,   onShows, onShows,

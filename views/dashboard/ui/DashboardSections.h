@@ -36,7 +36,7 @@ QWidget* fileActivitySection(StatsDashboardView& view, const QList<db::TrackReco
 // Files by creation month and films by release year; with two snapshots or
 // more, the file count and the storage over them.
 QWidget* libraryGrowthSection(StatsDashboardView& view, const QList<db::StatsSnapshotRow>& snapshots,
-                              const QMap<QString, qint64>& months, const QMap<int, qint64>& years);
+                              const std::optional<QMap<QString, qint64>>& months, const QMap<int, qint64>& years);
 // The library's size: episodes, films, storage, their change since the last
 // snapshot and the subtitle coverage; every tile lists its files.
 QWidget* libraryStatsSection(StatsDashboardView& view, const DashboardFigures& f);

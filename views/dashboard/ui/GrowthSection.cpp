@@ -92,16 +92,17 @@ QWidget* lineChart(const QList<Line>& lines, const QStringList& dates, bool stor
     return view;
 }
 
-QWidget* fileDateChart(const QMap<QString, qint64>& months, const AppPalette& pal, QWidget* parent)
+QWidget* fileDateChart(const std::optional<QMap<QString, qint64>>& months, const AppPalette& pal, QWidget* parent)
 {
-    const QList<CumulativeCountPoint> points = buildFileMonthPoints(months);
+    const QList<CumulativeCountPoint> points = months ? buildFileMonthPoints(*months) : QList<CumulativeCountPoint>();
     auto* box = new QWidget(parent);
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     if (points.isEmpty()) {
         col->addWidget(
-            dashboardText(QStringLiteral("No file dates yet — they are filled in as the library is indexed."),
+            dashboardText(months ? QStringLiteral("No file dates yet — they are filled in as the library is indexed.")
+                                 : QStringLiteral("Reading file dates…"),
                           toQColor(pal.secondaryTextColor()), 9.5, 400, box));
         return box;
     }
@@ -149,7 +150,7 @@ QWidget* releaseYearChart(const QMap<int, qint64>& years, int currentYear, const
 }  // namespace
 
 QWidget* libraryGrowthSection(StatsDashboardView& view, const QList<db::StatsSnapshotRow>& snapshotRows,
-                              const QMap<QString, qint64>& months, const QMap<int, qint64>& years)
+                              const std::optional<QMap<QString, qint64>>& months, const QMap<int, qint64>& years)
 {
     const AppPalette& pal = KitTheme::of(&view);
     QList<db::StatsSnapshotRow> rows = snapshotRows;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/dashboard/ui/StatsDashboardView.h"
 
+#include "views/explorer/ui/FileTableDialog.h"
+
 #include "core/log/Log.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
@@ -40,10 +42,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QFormLayout>
-#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStringListModel>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,7 +74,8 @@ struct StatsDashboardView::Data {
     db::StatsSummaryValue summary;
     std::optional<QString> error;
     QList<db::StatsSnapshotRow> snapshots;
-    QMap<QString, qint64> months;
+    // Files by the month they were made; none until the first count is read.
+    std::optional<QMap<QString, qint64>> months;
     QMap<int, qint64> years;
     QList<db::TrackRecordEntry> activity;  // newest first
 };
@@ -743,8 +744,10 @@ void StatsDashboardView::selectVestibraTab(const QString& name)
 
 void StatsDashboardView::openCleanupUnreadableFiles()
 {
-    // The Cleanup view opens on its own sections; its "Unreadable files" one is
-    // reached from there until the view takes a section to open on.
+    // The section first, so the Cleanup tab shows "Unreadable files" as it opens.
+    constexpr int unreadableFilesSection = 3;
+    if (m_links.setCleanupSection)
+        m_links.setCleanupSection(unreadableFilesSection);
     selectVestibraTab(QStringLiteral("Cleanup"));
 }
 
@@ -752,24 +755,20 @@ void StatsDashboardView::showFileListDialog(const QString& title,
                                             const std::function<bool(const db::LibraryEpisode&)>& episodeTest,
                                             const std::function<bool(const db::LibraryMovie&)>& movieTest)
 {
-    QStringList paths;
+    QList<db::LibraryEpisode> shownEpisodes;
     for (const db::LibraryEpisode& e : episodes())
         if (!episodeTest || episodeTest(e))
-            paths << e.filePath;
+            shownEpisodes << e;
+    QList<db::LibraryMovie> shownFilms;
     for (const db::LibraryMovie& m : movies())
         if (!movieTest || movieTest(m))
-            paths << m.filePath;
-    auto* dialog = new ContentDialog(fileListTitle(title, paths.size()), this);
+            shownFilms << m;
+    // The library browser's own file list: search, sort and the file's details.
+    auto* dialog = new views::FileTableDialog(fileListTitle(title, shownEpisodes.size() + shownFilms.size()),
+                                              shownEpisodes, shownFilms, this);
     dialog->setObjectName(QStringLiteral("dashboard-file-list"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* list = new QListView;
-    list->setModel(new QStringListModel(paths, list));
-    list->setUniformItemSizes(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setMinimumSize(560, 320);
-    dialog->setContent(list);
-    dialog->setCloseButtonText(QStringLiteral("Close"));
-    dialog->show();
+    dialog->open();
 }
 
 QCoro::Task<> StatsDashboardView::ignoreOversized(QString path, QString fileName)
@@ -922,6 +921,8 @@ QCoro::Task<> StatsDashboardView::reload()
     const DashboardLinks links = m_links;
     ++m_reloads;
     Data next;
+    // The file months follow on their own: the old count stands meanwhile.
+    next.months = links.database ? m_data->months : std::optional<QMap<QString, qint64>>(QMap<QString, qint64>());
     if (links.providers) {
         try {
             next.summary = co_await links.providers->statsSummary().read();
@@ -941,9 +942,6 @@ QCoro::Task<> StatsDashboardView::reload()
     }
     if (links.database) {
         try {
-            next.months = co_await countFilesByCreationMonth(*links.database);
-            if (!self)
-                co_return;
             next.years = co_await countFilmsByReleaseYear(*links.database);
             if (!self)
                 co_return;
@@ -971,6 +969,27 @@ QCoro::Task<> StatsDashboardView::reload()
         m_activePageId = QStringLiteral("overview");
     m_loaded = true;
     rebuild();
+    if (links.database)
+        QCoro::connect(readFileMonths(), this, [] {});
+}
+
+QCoro::Task<> StatsDashboardView::readFileMonths()
+{
+    QPointer<StatsDashboardView> self(this);
+    db::AppDatabase* database = m_links.database;
+    QMap<QString, qint64> months;
+    try {
+        months = co_await countFilesByCreationMonth(*database);
+    } catch (const std::exception& e) {
+        // Shown as no file dates; the rest of the page stands.
+        logLine(kSource, QStringLiteral("StatsDashboardView: file months failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    const bool changed = m_data->months != months;
+    m_data->months = months;
+    if (changed && findChild<QWidget*>(QStringLiteral("section-library_growth")))
+        rebuild();
 }
 
 QCoro::Task<> StatsDashboardView::backfillFileDates()

@@ -70,6 +70,8 @@ struct DashboardLinks {
     jobs::BackgroundMaintenanceScheduler* scheduler = nullptr;
     // Switches the library browser to a tab by its name; none: tab buttons do nothing.
     std::function<void(const QString&)> showTab;
+    // Chooses the section the Cleanup tab opens on, by its index; none: it opens where it was.
+    std::function<void(int section)> setCleanupSection;
     // Leaves the library browser (after "Go to Sortbay").
     std::function<void()> goBack;
     // Whether the program's own ffprobe copy exists, asked off this thread.
@@ -144,6 +146,7 @@ public:
     void selectPage(const QString& id);
     QCoro::Task<> reload();
     QCoro::Task<> backfillFileDates();
+    QCoro::Task<> readFileMonths();
     // What the last backfill reported; empty before one ran.
     QString backfillResult() const { return m_backfillResult; }
 

@@ -6,6 +6,8 @@
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 
+#include <algorithm>
+
 namespace pel {
 
 namespace library_file_deletion {
@@ -94,18 +96,37 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
     db::AppDatabase& database = *services.database;
     // One batch, so the Track Record shows the run as one change.
     const QString batchId = newOperationId();
+    // Every row first: the files then go in path order, and the rows already
+    // gone are reported once, as one count.
+    struct Target {
+        LibraryFileItem item;
+        RowSnapshot row;
+    };
+    QList<Target> targets;
+    int vanished = 0;
+    QStringList unread;
     for (const LibraryFileItem& item : std::as_const(items)) {
         std::optional<RowSnapshot> row;
         try {
             row = co_await readRow(database, item);
         } catch (const std::exception& e) {
-            result.failures << QString::fromUtf8(e.what());
+            unread << QString::fromUtf8(e.what());
             continue;
         }
         if (!row) {
-            result.failures << QStringLiteral("Item no longer exists");
+            ++vanished;
             continue;
         }
+        targets.append(Target{item, std::move(*row)});
+    }
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const Target& a, const Target& b) { return a.row.path < b.row.path; });
+    if (vanished > 0)
+        result.failures << QString::number(vanished) + QStringLiteral(" no longer in the library");
+    result.failures << unread;
+    for (const Target& target : std::as_const(targets)) {
+        const LibraryFileItem& item = target.item;
+        const RowSnapshot* row = &target.row;
         const QString name = row->path.section(u'/', -1);
         std::optional<QString> outcome;
         try {
@@ -117,13 +138,16 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
             options.removeRow = TrashRowRemoval{tableOf(item.kind), item.id};
             outcome = co_await TrashService::trashFile(database, *services.preferences, row->path, options);
         } catch (const TrashMoveFailure& failure) {
-            result.failures << failure.text();
+            result.failures << name + QStringLiteral(": Could not delete the file: ") + failure.text();
             continue;
         } catch (const TrashRecordFailure& failure) {
             result.failures << name + QStringLiteral(": ") + failure.text();
             continue;
         } catch (const std::exception& e) {
-            result.failures << name + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            logLine(QStringLiteral("LibraryFileDeletion"), QStringLiteral("deleteFileToTrash: ") + row->path +
+                                                               QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            result.failures << name + QStringLiteral(": Could not delete the file: ") +
+                                   QString::fromUtf8(e.what()).trimmed();
             continue;
         }
         if (services.stepHook)

@@ -165,6 +165,16 @@ LibraryUpkeepControls::LibraryUpkeepControls(LibraryUpkeepSlots upkeep, QWidget*
         });
         row->addWidget(m_fetch);
     }
+    if (m_slots.smartPurge) {
+        m_purge = new KitButton(QStringLiteral("Smart Purge"), KitButton::Kind::Standard, this);
+        m_purge->setObjectName(QStringLiteral("smart-purge-button"));
+        m_purge->setToolTip(QStringLiteral("Find moved or renamed files and follow them"));
+        connect(m_purge, &QPushButton::clicked, this, [this] {
+            if (m_tab)
+                m_slots.smartPurge(m_tab.data());
+        });
+        row->addWidget(m_purge);
+    }
 }
 
 void LibraryUpkeepControls::setFindingPosters(bool running)

@@ -59,16 +59,17 @@ QCoro::Task<StartedJobs> fetchWhatIsMissing(FetchMissingServices services, QPoin
 // "Find posters": the lookup pass with its retry on, or the offline warning.
 void findPosters(QWidget* view, bool online, const std::function<void(bool retryMisses)>& startIdentify);
 
-// The poster control and the "Fetch missing" button; each shown only when
+// The poster control and the "Fetch missing" and "Smart Purge" buttons; each shown only when
 // its slot is given. Follows the lookup pass while it lives.
 class LibraryUpkeepControls : public QWidget {
     Q_OBJECT
 public:
     LibraryUpkeepControls(LibraryUpkeepSlots upkeep, QWidget* tab, QWidget* parent = nullptr);
-    bool isEmpty() const { return !m_posters && !m_fetch; }
+    bool isEmpty() const { return !m_posters && !m_fetch && !m_purge; }
     void setFindingPosters(bool running);
     QPushButton* postersButton() const { return m_posters; }
     QPushButton* fetchButton() const { return m_fetch; }
+    QPushButton* smartPurgeButton() const { return m_purge; }
 
 private:
     LibraryUpkeepSlots m_slots;
@@ -76,6 +77,7 @@ private:
     bool m_running = false;
     QPushButton* m_posters = nullptr;
     QPushButton* m_fetch = nullptr;
+    QPushButton* m_purge = nullptr;
 };
 
 }  // namespace pel::views
