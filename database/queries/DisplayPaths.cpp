@@ -55,4 +55,26 @@ QCoro::Task<QHash<QString, QString>> displayPathsFor(AppDatabase& database, QStr
     co_return out;
 }
 
+QCoro::Task<QSet<QString>> queuedOriginalPathsAmong(AppDatabase& database, QStringList paths)
+{
+    QSet<QString> queued;
+    for (qsizetype start = 0; start < paths.size(); start += kChunk) {
+        const QStringList part = paths.mid(start, kChunk);
+        QStringList marks;
+        Values args;
+        for (const QString& path : part) {
+            marks.append(QStringLiteral("?"));
+            args.push_back(Value(path));
+        }
+        const QueryResult rows =
+            co_await database.select(QStringLiteral("SELECT original_path FROM media_items WHERE original_path IN (") +
+                                         marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                     std::move(args));
+        for (const Values& row : rows.rows)
+            if (!row.empty() && row[0].isText())
+                queued.insert(row[0].text());
+    }
+    co_return queued;
+}
+
 }  // namespace pel::db

@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +14,7 @@ class AppDatabase;
 // The path each library file is shown under, by its file path, over films,
 // episodes and home media; files without one are left out.
 QCoro::Task<QHash<QString, QString>> displayPathsFor(AppDatabase& database, QStringList paths);
+// Which of these paths a Sortbay queue row has as its original path.
+QCoro::Task<QSet<QString>> queuedOriginalPathsAmong(AppDatabase& database, QStringList paths);
 
 }  // namespace pel::db

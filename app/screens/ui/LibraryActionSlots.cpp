@@ -1024,23 +1024,7 @@ QCoro::Task<SortbayAddSkips> queueLibraryFilesInSortbay(SortbaySendServices serv
             ask(lexicalCanonicalPath(path));
             ask(display.value(path, path));
         }
-        constexpr qsizetype chunk = 500;
-        for (qsizetype start = 0; start < asked.size(); start += chunk) {
-            const QStringList part = asked.mid(start, chunk);
-            QStringList marks;
-            db::Values args;
-            for (const QString& path : part) {
-                marks.append(QStringLiteral("?"));
-                args.push_back(db::Value(path));
-            }
-            const db::QueryResult rows = co_await services.database->select(
-                QStringLiteral("SELECT original_path FROM media_items WHERE original_path IN (") +
-                    marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                std::move(args));
-            for (const db::Values& row : rows.rows)
-                if (!row.empty() && row[0].isText())
-                    queued.insert(row[0].text());
-        }
+        queued = co_await db::queuedOriginalPathsAmong(*services.database, asked);
     }
     QStringList candidates;
     for (const QString& path : std::as_const(paths)) {
