@@ -29,6 +29,14 @@ struct TileRun {
     TileFailure failure = TileFailure::none;
 };
 
+// What a pool decode hands back: the picture, and whether the thumbnail
+// service should make it later under its key.
+struct Decoded {
+    TileDecode tile;
+    bool makeLater = false;
+    QString key;
+};
+
 }  // namespace tiles
 
 using tiles::TileDecode;
@@ -126,11 +134,7 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
             folder = *f;
     const QString path = request.path;
     const int side = request.side;
-    struct Decoded {
-        TileDecode tile;
-        bool makeLater = false;
-        QString key;
-    };
+    using tiles::Decoded;
     std::function<Decoded()> work = [path, side, folder]() {
         Decoded d;
         d.tile = decodeLibraryPicture(path, side, folder, &d.makeLater, &d.key);

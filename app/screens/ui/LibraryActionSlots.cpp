@@ -1011,19 +1011,15 @@ QCoro::Task<SortbayAddSkips> queueLibraryFilesInSortbay(SortbaySendServices serv
     QSet<QString> queued;
     if (services.database) {
         display = co_await db::displayPathsFor(*services.database, paths);
+        // Each path, its normalised form and its display path, once each.
         QStringList asked;
         QSet<QString> seen;
-        const auto ask = [&asked, &seen](const QString& path) {
-            if (!path.isEmpty() && !seen.contains(path)) {
-                seen.insert(path);
-                asked.append(path);
-            }
-        };
-        for (const QString& path : std::as_const(paths)) {
-            ask(path);
-            ask(lexicalCanonicalPath(path));
-            ask(display.value(path, path));
-        }
+        for (const QString& path : std::as_const(paths))
+            for (const QString& form : {path, lexicalCanonicalPath(path), display.value(path, path)})
+                if (!form.isEmpty() && !seen.contains(form)) {
+                    seen.insert(form);
+                    asked.append(form);
+                }
         queued = co_await db::queuedOriginalPathsAmong(*services.database, asked);
     }
     QStringList candidates;

@@ -81,7 +81,8 @@ QList<AudioBalanceRowDelegate::Part> AudioBalanceRowDelegate::parts(const QRect&
     const QRect card = rowRect.adjusted(4, 3, -4, -3);
     out << Part{AudioBalanceRowAction::toggle,
                 {},
-                QRect(card.left() + 10, card.center().y() - kCheckSize / 2, kCheckSize, kCheckSize)};
+                QRect(card.left() + 10, card.center().y() - kCheckSize / 2, kCheckSize, kCheckSize),
+                {}};
     QList<std::pair<AudioBalanceRowAction, QString>> buttons;
     if (ignoredList)
         buttons << std::pair{AudioBalanceRowAction::showAgain, QStringLiteral("Show again")};

@@ -83,8 +83,9 @@ TEST(IssueStore, TheWriteRecordCarriesTheIdOnlyWhenItIsAboveZero)
         issue.id = id;
         const db::ServerMatchIssuesCompanion row = issueToCompanion(issue);
         EXPECT_EQ(row.id.hasValue(), id > 0) << id;
-        if (id > 0)
+        if (id > 0) {
             EXPECT_EQ(row.id.value(), id);
+        }
         EXPECT_EQ(row.filePath.value(), QStringLiteral("/tv/a.mkv"));
     }
 }

@@ -166,10 +166,11 @@ TEST_F(AudioSyncTabTest, EachGroupHeaderAppliesItsOwnFixes)
     int header = -1;
     for (int row = 0; row < tab.model()->rowCount(); ++row) {
         const SyncListEntry& e = tab.model()->entries()[row];
-        if (e.header)
+        if (e.header) {
             EXPECT_EQ(syncGroupApplyLabel(tab.results(), e.group), e.group.label.startsWith(u"Harbour")
                                                                        ? QStringLiteral("Apply 2 fixes")
                                                                        : QStringLiteral("Apply 1 fix"));
+        }
         if (e.header && e.group.label.startsWith(u"Harbour"))
             header = row;
     }

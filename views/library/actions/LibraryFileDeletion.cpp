@@ -75,6 +75,12 @@ Json auditDetails(LibraryRemovalTable kind, const RowSnapshot& row, const QStrin
     return d;
 }
 
+// A file to delete with its row as read before any file goes.
+struct Target {
+    LibraryFileItem item;
+    RowSnapshot row;
+};
+
 }  // namespace library_file_deletion
 
 using namespace library_file_deletion;
@@ -98,10 +104,7 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
     const QString batchId = newOperationId();
     // Every row first: the files then go in path order, and the rows already
     // gone are reported once, as one count.
-    struct Target {
-        LibraryFileItem item;
-        RowSnapshot row;
-    };
+    using library_file_deletion::Target;
     QList<Target> targets;
     int vanished = 0;
     QStringList unread;
