@@ -161,7 +161,8 @@ ServerEditDialog::ServerEditDialog(const db::ServerConnectionRow& saved, TestFun
     col->addWidget(m_saveHint);
     scroll->setWidget(body);
     scroll->setMinimumWidth(440);
-    scroll->setMinimumHeight(std::min(520, body->sizeHint().height()));
+    // Small windows scroll the form rather than push the buttons off screen.
+    scroll->setMinimumHeight(std::min(320, body->sizeHint().height()));
 
     setContent(scroll);
     setPrimaryButtonText(QStringLiteral("Save changes"));
