@@ -1,28 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// This program's own main: the widget application exists before any
-// benchmark runs, so the panel benchmarks run beside the services' ones.
-
-#include "bench/support/BenchSupport.h"
-
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
+#include "bench/support/WidgetBenchMain.h"
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int appArgc = 1;
-    static char name[] = "pel_bench_pipelines";
-    static char* appArgv[] = {name, nullptr};
-    // Never destroyed: an application torn down among the exit handlers
-    // crashes in Qt's input devices.
-    new QApplication(appArgc, appArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    pel::bench::endBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pel::bench::runWidgetBenchmarks(argc, argv);
 }
