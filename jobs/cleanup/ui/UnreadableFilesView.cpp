@@ -226,11 +226,15 @@ QCoro::Task<> UnreadableFilesView::load(bool quiet)
     QList<UnreadableFile> entries;
     int backlog = 0;
     std::optional<QString> failure;
+    // Held here: the view may be gone when the first read answers.
+    const auto database = m_links.database;
     try {
-        const QList<db::UnreadableRow> rows = co_await db::unreadableLibraryFiles(*m_links.database);
+        const QList<db::UnreadableRow> rows = co_await db::unreadableLibraryFiles(*database);
         for (const db::UnreadableRow& r : rows)
             entries << UnreadableFile{r.id, r.isEpisode, r.fileName, r.filePath, r.status, r.detail};
-        backlog = co_await db::integrityBacklog(*m_links.database, kBacklogCap);
+        if (!*alive)
+            co_return;
+        backlog = co_await db::integrityBacklog(*database, kBacklogCap);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }

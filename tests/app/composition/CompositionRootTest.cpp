@@ -453,7 +453,7 @@ TEST_F(RootWithLibrary, APosterUnderASavedServersAddressComesFromThatServer)
     plex.token = QStringLiteral("plex-token");
     FakeHttpServer::Answer picture;
     picture.contentType = "image/jpeg";
-    picture.body = QByteArray("\xFF\xD8\xFF poster of show 7", 22);
+    picture.body = QByteArray("\xFF\xD8\xFF poster of show 7");
     plex.http().enqueue("GET", QStringLiteral("/library/metadata/7/thumb/1700000000"), picture);
     m_root->createDatabase();
     db::ServerConnectionRow row;
