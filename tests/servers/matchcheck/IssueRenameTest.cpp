@@ -336,7 +336,14 @@ TEST_F(IssueRename, RefusalsLeaveTheFileAndTheIssueAlone)
             MatchCheckerScreen screen(l);
             screen.show();
             test::await(screen.renameIssueFile(issue));
-            EXPECT_EQ(notices(&screen), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+            // The tab's first scan may say its own outcome beside the rename's.
+            QStringList shown = notices(&screen);
+            shown.removeIf([](const QString& n) {
+                return n.startsWith(QStringLiteral("Nothing changed")) ||
+                       n.startsWith(QStringLiteral("Scan finished")) ||
+                       n.startsWith(QStringLiteral("No match issues found")) || n.startsWith(QStringLiteral("Found "));
+            });
+            EXPECT_EQ(shown, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
         }
         EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
         EXPECT_TRUE(followed.isEmpty());
