@@ -14,6 +14,8 @@
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/track_record/TrashCalls.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -576,20 +578,28 @@ TrashEntry readEntry(const QString& file)
     return entry;
 }
 
-QList<TrashEntry> listEntries(const QStringList& rootPaths)
+// Every file (not a link) under the trash folders of these roots.
+static void forEachTrashFile(const QStringList& rootPaths, const std::function<void(const QFileInfo&)>& visit)
 {
-    QList<TrashEntry> out;
     for (const QString& folder : trashFoldersOf(rootPaths)) {
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             const QFileInfo info = it.fileInfo();
-            if (info.isSymLink() || !info.isFile() || info.fileName().endsWith(kSidecarEnd))
-                continue;
-            out << readEntry(info.filePath());
+            if (!info.isSymLink())
+                visit(info);
         }
     }
+}
+
+QList<TrashEntry> listEntries(const QStringList& rootPaths)
+{
+    QList<TrashEntry> out;
+    forEachTrashFile(rootPaths, [&out](const QFileInfo& info) {
+        if (info.isFile() && !info.fileName().endsWith(kSidecarEnd))
+            out << readEntry(info.filePath());
+    });
     std::stable_sort(out.begin(), out.end(),
                      [](const TrashEntry& a, const TrashEntry& b) { return a.deletedAt > b.deletedAt; });
     return out;
@@ -712,22 +722,14 @@ int removeLeftovers(const QStringList& rootPaths)
 {
     static const QRegularExpression temporary(QStringLiteral("\\.meta\\.json\\.tmp-[0-9a-z]{8}$"));
     int removed = 0;
-    for (const QString& folder : trashFoldersOf(rootPaths)) {
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.isSymLink())
-                continue;
-            const QString name = info.fileName();
-            const QString path = info.filePath();
-            const bool stale = temporary.match(name).hasMatch() ||
-                               (name.endsWith(kSidecarEnd) && !QFileInfo::exists(path.chopped(kSidecarEnd.size())));
-            if (stale && QFile::remove(path))
-                ++removed;
-        }
-    }
+    forEachTrashFile(rootPaths, [&removed](const QFileInfo& info) {
+        const QString name = info.fileName();
+        const QString path = info.filePath();
+        const bool stale = temporary.match(name).hasMatch() ||
+                           (name.endsWith(kSidecarEnd) && !QFileInfo::exists(path.chopped(kSidecarEnd.size())));
+        if (stale && QFile::remove(path))
+            ++removed;
+    });
     if (removed > 0)
         logLine(kService, QStringLiteral("removed %1 leftover note(s) from the trash").arg(removed));
     return removed;
