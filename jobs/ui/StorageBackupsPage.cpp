@@ -733,55 +733,46 @@ QCoro::Task<> StorageBackupsPage::scanSubtitleBaks()
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
+    co_await endScan(self, failure);
+}
+
+QCoro::Task<> StorageBackupsPage::endScan(QPointer<StorageBackupsPage> self, std::optional<QString> failure)
+{
     if (!self)
         co_return;
     if (failure)
-        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
-                         QString());
+        co_await self->askUser(QStringLiteral("Scan failed"),
+                               QStringLiteral("The scan could not complete: ") + *failure, QString());
     if (self)
-        setScanBusy(false);
+        self->setScanBusy(false);
 }
 
-QCoro::Task<> StorageBackupsPage::scanOrphanSubtitles()
+template <typename Candidate>
+QCoro::Task<> StorageBackupsPage::sweepSubtitles(std::function<QCoro::Task<QList<Candidate>>()> find,
+                                                 std::function<QCoro::Task<int>(QList<Candidate>)> trash,
+                                                 SweepTexts texts)
 {
     QPointer<StorageBackupsPage> self(this);
-    const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
-    if (!cleanup || m_scanBusy)
-        co_return;
     setScanBusy(true);
     std::optional<QString> failure;
     try {
-        const QList<OrphanSubtitleCandidate> found = co_await cleanup->findOrphanSubtitles();
+        const QList<Candidate> found = co_await find();
         if (!self)
             co_return;
         if (found.isEmpty()) {
-            co_await askUser(QStringLiteral("No orphan subtitles found"),
-                             QStringLiteral("Every subtitle sidecar under your library roots has a matching video "
-                                            "file. Nothing to clean up."),
-                             QString());
+            co_await askUser(texts.noneTitle, texts.noneText, QString());
         } else {
             qint64 bytes = 0;
             QStringList paths;
-            for (const OrphanSubtitleCandidate& c : found) {
+            for (const Candidate& c : found) {
                 bytes += c.sizeBytes;
                 paths << c.path;
             }
-            const bool one = found.size() == 1;
-            const QString message =
-                (one ? QStringLiteral("No video was found for this subtitle file")
-                     : QStringLiteral("No video was found for these %1 subtitle files").arg(found.size())) +
-                QStringLiteral(" (%1): none beside ").arg(dup::formatBytes(bytes)) +
-                (one ? QStringLiteral("it") : QStringLiteral("them")) +
-                QStringLiteral(", and none beside a Subs folder ") +
-                (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
-                QStringLiteral(
-                    " in. Use this after you have moved or removed videos and want to drop the subtitles "
-                    "they left behind.");
-            const bool yes =
-                co_await askUser(QStringLiteral("Move orphan subtitles to the trash?"),
-                                 message + QStringLiteral("\n\n") + trashList(paths), QStringLiteral("Move to trash"));
+            const QString message = texts.question(found.size(), bytes);
+            const bool yes = co_await askUser(texts.askTitle, message + QStringLiteral("\n\n") + trashList(paths),
+                                              QStringLiteral("Move to trash"));
             if (yes && self) {
-                const int moved = co_await cleanup->trashOrphanSubtitles(found, QStringLiteral("manual_orphan_purge"));
+                const int moved = co_await trash(found);
                 const QString summary = subtitleTrashSummary(moved, found.size());
                 if (self)
                     co_await askUser(QStringLiteral("Done"), summary, QString());
@@ -790,18 +781,44 @@ QCoro::Task<> StorageBackupsPage::scanOrphanSubtitles()
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    if (!self)
+    co_await endScan(self, failure);
+}
+
+QCoro::Task<> StorageBackupsPage::scanOrphanSubtitles()
+{
+    const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
+    if (!cleanup || m_scanBusy)
         co_return;
-    if (failure)
-        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
-                         QString());
-    if (self)
-        setScanBusy(false);
+    SweepTexts texts;
+    texts.noneTitle = QStringLiteral("No orphan subtitles found");
+    texts.noneText = QStringLiteral(
+        "Every subtitle sidecar under your library roots has a matching video file. "
+        "Nothing to clean up.");
+    texts.askTitle = QStringLiteral("Move orphan subtitles to the trash?");
+    texts.question = [](qsizetype count, qint64 bytes) {
+        const bool one = count == 1;
+        return (one ? QStringLiteral("No video was found for this subtitle file")
+                    : QStringLiteral("No video was found for these %1 subtitle files").arg(count)) +
+               QStringLiteral(" (%1): none beside ").arg(dup::formatBytes(bytes)) +
+               (one ? QStringLiteral("it") : QStringLiteral("them")) +
+               QStringLiteral(", and none beside a Subs folder ") +
+               (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
+               QStringLiteral(
+                   " in. Use this after you have moved or removed videos and want to drop the subtitles "
+                   "they left behind.");
+    };
+    const std::function<QCoro::Task<QList<OrphanSubtitleCandidate>>()> find = [cleanup] {
+        return cleanup->findOrphanSubtitles();
+    };
+    const std::function<QCoro::Task<int>(QList<OrphanSubtitleCandidate>)> trash =
+        [cleanup](QList<OrphanSubtitleCandidate> found) {
+            return cleanup->trashOrphanSubtitles(std::move(found), QStringLiteral("manual_orphan_purge"));
+        };
+    co_await sweepSubtitles(find, trash, std::move(texts));
 }
 
 QCoro::Task<> StorageBackupsPage::scanLanguageMismatches()
 {
-    QPointer<StorageBackupsPage> self(this);
     const std::shared_ptr<LibraryCleanupService> cleanup = m_links.cleanup;
     if (!cleanup || m_scanBusy)
         co_return;
@@ -816,55 +833,31 @@ QCoro::Task<> StorageBackupsPage::scanLanguageMismatches()
             QString());
         co_return;
     }
-    setScanBusy(true);
-    std::optional<QString> failure;
-    try {
-        const QList<LanguageMismatchCandidate> found = co_await cleanup->findLanguageMismatches();
-        if (!self)
-            co_return;
-        if (found.isEmpty()) {
-            co_await askUser(QStringLiteral("No language-mismatched subtitles found"),
-                             QStringLiteral("Every detected subtitle in your library is in one of the retained "
-                                            "languages. Nothing to clean up."),
-                             QString());
-        } else {
-            qint64 bytes = 0;
-            QStringList paths;
-            for (const LanguageMismatchCandidate& c : found) {
-                bytes += c.sizeBytes;
-                paths << c.path;
-            }
-            const bool one = found.size() == 1;
-            const QString message =
-                QStringLiteral(
-                    "%1 subtitle file%2 (%3) %4 in a language that is not on your list (%5). Files whose "
-                    "name does not clearly say a language are left alone.")
-                    .arg(found.size())
-                    .arg(one ? QString() : QStringLiteral("s"))
-                    .arg(dup::formatBytes(bytes))
-                    .arg(one ? QStringLiteral("is") : QStringLiteral("are"))
-                    .arg(retained.join(QStringLiteral(", ")));
-            const bool yes =
-                co_await askUser(QStringLiteral("Move subtitles in other languages to the trash?"),
-                                 message + QStringLiteral("\n\n") + trashList(paths), QStringLiteral("Move to trash"));
-            if (yes && self) {
-                const int moved =
-                    co_await cleanup->trashLanguageMismatches(found, QStringLiteral("manual_language_mismatch_purge"));
-                const QString summary = subtitleTrashSummary(moved, found.size());
-                if (self)
-                    co_await askUser(QStringLiteral("Done"), summary, QString());
-            }
-        }
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        co_await askUser(QStringLiteral("Scan failed"), QStringLiteral("The scan could not complete: ") + *failure,
-                         QString());
-    if (self)
-        setScanBusy(false);
+    SweepTexts texts;
+    texts.noneTitle = QStringLiteral("No language-mismatched subtitles found");
+    texts.noneText = QStringLiteral(
+        "Every detected subtitle in your library is in one of the retained languages. "
+        "Nothing to clean up.");
+    texts.askTitle = QStringLiteral("Move subtitles in other languages to the trash?");
+    texts.question = [retained](qsizetype count, qint64 bytes) {
+        const bool one = count == 1;
+        return QStringLiteral(
+                   "%1 subtitle file%2 (%3) %4 in a language that is not on your list (%5). Files whose "
+                   "name does not clearly say a language are left alone.")
+            .arg(count)
+            .arg(one ? QString() : QStringLiteral("s"))
+            .arg(dup::formatBytes(bytes))
+            .arg(one ? QStringLiteral("is") : QStringLiteral("are"))
+            .arg(retained.join(QStringLiteral(", ")));
+    };
+    const std::function<QCoro::Task<QList<LanguageMismatchCandidate>>()> find = [cleanup] {
+        return cleanup->findLanguageMismatches();
+    };
+    const std::function<QCoro::Task<int>(QList<LanguageMismatchCandidate>)> trash =
+        [cleanup](QList<LanguageMismatchCandidate> found) {
+            return cleanup->trashLanguageMismatches(std::move(found), QStringLiteral("manual_language_mismatch_purge"));
+        };
+    co_await sweepSubtitles(find, trash, std::move(texts));
 }
 
 QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -143,6 +144,19 @@ private:
     // The paths of a move to the trash, as the confirmation lists them.
     QString trashList(const QStringList& paths) const;
     void setScanBusy(bool busy);
+    // The end of every subtitle scan: a failure said, then the buttons free again.
+    static QCoro::Task<> endScan(QPointer<StorageBackupsPage> self, std::optional<QString> failure);
+    // What a subtitle sweep says when it found nothing, and the question before its trash.
+    struct SweepTexts {
+        QString noneTitle;
+        QString noneText;
+        QString askTitle;
+        std::function<QString(qsizetype found, qint64 bytes)> question;
+    };
+    // Finds, asks, moves to the trash and says how many went.
+    template <typename Candidate>
+    QCoro::Task<> sweepSubtitles(std::function<QCoro::Task<QList<Candidate>>()> find,
+                                 std::function<QCoro::Task<int>(QList<Candidate>)> trash, SweepTexts texts);
     QCoro::Task<bool> allowed(QString action, QString refusal);
     QCoro::Task<bool> showRecoveryKeyDialog(QString key);
     QCoro::Task<> audit(QString setting, Json value);

@@ -100,6 +100,33 @@ ChoiceBox* makeNamingPresetChoice(const QList<NamingPresetEntry>& presets, const
     return shrinkable(box);
 }
 
+QVBoxLayout* StepSettingsEditor::beginScrollingBody()
+{
+    m_scrollingBody = new QWidget;
+    auto* col = new QVBoxLayout(m_scrollingBody);
+    col->setContentsMargins(0, 0, 8, 0);
+    col->setSpacing(10);
+    return col;
+}
+
+void StepSettingsEditor::endScrollingBody(QSize minimum)
+{
+    static_cast<QVBoxLayout*>(m_scrollingBody->layout())->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_scrollingBody);
+    scroll->setMinimumSize(minimum);
+    setContent(scroll);
+}
+
+void StepSettingsEditor::useSaveAndCancel()
+{
+    setPrimaryButtonText(QStringLiteral("Save"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+}
+
 LookupStepEditor::LookupStepEditor(const Json& settings, const QList<NamingPresetEntry>& presets, QWidget* parent)
     : StepSettingsEditor(QStringLiteral("Look up metadata — settings"), parent),
       m_options(LookupStepOptions::read(settings))
@@ -125,8 +152,7 @@ LookupStepEditor::LookupStepEditor(const Json& settings, const QList<NamingPrese
                           [this](bool on) { m_options.fallbackToFilename = on; });
     col->addWidget(m_fallback);
     setContent(body);
-    setPrimaryButtonText(QStringLiteral("Save"));
-    setCloseButtonText(QStringLiteral("Cancel"));
+    useSaveAndCancel();
 }
 
 QString confidenceHint(double value)
@@ -146,14 +172,7 @@ SmartRenameStepEditor::SmartRenameStepEditor(const Json& settings, const QList<N
       m_options(RenameStepOptions::read(settings))
 {
     setMaximumSize(600, 720);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 8, 0);
-    col->setSpacing(10);
+    QVBoxLayout* col = beginScrollingBody();
     col->addWidget(
         bodyText(QStringLiteral("Renames the file using metadata captured by the previous Look up step (or "
                                 "by re-running enrichment in place).")));
@@ -241,13 +260,8 @@ SmartRenameStepEditor::SmartRenameStepEditor(const Json& settings, const QList<N
         m_decisions.push_back({QString::fromLatin1(d.field), box});
         col->addWidget(new SettingsLabeledRow(QString::fromUtf8(d.label), box, kLabelWidth));
     }
-    col->addStretch(1);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(360);
-    scroll->setMinimumWidth(500);
-    setContent(scroll);
-    setPrimaryButtonText(QStringLiteral("Save"));
-    setCloseButtonText(QStringLiteral("Cancel"));
+    endScrollingBody(QSize(500, 360));
+    useSaveAndCancel();
     redrawConfidence();
 }
 
@@ -369,8 +383,7 @@ MoveToLibraryStepEditor::MoveToLibraryStepEditor(const Json& settings, LibraryRo
     m_rows->setSpacing(6);
     col->addLayout(m_rows);
     setContent(body);
-    setPrimaryButtonText(QStringLiteral("Save"));
-    setCloseButtonText(QStringLiteral("Cancel"));
+    useSaveAndCancel();
     connect(m_libraryMode, &QRadioButton::clicked, this, [this] { setOtherFolder(false); });
     connect(m_otherMode, &QRadioButton::clicked, this, [this] { setOtherFolder(true); });
     connect(&m_roots, &LibraryRootsLive::changed, this, &MoveToLibraryStepEditor::redraw);
@@ -481,14 +494,7 @@ NotifyServersStepEditor::NotifyServersStepEditor(const Json& settings, LoadServe
                 if (v.is_number_integer())
                     m_selected.insert(v.get<qint64>());
         }
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 8, 0);
-    col->setSpacing(10);
+    QVBoxLayout* col = beginScrollingBody();
     col->addWidget(bodyText(QStringLiteral(
         "Triggers a library rescan on the selected Plex / Jellyfin servers so they index the (renamed, moved) file.")));
     m_allMode = new QRadioButton(QStringLiteral("Notify every configured server (recommended)"));
@@ -500,13 +506,8 @@ NotifyServersStepEditor::NotifyServersStepEditor(const Json& settings, LoadServe
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     col->addLayout(m_rows);
-    col->addStretch(1);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(260);
-    scroll->setMinimumWidth(440);
-    setContent(scroll);
-    setPrimaryButtonText(QStringLiteral("Save"));
-    setCloseButtonText(QStringLiteral("Cancel"));
+    endScrollingBody(QSize(440, 260));
+    useSaveAndCancel();
     connect(m_allMode, &QRadioButton::clicked, this, [this] { setNotifyAll(true); });
     connect(m_someMode, &QRadioButton::clicked, this, [this] { setNotifyAll(false); });
     redraw();
@@ -631,14 +632,7 @@ SubtitleGenerateStepEditor::SubtitleGenerateStepEditor(const Json& settings, con
       m_options(SubtitleGenerateOptions::read(settings))
 {
     setMaximumSize(600, 720);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 8, 0);
-    col->setSpacing(10);
+    QVBoxLayout* col = beginScrollingBody();
     col->addWidget(
         bodyText(QStringLiteral("Runs Whisper ASR on the file to produce SRT sidecar(s) in the requested "
                                 "language(s). One pass per language, serially.")));
@@ -681,12 +675,8 @@ SubtitleGenerateStepEditor::SubtitleGenerateStepEditor(const Json& settings, con
                             "step-skip-non-video", [this](bool on) { m_options.skipIfNotVideo = on; }));
     col->addWidget(checkBox(QStringLiteral("Skip languages whose .srt sidecar already exists"), m_options.skipIfExists,
                             "step-skip-existing", [this](bool on) { m_options.skipIfExists = on; }));
-    col->addStretch(1);
-    scroll->setWidget(body);
-    scroll->setMinimumSize(500, 320);
-    setContent(scroll);
-    setPrimaryButtonText(QStringLiteral("Save"));
-    setCloseButtonText(QStringLiteral("Cancel"));
+    endScrollingBody(QSize(500, 320));
+    useSaveAndCancel();
 }
 
 QCheckBox* SubtitleGenerateStepEditor::languageBox(const QString& code) const
@@ -710,14 +700,7 @@ SubtitleTranslateStepEditor::SubtitleTranslateStepEditor(const Json& settings, Q
       m_options(SubtitleTranslateOptions::read(settings))
 {
     setMaximumSize(560, 640);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 8, 0);
-    col->setSpacing(10);
+    QVBoxLayout* col = beginScrollingBody();
     col->addWidget(bodyText(QStringLiteral(
         "Translates an SRT sidecar from the source language to the target language using the on-device MADLAD-400 "
         "translation engine. The translated sidecar is written alongside the source file.")));
@@ -768,12 +751,8 @@ SubtitleTranslateStepEditor::SubtitleTranslateStepEditor(const Json& settings, Q
     col->addWidget(checkBox(QStringLiteral("Skip videos that already have a subtitle in the target language"),
                             m_options.skipIfExists, "step-skip-existing",
                             [this](bool on) { m_options.skipIfExists = on; }));
-    col->addStretch(1);
-    scroll->setWidget(body);
-    scroll->setMinimumSize(460, 360);
-    setContent(scroll);
-    setPrimaryButtonText(QStringLiteral("Save"));
-    setCloseButtonText(QStringLiteral("Cancel"));
+    endScrollingBody(QSize(460, 360));
+    useSaveAndCancel();
     redraw();
 }
 

@@ -43,6 +43,17 @@ class StepSettingsEditor : public ContentDialog {
 public:
     using ContentDialog::ContentDialog;
     virtual Json answer() const = 0;
+
+protected:
+    // The long editors' body: a column in a frameless scroll area that
+    // scrolls only down; `endScrollingBody` puts it in place.
+    QVBoxLayout* beginScrollingBody();
+    void endScrollingBody(QSize minimum);
+    // "Save" and "Cancel", as every step editor has.
+    void useSaveAndCancel();
+
+private:
+    QWidget* m_scrollingBody = nullptr;
 };
 
 class LookupStepEditor : public StepSettingsEditor {

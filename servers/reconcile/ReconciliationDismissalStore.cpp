@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/reconcile/ReconciliationDismissalStore.h"
 
-#include "core/json/Json.h"
+#include "core/json/JsonStoreFile.h"
 #include "core/log/Log.h"
-#include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include <algorithm>
 
 namespace pel::servers {
 
@@ -22,59 +20,37 @@ namespace {
 const QString kDismissalSchema = QStringLiteral("pel-reconciliation-dismissals");
 const QString kDismissalLog = QStringLiteral("ReconciliationDismissalStore");
 
+JsonStoreFile dismissalFile(const QString& path)
+{
+    JsonStoreFormat format;
+    format.schema = kDismissalSchema;
+    format.timeKey = QStringLiteral("exportedAt");
+    format.indent = -1;
+    return JsonStoreFile(path, std::move(format), kDismissalLog);
+}
+
 QSet<QString> readDismissalKeys(const QString& path)
 {
     QSet<QString> out;
-    if (!QFileInfo::exists(path))
-        return out;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PelError(file.errorString());
-        QString error;
-        const std::optional<Json> json = parseJson(file.readAll(), &error);
-        if (!json)
-            throw PelError(error);
-        if (!json->is_object() || jsonText(*json, "schema") != kDismissalSchema)
-            return out;
-        const auto version = json->find("version");
-        if (version == json->end() || !version->is_number_integer() || version->get<qint64>() > 1)
-            return out;
-        const auto entries = json->find("entries");
-        if (entries == json->end() || !entries->is_array())
-            return out;
-        for (const Json& e : *entries)
-            if (e.is_string()) {
-                const QString key = fromJsonString(e.get<std::string>());
-                if (!key.isEmpty())
-                    out.insert(key);
-            }
-    } catch (const std::exception& e) {
-        logLine(kDismissalLog, QStringLiteral("unreadable — ") + errorText(e));
-    }
+    for (const Json& e : dismissalFile(path).read().payload)
+        if (e.is_string()) {
+            const QString key = fromJsonString(e.get<std::string>());
+            if (!key.isEmpty())
+                out.insert(key);
+        }
     return out;
 }
 
+// Written whole to a temporary file and renamed over the old one, so a crash
+// mid-write keeps the previous dismissals.
 void writeDismissalKeys(const QString& path, const QSet<QString>& keys)
 {
     QStringList sorted(keys.begin(), keys.end());
     std::sort(sorted.begin(), sorted.end());  // by UTF-16 code units
-    Json root = Json::object();
-    root["schema"] = toJsonString(kDismissalSchema);
-    root["version"] = 1;
-    root["exportedAt"] = toJsonString(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     Json list = Json::array();
     for (const QString& k : sorted)
         list.push_back(toJsonString(k));
-    root["entries"] = std::move(list);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        logLine(kDismissalLog, QStringLiteral("write failed — ") + file.errorString());
-        return;
-    }
-    const QByteArray bytes = QByteArray::fromStdString(root.dump());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        logLine(kDismissalLog, QStringLiteral("write failed — ") + file.errorString());
+    dismissalFile(path).write(list);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "media/player/PelPlayerController.h"
 #include "media/player/ui/PlayerWidgets.h"
 
 #include <QComboBox>
@@ -357,6 +358,18 @@ void PelPlayerSurface::onNotice(const QString& title, const QString& text)
     auto* bar = new NoticeBar(NoticeSeverity::Error, title, text);
     bar->closeButton()->setToolTip(QStringLiteral("Dismiss"));
     ScreenNotices(this).show(bar);
+}
+
+void pauseAndDispose(PelPlayerController* controller, PelPlayerSurface* surface)
+{
+    if (controller->isBound())
+        [](PelPlayerController* c) -> QCoro::Task<> {
+            try {
+                co_await c->pause();
+            } catch (...) {
+            }
+        }(controller);
+    surface->dispose();
 }
 
 }  // namespace pel::player

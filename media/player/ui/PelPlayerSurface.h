@@ -24,6 +24,7 @@ class AppDatabase;
 
 namespace pel::player {
 
+class PelPlayerController;
 class PlayerLoadOverlay;
 class SkipSegmentStrip;
 class VideoView;
@@ -99,5 +100,9 @@ private:
     SkipSegmentStrip* m_strip = nullptr;
     bool m_refreshingPicker = false;
 };
+
+// What a preview dialog does as it goes: the player paused first, so nothing
+// plays on (how the pause ends is of no interest), then the surface let go.
+void pauseAndDispose(PelPlayerController* controller, PelPlayerSurface* surface);
 
 }  // namespace pel::player

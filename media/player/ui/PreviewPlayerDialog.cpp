@@ -80,15 +80,7 @@ PreviewPlayerDialog::~PreviewPlayerDialog()
 
 void PreviewPlayerDialog::reject()
 {
-    // Paused first, so nothing plays on while the dialog goes.
-    if (m_controller->isBound())
-        [](PelPlayerController* c) -> QCoro::Task<> {
-            try {
-                co_await c->pause();
-            } catch (...) {
-            }
-        }(m_controller);
-    m_surface->dispose();
+    pauseAndDispose(m_controller, m_surface);
     QDialog::reject();
 }
 

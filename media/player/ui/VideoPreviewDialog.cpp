@@ -123,15 +123,7 @@ void VideoPreviewDialog::showSize()
 
 void VideoPreviewDialog::reject()
 {
-    // Paused first, so nothing plays on while the dialog goes; how the pause ends is of no interest.
-    if (m_controller->isBound())
-        [](PelPlayerController* c) -> QCoro::Task<> {
-            try {
-                co_await c->pause();
-            } catch (...) {
-            }
-        }(m_controller);
-    m_surface->dispose();
+    pauseAndDispose(m_controller, m_surface);
     QDialog::reject();
 }
 

@@ -2,14 +2,13 @@
 #include "naming/sortbay/run/ReviewDismissalStore.h"
 
 #include "core/fs/FileOperations.h"
-#include "core/json/Json.h"
+#include "core/json/JsonStoreFile.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace pel {
@@ -25,56 +24,42 @@ struct FileRead {
     bool taken = false;  // the file had our schema and a version we read
 };
 
+JsonStoreFile storeFile(const QString& path)
+{
+    JsonStoreFormat format;
+    format.schema = kSchema;
+    format.timeKey = QStringLiteral("exportedAt");
+    return JsonStoreFile(path, std::move(format), kLog);
+}
+
 FileRead readFile(const QString& path)
 {
     FileRead out;
-    if (!QFileInfo::exists(path))
+    out.present = QFileInfo::exists(path);
+    const JsonStoreContents contents = storeFile(path).read();
+    if (!contents.present)
         return out;
-    out.present = true;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PelError(file.errorString());
-        QString error;
-        const std::optional<Json> json = parseJson(file.readAll(), &error);
-        if (!json)
-            throw PelError(error);
-        if (!json->is_object() || jsonText(*json, "schema") != kSchema)
-            return out;
-        const auto version = json->find("version");
-        if (version == json->end() || !version->is_number_integer() || version->get<qint64>() > 1)
-            return out;
-        const auto entries = json->find("entries");
-        if (entries == json->end() || !entries->is_array())
-            return out;
-        out.taken = true;
-        for (const Json& entry : *entries) {
-            if (!entry.is_object())
-                continue;
-            const auto filePath = entry.find("filePath");
-            if (filePath == entry.end() || !filePath->is_string())
-                continue;
-            const QString key = fromJson(*filePath);
-            if (key.isEmpty())
-                continue;
-            const DismissalOutcome outcome = jsonText(entry, "outcome") == QStringLiteral("accepted")
-                                                 ? DismissalOutcome::accepted
-                                                 : DismissalOutcome::ignored;
-            out.map.take(key);  // a later entry wins, in its own place
-            out.map.insert(key, outcome);
-        }
-    } catch (const std::exception& error) {
-        logLine(kLog, QStringLiteral("unreadable — ") + errorText(error));
+    out.taken = true;
+    for (const Json& entry : contents.payload) {
+        if (!entry.is_object())
+            continue;
+        const auto filePath = entry.find("filePath");
+        if (filePath == entry.end() || !filePath->is_string())
+            continue;
+        const QString key = fromJson(*filePath);
+        if (key.isEmpty())
+            continue;
+        const DismissalOutcome outcome = jsonText(entry, "outcome") == QStringLiteral("accepted")
+                                             ? DismissalOutcome::accepted
+                                             : DismissalOutcome::ignored;
+        out.map.take(key);  // a later entry wins, in its own place
+        out.map.insert(key, outcome);
     }
     return out;
 }
 
-QByteArray encode(const DismissalMap& map)
+Json encode(const DismissalMap& map)
 {
-    Json root = Json::object();
-    root["schema"] = toJsonString(kSchema);
-    root["version"] = 1;
-    root["exportedAt"] = toJsonString(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     Json list = Json::array();
     for (const auto& [path, outcome] : map.entries()) {
         Json e = Json::object();
@@ -82,8 +67,7 @@ QByteArray encode(const DismissalMap& map)
         e["outcome"] = outcome == DismissalOutcome::accepted ? "accepted" : "ignored";
         list.push_back(std::move(e));
     }
-    root["entries"] = std::move(list);
-    return dumpJson(root, 2);
+    return list;
 }
 
 }  // namespace review_dismissals
@@ -144,7 +128,7 @@ QCoro::Task<> ReviewDismissalStore::save(DismissalMap map)
     const QString path = file();
     const bool check = !m_fileChecked;
     try {
-        std::function<void()> job2 = [path, check, bytes = review_dismissals::encode(map)] {
+        std::function<void()> job2 = [path, check, entries = review_dismissals::encode(map)] {
             if (check) {
                 const review_dismissals::FileRead read = review_dismissals::readFile(path);
                 if (read.present && !read.taken) {
@@ -156,9 +140,8 @@ QCoro::Task<> ReviewDismissalStore::save(DismissalMap map)
                     logLine(review_dismissals::kLog, QStringLiteral("set a file it could not read aside as ") + aside);
                 }
             }
-            const FsResult written = writeFileAtomically(path, bytes);
-            if (!written.ok())
-                throw PelError(written.message());
+            if (!review_dismissals::storeFile(path).write(entries))
+                throw PelError(QStringLiteral("the file was not written"));
         };
         co_await runInPool(std::move(job2));
         m_fileChecked = true;

@@ -226,23 +226,17 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
                             m_filesRow));
     layout->addWidget(m_filesRow);
 
-    layout->addWidget(generationSectionLabel(QStringLiteral("Profile"), body));
     const SingleSubtitleDialogLinks& common = m_links.common;
-    m_offered = common.profiles ? common.profiles() : QList<ModelProfile>();
-    SpeechModelPickerLinks picker;
-    if (InstalledModels* installed = common.installed)
-        picker.installedIds = [installed] { return installed->installedAsrModelIds(); };
-    picker.addModel = common.addModel;
-    m_picker = new SpeechModelPicker(
-        std::move(picker), m_offered, m_choices.profileId,
+    SpeechModelSection model = addSpeechModelSection(
+        layout, common, m_choices.profileId,
         [this](QString id) {
             m_choices.profileId = id;
             applyChoices();
         },
         body);
-    layout->addWidget(m_picker);
-    m_note = new SpeechModelHardwareNote(m_offered, m_choices.profileId, body);
-    layout->addWidget(m_note);
+    m_offered = std::move(model.offered);
+    m_picker = model.picker;
+    m_note = model.note;
     if (common.engineLibrariesPresent && !common.engineLibrariesPresent()) {
         auto* engine = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("Subtitle engine unavailable"),
                                      QStringLiteral("The on-device transcription libraries are missing from this "

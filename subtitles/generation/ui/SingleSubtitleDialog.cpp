@@ -36,6 +36,24 @@ QLabel* generationHintLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+SpeechModelSection addSpeechModelSection(QVBoxLayout* layout, const SingleSubtitleDialogLinks& links,
+                                         const std::optional<QString>& chosenId, std::function<void(QString)> onPick,
+                                         QWidget* body)
+{
+    layout->addWidget(generationSectionLabel(QStringLiteral("Profile"), body));
+    SpeechModelSection choice;
+    choice.offered = links.profiles ? links.profiles() : QList<ModelProfile>();
+    SpeechModelPickerLinks picker;
+    if (InstalledModels* installed = links.installed)
+        picker.installedIds = [installed] { return installed->installedAsrModelIds(); };
+    picker.addModel = links.addModel;
+    choice.picker = new SpeechModelPicker(std::move(picker), choice.offered, chosenId, std::move(onPick), body);
+    layout->addWidget(choice.picker);
+    choice.note = new SpeechModelHardwareNote(choice.offered, chosenId, body);
+    layout->addWidget(choice.note);
+    return choice;
+}
+
 SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint64 itemId, QString videoPath,
                                            QString title, bool isEpisode, QWidget* parent)
     : QDialog(parent),
@@ -101,22 +119,16 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
     layout->addWidget(m_translateHint);
 
     layout->addSpacing(4);
-    layout->addWidget(generationSectionLabel(QStringLiteral("Profile"), body));
-    m_offered = m_links.profiles ? m_links.profiles() : QList<ModelProfile>();
-    SpeechModelPickerLinks picker;
-    if (InstalledModels* installed = m_links.installed)
-        picker.installedIds = [installed] { return installed->installedAsrModelIds(); };
-    picker.addModel = m_links.addModel;
-    m_picker = new SpeechModelPicker(
-        std::move(picker), m_offered, m_choices.profileId,
+    SpeechModelSection model = addSpeechModelSection(
+        layout, m_links, m_choices.profileId,
         [this](QString id) {
             m_choices.profileId = id;
             applyChoices();
         },
         body);
-    layout->addWidget(m_picker);
-    m_note = new SpeechModelHardwareNote(m_offered, m_choices.profileId, body);
-    layout->addWidget(m_note);
+    m_offered = std::move(model.offered);
+    m_picker = model.picker;
+    m_note = model.note;
     layout->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);

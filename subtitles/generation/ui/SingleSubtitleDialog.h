@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -44,6 +45,18 @@ struct SingleSubtitleDialogLinks {
 // The bold question and the muted hint under it that both generation dialogs use.
 QLabel* generationSectionLabel(const QString& text, QWidget* parent);
 QLabel* generationHintLabel(const QString& text, QWidget* parent);
+
+// The "Profile" section both generation dialogs show: the catalogue's models
+// with the installed ones marked, the add-model flow, and the hardware note
+// under them. `onPick` gets the id the user chose.
+struct SpeechModelSection {
+    QList<ModelProfile> offered;
+    SpeechModelPicker* picker = nullptr;
+    SpeechModelHardwareNote* note = nullptr;
+};
+SpeechModelSection addSpeechModelSection(QVBoxLayout* layout, const SingleSubtitleDialogLinks& links,
+                                         const std::optional<QString>& chosenId, std::function<void(QString)> onPick,
+                                         QWidget* body);
 
 class SingleSubtitleDialog : public QDialog {
     Q_OBJECT

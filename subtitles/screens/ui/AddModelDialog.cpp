@@ -293,27 +293,17 @@ void AddModelDialog::startDownload(const ModelProfile& profile)
 
 QCoro::Task<> AddModelDialog::download(QPointer<AddModelDialog> self, ModelProfile profile)
 {
-    bool on = true;
-    if (self->m_links.readOnline) {
-        try {
-            const auto read = self->m_links.readOnline;
-            on = co_await read();
-        } catch (const std::exception&) {
-        }
-    }
+    const QPointer<QWidget> screen(self.data());
+    const DownloadGate gate =
+        co_await passDownloadGate(screen, self->m_links.readOnline, self->m_links.preferences, profile);
     if (!self)
         co_return;
-    if (!on) {
+    if (gate == DownloadGate::offline) {
         self->m_online = false;
         self->rebuild();
         co_return;
     }
-    bool allowed = true;
-    if (self->m_links.preferences) {
-        const QPointer<QWidget> screen(self.data());
-        allowed = co_await ensureModelTermsAccepted(screen, self->m_links.preferences, profile);
-    }
-    if (!allowed || !self || !self->m_links.controller)
+    if (gate != DownloadGate::go || !self->m_links.controller)
         co_return;
     // Not waited for: the entry follows it.
     self->m_links.controller->start(std::move(profile));

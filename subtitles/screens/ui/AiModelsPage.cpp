@@ -401,25 +401,18 @@ void AiModelsPage::download(const ModelProfile& profile)
 
 QCoro::Task<> AiModelsPage::startDownload(QPointer<AiModelsPage> self, ModelProfile profile)
 {
-    bool on = true;
-    if (self->m_links.readOnline) {
-        try {
-            const auto read = self->m_links.readOnline;
-            on = co_await read();
-        } catch (const std::exception&) {
-        }
-    }
+    const QPointer<QWidget> screen(self.data());
+    const DownloadGate gate =
+        co_await passDownloadGate(screen, self->m_links.readOnline, self->m_links.preferences, profile);
     if (!self)
         co_return;
-    if (!on) {
+    if (gate == DownloadGate::offline) {
         self->m_online = false;
         self->rebuildBanner();
         self->rebuildSection();
         co_return;
     }
-    const QPointer<QWidget> screen(self.data());
-    const bool consent = co_await ensureModelTermsAccepted(screen, self->m_links.preferences, profile);
-    if (!consent || !self)
+    if (gate != DownloadGate::go)
         co_return;
     ModelDownloadService* downloads = self->m_links.downloads;
     try {

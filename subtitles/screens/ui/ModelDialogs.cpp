@@ -116,6 +116,27 @@ QCoro::Task<bool> ensureModelTermsAccepted(QPointer<QWidget> screen, Preferences
     co_return true;
 }
 
+QCoro::Task<DownloadGate> passDownloadGate(QPointer<QWidget> screen, std::function<QCoro::Task<bool>()> readOnline,
+                                           PreferencesAccess* preferences, ModelProfile profile)
+{
+    bool on = true;
+    if (readOnline) {
+        try {
+            on = co_await readOnline();
+        } catch (const std::exception&) {
+            // An unreadable setting does not stop the download; the service checks again.
+        }
+    }
+    if (!on)
+        co_return DownloadGate::offline;
+    if (preferences) {
+        const bool accepted = co_await ensureModelTermsAccepted(screen, preferences, profile);
+        if (!accepted)
+            co_return DownloadGate::declined;
+    }
+    co_return DownloadGate::go;
+}
+
 QCoro::Task<bool> confirmModelRemoval(QPointer<QWidget> screen, ModelProfile profile)
 {
     if (!screen)

@@ -10,6 +10,8 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 
@@ -42,6 +44,13 @@ ContentDialog* makeRemoveModelDialog(const ModelProfile& profile, QWidget* paren
 // given now in the notice. Nothing is shown when the screen is gone.
 QCoro::Task<bool> ensureModelTermsAccepted(QPointer<QWidget> screen, PreferencesAccess* preferences,
                                            ModelProfile profile);
+
+// What stands before a model download: online mode, then the model's own
+// terms. An empty `readOnline` counts as online; without preferences no terms
+// are asked for.
+enum class DownloadGate { offline, declined, go };
+QCoro::Task<DownloadGate> passDownloadGate(QPointer<QWidget> screen, std::function<QCoro::Task<bool>()> readOnline,
+                                           PreferencesAccess* preferences, ModelProfile profile);
 
 // The confirmation step of a removal; true only for "Remove".
 QCoro::Task<bool> confirmModelRemoval(QPointer<QWidget> screen, ModelProfile profile);

@@ -138,6 +138,24 @@ qint64 oversizedFileCount(StatsDashboardView& view)
 
 }  // namespace
 
+SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, SectionHeading heading)
+{
+    SectionColumn section;
+    section.box = sectionColumn(view.sectionHost());
+    section.box->setObjectName(QStringLiteral("section-") + id);
+    section.column = sectionLayout(section.box);
+    section.collapsed = view.isSectionCollapsed(id);
+    QPointer<StatsDashboardView> guarded(&view);
+    section.column->addWidget(new CollapsibleSectionHeader(
+        heading.icon, section.collapsed, heading.subtitle, heading.title,
+        [guarded, id] {
+            if (guarded)
+                guarded->toggleSection(id);
+        },
+        heading.prominent, std::move(heading.trailing), section.box));
+    return section;
+}
+
 QList<db::LibraryEpisode> oversizedEpisodes(StatsDashboardView& view)
 {
     const std::function<QList<db::LibraryEpisode>()> compute = [&view] {
@@ -541,25 +559,21 @@ QWidget* complianceDetailsSection(StatsDashboardView& view, const DashboardFigur
     };
     const QString id = QStringLiteral("compliance_detail");
 
-    QWidget* box = sectionColumn(view.sectionHost());
-    box->setObjectName(QStringLiteral("section-compliance_detail"));
-    QVBoxLayout* col = sectionLayout(box);
-    QList<QWidget*> trailing;
-    if (view.links().runComplianceCheck)
-        trailing << scanHeaderControls(view.canRunComplianceCheck(), st.lastComplianceCheckAt, check,
-                                       st.complianceRunning, QStringLiteral("Running…"), complianceButtonLabel(report),
-                                       now);
-    col->addWidget(new CollapsibleSectionHeader(
-        QStringLiteral("check"), view.isSectionCollapsed(id),
+    SectionHeading heading;
+    heading.icon = QStringLiteral("check");
+    heading.title = QStringLiteral("Naming compliance");
+    heading.subtitle =
         pct ? QString::number(*pct, 'f', 1) + QStringLiteral("% compliant — ") + complianceGradeWord(grade)
-            : QStringLiteral("Run a check to compare filenames against your naming rules"),
-        QStringLiteral("Naming compliance"),
-        [guarded, id] {
-            if (guarded)
-                guarded->toggleSection(id);
-        },
-        true, trailing, box));
-    if (view.isSectionCollapsed(id))
+            : QStringLiteral("Run a check to compare filenames against your naming rules");
+    heading.prominent = true;
+    if (view.links().runComplianceCheck)
+        heading.trailing << scanHeaderControls(view.canRunComplianceCheck(), st.lastComplianceCheckAt, check,
+                                               st.complianceRunning, QStringLiteral("Running…"),
+                                               complianceButtonLabel(report), now);
+    const SectionColumn section = collapsibleSection(view, id, std::move(heading));
+    QWidget* box = section.box;
+    QVBoxLayout* col = section.column;
+    if (section.collapsed)
         return box;
     col->addSpacing(14);
     DashboardStatusCard::Options co;
@@ -1009,22 +1023,18 @@ void MaintenanceCard::rebuild()
 QWidget* libraryStatsSection(StatsDashboardView& view, const DashboardFigures& f)
 {
     const QString id = QStringLiteral("library_stats");
-    QWidget* box = sectionColumn(view.sectionHost());
-    box->setObjectName(QStringLiteral("section-library_stats"));
-    QVBoxLayout* col = sectionLayout(box);
-    QPointer<StatsDashboardView> guarded(&view);
-    col->addWidget(new CollapsibleSectionHeader(
-        QStringLiteral("folder"), view.isSectionCollapsed(id),
-        formatStorageSize(f.totalBytes) + QStringLiteral(" across ") + QString::number(f.totalFiles) +
-            QStringLiteral(" files"),
-        QStringLiteral("Library stats"),
-        [guarded, id] {
-            if (guarded)
-                guarded->toggleSection(id);
-        },
-        true, {}, box));
-    if (view.isSectionCollapsed(id))
+    SectionHeading heading;
+    heading.icon = QStringLiteral("folder");
+    heading.title = QStringLiteral("Library stats");
+    heading.subtitle = formatStorageSize(f.totalBytes) + QStringLiteral(" across ") + QString::number(f.totalFiles) +
+                       QStringLiteral(" files");
+    heading.prominent = true;
+    const SectionColumn section = collapsibleSection(view, id, std::move(heading));
+    QWidget* box = section.box;
+    QVBoxLayout* col = section.column;
+    if (section.collapsed)
         return box;
+    QPointer<StatsDashboardView> guarded(&view);
 
     using EpisodeTest = std::function<bool(const db::LibraryEpisode&)>;
     using MovieTest = std::function<bool(const db::LibraryMovie&)>;

@@ -26,6 +26,23 @@ class StatsDashboardView;
 QList<db::LibraryEpisode> oversizedEpisodes(StatsDashboardView& view);
 QList<db::LibraryMovie> oversizedMovies(StatsDashboardView& view);
 
+// One collapsible section of the Overview: a column named "section-<id>"
+// under the view's section host, with its heading, which folds the section
+// through the view. A folded section gets no body.
+struct SectionHeading {
+    QString icon;
+    QString title;
+    QString subtitle;
+    bool prominent = false;
+    QList<QWidget*> trailing;
+};
+struct SectionColumn {
+    QWidget* box = nullptr;
+    QVBoxLayout* column = nullptr;
+    bool collapsed = false;
+};
+SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, SectionHeading heading);
+
 QWidget* nextStepsSection(StatsDashboardView& view, const DashboardFigures& f);
 // Files and storage added per month, quarter or year, by the date the user picks.
 QWidget* contentTimelineSection(StatsDashboardView& view);

@@ -104,22 +104,16 @@ QWidget* mediaQualitySection(StatsDashboardView& view, const DashboardFigures& f
 {
     const AppPalette& pal = KitTheme::of(&view);
     const QString id = QStringLiteral("media_quality");
-    auto* box = new QWidget(view.sectionHost());
-    box->setObjectName(QStringLiteral("section-media_quality"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    QPointer<StatsDashboardView> guarded(&view);
-    col->addWidget(new CollapsibleSectionHeader(
-        QStringLiteral("success"), view.isSectionCollapsed(id),
-        QStringLiteral("Resolution, codec, and encoding analysis"), QStringLiteral("Media quality"),
-        [guarded, id] {
-            if (guarded)
-                guarded->toggleSection(id);
-        },
-        false, {}, box));
-    if (view.isSectionCollapsed(id))
+    SectionHeading heading;
+    heading.icon = QStringLiteral("success");
+    heading.title = QStringLiteral("Media quality");
+    heading.subtitle = QStringLiteral("Resolution, codec, and encoding analysis");
+    const SectionColumn section = collapsibleSection(view, id, std::move(heading));
+    QWidget* box = section.box;
+    QVBoxLayout* col = section.column;
+    if (section.collapsed)
         return box;
+    QPointer<StatsDashboardView> guarded(&view);
     col->addSpacing(14);
     if (QWidget* panel = view.fileDataPanel()) {
         col->addWidget(panel);

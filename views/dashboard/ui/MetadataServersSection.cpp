@@ -208,22 +208,16 @@ QWidget* metadataServersSection(StatsDashboardView& view, const DashboardFigures
 {
     const AppPalette& pal = KitTheme::of(&view);
     const QString id = QStringLiteral("metadata_servers");
-    auto* box = new QWidget(view.sectionHost());
-    box->setObjectName(QStringLiteral("section-metadata_servers"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    QPointer<StatsDashboardView> guarded(&view);
-    col->addWidget(new CollapsibleSectionHeader(
-        QStringLiteral("server"), view.isSectionCollapsed(id),
-        QStringLiteral("Match status, server coverage, and activity"), QStringLiteral("Metadata & servers"),
-        [guarded, id] {
-            if (guarded)
-                guarded->toggleSection(id);
-        },
-        false, {}, box));
-    if (view.isSectionCollapsed(id))
+    SectionHeading heading;
+    heading.icon = QStringLiteral("server");
+    heading.title = QStringLiteral("Metadata & servers");
+    heading.subtitle = QStringLiteral("Match status, server coverage, and activity");
+    const SectionColumn section = collapsibleSection(view, id, std::move(heading));
+    QWidget* box = section.box;
+    QVBoxLayout* col = section.column;
+    if (section.collapsed)
         return box;
+    QPointer<StatsDashboardView> guarded(&view);
     col->addSpacing(14);
     if (!f.matchStatusBreakdown.isEmpty()) {
         auto* chips = new QWidget(box);
