@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/types/PreferencesAccess.h"
 
-#include "core/log/Log.h"
-#include "core/types/PelError.h"
+#include "core/log/LoggedTask.h"
 
 #include <algorithm>
 
@@ -21,16 +20,6 @@ std::optional<T> typed(const std::optional<PreferenceValue>& v)
 }
 
 const QString kSource = QStringLiteral("PreferencesStore");
-
-// Runs on by itself once the caller drops its handle.
-QCoro::Task<> runLogged(QCoro::Task<> write, QString failure)
-{
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        logLine(kSource, failure + errorText(std::current_exception()));
-    }
-}
 
 }  // namespace preferences
 
@@ -68,12 +57,13 @@ std::optional<double> PreferencesAccess::getNumber(const QString& key) const
 void PreferencesAccess::setLater(const QString& key, PreferenceValue value)
 {
     // The task is started before it is handed on, so memory has changed on return.
-    preferences::runLogged(set(key, std::move(value)), QStringLiteral("could not save %1 — ").arg(key));
+    // Runs on by itself once the caller drops its handle.
+    logFailureOf(set(key, std::move(value)), preferences::kSource, QStringLiteral("could not save %1 — ").arg(key));
 }
 
 void PreferencesAccess::removeLater(const QString& key)
 {
-    preferences::runLogged(remove(key), QStringLiteral("could not remove %1 — ").arg(key));
+    logFailureOf(remove(key), preferences::kSource, QStringLiteral("could not remove %1 — ").arg(key));
 }
 
 QCoro::Task<std::optional<QString>> PreferencesAccess::readText(QString key)

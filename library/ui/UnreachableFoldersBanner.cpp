@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/ui/UnreachableFoldersBanner.h"
 
-#include "core/log/Log.h"
-#include "core/types/PelError.h"
+#include "core/log/LoggedTask.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
@@ -63,15 +62,6 @@ void inkOnBar(QLabel* label)
 QString findingKey(const StorageHealthEntry& entry)
 {
     return entry.path + u'\n' + (entry.problem ? entry.shortLabel() : QString());
-}
-
-QCoro::Task<> guardedTask(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        logLine(QStringLiteral("UnreachableFoldersBanner"), errorText(e));
-    }
 }
 
 }  // namespace
@@ -149,8 +139,10 @@ void UnreachableFoldersBanner::rebuild()
             auto* empty = new KitButton(QStringLiteral("It's meant to be empty"));
             empty->setObjectName(QStringLiteral("meantToBeEmpty"));
             const QString p = entry.path;
-            connect(empty, &QPushButton::clicked, this,
-                    [this, p] { QCoro::connect(guardedTask(acceptEmptyFolder(p)), this, [] {}); });
+            connect(empty, &QPushButton::clicked, this, [this, p] {
+                QCoro::connect(logFailureOf(acceptEmptyFolder(p), QStringLiteral("UnreachableFoldersBanner")), this,
+                               [] {});
+            });
             rl->addWidget(empty, 0, Qt::AlignTop);
         }
         auto* copy = new KitButton(QStringLiteral("Copy details"));
@@ -163,8 +155,9 @@ void UnreachableFoldersBanner::rebuild()
     auto* buttons = new QHBoxLayout;
     m_checkAgain = new KitButton(m_checking ? QStringLiteral("Checking…") : QStringLiteral("Check again"));
     m_checkAgain->setEnabled(!m_checking);
-    connect(m_checkAgain, &QPushButton::clicked, this,
-            [this] { QCoro::connect(guardedTask(runRecheck()), this, [] {}); });
+    connect(m_checkAgain, &QPushButton::clicked, this, [this] {
+        QCoro::connect(logFailureOf(runRecheck(), QStringLiteral("UnreachableFoldersBanner")), this, [] {});
+    });
     buttons->addWidget(m_checkAgain);
     m_manage = new KitButton(QStringLiteral("Manage folders"));
     connect(m_manage, &QPushButton::clicked, this, [this, backup] {

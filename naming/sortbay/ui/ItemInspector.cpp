@@ -4,6 +4,7 @@
 #include "core/ui/AppSelectionArea.h"
 
 #include "core/log/Log.h"
+#include "core/log/LoggedTask.h"
 #include "core/ui/AppNotice.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
@@ -51,15 +52,6 @@ namespace qs = queue_status;
 namespace {
 
 const QString kInspectorLog = QStringLiteral("ItemInspector");
-
-QCoro::Task<> guardedStep(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        logLine(kInspectorLog, errorText(e));
-    }
-}
 
 QLabel* inspectorLabel(const QString& text, double points, TextTone tone = TextTone::Primary,
                        int weight = QFont::Normal)
@@ -205,21 +197,24 @@ BulkSelectionBar::BulkSelectionBar(const ItemInspectorLinks& links, QWidget* par
     connect(m_markReady, &QPushButton::clicked, this, [self] {
         if (!self)
             return;
-        QCoro::connect(guardedStep([](QPointer<BulkSelectionBar> bar) -> QCoro::Task<> {
-                           const int count = co_await bar->m_links.actions->approveSelection();
-                           if (bar && count > 0)
-                               postSortbayNotice(bar, NoticeSeverity::Success, QStringLiteral("Marked as ready"),
-                                                 QString::number(count) + QStringLiteral(" item(s) are now Ready."));
-                       }(self)),
+        QCoro::connect(logFailureOf(
+                           [](QPointer<BulkSelectionBar> bar) -> QCoro::Task<> {
+                               const int count = co_await bar->m_links.actions->approveSelection();
+                               if (bar && count > 0)
+                                   postSortbayNotice(
+                                       bar, NoticeSeverity::Success, QStringLiteral("Marked as ready"),
+                                       QString::number(count) + QStringLiteral(" item(s) are now Ready."));
+                           }(self),
+                           kInspectorLog),
                        self.data(), [] {});
     });
     connect(m_rescan, &QPushButton::clicked, this, [self] {
         if (self)
-            QCoro::connect(guardedStep(self->m_links.actions->rematchSelection()), self.data(), [] {});
+            QCoro::connect(logFailureOf(self->m_links.actions->rematchSelection(), kInspectorLog), self.data(), [] {});
     });
     connect(m_remove, &QPushButton::clicked, this, [self] {
         if (self && self->m_links.removeSelection)
-            QCoro::connect(guardedStep(self->m_links.removeSelection()), self.data(), [] {});
+            QCoro::connect(logFailureOf(self->m_links.removeSelection(), kInspectorLog), self.data(), [] {});
     });
     refresh();
 }
@@ -265,7 +260,7 @@ ItemInspector::ItemInspector(ItemInspectorLinks links, QWidget* parent) : QWidge
 
 void ItemInspector::launch(QCoro::Task<> task)
 {
-    QCoro::connect(guardedStep(std::move(task)), this, [] {});
+    QCoro::connect(logFailureOf(std::move(task), kInspectorLog), this, [] {});
 }
 
 void ItemInspector::buildItemView()

@@ -4,6 +4,7 @@
 #include "core/work/PoolRun.h"
 
 #include "core/log/Log.h"
+#include "core/log/LoggedTask.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
@@ -60,15 +61,6 @@ namespace qs = queue_status;
 namespace {
 
 const QString kLog = QStringLiteral("SortbayScreen");
-
-QCoro::Task<> guarded(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        logLine(kLog, errorText(e));
-    }
-}
 
 QLabel* styled(const QString& text, double points, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
 {
@@ -869,7 +861,7 @@ void SortbayScreen::afterFirstFrame()
 
 void SortbayScreen::launch(QCoro::Task<> task)
 {
-    QCoro::connect(guarded(std::move(task)), this, [] {});
+    QCoro::connect(logFailureOf(std::move(task), kLog), this, [] {});
 }
 
 void SortbayScreen::leaveSortbayScreen()
@@ -1095,9 +1087,10 @@ QCoro::Task<> SortbayScreen::approveAllWithNotice()
     const int count = countApprovable(m_links.state->visibleItems());
     if (count == 0)
         co_return;
-    QCoro::connect(
-        guarded([](SortbayListActions* actions) -> QCoro::Task<> { co_await actions->approveAll(); }(m_links.actions)),
-        this, [] {});
+    QCoro::connect(logFailureOf([](SortbayListActions* actions) -> QCoro::Task<> { co_await actions->approveAll(); }(
+                                                                    m_links.actions),
+                                kLog),
+                   this, [] {});
     postSortbayNotice(this, NoticeSeverity::Success, QStringLiteral("Approved"), approvedAllText(count));
 }
 
@@ -1166,9 +1159,11 @@ QCoro::Task<bool> SortbayScreen::pickEpisodeForItem(db::MediaItem item)
     const std::optional<EpisodePick> pick = co_await m_links.pickEpisode(this, item);
     if (!self || !pick)
         co_return false;
-    QCoro::connect(guarded([](SortbayListActions* a, EpisodePick p, qint64 id) -> QCoro::Task<> {
-                       co_await a->setItemEpisode(p.season, p.episode, p.title, p.overview, id);
-                   }(m_links.actions, *pick, item.id)),
+    QCoro::connect(logFailureOf(
+                       [](SortbayListActions* a, EpisodePick p, qint64 id) -> QCoro::Task<> {
+                           co_await a->setItemEpisode(p.season, p.episode, p.title, p.overview, id);
+                       }(m_links.actions, *pick, item.id),
+                       kLog),
                    this, [] {});
     co_return true;
 }
