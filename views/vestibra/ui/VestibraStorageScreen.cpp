@@ -7,6 +7,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/TableWatch.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "core/ui/NavigationPane.h"
@@ -19,6 +20,8 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -285,8 +288,18 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
             applyBadge(it.key());
     });
     m_navigation->addStretch();
-    m_navigation->setFixedWidth(180);
-    libraryRow->addWidget(m_navigation);
+    // Sixteen entries are taller than a small window: the pane scrolls.
+    auto* paneScroll = new QScrollArea(library);
+    paneScroll->setObjectName(QStringLiteral("vtb-navigation-scroll"));
+    paneScroll->setFrameShape(QFrame::NoFrame);
+    paneScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paneScroll->setWidgetResizable(true);
+    paneScroll->setWidget(m_navigation);
+    // As wide as the pane at the interface scale, with room for its scroll bar.
+    watchUiScale(paneScroll, [paneScroll](const UiScale& scale) {
+        paneScroll->setFixedWidth(qRound(scale.dimension(200)) + paneScroll->verticalScrollBar()->sizeHint().width());
+    });
+    libraryRow->addWidget(paneScroll);
     m_sections = new QStackedWidget(library);
     libraryRow->addWidget(m_sections, 1);
     connect(m_navigation, &NavigationPane::currentChanged, this, [this](const QString& key) {
