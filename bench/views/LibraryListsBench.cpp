@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library tabs' rebuilds: 50,000 films filtered, sorted and grouped;
 // 100,000 episodes grouped into shows; a search keystroke to a repainted
-// list; one scrolled viewport of rows painted.
+// list; one scrolled viewport of rows painted; the Movies and TV Shows tabs
+// from a new list to their rows painted with every row button.
 
 #include "views/library/LibraryLists.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
 
 #include <QApplication>
 #include <QListView>
@@ -168,5 +170,64 @@ void BM_ScrollPaintsViewport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollPaintsViewport)->Unit(benchmark::kMillisecond);
+
+// Links whose row actions all exist, so each row paints every button.
+LibraryTabLinks linksWithRowActions()
+{
+    LibraryTabLinks links;
+    links.films.fixMatch = [](QWidget*, QList<db::LibraryMovie>) {};
+    links.films.addToPlaylist = [](QWidget*, QList<db::LibraryMovie>) {};
+    links.films.removeOrDelete = [](QWidget*, QList<db::LibraryMovie>) {};
+    links.shows.fixEpisodeMatch = [](QWidget*, db::LibraryEpisode) {};
+    links.shows.addToPlaylist = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
+    links.shows.removeOrDelete = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
+    links.seasonsStartCollapsed = [] { return false; };
+    return links;
+}
+
+// The Movies tab given a new list of 10,000 films, to its rows painted.
+void BM_MoviesTabNewListToPaintedRows(benchmark::State& state)
+{
+    widgets();
+    MoviesTab tab(linksWithRowActions());
+    tab.resize(1280, 720);
+    tab.setViewMode(ViewMode::list);
+    tab.show();
+    const QList<db::LibraryMovie> all = films(int(state.range(0)));
+    QPixmap target(tab.listView()->viewport()->size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<db::LibraryMovie> fresh(all.cbegin(), all.cend());
+        state.ResumeTiming();
+        tab.setFilms(std::move(fresh));
+        tab.listView()->viewport()->render(&target);
+    }
+}
+BENCHMARK(BM_MoviesTabNewListToPaintedRows)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The TV Shows tab, a show's page open, given a new list of 100,000
+// episodes, to that page's episode rows painted.
+void BM_TvTabNewListToPaintedEpisodeRows(benchmark::State& state)
+{
+    widgets();
+    TvShowsTab tab(linksWithRowActions());
+    tab.resize(1280, 720);
+    tab.show();
+    const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
+    tab.setEpisodes(all);
+    tab.openShow(QStringLiteral("Show 1"));
+    QApplication::processEvents();
+    QPixmap target(tab.episodeList()->viewport()->size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<db::LibraryEpisode> fresh(all.cbegin(), all.cend());
+        state.ResumeTiming();
+        tab.setEpisodes(std::move(fresh));
+        tab.episodeList()->viewport()->render(&target);
+    }
+    if (tab.episodeModel()->rowCount() == 0)
+        state.SkipWithError("the show page lists no episodes");
+}
+BENCHMARK(BM_TvTabNewListToPaintedEpisodeRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,8 +37,16 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {m_pad * 3 + m_iconSize + fontMetrics().horizontalAdvance(text()), m_height};
+        return {m_pad * 3 + m_iconSize + fontMetrics().horizontalAdvance(text()) + badgeWidth(), m_height};
     }
+    void setBadge(const QString& text, const QColor& colour)
+    {
+        m_badge = text;
+        m_badgeColour = colour;
+        updateGeometry();
+        update();
+    }
+    const QString& badge() const { return m_badge; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -65,13 +73,59 @@ protected:
                                kitIconPixmap(m_icon, ic, m_iconSize, devicePixelRatioF()));
             x += m_iconSize + m_pad;
         }
+        const int badge = badgeWidth();
+        if (badge > 0) {
+            const QFont f = badgeFont();
+            const int h = QFontMetrics(f).height() + 2;
+            const QRectF pill(width() - m_pad - badge, (height() - h) / 2.0, badge, h);
+            QColor fill = m_badgeColour;
+            fill.setAlphaF(0.18);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(pill, h / 2.0, h / 2.0);
+            painter.setFont(f);
+            painter.setPen(m_badgeColour);
+            painter.drawText(pill, Qt::AlignCenter, m_badge);
+            painter.setFont(font());
+        }
         painter.setPen(toQColor(p.primaryTextColor()));
-        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        const int textRight = badge > 0 ? width() - m_pad - badge - 6 : width();
+        painter.drawText(QRect(x, 0, textRight - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, textRight - x));
     }
 
 private:
+    QFont badgeFont() const
+    {
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 0.8);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    int badgeWidth() const { return m_badge.isEmpty() ? 0 : QFontMetrics(badgeFont()).horizontalAdvance(m_badge) + 12; }
+
     QString m_icon;
+    QString m_badge;
+    QColor m_badgeColour;
     int m_height = 36, m_iconSize = 16, m_pad = 12;
+};
+
+// The line between two sections, in the border colour.
+class SectionLine : public QWidget {
+public:
+    explicit SectionLine(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("navigation-separator"));
+        setFixedHeight(9);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(toQColor(KitTheme::current().palette().borderColor()), 1));
+        painter.drawLine(12, height() / 2, width() - 12, height() / 2);
+    }
 };
 
 }  // namespace nav_detail
@@ -122,9 +176,27 @@ void NavigationPane::addItem(const QString& key, const QString& label, const QSt
         setCurrentKey(key);
 }
 
+void NavigationPane::addSeparator()
+{
+    m_layout->addWidget(new nav_detail::SectionLine(this));
+}
+
 void NavigationPane::addStretch()
 {
     m_layout->addStretch(1);
+}
+
+void NavigationPane::setBadge(const QString& key, const QString& text, const QColor& colour)
+{
+    if (auto* item = static_cast<nav_detail::NavItem*>(m_items.value(key)))
+        item->setBadge(text, colour);
+}
+
+QString NavigationPane::badgeText(const QString& key) const
+{
+    if (auto* item = static_cast<nav_detail::NavItem*>(m_items.value(key)))
+        return item->badge();
+    return {};
 }
 
 void NavigationPane::setCurrentKey(const QString& key)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QWidget>
 
@@ -18,7 +19,13 @@ public:
 
     void addHeader(const QString& text);
     void addItem(const QString& key, const QString& label, const QString& iconName = {});
+    // A thin line between two sections.
+    void addSeparator();
     void addStretch();
+    // A small count beside an entry's label, tinted in `colour`; an empty
+    // text takes it away.
+    void setBadge(const QString& key, const QString& text, const QColor& colour);
+    QString badgeText(const QString& key) const;
 
     QString currentKey() const { return m_current; }
     void setCurrentKey(const QString& key);  // no signal when unchanged

@@ -2,6 +2,8 @@
 #include "app/screens/ui/LibraryScreens.h"
 #include "app/settings/ui/CoachTipLayer.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/ui/SettingsScreen.h"
+#include "core/state/FutureProvider.h"
 #include "core/settings/OnlineMode.h"
 #include "servers/discovery/ServerDiscoveryService.h"
 #include "servers/health/MediaServerHealth.h"
@@ -66,6 +68,7 @@
 #include "views/dashboard/ui/StatsDashboardView.h"
 #include "app/screens/ui/DashboardTools.h"
 #include "library/scan/IntegritySweep.h"
+#include "views/dashboard/DashboardFigures.h"
 #include "views/dashboard/IntegrityScan.h"
 #include "core/work/PoolRun.h"
 #include "jobs/cleanup/SmartPurge.h"
@@ -99,6 +102,9 @@
 #include "jobs/ui/WorkStatusIndicator.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <limits>
 
 namespace pel::app {
 
@@ -306,6 +312,34 @@ QWidget* makeIndexingBanner(CompositionRoot& root, OpenDatabase& open, int topSp
 
 namespace {
 
+// The Dashboard badge's count from the statistics record; a record that
+// cannot be read counts 0.
+QCoro::Task<> sendIntegrityProblemCount(db::DatabaseProviders* providers, QPointer<QObject> context,
+                                        std::function<void(int)> onCount)
+{
+    qint64 count = 0;
+    try {
+        const db::StatsSummaryValue summary = co_await providers->statsSummary().read();
+        count = dashboard::DashboardFigures::from(summary.get(), {}).integrityFlagged;
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("VestibraStorage"),
+                QStringLiteral("library statistics could not be read: ") + QString::fromUtf8(e.what()));
+    }
+    if (context)
+        onCount(int(std::min<qint64>(count, std::numeric_limits<int>::max())));
+}
+
+// Read now and again whenever the record is dropped, while `context` lives.
+void followIntegrityProblemCount(db::DatabaseProviders& providers, QObject* context, std::function<void(int)> onCount)
+{
+    db::DatabaseProviders* held = &providers;
+    const auto read = [held, guard = QPointer<QObject>(context), onCount] {
+        startWork([held, guard, onCount] { return sendIntegrityProblemCount(held, guard, onCount); });
+    };
+    QObject::connect(&providers.statsSummary(), &FutureProviderBase::invalidated, context, read);
+    read();
+}
+
 QList<QWidget*> makeStorageBanners(CompositionRoot& root, OpenDatabase& open, QWidget* parent)
 {
     db::AppDatabase* database = &open.database();
@@ -372,12 +406,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     FileEnrichment* enrichment = &open.library().fileEnrichment();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
-    l.makeFileDataCard = [enrichment, database](QWidget* parent) -> QWidget* {
+    // The File data card lives on the Dashboard.
+    const auto makeFileDataCard = [enrichment, database](QWidget* parent) -> QWidget* {
         return new FileDataCard(enrichment, *database, parent);
-    };
-    WatchfolderService* watchfolders = &open.library().watchfolders();
-    l.makeWatchfoldersDialog = [watchfolders, database](QWidget* parent) -> QDialog* {
-        return makeWatchfoldersDialog(*watchfolders, *database, parent);
     };
     // The tabs share the chosen names of the naming services, the series
     // names, and the flagged and shrinkable paths of the providers.
@@ -559,7 +590,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
         return new CleanupPage(tabs, factories, parent);
     };
     const QString appData = root.appDataFolder();
-    l.makeExplorerPage = [database, appData](QWidget* parent) -> QWidget* {
+    // The Library Explorer is the Dashboard's "Explorer" page.
+    const auto makeExplorerPage = [database, appData](QWidget* parent) -> QWidget* {
         views::LibraryExplorerLinks links;
         links.database = database.get();
         links.appDataDirectory = appData;
@@ -779,6 +811,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     l.filmActions.upkeep.smartPurge = browserPurge;
     l.showActions.upkeep.smartPurge = browserPurge;
+    l.runSmartPurge = browserPurge;
     const auto align = manualAlignmentOpener(root, open);
     l.filmActions.alignSubtitles = [align](QWidget* tab, db::LibraryMovie film) {
         align(tab, QStringLiteral("movie"), film.id);
@@ -857,6 +890,10 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     // The Organization page switches pages through the screen that holds it.
     auto holder = std::make_shared<QPointer<VestibraStorageScreen>>();
+    l.openSettings = [holder] {
+        if (*holder)
+            openSettingsScreen(*holder);
+    };
     OrganizationSources organization;
     organization.database = database.get();
     organization.report = &root.complianceReport();
@@ -899,7 +936,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     dashboardTools.children = &root.childProcesses();
     dashboardTools.refreshStatsCache = [stats] { stats->refreshLater(); };
     linkDashboardTools(dashboardLinks, dashboardTools);
-    dashboardLinks.makeFileDataPanel = l.makeFileDataCard;
+    dashboardLinks.makeFileDataPanel = makeFileDataCard;
     dashboardLinks.fileDataPending = [database]() -> QCoro::Task<qint64> {
         const FileDataCounts counts = co_await loadFileDataCounts(*database);
         co_return counts.pending;
@@ -936,7 +973,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     dashboardLinks.integrityScan = [integrityScan](std::function<void(int, int)> progress, SkippedRootsTally* tally) {
         return dashboard::runDashboardIntegrityScan(integrityScan, std::move(progress), tally);
     };
-    dashboardLinks.makeLibraryExplorer = l.makeExplorerPage;
+    dashboardLinks.makeLibraryExplorer = makeExplorerPage;
     db::DatabaseProviders* changesProviders = &root.providers();
     dashboardLinks.makeLibraryChanges = [changesProviders](QWidget* parent) -> QWidget* {
         return new jobs::LibraryDiffPanel([changesProviders] { return changesProviders->libraryChanges().read(); },
@@ -1043,6 +1080,10 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
             co_await views::openFixMatchDialog(checkerFixLinks, page, subject);
         };
         return makeMatchCheckerScreen(*checkerRoot, *opened, parent, identify);
+    };
+    db::DatabaseProviders* statsProviders = &root.providers();
+    l.followIntegrityProblems = [statsProviders](QObject* context, std::function<void(int)> onCount) {
+        followIntegrityProblemCount(*statsProviders, context, std::move(onCount));
     };
     db::AppDatabase* issues = database.get();
     l.followMatchIssueCount = [issues](QObject* context, std::function<void(int)> onCount) {

@@ -10,13 +10,16 @@
 #include "app/screens/ui/SettingsScreens.h"
 #include "app/screens/ui/SortbayScreens.h"
 #include "app/screens/ui/TrackRecordScreens.h"
+#include "app/settings/ui/SettingsScreen.h"
 #include "core/settings/OnlineMode.h"
+#include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "media/player/ui/VideoPreviewDialog.h"
 #include "servers/clients/ServerSources.h"
+#include "servers/health/PlexTvdbNotice.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
 #include "views/library/actions/EpisodeMove.h"
 #include "views/track_record/TrackRecordSelection.h"
@@ -49,6 +52,12 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
     PreferencesAccess* settings = &program->settings();
     links.onlineMode = [settings] { return onlineModeOn(*settings); };
     links.orderCheck = servers.orderCheck();
+    links.openServerSettings = [](QWidget* from) { openSettingsScreen(from, SettingsCategory::serverIntegrations); };
+    links.plexTvdbNotices = [saved, store]() -> QCoro::Task<QList<servers::PlexTvdbServerNotice>> {
+        QList<db::ServerConnectionRow> rows = co_await store->allServerConnections();
+        QList<servers::PlexTvdbServerNotice> notices = co_await servers::loadPlexTvdbNotices(*saved, std::move(rows));
+        co_return notices;
+    };
     // A pass of its own over the saved servers: the server ids only, nothing identified afresh.
     const std::shared_ptr<db::AppDatabase> shared = database->sharedDatabase();
     links.pull = [program, shared, settings]() -> QCoro::Task<matchcheck::PullCounts> {

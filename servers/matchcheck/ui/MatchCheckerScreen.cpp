@@ -31,6 +31,7 @@
 #include "servers/matchcheck/ui/PathMappingPanel.h"
 #include "servers/matchcheck/PathMapping.h"
 #include "servers/matchcheck/ui/PlexOrderCard.h"
+#include "servers/ui/PlexTvdbNoticeCard.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
 
 #include <QButtonGroup>
@@ -182,6 +183,18 @@ QString comparisonSummaryText(const BackgroundTaskState& s, const QList<ServerMa
            QString::number(n) + QStringLiteral(" below do not; each says what to do about it.");
 }
 
+namespace {
+const QString kWatchHereTip = QStringLiteral(
+    "Play the file your server has for this item, here in PEL, to confirm the match. The server's own file, no "
+    "transcode. If PEL cannot play it, the server button opens it there.");
+
+QString renameFileTip(const QString& suggestedName)
+{
+    return QStringLiteral("Renames the file on disk to ") + suggestedName +
+           QStringLiteral(". Your server keeps its own match. Undo it from Track Record.");
+}
+}  // namespace
+
 QString matchProgressText(int done, int total, const QString& label)
 {
     if (total == 0)
@@ -201,6 +214,15 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_comparisonModel = new MatchIssueModel(MatchIssueModel::Layout::comparison, this);
 
     auto* layout = new QVBoxLayout(this);
+    // Above the header: the TheTVDB notice (no room while it has nothing to
+    // say), then the episode-order card.
+    m_tvdbNotice = new servers::PlexTvdbNoticeCard(this);
+    m_tvdbNotice->setObjectName(QStringLiteral("match-tvdb-notice"));
+    layout->addWidget(m_tvdbNotice);
+    if (m_links.orderCheck) {
+        m_orderCard = new PlexOrderCard(*m_links.orderCheck, m_links.onlineMode, this);
+        layout->addWidget(m_orderCard);
+    }
     auto* header = new QHBoxLayout;
     header->addWidget(new KitLabel(QStringLiteral("Match Checker"), KitLabel::Role::Primary, 14, this));
     m_auditTab = new QPushButton(QStringLiteral("Your server's own matches"), this);
@@ -237,6 +259,8 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_summary->setObjectName(QStringLiteral("match-summary"));
     layout->addWidget(m_summary);
     m_pathMapping = new PathMappingPanel([this](qint64 id, QString prefix) { savePathMapping(id, prefix); }, this);
+    if (const auto open = m_links.openServerSettings)
+        m_pathMapping->setOpenServerSettings([this, open] { open(this); });
     layout->addWidget(m_pathMapping);
     m_tiles = new QWidget(this);
     m_tiles->setObjectName(QStringLiteral("match-kind-tiles"));
@@ -366,10 +390,6 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         const AuditAutoRun read = m_links.readAutoRun();
         m_autoRunEnabled = read.enabled;
         m_lastAutoRunAt = read.lastRun;
-    }
-    if (m_links.orderCheck) {
-        m_orderCard = new PlexOrderCard(*m_links.orderCheck, m_links.onlineMode, this);
-        layout->addWidget(m_orderCard);
     }
 
     m_listArea = new QWidget(this);
@@ -564,7 +584,10 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         connect(model, &QAbstractItemModel::modelReset, this, [this] { refreshJumps(); });
     }
     refresh();
-    QTimer::singleShot(0, this, [this] { openingChecks(); });
+    QTimer::singleShot(0, this, [this] {
+        openingChecks();
+        loadTvdbNotice();
+    });
 }
 
 void MatchCheckerScreen::setAuditKindFilter(const QString& kind)
@@ -1548,6 +1571,24 @@ QCoro::Task<> MatchCheckerScreen::openingChecks()
     refresh();
 }
 
+QCoro::Task<> MatchCheckerScreen::loadTvdbNotice()
+{
+    if (!m_links.plexTvdbNotices)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto load = m_links.plexTvdbNotices;
+    std::optional<QList<servers::PlexTvdbServerNotice>> notices;
+    try {
+        notices = co_await load();
+    } catch (const std::exception& e) {
+        // The notice never shows an error; the log says what went wrong.
+        logLine(QStringLiteral("[PlexTvdbNotice]"), QStringLiteral("notices not read: ") + errorText(e));
+    }
+    if (!*alive)
+        co_return;
+    m_tvdbNotice->setNotices(notices);
+}
+
 QCoro::Task<> MatchCheckerScreen::reloadComparison()
 {
     if (!m_links.openComparisonIssues)
@@ -1748,11 +1789,7 @@ RowButtons MatchCheckerScreen::rowButtons(const QModelIndex& index) const
             const bool localIds = issue.localTmdbId || issue.localTvdbId;
             if (audit) {
                 if (watch)
-                    out.buttons.append(
-                        {RowAction::watchHere, QStringLiteral("Watch here"), true, true,
-                         QStringLiteral("Play the file your server has for this item, here in PEL, to confirm the "
-                                        "match. The server's own file, no transcode. If PEL cannot play it, the "
-                                        "server button opens it there.")});
+                    out.buttons.append({RowAction::watchHere, QStringLiteral("Watch here"), true, true, kWatchHereTip});
                 if (serverLinkOf(s, issue))
                     out.buttons.append(
                         {RowAction::openOnServer, openOnServerLabel(issue.serverType), false, true,
@@ -1761,6 +1798,9 @@ RowButtons MatchCheckerScreen::rowButtons(const QModelIndex& index) const
                 out.buttons.append({RowAction::recheck, QStringLiteral("Recheck"), false, !busy,
                                     QStringLiteral("Re-check just this one item against your server now")});
                 out.buttons.append({RowAction::ignore, QStringLiteral("Ignore"), false, !busy, {}});
+                if (issue.suggestedName && m_links.store && m_links.followRename)
+                    out.buttons.append({RowAction::renameFile, QStringLiteral("Rename the file"), true, true,
+                                        renameFileTip(*issue.suggestedName)});
                 if (fixes && localIds)
                     out.buttons.append({RowAction::fixOnServer, QStringLiteral("Fix on ") + server, false, !busy,
                                         QStringLiteral("Sets ") + server +
@@ -1774,9 +1814,11 @@ RowButtons MatchCheckerScreen::rowButtons(const QModelIndex& index) const
                 if (a == AdviceAction::fixOnServer && fixes)
                     offered.append({RowAction::fixOnServer, adviceActionLabel(a, issue.serverType), false, !busy, {}});
                 else if (a == AdviceAction::renameFile && m_links.store && m_links.followRename)
-                    offered.append({RowAction::renameFile, adviceActionLabel(a, issue.serverType), false, true, {}});
+                    offered.append({RowAction::renameFile, adviceActionLabel(a, issue.serverType), false, true,
+                                    issue.suggestedName ? renameFileTip(*issue.suggestedName) : QString()});
                 else if (a == AdviceAction::watchHere && watch)
-                    offered.append({RowAction::watchHere, adviceActionLabel(a, issue.serverType), false, true, {}});
+                    offered.append(
+                        {RowAction::watchHere, adviceActionLabel(a, issue.serverType), false, true, kWatchHereTip});
                 else if (a == AdviceAction::ignore && m_links.store)
                     offered.append({RowAction::ignore, adviceActionLabel(a, issue.serverType), false, true, {}});
                 else if (a == AdviceAction::identify && m_links.store && m_links.openFixMatch)

@@ -12,6 +12,7 @@
 #include "servers/matchcheck/ui/DisagreementAdvice.h"
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
+#include "servers/health/PlexTvdbNotice.h"
 
 #include "core/fs/FileOperations.h"
 #include "core/types/MatchingEnums.h"
@@ -40,6 +41,10 @@ class ToggleSwitch;
 class ProcessingCenter;
 class ProgressRing;
 }  // namespace pel
+
+namespace pel::servers {
+class PlexTvdbNoticeCard;
+}
 
 namespace pel::matchcheck {
 
@@ -70,8 +75,13 @@ struct MatchCheckerScreenLinks {
     // The pull of server corrections; none: not offered.
     std::function<QCoro::Task<PullCounts>()> pull;
     PlexOrderCheck* orderCheck = nullptr;  // none: no episode-order card
+    // The Plex libraries and shows that still depend on TheTVDB, read once
+    // as the screen opens; none: no notice.
+    std::function<QCoro::Task<QList<servers::PlexTvdbServerNotice>>()> plexTvdbNotices;
     // Opens an address in an outside application; none: the desktop's.
     std::function<void(const QString& url)> openUrl;
+    // The path mapping's links into the Server Integrations settings; none: not shown.
+    std::function<void(QWidget* screen)> openServerSettings;
     // Asks before a change on the servers; none: the kit's dialog.
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirm)> confirm;
     FixLimits limits;
@@ -161,6 +171,7 @@ public:
     // After the first frame: the stored audit comes back on the audit tab; on
     // the comparison tab the first scan starts when none has run yet.
     QCoro::Task<> openingChecks();
+    QCoro::Task<> loadTvdbNotice();
     // The header's action: "Audit servers" (or "Full re-audit" when `full`) on
     // the audit tab, "Scan servers" on the comparison tab, with its outcome
     // notice.
@@ -259,6 +270,7 @@ private:
     QMetaObject::Connection m_restoreChosen;  // rows whose action runs
     LetterJumpBar* m_jump = nullptr;
     PlexOrderCard* m_orderCard = nullptr;
+    servers::PlexTvdbNoticeCard* m_tvdbNotice = nullptr;
     QLabel* m_panel = nullptr;
     QLabel* m_localPanel = nullptr;
     MatchIdChips* m_serverIds = nullptr;

@@ -47,8 +47,25 @@ void PathMappingPanel::setInput(const QHash<qint64, QStringList>& samples, const
     rebuild();
 }
 
+void PathMappingPanel::setOpenServerSettings(std::function<void()> open)
+{
+    m_openSettings = std::move(open);
+    if (m_body)
+        rebuild();
+}
+
 void PathMappingPanel::rebuild()
 {
+    const auto settingsLink = [this](const QString& text, QWidget* parent) -> QWidget* {
+        auto* link = new QLabel(QStringLiteral("<a href=\"settings\">%1</a>").arg(text.toHtmlEscaped()), parent);
+        link->setObjectName(QStringLiteral("match-path-settings"));
+        link->setTextFormat(Qt::RichText);
+        connect(link, &QLabel::linkActivated, this, [this] {
+            if (m_openSettings)
+                m_openSettings();
+        });
+        return link;
+    };
     delete m_body;
     m_body = new QWidget(this);
     m_layout->addWidget(m_body);
@@ -139,6 +156,10 @@ void PathMappingPanel::rebuild()
         box->setWordWrap(true);
         box->setFrameShape(QFrame::StyledPanel);
         layout->addWidget(box);
+        if (m_openSettings)
+            layout->addWidget(settingsLink(QStringLiteral("Open Server Integrations settings"), m_body));
+    } else if (m_openSettings) {
+        layout->addWidget(settingsLink(QStringLiteral("Or edit it manually in Server Integrations"), m_body));
     }
 }
 

@@ -21,11 +21,14 @@ public:
     // `apply` gets the connection id and the chosen server prefix.
     explicit PathMappingPanel(std::function<void(qint64, QString)> apply, QWidget* parent = nullptr);
     void setInput(const QHash<qint64, QStringList>& samples, const QStringList& roots);
+    // The links into the Server Integrations settings; none: not shown.
+    void setOpenServerSettings(std::function<void()> open);
 
 private:
     void rebuild();
 
     std::function<void(qint64, QString)> m_apply;
+    std::function<void()> m_openSettings;
     QHash<qint64, QStringList> m_samples;
     QStringList m_roots;
     QHash<qint64, QString> m_chosenPrefix;

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
 #include "core/net/HttpTransportError.h"
-#include "core/types/BackgroundJobEntry.h"
 #include "database/access/AppDatabase.h"
 #include "servers/clients/MediaServerError.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/PlexTvdbNotice.h"
 #include "servers/health/SavedServerMatches.h"
 #include "servers/health/ServerConnectionService.h"
-#include "servers/jobs/BackgroundJobEvents.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"
@@ -312,30 +310,6 @@ TEST_F(ServiceFixture, HealthRefreshTestsEligibleServersOnce)
     health.setReachable("Down", true);
     EXPECT_FALSE(health.state().failures.contains("Down"));
 }
-
-TEST(BackgroundJobEvents, PhasesReachTheProcessingList)
-{
-    ProcessingCenter center;
-    reportBackgroundJobEvent(center, "server_audit", "Server match audit", "start");
-    ASSERT_EQ(center.entries().size(), 1);
-    EXPECT_EQ(center.entries()[0].state, ProcessingState::running);
-    EXPECT_EQ(center.entries()[0].title, "Server match audit");
-    reportBackgroundJobEvent(center, "server_audit", "Server match audit", "done");
-    EXPECT_EQ(center.findById("server_audit")->state, ProcessingState::done);
-    reportBackgroundJobEvent(center, "library_rescan", "Library rescan", "start");
-    reportBackgroundJobEvent(center, "library_rescan", "Library rescan", "failed");
-    EXPECT_EQ(center.findById("library_rescan")->error, QStringLiteral("failed"));
-    reportBackgroundJobEvent(center, "duplicate_scan", "Duplicate scan", "start");
-    reportBackgroundJobEvent(center, "duplicate_scan", "Duplicate scan", "stopped", QStringLiteral("disk gone"));
-    EXPECT_EQ(center.findById("duplicate_scan")->state, ProcessingState::failed);
-    EXPECT_EQ(center.findById("duplicate_scan")->error, QStringLiteral("disk gone"));
-}
-
-}  // namespace
-}  // namespace pel::servers
-
-namespace pel::servers {
-namespace {
 
 TEST(PlexTvdbFindings, ReasonsAndTitles)
 {

@@ -217,6 +217,9 @@ TEST_F(IssueRename, TheRowOffersItAndTheFileItsRowAndTheIssueFollow)
     EXPECT_EQ(buttons.buttons.front().action, RowAction::renameFile);
     EXPECT_EQ(buttons.buttons.front().label, QStringLiteral("Rename the file"));
     EXPECT_TRUE(buttons.buttons.front().primary);
+    EXPECT_EQ(buttons.buttons.front().tooltip,
+              QStringLiteral("Renames the file on disk to Show - S01E02.mkv. Your server keeps its own match. Undo it "
+                             "from Track Record."));
 
     screen.pressRow(model.index(row), RowAction::renameFile);
     QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("renamed"), 5000);

@@ -54,5 +54,28 @@ TEST(PathMappingPanel, BoxesWhenNothingCanBeInferred)
     EXPECT_FALSE(panel.findChild<QLabel*>(QStringLiteral("match-path-sentence")));
 }
 
+// Under the cards, and under the box without one, a link opens the Server
+// Integrations settings; without a way there, none is shown.
+TEST(PathMappingPanel, LinksLeadToTheServerIntegrationsSettings)
+{
+    int opened = 0;
+    PathMappingPanel panel({});
+    panel.setOpenServerSettings([&opened] { ++opened; });
+    const auto link = [&panel]() { return panel.findChild<QLabel*>(QStringLiteral("match-path-settings")); };
+    const QStringList samples{QStringLiteral("/data/tv/Show/S01E01.mkv")};
+    for (const auto& [roots, text] : QList<std::pair<QStringList, QString>>{
+             {{QStringLiteral("/mnt/media/TV")}, QStringLiteral("Or edit it manually in Server Integrations")},
+             {{}, QStringLiteral("Open Server Integrations settings")}}) {
+        panel.setInput({{7, samples}}, roots);
+        ASSERT_TRUE(link()) << text.toStdString();
+        EXPECT_TRUE(link()->text().contains(text)) << link()->text().toStdString();
+        emit link()->linkActivated(QStringLiteral("settings"));
+    }
+    EXPECT_EQ(opened, 2);
+    PathMappingPanel bare({});
+    bare.setInput({{7, samples}}, {});
+    EXPECT_FALSE(bare.findChild<QLabel*>(QStringLiteral("match-path-settings")));
+}
+
 }  // namespace
 }  // namespace pel::matchcheck

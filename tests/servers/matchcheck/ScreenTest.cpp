@@ -7,6 +7,7 @@
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/PlexOrderCheck.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
+#include "servers/ui/PlexTvdbNoticeCard.h"
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -20,12 +21,16 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QToolButton>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +148,40 @@ TEST_F(Screen, OpeningShowsTheStoredAuditGroupedByServer)
                                              "Plex/Jellyfin libraries"),
                               5000);
     EXPECT_EQ(screen.findChild<QPushButton*>(QStringLiteral("match-primary"))->text(), QStringLiteral("Scan servers"));
+}
+
+// The TheTVDB notice stands first, above the header, once its servers are
+// read; a failed read leaves it out of sight.
+TEST_F(Screen, ThePlexTvdbNoticeStandsAboveEverythingOnceRead)
+{
+    MatchCheckerScreenLinks l = links();
+    servers::PlexTvdbServerNotice notice;
+    notice.serverName = QStringLiteral("Living room");
+    notice.findings << servers::PlexTvdbFinding{
+        QStringLiteral("TV"), PlexTvdbReason::legacyAgent, {QStringLiteral("Lost")}};
+    l.plexTvdbNotices = [notice]() -> QCoro::Task<QList<servers::PlexTvdbServerNotice>> { co_return {notice}; };
+    MatchCheckerScreen screen(l);
+    screen.resize(1000, 700);
+    screen.show();
+    auto* card = screen.findChild<servers::PlexTvdbNoticeCard*>(QStringLiteral("match-tvdb-notice"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(screen.layout()->indexOf(card), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 5000);
+    ASSERT_EQ(card->entryHeaders().size(), 1);
+    EXPECT_EQ(card->entryHeaders()[0]->text(), QStringLiteral("Living room: TV uses the older TheTVDB agent (1 show)"));
+
+    MatchCheckerScreenLinks failing = links();
+    bool asked = false;
+    failing.plexTvdbNotices = [&asked]() -> QCoro::Task<QList<servers::PlexTvdbServerNotice>> {
+        asked = true;
+        throw std::runtime_error("the server list could not be read");
+        co_return {};
+    };
+    MatchCheckerScreen quiet(failing);
+    quiet.show();
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 5000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quiet.findChild<servers::PlexTvdbNoticeCard*>(QStringLiteral("match-tvdb-notice"))->isVisible());
 }
 
 TEST_F(Screen, ComparisonTilesCountEachKindAndFilterTheList)
@@ -739,6 +778,15 @@ TEST(RenderShots, MatchChecker)
                 co_return QList<PlexOrderServer>();
             });
             l.orderCheck = &orderCheck;
+            if (tab == MatchCheckerTab::serverAudit)
+                l.plexTvdbNotices = []() -> QCoro::Task<QList<servers::PlexTvdbServerNotice>> {
+                    servers::PlexTvdbServerNotice notice;
+                    notice.serverName = QStringLiteral("Living room");
+                    notice.findings << servers::PlexTvdbFinding{QStringLiteral("TV Shows"),
+                                                                PlexTvdbReason::libraryOrdering,
+                                                                {QStringLiteral("Dark"), QStringLiteral("Lost")}};
+                    co_return {notice};
+                };
             auto* screen = new MatchCheckerScreen(l);
             std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
             QTRY_VERIFY_WITH_TIMEOUT(

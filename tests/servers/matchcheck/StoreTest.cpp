@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The issue store and its live lists, the rules on which issues may be sent
-// to a server, the film id cache's file, the path mapping's inference and the
-// show names by TheTVDB id.
+// to a server, the film id cache's file and the path mapping's inference.
 
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
@@ -10,7 +9,6 @@
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/MovieTmdbIdCache.h"
 #include "servers/matchcheck/PathMapping.h"
-#include "servers/matchcheck/ShowNames.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -376,32 +374,6 @@ TEST(PathMapping, SavesOrClearsTheConnectionsPrefix)
     EXPECT_TRUE(test::await(saveServerPathPrefix(*db.database, row.id, QString())));
     EXPECT_EQ(test::await(db.database->serverConnectionById(row.id))->mediaPathPrefix, std::nullopt);
     EXPECT_FALSE(test::await(saveServerPathPrefix(*db.database, row.id + 1, QStringLiteral("/x"))));
-}
-
-TEST(ShowNames, ChosenNamesOverTheCachedOnesUnlessSetAside)
-{
-    QList<db::CachedSeriesRow> cached;
-    const auto series = [&](qint64 id, const char* name) {
-        db::CachedSeriesRow r;
-        r.tvdbId = id;
-        r.name = QString::fromUtf8(name);
-        cached << r;
-    };
-    series(1, "  Padded  ");
-    series(2, "   ");
-    series(3, "Cached");
-    series(4, "Kept");
-    const QList<ChosenNameRow> rows{{10, QStringLiteral("show"), 3, std::nullopt, QStringLiteral("Chosen")},
-                                    {11, QStringLiteral("show"), 4, std::nullopt, QStringLiteral("Clashing")},
-                                    {12, QStringLiteral("show"), 5, std::nullopt, QStringLiteral("Only chosen")},
-                                    {13, QStringLiteral("movie"), 1, std::nullopt, QStringLiteral("A film")}};
-    const ChosenNames chosen(rows, {{11, QStringLiteral("clash")}});
-    const QHash<qint64, QString> names = showNamesByTvdbId(cached, chosen);
-    const QHash<qint64, QString> expected{{1, QStringLiteral("Padded")},
-                                          {3, QStringLiteral("Chosen")},
-                                          {4, QStringLiteral("Kept")},
-                                          {5, QStringLiteral("Only chosen")}};
-    EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // over a real library database.
 
 #include "views/explorer/ui/MediaTileViews.h"
+#include "views/library/MatchStatus.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/LibraryTabParts.h"
 #include "views/library/ui/LibraryDelegates.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHash>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -128,6 +130,8 @@ struct TabsFixture : ::testing::Test {
     void SetUp() override
     {
         KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+        // The storage screen's chosen entry lasts for the run; each test starts afresh.
+        VestibraStorageScreen::setPaneIndex(4);
     }
 };
 
@@ -1130,7 +1134,8 @@ TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
     screen.resize(1000, 700);
     screen.show();
     ASSERT_EQ(screen.state(), VestibraStorageScreen::State::full);
-    EXPECT_EQ(screen.navigation()->keys(), (QStringList{"storage", "tv", "movies"}));
+    EXPECT_EQ(screen.navigation()->keys(), (QStringList{"tv", "movies"}));
+    EXPECT_EQ(screen.navigation()->currentKey(), QStringLiteral("tv")) << "without a Dashboard";
     EXPECT_EQ(screen.moviesTab(), nullptr) << "a tab is made when first chosen";
     QTest::mouseClick(screen.navigation()->itemWidget(QStringLiteral("movies")), Qt::LeftButton);
     ASSERT_NE(screen.moviesTab(), nullptr);
@@ -1139,6 +1144,95 @@ TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
     ASSERT_NE(screen.tvShowsTab(), nullptr);
     EXPECT_TRUE(screen.tvShowsTab()->isVisible());
     EXPECT_FALSE(screen.moviesTab()->isVisible());
+}
+
+// The frame: three sections in their order, opening on the Dashboard or on
+// the entry chosen last, badges capped where they must be, and the title
+// bar's commands.
+TEST_F(TabsFixture, StorageScreenFrameSectionsBadgesAndCommands)
+{
+    VestibraStorageLinks links;
+    const auto page = [](QWidget* parent) -> QWidget* { return new QWidget(parent); };
+    for (auto* make : {&links.makeHomeMediaPage, &links.makeNeedsReviewPage, &links.makeDashboardPage,
+                       &links.makeMissingEpisodesPage, &links.makeMatchCheckerPage, &links.makeDuplicatesPage,
+                       &links.makeOrganizationPage, &links.makeSubtitleManagerPage, &links.makePlaylistsPage,
+                       &links.makeShrinkConvertPage, &links.makeCleanupPage, &links.makeAudioQualityPage,
+                       &links.makeServersPage, &links.makeMaintenancePage})
+        *make = page;
+    QHash<QString, std::function<void(int)>> counts;
+    const auto follower = [&counts](const char* key) {
+        return [&counts, key](QObject*, std::function<void(int)> onCount) { counts[QLatin1String(key)] = onCount; };
+    };
+    links.followNeedsReviewCount = follower("review");
+    links.followIntegrityProblems = follower("dashboard");
+    links.followMatchIssueCount = follower("match_checker");
+    links.followAudioFlaggedCount = follower("audio_quality");
+    links.followFailedJobs = follower("maintenance");
+    int purges = 0, settings = 0;
+    links.runSmartPurge = [&purges](QWidget*) { ++purges; };
+    links.openSettings = [&settings] { ++settings; };
+    db::LibraryRoot root;
+    root.id = 1;
+    root.path = QStringLiteral("/lib");
+    auto screen = std::make_unique<VestibraStorageScreen>(links);
+    screen->setRoots({root});
+    screen->resize(1000, 700);
+    screen->show();
+
+    NavigationPane* pane = screen->navigation();
+    EXPECT_EQ(pane->keys(), (QStringList{"tv", "movies", "home_media", "review", "dashboard", "missing_episodes",
+                                         "match_checker", "duplicates", "organization", "subtitles", "playlists",
+                                         "shrink_convert", "cleanup", "audio_quality", "servers", "maintenance"}));
+    QStringList headers;
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        headers << label->text();
+    EXPECT_EQ(headers, (QStringList{"Library", "Insights", "Manage"}));
+    EXPECT_EQ(pane->currentKey(), QStringLiteral("dashboard"));
+
+    struct Badge {
+        QString key;
+        int count;
+        QString shown;
+    } badges[] = {
+        {"dashboard", 1000, "999+"},     {"dashboard", 999, "999"},       {"dashboard", 0, ""},
+        {"review", 1500, "1500"},        {"match_checker", 1000, "999+"}, {"match_checker", 3, "3"},
+        {"audio_quality", 1500, "1500"}, {"audio_quality", 0, ""},        {"maintenance", 1000, "1000"},
+    };
+    for (const Badge& b : badges) {
+        ASSERT_TRUE(counts.contains(b.key)) << b.key.toStdString();
+        counts[b.key](b.count);
+        EXPECT_EQ(pane->badgeText(b.key), b.shown) << b.key.toStdString() << " " << b.count;
+    }
+    EXPECT_EQ(formatBadgeCount(999), QStringLiteral("999"));
+    EXPECT_EQ(formatBadgeCount(1000), QStringLiteral("999+"));
+
+    // The title bar's commands, by their tooltips.
+    ASSERT_NE(screen->smartPurgeButton(), nullptr);
+    EXPECT_EQ(screen->smartPurgeButton()->toolTip(),
+              QStringLiteral("Run Smart Purge — detect moved/renamed/missing files"));
+    EXPECT_EQ(screen->libraryRootsButton()->toolTip(),
+              QStringLiteral("Library roots — add or remove the folders PEL scans"));
+    EXPECT_EQ(screen->settingsButton()->toolTip(), QStringLiteral("Settings — opens the main app Settings"));
+    QTest::mouseClick(screen->smartPurgeButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(purges, 1);
+    EXPECT_EQ(settings, 1);
+
+    // The entry chosen last opens the next screen of the run; an index of
+    // 16 or more opens the Dashboard.
+    QTest::mouseClick(pane->itemWidget(QStringLiteral("movies")), Qt::LeftButton);
+    EXPECT_EQ(VestibraStorageScreen::paneIndex(), 1);
+    for (const auto& [stored, opened] :
+         QList<std::pair<int, QString>>{{1, "movies"}, {15, "maintenance"}, {16, "dashboard"}, {40, "dashboard"}}) {
+        VestibraStorageScreen::setPaneIndex(stored);
+        screen = std::make_unique<VestibraStorageScreen>(links);
+        EXPECT_EQ(screen->navigation()->currentKey(), opened) << stored;
+    }
+
+    // Without a library root the bar keeps "Back" alone.
+    screen->setRoots({});
+    EXPECT_TRUE(screen->smartPurgeButton()->isHidden());
+    EXPECT_TRUE(screen->settingsButton()->isHidden());
 }
 
 // A page named from elsewhere ("Open Subtitle Manager", "Show in Duplicates") is selected by its name.
@@ -1175,6 +1269,142 @@ TEST_F(TabsFixture, StorageScreenSwitchesToAPageByItsName)
     // A page this screen does not hold changes nothing.
     screen.showPage(QStringLiteral("Playlists"));
     EXPECT_EQ(screen.navigation()->currentKey(), QStringLiteral("movies"));
+}
+
+// Film and episode rows paint their own buttons: Fix match only for a match
+// that asks for a decision (by the stored status), then Add to playlist,
+// Remove or delete and the all-actions drop-down, each acting on its row.
+TEST_F(TabsFixture, RowButtonsActOnTheirRowAndFixMatchFollowsTheStoredStatus)
+{
+    QStringList ran;
+    LibraryTabLinks links;
+    const auto films = [&ran](const char* what) {
+        return [&ran, what](QWidget*, QList<db::LibraryMovie> rows) {
+            ran << QStringLiteral("%1 %2").arg(QLatin1String(what), rows.value(0).fileName);
+        };
+    };
+    links.films.fixMatch = films("fix");
+    links.films.addToPlaylist = films("playlist");
+    links.films.removeOrDelete = films("remove");
+    MoviesTab movies(links);
+    movies.resize(1000, 700);
+    movies.setViewMode(ViewMode::list);
+    movies.show();
+    QList<db::LibraryMovie> list = {filmLibraryTabs(1, "Alien"), filmLibraryTabs(2, "Brazil"),
+                                    filmLibraryTabs(3, "Casino", "Unknown"), filmLibraryTabs(4, "Dune", "Unknown"),
+                                    filmLibraryTabs(5, "Heat", "Unmatched")};
+    list[0].matchConfidence = 55;  // unsure and not confirmed
+    list[1].matchConfidence = 55;
+    list[1].matchSource = QStringLiteral("user");
+    list[2].tmdbId = 42;  // counts as matched, but its stored status asks nothing
+    list[3].tmdbId = 42;
+    list[3].matchConfidence = 50;
+    movies.setFilms(list);
+    const QStringList rest = {"Add to playlist", "Remove from library, or delete the file",
+                              "All actions for this movie"};
+    const auto rowOf = [&movies](const QString& title) {
+        for (int i = 0; i < movies.model()->rowCount(); ++i)
+            if (movies.model()->film(movies.model()->entry(i).film).title == title)
+                return i;
+        return -1;
+    };
+    struct Case {
+        QString title;
+        QString fixTip;  // empty: no Fix match button
+    } cases[] = {
+        {"Alien", "Fix match — " + movieMatchStatusText(list[0])}, {"Brazil", ""}, {"Casino", ""}, {"Dune", ""},
+        {"Heat", "Fix match — " + movieMatchStatusText(list[4])},
+    };
+    for (const Case& c : cases) {
+        const QStringList expected = c.fixTip.isEmpty() ? rest : QStringList{c.fixTip} + rest;
+        EXPECT_EQ(spotTips(movies.listView(), rowOf(c.title)), expected) << c.title.toStdString();
+    }
+
+    // Each button runs its action on that film and does not open it.
+    const auto click = [](QListView* view, int row, LibraryRowButton button) {
+        QList<LibraryHotspot> spots;
+        spotTips(view, row, &spots);
+        for (const LibraryHotspot& spot : spots)
+            if (spot.button == button) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, spot.rect.center());
+                return true;
+            }
+        return false;
+    };
+    const int heat = rowOf(QStringLiteral("Heat"));
+    EXPECT_TRUE(click(movies.listView(), heat, LibraryRowButton::fixMatch));
+    EXPECT_TRUE(click(movies.listView(), heat, LibraryRowButton::addToPlaylist));
+    EXPECT_TRUE(click(movies.listView(), heat, LibraryRowButton::remove));
+    EXPECT_EQ(ran, (QStringList{"fix Heat.mkv", "playlist Heat.mkv", "remove Heat.mkv"}));
+    EXPECT_FALSE(movies.openFilmId());
+
+    // The drop-down opens the row's quick actions below its button.
+    QList<LibraryHotspot> spots;
+    spotTips(movies.listView(), heat, &spots);
+    ASSERT_EQ(spots.last().button, LibraryRowButton::allActions);
+    EXPECT_TRUE(click(movies.listView(), heat, LibraryRowButton::allActions));
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("movie-actions-menu"));
+    EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Play — not available yet"));
+    EXPECT_GE(menu->y(), movies.listView()->viewport()->mapToGlobal(spots.last().rect.bottomLeft()).y() - 1);
+    menu->close();
+    EXPECT_FALSE(movies.openFilmId());
+
+    // A tab that cannot run an action shows no button for it.
+    MoviesTab bare({});
+    bare.resize(1000, 700);
+    bare.setViewMode(ViewMode::list);
+    bare.show();
+    bare.setFilms({list[4]});
+    EXPECT_EQ(spotTips(bare.listView(), 0), QStringList{"All actions for this movie"});
+
+    // Episodes: the same buttons on the show page, the episode's own Fix match.
+    QStringList episodeRan;
+    LibraryTabLinks showLinks;
+    showLinks.shows.fixEpisodeMatch = [&](QWidget*, db::LibraryEpisode r) { episodeRan << "fix " + r.fileName; };
+    const auto shows = [&episodeRan](const char* what) {
+        return [&episodeRan, what](QWidget*, QStringList keys, QList<db::LibraryEpisode> rows) {
+            episodeRan << QStringLiteral("%1 %2 %3").arg(QLatin1String(what), keys.join(u','), rows.value(0).fileName);
+        };
+    };
+    showLinks.shows.addToPlaylist = shows("playlist");
+    showLinks.shows.removeOrDelete = shows("remove");
+    TvShowsTab tv(showLinks);
+    tv.resize(1000, 700);
+    tv.show();
+    QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 1, 2)};
+    rows[1].matchStatus = QStringLiteral("Suspect");
+    tv.setEpisodes(rows);
+    tv.openShow(QStringLiteral("Alpha"));
+    if (tv.episodeModel()->isFolded(1))
+        tv.toggleSeason(1);
+    const auto entryOf = [&tv](qint64 id) {
+        for (int i = 0; i < tv.episodeModel()->rowCount(); ++i)
+            if (!tv.episodeModel()->entry(i).isHeader &&
+                tv.episodeModel()->episode(tv.episodeModel()->entry(i).row).id == id)
+                return i;
+        return -1;
+    };
+    const int matched = entryOf(1), suspect = entryOf(2);
+    ASSERT_GE(matched, 0);
+    ASSERT_GE(suspect, 0);
+    const QStringList episodeRest = {"Add to playlist", "Remove from library, or delete the file",
+                                     "All actions for this episode"};
+    EXPECT_EQ(spotTips(tv.episodeList(), matched), episodeRest);
+    EXPECT_EQ(spotTips(tv.episodeList(), suspect),
+              QStringList{"Fix match — " + episodeStatusText(rows[1])} + episodeRest);
+    EXPECT_TRUE(click(tv.episodeList(), suspect, LibraryRowButton::fixMatch));
+    EXPECT_TRUE(click(tv.episodeList(), suspect, LibraryRowButton::addToPlaylist));
+    EXPECT_TRUE(click(tv.episodeList(), suspect, LibraryRowButton::remove));
+    EXPECT_EQ(episodeRan,
+              (QStringList{"fix Alpha.S1E2.mkv", "playlist Alpha Alpha.S1E2.mkv", "remove Alpha Alpha.S1E2.mkv"}));
+    EXPECT_TRUE(click(tv.episodeList(), suspect, LibraryRowButton::allActions));
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("episode-actions-menu"));
+    menu->close();
+    EXPECT_EQ(tv.currentPage(), tv.showPage()) << "no button opens the episode";
 }
 
 }  // namespace

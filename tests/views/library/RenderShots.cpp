@@ -171,6 +171,12 @@ TEST(RenderShots, MoviesAndTvShowsTabs)
                         a->menu()->close();
                     }
             }
+            {
+                // The drop-down of a row's all-actions button.
+                std::unique_ptr<QMenu> menu(tab.filmActionsMenu(2, &tab));
+                menu->popup(tab.mapToGlobal(QPoint(40, 40)));
+                shot(menu.get(), QStringLiteral("movie_row_actions"), frame);
+            }
             MovieFilters grouped;
             grouped.groupByGenre = true;
             tab.setFilters(grouped);

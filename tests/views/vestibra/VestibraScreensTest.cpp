@@ -63,6 +63,8 @@ struct ScreenFixture : ::testing::Test {
         // test ends, and would then read from the store this fixture freed.
         syncWait(database->allLibraryRoots());
         KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+        // The storage screen's chosen entry lasts for the run; each test starts afresh.
+        VestibraStorageScreen::setPaneIndex(4);
         source = std::make_shared<test::FixedAllowedRoots>();
         guard.setRootsSource(source);
         syncWait(guard.loadAllowedRoots());
@@ -879,6 +881,23 @@ TEST(RenderShots, VestibraScreens)
                     scroll->ensureWidgetVisible(serverSection->plexTokenCard(), 0, 0);
             });
             controller.scanState()->markRootFinished(b.id, 0);
+            // Every page of the pane, each a stand-in, and badges to read.
+            const auto standIn = [](QWidget* parent) -> QWidget* {
+                return new EmptyStateView(QStringLiteral("info"), QStringLiteral("Page"), QString(), nullptr, parent);
+            };
+            for (auto* make :
+                 {&sl.makeHomeMediaPage, &sl.makeNeedsReviewPage, &sl.makeDashboardPage, &sl.makeMissingEpisodesPage,
+                  &sl.makeMatchCheckerPage, &sl.makeDuplicatesPage, &sl.makeOrganizationPage,
+                  &sl.makeSubtitleManagerPage, &sl.makePlaylistsPage, &sl.makeShrinkConvertPage, &sl.makeCleanupPage,
+                  &sl.makeAudioQualityPage, &sl.makeServersPage, &sl.makeMaintenancePage})
+                *make = standIn;
+            const auto counted = [](int n) { return [n](QObject*, std::function<void(int)> onCount) { onCount(n); }; };
+            sl.followIntegrityProblems = counted(1200);
+            sl.followNeedsReviewCount = counted(14);
+            sl.followMatchIssueCount = counted(3);
+            sl.followAudioFlaggedCount = counted(2);
+            sl.followFailedJobs = counted(1);
+            VestibraStorageScreen::setPaneIndex(4);
             shoot(new VestibraStorageScreen(sl), QStringLiteral("vestibra_storage"));
             shoot(new LibraryRootKindDialog(QStringLiteral("/media/Downloads/Stuff")), QStringLiteral("kind_dialog"));
         }

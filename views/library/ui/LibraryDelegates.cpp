@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace pel::views {
 
@@ -377,10 +378,22 @@ bool LibraryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
             onToggle(index);
         return true;
     }
-    if (onFixMatch || onDuplicates) {
+    if (onFixMatch || onDuplicates || onAddToPlaylist || onRemove || onAllActions) {
         for (const LibraryHotspot& spot : hotspots(option, index)) {
             if (!spot.rect.contains(at))
                 continue;
+            if (spot.button == LibraryRowButton::addToPlaylist && onAddToPlaylist) {
+                onAddToPlaylist(index);
+                return true;
+            }
+            if (spot.button == LibraryRowButton::remove && onRemove) {
+                onRemove(index);
+                return true;
+            }
+            if (spot.button == LibraryRowButton::allActions && onAllActions) {
+                onAllActions(index, spot.rect);
+                return true;
+            }
             if (spot.opensFixMatch && onFixMatch) {
                 onFixMatch(index);
                 return true;
@@ -471,12 +484,81 @@ void LibraryDelegate::paintHeader(QPainter* p, const QStyleOptionViewItem& o, co
 }
 
 namespace {
+// The trailing buttons one row shows: Fix match only when its match asks for
+// a decision, the others whenever the tab can run them.
+struct RowButtonSet {
+    std::optional<QString> fixMatchTip;
+    bool addToPlaylist = false;
+    bool remove = false;
+    std::optional<QString> allActionsTip;
+};
+
+constexpr int kRowButton = 26;
+constexpr int kRowButtonGap = 4;
+constexpr int kAllActionsButton = kRowButton + 10;
+
+// Paints the row's buttons right-aligned at `right`, centred on `centreY`;
+// returns where the leftmost begins (`right` + 1 with none).
+int paintRowButtons(QPainter* p, const QStyleOptionViewItem& o, int right, int centreY, const RowButtonSet& set,
+                    QList<LibraryHotspot>* spots)
+{
+    struct Button {
+        LibraryRowButton kind;
+        QString icon, tip;
+        QColor colour;
+        int width;
+    };
+    QList<Button> buttons;
+    if (set.fixMatchTip)
+        buttons.append({LibraryRowButton::fixMatch, QStringLiteral("refresh"), *set.fixMatchTip, accent(), kRowButton});
+    if (set.addToPlaylist)
+        buttons.append({LibraryRowButton::addToPlaylist, QStringLiteral("add"), QStringLiteral("Add to playlist"),
+                        muted(), kRowButton});
+    if (set.remove)
+        buttons.append({LibraryRowButton::remove, QStringLiteral("trash"),
+                        QStringLiteral("Remove from library, or delete the file"), muted(), kRowButton});
+    if (set.allActionsTip)
+        buttons.append(
+            {LibraryRowButton::allActions, QStringLiteral("menu"), *set.allActionsTip, muted(), kAllActionsButton});
+    int total = 0;
+    for (const Button& b : buttons)
+        total += b.width + (total > 0 ? kRowButtonGap : 0);
+    const int x = right + 1 - total;
+    const bool hovered = o.state & QStyle::State_MouseOver;
+    const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    int at = x;
+    for (const Button& b : buttons) {
+        const QRect area(at, centreY - kRowButton / 2, b.width, kRowButton);
+        // A hovered row shows its buttons' faces; otherwise only their icons.
+        if (hovered) {
+            p->setPen(QPen(border(), 1));
+            p->setBrush(toQColor(delegatePalette().cardBackgroundColor()));
+            p->drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        }
+        const int icon = 16;
+        p->drawPixmap(QRect(area.left() + 5, area.center().y() - icon / 2 + 1, icon, icon),
+                      kitIconPixmap(b.icon, b.colour, icon, ratio));
+        if (b.kind == LibraryRowButton::allActions)
+            p->drawPixmap(QRect(area.right() - 12, area.center().y() - 3, 8, 8),
+                          kitIconPixmap(QStringLiteral("chevron-down"), muted(), 8, ratio));
+        if (spots) {
+            LibraryHotspot spot{area, b.tip, b.kind == LibraryRowButton::fixMatch, false, b.kind};
+            spots->append(spot);
+        }
+        at += b.width + kRowButtonGap;
+    }
+    return x;
+}
+
 template <class Row>
 void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, const QString& title,
                   const QString& details, const QString& pathLine, const QString& status, bool low, bool selected,
-                  const LibraryFileFacts& facts, QList<LibraryHotspot>* spots)
+                  const LibraryFileFacts& facts, const RowButtonSet& buttons, QList<LibraryHotspot>* spots)
 {
-    const QRect r = o.rect.adjusted(0, 6, -12, -6);
+    const QRect full = o.rect.adjusted(0, 6, -12, -6);
+    const int buttonsLeft = paintRowButtons(p, o, full.right(), full.center().y(), buttons, spots);
+    // The text stops short of the buttons.
+    const QRect r(full.topLeft(), QPoint(std::min(full.right(), buttonsLeft - 10), full.bottom()));
     paintCheck(p, QRect(r.left() + 4, r.top() + 4, 16, 16), selected, o);
     int x = r.left() + 26;
     paintMatchIcon(p, QRect(x, r.top() + 4, 16, 16), status, low);
@@ -538,9 +620,18 @@ void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, 
         return;
     }
     const db::LibraryMovie& f = model->film(e.film);
+    RowButtonSet buttons;
+    // The button follows the stored status, so a film counted as matched by
+    // its id alone is not offered it.
+    if (onFixMatch && hasMatchBadge(f))
+        buttons.fixMatchTip = QStringLiteral("Fix match — ") + movieMatchStatusText(f);
+    buttons.addToPlaylist = bool(onAddToPlaylist);
+    buttons.remove = bool(onRemove);
+    if (onAllActions)
+        buttons.allActionsTip = QStringLiteral("All actions for this movie");
     paintFileRow(p, o, f, movieRowTitle(f, model->title(e.film)), movieDetailsLine(f), moviePathLine(f),
                  movieEffectiveStatus(f), movieIsLowConfidence(f), model->isSelected(f.filePath), model->facts(),
-                 spots);
+                 buttons, spots);
 }
 
 void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
@@ -557,8 +648,15 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
         return;
     }
     const db::LibraryEpisode& r = model->episode(e.row);
+    RowButtonSet buttons;
+    if (onFixMatch && (isAttentionStatus(r.matchStatus) || episodeIsLowConfidence(r)))
+        buttons.fixMatchTip = QStringLiteral("Fix match — ") + episodeStatusText(r);
+    buttons.addToPlaylist = bool(onAddToPlaylist);
+    buttons.remove = bool(onRemove);
+    if (onAllActions)
+        buttons.allActionsTip = QStringLiteral("All actions for this episode");
     paintFileRow(p, o, r, episodeRowTitle(r), episodeDetailsLine(r), episodePathLine(r), r.matchStatus,
-                 episodeIsLowConfidence(r), model->isSelected(r.filePath), model->facts(), spots);
+                 episodeIsLowConfidence(r), model->isSelected(r.filePath), model->facts(), buttons, spots);
 }
 
 void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,

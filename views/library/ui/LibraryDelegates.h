@@ -16,13 +16,17 @@ namespace pel::views {
 struct Chip;
 struct MovieEntry;
 
+// The buttons at the end of a film or episode row, painted with the row.
+enum class LibraryRowButton { none, fixMatch, addToPlaylist, remove, allActions };
+
 // A part of an entry that explains itself: its area and tooltip, and whether
-// a click on it opens Fix match.
+// a click on it opens Fix match, Duplicates or one of the row's buttons.
 struct LibraryHotspot {
     QRect rect;
     QString tip;
     bool opensFixMatch = false;
     bool opensDuplicates = false;
+    LibraryRowButton button = LibraryRowButton::none;
 };
 
 // A match badge's text cut to `width` with an ellipsis, keeping the figure
@@ -47,6 +51,12 @@ public:
     std::function<void(const QModelIndex&)> onFixMatch;
     // A click on an entry's duplicates mark; none: the click opens the entry.
     std::function<void(const QModelIndex&)> onDuplicates;
+    // The row buttons of film and episode rows; a button without its
+    // callback is not drawn. The all-actions drop-down is given where its
+    // button is, in the view's viewport, to open its menu below it.
+    std::function<void(const QModelIndex&)> onAddToPlaylist;
+    std::function<void(const QModelIndex&)> onRemove;
+    std::function<void(const QModelIndex&, const QRect& button)> onAllActions;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

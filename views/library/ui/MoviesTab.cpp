@@ -121,6 +121,31 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
                     m_links.films.showInDuplicates(this, m_memo.displayTitle(e.film), {m_model->film(e.film).filePath});
             };
     }
+    // The row's own buttons; the cards keep theirs in the details and menus.
+    const auto filmAt = [this](const QModelIndex& index) -> std::optional<db::LibraryMovie> {
+        const MovieEntry& e = m_model->entry(index.row());
+        if (e.isHeader)
+            return std::nullopt;
+        return m_model->film(e.film);
+    };
+    if (const FilmActionSlots::Films add = m_links.films.addToPlaylist)
+        rowDelegate->onAddToPlaylist = [this, filmAt, add](const QModelIndex& index) {
+            if (auto f = filmAt(index))
+                add(this, {*f});
+        };
+    if (const FilmActionSlots::Films remove = m_links.films.removeOrDelete)
+        rowDelegate->onRemove = [this, filmAt, remove](const QModelIndex& index) {
+            if (auto f = filmAt(index))
+                remove(this, {*f});
+        };
+    rowDelegate->onAllActions = [this](const QModelIndex& index, const QRect& button) {
+        const MovieEntry& e = m_model->entry(index.row());
+        if (e.isHeader)
+            return;
+        QMenu* menu = filmActionsMenu(e.film, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(listView()->viewport()->mapToGlobal(button.bottomLeft()));
+    };
     m_listPage = new QWidget(m_pages);
     const ListFrameTexts texts{
         .key = QStringLiteral("movies"),
@@ -415,6 +440,16 @@ void MoviesTab::showDetails()
 bool MoviesTab::offersName(const db::LibraryMovie& film)
 {
     return film.matchStatus == QLatin1String("Matched") && (film.tmdbId || film.tvdbId);
+}
+
+QMenu* MoviesTab::filmActionsMenu(int filmIndex, QWidget* parent)
+{
+    const db::LibraryMovie f = std::as_const(m_films)[filmIndex];
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("movie-actions-menu"));
+    library_view::addRowActionEntries(menu, this, f.isMissing, library_view::hasTrackList(f.tracksJson), f.filePath,
+                                      filmRowCallbacks(this, m_links, f));
+    return menu;
 }
 
 QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)

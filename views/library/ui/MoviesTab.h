@@ -83,6 +83,8 @@ public:
     void closeFilm();
     // The menu a right-click on a film opens (built anew each time).
     QMenu* filmMenu(int filmIndex, QWidget* parent);
+    // The drop-down of a film row's all-actions button: its quick actions.
+    QMenu* filmActionsMenu(int filmIndex, QWidget* parent);
     // A film gets "Name…" only when it is matched and has an id.
     static bool offersName(const db::LibraryMovie& film);
 

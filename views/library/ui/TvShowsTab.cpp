@@ -418,6 +418,36 @@ void TvShowsTab::buildShowPage()
             const db::LibraryEpisode& r = m_episodeModel->episode(e.row);
             m_links.shows.showInDuplicates(this, duplicatesTitleOf(r), {r.filePath});
         };
+    // The row's own buttons act on that one episode.
+    const auto rowAt = [this](const QModelIndex& index) -> std::optional<db::LibraryEpisode> {
+        const SeasonEntry& e = m_episodeModel->entry(index.row());
+        if (e.isHeader)
+            return std::nullopt;
+        return m_episodeModel->episode(e.row);
+    };
+    if (const ShowActionSlots::Episode fix = m_links.shows.fixEpisodeMatch)
+        delegate->onFixMatch = [this, rowAt, fix](const QModelIndex& index) {
+            if (auto r = rowAt(index))
+                fix(this, *r);
+        };
+    const auto oneEpisode = [this, rowAt](const ShowActionSlots::Shows& slot) {
+        return [this, rowAt, slot](const QModelIndex& index) {
+            if (auto r = rowAt(index))
+                slot(this, {m_openShow.value_or(QString())}, {*r});
+        };
+    };
+    if (m_links.shows.addToPlaylist)
+        delegate->onAddToPlaylist = oneEpisode(m_links.shows.addToPlaylist);
+    if (m_links.shows.removeOrDelete)
+        delegate->onRemove = oneEpisode(m_links.shows.removeOrDelete);
+    delegate->onAllActions = [this](const QModelIndex& index, const QRect& button) {
+        const SeasonEntry& e = m_episodeModel->entry(index.row());
+        if (e.isHeader)
+            return;
+        QMenu* menu = episodeActionsMenu(e.row, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_episodes->viewport()->mapToGlobal(button.bottomLeft()));
+    };
     m_episodes = rowList(QStringLiteral("tv-episodes"), delegate, m_showPage);
     m_episodes->setModel(m_episodeModel);
     connect(m_episodes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -1001,6 +1031,16 @@ QMenu* TvShowsTab::showMenu(int showRow, QWidget* parent)
         remove->setIcon(kitIcon(QStringLiteral("trash"), red, 16));
         library_view::LibraryItemActionMenu::markDangerous(remove, red);
     }
+    return menu;
+}
+
+QMenu* TvShowsTab::episodeActionsMenu(int row, QWidget* parent)
+{
+    const db::LibraryEpisode r = std::as_const(m_rows)[row];
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("episode-actions-menu"));
+    library_view::addRowActionEntries(menu, this, r.isMissing, library_view::hasTrackList(r.tracksJson), r.filePath,
+                                      episodeRowCallbacks(this, m_links, m_openShow.value_or(QString()), r));
     return menu;
 }
 

@@ -74,6 +74,8 @@ public:
     void foldAllSeasons(bool fold);
     QSet<int> foldedSeasons() const;
     QMenu* episodeMenu(int row, QWidget* parent);
+    // The drop-down of an episode row's all-actions button: its quick actions.
+    QMenu* episodeActionsMenu(int row, QWidget* parent);
     // The menu a right-click on a show's row or card opens (built anew each time).
     QMenu* showMenu(int showRow, QWidget* parent);
 

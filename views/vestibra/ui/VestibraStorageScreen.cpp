@@ -7,6 +7,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/TableWatch.h"
 #include "library/vestibra/LibraryRootTexts.h"
 #include "core/ui/NavigationPane.h"
@@ -16,16 +17,88 @@
 #include "views/review/ui/NeedsReviewTab.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 
-#include <QDialog>
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pel {
+
+namespace {
+// The pane's selectable entries by index, the order the tab names keep too.
+const QStringList kPaneKeys{QStringLiteral("tv"),
+                            QStringLiteral("movies"),
+                            QStringLiteral("home_media"),
+                            QStringLiteral("review"),
+                            QStringLiteral("dashboard"),
+                            QStringLiteral("missing_episodes"),
+                            QStringLiteral("match_checker"),
+                            QStringLiteral("duplicates"),
+                            QStringLiteral("organization"),
+                            QStringLiteral("subtitles"),
+                            QStringLiteral("playlists"),
+                            QStringLiteral("shrink_convert"),
+                            QStringLiteral("cleanup"),
+                            QStringLiteral("audio_quality"),
+                            QStringLiteral("servers"),
+                            QStringLiteral("maintenance")};
+constexpr int kDashboardIndex = 4;
+
+// The entry chosen last, for the whole run; not saved.
+int& sharedPaneIndex()
+{
+    static int index = kDashboardIndex;
+    return index;
+}
+
+QColor byTheme(const char* dark, const char* light)
+{
+    return QColor(QLatin1String(KitTheme::current().isDark() ? dark : light));
+}
+}  // namespace
+
+QString formatBadgeCount(qint64 count)
+{
+    return count > 999 ? QStringLiteral("999+") : QString::number(count);
+}
+
+int VestibraStorageScreen::paneIndex()
+{
+    return sharedPaneIndex();
+}
+
+void VestibraStorageScreen::setPaneIndex(int index)
+{
+    sharedPaneIndex() = index;
+}
+
+void VestibraStorageScreen::applyBadge(const QString& key)
+{
+    const auto [count, style] = m_badgeCounts.value(key);
+    QColor colour = toQColor(KitTheme::current().palette().secondaryTextColor());
+    bool capped = false;
+    switch (style) {
+        case BadgeStyle::reviewWarning: colour = byTheme("#FCD34D", "#92400E"); break;
+        case BadgeStyle::matchWarning:
+            colour = byTheme("#FDE047", "#854D0E");
+            capped = true;
+            break;
+        case BadgeStyle::error:
+            colour = byTheme("#FFB0A6", "#961212");
+            // The Dashboard's integrity count is capped; the failed jobs are not.
+            capped = key == QLatin1String("dashboard");
+            break;
+        case BadgeStyle::plain: break;
+    }
+    const QString text = count > 0 ? (capped ? formatBadgeCount(count) : QString::number(count)) : QString();
+    m_navigation->setBadge(key, text, colour);
+}
 
 EmptyLibraryState::EmptyLibraryState(std::function<void()> onAddRoot, QWidget* parent) : QWidget(parent)
 {
@@ -94,6 +167,15 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     bar->addWidget(title, 1);
     if (m_links.makeWorkStatusIndicator)
         bar->addWidget(m_links.makeWorkStatusIndicator(this));
+    auto* purge = new IconButton(QStringLiteral("refresh"),
+                                 QStringLiteral("Run Smart Purge — detect moved/renamed/missing files"), this);
+    purge->setObjectName(QStringLiteral("vtb-smart-purge"));
+    connect(purge, &QToolButton::clicked, this, [this] {
+        if (m_links.runSmartPurge)
+            m_links.runSmartPurge(this);
+    });
+    m_smartPurgeButton = purge;
+    bar->addWidget(purge);
     auto* roots = new IconButton(QStringLiteral("menu"),
                                  QStringLiteral("Library roots — add or remove the folders PEL scans"), this);
     roots->setObjectName(QStringLiteral("vtb-library-roots"));
@@ -103,7 +185,23 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     });
     m_rootsButton = roots;
     bar->addWidget(roots);
+    auto* settings =
+        new IconButton(QStringLiteral("settings"), QStringLiteral("Settings — opens the main app Settings"), this);
+    settings->setObjectName(QStringLiteral("vtb-settings"));
+    connect(settings, &QToolButton::clicked, this, [this] {
+        if (m_links.openSettings)
+            m_links.openSettings();
+    });
+    m_settingsButton = settings;
+    bar->addWidget(settings);
     outer->addLayout(bar);
+    // Only the full screen has the library's commands; the other states keep "Back".
+    connect(this, &VestibraStorageScreen::stateChanged, this, [this] {
+        const bool full = m_state == State::full;
+        m_smartPurgeButton->setVisible(full);
+        m_rootsButton->setVisible(full);
+        m_settingsButton->setVisible(full);
+    });
     if (m_links.makeBanners)
         for (QWidget* banner : m_links.makeBanners(this))
             outer->addWidget(banner);
@@ -132,109 +230,88 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     libraryRow->setContentsMargins(0, 0, 0, 0);
     m_navigation = new NavigationPane(library);
     m_navigation->setObjectName(QStringLiteral("vtb-navigation"));
-    if (m_links.makeDashboardPage)
-        m_navigation->addItem(QStringLiteral("dashboard"), QStringLiteral("Dashboard"), QStringLiteral("home"));
-    m_navigation->addItem(QStringLiteral("storage"), QStringLiteral("Storage"), QStringLiteral("folder"));
-    m_navigation->addItem(QStringLiteral("tv"), QStringLiteral("TV Shows"), QStringLiteral("home"));
-    m_navigation->addItem(QStringLiteral("movies"), QStringLiteral("Movies"), QStringLiteral("folder"));
-    if (m_links.makeHomeMediaPage)
-        m_navigation->addItem(QStringLiteral("home_media"), QStringLiteral("Home media"), QStringLiteral("home"));
-    if (m_links.makeNeedsReviewPage) {
-        m_navigation->addItem(QStringLiteral("review"), QStringLiteral("Needs review"), QStringLiteral("search"));
-        if (m_links.followNeedsReviewCount) {
-            QWidget* entry = m_navigation->itemWidget(QStringLiteral("review"));
-            auto* count = new QLabel(entry);
-            count->setObjectName(QStringLiteral("vtb-needs-review-count"));
-            count->setAttribute(Qt::WA_TransparentForMouseEvents);
-            count->hide();
-            (new QHBoxLayout(entry))->addWidget(count, 0, Qt::AlignRight | Qt::AlignVCenter);
-            const auto tint = [count] {
-                count->setStyleSheet(
-                    QStringLiteral("color: %1;").arg(views::reviewReasonColor(KitTheme::current().isDark()).name()));
-            };
-            tint();
-            connect(&KitTheme::current(), &KitTheme::changed, count, tint);
-            m_links.followNeedsReviewCount(entry, [count](int n) {
-                count->setText(QString::number(n));
-                count->setVisible(n > 0);
-            });
-        }
+    struct Entry {
+        const char* key;
+        const char* title;
+        const char* icon;
+        bool shown;
+    };
+    // In the order of the pane's indexes; a page this build was not given
+    // keeps its index but has no entry.
+    const QList<QList<Entry>> sections = {
+        {{"tv", "TV Shows", "home", true},
+         {"movies", "Movies", "folder", true},
+         {"home_media", "Home media", "home", bool(m_links.makeHomeMediaPage)},
+         {"review", "Needs review", "search", bool(m_links.makeNeedsReviewPage)}},
+        {{"dashboard", "Dashboard", "info", bool(m_links.makeDashboardPage)},
+         {"missing_episodes", "Missing Episodes", "warning", bool(m_links.makeMissingEpisodesPage)},
+         {"match_checker", "Match Checker", "search", bool(m_links.makeMatchCheckerPage)},
+         {"duplicates", "Duplicates", "copy", bool(m_links.makeDuplicatesPage)},
+         {"organization", "Organization", "folder", bool(m_links.makeOrganizationPage)}},
+        {{"subtitles", "Subtitles", "file", bool(m_links.makeSubtitleManagerPage)},
+         {"playlists", "Playlists", "menu", bool(m_links.makePlaylistsPage)},
+         {"shrink_convert", "Shrink & Convert", "copy", bool(m_links.makeShrinkConvertPage)},
+         {"cleanup", "Cleanup", "trash", bool(m_links.makeCleanupPage)},
+         {"audio_quality", "Audio quality", "warning", bool(m_links.makeAudioQualityPage)},
+         {"servers", "Servers", "server", bool(m_links.makeServersPage)},
+         {"maintenance", "Maintenance", "settings", bool(m_links.makeMaintenancePage)}},
+    };
+    const QStringList headers = {QStringLiteral("Library"), QStringLiteral("Insights"), QStringLiteral("Manage")};
+    bool first = true;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        // A section whose pages this build was not given has no header.
+        if (std::none_of(sections[i].cbegin(), sections[i].cend(), [](const Entry& e) { return e.shown; }))
+            continue;
+        if (!first)
+            m_navigation->addSeparator();
+        first = false;
+        m_navigation->addHeader(headers[i]);
+        for (const Entry& e : sections[i])
+            if (e.shown)
+                m_navigation->addItem(QLatin1String(e.key), QLatin1String(e.title), QLatin1String(e.icon));
     }
-    if (m_links.makeMissingEpisodesPage)
-        m_navigation->addItem(QStringLiteral("missing_episodes"), QStringLiteral("Missing Episodes"),
-                              QStringLiteral("warning"));
-    if (m_links.makeDuplicatesPage)
-        m_navigation->addItem(QStringLiteral("duplicates"), QStringLiteral("Duplicates"), QStringLiteral("copy"));
-    if (m_links.makeOrganizationPage)
-        m_navigation->addItem(QStringLiteral("organization"), QStringLiteral("Organization"), QStringLiteral("folder"));
-    if (m_links.makePlaylistsPage)
-        m_navigation->addItem(QStringLiteral("playlists"), QStringLiteral("Playlists"), QStringLiteral("menu"));
-    if (m_links.makeShrinkConvertPage)
-        m_navigation->addItem(QStringLiteral("shrink_convert"), QStringLiteral("Shrink & Convert"),
-                              QStringLiteral("copy"));
-    if (m_links.makeServersPage)
-        m_navigation->addItem(QStringLiteral("servers"), QStringLiteral("Servers"), QStringLiteral("refresh"));
-    if (m_links.makeCleanupPage)
-        m_navigation->addItem(QStringLiteral("cleanup"), QStringLiteral("Cleanup"), QStringLiteral("trash"));
-    if (m_links.makeExplorerPage)
-        m_navigation->addItem(QStringLiteral("explorer"), QStringLiteral("Explorer"), QStringLiteral("search"));
-    if (m_links.makeMatchCheckerPage) {
-        m_navigation->addItem(QStringLiteral("match_checker"), QStringLiteral("Match Checker"),
-                              QStringLiteral("search"));
-        if (m_links.followMatchIssueCount) {
-            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("match_checker")));
-            m_links.followMatchIssueCount(entry, [entry](int count) {
-                entry->setText(count > 0 ? QStringLiteral("Match Checker  %1").arg(count)
-                                         : QStringLiteral("Match Checker"));
-            });
-        }
-    }
-    if (m_links.makeSubtitleManagerPage)
-        m_navigation->addItem(QStringLiteral("subtitles"), QStringLiteral("Subtitles"), QStringLiteral("search"));
-    if (m_links.makeAudioQualityPage) {
-        m_navigation->addItem(QStringLiteral("audio_quality"), QStringLiteral("Audio quality"),
-                              QStringLiteral("warning"));
-        if (m_links.followAudioFlaggedCount) {
-            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("audio_quality")));
-            m_links.followAudioFlaggedCount(entry, [entry](int count) {
-                entry->setText(count > 0 ? QStringLiteral("Audio quality  %1").arg(count)
-                                         : QStringLiteral("Audio quality"));
-            });
-        }
-    }
-    if (m_links.makeMaintenancePage) {
-        m_navigation->addItem(QStringLiteral("maintenance"), QStringLiteral("Maintenance"), QStringLiteral("settings"));
-        if (m_links.followFailedJobs) {
-            auto* entry = static_cast<QAbstractButton*>(m_navigation->itemWidget(QStringLiteral("maintenance")));
-            m_links.followFailedJobs(entry, [entry](int count) {
-                entry->setText(count > 0 ? QStringLiteral("Maintenance  %1").arg(count)
-                                         : QStringLiteral("Maintenance"));
-            });
-        }
-    }
+    const auto follow = [this](const QString& key, const auto& follower, BadgeStyle style) {
+        if (!follower || !m_navigation->itemWidget(key))
+            return;
+        follower(m_navigation->itemWidget(key), [this, key, style](int count) {
+            m_badgeCounts.insert(key, {count, style});
+            applyBadge(key);
+        });
+    };
+    follow(QStringLiteral("review"), m_links.followNeedsReviewCount, BadgeStyle::reviewWarning);
+    follow(QStringLiteral("dashboard"), m_links.followIntegrityProblems, BadgeStyle::error);
+    follow(QStringLiteral("match_checker"), m_links.followMatchIssueCount, BadgeStyle::matchWarning);
+    follow(QStringLiteral("audio_quality"), m_links.followAudioFlaggedCount, BadgeStyle::plain);
+    follow(QStringLiteral("maintenance"), m_links.followFailedJobs, BadgeStyle::error);
+    connect(&KitTheme::current(), &KitTheme::changed, this, [this] {
+        for (auto it = m_badgeCounts.cbegin(); it != m_badgeCounts.cend(); ++it)
+            applyBadge(it.key());
+    });
     m_navigation->addStretch();
-    m_navigation->setFixedWidth(180);
-    libraryRow->addWidget(m_navigation);
+    // Sixteen entries are taller than a small window: the pane scrolls.
+    auto* paneScroll = new QScrollArea(library);
+    paneScroll->setObjectName(QStringLiteral("vtb-navigation-scroll"));
+    paneScroll->setFrameShape(QFrame::NoFrame);
+    paneScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paneScroll->setWidgetResizable(true);
+    paneScroll->setWidget(m_navigation);
+    // As wide as the pane at the interface scale, with room for its scroll bar.
+    watchUiScale(paneScroll, [paneScroll](const UiScale& scale) {
+        paneScroll->setFixedWidth(qRound(scale.dimension(200)) + paneScroll->verticalScrollBar()->sizeHint().width());
+    });
+    libraryRow->addWidget(paneScroll);
     m_sections = new QStackedWidget(library);
     libraryRow->addWidget(m_sections, 1);
-    connect(m_navigation, &NavigationPane::currentChanged, this, [this](const QString& key) { showSection(key); });
+    connect(m_navigation, &NavigationPane::currentChanged, this, [this](const QString& key) {
+        if (const qsizetype index = kPaneKeys.indexOf(key); index >= 0)
+            setPaneIndex(int(index));
+        showSection(key);
+    });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* full = new QWidget(scroll);
-    auto* fullColumn = new QVBoxLayout(full);
-    if (m_links.makeFileDataCard)
-        fullColumn->addWidget(m_links.makeFileDataCard(full));
-    auto* manage = new KitButton(QStringLiteral("Manage watchfolders"), KitButton::Kind::Standard, full);
-    manage->setObjectName(QStringLiteral("manageWatchfoldersButton"));
-    connect(manage, &QPushButton::clicked, this, [this] { openWatchfolders(); });
-    fullColumn->addWidget(manage, 0, Qt::AlignLeft);
-    fullColumn->addStretch(1);
-    scroll->setWidget(full);
-    m_storagePage = scroll;
-    m_sections->addWidget(m_storagePage);
-    m_navigation->setCurrentKey(QStringLiteral("storage"));
+    // The page of the last entry chosen in this run, Dashboard at first.
+    const int stored = paneIndex();
+    const QString& opening = kPaneKeys[stored >= 0 && stored < kPaneKeys.size() ? stored : kDashboardIndex];
+    showSection(m_navigation->itemWidget(opening) ? opening : QStringLiteral("tv"));
     m_fullPage = library;
     m_stack->addWidget(m_fullPage);
 
@@ -302,111 +379,48 @@ void VestibraStorageScreen::showSection(const QString& key)
     links.showPage = [this](const QString& page) { showPage(page); };
     links.films = m_links.filmActions;
     links.shows = m_links.showActions;
-    if (key == QLatin1String("tv")) {
-        if (!m_tvTab) {
-            m_tvTab = new views::TvShowsTab(links, m_sections);
-            m_sections->addWidget(m_tvTab);
-        }
-        m_sections->setCurrentWidget(m_tvTab);
-    } else if (key == QLatin1String("movies")) {
+    if (key == QLatin1String("movies")) {
         if (!m_moviesTab) {
             m_moviesTab = new views::MoviesTab(links, m_sections);
             m_sections->addWidget(m_moviesTab);
         }
         m_sections->setCurrentWidget(m_moviesTab);
-    } else if (key == QLatin1String("duplicates") && m_links.makeDuplicatesPage) {
-        if (!m_duplicatesPage) {
-            m_duplicatesPage = m_links.makeDuplicatesPage(m_sections);
-            m_sections->addWidget(m_duplicatesPage);
-        }
-        m_sections->setCurrentWidget(m_duplicatesPage);
-    } else if (key == QLatin1String("missing_episodes") && m_links.makeMissingEpisodesPage) {
-        if (!m_missingEpisodesPage) {
-            m_missingEpisodesPage = m_links.makeMissingEpisodesPage(m_sections);
-            m_sections->addWidget(m_missingEpisodesPage);
-        }
-        m_sections->setCurrentWidget(m_missingEpisodesPage);
-    } else if (key == QLatin1String("review") && m_links.makeNeedsReviewPage) {
-        if (!m_needsReviewPage) {
-            m_needsReviewPage = m_links.makeNeedsReviewPage(m_sections);
-            m_sections->addWidget(m_needsReviewPage);
-        }
-        m_sections->setCurrentWidget(m_needsReviewPage);
-    } else if (key == QLatin1String("dashboard") && m_links.makeDashboardPage) {
-        if (!m_dashboardPage) {
-            m_dashboardPage = m_links.makeDashboardPage(m_sections);
-            m_sections->addWidget(m_dashboardPage);
-        }
-        m_sections->setCurrentWidget(m_dashboardPage);
-    } else if (key == QLatin1String("home_media") && m_links.makeHomeMediaPage) {
-        if (!m_homeMediaPage) {
-            m_homeMediaPage = m_links.makeHomeMediaPage(m_sections);
-            m_sections->addWidget(m_homeMediaPage);
-        }
-        m_sections->setCurrentWidget(m_homeMediaPage);
-    } else if (key == QLatin1String("explorer") && m_links.makeExplorerPage) {
-        if (!m_explorerPage) {
-            m_explorerPage = m_links.makeExplorerPage(m_sections);
-            m_sections->addWidget(m_explorerPage);
-        }
-        m_sections->setCurrentWidget(m_explorerPage);
-    } else if (key == QLatin1String("maintenance") && m_links.makeMaintenancePage) {
-        if (!m_maintenancePage) {
-            m_maintenancePage = m_links.makeMaintenancePage(m_sections);
-            m_sections->addWidget(m_maintenancePage);
-        }
-        m_sections->setCurrentWidget(m_maintenancePage);
-    } else if (key == QLatin1String("cleanup") && m_links.makeCleanupPage) {
-        if (!m_cleanupPage) {
-            m_cleanupPage = m_links.makeCleanupPage(m_sections);
-            m_sections->addWidget(m_cleanupPage);
-        }
-        m_sections->setCurrentWidget(m_cleanupPage);
-    } else if (key == QLatin1String("organization") && m_links.makeOrganizationPage) {
-        if (!m_organizationPage) {
-            m_organizationPage = m_links.makeOrganizationPage(m_sections);
-            m_sections->addWidget(m_organizationPage);
-        }
-        m_sections->setCurrentWidget(m_organizationPage);
-    } else if (key == QLatin1String("shrink_convert") && m_links.makeShrinkConvertPage) {
-        if (!m_shrinkConvertPage) {
-            m_shrinkConvertPage = m_links.makeShrinkConvertPage(m_sections);
-            m_sections->addWidget(m_shrinkConvertPage);
-        }
-        m_sections->setCurrentWidget(m_shrinkConvertPage);
-    } else if (key == QLatin1String("match_checker") && m_links.makeMatchCheckerPage) {
-        if (!m_matchCheckerPage) {
-            m_matchCheckerPage = m_links.makeMatchCheckerPage(m_sections);
-            m_sections->addWidget(m_matchCheckerPage);
-        }
-        m_sections->setCurrentWidget(m_matchCheckerPage);
-    } else if (key == QLatin1String("playlists") && m_links.makePlaylistsPage) {
-        if (!m_playlistsPage) {
-            m_playlistsPage = m_links.makePlaylistsPage(m_sections);
-            m_sections->addWidget(m_playlistsPage);
-        }
-        m_sections->setCurrentWidget(m_playlistsPage);
-    } else if (key == QLatin1String("servers") && m_links.makeServersPage) {
-        if (!m_serversPage) {
-            m_serversPage = m_links.makeServersPage(m_sections);
-            m_sections->addWidget(m_serversPage);
-        }
-        m_sections->setCurrentWidget(m_serversPage);
-    } else if (key == QLatin1String("subtitles") && m_links.makeSubtitleManagerPage) {
-        if (!m_subtitleManagerPage) {
-            m_subtitleManagerPage = m_links.makeSubtitleManagerPage(m_sections);
-            m_sections->addWidget(m_subtitleManagerPage);
-        }
-        m_sections->setCurrentWidget(m_subtitleManagerPage);
-    } else if (key == QLatin1String("audio_quality") && m_links.makeAudioQualityPage) {
-        if (!m_audioQualityPage) {
-            m_audioQualityPage = m_links.makeAudioQualityPage(m_sections);
-            m_sections->addWidget(m_audioQualityPage);
-        }
-        m_sections->setCurrentWidget(m_audioQualityPage);
-    } else {
-        m_sections->setCurrentWidget(m_storagePage);
+        return;
     }
+    const std::pair<const char*, std::pair<std::function<QWidget*(QWidget*)>*, QWidget**>> pages[] = {
+        {"home_media", {&m_links.makeHomeMediaPage, &m_homeMediaPage}},
+        {"review", {&m_links.makeNeedsReviewPage, &m_needsReviewPage}},
+        {"dashboard", {&m_links.makeDashboardPage, &m_dashboardPage}},
+        {"missing_episodes", {&m_links.makeMissingEpisodesPage, &m_missingEpisodesPage}},
+        {"match_checker", {&m_links.makeMatchCheckerPage, &m_matchCheckerPage}},
+        {"duplicates", {&m_links.makeDuplicatesPage, &m_duplicatesPage}},
+        {"organization", {&m_links.makeOrganizationPage, &m_organizationPage}},
+        {"subtitles", {&m_links.makeSubtitleManagerPage, &m_subtitleManagerPage}},
+        {"playlists", {&m_links.makePlaylistsPage, &m_playlistsPage}},
+        {"shrink_convert", {&m_links.makeShrinkConvertPage, &m_shrinkConvertPage}},
+        {"cleanup", {&m_links.makeCleanupPage, &m_cleanupPage}},
+        {"audio_quality", {&m_links.makeAudioQualityPage, &m_audioQualityPage}},
+        {"servers", {&m_links.makeServersPage, &m_serversPage}},
+        {"maintenance", {&m_links.makeMaintenancePage, &m_maintenancePage}},
+    };
+    for (const auto& [name, page] : pages) {
+        const auto& [make, made] = page;
+        if (key != QLatin1String(name) || !*make)
+            continue;
+        if (!*made) {
+            *made = (*make)(m_sections);
+            m_sections->addWidget(*made);
+        }
+        m_sections->setCurrentWidget(*made);
+        return;
+    }
+    // TV Shows, and any key without a page.
+    m_navigation->setCurrentKey(QStringLiteral("tv"));
+    if (!m_tvTab) {
+        m_tvTab = new views::TvShowsTab(links, m_sections);
+        m_sections->addWidget(m_tvTab);
+    }
+    m_sections->setCurrentWidget(m_tvTab);
 }
 
 void VestibraStorageScreen::showPage(const QString& name)
@@ -415,37 +429,12 @@ void VestibraStorageScreen::showPage(const QString& name)
     if (!index)
         return;
     // By position in the tab-name list; a tab this build has no page for changes nothing.
-    static const QStringList keys{QStringLiteral("tv"),
-                                  QStringLiteral("movies"),
-                                  QStringLiteral("home_media"),
-                                  QStringLiteral("review"),
-                                  QStringLiteral("dashboard"),
-                                  QStringLiteral("missing_episodes"),
-                                  QStringLiteral("match_checker"),
-                                  QStringLiteral("duplicates"),
-                                  QStringLiteral("organization"),
-                                  QStringLiteral("subtitles"),
-                                  QStringLiteral("playlists"),
-                                  QStringLiteral("shrink_convert"),
-                                  QStringLiteral("cleanup"),
-                                  QStringLiteral("audio_quality"),
-                                  QStringLiteral("servers"),
-                                  QStringLiteral("maintenance")};
+    const QStringList& keys = kPaneKeys;
     if (*index < 0 || *index >= keys.size())
         return;
     const QString& key = keys[*index];
     if (m_navigation->itemWidget(key))
         showSection(key);
-}
-
-QDialog* VestibraStorageScreen::openWatchfolders()
-{
-    if (!m_links.makeWatchfoldersDialog)
-        return nullptr;
-    QDialog* dialog = m_links.makeWatchfoldersDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
 }
 
 }  // namespace pel

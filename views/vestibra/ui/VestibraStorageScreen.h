@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The frame of the Vestibra area as far as this build has it: its title bar,
-// the empty-library and loading states, and a body with the File data card
-// and the watch-folder manager. The library views join it later.
+// The frame of the Vestibra area: its title bar with the library commands,
+// the empty-library and loading states, and the navigation pane of the
+// library's pages in three sections, with their count badges.
 
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/NoticeBar.h"
@@ -11,13 +11,13 @@
 #include "views/library/LibraryTabActions.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QDialog;
 class QStackedLayout;
 class QStackedWidget;
 
@@ -53,13 +53,12 @@ struct VestibraStorageLinks {
     // The library setup shown while no root exists and the first-run setup
     // is not finished; none: a note that points at the folder list.
     std::function<QWidget*(QWidget* parent)> makeSetupPage;
-    // The File data card and the "Manage watchfolders" dialog (the library's
-    // own widgets); none: not shown.
-    std::function<QWidget*(QWidget* parent)> makeFileDataCard;
-    std::function<QDialog*(QWidget* parent)> makeWatchfoldersDialog;
     FolderChooser chooseFolder;  // none: the desktop's
     std::function<void()> onBack;
     std::function<void()> openLibraryRoots;  // pushes the library settings page
+    // The title bar's "Run Smart Purge" and "Settings"; none: they do nothing.
+    std::function<void(QWidget* screen)> runSmartPurge;
+    std::function<void()> openSettings;
     // Whether a show's seasons start folded (the setting); none: they do.
     std::function<bool()> seasonsStartCollapsed;
     // What the library tabs share of their files (chosen names, flags,
@@ -70,12 +69,12 @@ struct VestibraStorageLinks {
     // The Missing Episodes page; none: no entry.
     std::function<QWidget*(QWidget* parent)> makeMissingEpisodesPage;
     std::function<QWidget*(QWidget* parent)> makeCleanupPage;
-    // The Library Explorer; none: not in the navigation.
-    std::function<QWidget*(QWidget* parent)> makeExplorerPage;
     // The Home media page; none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeHomeMediaPage;
-    // The Dashboard; none: not in the navigation.
+    // The Dashboard, and the number of files whose integrity check failed
+    // as it changes (a badge beside its entry); none: not in the navigation.
     std::function<QWidget*(QWidget* parent)> makeDashboardPage;
+    std::function<void(QObject* context, std::function<void(int count)> onCount)> followIntegrityProblems;
     // The Needs review tab, and the queue's size as it changes (shown beside its entry).
     std::function<QWidget*(QWidget* parent)> makeNeedsReviewPage;
     std::function<void(QObject* context, std::function<void(int count)> onCount)> followNeedsReviewCount;
@@ -109,6 +108,9 @@ struct VestibraStorageLinks {
     std::function<QList<QWidget*>(QWidget* parent)> makeBanners;
 };
 
+// A badge's count: "999+" above 999.
+QString formatBadgeCount(qint64 count);
+
 class VestibraStorageScreen : public QWidget {
     Q_OBJECT
 public:
@@ -121,12 +123,18 @@ public:
     State state() const { return m_state; }
     void setRoots(QList<db::LibraryRoot> roots);  // tests; the screen follows the table itself
     QCoro::Task<> addRootFromStorageView();
-    QDialog* openWatchfolders();
     QWidget* libraryRootsButton() const { return m_rootsButton; }
-    // The navigation between the storage page and the library tabs.
+    QWidget* smartPurgeButton() const { return m_smartPurgeButton; }
+    QWidget* settingsButton() const { return m_settingsButton; }
+    // The navigation between the library's pages.
     NavigationPane* navigation() const { return m_navigation; }
-    // "storage", "tv" or "movies".
+    // A page by its entry's key ("tv", "movies", "dashboard", …); a key
+    // without a page shows TV Shows.
     void showSection(const QString& key);
+    // The index of the entry chosen last in this run (Dashboard, 4, at
+    // first); a screen opens on it when it is below 16.
+    static int paneIndex();
+    static void setPaneIndex(int index);
     // Switches to a page by its name ("TV Shows", "Organization", …); a page
     // this screen does not hold changes nothing.
     void showPage(const QString& name);
@@ -137,7 +145,9 @@ signals:
     void stateChanged();
 
 private:
+    enum class BadgeStyle { plain, reviewWarning, matchWarning, error };
     void rebuild();
+    void applyBadge(const QString& key);
 
     VestibraStorageLinks m_links;
     ScreenNotices m_notices{this};
@@ -146,20 +156,21 @@ private:
     State m_state = State::loading;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_rootsButton = nullptr;
+    QWidget* m_smartPurgeButton = nullptr;
+    QWidget* m_settingsButton = nullptr;
+    QHash<QString, std::pair<int, BadgeStyle>> m_badgeCounts;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_setupPage = nullptr;
     QWidget* m_emptyPage = nullptr;
     QWidget* m_fullPage = nullptr;
     NavigationPane* m_navigation = nullptr;
     QStackedWidget* m_sections = nullptr;
-    QWidget* m_storagePage = nullptr;
     views::MoviesTab* m_moviesTab = nullptr;
     views::TvShowsTab* m_tvTab = nullptr;
     QWidget* m_duplicatesPage = nullptr;
     QWidget* m_missingEpisodesPage = nullptr;
     QWidget* m_cleanupPage = nullptr;
     QWidget* m_needsReviewPage = nullptr;
-    QWidget* m_explorerPage = nullptr;
     QWidget* m_homeMediaPage = nullptr;
     QWidget* m_dashboardPage = nullptr;
     QWidget* m_maintenancePage = nullptr;
