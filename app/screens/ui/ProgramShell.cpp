@@ -6,6 +6,7 @@
 #include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/MatchIdOpening.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/screens/ui/SettingsScreens.h"
 #include "app/screens/ui/SortbayScreens.h"
@@ -48,6 +49,7 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
     links.processing = &program->processing();
     PreferencesAccess* settings = &program->settings();
     links.onlineMode = [settings] { return onlineModeOn(*settings); };
+    links.openMatchIdLink = matchIdOpening(*settings);
     links.orderCheck = servers.orderCheck();
     // A pass of its own over the saved servers: the server ids only, nothing identified afresh.
     const std::shared_ptr<db::AppDatabase> shared = database->sharedDatabase();

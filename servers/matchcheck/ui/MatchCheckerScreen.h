@@ -10,6 +10,7 @@
 #include "servers/matchcheck/ServerFixes.h"
 #include "servers/matchcheck/ServerPull.h"
 #include "servers/matchcheck/ui/DisagreementAdvice.h"
+#include "servers/matchcheck/ui/MatchIdChips.h"
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
 
@@ -45,7 +46,6 @@ namespace pel::matchcheck {
 
 class LetterJumpBar;
 class IgnoredIssuesModel;
-class MatchIdChips;
 class MatchIssueModel;
 class PlexOrderCheck;
 class PlexOrderCard;
@@ -72,6 +72,9 @@ struct MatchCheckerScreenLinks {
     PlexOrderCheck* orderCheck = nullptr;  // none: no episode-order card
     // Opens an address in an outside application; none: the desktop's.
     std::function<void(const QString& url)> openUrl;
+    // Opens the page behind an id chip (the program's match-id link opener);
+    // none: the chips open nothing.
+    MatchIdOpening openMatchIdLink;
     // Asks before a change on the servers; none: the kit's dialog.
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirm)> confirm;
     FixLimits limits;
