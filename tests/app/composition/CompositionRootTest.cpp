@@ -163,6 +163,17 @@ TEST_F(RootWithLibrary, ANormalEndEmptiesTheSortbayWithItsAuditEntryAndACrashKee
     EXPECT_EQ(audit.rows[0][0].text(), QStringLiteral("delete"));
     EXPECT_EQ(audit.rows[0][1].text(), QStringLiteral("Sortbay list (2 items)"));
 
+    // A quit from the window closes the database before the shutdown step:
+    // the Sortbay is emptied there.
+    queue();
+    test::await(m_root->closeDatabaseAtQuit());
+    restart();
+    m_root->createDatabase();
+    EXPECT_EQ(countOf(*m_root->database(), QStringLiteral("SELECT count(*) FROM media_items")), 0);
+    EXPECT_EQ(countOf(*m_root->database(),
+                      QStringLiteral("SELECT count(*) FROM audit_log_entries WHERE details LIKE '%clearList%'")),
+              2);
+
     // An end without the shutdown steps (a crash) leaves the rows.
     queue();
     m_keptKeys = m_secure->entries();
