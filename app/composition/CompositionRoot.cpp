@@ -423,6 +423,16 @@ void CompositionRoot::releaseProviders()
 
 QCoro::Task<> CompositionRoot::closeDatabase()
 {
+    co_await closeDatabaseClearing(false);
+}
+
+QCoro::Task<> CompositionRoot::closeDatabaseAtQuit()
+{
+    co_await closeDatabaseClearing(true);
+}
+
+QCoro::Task<> CompositionRoot::closeDatabaseClearing(bool clearSortbay)
+{
     // Work still running would find the database closed under it, or, when
     // it was opening the database, leave the opened worker behind.
     m_work.beginClosing();
@@ -451,6 +461,13 @@ QCoro::Task<> CompositionRoot::closeDatabase()
     }
     if (!database || database->isClosed())
         co_return;
+    // The quit closes the database before the shutdown step runs, so the
+    // Sortbay's normal-end clearing happens here; not while work still runs.
+    if (clearSortbay && idle && m_open) {
+        co_await clearSortbayAtShutdown();
+        if (!alive || database->isClosed())
+            co_return;
+    }
     // Closing joins the worker's thread; off the interface thread, so that a
     // statement that does not end cannot hold the interface past the limit.
     QFuture<void> closing = QtConcurrent::run([database] { db::closeDatabase(*database); });

@@ -140,6 +140,9 @@ public:
     // most the close limit for the work and again for the close; on the
     // interface thread, without blocking it. Safe to await more than once.
     QCoro::Task<> closeDatabase();
+    // The same at a normal quit from the window: once the work has ended the
+    // Sortbay is emptied (with its audit entry) before the database closes.
+    QCoro::Task<> closeDatabaseAtQuit();
 
     // The one set of pipeline lanes, made on first read with the saved limits.
     PipelineLanes& pipelineLanes();
@@ -247,6 +250,7 @@ private:
     void createOutsideClients();
     void closeOpenDatabase();
     QCoro::Task<> clearSortbayAtShutdown();
+    QCoro::Task<> closeDatabaseClearing(bool clearSortbay);
 
     ShellTimings m_timings;
     db::DatabaseLocations m_locations;

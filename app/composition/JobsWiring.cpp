@@ -2,6 +2,7 @@
 #include "app/composition/JobsWiring.h"
 
 #include "app/composition/ServersWiring.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/PreferencesStore.h"
 #include "core/settings/OnlineMode.h"
 #include "servers/matchcheck/OnlineIdentity.h"
@@ -149,6 +150,10 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     TranscodeAnalysisController* savings = &media.savingsAnalysis().controller();
     links.postIndex.savingsAnalysis = [savings] { return savings->analyzeLibrary(std::nullopt, true); };
     links.postIndex.subtitleSync = subtitleSync;
+    if (AppSettings* settings = naming.services().settings()) {
+        AudioBalanceAutoScanNotifier* autoScan = &settings->audioBalanceAutoScan();
+        links.postIndex.audioBalanceAutoScan = [autoScan] { return autoScan->value(); };
+    }
     LibraryWiring* identify = &library;
     links.postIndex.identify = [identify]() -> LibraryIdentify& { return identify->identify(); };
     ControllerStartupParts* parts = m_startupParts.get();

@@ -77,6 +77,9 @@ public:
     virtual void registerScheduledBackupJob() = 0;
     virtual QCoro::Task<> seedDefaultWorkflowRules() = 0;
     virtual QCoro::Task<> sweepSmartRenameQueue() = 0;
+    // Lays the chosen show and film names over the queue's settled
+    // proposals; the number of rows changed.
+    virtual QCoro::Task<int> applyChosenNamesToQueue() = 0;
     // Number of series refreshed.
     virtual QCoro::Task<int> refreshStaleSeries() = 0;
 };

@@ -84,6 +84,11 @@ QCoro::Task<> StartupFirstFrameServices::sweepSmartRenameQueue()
     return open().jobs().startupParts().sweepSmartRenameQueue();
 }
 
+QCoro::Task<int> StartupFirstFrameServices::applyChosenNamesToQueue()
+{
+    return open().jobs().startupParts().sortbayQueue().applyChosenNamesToQueue();
+}
+
 QCoro::Task<int> StartupFirstFrameServices::refreshStaleSeries()
 {
     return open().jobs().startupParts().refreshStaleSeries();

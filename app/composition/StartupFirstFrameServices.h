@@ -34,6 +34,7 @@ public:
     void registerScheduledBackupJob() override;
     QCoro::Task<> seedDefaultWorkflowRules() override;
     QCoro::Task<> sweepSmartRenameQueue() override;
+    QCoro::Task<int> applyChosenNamesToQueue() override;
     QCoro::Task<int> refreshStaleSeries() override;
 
 private:

@@ -138,7 +138,16 @@ void FirstFrameStartup::run()
         first_frame::logFailure(QStringLiteral("BackgroundJobRegistry"), errorText(std::current_exception()));
     }
     startWork([s] { return s->seedDefaultWorkflowRules(); }, logAs(QStringLiteral("seedDefaultWorkflowRules")));
-    startWork([s] { return s->sweepSmartRenameQueue(); });
+    // The queue starts with the names chosen since its proposals were made;
+    // the sweep goes first so that it does not race the pass over the same rows.
+    startWork([s]() -> QCoro::Task<> {
+        try {
+            co_await s->sweepSmartRenameQueue();
+        } catch (...) {
+            // A failed sweep stays silent, as before; the pass runs either way.
+        }
+        co_await s->applyChosenNamesToQueue();
+    });
     m_started = true;
     emit started();
 

@@ -19,6 +19,7 @@ const QString kNothingNew = QStringLiteral("nothing new");
 const QString kOffline = QStringLiteral("offline mode");
 const QString kWaitsForSetup = QStringLiteral("waits for setup to finish");
 const QString kNotInThisRelease = QStringLiteral("not in this release");
+const QString kAudioScanOff = QStringLiteral("off in Settings → Library");
 
 const QList<PostIndexStep> kUnlisted = {
     {"photo_dates", "Photograph dates"},
@@ -224,11 +225,31 @@ QCoro::Task<> PostIndexJobs::runPass(Pass pass)
             std::rethrow_exception(failure);
         co_await step(QStringLiteral("match_confidence_backfill"),
                       viaScheduler(QStringLiteral("match_confidence_backfill")));
-        co_await step(QStringLiteral("audio_balance"), nullptr, kNotInThisRelease);
+        co_await runAudioBalanceStep(pass);
     } catch (...) {
         markAborted(errorText(std::current_exception()));
     }
     co_await notifySummary(pass.newItems);
+}
+
+QCoro::Task<> PostIndexJobs::runAudioBalanceStep(Pass pass)
+{
+    QString reason;
+    if (!m_work.audioBalanceReleased)
+        reason = kNotInThisRelease;
+    else if (pass.newItems < 1)
+        reason = kNothingNew;
+    else if (m_work.audioBalanceAutoScan && !m_work.audioBalanceAutoScan())
+        reason = kAudioScanOff;
+    else if (!pass.setupFinished)
+        reason = kWaitsForSetup;
+    std::function<QCoro::Task<>()> body;
+    if (m_work.audioBalance) {
+        const auto measure = m_work.audioBalance;
+        const std::optional<QStringList> roots = pass.roots;
+        body = [measure, roots]() { return measure(roots); };
+    }
+    co_await step(QStringLiteral("audio_balance"), body, reason);
 }
 
 QCoro::Task<> PostIndexJobs::runLibraryChain(Pass pass)

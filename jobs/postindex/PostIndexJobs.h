@@ -55,6 +55,14 @@ struct PostIndexWork {
     std::function<QCoro::Task<>(std::function<QCoro::Task<>()> work, QString label)> underGate;
     std::function<bool()> onlineMode;     // `use_online_mode`; none: on
     std::function<bool()> setupFinished;  // `onboarding_completed`; none: finished
+    // The loudness measurement of newly indexed files under the scanned
+    // folders (none: the whole library). Runs only when released, after a
+    // scan that found something new, with the auto-scan switch on and setup
+    // finished.
+    std::function<QCoro::Task<>(std::optional<QStringList> roots)> audioBalance;
+    std::function<bool()> audioBalanceAutoScan;  // "Auto-scan audio balance after library scan"; none: on
+    // Held back in this release: the step ends with "not in this release".
+    bool audioBalanceReleased = false;
 };
 
 class PostIndexJobs {
@@ -87,6 +95,7 @@ private:
     QCoro::Task<> runPass(Pass pass);
     QCoro::Task<> runLibraryChain(Pass pass);
     QCoro::Task<> runNetworkChain(Pass pass);
+    QCoro::Task<> runAudioBalanceStep(Pass pass);
     void queuePlaceholders();
     void finishWithReason(const QString& id, const QString& reason);
     bool online() const;

@@ -48,6 +48,7 @@ PostIndexWork makePostIndexWork(const PostIndexServices& s)
     }
     work.runJobNow = s.runJobNow;
     work.savingsAnalysis = s.savingsAnalysis;
+    work.audioBalanceAutoScan = s.audioBalanceAutoScan;
     if (database && s.subtitleSync) {
         SubtitleSyncBatches* batches = s.subtitleSync;
         const GateRunner runner = work.underGate;

@@ -35,6 +35,8 @@ struct PostIndexServices {
     SubtitleSyncBatches* subtitleSync = nullptr;
     // The savings analysis of the library; none: not available.
     std::function<QCoro::Task<>()> savingsAnalysis;
+    // The "Auto-scan audio balance after library scan" switch; none: on.
+    std::function<bool()> audioBalanceAutoScan;
 };
 
 // Every body the services allow; the rest stay empty and fail as not available.

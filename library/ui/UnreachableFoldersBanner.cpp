@@ -59,9 +59,19 @@ void inkOnBar(QLabel* label)
     label->setPalette(p);
 }
 
+<<<<<<< HEAD
 QString findingKey(const StorageHealthEntry& entry)
 {
     return entry.path + u'\n' + (entry.problem ? entry.shortLabel() : QString());
+=======
+QCoro::Task<> guardedTask(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("UnreachableFoldersBanner"), errorText(e));
+    }
+>>>>>>> h/lead
 }
 
 }  // namespace
@@ -93,15 +103,10 @@ void UnreachableFoldersBanner::rebuild()
     m_bar = nullptr;
     m_checkAgain = nullptr;
     m_manage = nullptr;
-    // Dismissed findings that were resolved are forgotten, so that they show
-    // again when they come back.
-    QSet<QString> current;
-    for (const StorageHealthEntry& e : std::as_const(unreachable))
-        current.insert(findingKey(e));
-    m_dismissed.intersect(current);
-    const bool allDismissed = !current.isEmpty() && m_dismissed == current;
-    setVisible(!unreachable.isEmpty() && !allDismissed);
-    if (unreachable.isEmpty() || allDismissed)
+    // No close button: the bar stays while a folder is away, so that nobody
+    // wonders why files there are left alone.
+    setVisible(!unreachable.isEmpty());
+    if (unreachable.isEmpty())
         return;
 
     auto* content = new QWidget;
@@ -170,18 +175,8 @@ void UnreachableFoldersBanner::rebuild()
 
     m_bar = new NoticeBar(NoticeSeverity::Warning, unreachableFoldersTitle(int(unreachable.size())), content, nullptr,
                           true);
-    m_bar->setClosable(true);
-    connect(m_bar, &NoticeBar::closeRequested, this, &UnreachableFoldersBanner::dismiss);
+    m_bar->setClosable(false);
     m_layout->addWidget(m_bar);
-}
-
-void UnreachableFoldersBanner::dismiss()
-{
-    if (m_health)
-        for (const StorageHealthEntry& e : m_health->entries())
-            if (e.problem)
-                m_dismissed.insert(findingKey(e));
-    rebuild();
 }
 
 QCoro::Task<> UnreachableFoldersBanner::runRecheck()

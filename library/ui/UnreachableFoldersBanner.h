@@ -9,7 +9,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -44,9 +43,6 @@ public:
     KitButton* checkAgainButton() const { return m_checkAgain; }
     KitButton* manageButton() const { return m_manage; }
     bool checking() const { return m_checking; }
-    // The user closed the bar: it stays away until a folder it did not list
-    // becomes unreachable (or one it listed changes its reason).
-    void dismiss();
 
     // The user said the emptied folder is meant to be empty (after the question).
     QCoro::Task<> acceptEmptyFolder(QString path);
@@ -61,8 +57,6 @@ private:
     KitButton* m_checkAgain = nullptr;
     KitButton* m_manage = nullptr;
     bool m_checking = false;
-    // The findings the user dismissed, as path and reason.
-    QSet<QString> m_dismissed;
 };
 
 }  // namespace pel

@@ -30,11 +30,6 @@ QString matchIdKindName(MatchIdKind kind)
     return QStringLiteral("movie");
 }
 
-bool isMatchIdHost(const QString& host)
-{
-    return host == QLatin1String("thetvdb.com") || host == QLatin1String("www.themoviedb.org");
-}
-
 QList<IssueIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide side)
 {
     const bool server = side == MatchIdSide::server;

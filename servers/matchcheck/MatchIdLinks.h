@@ -28,8 +28,6 @@ QString matchIdShortLabel(MatchIdSite site);
 QString matchIdDisplayName(MatchIdSite site);
 // "episode", "show", "movie".
 QString matchIdKindName(MatchIdKind kind);
-// The hosts the links point at; nothing else is opened from a chip.
-bool isMatchIdHost(const QString& host);
 
 // Zero to two links, TheTVDB first; ids of 0 or below give none.
 QList<IssueIdLink> matchIdLinksFor(const ServerMatchIssue& issue, MatchIdSide side);

@@ -6,6 +6,7 @@
 #include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/MatchIdOpening.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/screens/ui/SettingsScreens.h"
 #include "app/screens/ui/SortbayScreens.h"
@@ -51,6 +52,7 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
     links.processing = &program->processing();
     PreferencesAccess* settings = &program->settings();
     links.onlineMode = [settings] { return onlineModeOn(*settings); };
+    links.openMatchIdLink = matchIdOpening(*settings);
     links.orderCheck = servers.orderCheck();
     links.openServerSettings = [](QWidget* from) { openSettingsScreen(from, SettingsCategory::serverIntegrations); };
     links.plexTvdbNotices = [saved, store]() -> QCoro::Task<QList<servers::PlexTvdbServerNotice>> {

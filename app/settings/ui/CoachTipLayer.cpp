@@ -3,6 +3,7 @@
 
 #include "app/settings/CoachTips.h"
 #include "core/ui/AppOverlayLayer.h"
+#include "core/ui/CoachTipAnchor.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -130,6 +131,7 @@ void CoachTipLayer::refresh()
         m_card.clear();
     }
     m_cardId.clear();
+    m_anchor.reset();
     if (!tip)
         return;
     m_cardId = tip->id;
@@ -138,11 +140,22 @@ void CoachTipLayer::refresh()
     CoachTipController* controller = m_controller;
     connect(m_card, &CoachTipCard::dismissed, this, [controller, id] { controller->dismiss(id); });
     place();
-    // Counted as shown once it has been drawn.
+    // Counted as shown once it has been drawn; an anchored tip then looks for
+    // its control, once per card, and moves next to it when it is on screen.
     QPointer<CoachTipCard> card(m_card);
-    QTimer::singleShot(0, this, [card, controller, id] {
-        if (card)
-            controller->markShown(id);
+    const bool anchored = tip->anchored;
+    QPointer<CoachTipLayer> self(this);
+    QTimer::singleShot(0, this, [self, card, controller, id, anchored] {
+        if (!card)
+            return;
+        controller->markShown(id);
+        if (!self || !anchored || self->m_card != card)
+            return;
+        self->m_anchor = CoachTipAnchor::rectInWindow(id, self->m_window);
+        if (self->m_anchor) {
+            card->setFixedWidth(kAnchoredTipCardWidth);
+            self->place();
+        }
     });
 }
 
@@ -150,9 +163,10 @@ void CoachTipLayer::place()
 {
     if (!m_card)
         return;
-    const QPoint corner(std::max(0, m_window->width() - kCardWidth - kMargin), kMargin);
+    const QPoint at = m_anchor ? anchoredTipCardPosition(*m_anchor, m_window->size())
+                               : QPoint(std::max(0, m_window->width() - kCardWidth - kMargin), kMargin);
     if (m_overlay)
-        m_overlay->place(m_card, corner);
+        m_overlay->place(m_card, at);
     // Measured as the window it now is: its wrapped texts decide its height.
     m_card->adjustSize();
 }

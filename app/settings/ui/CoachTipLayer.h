@@ -6,6 +6,9 @@
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QPointer>
+#include <QRect>
+
+#include <optional>
 
 class QLabel;
 
@@ -33,8 +36,9 @@ private:
 };
 
 // Shows the current tip of a window's controller as a card in the window's
-// top right corner, in the window's overlay above its screens and dialogs,
-// and reports it shown and dismissed.
+// overlay above its screens and dialogs: next to the control its screen marks
+// for the tip (CoachTipAnchor), else in the top right corner. Reports it shown
+// and dismissed.
 class CoachTipLayer : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +57,8 @@ private:
     CoachTipController* m_controller;
     QPointer<CoachTipCard> m_card;
     QString m_cardId;
+    // The marked control of the card's tip, measured once after its first frame.
+    std::optional<QRect> m_anchor;
 };
 
 // Once the run's tip state is read and while `view` is still shown: the tip

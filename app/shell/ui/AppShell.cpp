@@ -255,7 +255,7 @@ void AppShell::buildMainWindow()
             window->hide();
     };
     actions.releaseProviders = [&root] { root.releaseProviders(); };
-    actions.closeDatabase = [&root] { return root.closeDatabase(); };
+    actions.closeDatabase = [&root] { return root.closeDatabaseAtQuit(); };
     const bool endProcess = m_options.endProcessOnQuit;
     actions.requestExit = [endProcess](int code) {
         if (endProcess)

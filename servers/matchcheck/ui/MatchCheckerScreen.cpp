@@ -427,12 +427,7 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_panel->setMinimumWidth(220);
     m_panel->setMaximumWidth(340);
     panel->addWidget(m_panel);
-    MatchIdOpening opening{m_links.onlineMode, {}};
-    if (m_links.openUrl)
-        opening.openUrl = [open = m_links.openUrl](const QString& url) {
-            open(url);
-            return true;
-        };
+    const MatchIdOpening opening = m_links.openMatchIdLink;
     m_serverIds = new MatchIdChips(opening, this);
     m_serverIds->setObjectName(QStringLiteral("match-server-ids"));
     m_serverIds->setMaximumWidth(340);

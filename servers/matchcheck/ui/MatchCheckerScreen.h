@@ -10,6 +10,7 @@
 #include "servers/matchcheck/ServerFixes.h"
 #include "servers/matchcheck/ServerPull.h"
 #include "servers/matchcheck/ui/DisagreementAdvice.h"
+#include "servers/matchcheck/ui/MatchIdChips.h"
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
 #include "servers/health/PlexTvdbNotice.h"
@@ -50,7 +51,6 @@ namespace pel::matchcheck {
 
 class LetterJumpBar;
 class IgnoredIssuesModel;
-class MatchIdChips;
 class MatchIssueModel;
 class PlexOrderCheck;
 class PlexOrderCard;
@@ -82,6 +82,9 @@ struct MatchCheckerScreenLinks {
     std::function<void(const QString& url)> openUrl;
     // The path mapping's links into the Server Integrations settings; none: not shown.
     std::function<void(QWidget* screen)> openServerSettings;
+    // Opens the page behind an id chip (the program's match-id link opener);
+    // none: the chips open nothing.
+    MatchIdOpening openMatchIdLink;
     // Asks before a change on the servers; none: the kit's dialog.
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirm)> confirm;
     FixLimits limits;

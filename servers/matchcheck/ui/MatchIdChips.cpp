@@ -6,32 +6,11 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/RowSelection.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLayoutItem>
 #include <QPushButton>
-#include <QUrl>
 
 namespace pel::matchcheck {
-
-void openMatchIdLink(QWidget* context, const IssueIdLink& link, const MatchIdOpening& opening)
-{
-    const QString site = matchIdDisplayName(link.site);
-    if (opening.onlineMode && !opening.onlineMode()) {
-        ScreenNotices(context).notice(
-            NoticeSeverity::Info, QStringLiteral("Online mode is off"),
-            QStringLiteral("Turn on online mode to open %1 pages. The copy button beside the id still works.")
-                .arg(site));
-        return;
-    }
-    const QUrl url(link.address);
-    bool opened = false;
-    if (url.scheme() == QLatin1String("https") && isMatchIdHost(url.host()))
-        opened = opening.openUrl ? opening.openUrl(link.address) : QDesktopServices::openUrl(url);
-    if (!opened)
-        ScreenNotices(context).notice(NoticeSeverity::Error, QStringLiteral("Could not open ") + site,
-                                      QStringLiteral("Copy the id and look it up on %1 instead.").arg(site), 8000);
-}
 
 MatchIdChips::MatchIdChips(MatchIdOpening opening, QWidget* parent)
     : QWidget(parent), m_opening(std::move(opening)), m_flow(new FlowLayout(this, 6))
@@ -66,7 +45,10 @@ void MatchIdChips::setLinks(const QList<IssueIdLink>& links)
         copy->setObjectName(QStringLiteral("match-id-copy-%1-%2").arg(label).arg(link.id));
         row->addWidget(open);
         row->addWidget(copy);
-        connect(open, &QPushButton::clicked, this, [this, link] { openMatchIdLink(this, link, m_opening); });
+        connect(open, &QPushButton::clicked, this, [this, link] {
+            if (m_opening)
+                m_opening(this, link);
+        });
         connect(copy, &QToolButton::clicked, this, [this, link, label] {
             copyToClipboardWithNotice(this, QString::number(link.id), label + QStringLiteral(" id"));
         });

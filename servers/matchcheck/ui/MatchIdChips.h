@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Id chips of one side of an issue: each opens its site's page and has a
-// copy button beside it. No links, no space taken.
+// Id chips of one side of an issue: each opens its site's page through the
+// given opener and has a copy button beside it. No links, no space taken.
 
 #include "servers/matchcheck/MatchIdLinks.h"
 
@@ -16,14 +16,9 @@ class FlowLayout;
 
 namespace pel::matchcheck {
 
-struct MatchIdOpening {
-    std::function<bool()> onlineMode;                 // none: on
-    std::function<bool(const QString& url)> openUrl;  // none: the desktop's; false: it failed
-};
-
-// Opens the link's page in the browser when online mode is on and its host
-// is one of the sites'; else says why, over the page of `context`.
-void openMatchIdLink(QWidget* context, const IssueIdLink& link, const MatchIdOpening& opening);
+// Opens one chip's page, or tells the user why not, over `context`. The
+// program gives its one match-id link opener; none: a chip opens nothing.
+using MatchIdOpening = std::function<void(QWidget* context, const IssueIdLink& link)>;
 
 class MatchIdChips : public QWidget {
     Q_OBJECT

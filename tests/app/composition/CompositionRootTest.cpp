@@ -163,6 +163,17 @@ TEST_F(RootWithLibrary, ANormalEndEmptiesTheSortbayWithItsAuditEntryAndACrashKee
     EXPECT_EQ(audit.rows[0][0].text(), QStringLiteral("delete"));
     EXPECT_EQ(audit.rows[0][1].text(), QStringLiteral("Sortbay list (2 items)"));
 
+    // A quit from the window closes the database before the shutdown step:
+    // the Sortbay is emptied there.
+    queue();
+    test::await(m_root->closeDatabaseAtQuit());
+    restart();
+    m_root->createDatabase();
+    EXPECT_EQ(countOf(*m_root->database(), QStringLiteral("SELECT count(*) FROM media_items")), 0);
+    EXPECT_EQ(countOf(*m_root->database(),
+                      QStringLiteral("SELECT count(*) FROM audit_log_entries WHERE details LIKE '%clearList%'")),
+              2);
+
     // An end without the shutdown steps (a crash) leaves the rows.
     queue();
     m_keptKeys = m_secure->entries();
@@ -170,6 +181,28 @@ TEST_F(RootWithLibrary, ANormalEndEmptiesTheSortbayWithItsAuditEntryAndACrashKee
     makeRoot({});
     m_root->createDatabase();
     EXPECT_EQ(countOf(*m_root->database(), QStringLiteral("SELECT count(*) FROM media_items")), 2);
+}
+
+TEST_F(RootWithLibrary, TheStartLaysTheChosenShowNameOverASettledProposal)
+{
+    m_root->createDatabase();
+    db::AppDatabase& database = *m_root->database();
+    test::await(
+        database.runStatement(QStringLiteral("INSERT INTO title_overrides (kind, tvdb_id, name, origin, updated_at) "
+                                             "VALUES ('show', 5, 'Chosen Show', 'user', 1)")));
+    test::await(database.runStatement(QStringLiteral(
+        "INSERT INTO media_items (type, status, original_path, file_name, extension, tvdb_id, season, episode, "
+        "new_name) VALUES ('TV', 'Ready', '/tv/a.mkv', 'a.mkv', '.mkv', 5, 1, 2, 'Service Show - S01E02.mkv'), "
+        "('TV', 'Ready', '/tv/b.mkv', 'b.mkv', '.mkv', 5, 1, 3, 'Typed.mkv')")));
+    test::await(database.runStatement(
+        QStringLiteral("UPDATE media_items SET custom_name_applied = 1 WHERE file_name = 'b.mkv'")));
+    EXPECT_EQ(test::await(m_root->firstFrame().applyChosenNamesToQueue()), 1);
+    const db::QueryResult names =
+        test::await(database.select(QStringLiteral("SELECT new_name FROM media_items ORDER BY file_name")));
+    ASSERT_EQ(names.rows.size(), 2u);
+    EXPECT_TRUE(names.rows[0][0].text().startsWith(QStringLiteral("Chosen Show")))
+        << names.rows[0][0].text().toStdString();
+    EXPECT_EQ(names.rows[1][0].text(), QStringLiteral("Typed.mkv"));
 }
 
 TEST_F(RootWithLibrary, TheScanControllerItHandsOnIndexesAFolder)

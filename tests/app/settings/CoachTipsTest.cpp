@@ -2,11 +2,13 @@
 #include "app/settings/CoachTips.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/settings/ui/CoachTipLayer.h"
+#include "core/ui/CoachTipAnchor.h"
 #include "core/ui/KitControls.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,34 @@ TEST(CoachTips, AShownScreenOffersItsTriggersTipsAndAHiddenOneNothing)
     offerCoachTips(screen, &holder, CoachTipTrigger::trackRecordOpened);
     QTRY_VERIFY(window.findChild<CoachTipCard*>() && window.findChild<CoachTipCard*>()->isVisible());
     EXPECT_EQ(window.findChild<CoachTipCard*>()->title(), QStringLiteral("Every operation is reversible"));
+    ControllerFixture::settleWrites(holder);
+}
+
+// A tip whose screen marks its control stands next to it: the Track Record's
+// Undo button near the bottom of an 800 high window puts the card above it.
+TEST(CoachTips, AnAnchoredTipStandsNextToTheControlItsScreenMarks)
+{
+    test::TempDir dir;
+    auto store = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
+    CoachTipStateHolder holder(*store);
+    QWidget window;
+    window.resize(1000, 800);
+    auto* screen = new QWidget(&window);
+    screen->setGeometry(0, 0, 1000, 800);
+    auto* undo = new QPushButton(QStringLiteral("Undo"), screen);
+    undo->setGeometry(500, 600, 100, 100);
+    CoachTipAnchor::attach(undo, QStringLiteral("track-record.revert"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    offerCoachTips(screen, &holder, CoachTipTrigger::trackRecordOpened);
+    auto card = [&window]() -> CoachTipCard* {
+        CoachTipCard* shown = window.findChild<CoachTipCard*>();
+        return shown && shown->isVisible() ? shown : nullptr;
+    };
+    QTRY_VERIFY(card() != nullptr);
+    EXPECT_EQ(card()->title(), QStringLiteral("Every operation is reversible"));
+    QTRY_COMPARE(window.mapFromGlobal(card()->mapToGlobal(QPoint(0, 0))), QPoint(550 - 160, 432));
+    EXPECT_EQ(card()->width(), 320);
     ControllerFixture::settleWrites(holder);
 }
 

@@ -5,7 +5,9 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/settings/SettingsCatalog.h"
+#include "app/settings/CoachTips.h"
 #include "app/settings/ui/AboutSettingsPage.h"
+#include "app/settings/ui/CoachTipLayer.h"
 #include "app/settings/ui/FeatureTipsPanel.h"
 #include "app/settings/ui/GeneralSettingsPage.h"
 #include "app/settings/ui/LibraryViewPanels.h"
@@ -18,6 +20,7 @@
 #include "core/diag/TelemetryService.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
+#include "core/ui/CoachTipAnchor.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/RenderShots.h"
 #include "views/settings/ui/LibraryRootsPage.h"
@@ -25,11 +28,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -201,5 +209,42 @@ TEST(RenderShots, WhatsNewDialog)
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isLoading(), 2000);
         EXPECT_TRUE(test::saveShot(&dialog, QStringLiteral("settings_whats_new"), frame));
+    });
+}
+
+// An anchored tip beside the control it talks about: the card floats in its
+// own window above the screen, so it is painted onto the window's picture
+// where it stands.
+TEST(RenderShots, AnchoredCoachTip)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        test::TempDir data;
+        auto store = PreferencesStore::load(data.filePath(QStringLiteral("preferences.json")));
+        CoachTipStateHolder holder(*store);
+        auto* screen = new QWidget;
+        auto* col = new QVBoxLayout(screen);
+        auto* tools = new QHBoxLayout;
+        tools->addWidget(new KitButton(QStringLiteral("Select all")));
+        auto* undo = new KitButton(QStringLiteral("Undo"));
+        tools->addWidget(undo);
+        tools->addWidget(new KitButton(QStringLiteral("Remove")));
+        tools->addStretch(1);
+        col->addLayout(tools);
+        col->addStretch(1);
+        CoachTipAnchor::attach(undo, QStringLiteral("track-record.revert"));
+        std::unique_ptr<QWidget> window(test::showInShotWindow(screen, frame.size));
+        offerCoachTips(screen, &holder, CoachTipTrigger::trackRecordOpened);
+        CoachTipCard* card = nullptr;
+        QTRY_VERIFY((card = window->findChild<CoachTipCard*>()) && card->isVisible() && card->width() == 320);
+        test::settleForShot(window.get());
+        QPixmap picture = window->grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(window->mapFromGlobal(card->mapToGlobal(QPoint(0, 0))), card->grab());
+        painter.end();
+        picture.save(QDir(dir).filePath(QStringLiteral("coach_tip_anchored_") + frame.suffix()));
+        // Writes still under way finish before the folder goes.
+        test::await(holder.replace(holder.state(), false));
+        test::drainPendingWork();
     });
 }

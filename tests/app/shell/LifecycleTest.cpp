@@ -158,6 +158,11 @@ public:
         throw std::runtime_error("sweep broke");
         co_return;
     }
+    QCoro::Task<int> applyChosenNamesToQueue() override
+    {
+        note("chosenNames");
+        co_return 0;
+    }
     QCoro::Task<int> refreshStaleSeries() override
     {
         note("series");
@@ -195,7 +200,7 @@ TEST(FirstFrame, RunsTheListOnceInOrderAndTheDelayedSteps)
     startup.run();
     EXPECT_TRUE(startup.isStarted());
     EXPECT_EQ(services.calls, (QStringList{"init", "status", "support", "lanes", "restore", "autoResume", "registry",
-                                           "pipelineJob", "backupJob", "rules", "sweep"}));
+                                           "pipelineJob", "backupJob", "rules", "sweep", "chosenNames"}));
     // A second first-frame call starts nothing.
     startup.run();
     EXPECT_EQ(services.calls.count(QStringLiteral("init")), 1);
@@ -203,7 +208,8 @@ TEST(FirstFrame, RunsTheListOnceInOrderAndTheDelayedSteps)
     EXPECT_TRUE(services.calls.contains(QStringLiteral("subtitles")));
     EXPECT_TRUE(services.calls.contains(QStringLiteral("storage")));
     EXPECT_TRUE(log.contains(QStringLiteral("Background TVDB refresh: 3 series updated")));
-    // The rename-queue sweep fails without a line.
+    // The rename-queue sweep fails without a line, and the chosen names are
+    // laid over the queue after it all the same.
     EXPECT_FALSE(log.contains(QStringLiteral("sweep broke")));
 }
 

@@ -156,6 +156,50 @@ TEST_F(PostIndexJobsTest, APassWithNewItemsRunsEveryStepInOrderAndSumsItUp)
     EXPECT_FALSE(jobs->isRunning());
 }
 
+// The loudness step is held back in this release; released, it reads the
+// "Auto-scan audio balance after library scan" switch after the new-files test
+// and before the setup test, and measures under the scanned folders.
+TEST_F(PostIndexJobsTest, TheAudioBalanceStepFollowsTheReleaseNewFilesAutoScanAndSetup)
+{
+    struct Case {
+        const char* name;
+        bool released;
+        int newItems;
+        bool autoScan;
+        bool setup;
+        const char* detail;  // "": measured
+    } cases[] = {
+        {"held back", false, 3, true, true, "not in this release"},
+        {"nothing new", true, 0, false, false, "nothing new"},
+        {"switched off", true, 3, false, false, "off in Settings → Library"},
+        {"before setup", true, 3, true, false, "waits for setup to finish"},
+        {"measured", true, 3, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setupDone = c.setup;
+        PostIndexWork w = fullWork();
+        w.audioBalanceReleased = c.released;
+        w.audioBalanceAutoScan = [&c] { return c.autoScan; };
+        QList<std::optional<QStringList>> measured;
+        w.audioBalance = [&measured](std::optional<QStringList> roots) -> QCoro::Task<> {
+            measured << roots;
+            co_return;
+        };
+        auto jobs = make(std::move(w));
+        test::await(jobs->run(c.newItems, QStringLiteral("/lib/tv")));
+        const BackgroundJobEntry e = entry(QStringLiteral("audio_balance"));
+        EXPECT_EQ(e.state, ProcessingState::done);
+        EXPECT_EQ(e.step, QString::fromUtf8(c.detail));
+        if (QByteArray(c.detail).isEmpty()) {
+            ASSERT_EQ(measured.size(), 1);
+            EXPECT_EQ(measured[0], QStringList{QStringLiteral("/lib/tv")});
+        } else {
+            EXPECT_TRUE(measured.isEmpty());
+        }
+    }
+}
+
 TEST_F(PostIndexJobsTest, ReasonsForEndingAtOnce)
 {
     struct Case {

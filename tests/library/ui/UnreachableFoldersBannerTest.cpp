@@ -125,8 +125,6 @@ TEST(UnreachableFoldersBanner, ListsTheFoldersAndFollowsChecksAndAcceptedEmptyFo
     EXPECT_FALSE(banner->isVisible());
 }
 
-// A folder the user cannot or will not bring back must not hold the bar on
-// screen for ever: closed, it stays away until another folder goes.
 TEST(UnreachableFoldersBanner, CopiedDetailsAreFourLinesWithTheSystemMessageLast)
 {
     StorageHealthEntry entry;
@@ -142,15 +140,14 @@ TEST(UnreachableFoldersBanner, CopiedDetailsAreFourLinesWithTheSystemMessageLast
     EXPECT_EQ(unreachableFolderDetails(entry), first + QStringLiteral("\nSystem message: No such file or directory"));
 }
 
-TEST(UnreachableFoldersBanner, ClosedStaysAwayUntilAnotherFolderGoes)
+// The bar has no close button: it stays while a folder is away and goes
+// only when the folder is back.
+TEST(UnreachableFoldersBanner, HasNoCloseButtonAndStaysUntilTheFolderIsBack)
 {
     test::TempDir dir;
     const QString films = dir.filePath(QStringLiteral("Films"));
-    const QString shows = dir.filePath(QStringLiteral("Shows"));
-    QDir().mkpath(shows);
-    dir.write(QStringLiteral("Shows/b.mkv"));
     IndexedRoots sources;
-    sources.roots = {films, shows};
+    sources.roots = {films};
     StorageHealth health;
     test::await(health.run(sources));
 
@@ -162,30 +159,16 @@ TEST(UnreachableFoldersBanner, ClosedStaysAwayUntilAnotherFolderGoes)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(banner->isVisible());
-    ASSERT_TRUE(banner->bar() && banner->bar()->closeButton());
-    EXPECT_EQ(banner->bar()->title(), QStringLiteral("A folder can't be reached"));
-    ASSERT_TRUE(banner->bar()->closeButton()->isVisible()) << "the bar can be closed";
-
-    QTest::mouseClick(banner->bar()->closeButton(), Qt::LeftButton);
-    EXPECT_FALSE(banner->isVisible());
+    ASSERT_NE(banner->bar(), nullptr);
+    ASSERT_NE(banner->bar()->closeButton(), nullptr);
+    EXPECT_FALSE(banner->bar()->closeButton()->isVisible());
     test::await(health.run(sources));
-    EXPECT_FALSE(banner->isVisible()) << "the same finding does not bring it back";
+    EXPECT_TRUE(banner->isVisible()) << "a second check of the same folder keeps it";
 
-    QDir(shows).removeRecursively();
-    test::await(health.run(sources));
-    ASSERT_TRUE(banner->isVisible()) << "a newly unreachable folder does";
-    EXPECT_EQ(banner->bar()->title(), QStringLiteral("2 folders can't be reached"));
-
-    QTest::mouseClick(banner->bar()->closeButton(), Qt::LeftButton);
-    EXPECT_FALSE(banner->isVisible());
     QDir().mkpath(films);
-    QDir().mkpath(shows);
     dir.write(QStringLiteral("Films/a.mkv"));
-    dir.write(QStringLiteral("Shows/b.mkv"));
     test::await(health.run(sources));
-    QDir(dir.filePath(QStringLiteral("Films"))).removeRecursively();
-    test::await(health.run(sources));
-    EXPECT_TRUE(banner->isVisible()) << "a folder that came back and went again shows again";
+    EXPECT_FALSE(banner->isVisible());
 }
 
 TEST(RenderShots, UnreachableFoldersBanner)

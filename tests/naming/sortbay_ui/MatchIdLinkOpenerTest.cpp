@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A match id page opens only online and only on an allowed host; otherwise
 // the screen says why.
+#include "core/log/Log.h"
 #include "core/ui/NoticeBar.h"
 #include "naming/sortbay/ui/MatchIdLinkOpener.h"
 #include "tests/support/TestSupport.h"
@@ -21,13 +22,16 @@ TEST(MatchIdLinkOpener, OpensOnlyOnlineOnAnAllowedHostAndSaysWhyNot)
         bool launcherThrows;
         int launches;
         const char* title;  // the notice; empty: none
+        bool blocked;       // the log names the refused host
     } cases[] = {
-        {"opened", true, "https://thetvdb.com/series/x", true, false, 1, ""},
-        {"offline, even an allowed host", false, "https://thetvdb.com/series/x", true, false, 0, "Online mode is off"},
-        {"a host not on the list", true, "https://thetvdb.com.evil.example/x", true, false, 0,
-         "Could not open TheTVDB"},
-        {"the launcher said no", true, "https://thetvdb.com/series/x", false, false, 1, "Could not open TheTVDB"},
-        {"the launcher failed", true, "https://thetvdb.com/series/x", false, true, 1, "Could not open TheTVDB"},
+        {"opened", true, "https://thetvdb.com/series/x", true, false, 1, "", false},
+        {"offline, even an allowed host", false, "https://thetvdb.com/series/x", true, false, 0, "Online mode is off",
+         false},
+        {"a host not on the list", true, "https://thetvdb.com.evil.example/x", true, false, 0, "Could not open TheTVDB",
+         true},
+        {"the launcher said no", true, "https://thetvdb.com/series/x", false, false, 1, "Could not open TheTVDB",
+         false},
+        {"the launcher failed", true, "https://thetvdb.com/series/x", false, true, 1, "Could not open TheTVDB", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,8 +50,11 @@ TEST(MatchIdLinkOpener, OpensOnlyOnlineOnAnAllowedHostAndSaysWhyNot)
         link.site = MatchIdSite::tvdb;
         link.id = 81189;
         link.address = QUrl(QString::fromLatin1(c.address));
+        LogCapture log;
         test::await(openMatchIdLink(&page, link, services));
         EXPECT_EQ(launches, c.launches);
+        EXPECT_EQ(log.contains(QStringLiteral("openMatchIdLink: blocked host \"thetvdb.com.evil.example\"")),
+                  c.blocked);
         const QList<NoticeBar*> bars = NoticeOverlay::of(&page)->bars();
         if (QByteArray(c.title).isEmpty()) {
             EXPECT_TRUE(bars.isEmpty());

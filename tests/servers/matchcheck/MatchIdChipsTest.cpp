@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The id chips: their texts and keys, copying in every mode, and opening
-// only the sites' pages and only online.
+// The id chips: their texts and keys, copying, and opening each chip's page
+// through the one opener they are given.
 
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
@@ -17,18 +17,17 @@ namespace pel::matchcheck {
 namespace {
 
 struct ChipsPage {
-    explicit ChipsPage(bool online)
+    ChipsPage()
     {
         page.resize(500, 300);
         overlay = NoticeOverlay::install(&page);
         auto* layout = new QVBoxLayout(&page);
-        chips = new MatchIdChips(MatchIdOpening{[this] { return onlineNow; },
-                                                [this](const QString& url) {
-                                                    opened << url;
-                                                    return true;
-                                                }},
-                                 &page);
-        onlineNow = online;
+        chips = new MatchIdChips(
+            [this](QWidget* context, const IssueIdLink& link) {
+                contexts << context;
+                opened << link.address;
+            },
+            &page);
         layout->addWidget(chips);
         page.show();
     }
@@ -42,7 +41,7 @@ struct ChipsPage {
     QWidget page;
     NoticeOverlay* overlay = nullptr;
     MatchIdChips* chips = nullptr;
-    bool onlineNow = true;
+    QList<QWidget*> contexts;
     QStringList opened;
 };
 
@@ -57,7 +56,7 @@ ServerMatchIssue tvIssue()
 
 TEST(MatchIdChips, ALibraryShowChipOpensAndCopies)
 {
-    ChipsPage p(true);
+    ChipsPage p;
     p.chips->setLinks(matchIdLinksFor(tvIssue(), MatchIdSide::library));
     auto* open = p.chips->findChild<QPushButton*>(QStringLiteral("match-id-open-TVDB-81189"));
     auto* copy = p.chips->findChild<IconButton*>(QStringLiteral("match-id-copy-TVDB-81189"));
@@ -68,6 +67,7 @@ TEST(MatchIdChips, ALibraryShowChipOpensAndCopies)
     EXPECT_EQ(copy->toolTip(), QStringLiteral("Copy the TVDB id"));
     open->click();
     EXPECT_EQ(p.opened, QStringList{QStringLiteral("https://thetvdb.com/dereferrer/series/81189")});
+    EXPECT_EQ(p.contexts, QList<QWidget*>{p.chips});
     copy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("81189"));
     EXPECT_EQ(p.titles(), QStringList{QStringLiteral("Copied TVDB id")});
@@ -77,29 +77,17 @@ TEST(MatchIdChips, ALibraryShowChipOpensAndCopies)
     EXPECT_EQ(p.chips->findChild<QPushButton*>(QStringLiteral("match-id-open-TVDB-81189")), nullptr);
 }
 
-TEST(MatchIdChips, OfflineOpensNothingButStillCopies)
+TEST(MatchIdChips, WithoutAnOpenerAChipOpensNothingButStillCopies)
 {
-    ChipsPage p(false);
-    p.chips->setLinks(matchIdLinksFor(tvIssue(), MatchIdSide::library));
-    p.chips->findChild<QPushButton*>(QStringLiteral("match-id-open-TMDB-1396"))->click();
-    EXPECT_TRUE(p.opened.isEmpty());
-    EXPECT_EQ(p.titles(), QStringList{QStringLiteral("Online mode is off")});
-    p.chips->findChild<IconButton*>(QStringLiteral("match-id-copy-TMDB-1396"))->click();
+    QWidget page;
+    NoticeOverlay::install(&page);
+    auto* layout = new QVBoxLayout(&page);
+    auto* chips = new MatchIdChips({}, &page);
+    layout->addWidget(chips);
+    chips->setLinks(matchIdLinksFor(tvIssue(), MatchIdSide::library));
+    chips->findChild<QPushButton*>(QStringLiteral("match-id-open-TMDB-1396"))->click();
+    chips->findChild<IconButton*>(QStringLiteral("match-id-copy-TMDB-1396"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1396"));
-}
-
-TEST(MatchIdChips, AnAddressOffTheSitesIsNotOpened)
-{
-    ChipsPage p(true);
-    QWidget* context = p.chips;
-    openMatchIdLink(
-        context, IssueIdLink{MatchIdSite::tmdb, 5, MatchIdKind::movie, QStringLiteral("https://evil.example/movie/5")},
-        MatchIdOpening{{}, [&p](const QString& url) {
-                           p.opened << url;
-                           return true;
-                       }});
-    EXPECT_TRUE(p.opened.isEmpty());
-    EXPECT_EQ(p.titles(), QStringList{QStringLiteral("Could not open TMDB")});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Titles written two ways, the season and episode of a file name, and the
 // metadata-site links of an issue's ids.
 
+#include "naming/sortbay/MatchIdLinks.h"
 #include "servers/matchcheck/MatchIdLinks.h"
 #include "servers/matchcheck/TitleComparison.h"
 
@@ -130,7 +131,7 @@ TEST(MatchIdLinks, KindsAndAddressesBySide)
     EXPECT_EQ(filmLocal[0].address, QStringLiteral("https://thetvdb.com/dereferrer/movie/12"));
     EXPECT_TRUE(matchIdLinksFor(ServerMatchIssue{}, MatchIdSide::server).isEmpty());
     for (const IssueIdLink& link : server + library + filmServer + filmLocal)
-        EXPECT_TRUE(isMatchIdHost(QUrl(link.address).host())) << link.address.toStdString();
+        EXPECT_TRUE(isAllowedLinkHost(QUrl(link.address).host())) << link.address.toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/ui/PageStack.h"
 #include "tests/naming/track_record/TrackRecordTestSupport.h"
 #include "views/track_record/ui/TrackRecordListView.h"
+#include "core/ui/CoachTipAnchor.h"
 #include "views/track_record/ui/TrackRecordScreen.h"
 
 #include <gtest/gtest.h>
@@ -346,8 +347,10 @@ TEST(TrackRecordScreen, OffersItsCoachTipsOnceAfterTheFirstFrame)
     links.preferences = &f.preferences;
     links.offerCoachTips = [&](QWidget* screen) {
         ++offers;
+        // The search field and Undo carry their tips' marks by then.
         for (const char* id : {"track-record.search", "track-record.revert"})
-            if (screen->findChild<QWidget*>(QString::fromLatin1(id)))
+            if (CoachTipAnchor* mark = CoachTipAnchor::registered(QString::fromLatin1(id));
+                mark && mark->control() == screen->findChild<QWidget*>(QString::fromLatin1(id)))
                 anchors << QString::fromLatin1(id);
     };
     TrackRecordScreen screen(std::move(links));

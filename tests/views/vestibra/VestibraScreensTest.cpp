@@ -10,6 +10,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
+#include "core/ui/CoachTipAnchor.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
@@ -163,6 +164,9 @@ TEST_F(ScreenFixture, RootListStatesAndCounts)
     EXPECT_TRUE(screen->emptyState()->isVisible());
     EXPECT_FALSE(screen->scanAllButton()->isVisible());
     EXPECT_FALSE(screen->countLabel()->isVisible());
+    // The rescan tip points at this button.
+    ASSERT_NE(CoachTipAnchor::registered(QStringLiteral("library.scan-shortcut")), nullptr);
+    EXPECT_EQ(CoachTipAnchor::registered(QStringLiteral("library.scan-shortcut"))->control(), screen->scanAllButton());
     screen->setRoots({root(1, QStringLiteral("/media/tv"))});
     EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("1 folder managed"));
     EXPECT_FALSE(screen->emptyState()->isVisible());

@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/CoachTipAnchor.h"
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
@@ -111,6 +112,7 @@ void TrackRecordScreen::buildUi()
     });
     m_search = new TextBox(QStringLiteral("Search filenames or paths…"), this);
     m_search->setObjectName(QStringLiteral("track-record.search"));
+    CoachTipAnchor::attach(m_search, QStringLiteral("track-record.search"));
     m_search->setMinimumWidth(int(s.dimension(180)));
     m_search->setMaximumWidth(int(s.dimension(360)));
     auto* searchIcon = m_search->addAction(kitIcon(QStringLiteral("search"), palette().color(QPalette::Text), 16),
@@ -152,6 +154,7 @@ void TrackRecordScreen::buildUi()
     m_clear = toolbarButton(QStringLiteral("Clear"), {}, tools);
     m_undo = toolbarButton(QStringLiteral("Undo"), QStringLiteral("refresh"), tools);
     m_undo->setObjectName(QStringLiteral("track-record.revert"));
+    CoachTipAnchor::attach(m_undo, QStringLiteral("track-record.revert"));
     m_remove = toolbarButton(QStringLiteral("Remove"), QStringLiteral("trash"), tools);
     m_autoClear = toolbarButton(QStringLiteral("Auto-clear"), {}, tools);
     m_export = toolbarButton(QStringLiteral("Export"), {}, tools);

@@ -8,6 +8,7 @@
 #include "core/text/TextSanitizer.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/CoachTipAnchor.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -349,6 +350,7 @@ void VestibraScreen::load()
     m_addFolder->setIcon(kitIcon(QStringLiteral("folder"), Qt::white, 16));
     connect(m_addFolder, &QPushButton::clicked, this, [this] { addRootFromLibrarySettings(); });
     m_scanAll = new KitButton(QStringLiteral("Scan all"), KitButton::Kind::Standard, m_content);
+    CoachTipAnchor::attach(m_scanAll, QStringLiteral("library.scan-shortcut"));
     m_scanAll->setObjectName(QStringLiteral("scanAllButton"));
     connect(m_scanAll, &QPushButton::clicked, this, [this] { scanAllRoots(m_roots); });
     m_count = vestibraLabel(QString(), 11, TextTone::Muted);
