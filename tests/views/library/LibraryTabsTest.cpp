@@ -338,6 +338,53 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
     EXPECT_EQ(played, QStringList{QStringLiteral("Alpha.S1E1.mkv")});
 }
 
+// Films and episodes end their menus with the ad-break scan of their file,
+// after a separator; without a way to scan it is not offered.
+TEST_F(TabsFixture, RowMenusEndWithTheAdBreakScanOfTheirFile)
+{
+    const auto last = [](QMenu* menu) -> std::pair<QAction*, QAction*> {
+        const QList<QAction*> all = menu->actions();
+        if (all.size() < 2)
+            return {nullptr, nullptr};
+        return {all[all.size() - 2], all.last()};
+    };
+    QStringList scanned;
+    LibraryTabLinks links;
+    links.films.detectAdBreaks = [&](QWidget*, db::LibraryMovie film) { scanned << film.filePath; };
+    links.shows.detectAdBreaks = [&](QWidget*, db::LibraryEpisode row) { scanned << row.filePath; };
+    MoviesTab movies(links);
+    const db::LibraryMovie film = filmLibraryTabs(1, "Alien");
+    movies.setFilms({film});
+    std::unique_ptr<QMenu> menu(movies.filmMenu(0, &movies));
+    auto [separator, entry] = last(menu.get());
+    ASSERT_TRUE(separator && entry);
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_EQ(entry->text(), QStringLiteral("Detect ad breaks / intros"));
+    EXPECT_FALSE(entry->icon().isNull());
+    entry->trigger();
+    EXPECT_EQ(scanned, QStringList{film.filePath});
+    menu.reset();
+
+    TvShowsTab shows(links);
+    const db::LibraryEpisode episode = episodeLibraryTabs(1, "Alpha", 1, 1);
+    shows.setEpisodes({episode});
+    shows.openShow(QStringLiteral("Alpha"));
+    std::unique_ptr<QMenu> episodeMenu(shows.episodeMenu(0, &shows));
+    std::tie(separator, entry) = last(episodeMenu.get());
+    ASSERT_TRUE(separator && entry);
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_EQ(entry->text(), QStringLiteral("Detect ad breaks / intros"));
+    entry->trigger();
+    EXPECT_EQ(scanned, (QStringList{film.filePath, episode.filePath}));
+    episodeMenu.reset();
+
+    MoviesTab plain({});
+    plain.setFilms({film});
+    std::unique_ptr<QMenu> plainMenu(plain.filmMenu(0, &plain));
+    for (QAction* a : plainMenu->actions())
+        EXPECT_NE(a->text(), QStringLiteral("Detect ad breaks / intros"));
+}
+
 // The row menus lead to the file's duplicate group and to its subtitle's alignment and manager.
 TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
 {

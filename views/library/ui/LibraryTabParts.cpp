@@ -3,6 +3,7 @@
 
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/UiScaleScope.h"
@@ -187,6 +188,15 @@ void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QSt
         if (alive)
             copyToClipboardWithNotice(alive, value, word);
     });
+}
+
+void addDetectAdBreaksEntry(QMenu* menu, QWidget* context, std::function<void()> run)
+{
+    menu->addSeparator();
+    QAction* entry = menu->addAction(kitIcon(QStringLiteral("search"), menu->palette().color(QPalette::Text), 16),
+                                     kDetectAdBreaksEntry);
+    entry->setObjectName(QStringLiteral("detect-ad-breaks"));
+    QObject::connect(entry, &QAction::triggered, context, std::move(run));
 }
 
 LibraryScanControl::LibraryScanControl(const QString& text, const QString& objectName, std::function<void()> press,

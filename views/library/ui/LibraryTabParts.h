@@ -68,6 +68,9 @@ void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::f
 
 // One "Copy" entry that puts the value on the clipboard with its notice.
 void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QString& value, const QString& word);
+// "Detect ad breaks / intros" after the row's own entries and a separator.
+inline const QString kDetectAdBreaksEntry = QStringLiteral("Detect ad breaks / intros");
+void addDetectAdBreaksEntry(QMenu* menu, QWidget* context, std::function<void()> run);
 
 // The texts and control keys of one tab's list page.
 // The count row's way to the subtitle generation panel.

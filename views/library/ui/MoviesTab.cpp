@@ -477,6 +477,11 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
     }
     oneFilm(QStringLiteral("This is a TV episode"), m_links.films.markAsEpisode);
     oneFilm(QStringLiteral("Reclassify whole show as TV"), m_links.films.reclassifyShowFolder);
+    if (const FilmActionSlots::Film detect = m_links.films.detectAdBreaks)
+        addDetectAdBreaksEntry(menu, this, [self, detect, f] {
+            if (self)
+                detect(self.data(), f);
+        });
     return menu;
 }
 

@@ -1045,6 +1045,11 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
     if (r.seriesTvdbId)
         entry(QStringLiteral("TVDB ID (%1)").arg(*r.seriesTvdbId), QString::number(*r.seriesTvdbId),
               QStringLiteral("TVDB ID"));
+    if (const ShowActionSlots::Episode detect = m_links.shows.detectAdBreaks)
+        addDetectAdBreaksEntry(menu, this, [self, detect, r] {
+            if (self)
+                detect(self.data(), r);
+        });
     return menu;
 }
 
