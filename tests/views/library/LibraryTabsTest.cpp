@@ -385,6 +385,46 @@ TEST_F(TabsFixture, RowMenusEndWithTheAdBreakScanOfTheirFile)
         EXPECT_NE(a->text(), QStringLiteral("Detect ad breaks / intros"));
 }
 
+// A right-click on another row while a row's menu is open closes that menu
+// and opens the other row's, at the pointer; a left click only closes it.
+TEST_F(TabsFixture, ARightClickOutsideAnOpenRowMenuOpensTheMenuUnderThePointer)
+{
+    QWidget rows;
+    rows.setGeometry(100, 100, 600, 400);
+    rows.setContextMenuPolicy(Qt::CustomContextMenu);
+    QList<QPoint> requests;
+    QObject::connect(&rows, &QWidget::customContextMenuRequested, &rows, [&](const QPoint& p) { requests << p; });
+    rows.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows));
+
+    const auto openMenu = [&rows] {
+        QPointer<QMenu> menu(new QMenu(&rows));
+        menu->addAction(QStringLiteral("Details"));
+        popupRowMenu(menu, rows.mapToGlobal(QPoint(10, 10)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 2000));
+        return menu;
+    };
+    QPointer<QMenu> menu = openMenu();
+    ASSERT_TRUE(menu);
+    const QPoint second = rows.mapToGlobal(QPoint(400, 300));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(menu->mapFromGlobal(second)), QPointF(second), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &press);
+    EXPECT_TRUE(requests.isEmpty()) << "not inside the click";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.isEmpty(); }, 2000));
+    EXPECT_EQ(requests, QList<QPoint>{QPoint(400, 300)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 2000)) << "the first menu is gone";
+
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(menu->mapFromGlobal(second)), QPointF(second), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.size(), 1);
+}
+
 // The row menus lead to the file's duplicate group and to its subtitle's alignment and manager.
 TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
 {

@@ -491,8 +491,7 @@ void MoviesTab::onContextMenu(QListView* view, const QPoint& pos)
     if (!index.isValid() || m_model->entry(index.row()).isHeader)
         return;
     QMenu* menu = filmMenu(m_model->entry(index.row()).film, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(view->viewport()->mapToGlobal(pos));
+    popupRowMenu(menu, view->viewport()->mapToGlobal(pos));
 }
 
 }  // namespace pel::views
