@@ -100,7 +100,8 @@ TEST(AdBreakScan, AFailureSaysWhatToDoNextAndAClosedScreenHearsNothing)
         EXPECT_EQ(error->severity(), NoticeSeverity::Error);
         EXPECT_EQ(error->title(), QStringLiteral("Could not scan this file for ad breaks"));
         const QStringList texts = labelTexts(error);
-        EXPECT_TRUE(texts.contains(QStringLiteral("Check the file still plays, then try again."))) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Check the file still plays, then try again.")))
+            << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("database is locked"))) << texts.join('|').toStdString();
     }
     {
