@@ -16,6 +16,8 @@ public:
 
     void setSpacing(int spacing) override;
     int spacing() const override { return m_spacing; }
+    // Items shorter than their row sit in its middle instead of at its top.
+    void setCentredLines(bool centred);
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(m_items.size()); }
@@ -32,6 +34,7 @@ private:
     int doLayout(const QRect& rect, bool testOnly) const;
     QList<QLayoutItem*> m_items;
     int m_spacing;
+    bool m_centred = false;
 };
 
 }  // namespace pel

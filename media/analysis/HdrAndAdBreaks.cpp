@@ -573,4 +573,11 @@ QCoro::Task<int> AdBreakScanner::scanAndStore(QString filePath) const
     co_return int(breaks.size());
 }
 
+QCoro::Task<int> detectAndStoreAdBreaks(db::AppDatabase* database, QString filePath, ToolResolver ffmpeg)
+{
+    const AdBreakScanner scanner(*database, std::move(ffmpeg));
+    const int stored = co_await scanner.scanAndStore(std::move(filePath));
+    co_return stored;
+}
+
 }  // namespace pel

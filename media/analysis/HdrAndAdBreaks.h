@@ -133,4 +133,9 @@ private:
     ToolResolver m_ffmpeg;
 };
 
+// One scan of a file with the program's own FFmpeg: the number of ad breaks
+// stored (the scanner lives as long as the scan).
+QCoro::Task<int> detectAndStoreAdBreaks(db::AppDatabase* database, QString filePath,
+                                        ToolResolver ffmpeg = resolveBundledFfmpegPath);
+
 }  // namespace pel

@@ -9,6 +9,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "library/storage/IntegrityService.h"
 #include "library/storage/StorageProbe.h"
 #include "media/transcode/FfmpegEngine.h"
 #include "media/transcode/GpuLoadPoller.h"
@@ -1477,6 +1478,17 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                 QStringLiteral("Kept your original: PEL could not check the converted file without "
                                "FFmpeg. The converted file is still on disk if you want to check it "
                                "yourself."));
+        // The same check the library runs on its files: a copy whose end
+        // cannot be read, or that holds far too little for its length, is no
+        // copy to put in the original's place.
+        const IntegrityCheckResult integrity =
+            co_await IntegrityService(m_setup.ffprobe, m_setup.probeLimit, m_setup.children).hashFile(output);
+        if (!self)
+            co_return;
+        job = find(jobNumber);
+        if (integrity.status == IntegrityStatus::structuralError)
+            throw PelError(QStringLiteral("Output failed structural integrity check: ") +
+                           integrity.detail.value_or(QStringLiteral("the file could not be read")));
         std::optional<StreamReadout> after;
         if (surgery) {
             after = co_await readStreams(output);

@@ -64,6 +64,8 @@ struct FilmActionSlots {
     Film alignSubtitles;
     // Offered for a film whose file a duplicate group holds.
     ShowInDuplicates showInDuplicates;
+    // "Detect ad breaks / intros", last in the film's menu; not offered without it.
+    Film detectAdBreaks;
 };
 
 struct ShowActionSlots {
@@ -94,6 +96,8 @@ struct ShowActionSlots {
     // An episode's own "Fix match": its season and episode. A show's "Fix
     // match" (`fixMatch`) is the show's, however few files it has.
     Episode fixEpisodeMatch;
+    // "Detect ad breaks / intros", last in the episode's menu; not offered without it.
+    Episode detectAdBreaks;
 };
 
 }  // namespace pel::views

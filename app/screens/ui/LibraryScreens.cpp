@@ -54,6 +54,8 @@
 #include "views/browser/ui/CleanupPage.h"
 #include "library/ui/FileDataCard.h"
 #include "app/screens/ui/ProgramShell.h"
+#include "media/analysis/HdrAndAdBreaks.h"
+#include "media/transcode/ui/AdBreakScan.h"
 #include "media/transcode/ui/LibraryRowTranscode.h"
 #include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "subtitles/balance/AudioBalance.h"
@@ -842,6 +844,20 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     };
     l.showActions.shrinkConvert = [rowTranscode](QWidget* tab, db::LibraryEpisode row) {
         transcodeLibraryRowFile(rowTranscode, tab, row.filePath);
+    };
+    db::AppDatabase* segments = database.get();
+    const AdBreakDetect detectBreaks = [segments](QString path) {
+        return detectAndStoreAdBreaks(segments, std::move(path));
+    };
+    l.filmActions.detectAdBreaks = [detectBreaks](QWidget* tab, db::LibraryMovie film) {
+        startWork([tab = QPointer<QWidget>(tab), detectBreaks, path = film.filePath]() -> QCoro::Task<> {
+            return scanForAdBreaks(tab.data(), detectBreaks, path);
+        });
+    };
+    l.showActions.detectAdBreaks = [detectBreaks](QWidget* tab, db::LibraryEpisode row) {
+        startWork([tab = QPointer<QWidget>(tab), detectBreaks, path = row.filePath]() -> QCoro::Task<> {
+            return scanForAdBreaks(tab.data(), detectBreaks, path);
+        });
     };
     // The Needs review queue lives as long as the screen; its count shows in the pane from the start.
     auto* reviewQueue = new views::ReviewQueueWatch(*database, &open.naming().reviewDismissals(), [vestibra] {

@@ -20,6 +20,7 @@
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/SpeechBoost.h"
+#include "media/transcode/ui/AdBreakScan.h"
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/player/ui/CompareFilesDialog.h"
@@ -30,7 +31,6 @@
 #include "media/transcode/ui/TranscodeProfilesTab.h"
 #include "media/transcode/ui/TranscodeQueueTab.h"
 
-#include <QButtonGroup>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -87,48 +87,6 @@ GpuStatusBar::GpuStatusBar(const GpuCapabilities& caps, QWidget* parent)
     setClosable(false);
 }
 
-ChoiceChipRow::ChoiceChipRow(const QStringList& labels, int chosen, QWidget* parent) : QWidget(parent)
-{
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    m_group = new QButtonGroup(this);
-    m_group->setExclusive(true);
-    for (int i = 0; i < labels.size(); ++i) {
-        auto* chip = new KitButton(labels[i], KitButton::Kind::Standard, this);
-        chip->setCheckable(true);
-        chip->setObjectName(QStringLiteral("chip-%1").arg(i));
-        m_group->addButton(chip, i);
-        row->addWidget(chip);
-    }
-    row->addStretch(1);
-    setChosen(chosen);
-    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
-        setChosen(id);
-        emit chosenChanged(id);
-    });
-}
-
-int ChoiceChipRow::chosen() const
-{
-    return m_group->checkedId();
-}
-
-void ChoiceChipRow::setChosen(int index)
-{
-    for (QAbstractButton* b : m_group->buttons()) {
-        const bool on = m_group->id(b) == index;
-        b->setChecked(on);
-        if (auto* kit = qobject_cast<KitButton*>(b))
-            kit->setKind(on ? KitButton::Kind::Accent : KitButton::Kind::Standard);
-    }
-}
-
-KitButton* ChoiceChipRow::chip(int index) const
-{
-    return qobject_cast<KitButton*>(m_group->button(index));
-}
-
 ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* parent)
     : QWidget(parent), m_links(std::move(links))
 {
@@ -145,9 +103,12 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
     m_gpuHolder = new QVBoxLayout;
     m_gpuHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_gpuHolder);
-    m_tabs = new ChoiceChipRow({QStringLiteral("Analysis"), QStringLiteral("Queue"), QStringLiteral("Profiles"),
-                                QStringLiteral("HDR info"), QStringLiteral("Tracks")},
-                               0, this);
+    ChoiceChipRow<int>::Items tabs;
+    for (const QString& label : {QStringLiteral("Analysis"), QStringLiteral("Queue"), QStringLiteral("Profiles"),
+                                 QStringLiteral("HDR info"), QStringLiteral("Tracks")})
+        tabs.append({int(tabs.size()), label, std::nullopt});
+    m_tabs = new ChoiceChipRow<int>(
+        tabs, 0, [this](int index) { selectTab(index); }, true, this);
     column->addWidget(m_tabs);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildAnalysisTab());
@@ -156,7 +117,6 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
     m_stack->addWidget(buildHdrTab());
     m_stack->addWidget(buildTracksTab());
     column->addWidget(m_stack, 1);
-    connect(m_tabs, &ChoiceChipRow::chosenChanged, this, &ShrinkConvertScreen::selectTab);
     selectTab(std::clamp(shrinkConvertTab(), 0, kTabCount - 1));
 
     connect(m_links.analysis, &TranscodeAnalysisController::stateChanged, this, &ShrinkConvertScreen::refreshAnalysis);
@@ -216,7 +176,7 @@ void ShrinkConvertScreen::selectTab(int index)
 {
     index = std::clamp(index, 0, kTabCount - 1);
     shrinkConvertTab() = index;
-    m_tabs->setChosen(index);
+    m_tabs->setSelected(index);
     m_stack->setCurrentIndex(index);
 }
 
@@ -492,32 +452,9 @@ QCoro::Task<> ShrinkConvertScreen::scanForAdBreaks(QString path)
 {
     if (!m_links.database)
         co_return;
-    QPointer<ShrinkConvertScreen> self(this);
-    notice(NoticeSeverity::Info, QStringLiteral("Scanning for ad breaks…"),
-           QStringLiteral("Running blackdetect + silencedetect over the file. Takes ~10 s per minute of video on "
-                          "modern hardware."));
-    const AdBreakScanner scanner(*m_links.database);
-    int found = 0;
-    try {
-        found = co_await scanner.scanAndStore(path);
-    } catch (const std::exception& e) {
-        if (self)
-            self->notice(NoticeSeverity::Error, QStringLiteral("Could not scan this file for ad breaks"),
-                         QString::fromUtf8(e.what()) + QStringLiteral(" Check the file still plays, then try again."));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    const QString explain = QStringLiteral(
-        "Shaded bars appear on the player seek surface and a \"Skip\" button "
-        "shows up when the playhead enters a high-confidence segment.");
-    if (found > 0)
-        self->notice(
-            NoticeSeverity::Success,
-            QStringLiteral("Detected %1 segment%2").arg(found).arg(found == 1 ? QString() : QStringLiteral("s")),
-            explain);
-    else
-        self->notice(NoticeSeverity::Warning, QStringLiteral("No ad breaks detected"), explain);
+    db::AppDatabase* database = m_links.database;
+    const AdBreakDetect detect = [database](QString file) { return detectAndStoreAdBreaks(database, std::move(file)); };
+    co_await pel::scanForAdBreaks(this, detect, std::move(path));
 }
 
 // --- HDR --------------------------------------------------------------------

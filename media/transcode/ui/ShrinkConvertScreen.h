@@ -7,6 +7,7 @@
 // them; analyses, measurements and conversions outlive the page.
 
 #include "media/transcode/ShrinkConvertTabChoice.h"
+#include "core/ui/ChoiceChipRow.h"
 #include "core/ui/NoticeBar.h"
 #include "media/analysis/HdrAndAdBreaks.h"
 #include "media/analysis/SdrPreviewJobs.h"
@@ -22,7 +23,6 @@
 
 #include <functional>
 
-class QButtonGroup;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -45,22 +45,6 @@ class TranscodeQueueTab;
 // The HDR facts of one file; for a format that can be tone-mapped the
 // primary button makes an SDR copy and the secondary one a preview.
 ContentDialog* hdrAnalysisDialog(const HdrAnalysis& analysis, QWidget* parent);
-
-// A row of selectable chips, one of which is chosen.
-class ChoiceChipRow : public QWidget {
-    Q_OBJECT
-public:
-    explicit ChoiceChipRow(const QStringList& labels, int chosen = 0, QWidget* parent = nullptr);
-    int chosen() const;
-    void setChosen(int index);
-    KitButton* chip(int index) const;
-
-signals:
-    void chosenChanged(int index);
-
-private:
-    QButtonGroup* m_group = nullptr;
-};
 
 // What the computer encodes, as a notice without a close button above the tabs.
 class GpuStatusBar : public NoticeBar {
@@ -178,7 +162,7 @@ private:
 
     QVBoxLayout* m_gpuHolder = nullptr;
     GpuStatusBar* m_gpuBar = nullptr;
-    ChoiceChipRow* m_tabs = nullptr;
+    ChoiceChipRow<int>* m_tabs = nullptr;
     QStackedWidget* m_stack = nullptr;
     // Analysis
     AnalysisTab* m_analysisTab = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/theme/ThemeCatalog.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/ChoiceChipRow.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
@@ -472,6 +473,94 @@ TEST(LargeWindow, ShorterSideAtLeast720)
     EXPECT_TRUE(isLargeWindow(&w));
     w.resize(2000, 719);
     EXPECT_FALSE(isLargeWindow(&w));
+}
+
+TEST(ChoiceChipRow, ShowsCountsSelectsByValueAndLeavesTheChoiceToItsOwner)
+{
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
+    enum class View { all, videos, photos, music };
+    const ChoiceChipRow<View>::Items items{{View::all, QStringLiteral("All"), std::nullopt},
+                                           {View::videos, QStringLiteral("Videos"), 12},
+                                           {View::photos, QStringLiteral("Photos"), 0}};
+    QList<View> chosen;
+    ChoiceChipRow<View> row(items, View::videos, [&chosen](View v) { chosen << v; });
+    ASSERT_EQ(row.chipCount(), 3);
+    EXPECT_EQ(row.chip(0)->text(), QStringLiteral("All"));
+    EXPECT_EQ(row.chip(1)->text(), QStringLiteral("Videos (12)"));
+    EXPECT_EQ(row.chip(2)->text(), QStringLiteral("Photos (0)"));
+    const auto selection = [&row] {
+        QList<bool> out;
+        for (int i = 0; i < row.chipCount(); ++i)
+            out << row.chip(i)->isSelected();
+        return out;
+    };
+    EXPECT_EQ(selection(), (QList<bool>{false, true, false}));
+
+    // A press tells the owner; the row shows what the owner hands back.
+    row.resize(1280, 720);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(row.chip(0)->font().pointSizeF(), uiScaleOf(row.chip(0)).fontSize(11));
+    EXPECT_GT(row.chip(0)->font().pointSizeF(), KitButton(QStringLiteral("x")).font().pointSizeF());
+    QTest::mouseClick(row.chip(2), Qt::LeftButton);
+    EXPECT_EQ(chosen, QList<View>{View::photos});
+    EXPECT_EQ(selection(), (QList<bool>{false, true, false}));
+    row.setSelected(View::photos);
+    EXPECT_EQ(selection(), (QList<bool>{false, false, true}));
+    // White on the accent for the selected chip only.
+    const QImage selected = row.chip(2)->grab().toImage();
+    const QImage plain = row.chip(0)->grab().toImage();
+    const QColor accent = toQColor(KitTheme::current().kitAccent());
+    const QColor fill = selected.pixelColor(4, selected.height() / 2);
+    EXPECT_LE(std::abs(fill.red() - accent.red()) + std::abs(fill.green() - accent.green()) +
+                  std::abs(fill.blue() - accent.blue()),
+              12);
+    EXPECT_NE(plain.pixelColor(4, plain.height() / 2), fill);
+    int white = 0;
+    for (int y = 0; y < selected.height(); ++y)
+        for (int x = 0; x < selected.width(); ++x)
+            if (const QColor c = selected.pixelColor(x, y); c.red() > 235 && c.green() > 235 && c.blue() > 235)
+                ++white;
+    EXPECT_GT(white, 10);
+
+    // A value no item has leaves every chip unselected.
+    row.setSelected(View::music);
+    EXPECT_EQ(selection(), (QList<bool>{false, false, false}));
+    row.setSelected(std::nullopt);
+    EXPECT_EQ(selection(), (QList<bool>{false, false, false}));
+
+    // A disabled row disables every chip and tells nobody.
+    row.set(items, View::all, false);
+    for (int i = 0; i < row.chipCount(); ++i)
+        EXPECT_FALSE(row.chip(i)->isEnabled()) << i;
+    QTest::mouseClick(row.chip(1), Qt::LeftButton);
+    EXPECT_EQ(chosen.size(), 1);
+    row.set(items, View::all, true);
+    QTest::mouseClick(row.chip(1), Qt::LeftButton);
+    EXPECT_EQ(chosen, (QList<View>{View::photos, View::videos}));
+}
+
+TEST(ChoiceChipRow, WrapsOntoFurtherLinesWithTheGapBetweenChipsAndLines)
+{
+    ChoiceChipRow<int>::Items items;
+    for (int i = 0; i < 6; ++i)
+        items.append({i, QStringLiteral("Choice %1").arg(i), i});
+    ChoiceChipRow<int> row(items, 0, [](int) {});
+    row.resize(1280, 720);
+    row.show();
+    QCoreApplication::processEvents();
+    const int chipWidth = row.chip(0)->sizeHint().width();
+    const int gap = qRound(uiScaleOf(&row).space(8));
+    // Room for two chips and the gap between them, not for three.
+    const int width = 2 * chipWidth + gap + chipWidth / 2;
+    row.layout()->setGeometry(QRect(0, 0, width, row.layout()->heightForWidth(width)));
+    const QRect first = row.chip(0)->geometry(), second = row.chip(1)->geometry(), third = row.chip(2)->geometry();
+    EXPECT_EQ(second.left() - first.right() - 1, gap);
+    EXPECT_EQ(second.top(), first.top());
+    EXPECT_EQ(third.left(), first.left());
+    EXPECT_EQ(third.top() - first.bottom() - 1, gap);
+    EXPECT_EQ(row.chip(5)->geometry().top(), row.chip(4)->geometry().top());
+    EXPECT_GT(row.chip(5)->geometry().top(), third.top());
 }
 
 }  // namespace

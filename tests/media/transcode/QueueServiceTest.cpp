@@ -1110,6 +1110,50 @@ TEST(TrackSurgeryRun, RemuxesByThePlanKeepsTheOriginalAndRefusesStalePlans)
                  PelError);
 }
 
+TEST(TrackSurgeryRun, ARemuxCutShortKeepsTheOriginalThoughItsTracksReadBack)
+{
+    test::TempDir dir;
+    ToolsFolder tools;
+    // The real remux, then only its first 4 KB: the header and every track
+    // are still there, the picture and sound are not.
+    tools.fakeFfmpeg("'" + test::ffmpegPath().toUtf8() +
+                     "' \"$@\" || exit $?\nfor last; do :; done\nhead -c 4096 \"$last\" > \"$last.cut\"\nmv "
+                     "\"$last.cut\" \"$last\"");
+    const QString fake = tools.ffmpeg();
+    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+    test::MediaSpec spec;
+    spec.seconds = 4;
+    spec.audioTracks = 2;
+    spec.audioLanguages = {QStringLiteral("eng"), QStringLiteral("ger")};
+    const QString input = test::makeMedia(w.library + QStringLiteral("/Film.mkv"), spec);
+    ASSERT_FALSE(input.isEmpty());
+    const QByteArray original = hashOf(input);
+    const std::optional<StreamReadout> source = syncWait(w.service->readStreams(input));
+    ASSERT_TRUE(source.has_value());
+    const QList<MediaTrack> audio = source->tracks.audioTracks();
+    ASSERT_EQ(audio.size(), 2);
+    TrackPlan plan;
+    plan.keptAudio = {audio[1]};
+    plan.dropped = {audio[0]};
+    plan.defaultAudioIndex = audio[1].index;
+    const TranscodeJob queued = syncWait(w.service->enqueueTrackSurgery(
+        input, QStringLiteral("Dazev Avezizi · keep German audio, no subs"), plan, OriginalsPolicy()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<TranscodeJob> j = w.service->job(queued.jobNumber);
+            return j && j->isFinal() && !w.service->isRunning(queued.jobNumber);
+        },
+        60000));
+    const TranscodeJob done = *w.service->job(queued.jobNumber);
+    EXPECT_EQ(done.status, TranscodeStatus::failed);
+    EXPECT_TRUE(
+        done.errorMessage.value_or(QString()).startsWith(QStringLiteral("Output failed structural integrity check: ")))
+        << done.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(hashOf(input), original);
+    EXPECT_FALSE(QFileInfo::exists(w.library + QStringLiteral("/_originals")));
+    EXPECT_TRUE(done.partialOutputPath.value_or(QString()).contains(QStringLiteral("/.pel-trash/")));
+}
+
 TEST(TranscodeQueueRun, PictureSubtitlesGoBesideAnMp4CopyOrTheOriginalStays)
 {
     test::TempDir dir;

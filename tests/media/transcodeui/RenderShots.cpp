@@ -2,8 +2,11 @@
 // Renders the Shrink & Convert questions to PNG for a person to look at
 // (PEL_SHOTS_DIR); compares nothing.
 #include "core/guard/PathAccessGuard.h"
+#include "core/ui/ChoiceChipRow.h"
+#include "core/ui/NoticeBar.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeQueueState.h"
+#include "media/transcode/ui/AdBreakScan.h"
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
 #include "media/transcode/ui/TranscodeDialog.h"
@@ -13,8 +16,11 @@
 #include "tests/support/RenderShots.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QListView>
 #include <QRadioButton>
+#include <QTest>
 #include <QScrollBar>
 
 #include <string_view>
@@ -375,5 +381,54 @@ TEST(RenderShots, ProfilesTab)
                 EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("profiles_tab_presets_end"), frame));
             }
         }
+    });
+}
+
+namespace {
+QCoro::Task<int> twoBreaks(QString)
+{
+    co_return 2;
+}
+}  // namespace
+
+// The page's tab strip (the kit's chip row, wrapped when narrow) under the
+// ad-break scan's first notice and its result.
+TEST(RenderShots, TabStripAndAdBreakNotices)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(24, 20, 24, 16);
+        auto* title = new QLabel(QStringLiteral("Shrink & Convert"), page);
+        QFont big = title->font();
+        big.setPointSizeF(16);
+        big.setBold(true);
+        title->setFont(big);
+        column->addWidget(title);
+        ChoiceChipRow<int>::Items tabs;
+        for (const QString& label : {QStringLiteral("Analysis"), QStringLiteral("Queue"), QStringLiteral("Profiles"),
+                                     QStringLiteral("HDR info"), QStringLiteral("Tracks")})
+            tabs.append({int(tabs.size()), label, std::nullopt});
+        column->addWidget(new ChoiceChipRow<int>(
+            tabs, 1, [](int) {}, true, page));
+        ChoiceChipRow<int>::Items counted;
+        for (const char* label : {"All", "Videos", "Photos", "Music", "Documents", "Archives", "Everything else"})
+            counted.append({int(counted.size()), QString::fromLatin1(label), int(counted.size()) * 7});
+        column->addWidget(new ChoiceChipRow<int>(
+            counted, 2, [](int) {}, true, page));
+        column->addWidget(new ChoiceChipRow<int>(
+            counted, 0, [](int) {}, false, page));
+        column->addStretch(1);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
+        NoticeOverlay::install(page);
+        const AdBreakDetect detect = [](QString path) { return twoBreaks(std::move(path)); };
+        QCoro::Task<> scan = scanForAdBreaks(page, detect, QStringLiteral("/media/TV/Show/S01E01.ts"), 60000);
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("chips_ad_break_scanning"), frame));
+        NoticeOverlay* overlay = NoticeOverlay::of(page);
+        ASSERT_TRUE(overlay && !overlay->bars().isEmpty());
+        overlay->removeBar(overlay->bars().first());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scan.isReady(); }, 5000));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("chips_ad_break_found"), frame));
     });
 }

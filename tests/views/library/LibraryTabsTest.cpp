@@ -342,6 +342,93 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
     EXPECT_EQ(played, QStringList{QStringLiteral("Alpha.S1E1.mkv")});
 }
 
+// Films and episodes end their menus with the ad-break scan of their file,
+// after a separator; without a way to scan it is not offered.
+TEST_F(TabsFixture, RowMenusEndWithTheAdBreakScanOfTheirFile)
+{
+    const auto last = [](QMenu* menu) -> std::pair<QAction*, QAction*> {
+        const QList<QAction*> all = menu->actions();
+        if (all.size() < 2)
+            return {nullptr, nullptr};
+        return {all[all.size() - 2], all.last()};
+    };
+    QStringList scanned;
+    LibraryTabLinks links;
+    links.films.detectAdBreaks = [&](QWidget*, db::LibraryMovie film) { scanned << film.filePath; };
+    links.shows.detectAdBreaks = [&](QWidget*, db::LibraryEpisode row) { scanned << row.filePath; };
+    MoviesTab movies(links);
+    const db::LibraryMovie film = filmLibraryTabs(1, "Alien");
+    movies.setFilms({film});
+    std::unique_ptr<QMenu> menu(movies.filmMenu(0, &movies));
+    auto [separator, entry] = last(menu.get());
+    ASSERT_TRUE(separator && entry);
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_EQ(entry->text(), QStringLiteral("Detect ad breaks / intros"));
+    EXPECT_FALSE(entry->icon().isNull());
+    entry->trigger();
+    EXPECT_EQ(scanned, QStringList{film.filePath});
+    menu.reset();
+
+    TvShowsTab shows(links);
+    const db::LibraryEpisode episode = episodeLibraryTabs(1, "Alpha", 1, 1);
+    shows.setEpisodes({episode});
+    shows.openShow(QStringLiteral("Alpha"));
+    std::unique_ptr<QMenu> episodeMenu(shows.episodeMenu(0, &shows));
+    std::tie(separator, entry) = last(episodeMenu.get());
+    ASSERT_TRUE(separator && entry);
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_EQ(entry->text(), QStringLiteral("Detect ad breaks / intros"));
+    entry->trigger();
+    EXPECT_EQ(scanned, (QStringList{film.filePath, episode.filePath}));
+    episodeMenu.reset();
+
+    MoviesTab plain({});
+    plain.setFilms({film});
+    std::unique_ptr<QMenu> plainMenu(plain.filmMenu(0, &plain));
+    for (QAction* a : plainMenu->actions())
+        EXPECT_NE(a->text(), QStringLiteral("Detect ad breaks / intros"));
+}
+
+// A right-click on another row while a row's menu is open closes that menu
+// and opens the other row's, at the pointer; a left click only closes it.
+TEST_F(TabsFixture, ARightClickOutsideAnOpenRowMenuOpensTheMenuUnderThePointer)
+{
+    QWidget rows;
+    rows.setGeometry(100, 100, 600, 400);
+    rows.setContextMenuPolicy(Qt::CustomContextMenu);
+    QList<QPoint> requests;
+    QObject::connect(&rows, &QWidget::customContextMenuRequested, &rows, [&](const QPoint& p) { requests << p; });
+    rows.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows));
+
+    const auto openMenu = [&rows] {
+        QPointer<QMenu> menu(new QMenu(&rows));
+        menu->addAction(QStringLiteral("Details"));
+        popupRowMenu(menu, rows.mapToGlobal(QPoint(10, 10)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 2000));
+        return menu;
+    };
+    QPointer<QMenu> menu = openMenu();
+    ASSERT_TRUE(menu);
+    const QPoint second = rows.mapToGlobal(QPoint(400, 300));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(menu->mapFromGlobal(second)), QPointF(second), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &press);
+    EXPECT_TRUE(requests.isEmpty()) << "not inside the click";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.isEmpty(); }, 2000));
+    EXPECT_EQ(requests, QList<QPoint>{QPoint(400, 300)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 2000)) << "the first menu is gone";
+
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(menu->mapFromGlobal(second)), QPointF(second), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.size(), 1);
+}
+
 // The row menus lead to the file's duplicate group and to its subtitle's alignment and manager.
 TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
 {

@@ -127,11 +127,11 @@ LibraryTabLinks linksWithFacts()
     const std::function<void(QWidget*)> onTab = [](QWidget*) {};
     const ShowInDuplicates onDuplicates = [](QWidget*, QString, QStringList) {};
     const LibraryUpkeepSlots upkeep{onTab, onTab, {}, {}, onTab, onTab};
-    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm, onFilm,
-                                  onFilm,  onTab,   onFilm,  onTab,   upkeep,  onFilm, onFilm, onDuplicates};
-    links.shows = ShowActionSlots{onShows, onShows,   onShows,   onShows,      onShows,   onShows, onShows,
-                                  onShows, onShows,   onEpisode, onTab,        onEpisode, onTab,   onShows,
-                                  upkeep,  onEpisode, onEpisode, onDuplicates, onEpisode};
+    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm,       onFilm, onFilm,
+                                  onTab,   onFilm,  onTab,   upkeep,  onFilm,  onFilm, onDuplicates, onFilm};
+    links.shows = ShowActionSlots{onShows, onShows,   onShows,   onShows,      onShows,   onShows,  onShows,
+                                  onShows, onShows,   onEpisode, onTab,        onEpisode, onTab,    onShows,
+                                  upkeep,  onEpisode, onEpisode, onDuplicates, onEpisode, onEpisode};
     return links;
 }
 

@@ -3,11 +3,14 @@
 
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/UiScaleScope.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -187,6 +190,56 @@ void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QSt
         if (alive)
             copyToClipboardWithNotice(alive, value, word);
     });
+}
+
+void addDetectAdBreaksEntry(QMenu* menu, QWidget* context, std::function<void()> run)
+{
+    menu->addSeparator();
+    QAction* entry = menu->addAction(kitIcon(QStringLiteral("search"), menu->palette().color(QPalette::Text), 16),
+                                     kDetectAdBreaksEntry);
+    entry->setObjectName(QStringLiteral("detect-ad-breaks"));
+    QObject::connect(entry, &QAction::triggered, context, std::move(run));
+}
+
+namespace {
+
+class RightClickRelay final : public QObject {
+public:
+    explicit RightClickRelay(QMenu* menu) : QObject(menu), m_menu(menu) { menu->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_menu || event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::RightButton || m_menu->rect().contains(press->position().toPoint()))
+            return false;
+        const QPoint global = press->globalPosition().toPoint();
+        m_menu->close();
+        // After this click, never inside it: the next menu opens from an
+        // ordinary context-menu request of the widget under the pointer.
+        QTimer::singleShot(0, qApp, [global] {
+            QWidget* under = QApplication::widgetAt(global);
+            if (!under)
+                return;
+            QContextMenuEvent request(QContextMenuEvent::Mouse, under->mapFromGlobal(global), global);
+            QCoreApplication::sendEvent(under, &request);
+        });
+        return true;
+    }
+
+private:
+    QMenu* m_menu;
+};
+
+}  // namespace
+
+void popupRowMenu(QMenu* menu, const QPoint& globalAt)
+{
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    new RightClickRelay(menu);
+    menu->popup(globalAt);
 }
 
 LibraryScanControl::LibraryScanControl(const QString& text, const QString& objectName, std::function<void()> press,

@@ -68,6 +68,13 @@ void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::f
 
 // One "Copy" entry that puts the value on the clipboard with its notice.
 void addCopyEntry(QMenu* copy, QWidget* context, const QString& label, const QString& value, const QString& word);
+// "Detect ad breaks / intros" after the row's own entries and a separator.
+inline const QString kDetectAdBreaksEntry = QStringLiteral("Detect ad breaks / intros");
+void addDetectAdBreaksEntry(QMenu* menu, QWidget* context, std::function<void()> run);
+// Opens a row's menu at `globalAt`, deleted when it closes. A right-click
+// outside it closes it and, once that click is done, opens the menu of
+// whatever row is under the pointer, as a click on a closed menu would.
+void popupRowMenu(QMenu* menu, const QPoint& globalAt);
 
 // The texts and control keys of one tab's list page.
 // The count row's way to the subtitle generation panel.

@@ -512,6 +512,11 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
     }
     oneFilm(QStringLiteral("This is a TV episode"), m_links.films.markAsEpisode);
     oneFilm(QStringLiteral("Reclassify whole show as TV"), m_links.films.reclassifyShowFolder);
+    if (const FilmActionSlots::Film detect = m_links.films.detectAdBreaks)
+        addDetectAdBreaksEntry(menu, this, [self, detect, f] {
+            if (self)
+                detect(self.data(), f);
+        });
     return menu;
 }
 
@@ -521,8 +526,7 @@ void MoviesTab::onContextMenu(QListView* view, const QPoint& pos)
     if (!index.isValid() || m_model->entry(index.row()).isHeader)
         return;
     QMenu* menu = filmMenu(m_model->entry(index.row()).film, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(view->viewport()->mapToGlobal(pos));
+    popupRowMenu(menu, view->viewport()->mapToGlobal(pos));
 }
 
 }  // namespace pel::views

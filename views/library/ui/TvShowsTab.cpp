@@ -200,8 +200,7 @@ void TvShowsTab::buildListPage()
         if (!index.isValid())
             return;
         QMenu* menu = showMenu(index.row(), this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(view->viewport()->mapToGlobal(pos));
+        popupRowMenu(menu, view->viewport()->mapToGlobal(pos));
     };
     m_frame->list()->setUniformItemSizes(true);
     m_frame->cards()->setUniformItemSizes(true);
@@ -455,8 +454,7 @@ void TvShowsTab::buildShowPage()
         if (!index.isValid() || m_episodeModel->entry(index.row()).isHeader)
             return;
         QMenu* menu = episodeMenu(m_episodeModel->entry(index.row()).row, this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_episodes->viewport()->mapToGlobal(pos));
+        popupRowMenu(menu, m_episodes->viewport()->mapToGlobal(pos));
     });
     column->addWidget(m_episodes, 1);
     m_pages->addWidget(m_showPage);
@@ -1085,6 +1083,11 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
     if (r.seriesTvdbId)
         entry(QStringLiteral("TVDB ID (%1)").arg(*r.seriesTvdbId), QString::number(*r.seriesTvdbId),
               QStringLiteral("TVDB ID"));
+    if (const ShowActionSlots::Episode detect = m_links.shows.detectAdBreaks)
+        addDetectAdBreaksEntry(menu, this, [self, detect, r] {
+            if (self)
+                detect(self.data(), r);
+        });
     return menu;
 }
 
