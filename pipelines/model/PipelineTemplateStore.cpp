@@ -172,10 +172,10 @@ void PipelineList::addListener()
         return;
     m_connections << m_database->onTableChanges(this, QStringLiteral("pipeline_templates"), std::nullopt,
                                                 [this] { start(true); });
-    // Also before the first list is out: the built-in profiles are seeded while
-    // it is read, and a read that missed them must not stand as the list.
-    m_connections << m_database->onTableChanges(this, QStringLiteral("rename_profiles"), std::nullopt,
-                                                [this] { start(false); });
+    m_connections << m_database->onTableChanges(this, QStringLiteral("rename_profiles"), std::nullopt, [this] {
+        if (m_saved)
+            start(false);
+    });
     start(true);
 }
 

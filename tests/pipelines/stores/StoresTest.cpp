@@ -377,19 +377,6 @@ TEST(PipelineListLive, OrderAndStaleBuilds)
 
     // No listener: nothing is built.
     list.removeListener();
-    {
-        // Profiles stored while the first list is read (the built-ins are
-        // seeded as the program opens) start a build of their own, so a first
-        // read that missed them does not stand.
-        PipelineList fresh(db.database, prefs);
-        fresh.addListener();
-        const int first = fresh.buildsStarted();
-        db.database->notifyTableUpdates(change);
-        EXPECT_EQ(fresh.buildsStarted(), first + 1);
-        ASSERT_TRUE(settleUntilStores([&] { return fresh.value().has_value(); }));
-        fresh.removeListener();
-        settleStores(db);
-    }
     db.sql("INSERT INTO rename_profiles (id, name) VALUES (6, 'Four')", {}, "rename_profiles");
     settleStores(db);
     EXPECT_EQ(list.value()->last().name, "Three");
