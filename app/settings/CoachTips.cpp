@@ -20,9 +20,9 @@ const QList<CoachTipDefinition>& coachTipCatalogue()
     static const QList<CoachTipDefinition> catalogue = {
         {QStringLiteral("welcome.swap-tabs"),
          P::firstRun,
-         QStringLiteral("Switch tabs to navigate features"),
-         QStringLiteral("Each tab is a different surface — TV, Movies, Subtitles, Track Record, Audit. Try clicking "
-                        "around."),
+         QStringLiteral("Open features from their cards"),
+         QStringLiteral("Each card on the home screen is a different surface — The Sortbay, Vestibra Storage, The "
+                        "Track Record. Try clicking around."),
          true,
          {T::appLaunch},
          false},

@@ -13,6 +13,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -241,7 +242,10 @@ QCoro::Task<QStringList> askPortal(QWidget* parent, ChooserRequest request, bool
 
 QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
 {
-    auto* dialog = new QFileDialog(parent, request.title, request.startFolder);
+    // Qt's dialog opens in the working folder when given none: the user's home
+    // is where a person looks first.
+    const QString start = request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
+    auto* dialog = new QFileDialog(parent, request.title, start);
     dialog->setObjectName(QStringLiteral("desktopChooserFallback"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     switch (request.kind) {

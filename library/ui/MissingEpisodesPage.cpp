@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -562,8 +563,10 @@ void MissingSeriesRow::mouseReleaseEvent(QMouseEvent* event)
 MissingEpisodesPage::MissingEpisodesPage(MissingEpisodesPageServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
 {
-    if (m_services.last)
+    if (m_services.last) {
         m_result = m_services.last->result;
+        m_resultStoredAt = m_services.last->storedAt;
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -578,6 +581,7 @@ MissingEpisodesPage::MissingEpisodesPage(MissingEpisodesPageServices services, Q
     m_redraw = new QTimer(this);
     m_redraw->setInterval(int(m_services.redrawInterval.count()));
     connect(m_redraw, &QTimer::timeout, this, [this] {
+        takeNewerStoredResult();
         if (m_services.last && m_services.last->storedAt)
             updateHeader();
     });
@@ -588,6 +592,23 @@ MissingEpisodesPage::MissingEpisodesPage(MissingEpisodesPageServices services, Q
 }
 
 MissingEpisodesPage::~MissingEpisodesPage() = default;
+
+void MissingEpisodesPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    takeNewerStoredResult();
+}
+
+void MissingEpisodesPage::takeNewerStoredResult()
+{
+    if (m_scanning || !m_services.last || !m_services.last->storedAt || !m_services.last->result ||
+        m_services.last->storedAt == m_resultStoredAt)
+        return;
+    m_result = m_services.last->result;
+    m_resultStoredAt = m_services.last->storedAt;
+    updateHeader();
+    rebuild();
+}
 
 QDateTime MissingEpisodesPage::now() const
 {
@@ -740,8 +761,11 @@ void MissingEpisodesPage::startScan()
     runScan(m_services, self, [self](std::optional<MissingEpisodeScanResult> result) {
         if (!self)
             return;
-        if (result)
+        if (result) {
             self->m_result = std::move(result);
+            if (self->m_services.last)
+                self->m_resultStoredAt = self->m_services.last->storedAt;
+        }
         self->m_scanning = false;
         self->updateHeader();
         self->rebuild();

@@ -180,7 +180,13 @@ public:
     void toggleSeason(int row);
     void copyEpisode(int row);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Shows a scan stored since the page took its result (the background
+    // scan after indexing, the scheduled one), unless the page's own scan runs.
+    void takeNewerStoredResult();
     void buildHeader(QVBoxLayout* column);
     void updateHeader();
     void rebuild();
@@ -197,6 +203,7 @@ private:
 
     MissingEpisodesPageServices m_services;
     std::optional<MissingEpisodeScanResult> m_result;
+    std::optional<QDateTime> m_resultStoredAt;
     bool m_scanning = false;
     bool m_includeUpcoming = true;
     std::optional<QString> m_expanded;

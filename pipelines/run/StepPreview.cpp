@@ -65,7 +65,7 @@ StepPreviewResult previewStep(const PipelineStep& step, const QString& currentNa
         return {std::nullopt, runTimeText(step.kind), true};
     const std::optional<qint64> id = profileIdOf(step.settings);
     if (!id)
-        return {std::nullopt, QStringLiteral("(no profile selected — click ⚙ to pick one)"), true};
+        return {std::nullopt, QStringLiteral("(no profile selected — click ✎ to pick one)"), true};
     const std::optional<RenameProfile> profile = findRenameProfile(loaded, *id);
     if (!profile)
         return {std::nullopt, QStringLiteral("(profile #%1 not found)").arg(*id), true};

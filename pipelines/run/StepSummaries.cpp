@@ -48,13 +48,13 @@ QString textOf(const Json& settings, const char* key)
 QString emptySummary(const QString& kind)
 {
     static const QHash<QString, QString> texts{
-        {QStringLiteral("regex_rename"), QStringLiteral("No profile selected — click ⚙ to pick one.")},
+        {QStringLiteral("regex_rename"), QStringLiteral("No profile selected — click ✎ to pick one.")},
         {QStringLiteral("lookup"), QStringLiteral("Defaults: any type, skip non-video, fall back to filename.")},
-        {QStringLiteral("rename"), QStringLiteral("Auto-accept ≥0.80 confidence — click ⚙ to tune.")},
-        {QStringLiteral("move_to_library"), QStringLiteral("No library root selected — click ⚙ to pick one.")},
-        {QStringLiteral("subtitle_generate"), QStringLiteral("No languages selected — click ⚙ to pick at least one.")},
-        {QStringLiteral("subtitle_translate"), QStringLiteral("No target language set — click ⚙ to configure.")},
-        {QStringLiteral("transcode"), QStringLiteral("No transcode profile selected — click ⚙ to pick one.")},
+        {QStringLiteral("rename"), QStringLiteral("Auto-accept ≥0.80 confidence — click ✎ to tune.")},
+        {QStringLiteral("move_to_library"), QStringLiteral("No library root selected — click ✎ to pick one.")},
+        {QStringLiteral("subtitle_generate"), QStringLiteral("No languages selected — click ✎ to pick at least one.")},
+        {QStringLiteral("subtitle_translate"), QStringLiteral("No target language set — click ✎ to configure.")},
+        {QStringLiteral("transcode"), QStringLiteral("No transcode profile selected — click ✎ to pick one.")},
         {QStringLiteral("notify_servers"), QStringLiteral("Notifies every configured server (default).")},
     };
     return texts.value(kind);
@@ -111,7 +111,7 @@ QString regexSummary(const Json& settings, const StepSummaryLookups& lookups)
     const auto it = lookups.renameProfiles.constFind(*id);
     if (it == lookups.renameProfiles.constEnd())
         return QStringLiteral("Profile #") + QString::number(*id) +
-               QStringLiteral(" — not found. Click ⚙ to pick another.");
+               QStringLiteral(" — not found. Click ✎ to pick another.");
     return QStringLiteral("Profile: ") + it->name + QStringLiteral(" (") + QString::number(it->rules) +
            (it->rules == 1 ? QStringLiteral(" rule)") : QStringLiteral(" rules)"));
 }
@@ -151,7 +151,7 @@ QString moveSummary(const Json& settings, const StepSummaryLookups& lookups)
     const auto it = lookups.libraryRoots.constFind(*id);
     if (it == lookups.libraryRoots.constEnd())
         return QStringLiteral("Library root #") + QString::number(*id) +
-               QStringLiteral(" (no longer exists — click ⚙ to pick another)");
+               QStringLiteral(" (no longer exists — click ✎ to pick another)");
     QString layout;
     if (it->type == QLatin1String("TV"))
         layout = QStringLiteral("<Show>\\Season NN");
@@ -207,14 +207,14 @@ QString transcodeSummary(const Json& settings, const StepSummaryLookups& lookups
         if (lookups.transcodeProfiles && lookups.transcodeProfiles->contains(*id))
             parts << lookups.transcodeProfiles->value(*id);
         else
-            parts << (lookups.transcodeProfiles ? QStringLiteral("Profile not found — click ⚙ to pick another")
+            parts << (lookups.transcodeProfiles ? QStringLiteral("Profile not found — click ✎ to pick another")
                                                 : QStringLiteral("Transcode profile"));
     } else {
-        parts << QStringLiteral("No profile selected — click ⚙ to pick one");
+        parts << QStringLiteral("No profile selected — click ✎ to pick one");
     }
     const std::optional<QString> after = transcodeOriginalAfter(settings);
     if (!after) {
-        parts << QStringLiteral("Unknown choice for the original — click ⚙");
+        parts << QStringLiteral("Unknown choice for the original — click ✎");
     } else if (*after == QLatin1String("version")) {
         QString text = QStringLiteral("Original stays as a second version");
         const QString tag = textOf(settings, "versionTag");

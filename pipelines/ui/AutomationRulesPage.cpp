@@ -10,6 +10,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
 
@@ -269,6 +270,10 @@ AutomationRulesPage::AutomationRulesPage(AutomationRulesLinks links, QWidget* pa
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(24, 20, 24, 24);
     col->setSpacing(14);
+    if (!m_links.headerTitle.isEmpty()) {
+        col->addWidget(new SettingsPageHeader(m_links.headerTitle, m_links.headerText, m_links.headerIcon));
+        col->addSpacing(6);
+    }
     m_templates = new PipelineTemplatesCard(*m_links.pipelines, m_links.openPipelines);
     col->addWidget(m_templates);
     m_runs = new PipelineRunsCard(*m_links.lanes, *m_links.preferences);

@@ -104,6 +104,10 @@ struct AutomationRulesLinks {
     WorkflowRuleList* rules = nullptr;         // required
     // Closes the settings and opens the Sortbay in its pipelines mode.
     std::function<void()> openPipelines;
+    // The page's header as the settings window names the category; no title: none.
+    QString headerTitle;
+    QString headerText;
+    QString headerIcon;
 };
 
 class AutomationRulesPage : public QWidget {

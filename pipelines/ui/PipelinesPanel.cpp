@@ -1489,10 +1489,10 @@ void PipelinesPanel::refreshRunCard()
     m_hint->setText(
         noun == QLatin1String("action")
             ? QStringLiteral("Drop files or folders below to queue them. The action runs on several files at once, up "
-                             "to \"Files at once\" in Settings → Automation Rules. A transcode or subtitle generation "
+                             "to \"Files at once\" in Settings → Workflow. A transcode or subtitle generation "
                              "waits for a free slot. Click a row to see the live preview before running.")
             : QStringLiteral("Drop files or folders below to queue them. Several files go through the pipeline at "
-                             "once, up to \"Files at once\" in Settings → Automation Rules, and each takes the steps "
+                             "once, up to \"Files at once\" in Settings → Workflow, and each takes the steps "
                              "in order. Transcodes and subtitle generations wait for a free slot. Click a row to see "
                              "the live preview before running."));
     m_rows->setVisible(!queue.entries().isEmpty());

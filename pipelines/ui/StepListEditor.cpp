@@ -315,7 +315,7 @@ QWidget* StepListEditor::build(const StepRowContent& c)
     }
     head->addStretch(1);
     if (c.editable) {
-        auto* edit = new IconButton(QStringLiteral("settings"), editSettingsHint(c.kind), card);
+        auto* edit = new IconButton(QStringLiteral("pencil"), editSettingsHint(c.kind), card);
         edit->setObjectName(QStringLiteral("step-edit-") + n);
         edit->setEnabled(c.idle);
         connect(edit, &QToolButton::clicked, this, [this, i] { emit editRequested(i); });

@@ -344,6 +344,10 @@ QWidget* workflowPage(CompositionRoot& root, SecurityScreens& security, Settings
     links.pipelines = &open->pipelines().list();
     links.lanes = &root.pipelineLanes();
     links.preferences = &root.settings();
+    const SettingsPageHeading heading = settingsPageHeading(SettingsCategory::workflow);
+    links.headerTitle = heading.title;
+    links.headerText = heading.description;
+    links.headerIcon = settingsCategoryInfo(SettingsCategory::workflow).iconName;
     CompositionRoot* program = &root;
     SecurityScreens* lock = &security;
     QPointer<SettingsScreen> window(&screen);

@@ -58,6 +58,17 @@ namespace pel::matchcheck {
 
 namespace {
 
+// Screen titles are bold, as on the other screens; the kit label keeps the
+// weight through its size changes.
+void boldTitle(KitLabel* title)
+{
+    if (auto* text = title->findChild<QLabel*>()) {
+        QFont f = text->font();
+        f.setBold(true);
+        text->setFont(f);
+    }
+}
+
 // One side of the item panel as shown and copied: the title, and with both
 // numbers the season and episode.
 QString panelSideText(const std::optional<QString>& title, const std::optional<qint64>& season,
@@ -224,7 +235,10 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         layout->addWidget(m_orderCard);
     }
     auto* header = new QHBoxLayout;
-    header->addWidget(new KitLabel(QStringLiteral("Match Checker"), KitLabel::Role::Primary, 14, this));
+    auto* title = new KitLabel(QStringLiteral("Match Checker"), KitLabel::Role::Primary, 14, this);
+    title->setObjectName(QStringLiteral("screenTitle"));
+    boldTitle(title);
+    header->addWidget(title);
     m_auditTab = new QPushButton(QStringLiteral("Your server's own matches"), this);
     m_compareTab = new QPushButton(QStringLiteral("Where PEL and your server disagree"), this);
     auto* tabs = new QButtonGroup(this);

@@ -19,6 +19,17 @@ namespace pel {
 
 namespace {
 
+// Screen titles are bold, as on the other screens; the kit label keeps the
+// weight through its size changes.
+void boldTitle(KitLabel* title)
+{
+    if (auto* text = title->findChild<QLabel*>()) {
+        QFont f = text->font();
+        f.setBold(true);
+        text->setFont(f);
+    }
+}
+
 // A bordered card with its text and one button.
 QFrame* actionCard(QLabel*& text, KitButton*& button, const QString& label, QWidget* parent)
 {
@@ -42,7 +53,10 @@ SubtitleManagerScreen::SubtitleManagerScreen(SubtitleManagerLinks links, QWidget
     setObjectName(QStringLiteral("subtitle-manager"));
     NoticeOverlay::install(this);
     auto* column = new QVBoxLayout(this);
-    column->addWidget(new KitLabel(QStringLiteral("Subtitle Manager"), KitLabel::Role::Primary, 18, this));
+    auto* title = new KitLabel(QStringLiteral("Subtitle Manager"), KitLabel::Role::Primary, 18, this);
+    title->setObjectName(QStringLiteral("screenTitle"));
+    boldTitle(title);
+    column->addWidget(title);
     for (QWidget* banner : std::as_const(links.banners))
         column->addWidget(banner);
     m_banners = new QVBoxLayout;

@@ -2,6 +2,7 @@
 #include "app/settings/CoachTips.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/settings/ui/CoachTipLayer.h"
+#include "app/shell/ui/HomeView.h"
 #include "core/ui/CoachTipAnchor.h"
 #include "core/ui/KitControls.h"
 
@@ -32,6 +33,18 @@ TEST(CoachTips, CatalogueByTrigger)
     EXPECT_EQ(ids(coachTipsForTrigger(CoachTipTrigger::firstTipDismissed)), QStringList{"coach.toggle"});
     EXPECT_TRUE(coachTipById("coach.toggle")->bypassesPacing);
     EXPECT_FALSE(coachTipById("no.such.tip"));
+}
+
+// The launch tip shows over the home screen: it names what home offers, its
+// cards, and no tabs it does not have.
+TEST(CoachTips, TheLaunchTipNamesTheHomeCards)
+{
+    const std::optional<CoachTipDefinition> tip = coachTipById(QStringLiteral("welcome.swap-tabs"));
+    ASSERT_TRUE(tip);
+    for (const app::HomeTool& tool : app::homeTools())
+        EXPECT_TRUE(tip->body.contains(tool.title)) << tool.title.toStdString();
+    EXPECT_FALSE(tip->body.contains(QLatin1String("tab"), Qt::CaseInsensitive)) << tip->body.toStdString();
+    EXPECT_FALSE(tip->title.contains(QLatin1String("tab"), Qt::CaseInsensitive));
 }
 
 TEST(CoachTips, QueueOrdersByPriorityAndKeepsOfferOrderWithinOne)
@@ -165,7 +178,7 @@ TEST(CoachTips, TheLaunchTipShowsOverTheWindowUntilDismissed)
         return shown && shown->isVisible() ? shown : nullptr;
     };
     QTRY_VERIFY(card() != nullptr);
-    EXPECT_EQ(card()->title(), QStringLiteral("Switch tabs to navigate features"));
+    EXPECT_EQ(card()->title(), QStringLiteral("Open features from their cards"));
     EXPECT_EQ(window.mapFromGlobal(card()->mapToGlobal(QPoint(card()->width() - 1, 0))).x(), 1000 - 24 - 1);
     EXPECT_EQ(window.mapFromGlobal(card()->mapToGlobal(QPoint(0, 0))).y(), 24);
     QTRY_COMPARE(holder.state().shownThisRun, 1);

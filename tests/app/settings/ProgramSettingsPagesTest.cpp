@@ -105,6 +105,10 @@ TEST_F(ProgramPages, WorkflowShowsTheAutomationRulesOverTheOpenLibrary)
     auto* page = qobject_cast<AutomationRulesPage*>(screen.currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_NE(page->runsCard()->choice(QStringLiteral("files-at-once")), nullptr);
+    // Headed as every other page, by the category's name.
+    auto* title = page->findChild<QLabel*>(QStringLiteral("pageTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Workflow"));
     // The built-in templates are counted from the program's own list.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return page->templatesCard()->countText().startsWith(QLatin1String("You have ")); }, 30000))

@@ -128,6 +128,9 @@ TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
             poll->stop();
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a library root"));
             EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            // Asked for no folder, it opens in the home folder, not the working one.
+            EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(),
+                      QFileInfo(QDir::homePath()).canonicalFilePath());
             if (accept) {
                 dialog->setDirectory(folder);
                 QMetaObject::invokeMethod(dialog, "accept");

@@ -56,10 +56,12 @@ struct Gallery {
         buttons->addWidget(standard);
         buttons->addWidget(accent);
         buttons->addWidget(disabled);
-        // Half the icons go beside the buttons and half beside the search box,
-        // so the set can grow without widening the narrowest window.
+        // A third of the icons go beside the buttons, a third beside the search
+        // box and the rest in a row of their own, so the set can grow without
+        // widening the narrowest window.
         const QStringList icons = kitIconNames();
-        for (qsizetype i = 0; i < icons.size() / 2; ++i)
+        const qsizetype third = (icons.size() + 2) / 3;
+        for (qsizetype i = 0; i < third; ++i)
             buttons->addWidget(new IconButton(icons[i], icons[i]));
         buttons->addStretch(1);
         col->addLayout(buttons);
@@ -73,9 +75,14 @@ struct Gallery {
         ring->setValue(0.6);
         row->addWidget(ring);
         row->addWidget(spinning);
-        for (qsizetype i = icons.size() / 2; i < icons.size(); ++i)
+        for (qsizetype i = third; i < 2 * third && i < icons.size(); ++i)
             row->addWidget(new IconButton(icons[i], icons[i]));
         col->addLayout(row);
+        auto* rest = new QHBoxLayout;
+        for (qsizetype i = 2 * third; i < icons.size(); ++i)
+            rest->addWidget(new IconButton(icons[i], icons[i]));
+        rest->addStretch(1);
+        col->addLayout(rest);
         bar->setValue(0.4);
         col->addWidget(bar);
         col->addWidget(new Divider);

@@ -581,6 +581,33 @@ TEST(MissingEpisodesPageTimer, TheHeaderFollowsTheClock)
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->lastScanText() == "Last scan: 1d ago"; }, 2000));
 }
 
+// "Missing episodes fill in automatically": a scan stored in the background
+// (after indexing, or the scheduled one) shows without pressing Scan, on the
+// next redraw or when the page is shown again.
+TEST(MissingEpisodesPageTimer, AScanStoredInTheBackgroundFillsThePage)
+{
+    PageWorld world;
+    world.services.redrawInterval = std::chrono::milliseconds(20);
+    auto page = world.open();
+    EXPECT_EQ(page->body(), MissingEpisodesPage::Body::Invitation);
+    world.last.result = sampleResult();
+    world.last.storedAt = world.clock;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->body() == MissingEpisodesPage::Body::List; }, 2000));
+    EXPECT_EQ(page->lastScanText(), "Last scan: just now");
+
+    // Hidden while the next one is stored: shown again, the page has it.
+    world.services.redrawInterval = std::chrono::hours(1);
+    page = world.open();
+    page->hide();
+    MissingEpisodeScanResult none;
+    none.summaries = {summary("Firefly", SeriesCompareStatus::allPresent, 40, 14, 0)};
+    world.clock = world.clock.addSecs(60);
+    world.last.result = none;
+    world.last.storedAt = world.clock;
+    page->show();
+    EXPECT_EQ(page->body(), MissingEpisodesPage::Body::AllChecked);
+}
+
 TEST(MissingEpisodesPageFooter, TheLinkOpensTheTvdbSite)
 {
     PageWorld world;

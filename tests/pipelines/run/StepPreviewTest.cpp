@@ -126,9 +126,9 @@ TEST(StepPreview, StepTexts)
     const std::vector<Case> cases{
         {off, {std::nullopt, QStringLiteral("(switched off, so it is skipped)"), true}},
         {stepStepPreview(QStringLiteral("regex_rename")),
-         {std::nullopt, QStringLiteral("(no profile selected — click ⚙ to pick one)"), true}},
+         {std::nullopt, QStringLiteral("(no profile selected — click ✎ to pick one)"), true}},
         {stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", "1"}}),
-         {std::nullopt, QStringLiteral("(no profile selected — click ⚙ to pick one)"), true}},
+         {std::nullopt, QStringLiteral("(no profile selected — click ✎ to pick one)"), true}},
         {stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 9}}),
          {std::nullopt, QStringLiteral("(profile #9 not found)"), true}},
         {stepStepPreview(QStringLiteral("regex_rename"), Json{{"renameProfileId", 3}}),

@@ -74,6 +74,10 @@ struct PageWorld : PanelWorld {
         l.preferences = &prefs;
         l.rules = &rules;
         l.openPipelines = [this] { ++opened; };
+        // As the settings window heads the page.
+        l.headerTitle = QStringLiteral("Workflow");
+        l.headerText = QStringLiteral("Pipeline lanes, parallel work limits, automation rules");
+        l.headerIcon = QStringLiteral("refresh");
         return std::make_unique<AutomationRulesPage>(l);
     }
 };

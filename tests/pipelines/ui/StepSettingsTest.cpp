@@ -95,6 +95,8 @@ TEST(StepEditors, ThePencilSavesTheAnswerAsTheStepsSettings)
     auto* pencil = panel->findChild<IconButton*>(QStringLiteral("step-edit-0"));
     ASSERT_NE(pencil, nullptr);
     EXPECT_EQ(pencil->toolTip(), QStringLiteral("Edit lookup settings"));
+    // The texts that point to it say ✎, so it is drawn as one.
+    EXPECT_EQ(pencil->iconName(), QStringLiteral("pencil"));
     pencil->click();
     LookupStepEditor* editor = panel->findChild<LookupStepEditor*>();
     ASSERT_NE(editor, nullptr);

@@ -100,6 +100,10 @@ TEST_F(Screen, OpeningShowsTheStoredAuditGroupedByServer)
     MatchCheckerScreen screen(links());
     QAbstractItemModelTester tester(&screen.auditModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QTRY_COMPARE_WITH_TIMEOUT(screen.auditModel().issueCount(), 30, 5000);
+    // The title is as heavy as the other screens' titles.
+    auto* title = screen.findChild<QWidget*>(QStringLiteral("screenTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->findChild<QLabel*>()->font().bold());
     MatchIssueModel& model = screen.auditModel();
     using Type = MatchIssueModel::EntryType;
     // Two servers: each under its header, in name order, its findings under their kind.

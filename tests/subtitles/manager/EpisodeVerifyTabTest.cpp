@@ -157,6 +157,10 @@ TEST_F(EpisodeVerifyTabTest, AFilterThatHidesEveryRowSaysSoAndDisablesTheRuns)
     managerLinks.episodeVerify = links();
     SubtitleManagerScreen screen(managerLinks);
     screen.show();
+    // The title is as heavy as the other screens' titles.
+    auto* title = screen.findChild<QWidget*>(QStringLiteral("screenTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->findChild<QLabel*>()->font().bold());
     screen.tabButtons().last()->click();
     EpisodeVerifyTab* tab = screen.episodeVerifyTab();
     ASSERT_NE(tab, nullptr);

@@ -3,6 +3,7 @@
 #include "views/settings/ui/LibraryRootsPage.h"
 
 #include "core/guard/PathAccessGuard.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/theme/AppPalette.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
@@ -16,9 +17,12 @@
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
+#include "views/setup/ui/VestibraSetupScreen.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QScopeGuard>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +32,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pel {
 namespace {
@@ -182,6 +189,69 @@ TEST_F(RootsPageFixture, AddingAsksForAFolderAndAKindAndSaysWhatCameOfIt)
     EXPECT_TRUE(noticeTitles(window).contains(QStringLiteral("This folder is on a network share")));
     ASSERT_EQ(syncWait(database->allLibraryRoots()).size(), 1);
     QTRY_VERIFY(shown->rootRow(syncWait(database->allLibraryRoots())[0].id) != nullptr);
+}
+
+// The first scan of a folder just added says what it left out, from the
+// Library page and from setup (whose screen has gone on by then: the notice
+// shows over the window).
+TEST_F(RootsPageFixture, TheFirstScanOfAnAddedFolderSaysItSkippedNamesThatAreNotValidText)
+{
+    test::TempDir tree;
+    const QString films = tree.filePath(QStringLiteral("Films"));
+    QDir().mkpath(films);
+    source->roots << films;
+    syncWait(guard.loadAllowedRoots());
+    tree.write(QStringLiteral("Films/Good.Film.2001.mkv"), "x");
+    // A Latin-1 name from an old share.
+    const QByteArray bad = QFile::encodeName(films) + "/Caf\xe9.2001.mkv";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto cleanUp = qScopeGuard([&] { ::unlink(bad.constData()); });
+    const QString told = QStringLiteral(
+        "Films: 1 new item found. 1 file was skipped because its name is not valid "
+        "UTF-8 text: ");
+    auto skippedNotice = [&] {
+        for (const QString& title : noticeTitles(window))
+            if (title.startsWith(told))
+                return true;
+        return false;
+    };
+
+    LibraryRootsPageLinks l;
+    l.controller = controller.get();
+    l.chooseFolder = [films](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return films; };
+    l.isNetworkPath = [](const QString&) { return false; };
+    LibraryRootsPage* shown = page(l);
+    pressInNextDialog(window, QStringLiteral("Add folder"));
+    syncWait(shown->addLibraryRootFromSettings());
+    QTRY_VERIFY_WITH_TIMEOUT(skippedNotice(), 10000);
+    ASSERT_EQ(syncWait(database->allLibraryRoots()).size(), 1);
+    while (scans->busy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    syncWait(controller->removeLibraryRoot(syncWait(database->allLibraryRoots())[0].id, true));
+    delete window;
+
+    window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
+    VestibraSetupLinks setupLinks;
+    setupLinks.controller = controller.get();
+    MemoryPreferences prefs;
+    setupLinks.preferences = &prefs;
+    setupLinks.appDataFolder = tree.filePath(QStringLiteral("data"));
+    setupLinks.chooseFolder = l.chooseFolder;
+    setupLinks.pickKind = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("Movie");
+    };
+    auto* setup = new VestibraSetupScreen(setupLinks, window);
+    layout->addWidget(setup);
+    window->resize(1000, 700);
+    window->show();
+    syncWait(setup->addFolder());
+    ASSERT_EQ(setup->state().folders.size(), 1);
+    syncWait(setup->finish());
+    delete setup;  // setup has gone on; the window stays
+    QTRY_VERIFY_WITH_TIMEOUT(skippedNotice(), 10000);
 }
 
 TEST_F(RootsPageFixture, RemovingKeepsOrClearsCachedEntriesBehindThePin)

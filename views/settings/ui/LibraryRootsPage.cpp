@@ -223,6 +223,7 @@ QCoro::Task<> LibraryRootsPage::addLibraryRootFromSettings()
     const bool network = m_links.isNetworkPath ? m_links.isNetworkPath(added->path) : isNetworkPath(added->path);
     if (network)
         noteNetworkShareRoot(m_notices);
+    co_await tellAddedRootScan(m_notices, m_links.controller, added->path);
 }
 
 QCoro::Task<> LibraryRootsPage::removeLibraryRootFromSettings(db::LibraryRoot root)

@@ -735,10 +735,16 @@ QCoro::Task<> VestibraSetupScreen::finish()
     QPointer<VestibraSetupScreen> self(this);
     LibrarySetupFinishLinks links;
     QPointer<VtbController> controller(m_links.controller);
-    links.addLibraryRoot = [controller](QString path, QString kind) -> QCoro::Task<std::optional<QString>> {
+    // The window stays when setup has gone on: a first scan that leaves out
+    // names is said over it.
+    const ScreenNotices afterSetup(window());
+    links.addLibraryRoot = [controller, afterSetup](QString path, QString kind) -> QCoro::Task<std::optional<QString>> {
         if (!controller)
             co_return QStringLiteral("The library is not open");
         const std::optional<QString> refusal = co_await controller->addLibraryRoot(path, kind);
+        if (!refusal && controller) {
+            [[maybe_unused]] QCoro::Task<> told = tellAddedRootScan(afterSetup, controller.data(), path, true);
+        }
         co_return refusal;
     };
     links.addServer = m_links.addServer;

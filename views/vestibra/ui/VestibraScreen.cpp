@@ -183,6 +183,22 @@ QCoro::Task<std::optional<AddedLibraryRoot>> addChosenLibraryRoot(QWidget* scree
     co_return AddedLibraryRoot{path, *kind};
 }
 
+QCoro::Task<> tellAddedRootScan(ScreenNotices notices, VtbController* controller, QString path, bool onlyWhenSkipped)
+{
+    if (!controller)
+        co_return;
+    const std::optional<QFuture<RootScanResult>> running = controller->runningRootScanResultFor(path);
+    if (!running)
+        co_return;
+    QFuture<RootScanResult> future = *running;
+    const RootScanResult result = co_await future;
+    if (onlyWhenSkipped && result.skippedPaths.isEmpty())
+        co_return;
+    // A notice over a screen that has gone is dropped by the notices themselves.
+    notices.notice(rootScanResultSeverity(result), rootScanResultText(result, rootBaseName(path)), {},
+                   result.skippedPaths.isEmpty() ? 5000 : 15000);
+}
+
 void noteNetworkShareRoot(const ScreenNotices& notices)
 {
     notices.notice(NoticeSeverity::Warning, QStringLiteral("This folder is on a network share"),
@@ -571,15 +587,8 @@ QCoro::Task<> VestibraScreen::addRootFromLibrarySettings()
                                                QStringLiteral(". Scanning it now."));
     if (isNetworkPath(path))
         noteNetworkShareRoot(m_notices);
-    const std::optional<QFuture<RootScanResult>> running = roots->runningRootScanResultFor(path);
-    if (!running)
-        co_return;
-    QFuture<RootScanResult> future = *running;
-    const RootScanResult result = co_await future;
-    if (!self)
-        co_return;
-    m_notices.notice(rootScanResultSeverity(result), rootScanResultText(result, name), {},
-                     result.skippedPaths.isEmpty() ? 5000 : 15000);
+    VtbController* const scanning = roots.data();
+    co_await tellAddedRootScan(m_notices, scanning, path);
 }
 
 QCoro::Task<> VestibraScreen::rescanRootFromPage(db::LibraryRoot root)

@@ -71,6 +71,11 @@ QCoro::Task<std::optional<AddedLibraryRoot>> addChosenLibraryRoot(QWidget* scree
                                                                   QStringList managed);
 // The warning shown after adding a folder on a network share.
 void noteNetworkShareRoot(const ScreenNotices& notices);
+// Waits for the first scan of a folder just added and says over `notices` how
+// it ended; `onlyWhenSkipped`: only when it left out names that are not valid
+// text (for a caller whose screen has gone on by then).
+QCoro::Task<> tellAddedRootScan(ScreenNotices notices, VtbController* controller, QString path,
+                                bool onlyWhenSkipped = false);
 
 // One backup activity at a time; a second is refused at once.
 using BackupActivityGuard = backup::BackupOperationGate;
