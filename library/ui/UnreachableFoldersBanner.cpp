@@ -59,21 +59,6 @@ void inkOnBar(QLabel* label)
     label->setPalette(p);
 }
 
-<<<<<<< HEAD
-QString findingKey(const StorageHealthEntry& entry)
-{
-    return entry.path + u'\n' + (entry.problem ? entry.shortLabel() : QString());
-=======
-QCoro::Task<> guardedTask(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        logLine(QStringLiteral("UnreachableFoldersBanner"), errorText(e));
-    }
->>>>>>> h/lead
-}
-
 }  // namespace
 
 UnreachableFoldersBanner::UnreachableFoldersBanner(StorageHealth& health, Actions actions, QWidget* parent)
