@@ -121,7 +121,15 @@ int wantedId(const QString& filter, const QStringList& names)
 
 }  // namespace
 
-void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen, quint64 namesVersion)
+{
+    if (films.constData() != m_identity || films.size() != m_size || namesVersion != m_namesVersion) {
+        m_namesVersion = namesVersion;
+        remake(films, chosen);
+    }
+}
+
+void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
 {
     ++m_rebuilds;
     m_identity = films.constData();
@@ -280,10 +288,7 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
                                    const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen,
                                    quint64 namesVersion)
 {
-    if (films.constData() != m_identity || films.size() != m_size || namesVersion != m_namesVersion) {
-        m_namesVersion = namesVersion;
-        prepare(films, chosen);
-    }
+    prepare(films, chosen, namesVersion);
     MovieListView v;
     v.total = int(films.size());
     v.codecChoices = m_codecs;
@@ -356,9 +361,8 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     return v;
 }
 
-ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
-                                 const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames,
-                                 quint64 namesVersion)
+void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qint64, QString>& seriesNames,
+                           quint64 namesVersion)
 {
     const bool regroup = rows.constData() != m_identity || rows.size() != m_size;
     if (regroup) {
@@ -371,6 +375,13 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
         m_namesVersion = namesVersion;
         m_displayNames = showDisplayNames(m_grouping, seriesNames);
     }
+}
+
+ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
+                                 const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames,
+                                 quint64 namesVersion)
+{
+    prepare(rows, seriesNames, namesVersion);
     ShowListView v;
     v.codecChoices = QStringList{kAll} + m_grouping.codecOptions;
     v.hdrChoices = QStringList{kAll} + m_grouping.hdrOptions;
