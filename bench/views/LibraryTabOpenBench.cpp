@@ -61,13 +61,13 @@ std::unique_ptr<Library> library(int rows)
             const QString name = QStringLiteral("Show %1").arg(show);
             const QString file = QStringLiteral("%1 - S%2E%3.mkv").arg(name).arg(season).arg(episode);
             const QString path = QStringLiteral("/media/tv/%1/Season %2/%3").arg(name).arg(season).arg(file);
-            c.execute(QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, show_name, "
-                                     "season, episode, series_tvdb_id, match_status, video_codec, integrity_status, "
-                                     "quality_verdict) VALUES (?, ?, '.mkv', ?, ?, ?, ?, 'Matched', 'hevc', 'OK', "
-                                     "'good')"),
-                      db::Values{db::Value(path), db::Value(file), db::Value(name), db::Value(qint64(season)),
-                                 db::Value(qint64(episode)),
-                                 show % 3 ? db::Value(qint64(1000 + show)) : db::Value(nullptr)});
+            c.execute(
+                QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, show_name, "
+                               "season, episode, series_tvdb_id, match_status, video_codec, integrity_status, "
+                               "quality_verdict) VALUES (?, ?, '.mkv', ?, ?, ?, ?, 'Matched', 'hevc', 'OK', "
+                               "'good')"),
+                db::Values{db::Value(path), db::Value(file), db::Value(name), db::Value(qint64(season)),
+                           db::Value(qint64(episode)), show % 3 ? db::Value(qint64(1000 + show)) : db::Value(nullptr)});
             const QString title = QStringLiteral("Film number %1 of the library").arg((i * 7919) % rows);
             const QString filmPath = QStringLiteral("/media/library/Movies/%1/%2.mkv").arg(i).arg(title);
             c.execute(QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, title, year, "
@@ -137,7 +137,8 @@ void measureOpening(benchmark::State& state, const char* what, Full full)
     state.counters["longest_own_cpu_ms"] = longestCpu;
     const std::string opening = std::string("Opening the ") + what + " tab over " + std::to_string(rows) + " rows, ";
     bench::printTarget((opening + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
-    bench::printTarget((opening + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu, "ms");
+    bench::printTarget((opening + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu,
+                       "ms");
 }
 
 void BM_OpenTvShowsTab(benchmark::State& state)

@@ -370,6 +370,21 @@ void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qi
         m_identity = rows.constData();
         m_size = rows.size();
         m_grouping = groupShowsForTab(rows);
+        m_badgeOf.clear();
+        m_matched.clear();
+        QList<const db::LibraryEpisode*> showRows;
+        for (auto it = m_grouping.rowsByShow.cbegin(); it != m_grouping.rowsByShow.cend(); ++it) {
+            showRows.clear();
+            bool anyMatched = false;
+            for (int i : it.value()) {
+                showRows << &rows[i];
+                anyMatched = anyMatched || rows[i].matchStatus == QLatin1String("Matched");
+            }
+            if (auto badge = showMatchBadgeLabel(showRows))
+                m_badgeOf.insert(it.key(), *badge);
+            else if (anyMatched)
+                m_matched.insert(it.key());
+        }
     }
     if (regroup || namesVersion != m_namesVersion) {
         m_namesVersion = namesVersion;
@@ -401,23 +416,26 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
             it->append(i);
             ++v.episodeCount;
         }
+        QList<const db::LibraryEpisode*> showRows;
+        for (const QString& key : std::as_const(keys)) {
+            showRows.clear();
+            bool anyMatched = false;
+            for (int i : v.rowsByShow[key]) {
+                showRows << &rows[i];
+                anyMatched = anyMatched || rows[i].matchStatus == QLatin1String("Matched");
+            }
+            if (auto badge = showMatchBadgeLabel(showRows))
+                v.badgeOf.insert(key, *badge);
+            else if (anyMatched)
+                v.matched.insert(key);
+        }
     } else {
         v.rowsByShow = m_grouping.rowsByShow;
         keys = m_grouping.showKeys;
         v.episodeCount = int(rows.size());
-    }
-    QList<const db::LibraryEpisode*> showRows;
-    for (const QString& key : keys) {
-        showRows.clear();
-        bool anyMatched = false;
-        for (int i : v.rowsByShow[key]) {
-            showRows << &rows[i];
-            anyMatched = anyMatched || rows[i].matchStatus == QLatin1String("Matched");
-        }
-        if (auto badge = showMatchBadgeLabel(showRows))
-            v.badgeOf.insert(key, *badge);
-        else if (anyMatched)
-            v.matched.insert(key);
+        // Every row of every show: the badges made with the grouping hold.
+        v.badgeOf = m_badgeOf;
+        v.matched = m_matched;
     }
     v.duplicates = duplicatesPerShow(m_grouping, rows, copiesByPath);
     const bool matchOffered = v.matchChoiceOffered();

@@ -166,6 +166,10 @@ private:
     const void* m_identity = nullptr;
     qsizetype m_size = -1;
     ShowListGrouping m_grouping;
+    // Each show's badge, or that it is matched, over all of its rows: what a
+    // build without technical filters lists, made once per row list.
+    QHash<QString, QString> m_badgeOf;
+    QSet<QString> m_matched;
     quint64 m_namesVersion = 0;
     QHash<QString, QString> m_displayNames;
     int m_rebuilds = 0;

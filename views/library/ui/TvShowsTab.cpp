@@ -693,11 +693,15 @@ void TvShowsTab::rebuild()
         ShowItem item;
         item.key = key;
         item.name = m_memo.displayName(key);
-        for (int i : m_view.rowsByShow.value(key))
+        const QList<int> showRows = m_view.rowsByShow.value(key);
+        item.rows.reserve(showRows.size());
+        for (int i : showRows)
             item.rows << &std::as_const(m_rows)[i];
         item.badge = m_view.badgeOf.contains(key) ? std::optional<QString>(m_view.badgeOf.value(key)) : std::nullopt;
         item.duplicates = m_view.duplicates.value(key);
         QList<std::optional<qint64>> tvdb, tmdb;
+        tvdb.reserve(showRows.size());
+        tmdb.reserve(showRows.size());
         for (const db::LibraryEpisode* r : std::as_const(item.rows)) {
             if (!r->isMissing)
                 item.attention = item.attention.plus(attentionOf(*r, facts.audioFlagged(), facts.shrinkable()));
