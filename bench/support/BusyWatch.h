@@ -3,13 +3,17 @@
 
 // The longest stretch the interface thread was kept from its event loop while
 // a measured piece of work ran: a precise timer ticks every 5 ms, and a late
-// tick is a stretch the window would not have answered in.
+// tick is a stretch the window would not have answered in. Beside it, the
+// most processor time the interface thread itself used between two ticks: on
+// a shared machine the rest of a longer stretch is other threads and programs
+// holding its core.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 
 namespace pel::bench {
 
@@ -21,6 +25,7 @@ public:
         m_ticker.setInterval(kTickMs);
         QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
         m_clock.start();
+        m_cpuAtTick = threadCpuMs();
         m_ticker.start();
     }
     BusyWatch(const BusyWatch&) = delete;
@@ -32,20 +37,37 @@ public:
         tick();
         return m_longest;
     }
+    double longestCpuMs()
+    {
+        tick();
+        return m_longestCpu;
+    }
 
 private:
     static constexpr int kTickMs = 5;
+
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
 
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
         m_longest = std::max(m_longest, double(now - m_last) / 1e6 - kTickMs);
         m_last = now;
+        const double cpu = threadCpuMs();
+        m_longestCpu = std::max(m_longestCpu, cpu - m_cpuAtTick);
+        m_cpuAtTick = cpu;
     }
 
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     double m_longest = 0;
+    double m_cpuAtTick = 0;
+    double m_longestCpu = 0;
     QTimer m_ticker;
 };
 

@@ -121,7 +121,15 @@ int wantedId(const QString& filter, const QStringList& names)
 
 }  // namespace
 
-void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen, quint64 namesVersion)
+{
+    if (films.constData() != m_identity || films.size() != m_size || namesVersion != m_namesVersion) {
+        m_namesVersion = namesVersion;
+        remake(films, chosen);
+    }
+}
+
+void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
 {
     ++m_rebuilds;
     m_identity = films.constData();
@@ -280,10 +288,7 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
                                    const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen,
                                    quint64 namesVersion)
 {
-    if (films.constData() != m_identity || films.size() != m_size || namesVersion != m_namesVersion) {
-        m_namesVersion = namesVersion;
-        prepare(films, chosen);
-    }
+    prepare(films, chosen, namesVersion);
     MovieListView v;
     v.total = int(films.size());
     v.codecChoices = m_codecs;
@@ -356,9 +361,8 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     return v;
 }
 
-ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
-                                 const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames,
-                                 quint64 namesVersion)
+void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qint64, QString>& seriesNames,
+                           quint64 namesVersion)
 {
     const bool regroup = rows.constData() != m_identity || rows.size() != m_size;
     if (regroup) {
@@ -366,11 +370,33 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
         m_identity = rows.constData();
         m_size = rows.size();
         m_grouping = groupShowsForTab(rows);
+        m_badgeOf.clear();
+        m_matched.clear();
+        QList<const db::LibraryEpisode*> showRows;
+        for (auto it = m_grouping.rowsByShow.cbegin(); it != m_grouping.rowsByShow.cend(); ++it) {
+            showRows.clear();
+            bool anyMatched = false;
+            for (int i : it.value()) {
+                showRows << &rows[i];
+                anyMatched = anyMatched || rows[i].matchStatus == QLatin1String("Matched");
+            }
+            if (auto badge = showMatchBadgeLabel(showRows))
+                m_badgeOf.insert(it.key(), *badge);
+            else if (anyMatched)
+                m_matched.insert(it.key());
+        }
     }
     if (regroup || namesVersion != m_namesVersion) {
         m_namesVersion = namesVersion;
         m_displayNames = showDisplayNames(m_grouping, seriesNames);
     }
+}
+
+ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
+                                 const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames,
+                                 quint64 namesVersion)
+{
+    prepare(rows, seriesNames, namesVersion);
     ShowListView v;
     v.codecChoices = QStringList{kAll} + m_grouping.codecOptions;
     v.hdrChoices = QStringList{kAll} + m_grouping.hdrOptions;
@@ -390,23 +416,26 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
             it->append(i);
             ++v.episodeCount;
         }
+        QList<const db::LibraryEpisode*> showRows;
+        for (const QString& key : std::as_const(keys)) {
+            showRows.clear();
+            bool anyMatched = false;
+            for (int i : v.rowsByShow[key]) {
+                showRows << &rows[i];
+                anyMatched = anyMatched || rows[i].matchStatus == QLatin1String("Matched");
+            }
+            if (auto badge = showMatchBadgeLabel(showRows))
+                v.badgeOf.insert(key, *badge);
+            else if (anyMatched)
+                v.matched.insert(key);
+        }
     } else {
         v.rowsByShow = m_grouping.rowsByShow;
         keys = m_grouping.showKeys;
         v.episodeCount = int(rows.size());
-    }
-    QList<const db::LibraryEpisode*> showRows;
-    for (const QString& key : keys) {
-        showRows.clear();
-        bool anyMatched = false;
-        for (int i : v.rowsByShow[key]) {
-            showRows << &rows[i];
-            anyMatched = anyMatched || rows[i].matchStatus == QLatin1String("Matched");
-        }
-        if (auto badge = showMatchBadgeLabel(showRows))
-            v.badgeOf.insert(key, *badge);
-        else if (anyMatched)
-            v.matched.insert(key);
+        // Every row of every show: the badges made with the grouping hold.
+        v.badgeOf = m_badgeOf;
+        v.matched = m_matched;
     }
     v.duplicates = duplicatesPerShow(m_grouping, rows, copiesByPath);
     const bool matchOffered = v.matchChoiceOffered();

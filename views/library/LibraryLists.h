@@ -73,6 +73,10 @@ struct MovieListView {
 // one row list, and applies the filters to it.
 class MovieListMemo {
 public:
+    // The per-film work for a row list, as `build` does it when the list or
+    // the names are new. Pure over its arguments (`chosen` included), so a
+    // large list can be prepared on a pool thread into a memo of its own.
+    void prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen, quint64 namesVersion);
     // `namesVersion` changes whenever the chosen names do, which redoes the
     // per-film work as a new row list does.
     MovieListView build(const QList<db::LibraryMovie>& films, const MovieFilters& filters,
@@ -82,7 +86,7 @@ public:
     int rebuilds() const { return m_rebuilds; }
 
 private:
-    void prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+    void remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
 
     const void* m_identity = nullptr;
     qsizetype m_size = -1;
@@ -143,6 +147,12 @@ struct ShowListView {
 
 class ShowListMemo {
 public:
+    // The grouping and display names for a row list, as `build` makes them
+    // when the list is new. Pure over its arguments, so a large list can be
+    // prepared on a pool thread into a memo of its own that the tab then
+    // takes: `build` over the same list reuses it.
+    void prepare(const QList<db::LibraryEpisode>& rows, const QHash<qint64, QString>& seriesNames = {},
+                 quint64 namesVersion = 0);
     // `namesVersion` changes whenever the series names do.
     ShowListView build(const QList<db::LibraryEpisode>& rows, const ShowFilters& filters,
                        const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames = {},
@@ -156,6 +166,10 @@ private:
     const void* m_identity = nullptr;
     qsizetype m_size = -1;
     ShowListGrouping m_grouping;
+    // Each show's badge, or that it is matched, over all of its rows: what a
+    // build without technical filters lists, made once per row list.
+    QHash<QString, QString> m_badgeOf;
+    QSet<QString> m_matched;
     quint64 m_namesVersion = 0;
     QHash<QString, QString> m_displayNames;
     int m_rebuilds = 0;

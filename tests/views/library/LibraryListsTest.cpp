@@ -8,6 +8,8 @@
 #include "views/library/MatchStatus.h"
 #include "views/library/ShowGrouping.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -422,6 +424,47 @@ TEST(ShowList, SeriesNamesNameTheShowsGroupedByTheirId)
     memo.build(rows, {}, {}, {}, 2);
     EXPECT_EQ(memo.displayName("Alpha"), QStringLiteral("Alpha")) << "new names apply without regrouping";
     EXPECT_EQ(memo.rebuilds(), 1);
+}
+
+// The tabs prepare a large list's memo on a pool thread and take it whole: the
+// build that follows over the same list must reuse that work, not redo it,
+// and list what a memo built in place lists.
+TEST(LibraryLists, AMemoPreparedOnAnotherThreadIsTakenWithoutRedoingIt)
+{
+    QList<db::LibraryEpisode> rows = {
+        episodeLibraryLists("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
+        episodeLibraryLists("/tv/Beta/Season 1/b1.mkv", "Beta", 1, 1),
+    };
+    rows[0].seriesTvdbId = 7;
+    const QHash<qint64, QString> names{{7, QStringLiteral("Zeta Series")}};
+    ShowListMemo shows = QtConcurrent::run([rows, names] {
+                             ShowListMemo m;
+                             m.prepare(rows, names, 1);
+                             return m;
+                         }).result();
+    ShowListMemo inPlace;
+    EXPECT_EQ(shows.build(rows, {}, {}, names, 1).listed, inPlace.build(rows, {}, {}, names, 1).listed);
+    EXPECT_EQ(shows.rebuilds(), 1) << "the grouping made on the other thread is kept";
+    EXPECT_EQ(shows.displayName("Alpha"), QStringLiteral("Zeta Series"));
+    shows.build(rows, {}, {}, names, 2);
+    EXPECT_EQ(shows.rebuilds(), 1) << "new names only rename";
+
+    const QList<db::LibraryMovie> films = {filmLibraryLists("Beta", "Matched", 2),
+                                           filmLibraryLists("Alpha", "Matched", 1)};
+    const ChosenFilmTitle chosen = [](std::optional<qint64> tmdb, std::optional<qint64>) {
+        return tmdb == 2 ? std::optional<QString>(QStringLiteral("Aardvark")) : std::nullopt;
+    };
+    MovieListMemo movies = QtConcurrent::run([films, chosen] {
+                               MovieListMemo m;
+                               m.prepare(films, chosen, 1);
+                               return m;
+                           }).result();
+    EXPECT_EQ(movies.build(films, {}, {}, {}, 1).shown, (QList<int>{0, 1}))
+        << "no chosen-name function at the build: the prepared titles stand";
+    EXPECT_EQ(movies.displayTitle(0), QStringLiteral("Aardvark"));
+    EXPECT_EQ(movies.rebuilds(), 1);
+    movies.build(films, {}, {}, chosen, 2);
+    EXPECT_EQ(movies.rebuilds(), 2) << "new names redo the per-film work";
 }
 
 TEST(ShowPage, SeasonsAndEntries)

@@ -4,6 +4,7 @@
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/RowSelection.h"
+#include "core/work/PoolRun.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ui/ItemDetailsPane.h"
@@ -218,7 +219,7 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryMovie>>(*m_links.database, m_links.isBusy, m_links.waits);
-        connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { setFilms(m_watched->rows()); });
+        connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { takeLoadedFilms(); });
         m_watched->start();
     }
     rebuild();
@@ -246,6 +247,33 @@ void MoviesTab::setFilms(QList<db::LibraryMovie> films)
         }
     }
     rebuild();
+}
+
+QCoro::Task<> MoviesTab::takeLoadedFilms()
+{
+    // Display titles, sort keys and the filters' facts of every film are the
+    // long step of a large library's load: a memo of its own is prepared on a
+    // pool thread over a copy of the chosen names, and the tab's memo becomes
+    // it, so the build that follows finds the list prepared already.
+    QList<db::LibraryMovie> films = m_watched->rows();
+    const quint64 load = ++m_loadsTaken;
+    QPointer<MoviesTab> self(this);
+    std::function<MovieListMemo()> prepare = [films, names = m_facts->chosenNames(),
+                                              version = m_facts->namesVersion()] {
+        const ChosenFilmTitle chosen = [&names](std::optional<qint64> tmdb, std::optional<qint64> tvdb) {
+            return names.rows().isEmpty() ? std::nullopt : names.movieTitle(tvdb, tmdb);
+        };
+        MovieListMemo memo;
+        memo.prepare(films, chosen, version);
+        return memo;
+    };
+    MovieListMemo prepared = co_await runInPool(std::move(prepare));
+    // A later load supersedes this one.
+    if (!self || load != m_loadsTaken)
+        co_return;
+    // The memo it replaces holds a title per film: freed off this thread too.
+    db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared)));
+    setFilms(std::move(films));
 }
 
 void MoviesTab::setFilters(MovieFilters filters)

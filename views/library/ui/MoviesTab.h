@@ -107,6 +107,8 @@ signals:
     void rebuilt();
 
 private:
+    // A load of the table: its per-film work done on a pool thread, then applied.
+    QCoro::Task<> takeLoadedFilms();
     void rebuild();
     QList<ListFilter> listFilters();
     void showDetails();
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<db::WatchedRows<db::LibraryMovie>> m_watched;
     QList<db::LibraryMovie> m_films;
     const void* m_lastSeen = nullptr;
+    quint64 m_loadsTaken = 0;
     MovieListMemo m_memo;
     MovieListView m_view;
     MovieFilters m_filters;

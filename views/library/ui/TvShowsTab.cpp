@@ -12,6 +12,8 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/work/PoolRun.h"
+#include "database/access/TableWatch.h"
 #include "library/parse/ShowFolder.h"
 #include "views/explorer/ui/MediaTileViews.h"
 #include "views/library/LibraryTexts.h"
@@ -135,7 +137,7 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryEpisode>>(*m_links.database, m_links.isBusy, m_links.waits);
-        connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { setEpisodes(m_watched->rows()); });
+        connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { takeLoadedEpisodes(); });
         m_watched->start();
     }
     rebuild();
@@ -478,14 +480,38 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
                 paths.insert(r.filePath);
             m_selectedEpisodes.intersect(paths);
         }
-        m_view =
-            m_memo.build(m_rows, m_filters, m_facts->copiesByPath(), m_facts->showNames(), m_facts->showNamesVersion());
+        // Only the grouping is needed here: the rebuild below makes the view.
+        m_memo.prepare(m_rows, m_facts->showNames(), m_facts->showNamesVersion());
         if (!m_selectedShows.isEmpty()) {
             QSet<QString> keys(m_memo.grouping().showKeys.cbegin(), m_memo.grouping().showKeys.cend());
             m_selectedShows.intersect(keys);
         }
     }
     rebuild();
+}
+
+QCoro::Task<> TvShowsTab::takeLoadedEpisodes()
+{
+    // Grouping every row into shows is the long step of a large library's
+    // load (tens of milliseconds at 100,000 rows): a memo of its own is
+    // prepared on a pool thread, and the tab's memo becomes it, so the build
+    // that follows finds the list grouped already.
+    QList<db::LibraryEpisode> rows = m_watched->rows();
+    const quint64 load = ++m_loadsTaken;
+    QPointer<TvShowsTab> self(this);
+    std::function<ShowListMemo()> prepare = [rows, names = m_facts->showNames(),
+                                             version = m_facts->showNamesVersion()] {
+        ShowListMemo memo;
+        memo.prepare(rows, names, version);
+        return memo;
+    };
+    ShowListMemo prepared = co_await runInPool(std::move(prepare));
+    // A later load supersedes this one.
+    if (!self || load != m_loadsTaken)
+        co_return;
+    // The grouping it replaces holds a string per row: freed off this thread too.
+    db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared)));
+    setEpisodes(std::move(rows));
 }
 
 void TvShowsTab::setFilters(ShowFilters filters)
@@ -695,11 +721,15 @@ void TvShowsTab::rebuild()
         ShowItem item;
         item.key = key;
         item.name = m_memo.displayName(key);
-        for (int i : m_view.rowsByShow.value(key))
+        const QList<int> showRows = m_view.rowsByShow.value(key);
+        item.rows.reserve(showRows.size());
+        for (int i : showRows)
             item.rows << &std::as_const(m_rows)[i];
         item.badge = m_view.badgeOf.contains(key) ? std::optional<QString>(m_view.badgeOf.value(key)) : std::nullopt;
         item.duplicates = m_view.duplicates.value(key);
         QList<std::optional<qint64>> tvdb, tmdb;
+        tvdb.reserve(showRows.size());
+        tmdb.reserve(showRows.size());
         for (const db::LibraryEpisode* r : std::as_const(item.rows)) {
             if (!r->isMissing)
                 item.attention = item.attention.plus(attentionOf(*r, facts.audioFlagged(), facts.shrinkable()));

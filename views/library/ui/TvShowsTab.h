@@ -101,6 +101,8 @@ signals:
     void rebuilt();
 
 private:
+    // A load of the table: grouped on a pool thread, then applied.
+    QCoro::Task<> takeLoadedEpisodes();
     void rebuild();
     void buildListPage();
     void buildShowPage();
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<db::WatchedRows<db::LibraryEpisode>> m_watched;
     QList<db::LibraryEpisode> m_rows;
     const void* m_lastSeen = nullptr;
+    quint64 m_loadsTaken = 0;
     ShowListMemo m_memo;
     // Taken once, on the first build with shows: a report that arrives later
     // shows when the tab is made anew.

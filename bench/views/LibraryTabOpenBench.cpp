@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opening the Movies and TV Shows tabs over a real database of 10,000, 50,000
+// and 100,000 rows: the time to the first list that holds every row, and the
+// longest stretch the interface thread was kept from its event loop from the
+// tab's construction to that list (the table is read on the database worker).
+
+#include "bench/support/BenchDatabase.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
+#include "views/library/ui/LibraryModels.h"
+#include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace pel;
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_views";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+constexpr int kEpisodesPerShow = 40;
+
+struct Library {
+    QTemporaryDir dir;
+    bench::MemoryKeyStore store;
+    std::unique_ptr<db::AppDatabase> database;
+};
+
+// A database of `rows` episodes (40 to a show) and as many films.
+std::unique_ptr<Library> library(int rows)
+{
+    auto l = std::make_unique<Library>();
+    l->database = std::make_unique<db::AppDatabase>(bench::scratchDatabaseConnection(l->dir.path(), l->store));
+    std::function<int(db::SqliteConnection&)> fill = [rows](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        for (int i = 0; i < rows; ++i) {
+            const int show = i / kEpisodesPerShow;
+            const int season = 1 + (i % kEpisodesPerShow) / 10, episode = 1 + i % 10;
+            const QString name = QStringLiteral("Show %1").arg(show);
+            const QString file = QStringLiteral("%1 - S%2E%3.mkv").arg(name).arg(season).arg(episode);
+            const QString path = QStringLiteral("/media/tv/%1/Season %2/%3").arg(name).arg(season).arg(file);
+            c.execute(
+                QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, show_name, "
+                               "season, episode, series_tvdb_id, match_status, video_codec, integrity_status, "
+                               "quality_verdict) VALUES (?, ?, '.mkv', ?, ?, ?, ?, 'Matched', 'hevc', 'OK', "
+                               "'good')"),
+                db::Values{db::Value(path), db::Value(file), db::Value(name), db::Value(qint64(season)),
+                           db::Value(qint64(episode)), show % 3 ? db::Value(qint64(1000 + show)) : db::Value(nullptr)});
+            const QString title = QStringLiteral("Film number %1 of the library").arg((i * 7919) % rows);
+            const QString filmPath = QStringLiteral("/media/library/Movies/%1/%2.mkv").arg(i).arg(title);
+            c.execute(QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, title, year, "
+                                     "tmdb_id, match_status, match_confidence, video_codec, resolution, genres_json) "
+                                     "VALUES (?, ?, '.mkv', ?, ?, ?, 'Matched', 90, 'hevc', '4K', '[\"Drama\"]')"),
+                      db::Values{db::Value(filmPath), db::Value(filmPath.section(u'/', -1)), db::Value(title),
+                                 db::Value(QString::number(1950 + i % 70)), db::Value(qint64(i))});
+        }
+        c.execute(QStringLiteral("COMMIT"));
+        return 0;
+    };
+    syncWait(l->database->onWorker(std::move(fill)));
+    return l;
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Makes the tab, shows it, and waits until `full` holds; the iteration time is that wait.
+template <class Tab, class Full>
+void measureOpening(benchmark::State& state, const char* what, Full full)
+{
+    ensureApplication();
+    const int rows = int(state.range(0));
+    const std::unique_ptr<Library> l = library(rows);
+    {
+        // The program's first window pays for fonts, styles and icons once:
+        // a tab without a database is shown and painted before the timing.
+        Tab warm{views::LibraryTabLinks{}};
+        warm.resize(1280, 720);
+        warm.show();
+        waitFor([&] { return warm.isVisible(); }, 5000);
+        QCoreApplication::processEvents();
+    }
+    double longest = 0, longestCpu = 0;
+    for (auto _ : state) {
+        views::LibraryTabLinks links;
+        links.database = l->database.get();
+        QElapsedTimer since;
+        since.start();
+        auto tab = std::make_unique<Tab>(links);
+        tab->resize(1280, 720);
+        tab->show();
+        bool done = false;
+        {
+            bench::BusyWatch watch;
+            done = waitFor([&] { return full(*tab, rows); }, 60000);
+            longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
+        }
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        if (!done)
+            state.SkipWithError("the tab never listed every row");
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_own_cpu_ms"] = longestCpu;
+    const std::string opening = std::string("Opening the ") + what + " tab over " + std::to_string(rows) + " rows, ";
+    bench::printTarget((opening + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
+    bench::printTarget((opening + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu,
+                       "ms");
+}
+
+void BM_OpenTvShowsTab(benchmark::State& state)
+{
+    measureOpening<views::TvShowsTab>(state, "TV Shows", [](views::TvShowsTab& tab, int rows) {
+        return tab.episodes().size() == rows &&
+               tab.showModel()->rowCount() == (rows + kEpisodesPerShow - 1) / kEpisodesPerShow;
+    });
+}
+BENCHMARK(BM_OpenTvShowsTab)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_OpenMoviesTab(benchmark::State& state)
+{
+    measureOpening<views::MoviesTab>(state, "Movies",
+                                     [](views::MoviesTab& tab, int rows) { return tab.films().size() == rows; });
+}
+BENCHMARK(BM_OpenMoviesTab)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+}  // namespace
