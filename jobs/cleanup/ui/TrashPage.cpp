@@ -398,14 +398,24 @@ QString TrashPage::headerText() const
     return plural(m_entries.size(), QStringLiteral("file")) + QStringLiteral(" · ") + formatFileSize(total);
 }
 
+namespace trash_page_days {
+
+// "<N> day(s) left" or "purges today", from the local day of the deletion.
+QString daysLeftFrom(const QDate& deleted, const QDate& today, qint64 retentionDays)
+{
+    // Counted in calendar days: whole hours cut short showed one day fewer in
+    // the last hour of every day, and a clock change moved the count by one.
+    const qint64 days = std::max<qint64>(0, today.daysTo(deleted.addDays(retentionDays)));
+    return days == 0 ? QStringLiteral("purges today") : plural(days, QStringLiteral("day")) + QStringLiteral(" left");
+}
+
+}  // namespace trash_page_days
+
 QString TrashPage::daysLeftText(const TrashEntry& entry) const
 {
     const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
-    // Counted in calendar days: whole hours cut short showed one day fewer in
-    // the last hour of every day, and a clock change moved the count by one.
-    const QDate purge = entry.deletedAt.toLocalTime().date().addDays(m_retentionDays);
-    const qint64 days = std::max<qint64>(0, now.toLocalTime().date().daysTo(purge));
-    return days == 0 ? QStringLiteral("purges today") : plural(days, QStringLiteral("day")) + QStringLiteral(" left");
+    return trash_page_days::daysLeftFrom(entry.deletedAt.toLocalTime().date(), now.toLocalTime().date(),
+                                         m_retentionDays);
 }
 
 QCoro::Task<> TrashPage::reload()
@@ -552,7 +562,10 @@ void TrashPage::rebuild(bool rows)
     }
 
     if (rows) {
-        // The row texts are worked out once per read, not on every paint.
+        // The row texts are worked out once per read, not on every paint, with
+        // one clock reading for all of them.
+        const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
+        const QDate today = now.toLocalTime().date();
         QList<TrashRow> shown;
         shown.reserve(m_entries.size());
         for (const TrashEntry& e : m_entries) {
@@ -566,7 +579,7 @@ void TrashPage::rebuild(bool rows)
                              .arg(day.month(), 2, 10, QLatin1Char('0'))
                              .arg(day.day(), 2, 10, QLatin1Char('0'))
                              .arg(formatFileSize(e.size))
-                             .arg(daysLeftText(e));
+                             .arg(trash_page_days::daysLeftFrom(day, today, m_retentionDays));
             shown << std::move(row);
         }
         m_model->reset(std::move(shown));
