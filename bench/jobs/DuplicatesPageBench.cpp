@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Duplicates page over a scan of 5,000 groups (10,000 film rows in
 // byte-identical pairs): from the controller holding the groups to the page's
-// first frame. The program's main makes the widget application.
+// first frame, and the frames of scrolling down through the groups. The
+// program's main makes the widget application.
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PaintCheck.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -13,9 +15,14 @@
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 using namespace pel;
 using namespace pel::dup;
@@ -97,5 +104,47 @@ void DuplicatesPageFirstFrameOf5000Groups(benchmark::State& state)
     state.counters["groups"] = groups;
 }
 BENCHMARK(DuplicatesPageFirstFrameOf5000Groups)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One frame: a wheel step's worth down the groups (the page adds cards as the
+// end comes near) and the repaint of what is in view.
+void DuplicatesPageScrollFrames(benchmark::State& state)
+{
+    if (!widgetApplication()) {
+        state.SkipWithError("needs the widget application");
+        return;
+    }
+    static World w;
+    DuplicatesPageLinks links;
+    links.controller = w.controller.get();
+    auto page = std::make_unique<DuplicatesPage>(links);
+    page->resize(1280, 720);
+    if (!bench::showExposed(page.get())) {
+        state.SkipWithError("the page was not shown");
+        return;
+    }
+    auto* scroll = page->findChild<QScrollArea*>();
+    if (!scroll) {
+        state.SkipWithError("no group list");
+        return;
+    }
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(bar->value() + 270);
+        QCoreApplication::processEvents();
+        if (!bench::repaintNow(scroll->widget())) {
+            state.SkipWithError("no paint reached the list");
+            return;
+        }
+        worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
+    }
+    state.counters["worst_ms"] = worst;
+    bench::printTarget("duplicates page scroll frame over 5,000 groups (worst)", "<= 16 ms", worst, "ms");
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(DuplicatesPageScrollFrames)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace duplicates_page_bench

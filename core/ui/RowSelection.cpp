@@ -56,6 +56,13 @@ void RowSelection::clear()
     m_anchor.reset();
 }
 
+void RowSelection::retainOnly(const QSet<QString>& keys)
+{
+    m_keys.intersect(keys);
+    if (m_anchor && !keys.contains(*m_anchor))
+        m_anchor.reset();
+}
+
 QStringList RowSelection::rangeBetween(const QStringList& order, const std::optional<QString>& anchor,
                                        const QString& key)
 {

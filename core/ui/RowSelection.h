@@ -29,6 +29,8 @@ public:
     // Removes every key of a non-empty list that is wholly selected, else adds them all.
     void setAll(const QStringList& keys);
     void clear();
+    // Keeps only the given keys, and the anchor only while it is one of them.
+    void retainOnly(const QSet<QString>& keys);
 
     // Nothing when the key is not in the order; only the key without a usable
     // anchor; else the keys from the anchor to the key, both included.

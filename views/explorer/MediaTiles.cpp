@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/explorer/MediaTiles.h"
 
-#include "jobs/upkeep/PicturePreviewLoader.h"
+#include "jobs/upkeep/PicturePreviewRules.h"
 
 #include "core/types/Failures.h"
 #include "core/work/PoolRun.h"

@@ -8,18 +8,26 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/CleanupTexts.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,7 +55,207 @@ QLabel* label(const QString& text, QWidget* parent, bool muted = false, bool bol
     return l;
 }
 
+constexpr int kTrashCheckSize = 16;
+
+// A name on at most two lines, the second cut with an ellipsis.
+QStringList trashNameLines(const QString& name, const QFont& font, int width)
+{
+    const QFontMetrics fm(font);
+    if (width <= 0 || fm.horizontalAdvance(name) <= width)
+        return {name};
+    QTextLayout layout(name, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int cut = first.textStart() + first.textLength();
+    return {name.left(cut).trimmed(), fm.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, width)};
+}
+
 }  // namespace
+
+QVariant TrashRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return m_rows[index.row()].entry.name();
+    return {};
+}
+
+void TrashRowsModel::reset(QList<TrashRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_rowOf.clear();
+    m_rowOf.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rowOf.insert(m_rows[i].entry.path, i);
+    endResetModel();
+}
+
+void TrashRowsModel::refreshMarks(const QSet<QString>* selection, bool busy)
+{
+    m_selection = selection;
+    m_busy = busy;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+void TrashRowsModel::refreshRow(const QString& path)
+{
+    const auto it = m_rowOf.constFind(path);
+    if (it != m_rowOf.constEnd())
+        emit dataChanged(index(*it), index(*it));
+}
+
+QList<TrashRowDelegate::Part> TrashRowDelegate::parts(const QRect& rowRect, const TrashRow& row, const QFontMetrics& fm)
+{
+    QList<Part> out;
+    const QRect card = rowRect.adjusted(0, 3, -4, -3);
+    out << Part{TrashRowAction::toggle,
+                {},
+                QRect(card.left() + 10, card.center().y() - kTrashCheckSize / 2, kTrashCheckSize, kTrashCheckSize),
+                {}};
+    const QString restoreHint = row.entry.originalPath ? QStringLiteral("Put the file back where it was")
+                                                       : QStringLiteral("No record of where this came from");
+    const std::pair<TrashRowAction, std::pair<QString, QString>> buttons[] = {
+        {TrashRowAction::restore, {QStringLiteral("Restore"), restoreHint}},
+        {TrashRowAction::remove, {QStringLiteral("Delete"), QStringLiteral("Delete for good")}},
+    };
+    int right = card.right() - 10;
+    const int height = 28;
+    for (auto it = std::rbegin(buttons); it != std::rend(buttons); ++it) {
+        const int icon = it->first == TrashRowAction::remove ? 22 : 0;
+        const int width = fm.horizontalAdvance(it->second.first) + 24 + icon;
+        out << Part{it->first, it->second.first, QRect(right - width, card.center().y() - height / 2, width, height),
+                    it->second.second};
+        right -= width + 6;
+    }
+    return out;
+}
+
+QSize TrashRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    // Room for a name on two lines; a shorter one sits in the middle.
+    QFont bold = option.font;
+    bold.setBold(true);
+    return {0, QFontMetrics(bold).height() * 2 + option.fontMetrics.height() * 2 + 4 + 22};
+}
+
+void TrashRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TrashRowsModel*>(index.model());
+    if (!model || index.row() >= model->rows().size())
+        return;
+    const TrashRow& row = model->rows()[index.row()];
+    const bool checked = model->selected(row.entry.path);
+    const bool busy = model->busy();
+    const AppPalette& palette = KitTheme::current().palette();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(0, 3, -4, -3);
+    painter->setPen(QPen(toQColor(palette.borderColor()), 1));
+    painter->setBrush(toQColor(checked ? palette.subtleFillColor() : palette.cardBackgroundColor()));
+    painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+
+    int textRight = card.right() - 10;
+    int textLeft = card.left() + 10;
+    for (const Part& p : parts(option.rect, row, option.fontMetrics)) {
+        if (p.action == TrashRowAction::toggle) {
+            painter->setPen(QPen(toQColor(palette.strongBorderColor()), 1.2));
+            painter->setBrush(checked ? QBrush(toQColor(palette.accentColor())) : QBrush(Qt::NoBrush));
+            painter->drawRoundedRect(QRectF(p.rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+            if (checked) {
+                painter->setPen(QPen(toQColor(contrastingTextColor(palette.accentColor())), 2));
+                const QRectF r(p.rect);
+                painter->drawPolyline(QPolygonF{QPointF(r.left() + 3.5, r.center().y()),
+                                                QPointF(r.center().x() - 1, r.bottom() - 4),
+                                                QPointF(r.right() - 3, r.top() + 4)});
+            }
+            textLeft = p.rect.right() + 12;
+            continue;
+        }
+        textRight = std::min(textRight, p.rect.left() - 12);
+        painter->setPen(QPen(toQColor(palette.borderColor()), 1));
+        painter->setBrush(toQColor(palette.controlFillColor()));
+        painter->drawRoundedRect(QRectF(p.rect).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        painter->setPen(toQColor(busy ? palette.mutedTextColor() : palette.primaryTextColor()));
+        if (p.action == TrashRowAction::remove) {
+            // The red delete icon, then the label.
+            const QRect icon(p.rect.left() + 10, p.rect.center().y() - 7, 14, 14);
+            static const QIcon red = kitIcon(QStringLiteral("trash"), QColor("#D32F2F"));
+            red.paint(painter, icon);
+            painter->drawText(p.rect.adjusted(icon.width() + 8, 0, 0, 0), Qt::AlignCenter, p.text);
+        } else {
+            painter->drawText(p.rect, Qt::AlignCenter, p.text);
+        }
+    }
+
+    const int width = std::max(0, textRight - textLeft);
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const QStringList name = trashNameLines(row.entry.name(), bold, width);
+    const int line = option.fontMetrics.height();
+    const int block = boldMetrics.height() * int(name.size()) + 3 + line * 2 + 1;
+    int y = card.top() + std::max(8, (card.height() - block) / 2);
+    painter->setFont(bold);
+    painter->setPen(toQColor(palette.primaryTextColor()));
+    for (const QString& part : name) {
+        painter->drawText(QRect(textLeft, y, width, boldMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, part);
+        y += boldMetrics.height();
+    }
+    painter->setFont(option.font);
+    painter->setPen(toQColor(palette.mutedTextColor()));
+    y += 3;
+    painter->drawText(QRect(textLeft, y, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(row.from, Qt::ElideMiddle, width));
+    y += line + 1;
+    painter->drawText(QRect(textLeft, y, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(row.detail, Qt::ElideRight, width));
+    painter->restore();
+}
+
+bool TrashRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* rows = qobject_cast<const TrashRowsModel*>(model);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!rows || index.row() >= rows->rows().size() || mouse->button() != Qt::LeftButton)
+        return false;
+    for (const Part& p : parts(option.rect, rows->rows()[index.row()], option.fontMetrics)) {
+        if (!p.rect.contains(mouse->position().toPoint()))
+            continue;
+        if (p.action != TrashRowAction::toggle && rows->busy())
+            return true;
+        emit actionRequested(index.row(), p.action, mouse->modifiers());
+        return true;
+    }
+    emit actionRequested(index.row(), TrashRowAction::row, mouse->modifiers());
+    return true;
+}
+
+bool TrashRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    const auto* rows = qobject_cast<const TrashRowsModel*>(index.model());
+    if (event && event->type() == QEvent::ToolTip && rows && index.row() < rows->rows().size()) {
+        for (const Part& p : parts(option.rect, rows->rows()[index.row()], option.fontMetrics))
+            if (!p.hint.isEmpty() && p.rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), p.hint, view);
+                return true;
+            }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
 {
@@ -110,23 +318,61 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     column->addWidget(m_selectBar);
     column->addWidget(new Divider(Qt::Horizontal, this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_body = new QWidget(scroll);
-    m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(6);
-    scroll->setWidget(m_body);
-    column->addWidget(scroll, 1);
+    auto* states = new QWidget(this);
+    m_stack = new QStackedLayout(states);
+    m_loadingState = new QWidget(states);
+    auto* loadingColumn = new QVBoxLayout(m_loadingState);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new ProgressRing(m_loadingState), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    m_stack->addWidget(m_loadingState);
+
+    m_emptyState = new QWidget(states);
+    m_emptyState->setObjectName(QStringLiteral("trash-empty-state"));
+    auto* emptyColumn = new QVBoxLayout(m_emptyState);
+    auto* emptyIcon = new QLabel(m_emptyState);
+    emptyIcon->setPixmap(
+        kitIconPixmap(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText), 56, devicePixelRatioF()));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    auto* emptyHead = label(QStringLiteral("The trash is empty"), m_emptyState, false, true);
+    emptyHead->setAlignment(Qt::AlignCenter);
+    auto* emptyHint =
+        label(QStringLiteral("Files deleted from a library folder will show up here until they are purged."),
+              m_emptyState, true);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(emptyIcon);
+    emptyColumn->addWidget(emptyHead);
+    emptyColumn->addWidget(emptyHint);
+    emptyColumn->addStretch(2);
+    m_stack->addWidget(m_emptyState);
+
+    m_model = new TrashRowsModel(this);
+    m_delegate = new TrashRowDelegate(this);
+    m_list = new QListView(states);
+    m_list->setObjectName(QStringLiteral("trash-list"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->setMouseTracking(true);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    // The rows' cards sit on the page itself, not on a list-coloured panel.
+    m_list->viewport()->setAutoFillBackground(false);
+    m_stack->addWidget(m_list);
+    column->addWidget(states, 1);
+    connect(m_delegate, &TrashRowDelegate::actionRequested, this,
+            [this](int row, TrashRowAction action, Qt::KeyboardModifiers modifiers) {
+                runRowAction(row, action, modifiers);
+            });
 
     connect(m_refresh, &QPushButton::clicked, this, [this] { reload(); });
     connect(m_empty, &QPushButton::clicked, this, [this] { emptyTrash(); });
     connect(m_selectAll, &QCheckBox::clicked, this, [this] {
-        int selected = 0;
-        for (const TrashEntry& e : m_entries)
-            selected += m_selection.contains(e.path) ? 1 : 0;
-        selectAll(selected < m_entries.size());
+        m_selection.setAll(m_order);
+        rebuild(false);
     });
     connect(m_restoreSelected, &QPushButton::clicked, this, [this] { restoreSelected(); });
     connect(m_deleteSelected, &QPushButton::clicked, this, [this] { deleteSelected(); });
@@ -152,21 +398,31 @@ QString TrashPage::headerText() const
     return plural(m_entries.size(), QStringLiteral("file")) + QStringLiteral(" · ") + formatFileSize(total);
 }
 
+namespace trash_page_days {
+
+// "<N> day(s) left" or "purges today", from the local day of the deletion.
+QString daysLeftFrom(const QDate& deleted, const QDate& today, qint64 retentionDays)
+{
+    // Counted in calendar days: whole hours cut short showed one day fewer in
+    // the last hour of every day, and a clock change moved the count by one.
+    const qint64 days = std::max<qint64>(0, today.daysTo(deleted.addDays(retentionDays)));
+    return days == 0 ? QStringLiteral("purges today") : plural(days, QStringLiteral("day")) + QStringLiteral(" left");
+}
+
+}  // namespace trash_page_days
+
 QString TrashPage::daysLeftText(const TrashEntry& entry) const
 {
     const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
-    // Counted in calendar days: whole hours cut short showed one day fewer in
-    // the last hour of every day, and a clock change moved the count by one.
-    const QDate purge = entry.deletedAt.toLocalTime().date().addDays(m_retentionDays);
-    const qint64 days = std::max<qint64>(0, now.toLocalTime().date().daysTo(purge));
-    return days == 0 ? QStringLiteral("purges today") : plural(days, QStringLiteral("day")) + QStringLiteral(" left");
+    return trash_page_days::daysLeftFrom(entry.deletedAt.toLocalTime().date(), now.toLocalTime().date(),
+                                         m_retentionDays);
 }
 
 QCoro::Task<> TrashPage::reload()
 {
     const std::shared_ptr<bool> alive = m_alive;
     m_loading = true;
-    rebuild();
+    rebuild(false);
     QStringList roots;
     qint64 retention = 30;
     QList<TrashEntry> entries;
@@ -188,10 +444,11 @@ QCoro::Task<> TrashPage::reload()
     m_entries = entries;
     m_rootPaths = roots;
     m_retentionDays = retention;
-    QSet<QString> listed;
+    m_order.clear();
+    m_order.reserve(m_entries.size());
     for (const TrashEntry& e : m_entries)
-        listed.insert(e.path);
-    m_selection.intersect(listed);
+        m_order << e.path;
+    m_selection.retainOnly(QSet<QString>(m_order.begin(), m_order.end()));
     m_loading = false;
     rebuild();
 }
@@ -200,34 +457,29 @@ void TrashPage::setMessage(const QString& text, bool error)
 {
     m_message = text;
     m_messageIsError = error;
-    rebuild();
+    rebuild(false);
 }
 
 void TrashPage::setSelected(const QString& path, bool selected)
 {
-    if (selected)
-        m_selection.insert(path);
-    else
-        m_selection.remove(path);
-    rebuild();
+    if (selected != m_selection.contains(path))
+        m_selection.checkBox(m_order, path, false);
+    rebuild(false);
 }
 
 void TrashPage::selectAll(bool all)
 {
     m_selection.clear();
     if (all)
-        for (const TrashEntry& e : m_entries)
-            m_selection.insert(e.path);
-    rebuild();
+        m_selection.setAll(m_order);
+    rebuild(false);
 }
 
 void TrashPage::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_A && (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-        int selected = 0;
-        for (const TrashEntry& e : m_entries)
-            selected += m_selection.contains(e.path) ? 1 : 0;
-        selectAll(selected < m_entries.size());
+        m_selection.setAll(m_order);
+        rebuild(false);
         return;
     }
     if (event->key() == Qt::Key_Escape) {
@@ -246,56 +498,33 @@ QList<TrashEntry> TrashPage::selectedEntries() const
     return out;
 }
 
-QWidget* TrashPage::makeRow(const TrashEntry& entry)
+void TrashPage::runRowAction(int row, TrashRowAction action, Qt::KeyboardModifiers modifiers)
 {
-    auto* row = new QFrame(m_body);
-    row->setObjectName(QStringLiteral("trash-row"));
-    row->setFrameShape(QFrame::StyledPanel);
-    if (m_selection.contains(entry.path)) {
-        row->setAutoFillBackground(true);
-        row->setBackgroundRole(QPalette::AlternateBase);
+    if (row < 0 || row >= m_model->rows().size())
+        return;
+    const TrashEntry entry = m_model->rows()[row].entry;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (action) {
+        case TrashRowAction::toggle:
+            m_selection.checkBox(m_order, entry.path, shift);
+            rebuild(false);
+            break;
+        case TrashRowAction::row:
+            m_selection.click(m_order, entry.path, shift, modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+            rebuild(false);
+            break;
+        case TrashRowAction::restore:
+            if (!m_busy)
+                restoreOne(entry);
+            break;
+        case TrashRowAction::remove:
+            if (!m_busy)
+                deleteOne(entry);
+            break;
     }
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(10, 8, 10, 8);
-    auto* check = new QCheckBox(row);
-    check->setObjectName(QStringLiteral("trash-check-") + entry.path);
-    check->setChecked(m_selection.contains(entry.path));
-    const QString path = entry.path;
-    connect(check, &QCheckBox::toggled, this, [this, path](bool on) { setSelected(path, on); });
-    h->addWidget(check, 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(label(entry.name(), row, false, true));
-    if (entry.originalPath)
-        text->addWidget(label(QStringLiteral("From ") + QFileInfo(*entry.originalPath).path(), row, true));
-    else
-        text->addWidget(label(QStringLiteral("Original location unknown"), row, true));
-    const QDate day = entry.deletedAt.toLocalTime().date();
-    text->addWidget(label(QStringLiteral("Deleted %1-%2-%3 · %4 · %5")
-                              .arg(day.year())
-                              .arg(day.month(), 2, 10, QLatin1Char('0'))
-                              .arg(day.day(), 2, 10, QLatin1Char('0'))
-                              .arg(formatFileSize(entry.size))
-                              .arg(daysLeftText(entry)),
-                          row, true));
-    h->addLayout(text, 1);
-    auto* restore = new KitButton(QStringLiteral("Restore"), KitButton::Kind::Standard, row);
-    restore->setObjectName(QStringLiteral("trash-restore-") + entry.path);
-    restore->setToolTip(entry.originalPath ? QStringLiteral("Put the file back where it was")
-                                           : QStringLiteral("No record of where this came from"));
-    restore->setEnabled(!m_busy);
-    auto* del = new KitButton(QStringLiteral("Delete"), KitButton::Kind::Standard, row);
-    del->setObjectName(QStringLiteral("trash-delete-") + entry.path);
-    del->setToolTip(QStringLiteral("Delete for good"));
-    del->setEnabled(!m_busy);
-    connect(restore, &QPushButton::clicked, this, [this, entry] { restoreOne(entry); });
-    connect(del, &QPushButton::clicked, this, [this, entry] { deleteOne(entry); });
-    h->addWidget(restore, 0, Qt::AlignVCenter);
-    h->addWidget(del, 0, Qt::AlignVCenter);
-    return row;
 }
 
-void TrashPage::rebuild()
+void TrashPage::rebuild(bool rows)
 {
     m_count->setText(headerText());
     m_refresh->setEnabled(!m_busy);
@@ -314,7 +543,7 @@ void TrashPage::rebuild()
         bar->setClosable(true);
         connect(bar, &NoticeBar::closeRequested, this, [this] {
             m_message.reset();
-            rebuild();
+            rebuild(false);
         });
         m_noticeHost->layout()->addWidget(bar);
     }
@@ -332,41 +561,31 @@ void TrashPage::rebuild()
         b->setEnabled(!m_busy || b == m_clearSelection);
     }
 
-    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
+    if (rows) {
+        // The row texts are worked out once per read, not on every paint, with
+        // one clock reading for all of them.
+        const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
+        const QDate today = now.toLocalTime().date();
+        QList<TrashRow> shown;
+        shown.reserve(m_entries.size());
+        for (const TrashEntry& e : m_entries) {
+            TrashRow row;
+            row.entry = e;
+            row.from = e.originalPath ? QStringLiteral("From ") + QFileInfo(*e.originalPath).path()
+                                      : QStringLiteral("Original location unknown");
+            const QDate day = e.deletedAt.toLocalTime().date();
+            row.detail = QStringLiteral("Deleted %1-%2-%3 · %4 · %5")
+                             .arg(day.year())
+                             .arg(day.month(), 2, 10, QLatin1Char('0'))
+                             .arg(day.day(), 2, 10, QLatin1Char('0'))
+                             .arg(formatFileSize(e.size))
+                             .arg(trash_page_days::daysLeftFrom(day, today, m_retentionDays));
+            shown << std::move(row);
+        }
+        m_model->reset(std::move(shown));
     }
-    if (m_loading) {
-        auto* ring = new ProgressRing(m_body);
-        m_bodyLayout->addStretch(1);
-        m_bodyLayout->addWidget(ring, 0, Qt::AlignHCenter);
-        m_bodyLayout->addStretch(1);
-    } else if (m_entries.isEmpty()) {
-        auto* empty = new QWidget(m_body);
-        empty->setObjectName(QStringLiteral("trash-empty-state"));
-        auto* v = new QVBoxLayout(empty);
-        auto* icon = new QLabel(empty);
-        icon->setPixmap(kitIconPixmap(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText), 56,
-                                      devicePixelRatioF()));
-        icon->setAlignment(Qt::AlignCenter);
-        auto* head = label(QStringLiteral("The trash is empty"), empty, false, true);
-        head->setAlignment(Qt::AlignCenter);
-        auto* hint =
-            label(QStringLiteral("Files deleted from a library folder will show up here until they are purged."), empty,
-                  true);
-        hint->setAlignment(Qt::AlignCenter);
-        v->addWidget(icon);
-        v->addWidget(head);
-        v->addWidget(hint);
-        m_bodyLayout->addStretch(1);
-        m_bodyLayout->addWidget(empty);
-        m_bodyLayout->addStretch(2);
-    } else {
-        for (const TrashEntry& e : m_entries)
-            m_bodyLayout->addWidget(makeRow(e));
-        m_bodyLayout->addStretch(1);
-    }
+    m_model->refreshMarks(&m_selection.keys(), m_busy);
+    m_stack->setCurrentWidget(m_loading ? m_loadingState : m_entries.isEmpty() ? m_emptyState : m_list);
     emit changed();
 }
 
@@ -408,7 +627,7 @@ QCoro::Task<> TrashPage::restoreOne(TrashEntry entry)
         co_return;
     }
     m_busy = true;
-    rebuild();
+    rebuild(false);
     std::optional<QString> back;
     std::optional<QString> failure;
     try {
@@ -442,7 +661,7 @@ QCoro::Task<> TrashPage::deleteOne(TrashEntry entry)
     if (!*alive || !allowed)
         co_return;
     m_busy = true;
-    rebuild();
+    rebuild(false);
     std::function<bool()> deleting = [entry] { return TrashService::deleteForGood(entry); };
     const bool done = co_await runInPool(std::move(deleting));
     if (!*alive)
@@ -492,7 +711,7 @@ QCoro::Task<> TrashPage::restoreSelected()
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = true;
-    rebuild();
+    rebuild(false);
     BatchOutcome outcome;
     for (const TrashEntry& e : chosen) {
         if (!e.originalPath) {
@@ -544,7 +763,7 @@ QCoro::Task<> TrashPage::deleteSelected()
     if (!*alive || !allowed)
         co_return;
     m_busy = true;
-    rebuild();
+    rebuild(false);
     std::function<BatchOutcome()> deleting = [chosen] {
         BatchOutcome outcome;
         for (const TrashEntry& e : chosen) {
@@ -585,7 +804,7 @@ QCoro::Task<> TrashPage::emptyTrash()
     if (!*alive || !allowed)
         co_return;
     m_busy = true;
-    rebuild();
+    rebuild(false);
     const QStringList roots = m_rootPaths;
     std::function<int()> emptying = [roots] { return TrashService::emptyAll(roots); };
     const int removed = co_await runInPool(std::move(emptying));

@@ -5,11 +5,15 @@
 // library roots, newest first, to put back or delete for good.
 
 #include "core/types/LibraryEnums.h"
+#include "core/ui/RowSelection.h"
 #include "jobs/cleanup/TrashService.h"
 
+#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +21,8 @@
 
 class QCheckBox;
 class QLabel;
-class QVBoxLayout;
+class QListView;
+class QStackedLayout;
 
 namespace pel {
 
@@ -38,6 +43,61 @@ struct TrashPageLinks {
     std::function<QDateTime()> now;  // none: the clock
 };
 
+// One listed file with the texts its row shows, worked out when the list is read.
+struct TrashRow {
+    TrashEntry entry;
+    QString from;    // "From <folder>" or "Original location unknown"
+    QString detail;  // "Deleted <date> · <size> · <days left>"
+};
+
+// `toggle` is the row's tick box, `row` a click anywhere else on it.
+enum class TrashRowAction { toggle, row, restore, remove };
+
+class TrashRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    void reset(QList<TrashRow> rows);
+    // Repaints after the selection or the page's busy state changed.
+    void refreshMarks(const QSet<QString>* selection, bool busy);
+    void refreshRow(const QString& path);
+    const QList<TrashRow>& rows() const { return m_rows; }
+    bool selected(const QString& path) const { return m_selection && m_selection->contains(path); }
+    bool busy() const { return m_busy; }
+
+private:
+    QList<TrashRow> m_rows;
+    QHash<QString, int> m_rowOf;
+    const QSet<QString>* m_selection = nullptr;
+    bool m_busy = false;
+};
+
+// One row: check box, name, origin and deletion line, Restore and Delete, all painted.
+class TrashRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    struct Part {
+        TrashRowAction action;
+        QString text;
+        QRect rect;
+        QString hint;  // empty: none
+    };
+    // Where a row's controls sit, for painting and for clicks.
+    static QList<Part> parts(const QRect& rowRect, const TrashRow& row, const QFontMetrics& fm);
+
+signals:
+    void actionRequested(int row, TrashRowAction action, Qt::KeyboardModifiers modifiers);
+};
+
 class TrashPage : public QWidget {
     Q_OBJECT
 public:
@@ -52,7 +112,7 @@ public:
     QCoro::Task<> emptyTrash();
 
     const QList<TrashEntry>& entries() const { return m_entries; }
-    const QSet<QString>& selection() const { return m_selection; }
+    const QSet<QString>& selection() const { return m_selection.keys(); }
     void setSelected(const QString& path, bool selected);
     void selectAll(bool all);
     bool isLoading() const { return m_loading; }
@@ -62,6 +122,9 @@ public:
     QString headerText() const;
     // "<N> day(s) left" or "purges today".
     QString daysLeftText(const TrashEntry& entry) const;
+    TrashRowsModel* model() const { return m_model; }
+    QListView* list() const { return m_list; }
+    void runRowAction(int row, TrashRowAction action, Qt::KeyboardModifiers modifiers = {});
 
 signals:
     void changed();
@@ -70,12 +133,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void rebuild();
+    // The header, notice and select bar; the list itself only when `rows`.
+    void rebuild(bool rows = true);
     void setMessage(const QString& text, bool error);
     QCoro::Task<bool> confirm(QString title, QString text, QString button);
     QCoro::Task<bool> pinAllows(QString action);
     QList<TrashEntry> selectedEntries() const;
-    QWidget* makeRow(const TrashEntry& entry);
 
     TrashPageLinks m_links;
     QList<TrashEntry> m_entries;
@@ -85,7 +148,8 @@ private:
     bool m_busy = false;
     std::optional<QString> m_message;
     bool m_messageIsError = false;
-    QSet<QString> m_selection;
+    RowSelection m_selection;
+    QStringList m_order;  // the listed paths, for Shift ranges
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QLabel* m_count = nullptr;
@@ -99,8 +163,12 @@ private:
     KitButton* m_restoreSelected = nullptr;
     KitButton* m_deleteSelected = nullptr;
     KitButton* m_clearSelection = nullptr;
-    QWidget* m_body = nullptr;
-    QVBoxLayout* m_bodyLayout = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_loadingState = nullptr;
+    QWidget* m_emptyState = nullptr;
+    TrashRowsModel* m_model = nullptr;
+    TrashRowDelegate* m_delegate = nullptr;
+    QListView* m_list = nullptr;
 };
 
 }  // namespace pel

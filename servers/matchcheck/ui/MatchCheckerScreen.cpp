@@ -10,8 +10,6 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
-#include "core/ui/KitTheme.h"
-#include "core/ui/UiScaleScope.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
@@ -46,6 +44,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QEvent>
+#include <QLayout>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <QVBoxLayout>
@@ -55,6 +55,42 @@
 #include <map>
 
 namespace pel::matchcheck {
+
+namespace match_kind_cards {
+
+constexpr int kCardWidth = 210;
+
+// A kind card is as tall as its count, label and description need at its
+// width. Its height follows its lines whenever they change (a new count, the
+// scale's fonts, a theme's restyle): a height fixed at one of those moments
+// was undone by the next, and the flow of cards squeezed the card to a
+// button's height.
+class DisagreementKindCard final : public KitButton {
+public:
+    using KitButton::KitButton;
+    QSize sizeHint() const override
+    {
+        const int lines = layout() ? layout()->totalHeightForWidth(kCardWidth) : 0;
+        return {kCardWidth, std::max(lines, KitButton::sizeHint().height())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = KitButton::event(event);
+        switch (event->type()) {
+            case QEvent::LayoutRequest:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::Polish: updateGeometry(); break;
+            default: break;
+        }
+        return handled;
+    }
+};
+
+}  // namespace match_kind_cards
 
 namespace {
 
@@ -287,10 +323,10 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     tileArea->addLayout(tiles);
     for (DisagreementKind kind : enumValues<DisagreementKind>()) {
         // A card: the count and label on top, the kind's description under it.
-        auto* tile = new KitButton(QString(), KitButton::Kind::Standard, m_tiles);
+        auto* tile = new match_kind_cards::DisagreementKindCard(QString(), KitButton::Kind::Standard, m_tiles);
         tile->setObjectName(QStringLiteral("match-kind-tile-") + enumName(kind));
         tile->setCheckable(true);
-        tile->setFixedWidth(210);
+        tile->setFixedWidth(match_kind_cards::kCardWidth);
         auto* inside = new QVBoxLayout(tile);
         inside->setContentsMargins(12, 8, 12, 8);
         inside->setSpacing(2);
@@ -306,12 +342,6 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(head);
         inside->addWidget(description);
-        // The kit sets a button's height from the scale; a card is as tall as its lines.
-        const auto fitCard = [tile] { tile->setFixedHeight(tile->layout()->totalHeightForWidth(210)); };
-        watchUiScale(tile, [fitCard](const UiScale&) { fitCard(); });
-        // A theme change restyles the button after this runs: fit again once it has.
-        connect(&KitTheme::current(), &KitTheme::changed, tile,
-                [tile, fitCard] { QTimer::singleShot(0, tile, fitCard); });
         connect(tile, &QPushButton::clicked, this, [this, kind] {
             setKindFilter(m_kindFilter == kind ? std::nullopt : std::optional<DisagreementKind>(kind));
         });
@@ -650,7 +680,6 @@ void MatchCheckerScreen::applyKindFilter()
                               .arg(enumLabel(kind).toHtmlEscaped()));
             tile->setAccessibleName(QString::number(count) + QStringLiteral("  ") + enumLabel(kind));
         }
-        tile->setFixedHeight(tile->layout()->totalHeightForWidth(210));
         tile->setChecked(m_kindFilter == kind);
         tile->setVisible(count > 0);
     }

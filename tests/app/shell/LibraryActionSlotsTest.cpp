@@ -90,6 +90,15 @@ TEST(LibraryActionSlots, RemovingSelectedFilmsClearsTheSelectionAndOffersUndo)
     QTRY_VERIFY_WITH_TIMEOUT(tab.selectedPaths().isEmpty(), 5000);
     EXPECT_TRUE(syncWait(database->allLibraryMovies()).isEmpty());
     EXPECT_EQ(titles(&tab), QStringList{QStringLiteral("2 films removed from the library")});
+    // The sentence the film tab shows, not only its title: a screen that kept
+    // an older text of its own would pass on the title alone.
+    const NoticeBar* shown = NoticeOverlay::of(&tab) ? NoticeOverlay::of(&tab)->bars().value(0) : nullptr;
+    ASSERT_NE(shown, nullptr);
+    const auto* text = qobject_cast<const QLabel*>(shown->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(),
+              "Their files stay on disk. The next scan adds them again as new items; Undo puts them back "
+              "as they were.");
     auto* undo = tab.findChild<QPushButton*>(QStringLiteral("removal-notice-undo"));
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);

@@ -35,7 +35,9 @@ TEST(RenderShots, TrashPage)
     r.path = lib;
     r.type = QStringLiteral("movies");
     test::await(database->upsertLibraryRoot(r));
-    for (const char* name : {"Harbour.Lights.2019.1080p.mkv", "Show.S01E02.720p.mkv", "Film.2001.mkv"}) {
+    for (const char* name : {"Harbour.Lights.2019.1080p.mkv", "Show.S01E02.720p.mkv", "Film.2001.mkv",
+                             "The.Long.Voyage.Home.Across.The.Northern.Sea.Extended.Edition.2019.2160p.UHD.BluRay."
+                             "x265.HDR10.DTS-HD.MA.7.1.mkv"}) {
         const QString path = lib + QStringLiteral("/Films/") + name;
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
@@ -43,6 +45,13 @@ TEST(RenderShots, TrashPage)
         f.write(QByteArray(1500000, 'x'));
         f.close();
         test::await(TrashService::trashFile(*database, *prefs, path));
+    }
+    {
+        // One without a note of where it came from.
+        QDir().mkpath(lib + QStringLiteral("/.pel-trash/2026-01-02"));
+        QFile lost(lib + QStringLiteral("/.pel-trash/2026-01-02/Lost.Clip.mkv"));
+        lost.open(QIODevice::WriteOnly);
+        lost.write(QByteArray(2048, 'x'));
     }
     std::shared_ptr<db::AppDatabase> shared(std::shared_ptr<void>(), database.database.get());
     dbtest::StartupDatabase other;

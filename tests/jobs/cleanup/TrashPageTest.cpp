@@ -8,11 +8,14 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
+#include <QTest>
 
 using namespace pel;
 
@@ -178,6 +181,59 @@ TEST(TrashPage, BatchesSelectionAndEmptying)
     test::await(page->emptyTrash());
     EXPECT_EQ(page->message(), std::optional<QString>("Emptied the trash — 1 file removed."));
     EXPECT_TRUE(page->entries().isEmpty());
+}
+
+// The rows are painted by one delegate; a click lands on the control under it.
+TEST(TrashPage, PaintedRowsAnswerTheirCheckBoxAndButtons)
+{
+    World w;
+    w.trash("a.mkv");
+    w.trash("b.mkv");
+    auto page = w.page();
+    page->resize(900, 600);
+    page->show();
+    ASSERT_EQ(page->model()->rowCount(), 2);
+    QListView* list = page->list();
+    ASSERT_TRUE(list->isVisible());
+    // No widget per row: the select bar's box is the page's only check box.
+    EXPECT_EQ(page->findChildren<QCheckBox*>().size(), 1);
+    EXPECT_EQ(page->model()->rows()[0].from, QStringLiteral("From ") + w.lib);
+
+    const auto partOf = [&](int row, TrashRowAction action) {
+        const QRect rect = list->visualRect(page->model()->index(row));
+        for (const TrashRowDelegate::Part& p :
+             TrashRowDelegate::parts(rect, page->model()->rows()[row], list->fontMetrics()))
+            if (p.action == action)
+                return p;
+        ADD_FAILURE() << "no such part";
+        return TrashRowDelegate::Part{};
+    };
+    const QString second = page->entries()[1].path;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(1, TrashRowAction::toggle).rect.center());
+    EXPECT_EQ(page->selection(), QSet<QString>{second});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(1, TrashRowAction::toggle).rect.center());
+    EXPECT_TRUE(page->selection().isEmpty());
+    // A click on the row itself selects only that row; Shift on a tick box adds the range.
+    const QString firstPath = page->entries()[0].path;
+    const QRect body = list->visualRect(page->model()->index(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(body.center().x() - 100, body.center().y()));
+    EXPECT_EQ(page->selection(), QSet<QString>{firstPath});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      partOf(1, TrashRowAction::toggle).rect.center());
+    EXPECT_EQ(page->selection(), (QSet<QString>{firstPath, second}));
+    page->selectAll(false);
+
+    EXPECT_EQ(partOf(0, TrashRowAction::restore).hint, "Put the file back where it was");
+    EXPECT_EQ(partOf(0, TrashRowAction::remove).hint, "Delete for good");
+    w.answer = false;
+    const TrashEntry first = page->entries()[0];
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(0, TrashRowAction::remove).rect.center());
+    ASSERT_TRUE(waitUntil([&] { return !w.asked.isEmpty(); }));
+    EXPECT_TRUE(
+        w.asked.last().startsWith(QStringLiteral("Delete for good? | This permanently deletes ") + first.name()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(0, TrashRowAction::restore).rect.center());
+    ASSERT_TRUE(waitUntil([&] { return page->entries().size() == 1 && !page->isBusy(); }));
+    EXPECT_TRUE(QFileInfo::exists(*first.originalPath));
 }
 
 TEST(CleanupTexts, CountsAndReasons)

@@ -30,6 +30,17 @@ QStringList titles(QWidget* screen)
     return out;
 }
 
+// The text under each notice's title, as the screen shows it.
+QStringList noticeTexts(QWidget* screen)
+{
+    QStringList out;
+    if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        for (NoticeBar* bar : overlay->bars())
+            if (const auto* text = qobject_cast<const QLabel*>(bar->content()))
+                out << text->text();
+    return out;
+}
+
 TEST(RemovalNotice, TitlesAndTextsFollowTheNounCountAndIgnore)
 {
     struct Case {
@@ -136,6 +147,10 @@ TEST(RemovalNotice, UndoPutsTheFilmBackWithItsMatch)
                                            QStringLiteral("film"))));
     EXPECT_TRUE(syncWait(w.database->allLibraryMovies()).isEmpty());
     EXPECT_EQ(titles(&w.screen), QStringList{QStringLiteral("Film removed from the library")});
+    EXPECT_EQ(
+        noticeTexts(&w.screen),
+        QStringList{QStringLiteral("Its file stays on disk. The next scan adds it again as a new item; Undo puts it "
+                                   "back as it was.")});
     ASSERT_NE(w.undoButton(), nullptr);
     QTest::mouseClick(w.undoButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(titles(&w.screen).contains(QStringLiteral("Film back in the library")), 5000);

@@ -2,7 +2,9 @@
 // The Match Checker screen over a state holder whose audit comes from the
 // stored snapshot, and its issue model.
 
+#include "core/theme/AppPalette.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/PlexOrderCheck.h"
@@ -186,6 +188,31 @@ TEST_F(Screen, ThePlexTvdbNoticeStandsAboveEverythingOnceRead)
     QTRY_VERIFY_WITH_TIMEOUT(asked, 5000);
     QCoreApplication::processEvents();
     EXPECT_FALSE(quiet.findChild<servers::PlexTvdbNoticeCard*>(QStringLiteral("match-tvdb-notice"))->isVisible());
+}
+
+// A card keeps the height its lines need in either theme, in a large window
+// and in a small one, whose smaller scale changes the buttons' fonts after
+// the card was first sized.
+TEST_F(Screen, KindCardsKeepTheHeightOfTheirLines)
+{
+    QList<ServerMatchIssue> compared = seededIssues(60);
+    for (ServerMatchIssue& issue : compared)
+        issue.issueType = QStringLiteral("se_mismatch");
+    MatchCheckerScreenLinks l = links();
+    l.openComparisonIssues = [compared]() -> QCoro::Task<QList<ServerMatchIssue>> { co_return compared; };
+    checker->setTab(MatchCheckerTab::vsLocal);
+    for (const Brightness theme : {Brightness::Light, Brightness::Dark}) {
+        KitTheme::current().apply(buildAppPalette({}, theme), effectiveAccentSwatch({}));
+        for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+            SCOPED_TRACE(std::string(theme == Brightness::Dark ? "dark " : "light ") + std::to_string(size.width()));
+            auto* screen = new MatchCheckerScreen(l);
+            std::unique_ptr<QWidget> window(test::showInShotWindow(screen, size));
+            QTRY_COMPARE_WITH_TIMEOUT(screen->comparisonModel().issueCount(), 60, 5000);
+            test::settleForShot(window.get());
+            KitButton& card = screen->kindTile(DisagreementKind::wrongEpisode);
+            EXPECT_GE(card.height(), card.layout()->totalHeightForWidth(card.width()));
+        }
+    }
 }
 
 TEST_F(Screen, ComparisonTilesCountEachKindAndFilterTheList)

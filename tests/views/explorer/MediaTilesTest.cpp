@@ -13,6 +13,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEnterEvent>
 #include <QFuture>
 #include <QPromise>
@@ -202,6 +205,79 @@ TEST_F(TileFixture, MissingAndUnreadablePicturesSayWhy)
     PictureProblemIcon icon(missing, 24);
     ASSERT_TRUE(QTest::qWaitFor([&] { return icon.message() != kPictureNotShown; }, 5000));
     EXPECT_EQ(icon.toolTip(), pictureProblemMessage(false));
+}
+
+// Noise does not compress, so the PNG stays above the cached-copy limit.
+QImage noise(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 x = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int i = 0; i < w; ++i) {
+            x = x * 1664525u + 1013904223u;
+            line[i] = 0xFF000000u | (x >> 8);
+        }
+    }
+    return image;
+}
+
+TEST_F(TileFixture, LargePicturesGetACachedCopyThatLaterTilesUse)
+{
+    const auto cached = [this] {
+        return QDir(dir.filePath(QStringLiteral("appdata/cache/picture_thumbs")))
+            .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files);
+    };
+    // Each load through fresh tile images, so that none comes from memory.
+    const auto load = [this](const QString& path, int side) -> std::optional<QImage> {
+        TileImages fresh{TileImages::Services{&thumbnails, nullptr, nullptr}};
+        const TileImageRequest r{path, PictureRoute::builtIn, false, side};
+        fresh.hold(path);
+        fresh.image(r);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.state(r) != TileImageState::loading; }, 10000));
+        std::optional<QImage> image = fresh.image(r);
+        fresh.release(path);
+        return image;
+    };
+    const auto settled = [this] { return QTest::qWaitFor([this] { return !thumbnails.busy(); }, 10000); };
+
+    // Small: the original, and no cached copy is asked for.
+    const QString small = writePicture(dir, QStringLiteral("small.png"), QSize(40, 30));
+    ASSERT_EQ(load(small, 20)->size(), QSize(27, 20));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(cached().isEmpty());
+
+    // Large, with a capital extension: the original first, then a cached copy
+    // that the next tile decodes instead (its size gives it away).
+    const QString big = dir.filePath(QStringLiteral("Big.PNG"));
+    ASSERT_TRUE(noise(1200, 800).save(big, "PNG"));
+    ASSERT_GT(QFileInfo(big).size(), 262144);
+    EXPECT_EQ(load(big, 2000)->size(), QSize(1200, 800));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(cached().size(), 1);
+    EXPECT_EQ(load(big, 2000)->size(), QSize(720, 480));
+
+    // A damaged cached copy goes, the original is shown, a new copy is made.
+    const QString copy = dir.filePath(QStringLiteral("appdata/cache/picture_thumbs/") + cached().first());
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a picture");
+    }
+    EXPECT_EQ(load(big, 2000)->size(), QSize(1200, 800));
+    ASSERT_TRUE(settled());
+    EXPECT_GT(QFileInfo(copy).size(), 100);
+    EXPECT_EQ(load(big, 2000)->size(), QSize(720, 480));
+
+    // A large picture the service could not shrink is not queued again.
+    const QString broken = dir.write(QStringLiteral("broken.jpg"), QByteArray(300000, 'x'));
+    EXPECT_EQ(load(broken, 100), std::nullopt);
+    ASSERT_TRUE(settled());
+    const QString key = ThumbnailService::thumbnailKey(broken, QFileInfo(broken).lastModified().toMSecsSinceEpoch(),
+                                                       QFileInfo(broken).size());
+    EXPECT_TRUE(thumbnails.hasFailed(key));
+    EXPECT_EQ(load(broken, 100), std::nullopt);
+    EXPECT_FALSE(thumbnails.busy());
 }
 
 TEST_F(TileFixture, AWallOfAThousandTilesHoldsOnlyWhatIsOnScreen)
