@@ -57,4 +57,27 @@ QCoro::Task<> readRoutingRows(AppDatabase& database, QStringList showNames, QLis
     co_await database.onWorker(std::move(read));
 }
 
+QCoro::Task<QueryResult> presentSeriesTvdbIds(AppDatabase& database)
+{
+    auto awaitedValue = co_await database.select(QStringLiteral(
+        "SELECT DISTINCT series_tvdb_id FROM library_episodes WHERE series_tvdb_id IS NOT NULL AND is_missing = 0"));
+    co_return awaitedValue;
+}
+
+void addFilmFactsUpdate(WriteBatch& batch, qint64 id, std::optional<QString> overview,
+                        std::optional<qint64> runtimeMinutes, std::optional<QString> genresJson)
+{
+    // Only the three columns, and what is not given is kept as the row holds
+    // it at the time of writing, not as it was read before the lookups.
+    static const QString sql = QStringLiteral(
+        "UPDATE library_movies SET overview = COALESCE(?, overview), runtime_minutes = COALESCE(?, "
+        "runtime_minutes), genres_json = COALESCE(?, genres_json, '[]') WHERE id = ?");
+    Values args;
+    args.push_back(overview ? Value(*overview) : Value());
+    args.push_back(runtimeMinutes ? Value(*runtimeMinutes) : Value());
+    args.push_back(genresJson ? Value(*genresJson) : Value());
+    args.push_back(Value(id));
+    batch.add(sql, std::move(args), TableUpdate{QStringLiteral("library_movies"), UpdateKind::Update});
+}
+
 }  // namespace pel::db

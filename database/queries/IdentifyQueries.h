@@ -14,10 +14,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace pel::db {
 
 class AppDatabase;
+class WriteBatch;
+struct QueryResult;
 
 // The episode and film rows with these ids, in id order.
 QCoro::Task<QList<LibraryEpisode>> episodesByIdsInOrder(AppDatabase& database, QList<qint64> ids);
@@ -40,5 +43,14 @@ struct RoutingReadSteps {
 };
 QCoro::Task<> readRoutingRows(AppDatabase& database, QStringList showNames, QList<qint64> filmIds,
                               RoutingReadSteps steps);
+
+// The TVDB ids of the series with episodes present in the library, once each.
+QCoro::Task<QueryResult> presentSeriesTvdbIds(AppDatabase& database);
+
+// Fills one film's overview, running time and genres where given, keeping
+// what the row holds at the time of writing otherwise, as one statement of
+// the batch.
+void addFilmFactsUpdate(WriteBatch& batch, qint64 id, std::optional<QString> overview,
+                        std::optional<qint64> runtimeMinutes, std::optional<QString> genresJson);
 
 }  // namespace pel::db

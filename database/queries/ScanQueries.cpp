@@ -98,10 +98,10 @@ QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, QString tabl
     Values args;
     args.push_back(Value(prefix));
     args.push_back(Value(upper));
-    const QueryResult r = co_await database.select(
-        QStringLiteral("SELECT COUNT(*) AS n FROM ") + table +
-            QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?"),
-        args);
+    const QueryResult r =
+        co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table +
+                                     QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?"),
+                                 args);
     co_return r.rows.empty() ? 0 : r.rows[0][0].integer();
 }
 
@@ -109,7 +109,7 @@ QCoro::Task<qint64> fillMissingDisplayPaths(AppDatabase& database, QList<std::pa
                                             QStringList tables)
 {
     std::function<QCoro::Task<qint64>(AppDatabase&)> action = [entries,
-                                                                tables](AppDatabase& tx) -> QCoro::Task<qint64> {
+                                                               tables](AppDatabase& tx) -> QCoro::Task<qint64> {
         qint64 changed = 0;
         for (qsizetype i = 0; i < entries.size(); i += 400) {
             const auto chunk = entries.mid(i, 400);
@@ -141,9 +141,9 @@ QCoro::Task<qint64> fillMissingDisplayPaths(AppDatabase& database, QList<std::pa
 
 QCoro::Task<QueryResult> rowsNamingOwnFolders(AppDatabase& database, QString table)
 {
-    auto awaitedValue = co_await database.select(
-        QStringLiteral("SELECT id, file_path FROM ") + table +
-        QStringLiteral(" WHERE file_path LIKE '%originals%' OR file_path LIKE '%pel_trash%'"));
+    auto awaitedValue =
+        co_await database.select(QStringLiteral("SELECT id, file_path FROM ") + table +
+                                 QStringLiteral(" WHERE file_path LIKE '%originals%' OR file_path LIKE '%pel_trash%'"));
     co_return awaitedValue;
 }
 
@@ -178,6 +178,41 @@ QCoro::Task<qint64> setLibraryRowsMissing(AppDatabase& database, QString table, 
     auto awaitedValue = co_await database.executeInChunks(set + QStringLiteral(" WHERE id IN ("), leading, ids,
                                                           TableUpdate{table, UpdateKind::Update});
     co_return awaitedValue;
+}
+
+QCoro::Task<qint64> deleteMoviesByIdBatched(AppDatabase& database, QList<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return 0;
+    auto awaitedValue =
+        co_await database.executeInChunks(QStringLiteral("DELETE FROM library_movies WHERE id IN ("), {}, ids,
+                                          TableUpdate{QStringLiteral("library_movies"), UpdateKind::Delete});
+    co_return awaitedValue;
+}
+
+QCoro::Task<QueryResult> libraryPathsAndIds(AppDatabase& database, QString table)
+{
+    auto awaitedValue =
+        co_await database.select(QStringLiteral("SELECT file_path, id FROM ") + table + QStringLiteral(" ORDER BY id"));
+    co_return awaitedValue;
+}
+
+QCoro::Task<QList<LibraryEpisode>> episodesByIdsInChunks(AppDatabase& database, QList<qint64> ids)
+{
+    QList<LibraryEpisode> rows;
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        const QList<qint64> chunk = ids.mid(from, kChunk);
+        Values args;
+        QStringList marks;
+        for (const qint64 id : chunk) {
+            args.push_back(Value(id));
+            marks << QStringLiteral("?");
+        }
+        const QString where = QStringLiteral("WHERE id IN (") + marks.join(u',') + QStringLiteral(") ORDER BY id");
+        rows += co_await database.selectRecords<LibraryEpisode>(where, args);
+    }
+    co_return rows;
 }
 
 }  // namespace pel::db

@@ -5,6 +5,7 @@
 // the repairs it writes afterwards. Each runs on the database worker and
 // throws as `AppDatabase::select` does.
 
+#include "database/schema/Records.h"
 #include "database/schema/Value.h"
 
 #include <QCoro/QCoroTask>
@@ -62,5 +63,15 @@ QCoro::Task<qint64> deleteEpisodeRowsByIds(AppDatabase& database, QList<qint64> 
 // their removal date too when asked. The rows changed.
 QCoro::Task<qint64> setLibraryRowsMissing(AppDatabase& database, QString table, QList<qint64> ids, bool missing,
                                           bool clearRemovalDue);
+
+// Deletes the library_movies rows with these ids, 500 ids a statement; the
+// number deleted. Joins the caller's transaction when `database` is inside one.
+QCoro::Task<qint64> deleteMoviesByIdBatched(AppDatabase& database, QList<qint64> ids);
+// Path and id of every row of `table`, in id order.
+QCoro::Task<QueryResult> libraryPathsAndIds(AppDatabase& database, QString table);
+
+// The episode rows with these ids, 500 ids a statement, each statement's rows
+// in id order.
+QCoro::Task<QList<LibraryEpisode>> episodesByIdsInChunks(AppDatabase& database, QList<qint64> ids);
 
 }  // namespace pel::db
