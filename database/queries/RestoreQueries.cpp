@@ -61,4 +61,10 @@ QCoro::Task<> runRestoreTransaction(AppDatabase& database, std::function<void(Re
     co_await database.onWorker(std::move(work));
 }
 
+QCoro::Task<QueryResult> countTableRows(AppDatabase& database, QString table)
+{
+    auto awaitedValue = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+    co_return awaitedValue;
+}
+
 }  // namespace pel::db

@@ -59,4 +59,7 @@ private:
 // Runs `restore` on the worker in one transaction: a throw undoes all of it.
 QCoro::Task<> runRestoreTransaction(AppDatabase& database, std::function<void(RestoreWrites&)> restore);
 
+// How many rows `table` holds, in the column "n".
+QCoro::Task<QueryResult> countTableRows(AppDatabase& database, QString table);
+
 }  // namespace pel::db
