@@ -13,6 +13,8 @@
 namespace pel::db {
 
 class AppDatabase;
+class WriteBatch;
+struct QueryResult;
 
 // A library file the integrity sweep could not read.
 struct UnreadableRow {
@@ -27,5 +29,12 @@ struct UnreadableRow {
 QCoro::Task<QList<UnreadableRow>> unreadableLibraryFiles(AppDatabase& database);
 // Present files not checked since they last changed, counted up to `cap`.
 QCoro::Task<int> integrityBacklog(AppDatabase& database, int cap);
+
+// Id and stored integrity hash of the row of `table` for one path.
+QCoro::Task<QueryResult> integrityHashByPath(AppDatabase& database, QString table, QString path);
+
+// One file's integrity check result in `table`, as one statement of the batch.
+void addIntegrityWrite(WriteBatch& batch, QString table, qint64 id, std::optional<QString> hash, QString status,
+                       std::optional<QString> detail, qint64 checkedAtSeconds);
 
 }  // namespace pel::db

@@ -89,4 +89,12 @@ QCoro::Task<qint64> countRows(AppDatabase& database, CountedRows which)
     co_return result.rows.front()[size_t(n)].integer();
 }
 
+QCoro::Task<QList<PlaylistRow>> playlistRowsById(AppDatabase& database, qint64 id)
+{
+    Values args;
+    args.push_back(Value(id));
+    auto awaitedValue = co_await database.selectRecords<PlaylistRow>(QStringLiteral("WHERE id = ?"), args);
+    co_return awaitedValue;
+}
+
 }  // namespace pel::db

@@ -4,6 +4,8 @@
 // Named reads of the library tables for the screens that show them: each runs
 // on the database worker and throws as `AppDatabase::select` does.
 
+#include "database/schema/Records.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -46,5 +48,8 @@ enum class CountedRows {
 QString countedRowsText(CountedRows which);
 // Zero when the count comes back empty.
 QCoro::Task<qint64> countRows(AppDatabase& database, CountedRows which);
+
+// One playlist by id, in a list of one (none when it is gone).
+QCoro::Task<QList<PlaylistRow>> playlistRowsById(AppDatabase& database, qint64 id);
 
 }  // namespace pel::db

@@ -52,4 +52,11 @@ QCoro::Task<QueryResult> proposalsForChosenNames(AppDatabase& database)
     co_return read;
 }
 
+QCoro::Task<QueryResult> pendingProposalCount(AppDatabase& database)
+{
+    auto awaitedValue =
+        co_await database.select(QStringLiteral("SELECT count(*) FROM media_items WHERE status = 'Pending'"));
+    co_return awaitedValue;
+}
+
 }  // namespace pel::db

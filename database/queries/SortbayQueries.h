@@ -36,4 +36,7 @@ QCoro::Task<qint64> applyChosenNameChanges(AppDatabase& database, QList<ChosenNa
 // episode_end, part and episode_title, in that order.
 QCoro::Task<QueryResult> proposalsForChosenNames(AppDatabase& database);
 
+// How many proposals wait for a decision.
+QCoro::Task<QueryResult> pendingProposalCount(AppDatabase& database);
+
 }  // namespace pel::db

@@ -15,4 +15,27 @@ QCoro::Task<PreservedTally> preservedOriginalsTally(AppDatabase& database)
     co_return tally;
 }
 
+QCoro::Task<QList<PreservedOriginal>> preservedOriginalsNewestFirst(AppDatabase& database)
+{
+    auto awaitedValue = co_await database.selectRecords<PreservedOriginal>(QStringLiteral("ORDER BY created_at DESC"));
+    co_return awaitedValue;
+}
+
+QCoro::Task<bool> anyPreservedOriginalFrom(AppDatabase& database, QString source)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM preserved_originals WHERE source_feature = ? LIMIT 1");
+    const Values args{Value(source)};
+    const QueryResult rows = co_await database.select(sql, args);
+    co_return !rows.isEmpty();
+}
+
+QCoro::Task<std::optional<PreservedOriginal>> preservedOriginalById(AppDatabase& database, qint64 id)
+{
+    Values args;
+    args.push_back(Value(id));
+    const std::optional<PreservedOriginal> row =
+        co_await database.selectSingle<PreservedOriginal>(QString::fromUtf8("WHERE id = ?"), args);
+    co_return row;
+}
+
 }  // namespace pel::db

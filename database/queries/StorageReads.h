@@ -4,7 +4,13 @@
 // Named reads of what the program keeps on disk beside the library: each runs
 // on the database worker and throws as `AppDatabase::select` does.
 
+#include "database/schema/Records.h"
+
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace pel::db {
 
@@ -16,5 +22,13 @@ struct PreservedTally {
 };
 // How many originals are preserved and how much they take.
 QCoro::Task<PreservedTally> preservedOriginalsTally(AppDatabase& database);
+
+// Every preserved original, newest first.
+QCoro::Task<QList<PreservedOriginal>> preservedOriginalsNewestFirst(AppDatabase& database);
+
+// Whether any original is kept for this feature.
+QCoro::Task<bool> anyPreservedOriginalFrom(AppDatabase& database, QString source);
+// One preserved original by id.
+QCoro::Task<std::optional<PreservedOriginal>> preservedOriginalById(AppDatabase& database, qint64 id);
 
 }  // namespace pel::db

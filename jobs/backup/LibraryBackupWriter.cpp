@@ -6,6 +6,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/RestoreQueries.h"
 #include "jobs/backup/BackupContainer.h"
 #include "jobs/backup/BackupLocation.h"
 #include "jobs/backup/BackupPruning.h"
@@ -30,7 +31,7 @@ void writeOrThrow(const QString& path, const QByteArray& bytes)
 
 QCoro::Task<qint64> countRows(db::AppDatabase& database, QString table)
 {
-    const db::QueryResult result = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+    const db::QueryResult result = co_await db::countTableRows(database, table);
     const int n = result.columnIndex(QStringLiteral("n"));
     if (result.rows.empty() || n < 0 || !result.rows.front()[size_t(n)].isInteger())
         co_return 0;

@@ -6,6 +6,7 @@
 #include "core/text/TextSanitizer.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/RestoreQueries.h"
 #include "database/schema/RecordSupport.h"
 #include "naming/engine/NameSanitizer.h"
 #include "pipelines/model/PipelineTemplate.h"
@@ -46,7 +47,7 @@ struct Field {
     int limit = 0;
 };
 
-enum class Conflict { plain, ignore, replace };
+using Conflict = db::RestoreConflict;
 
 // The restore's own failure: a record or section of the wrong shape.
 class RestoreShapeError : public PelError {
@@ -205,29 +206,7 @@ QList<Json> objectRecordsKeptIdsFirst(const Json& envelope, const char* section)
     return it == envelope.end() ? QList<Json>() : orderEntriesForRestore(*it);
 }
 
-// Inserts rows of one shape into a table on the worker's connection.
-class TableWriter {
-public:
-    TableWriter(db::SqliteConnection& c, const char* table, Conflict conflict, QStringList columns)
-        : m_c(c), m_columns(std::move(columns))
-    {
-        const char* verb = conflict == Conflict::ignore    ? "INSERT OR IGNORE INTO "
-                           : conflict == Conflict::replace ? "INSERT OR REPLACE INTO "
-                                                           : "INSERT INTO ";
-        QStringList marks;
-        for (qsizetype i = 0; i < m_columns.size(); ++i)
-            marks << QStringLiteral("?");
-        m_sql = QLatin1String(verb) + QLatin1String(table) + QStringLiteral(" (") +
-                m_columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                QLatin1Char(')');
-    }
-    qint64 insert(const Values& values) { return m_c.execute(m_sql, values).lastInsertRowId; }
-
-private:
-    db::SqliteConnection& m_c;
-    QStringList m_columns;
-    QString m_sql;
-};
+using TableWriter = db::RestoreTable;
 
 QStringList columnsOf(std::initializer_list<Field> fields, QStringList extra = {})
 {
@@ -238,7 +217,7 @@ QStringList columnsOf(std::initializer_list<Field> fields, QStringList extra = {
 }
 
 // A plain section: every record through its field list.
-void restoreSimple(db::SqliteConnection& c, const Json& envelope, const char* section, const char* table,
+void restoreSimple(db::RestoreWrites& c, const Json& envelope, const char* section, const char* table,
                    Conflict conflict, std::initializer_list<Field> fields, const QDateTime& now)
 {
     TableWriter writer(c, table, conflict, columnsOf(fields));
@@ -250,18 +229,6 @@ void restoreSimple(db::SqliteConnection& c, const Json& envelope, const char* se
             row.push_back(readField(*records[i], f, section, i, now));
         writer.insert(row);
     }
-}
-
-// Ids a table holds now, so that a kept id never collides with a row that
-// stays (built-in conversion profiles keep theirs).
-QSet<qint64> presentIds(db::SqliteConnection& c, const char* table)
-{
-    QSet<qint64> out;
-    const db::QueryResult result = c.query(QStringLiteral("SELECT id FROM ") + QLatin1String(table));
-    for (const Values& row : result.rows)
-        if (!row.empty() && row[0].isInteger())
-            out.insert(row[0].integer());
-    return out;
 }
 
 // The record's "id" when it may be kept: an integer of at least 1 that no
@@ -302,13 +269,13 @@ std::optional<qint64> keptId(const Json& record, QSet<qint64>& claimed)
         {"hdrFormat", Read::text}, {"serverSource", Read::text}, {"integrityCheckedAt", Read::time},            \
         {"addedAt", Read::time}, PEL_FILE_DATA_FIELDS
 
-void restoreRoots(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreRoots(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     restoreSimple(c, e, "libraryRoots", "library_roots", Conflict::plain,
                   {{"path", Read::text, ""}, {"type", Read::text, "TV"}, {"lastScan", Read::time}}, now);
 }
 
-void restoreSeries(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreSeries(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     restoreSimple(c, e, "indexedSeries", "indexed_series", Conflict::replace,
                   {{"tmdbId", Read::integer, "0"},
@@ -324,7 +291,7 @@ void restoreSeries(db::SqliteConnection& c, const Json& e, const QDateTime& now)
                   now);
 }
 
-void restoreEpisodes(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreEpisodes(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     restoreSimple(c, e, "libraryEpisodes", "library_episodes", Conflict::ignore,
                   {PEL_VIDEO_FILE_FIELDS,
@@ -337,7 +304,7 @@ void restoreEpisodes(db::SqliteConnection& c, const Json& e, const QDateTime& no
                   now);
 }
 
-void restoreMovies(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreMovies(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     restoreSimple(c, e, "libraryMovies", "library_movies", Conflict::ignore,
                   {PEL_VIDEO_FILE_FIELDS,
@@ -359,12 +326,10 @@ struct PreviousConnection {
     Value pin;
 };
 
-QHash<QString, PreviousConnection> readPreviousConnections(db::SqliteConnection& c)
+QHash<QString, PreviousConnection> readPreviousConnections(db::RestoreWrites& c)
 {
     QHash<QString, PreviousConnection> byKey;
-    const db::QueryResult rows =
-        c.query(QStringLiteral("SELECT server_type, url, token_key, allow_self_signed_cert, pinned_cert_sha256 "
-                               "FROM server_connections ORDER BY id"));
+    const db::QueryResult rows = c.serverConnections();
     for (const Values& r : rows.rows) {
         const QString key = r[0].text() + QLatin1Char('\n') + r[1].text();
         const auto it = byKey.constFind(key);
@@ -376,7 +341,7 @@ QHash<QString, PreviousConnection> readPreviousConnections(db::SqliteConnection&
     return byKey;
 }
 
-void restoreConnections(db::SqliteConnection& c, const Json& e, int version,
+void restoreConnections(db::RestoreWrites& c, const Json& e, int version,
                         const QHash<QString, PreviousConnection>& previous, const QDateTime& now)
 {
     static const QRegularExpression pinForm(QStringLiteral("^[0-9a-f]{64}$"));
@@ -425,7 +390,7 @@ void restoreConnections(db::SqliteConnection& c, const Json& e, int version,
 
 // The strict readers of the two history sections: a record they refuse
 // fails the restore.
-void restoreTrackRecord(db::SqliteConnection& c, const Json& e)
+void restoreTrackRecord(db::RestoreWrites& c, const Json& e)
 {
     const char* section = "trackRecordEntries";
     static const char* required[] = {"sourcePath",      "targetPath", "originalFileName", "newFileName",
@@ -462,7 +427,7 @@ void restoreTrackRecord(db::SqliteConnection& c, const Json& e)
     }
 }
 
-void restoreAudit(db::SqliteConnection& c, const Json& e)
+void restoreAudit(db::RestoreWrites& c, const Json& e)
 {
     const char* section = "auditLogEntries";
     TableWriter writer(c, "audit_log_entries", Conflict::plain,
@@ -491,7 +456,7 @@ void restoreAudit(db::SqliteConnection& c, const Json& e)
     }
 }
 
-void restoreRenameProfiles(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreRenameProfiles(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     const char* section = "renameProfiles";
     static const std::string anyExtension = Json::array({"*"}).dump();
@@ -517,10 +482,10 @@ void restoreRenameProfiles(db::SqliteConnection& c, const Json& e, const QDateTi
     }
 }
 
-QSet<qint64> restorePipelines(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+QSet<qint64> restorePipelines(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     QSet<qint64> kept;
-    QSet<qint64> claimed = presentIds(c, "pipeline_templates");
+    QSet<qint64> claimed = c.presentIds("pipeline_templates");
     TableWriter withId(
         c, "pipeline_templates", Conflict::plain,
         {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("steps_json"),
@@ -558,7 +523,7 @@ QSet<qint64> restorePipelines(db::SqliteConnection& c, const Json& e, const QDat
     return kept;
 }
 
-void restoreWatchfolders(db::SqliteConnection& c, const Json& e, const QSet<qint64>& pipelines, const QDateTime& now)
+void restoreWatchfolders(db::RestoreWrites& c, const Json& e, const QSet<qint64>& pipelines, const QDateTime& now)
 {
     const char* section = "watchfolderConfigs";
     const std::initializer_list<Field> fields = {{"sourcePath", Read::text, ""},
@@ -584,7 +549,7 @@ void restoreWatchfolders(db::SqliteConnection& c, const Json& e, const QSet<qint
     }
 }
 
-void restorePlaylists(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restorePlaylists(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     const char* section = "playlists";
     const std::initializer_list<Field> fields = {
@@ -596,14 +561,14 @@ void restorePlaylists(db::SqliteConnection& c, const Json& e, const QDateTime& n
     restoreSimple(c, e, section, "playlists", Conflict::replace, fields, now);
 }
 
-void restoreFileTags(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreFileTags(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     const char* section = "fileTags";
     const std::initializer_list<Field> fields = {
         {"name", Read::text, ""}, {"category", Read::text, "custom"}, {"color", Read::integer, "4284513675"}};
     TableWriter withId(c, "file_tags", Conflict::plain, columnsOf(fields, {QStringLiteral("id")}));
     TableWriter newId(c, "file_tags", Conflict::plain, columnsOf(fields));
-    QSet<qint64> claimed = presentIds(c, "file_tags");
+    QSet<qint64> claimed = c.presentIds("file_tags");
     const QList<Json> records = objectRecordsKeptIdsFirst(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         Values row;
@@ -618,7 +583,7 @@ void restoreFileTags(db::SqliteConnection& c, const Json& e, const QDateTime& no
     }
 }
 
-void restoreMediaItems(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreMediaItems(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     const char* section = "libraryMediaItems";
     const std::initializer_list<Field> fields = {{"filePath", Read::boundedPath},
@@ -654,7 +619,7 @@ void restoreMediaItems(db::SqliteConnection& c, const Json& e, const QDateTime& 
     }
 }
 
-void restoreConversionProfiles(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreConversionProfiles(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     const char* section = "transcodeProfiles";
     const std::initializer_list<Field> fields = {{"name", Read::cleanText, nullptr, 256},
@@ -681,7 +646,7 @@ void restoreConversionProfiles(db::SqliteConnection& c, const Json& e, const QDa
     TableWriter withId(c, "transcode_profiles", Conflict::plain,
                        columnsOf(fields, {QStringLiteral("is_built_in"), QStringLiteral("id")}));
     TableWriter newId(c, "transcode_profiles", Conflict::plain, columnsOf(fields, {QStringLiteral("is_built_in")}));
-    QSet<qint64> claimed = presentIds(c, "transcode_profiles");
+    QSet<qint64> claimed = c.presentIds("transcode_profiles");
     const QList<Json> records = objectRecordsKeptIdsFirst(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         Values row;
@@ -699,7 +664,7 @@ void restoreConversionProfiles(db::SqliteConnection& c, const Json& e, const QDa
     }
 }
 
-void restoreMoveSnapshots(db::SqliteConnection& c, const Json& e)
+void restoreMoveSnapshots(db::RestoreWrites& c, const Json& e)
 {
     TableWriter writer(c, "home_move_snapshots", Conflict::ignore,
                        {QStringLiteral("file_path"), QStringLiteral("source"), QStringLiteral("row_json"),
@@ -723,7 +688,7 @@ void restoreMoveSnapshots(db::SqliteConnection& c, const Json& e)
     }
 }
 
-void restoreTitleOverrides(db::SqliteConnection& c, const Json& e, const QDateTime& now)
+void restoreTitleOverrides(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     constexpr int kMaxOverrides = 100000;
     static const QStringList origins = {QStringLiteral("english"), QStringLiteral("original"), QStringLiteral("alias"),
@@ -793,17 +758,12 @@ const QStringList& tablesWritten()
     return all;
 }
 
-void restoreAll(db::SqliteConnection& c, const Json& e, int version, const QDateTime& now,
+void restoreAll(db::RestoreWrites& c, const Json& e, int version, const QDateTime& now,
                 const std::function<void(const char*)>& reach)
 {
     reach("empty");
     const QHash<QString, PreviousConnection> previous = readPreviousConnections(c);
-    for (const QString& table : tablesEmptiedFor(version)) {
-        if (table == QLatin1String("transcode_profiles"))
-            c.execute(QStringLiteral("DELETE FROM transcode_profiles WHERE is_built_in = 0"));
-        else
-            c.execute(QStringLiteral("DELETE FROM ") + table);
-    }
+    c.emptyTables(tablesEmptiedFor(version));
     reach("fill");
     restoreRoots(c, e, now);
     restoreSeries(c, e, now);
@@ -897,10 +857,10 @@ QCoro::Task<> restoreLibrary(db::AppDatabase& database, LibraryExportDocument do
             hook(step);
     };
     auto envelope = std::make_shared<const Json>(std::move(document.object));
-    std::function<void(db::SqliteConnection&)> work = [envelope, version, now, reach](db::SqliteConnection& c) {
-        c.transact([&] { restoreAll(c, *envelope, version, now, reach); });
+    std::function<void(db::RestoreWrites&)> work = [envelope, version, now, reach](db::RestoreWrites& c) {
+        restoreAll(c, *envelope, version, now, reach);
     };
-    co_await database.onWorker(std::move(work));
+    co_await db::runRestoreTransaction(database, std::move(work));
     QList<db::TableUpdate> updates;
     for (const QString& table : tablesWritten())
         updates << db::TableUpdate{table, std::nullopt};

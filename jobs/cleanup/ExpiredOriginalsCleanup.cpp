@@ -8,6 +8,8 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/CleanupQueries.h"
+#include "database/queries/StorageReads.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/cleanup/TrashService.h"
 
@@ -116,8 +118,7 @@ QCoro::Task<int> LibraryCleanupService::cleanUpExpiredOriginals()
 QCoro::Task<int> LibraryCleanupService::removeExpiredOriginalFiles(int days, std::shared_ptr<KeptOriginals> kept)
 {
     // Newest first: of two rows with one key, the older one stays in the map.
-    const QList<db::PreservedOriginal> rows =
-        co_await m_database.selectRecords<db::PreservedOriginal>(QStringLiteral("ORDER BY created_at DESC"));
+    const QList<db::PreservedOriginal> rows = co_await db::preservedOriginalsNewestFirst(m_database);
     QHash<QString, db::PreservedOriginal> registry;
     for (const db::PreservedOriginal& row : rows)
         registry.insert(expired_originals::registryKey(row.preservedPath), row);
@@ -143,10 +144,7 @@ QCoro::Task<int> LibraryCleanupService::removeExpiredOriginalFiles(int days, std
 
     QList<qint64> gone;
     for (const qint64 id : std::as_const(idsToCheck)) {
-        db::Values args;
-        args.push_back(db::Value(id));
-        const QList<db::PreservedOriginal> found =
-            co_await m_database.selectRecords<db::PreservedOriginal>(QStringLiteral("WHERE id = ?"), args);
+        const QList<db::PreservedOriginal> found = co_await db::preservedOriginalsWithId(m_database, id);
         if (found.isEmpty())
             continue;
         const QString preserved = found.front().preservedPath;

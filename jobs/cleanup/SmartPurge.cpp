@@ -6,7 +6,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
-#include "database/access/SqliteConnection.h"
+#include "database/queries/PurgeQueries.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/scan/ScanQueries.h"
@@ -96,36 +96,23 @@ std::optional<QString> purgeTextOf(const db::Value& v)
     return v.isText() ? std::optional<QString>(v.text()) : std::nullopt;
 }
 
-// Only the columns the purge reads, made into rows on the database worker:
-// a library's worth of whole records would cost more than the walk itself.
-void readSmartPurgeRows(db::SqliteConnection& c, const QString& kind, SmartPurgeRows& out)
+// One row as the purge reads it, made on the database worker.
+void takeSmartPurgeRow(const QString& kind, const db::Values& v, SmartPurgeRows& out)
 {
-    const QString table = libraryTableName(purgeTableOf(kind));
-    const db::QueryResult counted = c.query(QStringLiteral("SELECT count(*) FROM ") + table);
-    if (!counted.rows.empty() && counted.rows.front().front().isInteger()) {
-        const qsizetype more = qsizetype(counted.rows.front().front().integer());
-        out.rows.reserve(out.rows.size() + more);
-        out.paths.reserve(out.paths.size() + more);
-    }
-    c.queryEach(QStringLiteral("SELECT id, file_path, display_path, file_name, file_size, file_hash, is_missing, "
-                               "removal_due_at, subtitle_path FROM ") +
-                    table,
-                {}, [&out, &kind](const QStringList&, const db::Values& v) {
-                    SmartPurgeRow& r = out.rows.emplaceBack();
-                    r.kind = kind;
-                    r.id = v[0].integer();
-                    r.path = v[1].text();
-                    r.displayPath = purgeTextOf(v[2]);
-                    r.fileName = v[3].text();
-                    if (v[4].isInteger())
-                        r.size = v[4].integer();
-                    r.hash = purgeTextOf(v[5]);
-                    r.missing = v[6].isInteger() && v[6].integer() != 0;
-                    if (v[7].isInteger())
-                        r.removalDueAt = db::dateTimeFromStoredSeconds(v[7].integer());
-                    r.subtitlePath = purgeTextOf(v[8]);
-                    out.paths << r.path;
-                });
+    SmartPurgeRow& r = out.rows.emplaceBack();
+    r.kind = kind;
+    r.id = v[0].integer();
+    r.path = v[1].text();
+    r.displayPath = purgeTextOf(v[2]);
+    r.fileName = v[3].text();
+    if (v[4].isInteger())
+        r.size = v[4].integer();
+    r.hash = purgeTextOf(v[5]);
+    r.missing = v[6].isInteger() && v[6].integer() != 0;
+    if (v[7].isInteger())
+        r.removalDueAt = db::dateTimeFromStoredSeconds(v[7].integer());
+    r.subtitlePath = purgeTextOf(v[8]);
+    out.paths << r.path;
 }
 
 QCoro::Task<> purgeDeleteRow(db::AppDatabase& database, QString kind, qint64 id)
@@ -135,14 +122,6 @@ QCoro::Task<> purgeDeleteRow(db::AppDatabase& database, QString kind, qint64 id)
         co_await deleteEpisodeRowsByIds(database, ids);
     else
         co_await deleteMoviesByIdBatched(database, ids);
-}
-
-QCoro::Task<> purgeExecuteOn(db::AppDatabase& database, LibraryTable table, QString setClause, db::Values args)
-{
-    const QString name = libraryTableName(table);
-    co_await database.execute(
-        QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + setClause + QStringLiteral(" WHERE id = ?"),
-        std::move(args), db::TableUpdate{name, db::UpdateKind::Update});
 }
 
 // Blocking: the sidecars of the new place decide the row's subtitle fields.
@@ -426,13 +405,17 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
             return std::nullopt;
         return UnreachableRoot{e->shortLabel(), e->description()};
     };
-    std::function<SmartPurgeRows(db::SqliteConnection&)> reading = [](db::SqliteConnection& c) {
-        SmartPurgeRows read;
-        readSmartPurgeRows(c, QStringLiteral("episode"), read);
-        readSmartPurgeRows(c, QStringLiteral("movie"), read);
-        return read;
+    // Filled on the worker, read here once the reading is done.
+    const auto reading = std::make_shared<SmartPurgeRows>();
+    const std::function<void(bool, qint64)> reserve = [reading](bool, qint64 more) {
+        reading->rows.reserve(reading->rows.size() + qsizetype(more));
+        reading->paths.reserve(reading->paths.size() + qsizetype(more));
     };
-    SmartPurgeRows read = co_await database->onWorker(std::move(reading));
+    const std::function<void(bool, const db::Values&)> take = [reading](bool episodes, const db::Values& row) {
+        takeSmartPurgeRow(episodes ? QStringLiteral("episode") : QStringLiteral("movie"), row, *reading);
+    };
+    co_await db::readPurgeRows(*database, reserve, take);
+    SmartPurgeRows read = std::move(*reading);
     const QList<SmartPurgeRow> rows = std::move(read.rows);
     QStringList paths = std::move(read.paths);
     const ExistingPaths existing = co_await existingPathsInParts(std::move(paths), reach);
@@ -451,8 +434,7 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
         }
         if (existing.contains(row.path)) {
             if (row.missing || row.removalDueAt)
-                co_await purgeExecuteOn(*database, purgeTableOf(row.kind),
-                                        QStringLiteral("is_missing = 0, removal_due_at = NULL"), sqlArgs(row.id));
+                co_await db::markRowPresent(*database, libraryTableName(purgeTableOf(row.kind)), row.id);
             continue;
         }
         if (row.missing && row.removalDueAt && *row.removalDueAt <= at) {
@@ -471,8 +453,7 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
         co_await links.waitWhilePaused();
 
     // Home media only follows the disk.
-    const db::QueryResult items =
-        co_await database->select(QStringLiteral("SELECT id, file_path, is_missing FROM library_media_items"));
+    const db::QueryResult items = co_await db::homeMediaPresence(*database);
     QStringList itemPaths;
     for (const db::Values& r : items.rows)
         itemPaths << r[1].text();
@@ -604,21 +585,11 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
                 const QString newPath = *m.finding.newPath;
                 const std::optional<QString> display = displayPathAfterMove(row.displayPath, row.path, newPath);
                 const QString newName = m.finding.newFileName.value_or(purgeBaseName(newPath));
-                db::Values args{display ? db::Value(*display) : db::Value(), db::Value(newPath), db::Value(newName)};
-                QString set = QStringLiteral(
-                    "display_path = ?, file_path = ?, file_name = ?, is_missing = 0, "
-                    "removal_due_at = NULL");
-                if (!m.subtitles.keep) {
-                    set += QStringLiteral(", has_subtitle = ?, subtitle_language = ?, subtitle_path = ?");
-                    args.push_back(db::Value(qint64(m.subtitles.has ? 1 : 0)));
-                    args.push_back(m.subtitles.language ? db::Value(*m.subtitles.language) : db::Value());
-                    args.push_back(m.subtitles.path ? db::Value(*m.subtitles.path) : db::Value());
-                }
-                args.push_back(db::Value(row.id));
-                const QString table = libraryTableName(purgeTableOf(row.kind));
-                b.add(
-                    QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + set + QStringLiteral(" WHERE id = ?"),
-                    std::move(args), db::TableUpdate{table, db::UpdateKind::Update});
+                std::optional<db::RepointedSubtitle> subtitle;
+                if (!m.subtitles.keep)
+                    subtitle = db::RepointedSubtitle{m.subtitles.has, m.subtitles.language, m.subtitles.path};
+                db::addRepointRow(b, libraryTableName(purgeTableOf(row.kind)), row.id, display, newPath, newName,
+                                  subtitle);
                 db::TrackRecordEntry entry;
                 entry.sourcePath = row.path;
                 entry.targetPath = newPath;
@@ -690,11 +661,7 @@ QCoro::Task<qint64> SmartPurgeService::scheduleMissingEntryRemoval(QList<SmartPu
             const QList<qint64>& ids = table == LibraryTable::episodes ? episodes : movies;
             if (ids.isEmpty())
                 continue;
-            const QString name = libraryTableName(table);
-            scheduled +=
-                co_await tx.executeInChunks(QStringLiteral("UPDATE ") + name +
-                                                QStringLiteral(" SET is_missing = 1, removal_due_at = ? WHERE id IN ("),
-                                            sqlArgs(due), ids, db::TableUpdate{name, db::UpdateKind::Update});
+            scheduled += co_await db::scheduleRowRemovals(tx, libraryTableName(table), ids, due);
         }
         co_return scheduled;
     };
@@ -711,22 +678,15 @@ QCoro::Task<bool> SmartPurgeService::reconcilePossibleRename(SmartPurgeFinding f
         if (!finding.newPath)
             co_return false;
         const QString newPath = canonicalPathOrSelf(*finding.newPath);
-        const db::QueryResult r =
-            co_await database->select(QStringLiteral("SELECT file_path, display_path FROM ") + libraryTableName(table) +
-                                          QStringLiteral(" WHERE id = ?"),
-                                      sqlArgs(finding.id));
+        const db::QueryResult r = co_await db::rowPathAndDisplay(*database, libraryTableName(table), finding.id);
         if (r.rows.empty())
             co_return false;
         const QString oldPath = r.rows.front()[0].text();
         const std::optional<QString> oldDisplay =
             r.rows.front()[1].isText() ? std::optional<QString>(r.rows.front()[1].text()) : std::nullopt;
         const std::optional<QString> display = displayPathAfterMove(oldDisplay, oldPath, newPath);
-        const db::Values args{display ? db::Value(*display) : db::Value(), db::Value(newPath),
-                              db::Value(purgeBaseName(newPath)), db::Value(finding.id)};
-        co_await purgeExecuteOn(*database, table,
-                                QStringLiteral("display_path = ?, file_path = ?, file_name = ?, is_missing = 0, "
-                                               "removal_due_at = NULL"),
-                                args);
+        co_await db::repointRow(*database, libraryTableName(table), finding.id, display, newPath,
+                                purgeBaseName(newPath));
         co_return true;
     }
     StorageHealth* health = links.health;

@@ -6,6 +6,7 @@
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/IntegrityReads.h"
 
 #include <QDateTime>
 
@@ -22,11 +23,7 @@ std::optional<QString> keepGoodHash(const IntegrityCheckResult& result, const st
 QCoro::Task<> storeIntegrityResult(db::AppDatabase& database, QString path, bool isEpisode, IntegrityCheckResult result)
 {
     const QString table = isEpisode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
-    db::Values args;
-    args.push_back(db::Value(path));
-    const db::QueryResult found = co_await database.select(
-        QStringLiteral("SELECT id, integrity_hash FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"),
-        args);
+    const db::QueryResult found = co_await db::integrityHashByPath(database, table, path);
     if (found.rows.empty())
         co_return;
     const db::Values& row = found.rows.front();

@@ -6,7 +6,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
-#include "database/access/SqliteConnection.h"
+#include "database/queries/DuplicateQueries.h"
 #include "library/probe/QualityAnalysis.h"
 
 #include <QPointer>
@@ -47,48 +47,37 @@ std::optional<double> realAt(const db::Values& v, int i)
     return std::nullopt;
 }
 
-void readCopies(db::SqliteConnection& c, bool episodes, QList<DuplicateCopy>& out)
+// One episode or film row as a copy.
+DuplicateCopy copyOfRow(bool episodes, const db::Values& v)
 {
-    const QString common = QStringLiteral(
-        "id, file_path, file_name, file_size, resolution, file_hash, file_identity, link_count, quality_verdict, "
-        "quality_score, video_codec, bitrate_kbps, integrity_status, tracks_json, match_status");
-    const QString sql =
-        episodes ? QStringLiteral("SELECT ") + common +
-                       QStringLiteral(
-                           ", show_name, season, episode, series_tvdb_id, series_tmdb_id FROM "
-                           "library_episodes WHERE is_missing = 0")
-                 : QStringLiteral("SELECT ") + common +
-                       QStringLiteral(", title, year, tvdb_id, tmdb_id FROM library_movies WHERE is_missing = 0");
-    c.queryEach(sql, {}, [&out, episodes](const QStringList&, const db::Values& v) {
-        DuplicateCopy d;
-        d.id = intAt(v, 0).value_or(0);
-        d.path = textAt(v, 1).value_or(QString());
-        d.fileName = textAt(v, 2).value_or(QString());
-        d.kind = episodes ? QStringLiteral("episode") : QStringLiteral("movie");
-        d.size = intAt(v, 3);
-        d.resolution = textAt(v, 4);
-        d.hash = textAt(v, 5);
-        d.fileIdentity = textAt(v, 6);
-        d.linkCount = intAt(v, 7);
-        d.qualityVerdict = textAt(v, 8);
-        d.qualityScore = realAt(v, 9);
-        d.videoCodec = textAt(v, 10);
-        d.bitrate = intAt(v, 11);
-        d.integrityStatus = textAt(v, 12);
-        d.tracksJson = textAt(v, 13);
-        const std::optional<QString> status = textAt(v, 14);
-        if (episodes) {
-            d.show = textAt(v, 15);
-            d.season = intAt(v, 16);
-            d.episode = intAt(v, 17);
-            d.matchKey = duplicateMatchKey(d.kind, status, intAt(v, 18), intAt(v, 19), d.season, d.episode);
-        } else {
-            d.title = textAt(v, 15);
-            d.year = textAt(v, 16);
-            d.matchKey = duplicateMatchKey(d.kind, status, intAt(v, 17), intAt(v, 18), std::nullopt, std::nullopt);
-        }
-        out.append(std::move(d));
-    });
+    DuplicateCopy d;
+    d.id = intAt(v, 0).value_or(0);
+    d.path = textAt(v, 1).value_or(QString());
+    d.fileName = textAt(v, 2).value_or(QString());
+    d.kind = episodes ? QStringLiteral("episode") : QStringLiteral("movie");
+    d.size = intAt(v, 3);
+    d.resolution = textAt(v, 4);
+    d.hash = textAt(v, 5);
+    d.fileIdentity = textAt(v, 6);
+    d.linkCount = intAt(v, 7);
+    d.qualityVerdict = textAt(v, 8);
+    d.qualityScore = realAt(v, 9);
+    d.videoCodec = textAt(v, 10);
+    d.bitrate = intAt(v, 11);
+    d.integrityStatus = textAt(v, 12);
+    d.tracksJson = textAt(v, 13);
+    const std::optional<QString> status = textAt(v, 14);
+    if (episodes) {
+        d.show = textAt(v, 15);
+        d.season = intAt(v, 16);
+        d.episode = intAt(v, 17);
+        d.matchKey = duplicateMatchKey(d.kind, status, intAt(v, 18), intAt(v, 19), d.season, d.episode);
+    } else {
+        d.title = textAt(v, 15);
+        d.year = textAt(v, 16);
+        d.matchKey = duplicateMatchKey(d.kind, status, intAt(v, 17), intAt(v, 18), std::nullopt, std::nullopt);
+    }
+    return d;
 }
 
 QSet<QString> distinctVersionTags(const DuplicateGroup& g)
@@ -101,14 +90,6 @@ QSet<QString> distinctVersionTags(const DuplicateGroup& g)
 }
 
 }  // namespace
-
-QList<DuplicateCopy> loadDuplicateCopies(db::SqliteConnection& connection)
-{
-    QList<DuplicateCopy> out;
-    readCopies(connection, true, out);
-    readCopies(connection, false, out);
-    return out;
-}
 
 QSet<QString> readDuplicateGroupAcks(const PreferencesAccess& preferences)
 {
@@ -195,12 +176,29 @@ DuplicateScanService::DuplicateScanService(std::shared_ptr<db::AppDatabase> data
       m_now(std::move(now))
 {}
 
+// Named, not anonymous: the type crosses into the coroutine frame of a member.
+namespace duplicate_reading {
+// The copies as the worker reads them, and their groups.
+struct DuplicateReading {
+    QList<DuplicateCopy> copies;
+    GroupingResult grouped;
+};
+}  // namespace duplicate_reading
+
+using duplicate_reading::DuplicateReading;
+
 QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
 {
-    std::function<GroupingResult(db::SqliteConnection&)> work = [](db::SqliteConnection& c) {
-        return groupDuplicateCopies(loadDuplicateCopies(c));
+    // Read and grouped on the worker in one job; read here once it is done.
+    const auto reading = std::make_shared<DuplicateReading>();
+    const std::function<void(bool, const db::Values&)> take = [reading](bool episodes, const db::Values& row) {
+        reading->copies.append(copyOfRow(episodes, row));
     };
-    GroupingResult grouped = co_await m_database->onWorker(std::move(work));
+    const std::function<void()> group = [reading]() {
+        reading->grouped = groupDuplicateCopies(std::move(reading->copies));
+    };
+    co_await db::readPresentVideoRows(*m_database, take, group);
+    GroupingResult grouped = std::move(reading->grouped);
     QStringList paths;
     for (const DuplicateGroup& g : grouped.groups)
         for (const DuplicateCopy& c : g.copies)
@@ -299,16 +297,7 @@ QCoro::Task<> DuplicateScanService::persist()
         const QString payload = QString::fromUtf8(duplicateScanPayload(*m_last));
         const qint64 count = m_last->groups.size();
         const QDateTime at = m_last->scannedAt.isValid() ? m_last->scannedAt : now();
-        std::function<QCoro::Task<>(db::AppDatabase&)> body = [payload, count,
-                                                               at](db::AppDatabase& tx) -> QCoro::Task<> {
-            co_await tx.execute(QStringLiteral("DELETE FROM duplicate_scan_snapshots"));
-            db::DuplicateScanSnapshotsCompanion row;
-            row.payloadJson = payload;
-            row.groupCount = count;
-            row.scannedAt = at;
-            co_await tx.insertCompanion(row, db::InsertMode::Plain);
-        };
-        co_await m_database->transaction(std::move(body));
+        co_await db::replaceDuplicateScanSnapshot(*m_database, payload, count, at);
     } catch (const std::exception& error) {
         logLine(QStringLiteral("DuplicateScanCache.persist"), errorText(error));
     }

@@ -22,7 +22,6 @@ class PreferencesAccess;
 class NotificationSink;
 namespace db {
 class AppDatabase;
-class SqliteConnection;
 }  // namespace db
 }  // namespace pel
 
@@ -35,9 +34,6 @@ struct LastDuplicateScan {
     QHash<QString, QDateTime> seen;  // copy path -> last time it was in a reported group
     int foldedPaths = 0;
 };
-
-// Every episode and film row that is not missing, as copies (on the worker).
-QList<DuplicateCopy> loadDuplicateCopies(db::SqliteConnection& connection);
 
 // The keys the user marked as intentional; never fails.
 QSet<QString> readDuplicateGroupAcks(const PreferencesAccess& preferences);

@@ -10,6 +10,8 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/DuplicateQueries.h"
+#include "database/queries/ScanQueries.h"
 #include "jobs/cleanup/CleanupTexts.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/SubtitleRescue.h"
@@ -59,9 +61,7 @@ Json jsonOfValue(const db::Value& v)
 // The copy's library row as the trash keeps it, so a restore can put it back.
 QCoro::Task<std::optional<Json>> libraryRowSnapshot(db::AppDatabase& database, DuplicateCopy copy)
 {
-    const QString sql = QStringLiteral("SELECT * FROM ") + rowTable(copy) + QStringLiteral(" WHERE id = ?");
-    const db::Values args{db::Value(copy.id)};
-    const db::QueryResult rows = co_await database.select(sql, args);
+    const db::QueryResult rows = co_await db::libraryRowById(database, rowTable(copy), copy.id);
     if (rows.rows.empty())
         co_return std::nullopt;
     Json row = Json::object();
@@ -626,10 +626,7 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
         }
         const QString words = outcomeWords(outcome, item.copy.path);
         try {
-            const QString sql = QStringLiteral("DELETE FROM ") + rowTable(item.copy) + QStringLiteral(" WHERE id = ?");
-            const db::Values args{db::Value(item.copy.id)};
-            const std::optional<db::TableUpdate> update(db::TableUpdate{rowTable(item.copy), db::UpdateKind::Delete});
-            co_await database.execute(sql, args, update);
+            co_await db::deleteLibraryRowById(database, rowTable(item.copy), item.copy.id);
         } catch (const std::exception& error) {
             r.warnings << CopyNote{name, words + QStringLiteral(", but its library entry could not be removed (") +
                                              errorText(error) + u')'};

@@ -3,6 +3,7 @@
 
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/DuplicateQueries.h"
 
 #include <QSet>
 
@@ -54,10 +55,7 @@ QCoro::Task<int> backfillTable(FileIdentityBackfill backfill, QString table, int
     qint64 lastId = 0;
     db::AppDatabase& database = *backfill.database;
     while (updated < budget) {
-        const QString sql = QStringLiteral("SELECT id, file_path FROM ") + table +
-                            QStringLiteral(" WHERE file_identity IS NULL AND id > ? ORDER BY id LIMIT 500");
-        const db::Values args{db::Value(lastId)};
-        const db::QueryResult rows = co_await database.select(sql, args);
+        const db::QueryResult rows = co_await db::rowsWithoutFileIdentity(database, table, lastId);
         if (rows.rows.empty())
             break;
         QList<IdentityRow> batch;
@@ -79,19 +77,14 @@ QCoro::Task<int> backfillTable(FileIdentityBackfill backfill, QString table, int
             }
         const QList<std::optional<FileStatIdentity>> stats = co_await statPathsInChunks(keptPaths);
         int changes = 0;
-        const QString update =
-            QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_identity = ?, link_count = ? WHERE id = ?");
-        std::function<void(db::WriteBatch&)> fill = [&kept, &stats, &changes, update, table](db::WriteBatch& writes) {
-            for (qsizetype i = 0; i < kept.size(); ++i) {
-                if (!stats[i])
-                    continue;
-                writes.add(update,
-                           {db::Value(stats[i]->identity), db::Value(stats[i]->linkCount), db::Value(kept[i].id)},
-                           db::TableUpdate{table, db::UpdateKind::Update});
-                ++changes;
-            }
-        };
-        co_await database.batch(std::move(fill));
+        QList<db::FileIdentityChange> identities;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (!stats[i])
+                continue;
+            identities << db::FileIdentityChange{kept[i].id, stats[i]->identity, stats[i]->linkCount};
+            ++changes;
+        }
+        co_await db::setFileIdentities(database, table, std::move(identities));
         updated += changes;
         if (rows.rows.size() < 500)
             break;

@@ -5,6 +5,7 @@
 #include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/IdentifyQueries.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MetadataRecords.h"
 
@@ -51,22 +52,13 @@ QCoro::Task<BackfillBatchResult> MovieOverviewBackfill::runBatch(qint64 afterId)
     }
 
     if (!noted.isEmpty()) {
-        // Only the three columns, and what is not given is kept as the row holds
-        // it at the time of writing, not as it was read before the lookups.
-        static const QString sql = QStringLiteral(
-            "UPDATE library_movies SET overview = COALESCE(?, overview), runtime_minutes = COALESCE(?, "
-            "runtime_minutes), genres_json = COALESCE(?, genres_json, '[]') WHERE id = ?");
         // A std::function, not a lambda type, sits in the frame across the wait.
         const std::function<void(db::WriteBatch&)> fill = [&noted](db::WriteBatch& batch) {
-            for (const auto& [id, facts] : noted) {
-                db::Values args;
-                args.push_back(facts.overview.isEmpty() ? db::Value() : db::Value(facts.overview));
-                args.push_back(facts.runtimeMinutes ? db::Value(qint64(*facts.runtimeMinutes)) : db::Value());
-                args.push_back(facts.genresJson ? db::Value(*facts.genresJson) : db::Value());
-                args.push_back(db::Value(id));
-                batch.add(sql, std::move(args),
-                          db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Update});
-            }
+            for (const auto& [id, facts] : noted)
+                db::addFilmFactsUpdate(
+                    batch, id, facts.overview.isEmpty() ? std::nullopt : std::optional<QString>(facts.overview),
+                    facts.runtimeMinutes ? std::optional<qint64>(qint64(*facts.runtimeMinutes)) : std::nullopt,
+                    facts.genresJson);
         };
         co_await m_database.batch(fill);
     }

@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/SortbayQueries.h"
 #include "library/identify/LibraryIdentify.h"
 #include "library/scan/FileEnrichment.h"
 #include "library/scan/ScanState.h"
@@ -325,8 +326,7 @@ QCoro::Task<> SortbayIntakeFeed::recount()
     const std::shared_ptr<db::AppDatabase> database = m_database;
     std::optional<int> count;
     try {
-        const db::QueryResult r =
-            co_await database->select(QStringLiteral("SELECT count(*) FROM media_items WHERE status = 'Pending'"));
+        const db::QueryResult r = co_await db::pendingProposalCount(*database);
         if (!r.rows.empty() && !r.rows.front().empty() && r.rows.front().front().isInteger())
             count = int(r.rows.front().front().integer());
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "library/probe/FileRules.h"
 #include "library/probe/ReleasePatterns.h"
 #include "library/scan/ScanQueries.h"
+#include "database/queries/IdentifyQueries.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -105,12 +106,13 @@ qsizetype routingParentLength(QStringView filePath)
     return cut > 0 ? cut : (cut == 0 ? 1 : 0);
 }
 
-// One pass over every row the query gives, keeping facts only about the folders
-// the candidates can ask for. Rows come mostly grouped by folder, so a folder
-// is lowered and looked up once per run of rows, not once per row.
-void gatherRoutingFolderFacts(db::SqliteConnection& c, const QString& sql, const QSet<QString>& primaries,
-                              const QSet<QString>& wanted, RoutingFolderFacts& facts)
-{
+// One pass over every file row, keeping facts only about the folders the
+// candidates can ask for. Rows come mostly grouped by folder, so a folder is
+// lowered and looked up once per run of rows, not once per row.
+struct RoutingFolderPass {
+    const QSet<QString>& primaries;
+    const QSet<QString>& wanted;
+    RoutingFolderFacts& facts;
     QString raw;  // the run's folder as stored
     bool started = false;
     QString folder;
@@ -118,7 +120,13 @@ void gatherRoutingFolderFacts(db::SqliteConnection& c, const QString& sql, const
     bool folderWanted = false;
     std::optional<QString> above;  // the run's folder above a season folder, when it is wanted
     bool aboveKnown = false;
-    c.queryEach(sql, {}, [&](const QStringList&, const db::Values& row) {
+
+    RoutingFolderPass(const QSet<QString>& primaries, const QSet<QString>& wanted, RoutingFolderFacts& facts)
+        : primaries(primaries), wanted(wanted), facts(facts)
+    {}
+
+    void take(const db::Values& row)
+    {
         const QString& path = row[0].text();
         const QStringView parent = QStringView(path).left(routingParentLength(path));
         if (!started || parent != raw) {
@@ -148,53 +156,59 @@ void gatherRoutingFolderFacts(db::SqliteConnection& c, const QString& sql, const
         }
         if (above)
             facts.matched.insert(*above);
-    });
-}
-
-RoutingSnapshot readRoutingSnapshot(db::SqliteConnection& c, const QStringList& showNames, const QList<qint64>& filmIds)
-{
-    RoutingSnapshot snapshot;
-    for (const QString& show : showNames) {
-        QList<RoutingCandidate>& rows = snapshot.shows.emplaceBack();
-        c.queryEach(QString::fromUtf8("SELECT id, file_name, file_path FROM library_episodes WHERE show_name = ? AND "
-                                      "series_tvdb_id IS NULL AND series_tmdb_id IS NULL ORDER BY id"),
-                    db::Values{db::Value(show)}, [&rows](const QStringList&, const db::Values& row) {
-                        rows.append({row[0].integer(), row[1].text(), row[2].text(), QString()});
-                    });
     }
-    if (!filmIds.isEmpty())
-        c.queryEach(
-            QString::fromUtf8("SELECT id, file_name, file_path, title FROM library_movies WHERE id IN (%1) AND "
-                              "tmdb_id IS NULL AND tvdb_id IS NULL ORDER BY id")
-                .arg(idList(filmIds)),
-            {}, [&snapshot](const QStringList&, const db::Values& row) {
-                const QString& name = row[1].text();
-                snapshot.films.append({row[0].integer(), name, row[2].text(), row[3].isText() ? row[3].text() : name});
-            });
+};
+
+// The snapshot as the worker hands its rows over, step by step.
+struct RoutingSnapshotReader {
+    RoutingSnapshot snapshot;
+    QSet<QString> primaries;
+    QSet<QString> wanted;
+    std::optional<RoutingFolderPass> pass;
 
     // The folders a candidate's test looks at: its own (count, release names)
     // and, for a season folder, the one above (matched files only).
-    QSet<QString> primaries;
-    QSet<QString> wanted;
-    const auto note = [&](const RoutingCandidate& r) {
-        const QStringList candidates = routingFolderCandidates(r.path);
-        primaries.insert(candidates.front());
-        for (const QString& f : candidates)
-            wanted.insert(f);
-    };
-    for (const QList<RoutingCandidate>& rows : std::as_const(snapshot.shows))
-        for (const RoutingCandidate& r : rows)
+    bool noteCandidates()
+    {
+        const auto note = [&](const RoutingCandidate& r) {
+            const QStringList candidates = routingFolderCandidates(r.path);
+            primaries.insert(candidates.front());
+            for (const QString& f : candidates)
+                wanted.insert(f);
+        };
+        for (const QList<RoutingCandidate>& rows : std::as_const(snapshot.shows))
+            for (const RoutingCandidate& r : rows)
+                note(r);
+        for (const RoutingCandidate& r : std::as_const(snapshot.films))
             note(r);
-    for (const RoutingCandidate& r : std::as_const(snapshot.films))
-        note(r);
-    if (primaries.isEmpty())
-        return snapshot;
-    gatherRoutingFolderFacts(
-        c, QString::fromUtf8("SELECT file_path, file_name, series_tvdb_id, series_tmdb_id FROM library_episodes"),
-        primaries, wanted, snapshot.facts);
-    gatherRoutingFolderFacts(c, QString::fromUtf8("SELECT file_path, file_name, tmdb_id, tvdb_id FROM library_movies"),
-                             primaries, wanted, snapshot.facts);
-    return snapshot;
+        return !primaries.isEmpty();
+    }
+};
+
+QCoro::Task<RoutingSnapshot> readRoutingSnapshot(db::AppDatabase& database, QStringList showNames,
+                                                 QList<qint64> filmIds)
+{
+    // Filled on the worker, read here once the reading is done.
+    const auto reader = std::make_shared<RoutingSnapshotReader>();
+    reader->snapshot.shows.resize(showNames.size());
+    db::RoutingReadSteps steps;
+    steps.episode = [reader](qsizetype show, const db::Values& row) {
+        reader->snapshot.shows[show].append({row[0].integer(), row[1].text(), row[2].text(), QString()});
+    };
+    steps.film = [reader](const db::Values& row) {
+        const QString& name = row[1].text();
+        reader->snapshot.films.append({row[0].integer(), name, row[2].text(), row[3].isText() ? row[3].text() : name});
+    };
+    steps.wantFiles = [reader]() { return reader->noteCandidates(); };
+    steps.beginFiles = [reader]() {
+        reader->pass.reset();
+        reader->pass.emplace(reader->primaries, reader->wanted, reader->snapshot.facts);
+    };
+    steps.file = [reader](const db::Values& row) { reader->pass->take(row); };
+    co_await db::readRoutingRows(database, std::move(showNames), std::move(filmIds), std::move(steps));
+    reader->pass.reset();
+    RoutingSnapshot snapshot = std::move(reader->snapshot);
+    co_return snapshot;
 }
 
 struct HomeMoveRecord {
@@ -223,15 +237,13 @@ QCoro::Task<int> moveToHomeVideos(db::AppDatabase& database, const HomeVideoHook
 {
     QList<HomeMoveRecord> records;
     if (!episodeIds.isEmpty()) {
-        const QList<db::LibraryEpisode> rows = co_await database.selectRecords<db::LibraryEpisode>(
-            QString::fromUtf8("WHERE id IN (%1) ORDER BY id").arg(idList(episodeIds)));
+        const QList<db::LibraryEpisode> rows = co_await db::episodesByIdsInOrder(database, episodeIds);
         for (const db::LibraryEpisode& r : rows)
             records.append({r.displayPath.value_or(r.filePath), r.id, r.extension, std::nullopt, r.fileName, r.filePath,
                             r.resolution, r.fileSize});
     }
     if (!filmIds.isEmpty()) {
-        const QList<db::LibraryMovie> rows = co_await database.selectRecords<db::LibraryMovie>(
-            QString::fromUtf8("WHERE id IN (%1) ORDER BY id").arg(idList(filmIds)));
+        const QList<db::LibraryMovie> rows = co_await db::filmsByIdsInOrder(database, filmIds);
         for (const db::LibraryMovie& r : rows)
             records.append({r.displayPath.value_or(r.filePath), std::nullopt, r.extension, r.id, r.fileName, r.filePath,
                             r.resolution, r.fileSize});
@@ -265,9 +277,7 @@ QCoro::Task<int> moveToHomeVideos(db::AppDatabase& database, const HomeVideoHook
             if (rec.episodeId)
                 co_await tx.deleteLibraryEpisode(*rec.episodeId);
             if (rec.filmId)
-                co_await executeChange(tx, QString::fromUtf8("DELETE FROM library_movies WHERE id = ?"),
-                                       sqlArgs(db::Value(*rec.filmId)), QString::fromUtf8("library_movies"),
-                                       db::UpdateKind::Delete);
+                co_await db::deleteLibraryRowById(tx, QString::fromUtf8("library_movies"), *rec.filmId);
         }
     };
     co_await database.transaction(move);
@@ -296,10 +306,7 @@ QCoro::Task<int> routeUnmatchedToHomeVideos(db::AppDatabase& database, const Hom
         co_return 0;
     // The candidates and their folders' facts in one read on the worker, so
     // every test sees the library as it was before the first move.
-    std::function<RoutingSnapshot(db::SqliteConnection&)> read = [showNames, filmIds](db::SqliteConnection& c) {
-        return readRoutingSnapshot(c, showNames, filmIds);
-    };
-    RoutingSnapshot snapshot = co_await database.onWorker(std::move(read));
+    RoutingSnapshot snapshot = co_await readRoutingSnapshot(database, showNames, filmIds);
     RoutingFolderFacts& facts = snapshot.facts;
 
     int moved = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/identify/IdentifyLookups.h"
 
+#include "database/queries/LibraryWrites.h"
+
 #include "core/work/BackgroundJobGate.h"
 
 #include <vector>
@@ -26,14 +28,11 @@ QCoro::Task<> recordIdentifyAttempt(db::AppDatabase& database, QString kind, QSt
     const QDateTime due = now.addSecs(identifyBackOff(previousCount).count());
     const qint64 count = previousCount + 1;
     const db::Value fileValue = fileName ? db::Value(*fileName) : db::Value(nullptr);
-    const db::ExecResult updated = co_await executeChange(
-        database,
-        QString::fromUtf8("UPDATE identify_attempts SET attempted_at = ?, attempt_count = ?, next_due_at = ?, "
-                          "file_name = ? WHERE kind = ? AND item_key = ?"),
-        sqlArgs(db::Value(db::dateTimeToStoredSeconds(now)), db::Value(count),
-                db::Value(db::dateTimeToStoredSeconds(due)), fileValue, db::Value(kind), db::Value(itemKey)),
-        QString::fromUtf8("identify_attempts"), db::UpdateKind::Update);
-    if (updated.changes > 0)
+    const qint64 attemptedAt = db::dateTimeToStoredSeconds(now);
+    const qint64 dueAt = db::dateTimeToStoredSeconds(due);
+    const qint64 changed =
+        co_await db::noteIdentifyAttempt(database, kind, itemKey, fileValue, attemptedAt, count, dueAt);
+    if (changed > 0)
         co_return;
     db::IdentifyAttemptsCompanion insert;
     insert.kind = kind;

@@ -3,7 +3,6 @@
 
 #include "core/json/Json.h"
 #include "database/access/AppDatabase.h"
-#include "database/access/SqliteConnection.h"
 
 #include <QList>
 #include <QStringList>

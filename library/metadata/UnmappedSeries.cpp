@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/metadata/UnmappedSeries.h"
 
+#include "database/queries/IdentifyQueries.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
@@ -35,8 +37,7 @@ std::optional<int> yearOfFirstAired(const std::optional<QString>& firstAired)
 
 QCoro::Task<UnmappedSeriesReport> UnmappedSeriesReport::load(db::AppDatabase& database)
 {
-    const db::QueryResult ids = co_await database.select(QStringLiteral(
-        "SELECT DISTINCT series_tvdb_id FROM library_episodes WHERE series_tvdb_id IS NOT NULL AND is_missing = 0"));
+    const db::QueryResult ids = co_await db::presentSeriesTvdbIds(database);
     const QList<db::CachedSeriesRow> cached = co_await database.allCachedSeries();
     QHash<qint64, const db::CachedSeriesRow*> byId;
     for (const db::CachedSeriesRow& row : cached)

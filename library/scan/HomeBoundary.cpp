@@ -4,7 +4,6 @@
 #include "core/fs/FileOperations.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
-#include "database/access/SqlBuild.h"
 #include "library/parse/CaptureDate.h"
 #include "library/probe/FileRules.h"
 #include "library/probe/ToolPaths.h"
@@ -14,8 +13,6 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-
-#include <cmath>
 
 namespace pel {
 
@@ -96,166 +93,23 @@ QString homeTableFor(db::HomeMoveSnapshot::Table kind)
                                                         : QStringLiteral("library_movies");
 }
 
-Json plainJson(const Value& v)
-{
-    if (v.isInteger())
-        return v.integer();
-    if (v.isReal())
-        return std::isfinite(v.real()) ? Json(v.real()) : Json(nullptr);
-    if (v.isText())
-        return toJsonString(v.text());
-    return nullptr;
-}
-
-}  // namespace
-
-Json plainRowJson(const std::vector<std::string>& keys, const Values& values)
-{
-    // Appended straight to the ordered object: its own insert looks every key
-    // up first, which costs a search per column on rows of sixty columns.
-    Json row = Json::object();
-    auto& fields = row.get_ref<Json::object_t&>();
-    const size_t n = std::min(keys.size(), values.size());
-    fields.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        fields.emplace_back(keys[i], plainJson(values[i]));
-    return row;
-}
-
-namespace {
-
-void appendRowJsonString(std::string& out, const char* text, size_t size)
-{
-    out += '"';
-    size_t run = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text + run, i - run);
-        run = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: {
-                static const char hex[] = "0123456789abcdef";
-                const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-                out.append(escaped, sizeof escaped);
-            }
-        }
-    }
-    out.append(text + run, size - run);
-    out += '"';
-}
-
-}  // namespace
-
-std::string plainRowJsonText(const std::vector<std::string>& keys, const Values& values)
-{
-    std::string out;
-    out.reserve(1024);
-    out += '{';
-    const size_t n = std::min(keys.size(), values.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0)
-            out += ',';
-        appendRowJsonString(out, keys[i].data(), keys[i].size());
-        out += ':';
-        const Value& v = values[i];
-        if (v.isInteger()) {
-            out += std::to_string(v.integer());
-        } else if (v.isReal()) {
-            // Reals are few; their shortest exact form is left to the library.
-            out += std::isfinite(v.real()) ? Json(v.real()).dump() : std::string("null");
-        } else if (v.isText()) {
-            const QByteArray utf8 = v.text().toUtf8();
-            appendRowJsonString(out, utf8.constData(), size_t(utf8.size()));
-        } else {
-            out += "null";
-        }
-    }
-    out += '}';
-    return out;
-}
-
-void columnKeys(const QStringList& labels, std::vector<std::string>& keys)
-{
-    if (keys.size() == size_t(labels.size()))
-        return;
-    keys.clear();
-    keys.reserve(size_t(labels.size()));
-    for (const QString& label : labels)
-        keys.push_back(label.toStdString());
-}
-
-std::pair<QList<qint64>, QList<qint64>> movableRowIds(db::SqliteConnection& c, const QString& rootPath)
+// Whether a row's path lies under the root.
+std::function<bool(const QString&)> underRoot(const QString& rootPath)
 {
     const QString prefix = withTrailingSeparator(canonicalPathText(rootPath));
-    QList<qint64> ids[2];
-    for (int i = 0; i < 2; ++i)
-        c.queryEach(QStringLiteral("SELECT id, file_path FROM ") +
-                        libraryTableName(i == 0 ? LibraryTable::episodes : LibraryTable::movies) +
-                        QStringLiteral(" WHERE match_source IS NULL OR match_source != 'user'"),
-                    {}, [&](const QStringList&, const Values& row) {
-                        if (row[1].isText() && canonicalPathText(row[1].text()).startsWith(prefix))
-                            ids[i] << row[0].integer();
-                    });
-    return {ids[0], ids[1]};
+    return [prefix](const QString& path) { return canonicalPathText(path).startsWith(prefix); };
 }
+}  // namespace
 
 QCoro::Task<std::pair<QList<qint64>, QList<qint64>>> rowsToMoveUnder(db::AppDatabase& database, QString rootPath)
 {
-    std::function<std::pair<QList<qint64>, QList<qint64>>(db::SqliteConnection&)> work =
-        [rootPath](db::SqliteConnection& c) { return movableRowIds(c, rootPath); };
-    const auto ids = co_await database.onWorker(std::move(work));
+    const std::function<bool(const QString&)> moves = underRoot(rootPath);
+    const auto ids = co_await db::unmatchedVideoRowIds(database, moves);
     co_return ids;
 }
 
 // Named: a unity batch joins every file's anonymous namespace into one.
 namespace home_moves {
-
-// Reads the rows with these ids, 500 per statement, handing each with its
-// labels to `take` in the order SQLite gives them.
-// Ids go in chunks of 500 so no statement passes the bound-parameter limit.
-void eachIdChunk(const QList<qint64>& ids, const std::function<void(const QString& list, const Values&)>& run)
-{
-    for (qsizetype i = 0; i < ids.size(); i += 500) {
-        const QList<qint64> chunk = ids.mid(i, 500);
-        Values args;
-        args.reserve(size_t(chunk.size()));
-        for (qint64 id : chunk)
-            args.push_back(Value(id));
-        run(QStringLiteral(" WHERE id IN (") + db::placeholders(chunk.size()) + QLatin1Char(')'), args);
-    }
-}
-
-void eachRowById(db::SqliteConnection& c, const QString& table, const QList<qint64>& ids,
-                 const std::function<void(const QStringList&, const Values&)>& take)
-{
-    eachIdChunk(ids, [&](const QString& where, const Values& args) {
-        c.queryEach(QStringLiteral("SELECT * FROM ") + table + where, args, take);
-    });
-}
-
-void deleteByIds(db::SqliteConnection& c, const QString& table, const QList<qint64>& ids)
-{
-    eachIdChunk(ids, [&](const QString& where, const Values& args) {
-        c.execute(QStringLiteral("DELETE FROM ") + table + where, args);
-    });
-}
-
-template <class Comp>
-void insertOn(db::SqliteConnection& c, const Comp& companion, db::InsertMode mode)
-{
-    db::WriteBatch::throwIfInvalid(companion, true);
-    const db::ColumnMap map = companion.columnValues();
-    c.execute(db::cachedInsertSql(map, mode), map.presentValues());
-}
 
 // The home video that stands for a moved episode or film row.
 db::LibraryMediaItem homeVideoFor(const QStringList& labels, const Values& row)
@@ -297,52 +151,6 @@ db::LibraryMediaItem homeVideoFor(const QStringList& labels, const Values& row)
     return item;
 }
 
-struct HomeMoveCounts {
-    int moved[2] = {0, 0};
-    bool madeHomeVideos = false;
-};
-
-// The whole move in one job on the database worker: the copies, the home
-// videos and the deletes, without a round trip per row. Each row is copied
-// and given its home video as it is read; the tables are apart, so the rows
-// and ids come out as when every copy was stored first.
-HomeMoveCounts moveRowsToHomeOn(db::SqliteConnection& c, const QString& rootPath, const QDateTime& movedAt)
-{
-    HomeMoveCounts out;
-    const auto [episodeIds, filmIds] = movableRowIds(c, rootPath);
-    if (episodeIds.isEmpty() && filmIds.isEmpty())
-        return out;
-    const QString tables[2] = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
-    const QString sources[2] = {QStringLiteral("episode"), QStringLiteral("movie")};
-    const QList<qint64>* ids[2] = {&episodeIds, &filmIds};
-    const QString findHome = QStringLiteral("SELECT 1 FROM library_media_items WHERE file_path = ? LIMIT 1");
-    for (int i = 0; i < 2; ++i) {
-        std::vector<std::string> keys;
-        QList<qint64> gone;
-        gone.reserve(ids[i]->size());
-        eachRowById(c, tables[i], *ids[i], [&](const QStringList& labels, const Values& values) {
-            const qsizetype pathColumn = labels.indexOf(QStringLiteral("file_path"));
-            if (pathColumn < 0 || !values[size_t(pathColumn)].isText())
-                return;
-            columnKeys(labels, keys);
-            insertOn(
-                c,
-                db::HomeMoveSnapshotsCompanion::insert(canonicalPathText(values[size_t(pathColumn)].text()), sources[i],
-                                                       QString::fromStdString(plainRowJsonText(keys, values)), movedAt),
-                db::InsertMode::OrIgnore);
-            const db::LibraryMediaItem item = homeVideoFor(labels, values);
-            if (c.query(findHome, {Value(item.filePath)}).rows.empty()) {
-                insertOn(c, item.toCompanion(), db::InsertMode::OrReplace);
-                out.madeHomeVideos = true;
-            }
-            gone << values[size_t(labels.indexOf(QStringLiteral("id")))].integer();
-            ++out.moved[i];
-        });
-        deleteByIds(c, tables[i], gone);
-    }
-    return out;
-}
-
 }  // namespace home_moves
 
 using namespace home_moves;
@@ -352,26 +160,24 @@ QCoro::Task<QList<db::HomeMoveSnapshot>> snapshotRows(db::AppDatabase& database,
 {
     if (!movedAt.isValid())
         movedAt = QDateTime::currentDateTimeUtc();
-    std::function<QList<db::HomeMoveSnapshot>(db::SqliteConnection&)> work = [kind, ids,
-                                                                              movedAt](db::SqliteConnection& c) {
-        QList<db::HomeMoveSnapshot> out;
-        std::vector<std::string> keys;
-        eachRowById(c, homeTableFor(kind), ids, [&](const QStringList& labels, const Values& row) {
-            const qsizetype pathColumn = labels.indexOf(QStringLiteral("file_path"));
-            if (pathColumn < 0 || !row[size_t(pathColumn)].isText())
-                return;
-            columnKeys(labels, keys);
-            db::HomeMoveSnapshot s;
-            s.table = kind;
-            s.filePath = canonicalPathText(row[size_t(pathColumn)].text());
-            s.row = plainRowJson(keys, row);
-            s.movedAt = movedAt;
-            out << s;
-        });
-        return out;
+    // Filled on the worker, read here once the reading is done.
+    const auto out = std::make_shared<QList<db::HomeMoveSnapshot>>();
+    const auto keys = std::make_shared<std::vector<std::string>>();
+    std::function<void(const QStringList&, const Values&)> take = [kind, movedAt, out, keys](const QStringList& labels,
+                                                                                             const Values& row) {
+        const qsizetype pathColumn = labels.indexOf(QStringLiteral("file_path"));
+        if (pathColumn < 0 || !row[size_t(pathColumn)].isText())
+            return;
+        columnKeys(labels, *keys);
+        db::HomeMoveSnapshot s;
+        s.table = kind;
+        s.filePath = canonicalPathText(row[size_t(pathColumn)].text());
+        s.row = plainRowJson(*keys, row);
+        s.movedAt = movedAt;
+        *out << s;
     };
-    const QList<db::HomeMoveSnapshot> out = co_await database.onWorker(std::move(work));
-    co_return out;
+    co_await db::eachRowById(database, homeTableFor(kind), ids, std::move(take));
+    co_return *out;
 }
 
 QCoro::Task<std::pair<int, int>> moveRootRowsToHome(
@@ -381,10 +187,10 @@ QCoro::Task<std::pair<int, int>> moveRootRowsToHome(
     std::function<QCoro::Task<std::pair<int, int>>(db::AppDatabase&)> action =
         [rootPath](db::AppDatabase& tx) -> QCoro::Task<std::pair<int, int>> {
         const QDateTime movedAt = QDateTime::currentDateTimeUtc();
-        std::function<HomeMoveCounts(db::SqliteConnection&)> work = [rootPath, movedAt](db::SqliteConnection& c) {
-            return moveRowsToHomeOn(c, rootPath, movedAt);
-        };
-        const HomeMoveCounts counts = co_await tx.onWorker(std::move(work));
+        const std::function<bool(const QString&)> moves = underRoot(rootPath);
+        const std::function<QString(const QString&)> canonical = canonicalPathText;
+        const std::function<db::LibraryMediaItem(const QStringList&, const Values&)> homeVideo = homeVideoFor;
+        const db::HomeMoveCounts counts = co_await db::moveVideoRowsToHome(tx, movedAt, moves, canonical, homeVideo);
         QList<db::TableUpdate> updates;
         if (counts.moved[0] + counts.moved[1] > 0)
             updates << db::TableUpdate{QStringLiteral("home_move_snapshots"), db::UpdateKind::Insert};

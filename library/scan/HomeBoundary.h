@@ -5,6 +5,7 @@
 // them into home videos, keeping a full copy of each row first.
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/HomeMoveQueries.h"
 
 #include <QCoro/QCoroTask>
 
@@ -14,18 +15,11 @@
 
 namespace pel {
 
-// Every column of a row as a JSON object of plain values under the column
-// names (reals that are not finite as null); `keys` are the labels as UTF-8.
-Json plainRowJson(const std::vector<std::string>& keys, const db::Values& values);
-// The same object as compact JSON text, as the library writes it, without
-// building the object first.
-std::string plainRowJsonText(const std::vector<std::string>& keys, const db::Values& values);
-// Fills `keys` from the labels unless it holds them already (one query's rows
-// share their labels).
-void columnKeys(const QStringList& labels, std::vector<std::string>& keys);
+using db::columnKeys;
+using db::plainRowJson;
+using db::plainRowJsonText;
 
 // Ids of the rows under the root that were not matched by hand.
-std::pair<QList<qint64>, QList<qint64>> movableRowIds(db::SqliteConnection& c, const QString& rootPath);
 QCoro::Task<std::pair<QList<qint64>, QList<qint64>>> rowsToMoveUnder(db::AppDatabase& db, QString rootPath);
 QCoro::Task<QList<db::HomeMoveSnapshot>> snapshotRows(db::AppDatabase& db, db::HomeMoveSnapshot::Table kind,
                                                       QList<qint64> ids, QDateTime movedAt = {});

@@ -46,84 +46,12 @@ std::optional<QString> optText(const Value& v)
 {
     return v.isText() ? std::optional(v.text()) : std::nullopt;
 }
-std::optional<qint64> optInt(const Value& v)
-{
-    if (v.isInteger())
-        return v.integer();
-    if (v.isReal())
-        return qint64(v.real());
-    return std::nullopt;
-}
-std::optional<QDateTime> optTime(const Value& v)
-{
-    const auto s = optInt(v);
-    if (!s)
-        return std::nullopt;
-    try {
-        return db::dateTimeFromStoredSeconds(*s);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 }  // namespace
-
-QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(db::AppDatabase& database)
-{
-    std::function<QHash<QString, ExistingRowInfo>(db::SqliteConnection&)> fn = [](db::SqliteConnection& c) {
-        QHash<QString, ExistingRowInfo> map;
-        for (const bool episodes : kEpisodesThenFilms) {
-            const db::QueryResult r =
-                c.query(QStringLiteral("SELECT file_path, file_name, file_size, file_modified_at FROM ") +
-                        (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
-                        QStringLiteral(" WHERE file_path IS NOT NULL"));
-            map.reserve(map.size() + qsizetype(r.rows.size()));
-            for (const Values& row : r.rows) {
-                if (!row[0].isText())
-                    continue;
-                const QString path = row[0].text();
-                if (!episodes && map.contains(path)) {
-                    ExistingRowInfo both;
-                    both.inBothTables = true;
-                    map.insert(path, both);
-                    continue;
-                }
-                ExistingRowInfo info;
-                info.isEpisode = episodes;
-                info.fileName = optText(row[1]);
-                info.fileSize = optInt(row[2]);
-                info.modifiedAt = optTime(row[3]);
-                map.insert(path, info);
-            }
-        }
-        return map;
-    };
-    auto awaitedValue = co_await database.onWorker(std::move(fn));
-    co_return awaitedValue;
-}
-
-QCoro::Task<QSet<QString>> knownMediaItemPaths(db::AppDatabase& database)
-{
-    std::function<QSet<QString>(db::SqliteConnection&)> fn = [](db::SqliteConnection& c) {
-        QSet<QString> paths;
-        const db::QueryResult r = c.query(QStringLiteral("SELECT file_path FROM library_media_items"));
-        paths.reserve(qsizetype(r.rows.size()));
-        for (const Values& row : r.rows)
-            if (row[0].isText())
-                paths.insert(row[0].text());
-        return paths;
-    };
-    auto awaitedValue = co_await database.onWorker(std::move(fn));
-    co_return awaitedValue;
-}
 
 QCoro::Task<QSet<QString>> untouchedHomeVideoPaths(db::AppDatabase& database, QString rootPath)
 {
     const auto [prefix, upper] = rootPathRange(rootPath);
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT file_path, file_name, title, album, tags_json, artist, genre FROM library_media_items "
-                       "WHERE media_type = 'HomeVideo' AND description = 'In a Home media folder.' "
-                       "AND file_path >= ? AND file_path < ?"),
-        sqlArgs(prefix, upper));
+    const db::QueryResult r = co_await db::scannedHomeVideoRows(database, prefix, upper);
     QSet<QString> kept;
     for (const Values& row : r.rows) {
         if (!row[0].isText())
@@ -149,11 +77,7 @@ QCoro::Task<bool> rootNeedsDisplayPaths(db::AppDatabase& database, QString rootP
 {
     const auto [prefix, upper] = rootPathRange(rootPath);
     for (LibraryTable t : kLibraryTables) {
-        const db::QueryResult r = co_await database.select(
-            QStringLiteral("SELECT COUNT(*) AS n FROM ") + libraryTableName(t) +
-                QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?"),
-            sqlArgs(prefix, upper));
-        if (!r.rows.empty() && r.rows[0][0].integer() > 0)
+        if (co_await db::countMissingDisplayPaths(database, libraryTableName(t), prefix, upper) > 0)
             co_return true;
     }
     co_return false;
@@ -164,35 +88,10 @@ QCoro::Task<qint64> fillDisplayPaths(db::AppDatabase& database, QHash<QString, Q
     QList<std::pair<QString, QString>> entries;
     for (auto it = displayPaths.cbegin(); it != displayPaths.cend(); ++it)
         entries.append({it.key(), it.value()});
-    std::function<QCoro::Task<qint64>(db::AppDatabase&)> action =
-        [entries](db::AppDatabase& tx) -> QCoro::Task<qint64> {
-        qint64 changed = 0;
-        for (qsizetype i = 0; i < entries.size(); i += 400) {
-            const auto chunk = entries.mid(i, 400);
-            QString whens;
-            QStringList marks;
-            Values args;
-            for (const auto& [path, display] : chunk) {
-                whens += QStringLiteral(" WHEN ? THEN ?");
-                args.push_back(Value(path));
-                args.push_back(Value(display));
-                marks << QStringLiteral("?");
-            }
-            for (const auto& entry : chunk)
-                args.push_back(Value(entry.first));
-            for (LibraryTable t : kLibraryTables) {
-                const QString table = libraryTableName(t);
-                const db::ExecResult r = co_await tx.execute(
-                    QStringLiteral("UPDATE ") + table + QStringLiteral(" SET display_path = CASE file_path") + whens +
-                        QStringLiteral(" END WHERE display_path IS NULL AND file_path IN (") +
-                        marks.join(QLatin1Char(',')) + QStringLiteral(")"),
-                    args, db::TableUpdate{table, db::UpdateKind::Update});
-                changed += r.changes;
-            }
-        }
-        co_return changed;
-    };
-    auto awaitedValue = co_await database.transaction(std::move(action));
+    QStringList tables;
+    for (LibraryTable t : kLibraryTables)
+        tables << libraryTableName(t);
+    auto awaitedValue = co_await db::fillMissingDisplayPaths(database, std::move(entries), std::move(tables));
     co_return awaitedValue;
 }
 
@@ -216,16 +115,6 @@ QCoro::Task<> stampLastScan(db::AppDatabase& database, qint64 rootId, QDateTime 
     co_await database.setLibraryRootLastScan(rootId, time);
 }
 
-QCoro::Task<qint64> deleteEpisodeRowsByIds(db::AppDatabase& database, QList<qint64> ids)
-{
-    if (ids.isEmpty())
-        co_return 0;
-    auto awaitedValue =
-        co_await database.executeInChunks(QStringLiteral("DELETE FROM library_episodes WHERE id IN ("), {}, ids,
-                                          db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
-    co_return awaitedValue;
-}
-
 QCoro::Task<qint64> pruneRowsInPelFolders(db::AppDatabase& database, QString rootPath)
 {
     const QString base = canonicalPathText(rootPath);
@@ -234,9 +123,7 @@ QCoro::Task<qint64> pruneRowsInPelFolders(db::AppDatabase& database, QString roo
         EcmaRegex::cached(QStringLiteral("[\\\\/](_originals|\\.pel-trash|\\.pel_trash)[\\\\/]"), QStringLiteral("i"));
     QHash<LibraryTable, QList<qint64>> ids;
     for (LibraryTable t : kLibraryTables) {
-        const db::QueryResult r = co_await database.select(
-            QStringLiteral("SELECT id, file_path FROM ") + libraryTableName(t) +
-            QStringLiteral(" WHERE file_path LIKE '%originals%' OR file_path LIKE '%pel_trash%'"));
+        const db::QueryResult r = co_await db::rowsNamingOwnFolders(database, libraryTableName(t));
         for (const Values& row : r.rows) {
             if (!row[1].isText())
                 continue;
@@ -248,9 +135,7 @@ QCoro::Task<qint64> pruneRowsInPelFolders(db::AppDatabase& database, QString roo
     qint64 removed = co_await deleteEpisodeRowsByIds(database, ids.value(LibraryTable::episodes));
     for (LibraryTable t : kFilmAndMediaTables) {
         for (qint64 id : ids.value(t)) {
-            co_await database.execute(
-                QStringLiteral("DELETE FROM ") + libraryTableName(t) + QStringLiteral(" WHERE id = ?"), sqlArgs(id),
-                db::TableUpdate{libraryTableName(t), db::UpdateKind::Delete});
+            co_await db::deleteLibraryRowById(database, libraryTableName(t), id);
             ++removed;
         }
     }
@@ -264,13 +149,8 @@ QCoro::Task<qint64> markRowsMissing(db::AppDatabase& database, LibraryTable tabl
 {
     if (ids.isEmpty())
         co_return 0;
-    const QString name = libraryTableName(table);
-    QString set = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET is_missing = ?");
-    if (!missing && table != LibraryTable::mediaItems)
-        set += QStringLiteral(", removal_due_at = NULL");
-    auto awaitedValue =
-        co_await database.executeInChunks(set + QStringLiteral(" WHERE id IN ("), sqlArgs(qint64(missing ? 1 : 0)), ids,
-                                          db::TableUpdate{name, db::UpdateKind::Update});
+    auto awaitedValue = co_await db::setLibraryRowsMissing(database, libraryTableName(table), std::move(ids), missing,
+                                                           !missing && table != LibraryTable::mediaItems);
     co_return awaitedValue;
 }
 

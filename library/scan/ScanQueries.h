@@ -5,6 +5,7 @@
 // afterwards, on top of the application database.
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/ScanQueries.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,13 +15,7 @@
 
 namespace pel {
 
-struct ExistingRowInfo {
-    bool isEpisode = false;
-    std::optional<QString> fileName;
-    std::optional<qint64> fileSize;
-    std::optional<QDateTime> modifiedAt;
-    bool inBothTables = false;
-};
+using db::ExistingRowInfo;
 
 struct SizeAndDate {
     bool isEpisode = true;
@@ -52,15 +47,15 @@ QString homeVideoTitle(const QString& fileName);
 // "file_path >= ? AND file_path < ?" bounds of everything strictly below the root.
 std::pair<QString, QString> rootPathRange(const QString& rootPath);
 
-QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(db::AppDatabase& db);
-QCoro::Task<QSet<QString>> knownMediaItemPaths(db::AppDatabase& db);
+using db::knownMediaItemPaths;
+using db::knownVideoFiles;
 QCoro::Task<QSet<QString>> untouchedHomeVideoPaths(db::AppDatabase& db, QString rootPath);
 QCoro::Task<bool> rootNeedsDisplayPaths(db::AppDatabase& db, QString rootPath);
 QCoro::Task<qint64> fillDisplayPaths(db::AppDatabase& db, QHash<QString, QString> displayPaths);
 QCoro::Task<> stampSizeAndDate(db::AppDatabase& db, QHash<QString, SizeAndDate> stamps);
 QCoro::Task<> stampLastScan(db::AppDatabase& db, qint64 rootId, QDateTime time);
 QCoro::Task<qint64> pruneRowsInPelFolders(db::AppDatabase& db, QString rootPath);
-QCoro::Task<qint64> deleteEpisodeRowsByIds(db::AppDatabase& db, QList<qint64> ids);
+using db::deleteEpisodeRowsByIds;
 // Sets is_missing on those rows, 500 ids a statement; episode and film rows
 // marked present again lose their removal date. The rows changed.
 QCoro::Task<qint64> markRowsMissing(db::AppDatabase& db, LibraryTable table, QList<qint64> ids, bool missing);

@@ -2,6 +2,7 @@
 #include "library/scan/ScanWriteBatch.h"
 
 #include "database/access/SqlBuild.h"
+#include "database/queries/LibraryWrites.h"
 
 namespace pel {
 
@@ -39,16 +40,7 @@ QCoro::Task<> flushScanBatch(db::AppDatabase& database, ScanWriteBatch& batch, b
             co_await tx.saveLibraryMovies(movies);
             if (!items.isEmpty())
                 co_await tx.saveLibraryMediaItems(items);
-            for (qsizetype i = 0; i < drop.size(); i += 500) {
-                const QStringList chunk = drop.mid(i, 500);
-                Values args;
-                for (const QString& p : chunk)
-                    args.push_back(Value(p));
-                co_await tx.execute(QStringLiteral("DELETE FROM library_media_items WHERE file_path IN (") +
-                                        db::placeholders(chunk.size()) + QStringLiteral(")"),
-                                    args,
-                                    db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Delete});
-            }
+            co_await db::deleteMediaItemsByPaths(tx, drop);
         };
         co_await database.transaction(std::move(action));
         co_return;

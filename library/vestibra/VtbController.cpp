@@ -11,15 +11,14 @@
 #include "library/parse/MediaName.h"
 #include "library/probe/FileRules.h"
 #include "library/probe/ToolPaths.h"
+#include "database/queries/HomeMoveQueries.h"
+#include "database/queries/LibraryRootQueries.h"
 #include "library/scan/HomeBoundary.h"
 #include "library/scan/ScanQueries.h"
 #include "library/vestibra/LibraryRootTexts.h"
-#include "library/vestibra/VestibraSql.h"
 
 #include <QFileInfo>
 #include <QSet>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -55,24 +54,6 @@ bool isSystemFolder(const QString& path)
             return true;
     return false;
 }
-
-struct RemovalTable {
-    const char* table;
-    const char* name;
-};
-constexpr RemovalTable kCountedTables[] = {
-    {"library_episodes", "episode"},
-    {"library_movies", "movie"},
-    {"library_media_items", "home"},
-};
-constexpr const char* kOtherTables[][2] = {
-    {"media_item_segments", "file_path"},    {"ignored_files", "file_path"},          {"indexed_files", "file_path"},
-    {"subtitle_review_items", "video_path"}, {"audio_balance_reports", "audio_path"},
-};
-
-const QString kTrackInsert = QStringLiteral(
-    "INSERT INTO track_record_entries (source_path, target_path, original_file_name, new_file_name, "
-    "source_directory, changed_at, source, change_type, details, batch_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 }  // namespace vestibra_detail
 
@@ -193,70 +174,7 @@ QCoro::Task<int> VtbController::deleteRowsUnderRoot(db::AppDatabase& tx, QString
     const QString r = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
     const QString upper = prefixRangeUpperBound(r);
     const qint64 now = db::dateTimeToStoredSeconds(QDateTime::currentDateTimeUtc());
-    std::function<int(db::SqliteConnection&)> work = [r, upper, batchId, now](db::SqliteConnection& c) {
-        int counted = 0;
-        const Values range{Value(r), Value(upper)};
-        for (const RemovalTable& t : kCountedTables) {
-            const QString table = QString::fromLatin1(t.table);
-            std::vector<std::string> keys;
-            const std::string detailsHead = std::string("{\"schemaVersion\":1,\"table\":\"") + t.name + "\",\"row\":";
-            sqlite3_stmt* const insert = c.prepared(kTrackInsert);
-            c.queryEach(
-                QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
-                range, [&](const QStringList& labels, const Values& values) {
-                    columnKeys(labels, keys);
-                    QString path;
-                    QString fileName;
-                    for (qsizetype i = 0; i < labels.size(); ++i) {
-                        if (labels[i] == QLatin1String("file_path") && values[size_t(i)].isText())
-                            path = values[size_t(i)].text();
-                        else if (labels[i] == QLatin1String("file_name") && values[size_t(i)].isText())
-                            fileName = values[size_t(i)].text();
-                    }
-                    // The entry's details as the library would write
-                    // {"schemaVersion", "table", "row", "ignore"}.
-                    std::string details = detailsHead;
-                    details += plainRowJsonText(keys, values);
-                    details += ",\"ignore\":{\"kind\":\"none\"}}";
-                    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-                    const Value entry[] = {Value(path),
-                                           Value(path),
-                                           Value(fileName.isEmpty() ? path.mid(slash + 1) : fileName),
-                                           Value(QStringLiteral("Removed from library")),
-                                           Value(slash > 0 ? path.left(slash) : QStringLiteral("/")),
-                                           Value(now),
-                                           Value(QStringLiteral("Vestibra")),
-                                           Value(QStringLiteral("library_remove")),
-                                           Value(QString::fromStdString(details)),
-                                           Value(batchId)};
-                    // Written while the read steps on: SQLite reads a
-                    // table it is not writing to without trouble.
-                    c.run(insert, entry);
-                });
-            counted += int(c.execute(QStringLiteral("DELETE FROM ") + table +
-                                         QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
-                                     range)
-                               .changes);
-        }
-        c.execute(QStringLiteral("DELETE FROM server_match_issues WHERE (file_path >= ? AND file_path < ?) OR "
-                                 "(local_file_path >= ? AND local_file_path < ?)"),
-                  Values{Value(r), Value(upper), Value(r), Value(upper)});
-        for (const auto& other : kOtherTables)
-            c.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(other[0]) + QStringLiteral(" WHERE ") +
-                          QString::fromLatin1(other[1]) + QStringLiteral(" >= ? AND ") + QString::fromLatin1(other[1]) +
-                          QStringLiteral(" < ?"),
-                      range);
-        return counted;
-    };
-    const int count = co_await tx.onWorker(std::move(work));
-    QList<db::TableUpdate> updates;
-    for (const RemovalTable& t : kCountedTables)
-        updates << db::TableUpdate{QString::fromLatin1(t.table), db::UpdateKind::Delete};
-    updates << db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Insert};
-    updates << db::TableUpdate{QStringLiteral("server_match_issues"), db::UpdateKind::Delete};
-    for (const auto& other : kOtherTables)
-        updates << db::TableUpdate{QString::fromLatin1(other[0]), db::UpdateKind::Delete};
-    tx.notifyTableUpdates(updates);
+    const int count = co_await db::deleteRowsUnderPrefix(tx, r, upper, batchId, now);
     co_return count;
 }
 
@@ -294,16 +212,10 @@ QCoro::Task<int> VtbController::removeLibraryRoot(qint64 rootId, bool clean)
             if (clean && exists) {
                 removed = co_await deleteRowsUnderRoot(tx, rootPath, batch);
                 const QString p = withTrailingSeparator(canonicalPathText(rootPath));
-                co_await vestibra_sql::write(
-                    tx, QStringLiteral("DELETE FROM home_move_snapshots WHERE file_path >= ? AND file_path < ?"),
-                    sqlArgs(p, prefixRangeUpperBound(p)), QStringLiteral("home_move_snapshots"),
-                    db::UpdateKind::Delete);
+                co_await db::deleteHomeMoveSnapshotsIn(tx, p, prefixRangeUpperBound(p));
             }
-            co_await vestibra_sql::write(tx, QStringLiteral("DELETE FROM library_roots WHERE id = ?"), sqlArgs(rootId),
-                                         QStringLiteral("library_roots"), db::UpdateKind::Delete);
-            for (const char* table : {"duplicate_scan_snapshots", "server_audit_caches", "identify_attempts"})
-                co_await vestibra_sql::write(tx, QStringLiteral("DELETE FROM ") + QString::fromLatin1(table),
-                                             db::Values{}, QString::fromLatin1(table), db::UpdateKind::Delete);
+            co_await tx.deleteLibraryRoot(rootId);
+            co_await db::clearWholeLibraryCaches(tx);
             Json details = Json::object();
             details["type"] = exists ? Json(toJsonString(rootType)) : Json(nullptr);
             details["itemsRemoved"] = removed;
@@ -338,461 +250,14 @@ QCoro::Task<std::pair<int, int>> VtbController::countMovableRowsUnderRoot(QStrin
     co_return std::pair<int, int>{int(episodes.size()), int(films.size())};
 }
 
-namespace vestibra_detail {
-
-// One stored copy read straight into column values, in the copy's order;
-// a repeated key keeps its last value at its first place, as the object form
-// does. Nothing for what the object form refuses: text that does not parse,
-// anything but one object of plain values.
-struct FlatCopy {
-    std::vector<std::string> keys;
-    Values values;
-    std::vector<char> integral;  // a JSON integer
-    std::vector<char> text;      // a JSON string
-    const Value* field(const char* name, bool wantText) const
-    {
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == name)
-                return (!wantText || text[i]) ? &values[i] : nullptr;
-        return nullptr;
-    }
-};
-
-class FlatCopyReader final : public nlohmann::json_sax<Json> {
-public:
-    FlatCopy copy;
-    bool null() override { return add(Value(), false, false); }
-    bool boolean(bool v) override { return add(Value(qint64(v ? 1 : 0)), false, false); }
-    bool number_integer(number_integer_t v) override { return add(Value(qint64(v)), true, false); }
-    bool number_unsigned(number_unsigned_t v) override { return add(Value(qint64(v)), true, false); }
-    bool number_float(number_float_t v, const string_t&) override { return add(Value(double(v)), false, false); }
-    bool string(string_t& v) override
-    {
-        return add(Value(QString::fromUtf8(v.data(), qsizetype(v.size()))), false, true);
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return ++m_depth == 1; }
-    bool key(string_t& k) override
-    {
-        m_key = std::move(k);
-        return true;
-    }
-    bool end_object() override
-    {
-        --m_depth;
-        return true;
-    }
-    bool start_array(std::size_t) override { return false; }
-    bool end_array() override { return false; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    bool add(Value v, bool integral, bool text)
-    {
-        if (m_depth != 1)
-            return false;
-        const auto [at, fresh] = m_index.emplace(m_key, copy.keys.size());
-        if (!fresh) {
-            copy.values[at->second] = std::move(v);
-            copy.integral[at->second] = integral;
-            copy.text[at->second] = text;
-            return true;
-        }
-        copy.keys.push_back(m_key);
-        copy.values.push_back(std::move(v));
-        copy.integral.push_back(integral);
-        copy.text.push_back(text);
-        return true;
-    }
-    int m_depth = 0;
-    std::string m_key;
-    std::unordered_map<std::string, size_t> m_index;
-};
-
-// Keys seen in the row being read, kept from row to row: the rows of one
-// root share their keys, so after the first nothing is allocated for them.
-class CopyKeys {
-public:
-    // False when the key came before in this row.
-    bool firstInRow(std::string_view key)
-    {
-        auto it = m_seen.find(key);
-        if (it == m_seen.end()) {
-            m_seen.emplace(std::string(key), m_row);
-            return true;
-        }
-        if (it->second == m_row)
-            return false;
-        it->second = m_row;
-        return true;
-    }
-    void nextRow() { ++m_row; }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, quint64, Hash, std::equal_to<>> m_seen;
-    quint64 m_row = 1;
-};
-
-// The plain form this program writes, read without the JSON library: one
-// object of null, true, false, whole numbers of up to 18 digits and ASCII
-// text without escapes, each key once. False for anything else, which the
-// JSON library then reads; what this accepts it reads the same way.
-bool readPlainFlatCopy(const char* p, const char* end, FlatCopy& copy, CopyKeys& seen)
-{
-    const auto space = [&] {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-    };
-    const auto text = [&](const char*& from, const char*& to) {
-        if (p >= end || *p != '"')
-            return false;
-        from = ++p;
-        while (p < end) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"')
-                break;
-            if (c < 0x20 || c > 0x7f || c == '\\')
-                return false;
-            ++p;
-        }
-        if (p >= end)
-            return false;
-        to = p++;
-        return true;
-    };
-    const auto delimiter = [&] {
-        return p >= end || *p == ',' || *p == '}' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r';
-    };
-    const auto word = [&](const char* w, size_t n) {
-        if (size_t(end - p) < n || std::memcmp(p, w, n) != 0)
-            return false;
-        p += n;
-        return delimiter();
-    };
-    copy.keys.clear();
-    copy.values.clear();
-    copy.integral.clear();
-    copy.text.clear();
-    seen.nextRow();
-    space();
-    if (p >= end || *p != '{')
-        return false;
-    ++p;
-    space();
-    if (p < end && *p == '}') {
-        ++p;
-    } else {
-        for (;;) {
-            const char* keyFrom = nullptr;
-            const char* keyTo = nullptr;
-            if (!text(keyFrom, keyTo))
-                return false;
-            space();
-            if (p >= end || *p != ':')
-                return false;
-            ++p;
-            space();
-            if (p >= end)
-                return false;
-            Value v;
-            bool integral = false;
-            bool isText = false;
-            const char c = *p;
-            if (c == '"') {
-                const char* from = nullptr;
-                const char* to = nullptr;
-                if (!text(from, to))
-                    return false;
-                v = Value(QString::fromLatin1(from, qsizetype(to - from)));
-                isText = true;
-            } else if (c == 'n') {
-                if (!word("null", 4))
-                    return false;
-            } else if (c == 't' || c == 'f') {
-                const bool yes = c == 't';
-                if (!(yes ? word("true", 4) : word("false", 5)))
-                    return false;
-                v = Value(qint64(yes ? 1 : 0));
-            } else if (c == '-' || (c >= '0' && c <= '9')) {
-                const bool negative = c == '-';
-                if (negative)
-                    ++p;
-                const char* digits = p;
-                qint64 n = 0;
-                while (p < end && *p >= '0' && *p <= '9')
-                    n = n * 10 + (*p++ - '0');
-                const qsizetype count = p - digits;
-                if (count == 0 || count > 18 || (count > 1 && *digits == '0') || !delimiter())
-                    return false;
-                v = Value(negative ? -n : n);
-                integral = true;
-            } else {
-                return false;
-            }
-            if (!seen.firstInRow(std::string_view(keyFrom, size_t(keyTo - keyFrom))))
-                return false;
-            copy.keys.emplace_back(keyFrom, size_t(keyTo - keyFrom));
-            copy.values.push_back(std::move(v));
-            copy.integral.push_back(integral);
-            copy.text.push_back(isText);
-            space();
-            if (p < end && *p == ',') {
-                ++p;
-                space();
-                continue;
-            }
-            if (p < end && *p == '}') {
-                ++p;
-                break;
-            }
-            return false;
-        }
-    }
-    space();
-    return p == end;
-}
-
-// The copy of a stored row; false when it cannot be read (as
-// HomeMoveSnapshot::fromRow, without building the object).
-bool readFlatCopy(const db::HomeMoveSnapshotRow& row, FlatCopy& copy, CopyKeys& seen)
-{
-    if (row.source != QLatin1String("episode") && row.source != QLatin1String("movie"))
-        return false;
-    const QByteArray utf8 = row.rowJson.toUtf8();
-    if (!readPlainFlatCopy(utf8.constData(), utf8.constData() + utf8.size(), copy, seen)) {
-        FlatCopyReader reader;
-        try {
-            if (!Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &reader))
-                return false;
-        } catch (...) {
-            return false;
-        }
-        copy = std::move(reader.copy);
-    }
-    return copy.field("file_path", true) != nullptr;
-}
-
-// The columns of a table the copies' keys name, decided once per set of keys.
-struct SnapshotColumns {
-    std::unordered_set<std::string> names;
-    std::vector<std::string> lastKeys;
-    std::vector<char> present;
-
-    const std::vector<char>& presentFor(const std::vector<std::string>& keys)
-    {
-        if (keys != lastKeys) {
-            lastKeys = keys;
-            present.assign(keys.size(), 0);
-            for (size_t i = 0; i < keys.size(); ++i)
-                present[i] = names.count(keys[i]) ? 1 : 0;
-        }
-        return present;
-    }
-};
-
-// The insert of one set of columns, kept while rows keep that set.
-struct SnapshotInsert {
-    std::vector<std::string> keys;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_stmt* idTaken = nullptr;
-};
-
-bool idTaken(db::SqliteConnection& c, sqlite3_stmt* statement, qint64 id)
-{
-    sqlite3_bind_int64(statement, 1, id);
-    const int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw db::DbError(rc, QString::fromUtf8(sqlite3_errmsg(c.handle())));
-    return rc == SQLITE_ROW;
-}
-
-// The copy's row put back into its table; false when it lacks what a row needs.
-bool restoreSnapshotRow(db::SqliteConnection& c, const FlatCopy& copy, bool episode, SnapshotColumns& columns,
-                        SnapshotInsert& shape)
-{
-    const QString table = episode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
-    const std::vector<char>& present = columns.presentFor(copy.keys);
-    std::vector<size_t> chosen;
-    Values args;
-    chosen.reserve(copy.keys.size());
-    args.reserve(copy.keys.size());
-    int required = 0;
-    for (size_t i = 0; i < copy.keys.size(); ++i) {
-        if (!present[i])
-            continue;
-        const std::string& key = copy.keys[i];
-        if (key == "file_path" || key == "file_name" || key == "extension") {
-            if (!copy.text[i])
-                return false;
-            ++required;
-        }
-        if (key == "id") {
-            // Its former id when that is free, else the database gives a new one.
-            if (!copy.integral[i])
-                continue;
-            if (!shape.idTaken)
-                shape.idTaken = c.prepared(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"));
-            if (idTaken(c, shape.idTaken, copy.values[i].integer()))
-                continue;
-        }
-        chosen.push_back(i);
-        args.push_back(copy.values[i]);
-    }
-    if (required < 3)
-        return false;
-    const bool sameShape = shape.statement && chosen.size() == shape.keys.size() &&
-                           std::equal(chosen.begin(), chosen.end(), shape.keys.begin(),
-                                      [&copy](size_t i, const std::string& key) { return copy.keys[i] == key; });
-    if (!sameShape) {
-        QStringList names;
-        shape.keys.clear();
-        for (size_t i : chosen) {
-            shape.keys.push_back(copy.keys[i]);
-            names << QLatin1Char('"') + QString::fromStdString(copy.keys[i]) + QLatin1Char('"');
-        }
-        shape.statement = c.prepared(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                     names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                     db::placeholders(names.size()) + QLatin1Char(')'));
-    }
-    c.run(shape.statement, args);
-    return true;
-}
-
-bool snapshotCanReturn(const FlatCopy& copy)
-{
-    for (const char* key : {"file_path", "file_name", "extension"})
-        if (!copy.field(key, true))
-            return false;
-    return true;
-}
-
-std::unordered_set<std::string> tableColumns(db::SqliteConnection& c, const QString& table)
-{
-    const db::QueryResult info = c.query(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'));
-    std::unordered_set<std::string> out;
-    const int name = info.columnIndex(QStringLiteral("name"));
-    for (const Values& row : info.rows)
-        if (name >= 0 && row[size_t(name)].isText())
-            out.insert(row[size_t(name)].text().toStdString());
-    return out;
-}
-
-struct HomeRestore {
-    bool hadSnapshots = false;
-    int episodes = 0;
-    int films = 0;
-    int keptUserMatch = 0;
-    int noLonger = 0;
-    bool rowsDeleted[2] = {false, false};
-    bool rowsInserted[2] = {false, false};
-    bool homeVideosDeleted = false;
-};
-
-// The whole return in one job on the database worker.
-HomeRestore restoreRootFromHomeOn(db::SqliteConnection& c, const QString& rootPath)
-{
-    HomeRestore out;
-    const QString p = withTrailingSeparator(canonicalPathText(rootPath));
-    const Values range{Value(p), Value(prefixRangeUpperBound(p))};
-    const QString snapshotsInRange = QStringLiteral(" FROM home_move_snapshots WHERE file_path >= ? AND file_path < ?");
-    if (c.query(QStringLiteral("SELECT 1") + snapshotsInRange + QStringLiteral(" LIMIT 1"), range).rows.empty())
-        return out;
-    out.hadSnapshots = true;
-
-    struct Held {
-        qint64 id;
-        bool episode;
-        bool user;
-    };
-    QHash<QString, QList<Held>> rows;
-    for (const bool episode : {true, false})
-        c.queryEach(QStringLiteral("SELECT id, file_path, match_source FROM ") +
-                        (episode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
-                        QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
-                    range, [&](const QStringList&, const Values& v) {
-                        if (v[1].isText())
-                            rows[canonicalPathText(v[1].text())].append(
-                                {v[0].integer(), episode, v[2].isText() && v[2].text() == QLatin1String("user")});
-                    });
-    QHash<QString, QList<qint64>> homeVideos;
-    c.queryEach(QStringLiteral("SELECT id, file_path FROM library_media_items WHERE media_type = 'HomeVideo' AND "
-                               "file_path >= ? AND file_path < ?"),
-                range, [&](const QStringList&, const Values& v) {
-                    if (v[1].isText())
-                        homeVideos[canonicalPathText(v[1].text())].append(v[0].integer());
-                });
-    SnapshotColumns columns[2] = {{tableColumns(c, QStringLiteral("library_episodes")), {}, {}},
-                                  {tableColumns(c, QStringLiteral("library_movies")), {}, {}}};
-    SnapshotInsert shapes[2];
-    sqlite3_stmt* const deleteRow[2] = {c.prepared(QStringLiteral("DELETE FROM library_episodes WHERE id = ?")),
-                                        c.prepared(QStringLiteral("DELETE FROM library_movies WHERE id = ?"))};
-    sqlite3_stmt* const deleteVideo = c.prepared(QStringLiteral("DELETE FROM library_media_items WHERE id = ?"));
-
-    // Each copy is read and put back as the read steps on, one at a time:
-    // fifty thousand rows held at once cost more in memory than the work on
-    // them. Only other tables are written meanwhile, which SQLite allows.
-    db::HomeMoveSnapshotRow storedRow;
-    FlatCopy s;
-    CopyKeys seen;
-    c.queryEach(QStringLiteral("SELECT *") + snapshotsInRange, range,
-                [&](const QStringList& labels, const Values& values) {
-                    db::HomeMoveSnapshotRow::readRowInto(storedRow, labels, values);
-                    if (!readFlatCopy(storedRow, s, seen))
-                        return;
-                    const QString key = canonicalPathText(storedRow.filePath);
-                    const QList<Held> held = rows.value(key);
-                    const QList<qint64> videos = homeVideos.value(key);
-                    if (std::any_of(held.begin(), held.end(), [](const Held& h) { return h.user; })) {
-                        ++out.keptUserMatch;
-                        return;
-                    }
-                    if (held.isEmpty() && videos.isEmpty()) {
-                        ++out.noLonger;
-                        return;
-                    }
-                    // Checked before anything is deleted, so a snapshot that cannot come
-                    // back leaves the file's rows as they are.
-                    if (!snapshotCanReturn(s))
-                        return;
-                    for (const Held& h : held) {
-                        const Value id[] = {Value(h.id)};
-                        if (c.run(deleteRow[h.episode ? 0 : 1], id).changes > 0)
-                            out.rowsDeleted[h.episode ? 0 : 1] = true;
-                    }
-                    const bool episode = storedRow.source == QLatin1String("episode");
-                    if (!restoreSnapshotRow(c, s, episode, columns[episode ? 0 : 1], shapes[episode ? 0 : 1]))
-                        return;
-                    out.rowsInserted[episode ? 0 : 1] = true;
-                    for (qint64 video : videos) {
-                        const Value id[] = {Value(video)};
-                        if (c.run(deleteVideo, id).changes > 0)
-                            out.homeVideosDeleted = true;
-                    }
-                    if (episode)
-                        ++out.episodes;
-                    else
-                        ++out.films;
-                });
-    // Every copy in the range was read above; nothing wrote to their table since.
-    c.execute(QStringLiteral("DELETE") + snapshotsInRange, range);
-    return out;
-}
-
-}  // namespace vestibra_detail
-
 QCoro::Task<std::pair<int, int>> VtbController::restoreRootFromHome(
     db::AppDatabase& tx, QString rootPath,
     std::function<QCoro::Task<>(db::AppDatabase&, QString, std::optional<QString>, Json)> recordAudit)
 {
-    std::function<HomeRestore(db::SqliteConnection&)> work = [rootPath](db::SqliteConnection& c) {
-        return restoreRootFromHomeOn(c, rootPath);
-    };
-    const HomeRestore r = co_await tx.onWorker(std::move(work));
+    const QString p = withTrailingSeparator(canonicalPathText(rootPath));
+    const QString upper = prefixRangeUpperBound(p);
+    const std::function<QString(const QString&)> canonical = canonicalPathText;
+    const db::HomeRestore r = co_await db::restoreRowsFromHome(tx, p, upper, canonical);
     if (!r.hadSnapshots)
         co_return std::pair<int, int>{0, 0};
     QList<db::TableUpdate> updates;
@@ -860,9 +325,7 @@ QCoro::Task<RootKindChangeResult> VtbController::updateLibraryRootType(qint64 ro
                 const std::pair<int, int> back = co_await restoreRootFromHome(tx, path, recordAudit);
                 result->putBack = back;
             }
-            co_await vestibra_sql::write(tx, QStringLiteral("UPDATE library_roots SET type = ? WHERE id = ?"),
-                                         sqlArgs(kind, rootId), QStringLiteral("library_roots"),
-                                         db::UpdateKind::Update);
+            co_await db::setRootKind(tx, rootId, kind);
         };
         try {
             co_await database.transaction(std::move(work));
@@ -904,15 +367,7 @@ QCoro::Task<int> VtbController::restoreFromHomeMedia(QList<qint64> ids)
     db::AppDatabase& database = *m_services.database;
     if (ids.isEmpty())
         co_return 0;
-    QList<db::LibraryMediaItem> found;
-    for (qsizetype i = 0; i < ids.size(); i += 500) {
-        const QList<qint64> chunk = ids.mid(i, 500);
-        Values args;
-        for (qint64 id : chunk)
-            args.push_back(Value(id));
-        found += co_await database.selectRecords<db::LibraryMediaItem>(
-            QStringLiteral("WHERE id IN (") + db::placeholders(chunk.size()) + QLatin1Char(')'), std::move(args));
-    }
+    const QList<db::LibraryMediaItem> found = co_await db::mediaItemsByIds(database, ids);
     if (found.isEmpty())
         co_return 0;
     // In the order the ids were given.
@@ -962,9 +417,7 @@ QCoro::Task<int> VtbController::restoreFromHomeMedia(QList<qint64> ids)
                 episode.episode = parsed::e(parsed);
                 co_await tx.upsertLibraryEpisode(episode);
             }
-            co_await vestibra_sql::write(tx, QStringLiteral("DELETE FROM library_media_items WHERE id = ?"),
-                                         sqlArgs(item.id), QStringLiteral("library_media_items"),
-                                         db::UpdateKind::Delete);
+            co_await db::deleteLibraryRowById(tx, QStringLiteral("library_media_items"), item.id);
             ++count;
         }
         co_return count;
@@ -981,27 +434,11 @@ QCoro::Task<int> VtbController::restoreFromHomeMedia(QList<qint64> ids)
     co_return count;
 }
 
-QString unscheduledMissingCondition(const QString& table)
-{
-    if (table != QLatin1String("library_movies") && table != QLatin1String("library_episodes"))
-        throw std::invalid_argument("no missing entries in " + table.toStdString());
-    return QStringLiteral("is_missing = 1 AND removal_due_at IS NULL");
-}
-
 QCoro::Task<int> VtbController::scheduleAllMissingEntryRemovals()
 {
     const qint64 stored = db::dateTimeToStoredSeconds(QDateTime::currentDateTime().addDays(kMissingRemovalGraceDays));
     std::function<QCoro::Task<int>(db::AppDatabase&)> work = [stored](db::AppDatabase& tx) -> QCoro::Task<int> {
-        int total = 0;
-        for (const char* table : {"library_episodes", "library_movies"}) {
-            const db::ExecResult r =
-                co_await vestibra_sql::write(tx,
-                                             QStringLiteral("UPDATE ") + QString::fromLatin1(table) +
-                                                 QStringLiteral(" SET removal_due_at = ? WHERE ") +
-                                                 unscheduledMissingCondition(QString::fromLatin1(table)),
-                                             sqlArgs(stored), QString::fromLatin1(table), db::UpdateKind::Update);
-            total += int(r.changes);
-        }
+        const int total = co_await db::scheduleUnscheduledRemovals(tx, stored);
         co_return total;
     };
     const int total = co_await m_services.database->transaction(std::move(work));
@@ -1019,18 +456,12 @@ QCoro::Task<> VtbController::removeServerConnection(qint64 connectionId)
     }
     std::function<QCoro::Task<>(db::AppDatabase&)> work = [connectionId](db::AppDatabase& tx) -> QCoro::Task<> {
         const std::optional<db::ServerConnectionRow> again = co_await tx.serverConnectionById(connectionId);
-        co_await vestibra_sql::write(tx, QStringLiteral("DELETE FROM server_connections WHERE id = ?"),
-                                     sqlArgs(connectionId), QStringLiteral("server_connections"),
-                                     db::UpdateKind::Delete);
+        co_await db::deleteServerConnectionRow(tx, connectionId);
         if (!again)
             co_return;
-        const db::QueryResult others =
-            co_await tx.select(QStringLiteral("SELECT 1 FROM server_connections WHERE server_type = ? LIMIT 1"),
-                               sqlArgs(again->serverType));
-        if (others.rows.empty())
-            co_await vestibra_sql::write(
-                tx, QStringLiteral("DELETE FROM server_match_issues WHERE server_type = ? AND status = 'open'"),
-                sqlArgs(again->serverType), QStringLiteral("server_match_issues"), db::UpdateKind::Delete);
+        const bool others = co_await db::serverTypeConnected(tx, again->serverType);
+        if (!others)
+            co_await db::deleteOpenMatchIssues(tx, again->serverType);
     };
     co_await database.transaction(std::move(work));
     Json details = Json::object();

@@ -9,6 +9,7 @@
 
 #include "core/json/Json.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryRootQueries.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/storage/StorageHealth.h"
 
@@ -90,9 +91,7 @@ bool skipIfRootUnreachable(const QString& path, const StorageHealth* health, Ski
 StaleEntryChoice chooseStaleEntries(const QList<PathAndId>& episodes, const QList<PathAndId>& movies,
                                     const QSet<QString>& present, const StorageHealth* health);
 
-// The rows of `library_movies` or `library_episodes` whose files are missing
-// and that have no removal date yet: what scheduling a removal picks.
-QString unscheduledMissingCondition(const QString& table);
+using db::unscheduledMissingCondition;
 
 class VtbController : public QObject {
     Q_OBJECT

@@ -18,14 +18,4 @@ bool runOncePerDay(PreferencesAccess* preferences, const QString& key, bool forc
     return true;
 }
 
-QCoro::Task<qint64> deleteMoviesByIdBatched(db::AppDatabase& database, QList<qint64> ids)
-{
-    if (ids.isEmpty())
-        co_return 0;
-    auto awaitedValue =
-        co_await database.executeInChunks(QStringLiteral("DELETE FROM library_movies WHERE id IN ("), {}, ids,
-                                          db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
-    co_return awaitedValue;
-}
-
 }  // namespace pel

@@ -5,6 +5,7 @@
 // over a stamp in the preferences, and the batched delete of film rows.
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/ScanQueries.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,8 +23,6 @@ inline constexpr qint64 kOneDayMs = 86400000;
 // repeated the same day. Without a store every pass is due and nothing is kept.
 bool runOncePerDay(PreferencesAccess* preferences, const QString& key, bool force, qint64 nowMs);
 
-// Deletes the library_movies rows with these ids, 500 ids a statement; the
-// number deleted. Joins the caller's transaction when `db` is inside one.
-QCoro::Task<qint64> deleteMoviesByIdBatched(db::AppDatabase& db, QList<qint64> ids);
+using db::deleteMoviesByIdBatched;
 
 }  // namespace pel

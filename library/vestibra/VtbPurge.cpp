@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "database/queries/ScanQueries.h"
 #include "library/scan/ScanQueries.h"
 #include "library/scan/ScanSupport.h"
 #include "library/scan/ScanWiring.h"
@@ -25,8 +26,7 @@ const QString kLastScanKey = QStringLiteral("vtb_last_integrity_scan_ms");
 
 QCoro::Task<QList<PathAndId>> pathsAndIds(db::AppDatabase& database, QString table)
 {
-    const db::QueryResult r =
-        co_await database.select(QStringLiteral("SELECT file_path, id FROM ") + table + QStringLiteral(" ORDER BY id"));
+    const db::QueryResult r = co_await db::libraryPathsAndIds(database, table);
     QList<PathAndId> out;
     out.reserve(qsizetype(r.rows.size()));
     for (const db::Values& row : r.rows) {

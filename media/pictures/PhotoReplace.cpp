@@ -8,6 +8,7 @@
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "media/pictures/PhotoConvertService.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/PhotoUndo.h"
@@ -104,10 +105,8 @@ QCoro::Task<bool> recordReplacement(db::AppDatabase& database, QString original,
 
 QCoro::Task<bool> replacementRecorded(db::AppDatabase& database, QString trash)
 {
-    const db::QueryResult rows = co_await database.select(
-        QStringLiteral("SELECT id FROM track_record_entries WHERE change_type = ? AND instr(details, ?) > 0"),
-        sqlArgs(db::Value(change_type::photoShrink),
-                db::Value(QString::fromStdString(Json(toJsonString(trash)).dump()))));
+    const QString mention = QString::fromStdString(Json(toJsonString(trash)).dump());
+    const db::QueryResult rows = co_await db::trackRecordEntriesMentioning(database, change_type::photoShrink, mention);
     co_return !rows.rows.empty();
 }
 

@@ -10,6 +10,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/StorageReads.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/track_record/TranscodeUndo.h"
@@ -32,8 +33,7 @@ QString detailsOf(const Json& json)
 
 QCoro::Task<std::optional<db::PreservedOriginal>> rowById(db::AppDatabase& database, qint64 id)
 {
-    const std::optional<db::PreservedOriginal> row = co_await database.selectSingle<db::PreservedOriginal>(
-        QString::fromUtf8("WHERE id = ?"), sqlArgs(db::Value(id)));
+    const std::optional<db::PreservedOriginal> row = co_await db::preservedOriginalById(database, id);
     co_return row;
 }
 

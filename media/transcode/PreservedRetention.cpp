@@ -3,6 +3,7 @@
 
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/StorageReads.h"
 
 namespace pel::media {
 
@@ -62,10 +63,8 @@ bool isRetentionPromptAnswered(const PreferencesAccess& prefs, const QString& so
 
 QCoro::Task<bool> hasPreservedOriginalsFrom(db::AppDatabase& database, QString source)
 {
-    const QString sql = QStringLiteral("SELECT 1 FROM preserved_originals WHERE source_feature = ? LIMIT 1");
-    const db::Values args{db::Value(source)};
-    const db::QueryResult rows = co_await database.select(sql, args);
-    co_return !rows.isEmpty();
+    const bool any = co_await db::anyPreservedOriginalFrom(database, source);
+    co_return any;
 }
 
 QCoro::Task<std::optional<QString>> RetentionPromptCheck::sourceNeedingRetentionPrompt()

@@ -2,11 +2,13 @@
 #include "media/transcode/TrackSurgeon.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/TranscodeQueries.h"
 #include "naming/organise/OrganisePlan.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace pel {
 
@@ -37,7 +39,11 @@ namespace {
 template <class Rec>
 QCoro::Task<> appendCandidates(db::AppDatabase& database, QList<TrackSurgeryCandidate>& out)
 {
-    const QList<Rec> rows = co_await database.selectRecords<Rec>(QStringLiteral("WHERE tracks_json IS NOT NULL"));
+    QList<Rec> rows;
+    if constexpr (std::is_same_v<Rec, db::LibraryEpisode>)
+        rows = co_await db::episodesWithTracks(database);
+    else
+        rows = co_await db::filmsWithTracks(database);
     for (const Rec& r : rows) {
         std::optional<TrackInventory> inventory = TrackInventory::decode(r.tracksJson);
         if (!inventory || inventory->isEmpty())

@@ -7,6 +7,7 @@
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
+#include "database/queries/TranscodeQueries.h"
 #include "naming/track_record/TrashCalls.h"
 
 #include <QFileInfo>
@@ -193,11 +194,9 @@ QCoro::Task<> TranscodeQueueState::notifyChanged()
     const QList<TranscodeJob> items = m_jobs;
     emit queueChanged(items);
     std::function<void(db::WriteBatch&)> fill = [items](db::WriteBatch& batch) {
-        const QString sql = QStringLiteral("UPDATE transcode_queue_items SET status = ?, progress = ? WHERE id = ?");
         for (const TranscodeJob& job : items)
             if (job.id)
-                batch.add(sql, {db::Value(enumName(job.status)), db::Value(job.progress), db::Value(*job.id)},
-                          db::TableUpdate{QStringLiteral("transcode_queue_items"), db::UpdateKind::Update});
+                db::addQueueProgressUpdate(batch, *job.id, enumName(job.status), job.progress);
     };
     co_await m_database->batch(std::move(fill));
 }

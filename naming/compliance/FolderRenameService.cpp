@@ -13,6 +13,7 @@
 #include "core/log/Log.h"
 #include "core/text/TitleText.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 
 namespace pel {
 namespace folder_rename_detail {
@@ -62,27 +63,8 @@ QCoro::Task<int> FolderRenameService::rewritePathPrefixes(db::AppDatabase& datab
     const QString oldPrefix = oldPath + QLatin1Char('/');
     // substr counts code points; the prefix test and the cut agree on that.
     const qint64 n = qint64(oldPrefix.toUcs4().size());
-    std::function<QCoro::Task<int>(db::AppDatabase&)> rewrite = [oldPrefix, newPath,
-                                                                 n](db::AppDatabase& tx) -> QCoro::Task<int> {
-        // A braced list iterated across co_await loses its array under GCC 12.
-        static const char* const tables[] = {"library_episodes", "library_movies", "library_media_items"};
-        int changed = 0;
-        for (const char* table : tables) {
-            QString sql =
-                QStringLiteral("UPDATE ") + QString::fromLatin1(table) +
-                QStringLiteral(" SET file_path = ? || substr(file_path, ?) WHERE substr(file_path, 1, ?) = ?");
-            db::Values args;
-            args.push_back(db::Value(newPath + QLatin1Char('/')));
-            args.push_back(db::Value(n + 1));
-            args.push_back(db::Value(n));
-            args.push_back(db::Value(oldPrefix));
-            std::optional<db::TableUpdate> update = db::TableUpdate{QString::fromLatin1(table), db::UpdateKind::Update};
-            const db::ExecResult r = co_await tx.execute(std::move(sql), std::move(args), std::move(update));
-            changed += int(r.changes);
-        }
-        co_return changed;
-    };
-    const int changed = co_await database.transaction(std::move(rewrite));
+    const QString newPrefix = newPath + QLatin1Char('/');
+    const int changed = co_await db::replaceLibraryPathPrefix(database, oldPrefix, n, newPrefix);
     co_return changed;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/fs/FileOperations.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "naming/organise/FolderMap.h"
 #include "naming/track_record/FileMoves.h"
 
@@ -78,8 +79,7 @@ QCoro::Task<QHash<qint64, QString>> loadSeriesPrimaryGenres(db::AppDatabase& dat
     QHash<qint64, QString> out;
     const QSet<qint64> distinct(tvdbIds.begin(), tvdbIds.end());
     for (const qint64 id : distinct) {
-        const db::QueryResult rows = co_await database.select(
-            QStringLiteral("SELECT genres_json FROM cached_series WHERE tvdb_id = ? LIMIT 1"), sqlArgs(db::Value(id)));
+        const db::QueryResult rows = co_await db::cachedSeriesGenres(database, id);
         if (rows.rows.empty() || rows.rows.front()[0].isNull())
             continue;
         const QStringList genres = parseGenreList(rows.rows.front()[0].text());

@@ -9,6 +9,7 @@
 #include "core/types/ProcessingSteps.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
@@ -438,9 +439,7 @@ QCoro::Task<> orgRecoverGroup(MoveJournal* journal, db::AppDatabase* database, R
     if (!database)
         co_return;
     const QString batchId = jsonText(intent.payload, "batchId");
-    const db::QueryResult found = co_await database->select(
-        QStringLiteral("SELECT id FROM track_record_entries WHERE batch_id = ? AND target_path = ? LIMIT 1"),
-        sqlArgs(db::Value(batchId), db::Value(intent.to)));
+    const db::QueryResult found = co_await db::trackRecordEntryFor(*database, batchId, intent.to);
     if (!found.rows.empty())
         co_return;  // written before the crash, after every sidecar had moved
     // The sidecars the run had not reached go now, noted in the group so that

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "database/access/SqlBuild.h"
 #include "naming/track_record/PhotoUndo.h"
 #include "naming/track_record/SubtitleUndo.h"
@@ -79,15 +80,8 @@ QCoro::Task<> markEntriesUndone(db::AppDatabase& database, QList<qint64> ids)
 {
     if (ids.isEmpty())
         co_return;
-    db::Values args{db::Value(db::dateTimeToStoredSeconds(QDateTime::currentDateTime()))};
-    for (qint64 id : ids)
-        args.push_back(db::Value(id));
-    const QString sql =
-        QStringLiteral("UPDATE track_record_entries SET reverted_at = ? WHERE reverted_at IS NULL AND id IN (") +
-        db::placeholders(ids.size()) + u')';
-    const std::optional<db::TableUpdate> update(
-        db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Update});
-    co_await database.execute(sql, std::move(args), update);
+    const qint64 now = db::dateTimeToStoredSeconds(QDateTime::currentDateTime());
+    co_await db::markTrackRecordEntriesUndone(database, ids, now);
 }
 
 void registerConversionUndoRecovery(MoveJournal& journal, db::AppDatabase& database)

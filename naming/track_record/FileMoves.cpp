@@ -2,6 +2,7 @@
 #include "naming/track_record/FileMoves.h"
 
 #include "core/log/Log.h"
+#include "database/queries/FileMoveQueries.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/ScanSupport.h"
 
@@ -241,85 +242,20 @@ std::optional<QString> displayPathAfterMove(const std::optional<QString>& displa
 
 namespace file_moves {
 
-// The statements of followSubtitlePaths on the worker's own connection, with
-// the tables they changed.
-void followOn(db::SqliteConnection& c, const QString& oldPath, const QString& canonical,
-              QList<db::TableUpdate>& touched)
+// How the rows of a file moved from `oldPath` to `canonical` follow it.
+db::FollowedMove followedMove(const QString& oldPath, const QString& canonical)
 {
-    const QString newName = nameOf(canonical);
-    const QString newExtension = extensionOf(newName);
-    const bool extensionChanged = extensionOf(nameOf(oldPath)).compare(newExtension, Qt::CaseInsensitive) != 0;
-    const QStringList fileTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
-                                    QStringLiteral("library_media_items")};
-    for (const QString& name : fileTables) {
-        const db::QueryResult rows =
-            c.query(QStringLiteral("SELECT id, display_path FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
-                    sqlArgs(db::Value(oldPath)));
-        // A row already at the new path is the file's own (a scan found it there, or it was never moved away):
-        // the row of the old path would be a second one for the same file, so it goes instead of following.
-        const bool held = !rows.rows.empty() && !c.query(QStringLiteral("SELECT id FROM ") + name +
-                                                             QStringLiteral(" WHERE file_path = ? LIMIT 1"),
-                                                         sqlArgs(db::Value(canonical)))
-                                                     .rows.empty();
-        if (held && oldPath != canonical) {
-            if (c.execute(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
-                          sqlArgs(db::Value(oldPath)))
-                    .changes > 0)
-                touched.push_back(db::TableUpdate{name, db::UpdateKind::Delete});
-            // The file is there again.
-            if (c.execute(QStringLiteral("UPDATE ") + name +
-                              QStringLiteral(" SET is_missing = 0 WHERE file_path = ? AND is_missing <> 0"),
-                          sqlArgs(db::Value(canonical)))
-                    .changes > 0)
-                touched.push_back(db::TableUpdate{name, db::UpdateKind::Update});
-            continue;
-        }
-        for (const auto& row : rows.rows) {
-            const std::optional<QString> display =
-                row[1].isNull() ? std::nullopt : std::optional<QString>(row[1].text());
-            const std::optional<QString> followed = followDisplayPath(display, oldPath, canonical);
-            QString sql = QStringLiteral("UPDATE ") + name +
-                          QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
-            db::Values args =
-                sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr), db::Value(newName));
-            if (extensionChanged) {
-                sql += QStringLiteral(", extension = ?");
-                args.push_back(db::Value(newExtension));
-            }
-            sql += QStringLiteral(" WHERE id = ?");
-            args.push_back(db::Value(row[0].integer()));
-            if (c.execute(sql, args).changes > 0)
-                touched.push_back(db::TableUpdate{name, db::UpdateKind::Update});
-        }
-    }
-    for (const QString& name : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
-        const db::ExecResult r = c.execute(
-            QStringLiteral("UPDATE ") + name + QStringLiteral(" SET subtitle_path = ? WHERE subtitle_path = ?"),
-            sqlArgs(db::Value(canonical), db::Value(oldPath)));
-        if (r.changes > 0)
-            touched.push_back(db::TableUpdate{name, db::UpdateKind::Update});
-    }
-}
-
-// The follow and the mark of followPathsAndMarkUndone, on the worker.
-QList<db::TableUpdate> followAndMark(db::SqliteConnection& c, const QString& oldPath, const QString& canonical,
-                                     qint64 entryId, qint64 stamp)
-{
-    QList<db::TableUpdate> touched;
-    c.transact([&] {
-        try {
-            c.atomically(QStringLiteral("follow"), [&] { file_moves::followOn(c, oldPath, canonical, touched); });
-        } catch (const std::exception& error) {
-            // The file is back whatever its rows did: the entry must say so.
-            touched.clear();
-            logLine(QStringLiteral("followSubtitlePaths"), QStringLiteral("Library row did not follow ") + oldPath +
-                                                               QStringLiteral(": ") + QString::fromUtf8(error.what()));
-        }
-        c.execute(QStringLiteral("UPDATE track_record_entries SET reverted_at = ? WHERE id = ?"),
-                  sqlArgs(db::Value(stamp), db::Value(entryId)));
-        touched.push_back(db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Update});
-    });
-    return touched;
+    db::FollowedMove move;
+    move.oldPath = oldPath;
+    move.newPath = canonical;
+    move.newName = nameOf(canonical);
+    const QString newExtension = extensionOf(move.newName);
+    if (extensionOf(nameOf(oldPath)).compare(newExtension, Qt::CaseInsensitive) != 0)
+        move.newExtension = newExtension;
+    move.followDisplay = [oldPath, canonical](const std::optional<QString>& display) {
+        return followDisplayPath(display, oldPath, canonical);
+    };
+    return move;
 }
 
 }  // namespace file_moves
@@ -329,11 +265,8 @@ QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPat
 {
     const QString canonical = lexicalCanonicalPath(newPath);
     const qint64 stamp = db::dateTimeToStoredSeconds(revertedAt);
-    std::function<QList<db::TableUpdate>(db::SqliteConnection&)> job = [oldPath, canonical, entryId,
-                                                                        stamp](db::SqliteConnection& c) {
-        return file_moves::followAndMark(c, oldPath, canonical, entryId, stamp);
-    };
-    const QList<db::TableUpdate> touched = co_await database.onWorker(std::move(job));
+    const QList<db::TableUpdate> touched = co_await db::followMovedFileAndMarkUndone(
+        database, file_moves::followedMove(oldPath, canonical), entryId, stamp);
     database.notifyTableUpdates(touched);
 }
 
@@ -350,16 +283,8 @@ QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QS
 QCoro::Task<> followPathsAfterMove(db::AppDatabase& database, QString oldPath, QString newPath)
 {
     const QString canonical = lexicalCanonicalPath(newPath);
-    // One job on the worker: a transaction of awaited statements would hold
-    // every other caller back for a hand-off per statement.
-    std::function<QList<db::TableUpdate>(db::SqliteConnection&)> job = [oldPath, canonical](db::SqliteConnection& c) {
-        QList<db::TableUpdate> touched;
-        // A failed commit too is undone here, so that the connection is never
-        // left inside a transaction nobody ends.
-        c.atomically(QStringLiteral("follow_paths"), [&] { file_moves::followOn(c, oldPath, canonical, touched); });
-        return touched;
-    };
-    const QList<db::TableUpdate> touched = co_await database.onWorker(std::move(job));
+    const QList<db::TableUpdate> touched =
+        co_await db::followMovedFile(database, file_moves::followedMove(oldPath, canonical));
     database.notifyTableUpdates(touched);
 }
 
@@ -370,33 +295,24 @@ QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 ite
                           : kind == LibraryRowKind::movie ? QStringLiteral("library_movies")
                                                           : QStringLiteral("library_episodes");
     const bool hasSubtitle = kind != LibraryRowKind::home;
-    const db::QueryResult rows = co_await database.select(
-        QStringLiteral("SELECT display_path") + (hasSubtitle ? QStringLiteral(", subtitle_path") : QString()) +
-            QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id = ?"),
-        sqlArgs(db::Value(itemId)));
+    const db::QueryResult rows = co_await db::movedRowPaths(database, table, hasSubtitle, itemId);
     if (rows.rows.empty())
         co_return false;
     const auto& row = rows.rows.front();
     const QString canonical = lexicalCanonicalPath(result.to);
     const std::optional<QString> display = row[0].isNull() ? std::nullopt : std::optional<QString>(row[0].text());
     const std::optional<QString> followed = file_moves::followDisplayPath(display, result.from, canonical);
-    QString sql =
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
-    db::Values args = sqlArgs(db::Value(canonical), followed ? db::Value(*followed) : db::Value(nullptr),
-                              db::Value(file_moves::nameOf(canonical)));
+    std::optional<QString> subtitle;
     if (hasSubtitle && !row[1].isNull() && !row[1].text().isEmpty()) {
         for (const auto& [oldSidecar, newSidecar] : result.sidecars) {
             if (samePath(row[1].text(), oldSidecar)) {
-                sql += QStringLiteral(", subtitle_path = ?");
-                args.push_back(db::Value(newSidecar));
+                subtitle = newSidecar;
                 break;
             }
         }
     }
-    sql += QStringLiteral(" WHERE id = ?");
-    args.push_back(db::Value(itemId));
-    const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Update});
-    co_await database.execute(sql, args, update);
+    co_await db::setMovedRowPaths(database, table, itemId, canonical, followed, file_moves::nameOf(canonical),
+                                  subtitle);
     co_return true;
 }
 

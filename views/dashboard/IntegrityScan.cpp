@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/Enum.h"
 #include "core/types/ProcessingSteps.h"
+#include "database/queries/IntegrityReads.h"
 #include "library/scan/IntegritySweep.h"
 #include "library/scan/ScanQueries.h"
 #include "library/vestibra/VtbDaily.h"
@@ -37,11 +38,6 @@ struct IntegrityWrite {
     IntegrityCheckResult result;
 };
 
-db::Value textOrNull(const std::optional<QString>& v)
-{
-    return v ? db::Value(*v) : db::Value();
-}
-
 QCoro::Task<> writeIntegrity(db::AppDatabase* database, QList<IntegrityWrite> writes)
 {
     if (writes.isEmpty())
@@ -50,12 +46,8 @@ QCoro::Task<> writeIntegrity(db::AppDatabase* database, QList<IntegrityWrite> wr
         for (const IntegrityWrite& w : writes) {
             const QString table = libraryTableName(w.episode ? LibraryTable::episodes : LibraryTable::movies);
             const QDateTime at = w.result.checkedAt.isValid() ? w.result.checkedAt : QDateTime::currentDateTimeUtc();
-            b.add(QStringLiteral("UPDATE ") + table +
-                      QStringLiteral(" SET integrity_hash = ?, integrity_status = ?, integrity_detail = ?, "
-                                     "integrity_checked_at = ? WHERE id = ?"),
-                  sqlArgs(textOrNull(w.result.fingerprint), db::Value(enumKey(w.result.status)),
-                          textOrNull(w.result.detail), db::Value(db::dateTimeToStoredSeconds(at)), db::Value(w.id)),
-                  db::TableUpdate{table, db::UpdateKind::Update});
+            db::addIntegrityWrite(b, table, w.id, w.result.fingerprint, enumKey(w.result.status), w.result.detail,
+                                  db::dateTimeToStoredSeconds(at));
         }
     };
     co_await database->batch(std::move(fill));

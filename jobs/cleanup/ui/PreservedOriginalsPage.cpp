@@ -14,6 +14,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
+#include "database/queries/StorageReads.h"
 #include "jobs/cleanup/CleanupTexts.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/transcode/PreservedOriginals.h"
@@ -232,8 +233,7 @@ QCoro::Task<> PreservedOriginalsPage::load()
 {
     const std::shared_ptr<bool> alive = m_alive;
     // Failures reach the watch, which shows them in place.
-    QList<db::PreservedOriginal> rows =
-        co_await m_links.database->selectRecords<db::PreservedOriginal>(QStringLiteral("ORDER BY created_at DESC"));
+    QList<db::PreservedOriginal> rows = co_await db::preservedOriginalsNewestFirst(*m_links.database);
     if (!*alive)
         co_return;
     m_rows = std::move(rows);

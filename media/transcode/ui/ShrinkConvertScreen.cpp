@@ -15,6 +15,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/RevealInFileManager.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/TranscodeQueries.h"
 #include "database/schema/Records.h"
 #include "media/analysis/SavingsModel.h"
 #include "media/transcode/GpuCapabilityService.h"
@@ -942,12 +943,8 @@ QCoro::Task<> ShrinkConvertScreen::deleteProfile(TranscodeProfile profile)
     const ContentDialog::Result r = co_await askAwaited(ask.get());
     if (!self || r != ContentDialog::Result::Primary)
         co_return;
-    db::Values args;
-    args.push_back(db::Value(profile.id));
-    const std::optional<db::TableUpdate> update(
-        db::TableUpdate{QStringLiteral("transcode_profiles"), db::UpdateKind::Delete});
     try {
-        co_await m_links.database->execute(QStringLiteral("DELETE FROM transcode_profiles WHERE id = ?"), args, update);
+        co_await db::deleteTranscodeProfile(*m_links.database, profile.id);
     } catch (const std::exception& e) {
         if (self)
             self->notice(NoticeSeverity::Error, QStringLiteral("Could not delete this profile"),

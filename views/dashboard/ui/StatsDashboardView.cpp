@@ -27,6 +27,7 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
+#include "database/queries/NamingQueries.h"
 #include "database/state/DatabaseProviders.h"
 #include "views/dashboard/LibraryHistory.h"
 #include "views/dashboard/FfprobeInstallStatus.h"
@@ -945,8 +946,7 @@ QCoro::Task<> StatsDashboardView::reload()
             next.years = co_await countFilmsByReleaseYear(*links.database);
             if (!self)
                 co_return;
-            next.activity = co_await links.database->selectRecords<db::TrackRecordEntry>(
-                QStringLiteral("ORDER BY changed_at DESC"));
+            next.activity = co_await db::trackRecordNewestFirst(*links.database);
         } catch (const std::exception& e) {
             logLine(kSource,
                     QStringLiteral("StatsDashboardView: growth counts failed: ") + QString::fromUtf8(e.what()));

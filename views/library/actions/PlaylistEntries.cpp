@@ -2,6 +2,7 @@
 #include "views/library/actions/PlaylistEntries.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 
 #include <QSet>
 
@@ -93,10 +94,7 @@ QString playlistItemsJson(const QList<PlaylistItem>& items)
 
 QCoro::Task<std::optional<db::PlaylistRow>> PlaylistEntriesService::playlistById(qint64 id)
 {
-    db::Values args;
-    args.push_back(db::Value(id));
-    const QList<db::PlaylistRow> rows =
-        co_await m_database.selectRecords<db::PlaylistRow>(QStringLiteral("WHERE id = ?"), args);
+    const QList<db::PlaylistRow> rows = co_await db::playlistRowsById(m_database, id);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.front();

@@ -6,6 +6,7 @@
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ScanQueries.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "views/library/actions/Reclassify.h"
 
@@ -62,19 +63,7 @@ QCoro::Task<std::optional<SeriesRemoved>> removeSeriesFromLibrary(SeriesRemovalS
             co_return std::nullopt;
     }
     // The rows as they are now; one that vanished gets no audit entry.
-    QList<db::LibraryEpisode> rows;
-    constexpr qsizetype kChunk = 500;
-    for (qsizetype from = 0; from < episodeIds.size(); from += kChunk) {
-        const QList<qint64> chunk = episodeIds.mid(from, kChunk);
-        db::Values args;
-        QStringList marks;
-        for (const qint64 id : chunk) {
-            args.push_back(db::Value(id));
-            marks << QStringLiteral("?");
-        }
-        const QString where = QStringLiteral("WHERE id IN (") + marks.join(u',') + QStringLiteral(") ORDER BY id");
-        rows += co_await services.database->selectRecords<db::LibraryEpisode>(where, args);
-    }
+    QList<db::LibraryEpisode> rows = co_await db::episodesByIdsInChunks(*services.database, episodeIds);
     std::optional<QString> folder;
     if (ignore) {
         QStringList paths;
