@@ -88,7 +88,10 @@ public:
     bool isSet(const PreferencesAccess& p) const { return p.contains(name()); }
 
     // Completes when stored; throws PelError when storing failed.
-    QCoro::Task<> store(PreferencesAccess& p, T value) const { return p.set(name(), PreferenceValue(std::move(value))); }
+    QCoro::Task<> store(PreferencesAccess& p, T value) const
+    {
+        return p.set(name(), PreferenceValue(std::move(value)));
+    }
     // Without waiting: memory changes at once, a failed write is only logged.
     void storeLater(PreferencesAccess& p, T value) const { p.setLater(name(), PreferenceValue(std::move(value))); }
     QCoro::Task<> remove(PreferencesAccess& p) const { return p.remove(name()); }
