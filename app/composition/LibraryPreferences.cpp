@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/LibraryPreferences.h"
+#include "core/settings/LookupSettings.h"
 #include "core/settings/OnlineMode.h"
 
 namespace pel::app {
@@ -8,7 +9,7 @@ ScanSettings scanSettingsOf(const PreferencesAccess& settings)
 {
     ScanSettings s;
     s.useOnlineMode = onlineModeOn(settings);
-    s.useTvdb = settings.getBool(QStringLiteral("use_tvdb")).value_or(false);
+    s.useTvdb = LookupSettings::useTvdb.read(settings);
     return s;
 }
 

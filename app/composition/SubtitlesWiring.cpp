@@ -2,6 +2,7 @@
 #include "app/composition/SubtitlesWiring.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "app/settings/ViewStateSettings.h"
 #include "core/types/Enum.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
@@ -62,7 +63,7 @@ SubtitlesWiring::SubtitlesWiring(CompositionRoot& root, std::shared_ptr<db::AppD
     PreferencesAccess* preferences = &root.settings();
     // Read at each start, so a change in Settings counts from the next scan.
     m_balanceBatch = std::make_unique<AudioBalanceBatchController>(*m_balance, root.jobGate(), [preferences] {
-        const std::optional<QString> stored = preferences->getString(QStringLiteral("audio_balance_sensitivity"));
+        const std::optional<QString> stored = AudioBalanceSettings::sensitivity.stored(*preferences);
         const std::optional<AudioBalanceSensitivity> value =
             stored ? enumFromKey<AudioBalanceSensitivity>(*stored) : std::nullopt;
         return value.value_or(AudioBalanceSensitivity::standard);

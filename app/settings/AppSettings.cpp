@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/AppSettings.h"
 
+#include "app/settings/AppearanceSettings.h"
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
+#include "core/settings/LookupSettings.h"
+#include "core/settings/RenameFollowUps.h"
 #include "core/settings/OnlineMode.h"
+#include "core/settings/SetupSettings.h"
 #include "core/text/TitleText.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "naming/engine/ComplianceReport.h"
 #include "naming/engine/NameSanitizer.h"
+#include "naming/engine/NamingSettings.h"
 #include "naming/engine/RegenerateNames.h"
 
 #include <QPointer>
@@ -27,28 +32,28 @@ QString key(const char* k)
 QStringList resetKeys()
 {
     return {key("api_key"),
-            key("naming_preset"),
-            key("format"),
-            key("language"),
-            key("organize_pattern"),
-            key("organize_tv"),
-            key("organize_movies"),
-            key("platform"),
-            key("theme_mode"),
+            NamingKeys::preset.name(),
+            NamingKeys::format.name(),
+            LookupSettings::language.name(),
+            NamingKeys::organizePattern.name(),
+            NamingKeys::organizeTv.name(),
+            NamingKeys::organizeMovies.name(),
+            NamingKeys::platform.name(),
+            AppearanceSettings::themeMode.name(),
             key("allow_web"),
-            key("use_tvdb"),
-            key("movies_include_year"),
-            key("photo_append_dimensions"),
-            key("capture_date_format"),
-            key("naming_append_text"),
+            LookupSettings::useTvdb.name(),
+            NamingKeys::moviesIncludeYear.name(),
+            NamingKeys::photoAppendDimensions.name(),
+            NamingKeys::captureDateFormat.name(),
+            NamingKeys::appendText.name(),
             key("naming_rules_photo"),
             key("naming_rules_audio"),
             key("naming_rules_other"),
             key("deep_search_provider"),
             onlineModeKey(),
-            key("accent_scheme"),
-            key("custom_accent"),
-            key("accessibility_palette")};
+            AppearanceSettings::accentScheme.name(),
+            AppearanceSettings::customAccent.name(),
+            AppearanceSettings::accessibilityPalette.name()};
 }
 
 template <typename E>
@@ -157,20 +162,10 @@ void AppSettings::flipTick()
     emit changeTickChanged(m_tick);
 }
 
-QString AppSettings::text(const char* key, const char* fallback) const
-{
-    return m_store.getString(app_settings::key(key)).value_or(QString::fromLatin1(fallback));
-}
-
-bool AppSettings::flag(const char* key, bool fallback) const
-{
-    return m_store.getBool(app_settings::key(key)).value_or(fallback);
-}
-
-QCoro::Task<> AppSettings::storeFlag(const char* key, bool on)
+QCoro::Task<> AppSettings::storeFlag(const BoolPreference& key, bool on)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setBool(app_settings::key(key), on);
+    co_await key.store(m_store, on);
     if (!self)
         co_return;
     flipTick();
@@ -182,66 +177,66 @@ bool AppSettings::useOnlineMode() const
 }
 bool AppSettings::useTvdb() const
 {
-    return flag("use_tvdb", false);
+    return LookupSettings::useTvdb.read(m_store);
 }
 Brightness AppSettings::themeMode() const
 {
-    return ThemeState::themeModeFromStored(text("theme_mode", "dark"));
+    return ThemeState::themeModeFromStored(AppearanceSettings::themeMode.read(m_store));
 }
 QString AppSettings::accentScheme() const
 {
-    return text("accent_scheme", "ocean");
+    return AppearanceSettings::accentScheme.read(m_store);
 }
 std::optional<std::uint32_t> AppSettings::customAccent() const
 {
-    const auto v = m_store.getInt(QStringLiteral("custom_accent"));
+    const auto v = AppearanceSettings::customAccent.stored(m_store);
     if (!v)
         return std::nullopt;
     return std::uint32_t(*v);
 }
 QString AppSettings::accessibilityPalette() const
 {
-    return text("accessibility_palette", "default");
+    return AppearanceSettings::accessibilityPalette.read(m_store);
 }
 QString AppSettings::colorPalette() const
 {
-    return text("color_palette", "default");
+    return AppearanceSettings::colorPalette.read(m_store);
 }
 bool AppSettings::complementaryAccents() const
 {
-    return flag("experimental_complementary_accents", false);
+    return AppearanceSettings::complementaryAccents.read(m_store);
 }
 QString AppSettings::language() const
 {
-    return text("language", "en-US");
+    return LookupSettings::language.read(m_store);
 }
 bool AppSettings::titleOriginalLanguage() const
 {
-    return flag("title_original_language", false);
+    return LookupSettings::titleOriginalLanguage.read(m_store);
 }
 bool AppSettings::tvSeasonsStartCollapsed() const
 {
-    return flag("tv_seasons_start_collapsed", true);
+    return LibraryViewSettings::tvSeasonsStartCollapsed.read(m_store);
 }
 bool AppSettings::autoRescanServersAfterRename() const
 {
-    return flag("auto_rescan_servers_after_rename", false);
+    return RenameFollowUps::rescanServers.read(m_store);
 }
 bool AppSettings::renameSubtitlesWithVideo() const
 {
-    return flag("rename_subtitles_with_video", true);
+    return RenameFollowUps::renameSubtitles.read(m_store);
 }
 bool AppSettings::autoWriteNfoAfterRename() const
 {
-    return flag("auto_write_nfo_after_rename", false);
+    return RenameFollowUps::writeNfo.read(m_store);
 }
 bool AppSettings::autoEmbedAfterRename() const
 {
-    return flag("auto_embed_after_rename", false);
+    return RenameFollowUps::embedTags.read(m_store);
 }
 bool AppSettings::onboardingCompleted() const
 {
-    return flag("onboarding_completed", false);
+    return SetupSettings::onboardingCompleted.read(m_store);
 }
 
 ThemeChoice AppSettings::storedThemeChoice() const
@@ -263,7 +258,7 @@ QCoro::Task<> AppSettings::setUseOnlineMode(bool on)
         co_await storeOnlineMode(m_store, on);
     else {
         QList<std::pair<QString, PreferenceValue>> values = {{onlineModeKey(), false},
-                                                             {QStringLiteral("use_tvdb"), false}};
+                                                             {LookupSettings::useTvdb.name(), false}};
         co_await storeTogether(m_store, std::move(values));
     }
     if (!self)
@@ -273,13 +268,13 @@ QCoro::Task<> AppSettings::setUseOnlineMode(bool on)
 
 QCoro::Task<> AppSettings::turnOnTvdbLookups()
 {
-    co_await storeFlag("use_tvdb", true);
+    co_await storeFlag(LookupSettings::useTvdb, true);
 }
 
 QCoro::Task<> AppSettings::setThemeMode(Brightness mode)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("theme_mode"), ThemeState::themeModeToStored(mode));
+    co_await AppearanceSettings::themeMode.store(m_store, ThemeState::themeModeToStored(mode));
     if (!self)
         co_return;
     if (m_links.theme)
@@ -290,7 +285,7 @@ QCoro::Task<> AppSettings::setThemeMode(Brightness mode)
 QCoro::Task<> AppSettings::setAccentScheme(QString id)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("accent_scheme"), id);
+    co_await AppearanceSettings::accentScheme.store(m_store, id);
     if (!self)
         co_return;
     if (m_links.theme)
@@ -301,7 +296,7 @@ QCoro::Task<> AppSettings::setAccentScheme(QString id)
 QCoro::Task<> AppSettings::setAccessibilityPalette(QString id)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("accessibility_palette"), id);
+    co_await AppearanceSettings::accessibilityPalette.store(m_store, id);
     if (!self)
         co_return;
     if (m_links.theme)
@@ -312,7 +307,7 @@ QCoro::Task<> AppSettings::setAccessibilityPalette(QString id)
 QCoro::Task<> AppSettings::setColorPalette(QString id)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("color_palette"), id);
+    co_await AppearanceSettings::colorPalette.store(m_store, id);
     if (!self)
         co_return;
     if (m_links.theme)
@@ -323,7 +318,7 @@ QCoro::Task<> AppSettings::setColorPalette(QString id)
 QCoro::Task<> AppSettings::setComplementaryAccents(bool on)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setBool(QStringLiteral("experimental_complementary_accents"), on);
+    co_await AppearanceSettings::complementaryAccents.store(m_store, on);
     if (!self)
         co_return;
     if (m_links.theme)
@@ -334,7 +329,7 @@ QCoro::Task<> AppSettings::setComplementaryAccents(bool on)
 QCoro::Task<> AppSettings::setLanguage(QString tag)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("language"), tag);
+    co_await LookupSettings::language.store(m_store, tag);
     if (!self)
         co_return;
     if (m_links.metadata)
@@ -345,7 +340,7 @@ QCoro::Task<> AppSettings::setLanguage(QString tag)
 QCoro::Task<> AppSettings::setTitleOriginalLanguage(bool on)
 {
     QPointer<AppSettings> self(this);
-    co_await m_store.setBool(QStringLiteral("title_original_language"), on);
+    co_await LookupSettings::titleOriginalLanguage.store(m_store, on);
     if (!self)
         co_return;
     if (m_links.metadata)
@@ -355,23 +350,23 @@ QCoro::Task<> AppSettings::setTitleOriginalLanguage(bool on)
 
 QCoro::Task<> AppSettings::setTvSeasonsStartCollapsed(bool on)
 {
-    co_await storeFlag("tv_seasons_start_collapsed", on);
+    co_await storeFlag(LibraryViewSettings::tvSeasonsStartCollapsed, on);
 }
 QCoro::Task<> AppSettings::setAutoRescanServersAfterRename(bool on)
 {
-    co_await storeFlag("auto_rescan_servers_after_rename", on);
+    co_await storeFlag(RenameFollowUps::rescanServers, on);
 }
 QCoro::Task<> AppSettings::setRenameSubtitlesWithVideo(bool on)
 {
-    co_await storeFlag("rename_subtitles_with_video", on);
+    co_await storeFlag(RenameFollowUps::renameSubtitles, on);
 }
 QCoro::Task<> AppSettings::setAutoWriteNfoAfterRename(bool on)
 {
-    co_await storeFlag("auto_write_nfo_after_rename", on);
+    co_await storeFlag(RenameFollowUps::writeNfo, on);
 }
 QCoro::Task<> AppSettings::setAutoEmbedAfterRename(bool on)
 {
-    co_await storeFlag("auto_embed_after_rename", on);
+    co_await storeFlag(RenameFollowUps::embedTags, on);
 }
 
 QCoro::Task<> AppSettings::resetPreferences()
@@ -384,7 +379,7 @@ QCoro::Task<> AppSettings::resetPreferences()
     }
     for (const QString& k : app_settings::resetKeys())
         co_await m_store.remove(k);
-    co_await m_store.setBool(QStringLiteral("onboarding_completed"), false);
+    co_await SetupSettings::onboardingCompleted.store(m_store, false);
     if (m_links.metadata) {
         m_links.metadata->setOriginalLanguageTitles(false);
         m_links.metadata->setLookupLanguage(QStringLiteral("eng"));
@@ -401,7 +396,7 @@ QCoro::Task<> AppSettings::resetPreferences()
 
 QString AppSettings::namingPreset() const
 {
-    const QString stored = text("naming_preset", "");
+    const QString stored = NamingKeys::preset.read(m_store);
     return stored.isEmpty() ? derivedNamingPreset(platform(), namingFormat()) : stored;
 }
 QString AppSettings::namingFormat() const
@@ -427,9 +422,9 @@ bool AppSettings::moviesIncludeYear() const
 
 FolderLayouts AppSettings::folderLayouts() const
 {
-    FolderLayouts layouts = FolderLayouts::fromPreset(m_store.getString(QStringLiteral("organize_pattern")));
-    const auto tv = m_store.getString(QStringLiteral("organize_tv"));
-    const auto movies = m_store.getString(QStringLiteral("organize_movies"));
+    FolderLayouts layouts = FolderLayouts::fromPreset(NamingKeys::organizePattern.stored(m_store));
+    const auto tv = NamingKeys::organizeTv.stored(m_store);
+    const auto movies = NamingKeys::organizeMovies.stored(m_store);
     if (!tv && !movies)
         return layouts;
     if (tv)
@@ -470,10 +465,10 @@ NamingSettings AppSettings::namingSettings() const
 QCoro::Task<> AppSettings::setNamingPreset(QString id)
 {
     QPointer<AppSettings> self(this);
-    QList<std::pair<QString, PreferenceValue>> values = {{QStringLiteral("naming_preset"), id}};
+    QList<std::pair<QString, PreferenceValue>> values = {{NamingKeys::preset.name(), id}};
     if (const auto preset = namingPresetById(id)) {
-        values.append({QStringLiteral("format"), preset->format});
-        values.append({QStringLiteral("platform"), preset->platform});
+        values.append({NamingKeys::format.name(), preset->format});
+        values.append({NamingKeys::platform.name(), preset->platform});
     }
     co_await storeTogether(m_store, std::move(values));
     if (!self)
@@ -486,7 +481,7 @@ QCoro::Task<> AppSettings::setWordCapitalization(QString value)
 {
     const QString before = wordCapitalization();
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("word_capitalization"), value);
+    co_await NamingKeys::wordCapitalization.store(m_store, value);
     if (!self)
         co_return;
     flipTick();
@@ -498,7 +493,7 @@ QCoro::Task<> AppSettings::setMultiEpisodeTitleMode(QString value)
 {
     const QString before = multiEpisodeTitleMode();
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("multi_ep_title_mode"), value);
+    co_await NamingKeys::multiEpisodeTitleMode.store(m_store, value);
     if (!self)
         co_return;
     flipTick();
@@ -510,7 +505,7 @@ QCoro::Task<> AppSettings::setMoviesIncludeYear(bool on)
 {
     const bool before = moviesIncludeYear();
     QPointer<AppSettings> self(this);
-    co_await m_store.setBool(QStringLiteral("movies_include_year"), on);
+    co_await NamingKeys::moviesIncludeYear.store(m_store, on);
     if (!self)
         co_return;
     flipTick();
@@ -533,8 +528,8 @@ QCoro::Task<> AppSettings::setFolderLayouts(FolderLayouts layouts)
 QCoro::Task<> AppSettings::storeFolderLayouts(FolderLayouts layouts)
 {
     QList<std::pair<QString, PreferenceValue>> values = {
-        {QStringLiteral("organize_tv"), tvFolderLayoutName(layouts.tv)},
-        {QStringLiteral("organize_movies"), movieFolderLayoutName(layouts.movie)}};
+        {NamingKeys::organizeTv.name(), tvFolderLayoutName(layouts.tv)},
+        {NamingKeys::organizeMovies.name(), movieFolderLayoutName(layouts.movie)}};
     co_await storeTogether(m_store, std::move(values));
 }
 
@@ -550,7 +545,7 @@ QCoro::Task<> AppSettings::afterNamingChange()
 QStringList AppSettings::namingDropCharacters() const
 {
     QStringList out;
-    const QString stored = m_store.getString(QStringLiteral("naming_drop_characters")).value_or(QString());
+    const QString stored = NamingKeys::dropCharacters.read(m_store);
     for (const uint u : stored.toUcs4()) {
         const char32_t one[] = {char32_t(u)};
         const QString c = QString::fromUcs4(one, 1);
@@ -563,9 +558,9 @@ QStringList AppSettings::namingDropCharacters() const
 QCoro::Task<> AppSettings::saveDropCharacters(QStringList characters)
 {
     const QString text = characters.join(QString());
-    const bool changed = text != m_store.getString(QStringLiteral("naming_drop_characters")).value_or(QString());
+    const bool changed = text != NamingKeys::dropCharacters.read(m_store);
     QPointer<AppSettings> self(this);
-    co_await m_store.setString(QStringLiteral("naming_drop_characters"), text);
+    co_await NamingKeys::dropCharacters.store(m_store, text);
     setNamingDropCharacters(text);
     if (!self)
         co_return;

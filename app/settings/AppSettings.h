@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/settings/ViewStateSettings.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/UiScale.h"
 #include "core/types/NamingEnums.h"
@@ -171,9 +172,7 @@ signals:
 
 private:
     void flipTick();
-    QString text(const char* key, const char* fallback) const;
-    bool flag(const char* key, bool fallback) const;
-    QCoro::Task<> storeFlag(const char* key, bool on);
+    QCoro::Task<> storeFlag(const BoolPreference& key, bool on);
 
     PreferencesAccess& m_store;
     Links m_links;

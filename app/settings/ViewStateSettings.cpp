@@ -176,7 +176,7 @@ QCoro::Task<> CoachTipStateHolder::replace(CoachTipState state, bool dropCurrent
 AudioBalanceSensitivityNotifier::AudioBalanceSensitivityNotifier(PreferencesAccess& store, QObject* parent)
     : QObject(parent), m_store(store)
 {
-    if (const auto stored = m_store.getString(QStringLiteral("audio_balance_sensitivity")))
+    if (const auto stored = AudioBalanceSettings::sensitivity.stored(m_store))
         if (const auto value = enumFromKey<AudioBalanceSensitivity>(*stored))
             m_value = *value;
 }
@@ -188,7 +188,7 @@ QCoro::Task<> AudioBalanceSensitivityNotifier::set(AudioBalanceSensitivity value
     m_value = value;
     emit valueChanged(value);
     try {
-        co_await m_store.setString(QStringLiteral("audio_balance_sensitivity"), enumKey(value));
+        co_await AudioBalanceSettings::sensitivity.store(m_store, enumKey(value));
     } catch (const std::exception& e) {
         logLine(QStringLiteral("AudioBalanceSensitivityNotifier"), QStringLiteral("persist failed: ") + errorText(e));
     }
@@ -197,7 +197,7 @@ QCoro::Task<> AudioBalanceSensitivityNotifier::set(AudioBalanceSensitivity value
 AudioBalanceAutoScanNotifier::AudioBalanceAutoScanNotifier(PreferencesAccess& store, QObject* parent)
     : QObject(parent), m_store(store)
 {
-    m_value = m_store.getBool(QStringLiteral("audio_balance_auto_scan")).value_or(true);
+    m_value = AudioBalanceSettings::autoScan.read(m_store);
 }
 
 QCoro::Task<> AudioBalanceAutoScanNotifier::set(bool on)
@@ -207,7 +207,7 @@ QCoro::Task<> AudioBalanceAutoScanNotifier::set(bool on)
     m_value = on;
     emit valueChanged(on);
     try {
-        co_await m_store.setBool(QStringLiteral("audio_balance_auto_scan"), on);
+        co_await AudioBalanceSettings::autoScan.store(m_store, on);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("AudioBalanceAutoScanNotifier"), QStringLiteral("persist failed: ") + errorText(e));
     }

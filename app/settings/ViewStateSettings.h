@@ -4,6 +4,7 @@
 // Small view states kept in the preferences store: the coach-tip state and the
 // two audio-balance choices.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/SubtitleEnums.h"
 
@@ -72,6 +73,13 @@ private:
     bool m_loaded = false;
     bool m_loading = false;
     QList<QPromise<QObject*>*> m_waiting;
+};
+
+// The two audio-balance keys.
+struct AudioBalanceSettings {
+    // An AudioBalanceSensitivity key; standard when absent or unknown.
+    static constexpr TextPreference sensitivity{"audio_balance_sensitivity"};
+    static constexpr BoolPreference autoScan{"audio_balance_auto_scan", true};
 };
 
 // The dialogue-loudness check's sensitivity (`audio_balance_sensitivity`,

@@ -3,15 +3,18 @@
 
 #include "app/control/AppController.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/AppearanceSettings.h"
 #include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/secure/SecureStore.h"
+#include "core/settings/LookupSettings.h"
 #include "core/text/TitleText.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/engine/NameSanitizer.h"
+#include "naming/engine/NamingSettings.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -59,7 +62,7 @@ QCoro::Task<> AppControllerStartup::init()
     AppController* controller = m_links.controller;
     controller->setPreferences(preferences);
     controller->markReady();
-    setNamingDropCharacters(preferences->getString(QStringLiteral("naming_drop_characters")).value_or(QString()));
+    setNamingDropCharacters(NamingKeys::dropCharacters.read(*preferences));
     restoreAppearance(*preferences);
 
     if (!preferences->getBool(controller_startup::kLegacyFlag).value_or(false)) {
@@ -74,10 +77,8 @@ QCoro::Task<> AppControllerStartup::init()
     }
 
     if (m_links.metadata) {
-        m_links.metadata->setOriginalLanguageTitles(
-            preferences->getBool(QStringLiteral("title_original_language")).value_or(false));
-        m_links.metadata->setLookupLanguage(toThreeLetterLanguageCode(
-            preferences->getString(QStringLiteral("language")).value_or(QStringLiteral("en-US"))));
+        m_links.metadata->setOriginalLanguageTitles(LookupSettings::titleOriginalLanguage.read(*preferences));
+        m_links.metadata->setLookupLanguage(toThreeLetterLanguageCode(LookupSettings::language.read(*preferences)));
     }
 
     std::shared_ptr<db::AppDatabase> database = m_links.database;
@@ -165,12 +166,12 @@ void AppControllerStartup::restoreAppearance(const PreferencesAccess& preference
     if (!m_links.theme)
         return;
     ThemeState::Stored stored;
-    stored.themeMode = preferences.getString(QStringLiteral("theme_mode"));
-    stored.colorPalette = preferences.getString(QStringLiteral("color_palette"));
-    stored.accentScheme = preferences.getString(QStringLiteral("accent_scheme"));
-    stored.accessibilityPalette = preferences.getString(QStringLiteral("accessibility_palette"));
-    stored.customAccent = preferences.getInt(QStringLiteral("custom_accent"));
-    stored.complementaryAccents = preferences.getBool(QStringLiteral("experimental_complementary_accents"));
+    stored.themeMode = AppearanceSettings::themeMode.stored(preferences);
+    stored.colorPalette = AppearanceSettings::colorPalette.stored(preferences);
+    stored.accentScheme = AppearanceSettings::accentScheme.stored(preferences);
+    stored.accessibilityPalette = AppearanceSettings::accessibilityPalette.stored(preferences);
+    stored.customAccent = AppearanceSettings::customAccent.stored(preferences);
+    stored.complementaryAccents = AppearanceSettings::complementaryAccents.stored(preferences);
     m_links.theme->setChoice(ThemeState::choiceFromStored(stored));
 }
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "naming/sortbay/SortbaySettings.h"
+
 #include <QCoro/QCoroTask>
 
 namespace pel::app {
 
 class AppController;
 
-inline constexpr const char* kSortbayWelcomeDismissedKey = "sortbay_welcome_dismissed";
+inline constexpr const char* kSortbayWelcomeDismissedKey = SortbaySettings::welcomeDismissed.spelling();
 
 // Remembers that the Sortbay welcome page was dismissed; before the start-up
 // work has the preferences it does nothing, so the page shows again.

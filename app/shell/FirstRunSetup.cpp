@@ -2,12 +2,17 @@
 #include "app/shell/FirstRunSetup.h"
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/AppearanceSettings.h"
 #include "app/shell/StartedWork.h"
 #include "app/shell/StartupInterfaces.h"
 #include "core/log/Log.h"
+#include "core/settings/LookupSettings.h"
 #include "core/settings/OnlineMode.h"
+#include "core/settings/SetupSettings.h"
+#include "core/settings/TrashSettings.h"
 #include "core/theme/ThemeState.h"
 #include "database/access/AppDatabase.h"
+#include "naming/engine/NamingSettings.h"
 
 #include <algorithm>
 
@@ -27,31 +32,32 @@ QCoro::Task<> saveOnboardingSettings(FirstRunLinks links, OnboardingSettings v)
     const QString oldCapitalization = settings.wordCapitalization();
     const QString oldTitleMode = settings.multiEpisodeTitleMode();
 
-    co_await store.setString(QStringLiteral("naming_preset"), v.namingPreset);
-    co_await store.setString(QStringLiteral("format"), v.format);
-    co_await store.setString(QStringLiteral("language"), v.language);
+    co_await NamingKeys::preset.store(store, v.namingPreset);
+    co_await NamingKeys::format.store(store, v.format);
+    co_await LookupSettings::language.store(store, v.language);
     co_await settings.storeFolderLayouts(FolderLayouts::parse(v.folderLayoutsKey));
-    co_await store.setString(QStringLiteral("platform"), v.platform);
-    co_await store.setString(QStringLiteral("theme_mode"), v.themeMode);
-    co_await store.setBool(QStringLiteral("use_tvdb"), v.useTvdb);
+    co_await NamingKeys::platform.store(store, v.platform);
+    co_await AppearanceSettings::themeMode.store(store, v.themeMode);
+    co_await LookupSettings::useTvdb.store(store, v.useTvdb);
     co_await storeOnlineMode(store, v.onlineMode);
-    co_await store.setString(QStringLiteral("multi_ep_title_mode"), v.multiEpTitleMode);
-    co_await store.setString(QStringLiteral("word_capitalization"), v.wordCapitalization);
+    co_await NamingKeys::multiEpisodeTitleMode.store(store, v.multiEpTitleMode);
+    co_await NamingKeys::wordCapitalization.store(store, v.wordCapitalization);
     const bool namingChanged = v.format != oldFormat || v.platform != oldPlatform ||
                                v.wordCapitalization != oldCapitalization || v.multiEpTitleMode != oldTitleMode;
 
-    co_await store.setString(QStringLiteral("accent_scheme"), v.accentScheme);
+    co_await AppearanceSettings::accentScheme.store(store, v.accentScheme);
     if (links.theme)
         links.theme->setAccentSchemeId(v.accentScheme);
     if (v.customAccent) {
-        co_await store.set(QStringLiteral("custom_accent"), qint64(*v.customAccent));
+        const qint64 accent = *v.customAccent;
+        co_await AppearanceSettings::customAccent.store(store, accent);
         if (links.theme)
             links.theme->setCustomAccent(v.customAccent);
     }
-    co_await store.setString(QStringLiteral("accessibility_palette"), v.accessibilityPalette);
+    co_await AppearanceSettings::accessibilityPalette.store(store, v.accessibilityPalette);
     if (links.theme)
         links.theme->setAccessibilityPaletteId(v.accessibilityPalette);
-    co_await store.setString(QStringLiteral("color_palette"), v.colorPalette);
+    co_await AppearanceSettings::colorPalette.store(store, v.colorPalette);
     if (links.theme) {
         links.theme->setColorPaletteId(v.colorPalette);
         links.theme->setThemeMode(ThemeState::themeModeFromStored(v.themeMode));
@@ -125,13 +131,14 @@ QCoro::Task<> applyFirstRunChoices(FirstRunLinks links, FirstRunChoices c)
         const std::function<QCoro::Task<>(bool, bool)> setOptIns = links.setOptIns;
         co_await setOptIns(c.crashReports, c.usageTelemetry);
     } else {
-        co_await store.setBool(QStringLiteral("crash_reporting_opt_in"), c.crashReports);
-        co_await store.setBool(QStringLiteral("telemetry_opt_in"), c.usageTelemetry);
+        co_await SetupSettings::crashReportingOptIn.store(store, c.crashReports);
+        co_await SetupSettings::telemetryOptIn.store(store, c.usageTelemetry);
     }
-    co_await store.setString(QStringLiteral("installation_context"), c.installationContext);
-    co_await store.setBool(QStringLiteral("trash_enabled"), c.trash);
-    co_await store.set(QStringLiteral("trash_retention_days"), qint64(clampTrashRetentionDays(c.trashRetentionDays)));
-    co_await store.setBool(QStringLiteral("onboarding_completed"), true);
+    co_await SetupSettings::installationContext.store(store, c.installationContext);
+    co_await TrashSettings::enabled.store(store, c.trash);
+    const qint64 trashDays = clampTrashRetentionDays(c.trashRetentionDays);
+    co_await TrashSettings::retentionDays.store(store, trashDays);
+    co_await SetupSettings::onboardingCompleted.store(store, true);
     if (links.onboardingChanged)
         links.onboardingChanged();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/StartGateDecision.h"
 
+#include "core/settings/SetupSettings.h"
 #include "core/types/PreferencesAccess.h"
 
 #include <QDateTime>
@@ -26,25 +27,24 @@ GatePage decideStartGatePage(const GateInputs& in)
 
 bool termsAcceptanceNeeded(const PreferencesAccess& settings)
 {
-    const bool accepted = settings.getBool(QStringLiteral("eula_accepted")).value_or(false);
-    const double version = settings.getNumber(QStringLiteral("eula_accepted_version")).value_or(0);
+    const bool accepted = SetupSettings::eulaAccepted.read(settings);
+    const double version = SetupSettings::eulaAcceptedVersion.read(settings);
     return !accepted || version < 1;
 }
 
 void acceptTerms(PreferencesAccess& settings)
 {
     const bool wasAccepted = !termsAcceptanceNeeded(settings);
-    settings.setLater(QStringLiteral("eula_accepted"), true);
-    if (settings.getNumber(QStringLiteral("eula_accepted_version")).value_or(0) < 1)
-        settings.setLater(QStringLiteral("eula_accepted_version"), qint64(1));
+    SetupSettings::eulaAccepted.storeLater(settings, true);
+    if (SetupSettings::eulaAcceptedVersion.read(settings) < 1)
+        settings.setLater(SetupSettings::eulaAcceptedVersion.name(), qint64(1));  // a whole number, as always written
     if (!wasAccepted)
-        settings.setLater(QStringLiteral("eula_accepted_at"),
-                          QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        SetupSettings::eulaAcceptedAt.storeLater(settings, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
 }
 
 bool onboardingCompleted(const PreferencesAccess& settings)
 {
-    return settings.getBool(QStringLiteral("onboarding_completed")).value_or(false);
+    return SetupSettings::onboardingCompleted.read(settings);
 }
 
 bool networkMayBeUsed(const PreferencesAccess& settings)

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "naming/sortbay/SortbaySettings.h"
 
 #include <QFileInfo>
 
@@ -114,7 +115,7 @@ QCoro::Task<int> refreshStaleSeries(db::AppDatabase& database, PreferencesAccess
 QCoro::Task<> sweepStaleSmartRenameItems(db::AppDatabase& database, const PreferencesAccess& preferences,
                                          bool writeTrackRecord, std::function<QDateTime()> clock)
 {
-    const qint64 days = preferences.getInt(QStringLiteral("smart_rename_queue_retention_days")).value_or(60);
+    const qint64 days = SortbaySettings::queueRetentionDays.read(preferences);
     const QDateTime start = nowFrom(clock);
     const QDateTime cutoff = start.addSecs(-days * 24 * 3600);
     const db::Values cutoffArgs{db::Value(db::dateTimeToStoredSeconds(cutoff))};

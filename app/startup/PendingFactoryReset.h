@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/SetupSettings.h"
 #include "core/types/BackupEnums.h"
 
 #include <QCoro/QCoroTask>
@@ -15,7 +16,7 @@ class PreferencesAccess;
 namespace pel::app {
 
 inline constexpr const char* kFactoryResetMarker = "factory_reset.pending";
-inline constexpr const char* kErasedNoticeKey = "pel_erased_after_wrong_attempts";
+inline constexpr const char* kErasedNoticeKey = SetupSettings::erasedAfterWrongAttempts.spelling();
 
 // The kind named by the marker's "kind: <word>" line; factory otherwise.
 ResetKind resetKindFromMarker(const QString& markerText);

@@ -5,6 +5,8 @@
 // and the chat-completion endpoint that Pattern Assist asks. The key lives only
 // in the secure store.
 
+#include "core/settings/PreferenceKey.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -29,6 +31,7 @@ struct AgentAiSettings {
 };
 
 inline constexpr const char* kAgentInstructionsKey = "agent_instructions";
+inline constexpr TextPreference kAgentInstructions{kAgentInstructionsKey, ""};
 inline constexpr const char* kAgentEndpointKey = "agent_ai_endpoint";
 inline constexpr const char* kAgentModelKey = "agent_ai_model";
 inline constexpr const char* kAgentApiKeyKey = "agent_ai_api_key";

@@ -8,6 +8,7 @@
 // by default, so nothing leaves the machine until one is configured).
 
 #include "core/json/Json.h"
+#include "core/settings/SetupSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -27,8 +28,8 @@ class HttpClient;
 }
 
 namespace usage_keys {
-inline const QString crashOptIn = QStringLiteral("crash_reporting_opt_in");
-inline const QString telemetryOptIn = QStringLiteral("telemetry_opt_in");
+inline const QString crashOptIn = SetupSettings::crashReportingOptIn.name();
+inline const QString telemetryOptIn = SetupSettings::telemetryOptIn.name();
 inline const QString lastSnapshot = QStringLiteral("usage_stats_last_snapshot_iso");
 inline const QString lifetime = QStringLiteral("usage_stats_renames_lifetime");
 inline const QString installId = QStringLiteral("usage_stats_install_id");

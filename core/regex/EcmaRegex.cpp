@@ -177,13 +177,16 @@ ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
         out.captureStarts.reserve(groups + 1);
         for (int g = 0; g <= groups; ++g) {
             int n = -1;
-            for (int candidate : c.translation.groupNumbers.value(g))
+            // Read through const copies: iterating the copy value() gives
+            // would detach it, one allocation per group of every match.
+            const QList<int> numbers = c.translation.groupNumbers.value(g);
+            for (int candidate : numbers)
                 if (candidate < rc && ov[2 * candidate] != PCRE2_UNSET)
                     n = candidate;
             // A group from an earlier iteration of a repeated part did not take part
             // in the last one, which is what the dialect reports.
             if (n > 0)
-                for (int helper : c.translation.staleAfter.value(n))
+                for (const QList<int> helpers = c.translation.staleAfter.value(n); int helper : helpers)
                     if (helper < rc && ov[2 * helper] != PCRE2_UNSET && ov[2 * n] < ov[2 * helper])
                         n = -1;
             const bool set = n >= 0;

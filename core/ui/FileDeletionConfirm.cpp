@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/FileDeletionConfirm.h"
 
+#include "core/settings/TrashSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
@@ -17,7 +18,7 @@ namespace pel {
 namespace {
 bool trashOn(const PreferencesAccess& p)
 {
-    return p.getBool(QStringLiteral("trash_enabled")).value_or(true);
+    return TrashSettings::enabled.read(p);
 }
 }  // namespace
 
@@ -37,8 +38,7 @@ ContentDialog* fileDeletionDialog(QWidget* parent, const PreferencesAccess& pref
         trash ? QStringLiteral("Move file to the trash?") : QStringLiteral("Delete file permanently?"), parent);
     const QString quoted = u'"' + fileName + u'"';
     if (trash) {
-        const qint64 days =
-            std::clamp<qint64>(preferences.getInt(QStringLiteral("trash_retention_days")).value_or(30), 7, 90);
+        const qint64 days = std::clamp<qint64>(TrashSettings::retentionDays.read(preferences), 7, 90);
         dialog->setContentText(
             quoted + QStringLiteral(" moves to the PEL trash in its library folder and stays there for ") +
             QString::number(days) + QStringLiteral(" days. Undo in Track Record puts it back before then. ") + note);

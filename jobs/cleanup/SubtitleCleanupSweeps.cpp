@@ -7,6 +7,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/cleanup/SubtitleCleanupSettings.h"
 #include "jobs/cleanup/TrashService.h"
 #include "naming/sortbay/run/SubtitlePlan.h"
 #include "security/audit/AuditLog.h"
@@ -380,8 +381,7 @@ QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitl
 
 QCoro::Task<QList<LanguageMismatchCandidate>> LibraryCleanupService::findLanguageMismatches()
 {
-    const QSet<QString> kept = keptLanguageSet(
-        m_preferences.getStringList(QStringLiteral("subtitle_cleanup_retained_languages")).value_or(QStringList()));
+    const QSet<QString> kept = keptLanguageSet(SubtitleCleanupSettings::retainedLanguages.read(m_preferences));
     if (kept.isEmpty())
         co_return QList<LanguageMismatchCandidate>();
     const QStringList roots = co_await rootPaths();
@@ -434,10 +434,9 @@ QCoro::Task<int> LibraryCleanupService::trashLanguageMismatches(QList<LanguageMi
 
 QCoro::Task<int> LibraryCleanupService::autoCleanLanguageMismatches()
 {
-    const bool on = m_preferences.getBool(QStringLiteral("subtitle_cleanup_auto_languages")).value_or(false);
-    const bool some = !m_preferences.getStringList(QStringLiteral("subtitle_cleanup_retained_languages"))
-                           .value_or(QStringList())
-                           .isEmpty();
+    const bool on = SubtitleCleanupSettings::autoLanguages.read(m_preferences);
+    const bool some =
+        !SubtitleCleanupSettings::retainedLanguages.stored(m_preferences).value_or(QStringList()).isEmpty();
     if (!on || !some)
         co_return 0;
     const QList<LanguageMismatchCandidate> found = co_await findLanguageMismatches();
@@ -449,11 +448,11 @@ QCoro::Task<int> LibraryCleanupService::autoCleanLanguageMismatches()
 
 QCoro::Task<int> LibraryCleanupService::autoCleanSubtitleBaks()
 {
-    const bool on = m_preferences.getBool(QStringLiteral("subtitle_cleanup_clean_bak_files")).value_or(false);
-    const qint64 days = m_preferences.getInt(QStringLiteral("subtitle_cleanup_bak_retention_days")).value_or(30);
+    const bool on = SubtitleCleanupSettings::cleanBakFiles.read(m_preferences);
+    const qint64 days = SubtitleCleanupSettings::bakRetentionDays.read(m_preferences);
     if (!on || days <= 0)
         co_return 0;
-    const QString lastKey = QStringLiteral("subtitle_cleanup_last_auto_run");
+    const QString lastKey = SubtitleCleanupSettings::lastAutoRun.name();
     const QDateTime at = now();
     const QDateTime last =
         QDateTime::fromString(m_preferences.getString(lastKey).value_or(QString()), Qt::ISODateWithMs);
@@ -474,7 +473,7 @@ QCoro::Task<int> LibraryCleanupService::autoCleanSubtitleBaks()
 
 QCoro::Task<int> LibraryCleanupService::autoCleanOrphanSubtitles()
 {
-    if (!m_preferences.getBool(QStringLiteral("subtitle_cleanup_clean_orphans")).value_or(false))
+    if (!SubtitleCleanupSettings::cleanOrphans.read(m_preferences))
         co_return 0;
     const QList<OrphanSubtitleCandidate> found = co_await findOrphanSubtitles();
     const int moved = co_await trashOrphanSubtitles(found);

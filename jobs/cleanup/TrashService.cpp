@@ -6,6 +6,7 @@
 #include "core/fs/MoveJournal.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/settings/TrashSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -382,12 +383,12 @@ namespace TrashService {
 
 bool isEnabled(const PreferencesAccess& preferences)
 {
-    return preferences.getBool(QStringLiteral("trash_enabled")).value_or(true);
+    return TrashSettings::enabled.read(preferences);
 }
 
 qint64 retentionDays(const PreferencesAccess& preferences)
 {
-    return preferences.getInt(QStringLiteral("trash_retention_days")).value_or(30);
+    return TrashSettings::retentionDays.read(preferences);
 }
 
 void registerRecovery(MoveJournal& journal, db::AppDatabase& database)

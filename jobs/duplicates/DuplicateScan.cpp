@@ -7,6 +7,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/DuplicateQueries.h"
+#include "jobs/duplicates/DuplicateSettings.h"
 #include "library/probe/QualityAnalysis.h"
 
 #include <QPointer>
@@ -93,7 +94,7 @@ QSet<QString> distinctVersionTags(const DuplicateGroup& g)
 
 QSet<QString> readDuplicateGroupAcks(const PreferencesAccess& preferences)
 {
-    const std::optional<QString> text = preferences.getString(QStringLiteral("duplicate_group_acks"));
+    const std::optional<QString> text = DuplicateSettings::groupAcks.stored(preferences);
     if (!text || text->isEmpty())
         return {};
     const std::optional<Json> parsed = parseJson(*text);
@@ -115,7 +116,7 @@ QCoro::Task<> storeAcks(PreferencesAccess& preferences, QStringList keys)
     Json list = Json::array();
     for (const QString& k : keys)
         list.push_back(toJsonString(k));
-    co_await preferences.setString(QStringLiteral("duplicate_group_acks"), QString::fromUtf8(dumpJson(list, -1)));
+    co_await DuplicateSettings::groupAcks.store(preferences, QString::fromUtf8(dumpJson(list, -1)));
 }
 
 QStringList ackList(const PreferencesAccess& preferences)

@@ -2,6 +2,7 @@
 #include "jobs/maintenance/LocalArtworkSweep.h"
 
 #include "core/log/Log.h"
+#include "core/settings/SetupSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/metadata/PosterArtService.h"
@@ -89,7 +90,7 @@ jobs::JobBody localArtworkSweepJobBody(std::shared_ptr<db::AppDatabase> database
                                        std::shared_ptr<PreferencesAccess> preferences)
 {
     return [database, preferences]() -> QCoro::Task<std::optional<qint64>> {
-        if (!preferences || !preferences->getBool(QStringLiteral("onboarding_completed")).value_or(false))
+        if (!preferences || !SetupSettings::onboardingCompleted.read(*preferences))
             co_return std::nullopt;
         LocalArtworkSweep sweep(*database, *preferences);
         co_await sweep.run();

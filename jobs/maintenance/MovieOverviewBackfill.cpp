@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/settings/OnlineMode.h"
+#include "core/settings/SetupSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/IdentifyQueries.h"
@@ -99,7 +100,7 @@ jobs::JobBody movieOverviewBackfillJobBody(std::shared_ptr<db::AppDatabase> data
                                            MovieOverviewBackfill::FilmLookup lookup)
 {
     return [database, preferences, lookup]() -> QCoro::Task<std::optional<qint64>> {
-        if (!preferences || !preferences->getBool(QStringLiteral("onboarding_completed")).value_or(false))
+        if (!preferences || !SetupSettings::onboardingCompleted.read(*preferences))
             co_return std::nullopt;
         MovieOverviewBackfill backfill(*database, *preferences, lookup);
         co_await backfill.run();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/maintenance/SubtitleSidecarSweep.h"
 
+#include "core/settings/SetupSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/FileRules.h"
@@ -137,7 +138,7 @@ jobs::JobBody subtitleSweepJobBody(std::shared_ptr<db::AppDatabase> database,
                                    std::shared_ptr<PreferencesAccess> preferences)
 {
     return [database, preferences]() -> QCoro::Task<std::optional<qint64>> {
-        if (!preferences || !preferences->getBool(QStringLiteral("onboarding_completed")).value_or(false))
+        if (!preferences || !SetupSettings::onboardingCompleted.read(*preferences))
             co_return std::nullopt;
         SubtitleSidecarSweep sweep(*database, preferences.get());
         co_await sweep.run(SubtitleSidecarSweep::kJobBudget);

@@ -2,6 +2,7 @@
 #include "jobs/postindex/PostIndexWiring.h"
 
 #include "core/settings/OnlineMode.h"
+#include "core/settings/SetupSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/identify/LibraryIdentify.h"
@@ -24,9 +25,7 @@ PostIndexWork makePostIndexWork(const PostIndexServices& s)
     }
     if (preferences) {
         work.onlineMode = [preferences] { return onlineModeOn(*preferences); };
-        work.setupFinished = [preferences] {
-            return preferences->getBool(QStringLiteral("onboarding_completed")).value_or(false);
-        };
+        work.setupFinished = [preferences] { return SetupSettings::onboardingCompleted.read(*preferences); };
     }
     if (database) {
         const ComplianceCheckSteps steps = s.compliance;

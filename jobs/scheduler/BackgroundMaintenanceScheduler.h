@@ -5,6 +5,7 @@
 // from a tick when due, or at once by id; every run is reported as an event
 // and kept as a run record in the preferences store.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/json/Json.h"
 
 #include <QCoro/QCoroTask>
@@ -92,6 +93,7 @@ class BackgroundMaintenanceScheduler : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kEnabledKey = "pel_bg_scheduler_enabled";
+    static constexpr BoolPreference kEnabled{kEnabledKey, true};
     static constexpr std::chrono::seconds kGrace{450};
     static constexpr int kRunsKept = 10;
 

@@ -2,6 +2,8 @@
 #include "jobs/ui/StorageBackupsPage.h"
 
 #include "core/log/Log.h"
+#include "core/settings/TrashSettings.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/FlowLayout.h"
@@ -17,10 +19,12 @@
 #include "core/ui/ToggleSwitch.h"
 #include "core/ui/UiScaleScope.h"
 #include "database/services/LibraryBackupService.h"
+#include "jobs/cleanup/SubtitleCleanupSettings.h"
 #include "jobs/duplicates/DuplicateScan.h"
 #include "jobs/cleanup/AppFootprint.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/cleanup/TrashService.h"
+#include "jobs/duplicates/DuplicateSettings.h"
 #include "jobs/ui/CloudDestinationsSection.h"
 #include "jobs/ui/FootprintSection.h"
 #include "media/transcode/PreservedRetention.h"
@@ -43,20 +47,20 @@ namespace pel {
 
 namespace {
 
-const QString kTrashEnabled = QStringLiteral("trash_enabled");
-const QString kTrashDays = QStringLiteral("trash_retention_days");
+const QString kTrashEnabled = TrashSettings::enabled.name();
+const QString kTrashDays = TrashSettings::retentionDays.name();
 constexpr int kTrashSaveDelayMs = 400;
-const QString kScheduleEnabled = QStringLiteral("backup_schedule_enabled");
-const QString kScheduleHours = QStringLiteral("backup_schedule_interval_hours");
+const QString kScheduleEnabled = VestibraSettings::backupScheduleEnabled.name();
+const QString kScheduleHours = VestibraSettings::backupScheduleIntervalHours.name();
 const QString kLastRun = QStringLiteral("backup_schedule_last_run");
 const QString kLastProblem = QStringLiteral("backup_schedule_last_problem");
 const QString kAutoEncrypt = QStringLiteral("backup_auto_encrypt");
-const QString kBackupFolder = QStringLiteral("vtb_backup_folder");
-const QString kBakFiles = QStringLiteral("subtitle_cleanup_clean_bak_files");
-const QString kBakDays = QStringLiteral("subtitle_cleanup_bak_retention_days");
-const QString kOrphans = QStringLiteral("subtitle_cleanup_clean_orphans");
-const QString kLanguages = QStringLiteral("subtitle_cleanup_retained_languages");
-const QString kAutoLanguages = QStringLiteral("subtitle_cleanup_auto_languages");
+const QString kBackupFolder = VestibraSettings::backupFolder.name();
+const QString kBakFiles = SubtitleCleanupSettings::cleanBakFiles.name();
+const QString kBakDays = SubtitleCleanupSettings::bakRetentionDays.name();
+const QString kOrphans = SubtitleCleanupSettings::cleanOrphans.name();
+const QString kLanguages = SubtitleCleanupSettings::retainedLanguages.name();
+const QString kAutoLanguages = SubtitleCleanupSettings::autoLanguages.name();
 
 std::optional<QDateTime> parseTime(const QString& text)
 {
@@ -602,7 +606,7 @@ QCoro::Task<> StorageBackupsPage::clearDuplicateReviews()
         if (co_await askAwaited(dialog.get()) != ContentDialog::Result::Primary || !self)
             co_return;
     }
-    co_await m_links.preferences->remove(QStringLiteral("duplicate_group_acks"));
+    co_await DuplicateSettings::groupAcks.remove(*m_links.preferences);
     if (!self)
         co_return;
     redraw();

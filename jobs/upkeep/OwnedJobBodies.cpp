@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/upkeep/OwnedJobBodies.h"
 
+#include "core/settings/SetupSettings.h"
+#include "core/settings/VestibraSettings.h"
 #include "jobs/cleanup/SmartPurge.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/transcode/PreservedOriginals.h"
@@ -43,9 +45,7 @@ OwnedJobs::OwnedJobs(OwnedJobServices services) : m_services(std::move(services)
     integrity.refreshStorageHealth = m_services.refreshStorageHealth;
     integrity.unreachableRootFor = m_services.unreachableRootFor;
     const std::shared_ptr<PreferencesAccess> prefs = m_services.preferences;
-    integrity.excludeDirs = [prefs] {
-        return prefs ? prefs->getString(QStringLiteral("vtb_integrity_exclude_dirs")).value_or(QString()) : QString();
-    };
+    integrity.excludeDirs = [prefs] { return prefs ? VestibraSettings::integrityExcludeDirs.read(*prefs) : QString(); };
     integrity.waitWhilePaused = m_services.waitWhilePaused;
     m_integrity = std::make_unique<IntegritySweep>(integrity);
 }
@@ -55,8 +55,7 @@ OwnedJobs::~OwnedJobs() = default;
 QCoro::Task<std::optional<qint64>> runMissingEpisodeScanJob(MissingEpisodeService& service,
                                                             PreferencesAccess* preferences)
 {
-    const bool setupFinished =
-        preferences && preferences->getBool(QStringLiteral("onboarding_completed")).value_or(false);
+    const bool setupFinished = preferences && SetupSettings::onboardingCompleted.read(*preferences);
     if (!setupFinished)
         co_return std::nullopt;
     const MissingEpisodeScanResult result = co_await service.scan();

@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/Failures.h"
@@ -22,8 +23,8 @@ namespace pel {
 
 namespace backup_schedule_detail {
 
-const QString kEnabled = QStringLiteral("backup_schedule_enabled");
-const QString kInterval = QStringLiteral("backup_schedule_interval_hours");
+const QString kEnabled = VestibraSettings::backupScheduleEnabled.name();
+const QString kInterval = VestibraSettings::backupScheduleIntervalHours.name();
 const QString kLastRun = QStringLiteral("backup_schedule_last_run");
 const QString kProblem = QStringLiteral("backup_schedule_last_problem");
 const QString kFailures = QStringLiteral("backup_schedule_failures");
@@ -92,7 +93,7 @@ QString backupFolder(const PreferencesAccess& prefs, const QString& supportFolde
 {
     // A folder typed with blanks around it is used without them; one of
     // blanks only is no folder at all.
-    const QString set = prefs.getString(QStringLiteral("vtb_backup_folder")).value_or(QString());
+    const QString set = VestibraSettings::backupFolder.read(prefs);
     if (!set.isEmpty())
         return set.trimmed();
     return QDir(supportFolder).filePath(QStringLiteral("backup"));

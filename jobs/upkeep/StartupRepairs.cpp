@@ -2,9 +2,12 @@
 #include "jobs/upkeep/StartupRepairs.h"
 
 #include "core/log/Log.h"
+#include "core/settings/SetupSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
+#include "library/scan/FileEnrichment.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -54,8 +57,7 @@ using startup_repairs_detail::isDisposed;
 QCoro::Task<> resumeProbeBacklog(ProbeResume resume)
 {
     PreferencesAccess* prefs = resume.preferences;
-    if (!prefs || !prefs->getBool(QStringLiteral("probe_drain_pending")).value_or(false) ||
-        !prefs->getBool(QStringLiteral("onboarding_completed")).value_or(false))
+    if (!prefs || !kProbeDrainPending.read(*prefs) || !SetupSettings::onboardingCompleted.read(*prefs))
         co_return;
     const Sleeper sleep = resume.sleep ? resume.sleep : timerSleeper();
     co_await sleep(resume.delay);
@@ -85,7 +87,7 @@ QCoro::Task<> repairReadabilityStamps(ReadabilityRepair repair)
             const Sleeper sleep = repair.sleep ? repair.sleep : timerSleeper();
             co_await sleep(repair.delay);
             const QString job = QStringLiteral("integrity_sweep");
-            const bool schedulerOn = prefs->getBool(QStringLiteral("pel_bg_scheduler_enabled")).value_or(true);
+            const bool schedulerOn = jobs::BackgroundMaintenanceScheduler::kEnabled.read(*prefs);
             const bool jobOn = repair.isJobEnabled ? repair.isJobEnabled(job) : true;
             if (!isDisposed(repair.disposed) && schedulerOn && jobOn && repair.runJobNow)
                 co_await repair.runJobNow(job);

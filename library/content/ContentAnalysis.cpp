@@ -105,15 +105,14 @@ using namespace content_analysis_detail;
 ContentAnalysisSettings ContentAnalysisSettings::load(const PreferencesAccess& p)
 {
     ContentAnalysisSettings s;
-    s.subtitle = p.getBool(QStringLiteral("content_analysis_subtitle")).value_or(true);
-    s.frame = p.getBool(QStringLiteral("content_analysis_frame")).value_or(false);
-    s.audio = p.getBool(QStringLiteral("content_analysis_audio")).value_or(false);
-    s.tesseractPath = p.getString(QStringLiteral("content_analysis_tesseract_path")).value_or(QString());
-    s.whisperPath = p.getString(QStringLiteral("content_analysis_whisper_path")).value_or(QString());
-    s.whisperModel = p.getString(QStringLiteral("content_analysis_whisper_model")).value_or(QString());
-    s.autoFallback = p.getBool(QStringLiteral("content_analysis_auto_fallback")).value_or(true);
-    if (const std::optional<double> seconds = p.getNumber(QStringLiteral("content_analysis_max_time"));
-        seconds && *seconds >= 1)
+    s.subtitle = subtitleKey.read(p);
+    s.frame = frameKey.read(p);
+    s.audio = audioKey.read(p);
+    s.tesseractPath = tesseractPathKey.read(p);
+    s.whisperPath = whisperPathKey.read(p);
+    s.whisperModel = whisperModelKey.read(p);
+    s.autoFallback = autoFallbackKey.read(p);
+    if (const std::optional<double> seconds = maxTimeKey.stored(p); seconds && *seconds >= 1)
         s.maxTimeSeconds = int(*seconds);
     return s;
 }

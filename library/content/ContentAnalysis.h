@@ -8,6 +8,7 @@
 // tracked child processes, each killed when its time limit passes. Working
 // files live in a private folder per analysis, so runs never share one.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/json/Json.h"
 #include "core/types/ValueTypes.h"
 #include "library/probe/ToolPaths.h"
@@ -26,6 +27,17 @@ class ChildProcesses;
 class PreferencesAccess;
 
 struct ContentAnalysisSettings {
+    // The stored keys; each default is the member's below.
+    static constexpr BoolPreference subtitleKey{"content_analysis_subtitle", true};
+    static constexpr BoolPreference frameKey{"content_analysis_frame", false};
+    static constexpr BoolPreference audioKey{"content_analysis_audio", false};
+    static constexpr TextPreference tesseractPathKey{"content_analysis_tesseract_path", ""};
+    static constexpr TextPreference whisperPathKey{"content_analysis_whisper_path", ""};
+    static constexpr TextPreference whisperModelKey{"content_analysis_whisper_model", ""};
+    static constexpr BoolPreference autoFallbackKey{"content_analysis_auto_fallback", true};
+    // Seconds; under 1 keeps the default.
+    static constexpr NumberPreference maxTimeKey{"content_analysis_max_time", 120};
+
     bool subtitle = true;
     bool frame = false;
     bool audio = false;

@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/net/HttpTransportError.h"
 #include "core/net/NetworkFailure.h"
+#include "core/settings/LookupSettings.h"
 #include "core/settings/OnlineMode.h"
 #include "core/text/TitleText.h"
 #include "core/types/Failures.h"
@@ -200,7 +201,7 @@ QCoro::Task<JsonList> ManualSearch::searchMetadataManually(QString text, QString
             co_return JsonList{};
         }
         m_setup.client->clearLastTriedLanguages();
-        if (!prefs.getBool(QString::fromUtf8("use_tvdb")).value_or(false)) {
+        if (!LookupSettings::useTvdb.read(prefs)) {
             setMessage(
                 QString::fromUtf8("No metadata source is enabled. Turn on TheTVDB in Settings → Library to "
                                   "search."));

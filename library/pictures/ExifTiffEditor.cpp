@@ -5,6 +5,7 @@
 #include "library/pictures/PictureHeader.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace pel {
 
@@ -23,6 +24,29 @@ bool isPointerTag(quint32 tag)
 }
 
 constexpr int kMaxDepth = 9;
+
+// Which of the first `length` bytes fall inside any of the ranges. One pass
+// over the ranges and one over the bytes, however many ranges overlap: a
+// block's entries may all point at the same long stretch.
+std::vector<bool> coveredBytes(const QList<ByteRange>& ranges, qint64 length)
+{
+    std::vector<qint64> depthChange(std::size_t(length) + 1, 0);
+    for (const auto& [start, end] : ranges) {
+        const qint64 from = std::max<qint64>(start, 0);
+        const qint64 to = std::min(end, length);
+        if (from < to) {
+            ++depthChange[std::size_t(from)];
+            --depthChange[std::size_t(to)];
+        }
+    }
+    std::vector<bool> covered(std::size_t(length), false);
+    qint64 depth = 0;
+    for (qint64 i = 0; i < length; ++i) {
+        depth += depthChange[std::size_t(i)];
+        covered[std::size_t(i)] = depth > 0;
+    }
+    return covered;
+}
 
 }  // namespace exif_tiff
 
@@ -296,15 +320,13 @@ std::optional<QByteArray> sanitizeExif(const QByteArray& block, PhotoMetadata me
         QList<ByteRange> used{{0, 8}};
         editor.collectIfdRanges(*ifd0, used);
         const qint64 length = editor.block().size();
-        QByteArray usedMap(length, '\0');
-        for (const auto& [start, end] : used)
-            for (qint64 i = std::max<qint64>(start, 0); i < std::min(end, length); ++i)
-                usedMap[i] = 1;
+        const std::vector<bool> inUse = exif_tiff::coveredBytes(used, length);
+        const std::vector<bool> toBlank = exif_tiff::coveredBytes(blank, length);
         QByteArray out = editor.block();
-        for (const auto& [start, end] : blank)
-            for (qint64 i = std::max<qint64>(start, 0); i < std::min(end, length); ++i)
-                if (!usedMap[i])
-                    out[i] = '\0';
+        char* bytes = out.data();
+        for (qint64 i = 0; i < length; ++i)
+            if (toBlank[std::size_t(i)] && !inUse[std::size_t(i)])
+                bytes[i] = '\0';
         return out;
     } catch (const PictureRangeError&) {
         return std::nullopt;

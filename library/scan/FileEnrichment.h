@@ -5,6 +5,7 @@
 // the "File data" card, its counts and texts, and the codec backfill that
 // works the probe backlog off in bounded steps.
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/QualityAnalysis.h"
@@ -108,6 +109,8 @@ private:
 };
 
 inline constexpr auto kProbeDrainPendingKey = "probe_drain_pending";
+// Set while probed facts are still owed for indexed files.
+inline constexpr BoolPreference kProbeDrainPending{kProbeDrainPendingKey, false};
 
 // Works off rows that lack a codec, a track list or a frame rate.
 class ProbeBacklog {

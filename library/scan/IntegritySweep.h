@@ -4,6 +4,7 @@
 // The daily readability check: films and episodes never checked, or changed
 // since their check, are fingerprinted and probed in batches.
 
+#include "core/settings/VestibraSettings.h"
 #include "database/access/AppDatabase.h"
 #include "library/scan/ScanSupport.h"
 #include "library/storage/IntegrityService.h"
@@ -15,7 +16,7 @@
 
 namespace pel {
 
-inline constexpr auto kIntegrityExcludeDirsKey = "vtb_integrity_exclude_dirs";
+inline constexpr auto kIntegrityExcludeDirsKey = VestibraSettings::integrityExcludeDirs.spelling();
 
 // Whether a path lies in a download or temporary folder, or one the user named
 // in the comma-separated extra list.

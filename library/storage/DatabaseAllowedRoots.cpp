@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/storage/DatabaseAllowedRoots.h"
 
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 
@@ -25,7 +26,7 @@ QCoro::Task<std::optional<QString>> DatabaseAllowedRoots::backupFolderSetting()
 {
     if (!m_preferences)
         co_return std::nullopt;
-    const QString key = QStringLiteral("vtb_backup_folder");
+    const QString key = VestibraSettings::backupFolder.name();
     const std::optional<QString> folder = co_await m_preferences->readText(key);
     co_return folder;
 }

@@ -3,6 +3,7 @@
 
 #include "core/guard/PipelineTriggerFolder.h"
 #include "core/log/Log.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "library/probe/ToolPaths.h"
 
@@ -292,8 +293,8 @@ QCoro::Task<QList<CheckedFolder>> StorageHealth::gatherCheckedFolders(StorageHea
     }
     try {
         const QMap<QString, QString> prefs = co_await sources.textPreferences();
-        if (prefs.contains(QStringLiteral("vtb_backup_folder")))
-            folders.add(prefs.value(QStringLiteral("vtb_backup_folder")), QStringLiteral("Backup folder"), false,
+        if (prefs.contains(VestibraSettings::backupFolder.name()))
+            folders.add(prefs.value(VestibraSettings::backupFolder.name()), QStringLiteral("Backup folder"), false,
                         false);
         static const QRegularExpression sched(QStringLiteral(R"(^pel_pipeline_sched_(-?\d+)_source_dir$)"));
         for (auto it = prefs.begin(); it != prefs.end(); ++it) {

@@ -4,6 +4,7 @@
 #include "library/vestibra/VtbController.h"
 
 #include "core/log/Log.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/queries/ScanQueries.h"
@@ -22,7 +23,7 @@ const QString kPurgeEnabledKey = QStringLiteral("vtb_auto_purge_enabled");
 const QString kPurgeDaysKey = QStringLiteral("vtb_auto_purge_days");
 const QString kLastPurgeKey = QStringLiteral("vtb_last_purge_ms");
 const QString kScanScheduleKey = QStringLiteral("vtb_integrity_scan_schedule");
-const QString kLastScanKey = QStringLiteral("vtb_last_integrity_scan_ms");
+const QString kLastScanKey = VestibraSettings::lastIntegrityScanMs.name();
 
 QCoro::Task<QList<PathAndId>> pathsAndIds(db::AppDatabase& database, QString table)
 {

@@ -6,6 +6,7 @@
 #include "core/fs/OperationId.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/settings/TrashSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -43,7 +44,7 @@ using namespace preserved_originals;
 
 bool PreservedOriginals::trashEnabled() const
 {
-    return !m_preferences || m_preferences->getBool(QString::fromUtf8("trash_enabled")).value_or(true);
+    return !m_preferences || TrashSettings::enabled.read(*m_preferences);
 }
 
 QCoro::Task<> PreservedOriginals::audit(QString operation, std::optional<QString> target, QString details)

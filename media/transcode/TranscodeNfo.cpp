@@ -3,6 +3,7 @@
 
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
+#include "core/settings/RenameFollowUps.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -17,7 +18,7 @@ namespace pel {
 QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const PreferencesAccess* preferences,
                                          PathAccessGuard* guard, QString videoPath)
 {
-    if (!preferences || !preferences->getBool(QStringLiteral("auto_write_nfo_after_rename")).value_or(false))
+    if (!preferences || !RenameFollowUps::writeNfo.read(*preferences))
         co_return;
     try {
         const QString path = lexicalCanonicalPath(videoPath);

@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/Enum.h"
+#include "core/settings/RenameFollowUps.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -1738,8 +1739,7 @@ void TranscodeQueueService::scheduleServerRescan()
 {
     try {
         // Read when the timer starts, not when it fires.
-        if (!m_setup.servers || !m_setup.preferences ||
-            !m_setup.preferences->getBool(QStringLiteral("auto_rescan_servers_after_rename")).value_or(false))
+        if (!m_setup.servers || !m_setup.preferences || !RenameFollowUps::rescanServers.read(*m_setup.preferences))
             return;
         if (!m_rescanTimer) {
             m_rescanTimer = new QTimer(this);

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/log/Log.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -23,8 +24,8 @@ QCoro::Task<ComplianceReport> runComplianceCheck(db::AppDatabase& database, cons
     if (steps.holdReport)
         steps.holdReport(report);
     if (steps.preferences)
-        steps.preferences->setLater(QStringLiteral("vtb_last_compliance_scan_ms"),
-                                    PreferenceValue(qint64(QDateTime::currentMSecsSinceEpoch())));
+        VestibraSettings::lastComplianceScanMs.storeLater(*steps.preferences,
+                                                          qint64(QDateTime::currentMSecsSinceEpoch()));
     co_return report;
 }
 

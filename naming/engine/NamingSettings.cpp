@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/engine/NamingSettings.h"
+#include "core/settings/LookupSettings.h"
 #include "core/settings/OnlineMode.h"
 
 namespace pel {
@@ -107,43 +108,44 @@ QString FolderLayouts::key() const
     return QStringLiteral("tv=") + tvFolderLayoutName(tv) + QStringLiteral(";movie=") + movieFolderLayoutName(movie);
 }
 
-QString NamingSettingsReader::text(const char* key, const char* fallback) const
+QString NamingKeys::rulesKey(FileParameterKind kind)
 {
-    return m_prefs.getString(QString::fromLatin1(key)).value_or(QString::fromLatin1(fallback));
+    return QStringLiteral("naming_rules_") + fileParameterKindName(kind);
 }
 
-bool NamingSettingsReader::flag(const char* key, bool fallback) const
+FolderLayouts storedFolderLayouts(const PreferencesAccess& prefs)
 {
-    return m_prefs.getBool(QString::fromLatin1(key)).value_or(fallback);
+    return FolderLayouts::fromSettings(NamingKeys::organizePattern.stored(prefs),
+                                       NamingKeys::organizeMovies.stored(prefs), NamingKeys::organizeTv.stored(prefs));
 }
 
 QString NamingSettingsReader::namingFormat() const
 {
-    return text("format", "Plex");
+    return NamingKeys::format.read(m_prefs);
 }
 QString NamingSettingsReader::platform() const
 {
-    return text("platform", "Plex");
+    return NamingKeys::platform.read(m_prefs);
 }
 QString NamingSettingsReader::language() const
 {
-    return text("language", "en-US");
+    return LookupSettings::language.read(m_prefs);
 }
 QString NamingSettingsReader::wordCapitalization() const
 {
-    return text("word_capitalization", "as_matched");
+    return NamingKeys::wordCapitalization.read(m_prefs);
 }
 QString NamingSettingsReader::multiEpisodeTitleMode() const
 {
-    return text("multi_ep_title_mode", "first");
+    return NamingKeys::multiEpisodeTitleMode.read(m_prefs);
 }
 bool NamingSettingsReader::moviesIncludeYear() const
 {
-    return flag("movies_include_year", true);
+    return NamingKeys::moviesIncludeYear.read(m_prefs);
 }
 bool NamingSettingsReader::useTvdb() const
 {
-    return flag("use_tvdb", false);
+    return LookupSettings::useTvdb.read(m_prefs);
 }
 bool NamingSettingsReader::useOnlineMode() const
 {
@@ -152,9 +154,7 @@ bool NamingSettingsReader::useOnlineMode() const
 
 FolderLayouts NamingSettingsReader::folderLayouts() const
 {
-    return FolderLayouts::fromSettings(m_prefs.getString(QStringLiteral("organize_pattern")),
-                                       m_prefs.getString(QStringLiteral("organize_movies")),
-                                       m_prefs.getString(QStringLiteral("organize_tv")));
+    return storedFolderLayouts(m_prefs);
 }
 
 QString NamingSettingsReader::folderLayoutsKey() const
@@ -179,23 +179,23 @@ NamingSettings NamingSettingsReader::namingSettings() const
 
 QString NamingSettingsReader::namingAppendText() const
 {
-    return text("naming_append_text", "");
+    return NamingKeys::appendText.read(m_prefs);
 }
 
 CaptureDateFormat NamingSettingsReader::captureDateFormat() const
 {
-    return parseCaptureDateFormat(m_prefs.getString(QStringLiteral("capture_date_format")));
+    return parseCaptureDateFormat(NamingKeys::captureDateFormat.stored(m_prefs));
 }
 
 bool NamingSettingsReader::photoAppendDimensions() const
 {
-    return flag("photo_append_dimensions", true);
+    return NamingKeys::photoAppendDimensions.read(m_prefs);
 }
 
 QList<qint64> NamingSettingsReader::namingRulesFor(FileParameterKind kind) const
 {
     QList<qint64> ids;
-    const auto list = m_prefs.getStringList(QStringLiteral("naming_rules_") + fileParameterKindName(kind));
+    const auto list = m_prefs.getStringList(NamingKeys::rulesKey(kind));
     if (!list)
         return ids;
     for (const QString& item : *list) {

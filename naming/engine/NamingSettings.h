@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "core/settings/PreferenceKey.h"
 #include "core/types/NamingEnums.h"
 #include "core/types/PreferencesAccess.h"
 
@@ -44,6 +45,32 @@ struct FolderLayouts {
 
     bool operator==(const FolderLayouts&) const = default;
 };
+
+// The naming keys, each with its stored kind and default.
+struct NamingKeys {
+    static constexpr TextPreference format{"format", "Plex"};
+    static constexpr TextPreference platform{"platform", "Plex"};
+    // Empty: derived from the platform and format.
+    static constexpr TextPreference preset{"naming_preset", ""};
+    static constexpr TextPreference wordCapitalization{"word_capitalization", "as_matched"};
+    static constexpr TextPreference multiEpisodeTitleMode{"multi_ep_title_mode", "first"};
+    static constexpr BoolPreference moviesIncludeYear{"movies_include_year", true};
+    // The older single layout preset; the TV and film keys win for their half.
+    static constexpr TextPreference organizePattern{"organize_pattern"};
+    static constexpr TextPreference organizeTv{"organize_tv"};
+    static constexpr TextPreference organizeMovies{"organize_movies"};
+    // Read by parseCaptureDateFormat: "iso" when absent or unknown.
+    static constexpr TextPreference captureDateFormat{"capture_date_format"};
+    static constexpr TextPreference appendText{"naming_append_text", ""};
+    static constexpr BoolPreference photoAppendDimensions{"photo_append_dimensions", true};
+    // The characters dropped from every proposed name, as one text.
+    static constexpr TextPreference dropCharacters{"naming_drop_characters", ""};
+    // naming_rules_<kind>: the rule profile ids of one kind of file, as texts.
+    static QString rulesKey(FileParameterKind kind);
+};
+
+// The layouts the three layout keys give.
+FolderLayouts storedFolderLayouts(const PreferencesAccess& prefs);
 
 struct NamingSettings {
     QString format = QStringLiteral("Plex");
@@ -85,9 +112,6 @@ public:
     QList<qint64> namingRulesFor(FileParameterKind kind) const;
 
 private:
-    QString text(const char* key, const char* fallback) const;
-    bool flag(const char* key, bool fallback) const;
-
     const PreferencesAccess& m_prefs;
 };
 

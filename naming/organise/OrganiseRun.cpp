@@ -5,6 +5,7 @@
 #include "core/fs/LeasedMove.h"
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
+#include "core/settings/RenameFollowUps.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/ProcessingSteps.h"
 #include "core/work/PoolRun.h"
@@ -380,9 +381,7 @@ QCoro::Task<OrganiseRunOutcome> runOrganisePlan(OrganiseRunServices services, Or
                          failed > 0
                              ? std::optional<QString>(QString::number(failed) + QStringLiteral(" could not be moved"))
                              : std::nullopt);
-    const bool rescan =
-        services.preferences &&
-        services.preferences->getBool(QStringLiteral("auto_rescan_servers_after_rename")).value_or(false);
+    const bool rescan = services.preferences && RenameFollowUps::rescanServers.read(*services.preferences);
     if (rescan && services.refreshMediaServers) {
         try {
             co_await services.refreshMediaServers();

@@ -15,16 +15,17 @@ namespace pel {
 ContentAnalysisSettings readContentAnalysisSettings(const PreferencesAccess& preferences)
 {
     ContentAnalysisSettings s;
-    s.subtitle = preferences.getBool(QStringLiteral("content_analysis_subtitle")).value_or(true);
-    s.frame = preferences.getBool(QStringLiteral("content_analysis_frame")).value_or(false);
-    s.audio = preferences.getBool(QStringLiteral("content_analysis_audio")).value_or(false);
-    s.tesseractPath = preferences.getString(QStringLiteral("content_analysis_tesseract_path")).value_or(QString());
-    s.whisperPath = preferences.getString(QStringLiteral("content_analysis_whisper_path")).value_or(QString());
-    s.whisperModel = preferences.getString(QStringLiteral("content_analysis_whisper_model")).value_or(QString());
-    s.autoFallback = preferences.getBool(QStringLiteral("content_analysis_auto_fallback")).value_or(true);
+    using Keys = ContentAnalysisSettings;
+    s.subtitle = Keys::subtitleKey.read(preferences);
+    s.frame = Keys::frameKey.read(preferences);
+    s.audio = Keys::audioKey.read(preferences);
+    s.tesseractPath = Keys::tesseractPathKey.read(preferences);
+    s.whisperPath = Keys::whisperPathKey.read(preferences);
+    s.whisperModel = Keys::whisperModelKey.read(preferences);
+    s.autoFallback = Keys::autoFallbackKey.read(preferences);
+    // Here the limit is read as text: a number stored under the key is ignored.
     bool ok = false;
-    const int seconds =
-        preferences.getString(QStringLiteral("content_analysis_max_time")).value_or(QString()).trimmed().toInt(&ok);
+    const int seconds = preferences.getString(Keys::maxTimeKey.name()).value_or(QString()).trimmed().toInt(&ok);
     if (ok && seconds > 0)
         s.maxTimeSeconds = seconds;
     return s;

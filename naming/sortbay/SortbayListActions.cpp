@@ -3,6 +3,7 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
+#include "core/settings/TrashSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/run/RenameRunParts.h"
@@ -15,7 +16,7 @@ namespace pel {
 
 QCoro::Task<QString> UnbuiltQueueFileTrash::trashFile(QString path, QString, qint64)
 {
-    if (m_preferences.getBool(QStringLiteral("trash_enabled")).value_or(true))
+    if (TrashSettings::enabled.read(m_preferences))
         throw TrashMoveException(path, QStringLiteral("The trash is not available in this build."));
     QFile file(path);
     if (!file.remove())

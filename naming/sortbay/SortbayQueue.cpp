@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/SortbayQueue.h"
 
+#include "core/agent/AgentAiSettings.h"
 #include "core/fs/FileOperations.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
@@ -483,8 +484,7 @@ QCoro::Task<std::optional<ContentAnalysisResult>> SortbayQueue::identifyEpisodeB
         co_await m_services.contentAnalyser->analyseQueueItemByContent(item, settings, quiet);
     if (!*alive)
         co_return std::nullopt;
-    const QString instructions =
-        m_services.preferences->getString(QStringLiteral("agent_instructions")).value_or(QString());
+    const QString instructions = kAgentInstructions.read(*m_services.preferences);
     co_return acceptedAnalysisResult(result, instructions);
 }
 
@@ -775,8 +775,7 @@ QCoro::Task<> SortbayQueue::analyseQueueItemContent(db::MediaItem item, ContentA
                 item, settings, m_itemProgress.progressCallback(item.id, fileName));
         if (!*alive)
             co_return;
-        const QString instructions =
-            m_services.preferences->getString(QStringLiteral("agent_instructions")).value_or(QString());
+        const QString instructions = kAgentInstructions.read(*m_services.preferences);
         const std::optional<ContentAnalysisResult> accepted = acceptedAnalysisResult(result, instructions);
         if (accepted) {
             ContentAnalysisNaming naming;

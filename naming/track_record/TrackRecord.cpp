@@ -12,6 +12,7 @@
 #include "library/scan/ScanSupport.h"
 #include "naming/track_record/ConversionUndoNote.h"
 #include "naming/track_record/SubtitleUndo.h"
+#include "naming/track_record/TrackRecordSettings.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
@@ -388,11 +389,10 @@ QCoro::Task<> TrackRecord::autoClearOld()
     std::shared_ptr<bool> alive = m_alive;
     if (!m_services.preferences)
         co_return;
-    const std::optional<bool> enabled =
-        m_services.preferences->getBool(QStringLiteral("track_record_auto_clear_enabled"));
+    const std::optional<bool> enabled = TrackRecordSettings::autoClearEnabled.stored(*m_services.preferences);
     if (!enabled || !*enabled)
         co_return;
-    const std::optional<qint64> days = m_services.preferences->getInt(QStringLiteral("track_record_auto_clear_days"));
+    const std::optional<qint64> days = TrackRecordSettings::autoClearDays.stored(*m_services.preferences);
     if (!days || *days <= 0)
         co_return;
     const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-*days * 24 * 3600);

@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/fs/LeasedMove.h"
 #include "core/log/Log.h"
+#include "core/settings/TrashSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
@@ -18,7 +19,7 @@ namespace pel {
 
 qint64 trashRetentionDays(PreferencesAccess& preferences)
 {
-    const std::optional<qint64> days = preferences.getInt(QStringLiteral("trash_retention_days"));
+    const std::optional<qint64> days = TrashSettings::retentionDays.stored(preferences);
     return days && *days > 0 ? *days : 30;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipelines/model/StepAdapters.h"
 
+#include "core/settings/LookupSettings.h"
 #include "core/types/PreferencesAccess.h"
 
 namespace pel {
@@ -52,7 +53,7 @@ QString noAdapterError(const QString& kind)
 
 QStringList defaultSubtitleLanguages(const PreferencesAccess& preferences)
 {
-    const QString language = preferences.getString(QStringLiteral("language")).value_or(QStringLiteral("en-US"));
+    const QString language = LookupSettings::language.read(preferences);
     return {language.section(QLatin1Char('-'), 0, 0)};
 }
 

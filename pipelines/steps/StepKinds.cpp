@@ -121,9 +121,7 @@ FolderLayouts stepFolderLayouts(PreferencesAccess* preferences)
 {
     if (!preferences)
         return {};
-    return FolderLayouts::fromSettings(preferences->getString(QStringLiteral("organize_pattern")),
-                                       preferences->getString(QStringLiteral("organize_movies")),
-                                       preferences->getString(QStringLiteral("organize_tv")));
+    return storedFolderLayouts(*preferences);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipelines/ui/PipelinesPanel.h"
 
+#include "core/settings/TrashSettings.h"
 #include "pipelines/model/PipelineTemplateStore.h"
 #include "pipelines/run/PipelineGuide.h"
 #include "pipelines/run/PipelineRuns.h"
@@ -1260,7 +1261,7 @@ QCoro::Task<bool> PipelinesPanel::deleteOriginalsGuard(QList<PipelineStep> befor
         bool trashOn = true;
         qint64 days = 30;
         if (PreferencesAccess* preferences = m_links.preferences) {
-            trashOn = preferences->getBool(QStringLiteral("trash_enabled")).value_or(true);
+            trashOn = TrashSettings::enabled.read(*preferences);
             days = trashRetentionDays(*preferences);
         }
         const bool confirmed = co_await confirmDeleteOriginals(this, trashOn, days);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/SetupSettings.h"
+
 // Where the app lock keeps its values: secure store keys, then preference keys.
 
 namespace pel::security::keys {
@@ -25,6 +27,6 @@ inline constexpr const char* sessionTimeoutMinutes = "pin_session_timeout_minute
 inline constexpr const char* lockOnMinimize = "lock_on_minimize";
 inline constexpr const char* lockOnMinimizeDelaySeconds = "lock_on_minimize_delay_seconds";
 inline constexpr const char* biometricLockEnabled = "biometric_lock_enabled";
-inline constexpr const char* erasedAfterWrongAttempts = "pel_erased_after_wrong_attempts";
+inline constexpr const char* erasedAfterWrongAttempts = SetupSettings::erasedAfterWrongAttempts.spelling();
 
 }  // namespace pel::security::keys

@@ -96,18 +96,22 @@ MailBody sevenBitMailBody(const QString& text)
             const uchar c = uchar(line[i]);
             const bool last = i + 1 == line.size();
             const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last);
-            QByteArray piece;
-            if (literal)
-                piece = QByteArray(1, char(c));
-            else
-                piece = QByteArray{"="} + hex[c >> 4] + hex[c & 15];
+            const qsizetype width = literal ? 1 : 3;
             // Room for the piece and, unless it ends the line, a soft break.
-            if (column + piece.size() > (last ? 76 : 75)) {
+            if (column + width > (last ? 76 : 75)) {
                 out += "=\r\n";
                 column = 0;
             }
-            out += piece;
-            column += piece.size();
+            // Appended in place, with no text of its own per byte, so that a
+            // long body stays cheap to encode.
+            if (literal) {
+                out += char(c);
+            } else {
+                out += '=';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+            column += width;
         }
         if (l + 1 < lines.size())
             out += "\r\n";

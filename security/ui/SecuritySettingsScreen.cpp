@@ -2,6 +2,7 @@
 #include "security/ui/SecuritySettingsScreen.h"
 
 #include "core/log/Log.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
@@ -36,7 +37,7 @@ QString pk(const char* key)
 
 const QString kAutoPurge = QStringLiteral("vtb_auto_purge_enabled");
 const QString kAutoPurgeDays = QStringLiteral("vtb_auto_purge_days");
-const QString kAutoSnapshot = QStringLiteral("vtb_auto_snapshot_enabled");
+const QString kAutoSnapshot = VestibraSettings::autoSnapshotEnabled.name();
 const QString kIntegritySchedule = QStringLiteral("vtb_integrity_scan_schedule");
 const QString kBackupMade = QStringLiteral("backup_before_lock_done");
 

@@ -5,6 +5,7 @@
 #include "core/net/HttpClient.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PreferencesAccess.h"
+#include "servers/discovery/DiscoverySettings.h"
 
 #include <QCoro/QCoroAbstractSocket>
 #include <QNetworkInterface>
@@ -189,10 +190,7 @@ QCoro::Task<QList<DiscoveredServer>> ServerDiscoveryService::discover(std::funct
             co_return QList<DiscoveredServer>();
         }
     }
-    const bool scanAll =
-        m_setup.preferences
-            ? m_setup.preferences->getBool(QStringLiteral("discovery_scan_all_interfaces")).value_or(false)
-            : false;
+    const bool scanAll = m_setup.preferences ? DiscoverySettings::scanAllInterfaces.read(*m_setup.preferences) : false;
     QStringList subnets = m_setup.subnets ? m_setup.subnets(scanAll) : QStringList();
     if (!m_setup.subnets) {
         try {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/dashboard/DashboardPages.h"
 
+#include "views/dashboard/DashboardSettings.h"
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 const QString kPagesV2 = QStringLiteral("dashboard_pages_v2");
 const QString kPagesV1 = QStringLiteral("dashboard_pages_v1");
-const QString kActivePage = QStringLiteral("dashboard_active_page_id");
+const QString kActivePage = DashboardSettings::activePageId.name();
 const QString kServerRelocated = QStringLiteral("dashboard_server_relocated_v1");
 const char* const kSchema = "pel-dashboard-layout";
 

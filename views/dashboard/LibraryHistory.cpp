@@ -2,6 +2,7 @@
 #include "views/dashboard/LibraryHistory.h"
 
 #include "core/log/Log.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/SqliteConnection.h"
@@ -253,14 +254,16 @@ QCoro::Task<int> LibraryHistory::thin()
 QCoro::Task<> LibraryHistory::maybeTakeDaily()
 {
     PreferencesAccess* prefs = m_setup.preferences;
-    if (prefs && !prefs->getBool(QStringLiteral("vtb_auto_snapshot_enabled")).value_or(true))
+    if (prefs && !VestibraSettings::autoSnapshotEnabled.read(*prefs))
         co_return;
-    const qint64 last = prefs ? prefs->getInt(QStringLiteral("vtb_last_snapshot_ms")).value_or(0) : 0;
+    const qint64 last = prefs ? VestibraSettings::lastSnapshotMs.read(*prefs) : 0;
     if (now().toMSecsSinceEpoch() - last < kDayMs)
         co_return;
     co_await capture();
-    if (prefs)
-        co_await prefs->set(QStringLiteral("vtb_last_snapshot_ms"), now().toMSecsSinceEpoch());
+    if (prefs) {
+        const qint64 at = now().toMSecsSinceEpoch();
+        co_await VestibraSettings::lastSnapshotMs.store(*prefs, at);
+    }
     co_await thin();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/setup/LibrarySetup.h"
 
+#include "core/settings/VestibraSettings.h"
 #include "core/text/TextSanitizer.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -50,17 +51,16 @@ QStringList setupFolderKinds()
 void loadLibrarySetupSettings(LibrarySetupState& state, const PreferencesAccess& preferences,
                               const QString& appDataFolder)
 {
-    const QString stored = preferences.getString(QStringLiteral("vtb_backup_folder")).value_or(QString());
+    const QString stored = VestibraSettings::backupFolder.read(preferences);
     if (!stored.isEmpty())
         state.backupFolder = stored;
     else if (!appDataFolder.isEmpty())
         state.backupFolder = appDataFolder + QStringLiteral("/backup");
-    state.subtitleLanguage =
-        preferences.getString(QStringLiteral("vtb_subtitle_language")).value_or(QStringLiteral("en"));
-    state.namingTarget = preferences.getString(QStringLiteral("vtb_target_server")).value_or(QStringLiteral("plex"));
-    if (preferences.contains(QStringLiteral("backup_schedule_enabled"))) {
-        if (preferences.getBool(QStringLiteral("backup_schedule_enabled")).value_or(false)) {
-            const qint64 hours = preferences.getInt(QStringLiteral("backup_schedule_interval_hours")).value_or(168);
+    state.subtitleLanguage = VestibraSettings::subtitleLanguage.read(preferences);
+    state.namingTarget = VestibraSettings::targetServer.read(preferences);
+    if (VestibraSettings::backupScheduleEnabled.isSet(preferences)) {
+        if (VestibraSettings::backupScheduleEnabled.read(preferences)) {
+            const qint64 hours = VestibraSettings::backupScheduleIntervalHours.read(preferences);
             state.backupIntervalHours = int(hours < 1 ? 168 : hours);
         } else {
             state.backupIntervalHours = std::nullopt;
@@ -252,9 +252,9 @@ QCoro::Task<> finishLibrarySetup(LibrarySetupState state, LibrarySetupFinishLink
         co_await links.addServer(form);
     }
     PreferencesAccess& prefs = *links.preferences;
-    co_await prefs.setString(QStringLiteral("vtb_subtitle_language"), state.subtitleLanguage);
-    co_await prefs.setString(QStringLiteral("vtb_target_server"), state.namingTarget);
-    co_await prefs.setString(QStringLiteral("vtb_backup_folder"), state.backupFolder);
+    co_await VestibraSettings::subtitleLanguage.store(prefs, state.subtitleLanguage);
+    co_await VestibraSettings::targetServer.store(prefs, state.namingTarget);
+    co_await VestibraSettings::backupFolder.store(prefs, state.backupFolder);
     const std::optional<int> interval = state.backupIntervalHours;
     co_await links.saveBackupSchedule(interval);
 }

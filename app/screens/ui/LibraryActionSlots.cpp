@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/LibraryActionSlots.h"
 
+#include "core/settings/TrashSettings.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/AwaitedDialog.h"
@@ -118,7 +119,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesAction
     request.count = count;
     if (folder)
         request.scope = QStringLiteral("the show's folder, new episodes included");
-    request.trashOn = services.preferences->getBool(QStringLiteral("trash_enabled")).value_or(true);
+    request.trashOn = TrashSettings::enabled.read(*services.preferences);
     request.trashDays = request.trashOn ? int(trashRetentionDays(*services.preferences)) : 0;
     const std::optional<RemoveOrDeleteAnswer> answer = co_await services.ask(tab.data(), request);
     if (!answer || !tab)

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/settings/AppearanceSettings.h"
 #include "app/settings/ui/CoachTipLayer.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "core/state/FutureProvider.h"
 #include "core/settings/OnlineMode.h"
+#include "core/settings/SetupSettings.h"
+#include "core/settings/VestibraSettings.h"
 #include "servers/discovery/ServerDiscoveryService.h"
 #include "servers/health/MediaServerHealth.h"
 #include "servers/health/ServerConnectionsStream.h"
@@ -397,15 +400,11 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     VestibraStorageLinks l;
     l.controller = &open.library().vestibra();
     PreferencesAccess* prefs = &root.settings();
-    l.onboardingCompleted = [prefs] {
-        return std::optional<bool>(prefs->getBool(QStringLiteral("onboarding_completed")).value_or(false));
-    };
+    l.onboardingCompleted = [prefs] { return std::optional<bool>(SetupSettings::onboardingCompleted.read(*prefs)); };
     l.makeSetupPage = [setupRoot = &root, setupOpen = &open](QWidget* parent) -> QWidget* {
         return makeLibrarySetupScreen(*setupRoot, *setupOpen, parent);
     };
-    l.seasonsStartCollapsed = [prefs] {
-        return prefs->getBool(QStringLiteral("tv_seasons_start_collapsed")).value_or(true);
-    };
+    l.seasonsStartCollapsed = [prefs] { return LibraryViewSettings::tvSeasonsStartCollapsed.read(*prefs); };
     FileEnrichment* enrichment = &open.library().fileEnrichment();
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     // The File data card lives on the Dashboard.
@@ -511,9 +510,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
             return std::nullopt;
         return UnreachableRoot{e->shortLabel(), e->description()};
     };
-    sweepNow.excludeDirs = [prefs] {
-        return prefs->getString(QStringLiteral("vtb_integrity_exclude_dirs")).value_or(QString());
-    };
+    sweepNow.excludeDirs = [prefs] { return VestibraSettings::integrityExcludeDirs.read(*prefs); };
     std::function<QCoro::Task<UnreadableCheckCounts>()> checkUnreadableNow =
         [sweepNow, health]() -> QCoro::Task<UnreadableCheckCounts> {
         auto tally = std::make_shared<SkippedRootsTally>();

@@ -10,6 +10,7 @@
 #include "app/settings/ui/SettingsScreen.h"
 #include "app/support/ui/BundledComponentsNotice.h"
 #include "app/support/ui/ServiceStatusBanner.h"
+#include "core/settings/TrashSettings.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/ProcessingIndicator.h"
@@ -163,8 +164,7 @@ QCoro::Task<QList<TranscodePlace>> storageSourcePlaces(std::shared_ptr<db::AppDa
 
 QCoro::Task<std::pair<bool, qint64>> trashSettings(PreferencesAccess* preferences)
 {
-    co_return std::make_pair(preferences->getBool(QStringLiteral("trash_enabled")).value_or(true),
-                             trashRetentionDays(*preferences));
+    co_return std::make_pair(TrashSettings::enabled.read(*preferences), trashRetentionDays(*preferences));
 }
 
 // Fills the dialog's profile list once it is read, or says why it could not be.

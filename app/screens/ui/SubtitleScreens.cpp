@@ -20,6 +20,7 @@
 #include "library/probe/ToolPaths.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/engine/MediaFileName.h"
+#include "naming/engine/NamingSettings.h"
 #include "naming/track_record/FileMoves.h"
 #include "security/audit/AuditLog.h"
 #include "jobs/ui/SubtitleBanners.h"
@@ -455,8 +456,8 @@ QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, se
         name.episodeTitle = r.episodeTitle;
         name.extension = r.extension;
         name.kind = QStringLiteral("TV");
-        name.format = preferences->getString(QStringLiteral("format")).value_or(QStringLiteral("Scene"));
-        name.platform = preferences->getString(QStringLiteral("platform")).value_or(QStringLiteral("Plex"));
+        name.format = NamingKeys::format.stored(*preferences).value_or(QStringLiteral("Scene"));
+        name.platform = NamingKeys::platform.read(*preferences);
         return buildMediaFileName(name);
     };
     links.episodeVerify.rename.displayPathAfterMove = displayPathAfterMove;

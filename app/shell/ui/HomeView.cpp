@@ -7,6 +7,7 @@
 #include "app/shell/ui/CustomizeDashboardDialog.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "core/log/Log.h"
+#include "core/settings/LookupSettings.h"
 #include "core/settings/OnlineMode.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PreferencesAccess.h"
@@ -440,7 +441,7 @@ void HomeView::refreshChip()
     }
     const PreferencesAccess& prefs = *controller->preferences();
     const bool online = onlineModeOn(prefs);
-    const bool tvdb = prefs.getBool(QStringLiteral("use_tvdb")).value_or(false);
+    const bool tvdb = LookupSettings::useTvdb.read(prefs);
     if (online && tvdb) {
         m_chip->hide();
         return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/OnboardingScreen.h"
 
+#include "core/settings/SetupSettings.h"
 #include "core/theme/ServiceErrorText.h"
 
 #include "core/ui/NoticeBar.h"
@@ -230,8 +231,7 @@ OnboardingScreen::OnboardingScreen(Links links, QWidget* parent) : QWidget(paren
 
     QWidget* erase = m_links.eraseNotice ? m_links.eraseNotice() : nullptr;
     const std::optional<QString> erasedAt =
-        m_links.preferences ? m_links.preferences->getString(QStringLiteral("pel_erased_after_wrong_attempts"))
-                            : std::nullopt;
+        m_links.preferences ? SetupSettings::erasedAfterWrongAttempts.stored(*m_links.preferences) : std::nullopt;
     if (!erase && erasedAt && !erasedAt->isEmpty()) {
         auto* bar = new NoticeBar(NoticeSeverity::Warning, QStringLiteral("PEL erased its data on this computer"),
                                   QStringLiteral("Too many wrong PINs or passwords were entered in a row, and the "
@@ -857,7 +857,7 @@ QCoro::Task<> OnboardingScreen::dismissEraseNotice()
     if (!preferences)
         co_return;
     try {
-        co_await preferences->remove(QStringLiteral("pel_erased_after_wrong_attempts"));
+        co_await SetupSettings::erasedAfterWrongAttempts.remove(*preferences);
     } catch (const std::exception& e) {
         logTagged(QStringLiteral("OnboardingScreen"),
                   QStringLiteral("erase notice marker not removed: ") + errorText(e));
@@ -1152,7 +1152,7 @@ QCoro::Task<> OnboardingScreen::finish()
             throw PelError(QStringLiteral("The settings store is not available in this session"));
         co_await applyFirstRunChoices(links, picked);
         if (preferences)
-            co_await preferences->remove(QStringLiteral("pel_erased_after_wrong_attempts"));
+            co_await SetupSettings::erasedAfterWrongAttempts.remove(*preferences);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

@@ -20,6 +20,7 @@
 #include "media/analysis/SavingsModel.h"
 #include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/TranscodeSettings.h"
 #include "media/transcode/SpeechBoost.h"
 #include "media/transcode/ui/AdBreakScan.h"
 #include "media/transcode/ui/AnalysisTab.h"
@@ -49,8 +50,6 @@
 namespace pel {
 
 namespace {
-
-const QString kDefaultProfileKey = QStringLiteral("transcode_default_profile_id");
 
 QColor hdrFormatBadgeColor(const QString& format)
 {
@@ -337,7 +336,7 @@ QCoro::Task<> ShrinkConvertScreen::convert(QString path)
     in.all << builtInTranscodeProfiles();
     in.capabilities = m_caps;
     if (m_links.preferences)
-        in.lastUsedProfileId = m_links.preferences->getInt(QStringLiteral("last_transcode_profile_id"));
+        in.lastUsedProfileId = TranscodeSettings::lastProfileId.stored(*m_links.preferences);
     if (db::AppDatabase* database = m_links.database) {
         try {
             in.tiers = co_await database->allStorageTiers();
@@ -355,7 +354,7 @@ QCoro::Task<> ShrinkConvertScreen::convert(QString path)
     if (!choice || !self)
         co_return;
     if (self->m_links.preferences)
-        self->m_links.preferences->setLater(QStringLiteral("last_transcode_profile_id"), qint64(choice->profile.id));
+        TranscodeSettings::lastProfileId.storeLater(*self->m_links.preferences, qint64(choice->profile.id));
     co_await queueConversion(self->conversionLinks(), path, choice->profile, choice->mode, choice->versionTag,
                              choice->policy);
 }
@@ -837,7 +836,7 @@ void ShrinkConvertScreen::reloadProfiles()
 {
     std::optional<qint64> defaultId;
     if (m_links.preferences)
-        defaultId = m_links.preferences->getInt(kDefaultProfileKey);
+        defaultId = TranscodeSettings::defaultProfileId.stored(*m_links.preferences);
     m_profiles->setProfiles(m_customProfiles + builtInTranscodeProfiles(), defaultId);
     if (!m_links.database) {
         m_profilesRead = true;

@@ -9,6 +9,7 @@
 #include "media/analysis/SavingsModel.h"
 #include "media/transcode/ConversionActions.h"
 #include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/TranscodeSettings.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ bool runsOnGraphicsCard(const TranscodeProfile& profile, const GpuCapabilities& 
     return picked && isHardwareEncoder(picked->name);
 }
 
-const QString kFileDialogDefaultKey = QStringLiteral("transcode_default_profile_id");
+const QString kFileDialogDefaultKey = TranscodeSettings::defaultProfileId.name();
 
 }  // namespace transcode_dialogs
 

@@ -5,6 +5,7 @@
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
+#include "core/settings/RenameFollowUps.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -93,15 +94,11 @@ QString compact(const Json& json)
     return QString::fromUtf8(dumpJson(json, -1));
 }
 
-QString textSetting(const PreferencesAccess& p, const char* key, const char* fallback)
+// An empty text reads as the default too.
+QString textSetting(const PreferencesAccess& p, const TextPreference& key)
 {
-    const std::optional<QString> v = p.getString(QString::fromLatin1(key));
-    return v && !v->isEmpty() ? *v : QString::fromLatin1(fallback);
-}
-
-bool flagSetting(const PreferencesAccess& p, const char* key, bool fallback)
-{
-    return p.getBool(QString::fromLatin1(key)).value_or(fallback);
+    const std::optional<QString> v = key.stored(p);
+    return v && !v->isEmpty() ? *v : key.fallback();
 }
 
 // The folders the run has listed, kept up to date with its own moves, so that
@@ -615,7 +612,7 @@ QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
     m_state.setSubtitleRenameFailures({});
     m_state.setTrackRecordWriteFailures({});
     PreferencesAccess& prefs = *m_services.preferences;
-    run->renameSubtitles = flagSetting(prefs, "rename_subtitles_with_video", true);
+    run->renameSubtitles = RenameFollowUps::renameSubtitles.read(prefs);
 
     std::exception_ptr failure;
     try {
@@ -747,7 +744,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         }
 
         PreferencesAccess& prefs = *m_services.preferences;
-        const QString capitalization = textSetting(prefs, "word_capitalization", "as_matched");
+        const QString capitalization = textSetting(prefs, NamingKeys::wordCapitalization);
         if (item.type == QLatin1String("TV") && !item.customNameApplied) {
             const ParsedEpisodeName parsed = parseEpisodeNameForNaming(item.fileName, item.originalPath);
             if (parsed.season && parsed.episode) {
@@ -767,7 +764,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
                     item.episodeTitle = std::nullopt;
                 std::optional<QString> title = item.episodeTitle;
                 if (item.episodeEnd && *item.episode < *item.episodeEnd &&
-                    textSetting(prefs, "multi_ep_title_mode", "first") == QLatin1String("none"))
+                    textSetting(prefs, NamingKeys::multiEpisodeTitleMode) == QLatin1String("none"))
                     title = std::nullopt;
                 MediaNameRequest request;
                 request.title = show;
@@ -1102,7 +1099,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             co_return;
 
         const QString extension = QFileInfo(newPath).suffix().toLower();
-        if (flagSetting(prefs, "auto_embed_after_rename", false) &&
+        if (RenameFollowUps::embedTags.read(prefs) &&
             (extension == QLatin1String("mkv") || extension == QLatin1String("mp4") ||
              extension == QLatin1String("m4v"))) {
             try {
@@ -1127,7 +1124,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
         }
         if (!*alive)
             co_return;
-        if (flagSetting(prefs, "auto_write_nfo_after_rename", false)) {
+        if (RenameFollowUps::writeNfo.read(prefs)) {
             try {
                 const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
                 if (item.type == QLatin1String("TV") && item.season && item.episode && !show.isEmpty()) {
@@ -1188,7 +1185,7 @@ QCoro::Task<> RenameRunService::finalStep(std::shared_ptr<Run> run)
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Compliance cache invalidate failed"), errorText(error));
     }
-    if (rename_run::flagSetting(*m_services.preferences, "auto_rescan_servers_after_rename", false))
+    if (RenameFollowUps::rescanServers.read(*m_services.preferences))
         QCoro::connect(refreshMediaServerLibraries(), this, [] {});
 }
 

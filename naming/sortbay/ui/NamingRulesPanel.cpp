@@ -6,6 +6,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/SettingsPieces.h"
 #include "naming/engine/FileNaming.h"
+#include "naming/engine/NamingSettings.h"
 #include "naming/rules/RenameProfileStore.h"
 
 #include <QCheckBox>
@@ -140,7 +141,7 @@ void NamingRulesPanel::rebuild()
         auto* row = new QHBoxLayout;
         auto* size = new QCheckBox;
         size->setObjectName(QStringLiteral("appendDimensions"));
-        size->setChecked(prefs ? prefs->getBool(QStringLiteral("photo_append_dimensions")).value_or(true) : true);
+        size->setChecked(prefs ? NamingKeys::photoAppendDimensions.read(*prefs) : true);
         connect(size, &QCheckBox::toggled, this, [this](bool on) { saveAppendDimensions(on); });
         row->addWidget(size, 0, Qt::AlignTop);
         QLabel* words = panelLabel(QStringLiteral("Add the picture size to the name (for example 4032x3024)"), 11);
@@ -154,8 +155,7 @@ void NamingRulesPanel::rebuild()
         forms->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         forms->setMinimumContentsLength(10);
         forms->setObjectName(QStringLiteral("dateFormat"));
-        const QString current =
-            prefs ? prefs->getString(QStringLiteral("capture_date_format")).value_or(QString()) : QString();
+        const QString current = prefs ? NamingKeys::captureDateFormat.read(*prefs) : QString();
         int index = 0;
         for (int i = 0; i < int(kDateForms.size()); ++i) {
             forms->addItem(QString::fromUtf8(kDateForms[size_t(i)].second),
@@ -172,7 +172,7 @@ void NamingRulesPanel::rebuild()
     auto* append = new QLineEdit;
     append->setObjectName(QStringLiteral("appendText"));
     append->setPlaceholderText(QStringLiteral("Nothing added"));
-    append->setText(prefs ? prefs->getString(QStringLiteral("naming_append_text")).value_or(QString()) : QString());
+    append->setText(prefs ? NamingKeys::appendText.read(*prefs) : QString());
     connect(append, &QLineEdit::returnPressed, this, [this, append] { saveAppendText(append->text()); });
     col->addWidget(append);
 
@@ -244,7 +244,7 @@ QCoro::Task<> NamingRulesPanel::saveAppendText(QString text)
     if (!prefs)
         co_return;
     QPointer<NamingRulesPanel> self(this);
-    co_await prefs->setString(QStringLiteral("naming_append_text"), text.trimmed());
+    co_await NamingKeys::appendText.store(*prefs, text.trimmed());
     if (self)
         co_await afterChange();
 }
@@ -255,7 +255,7 @@ QCoro::Task<> NamingRulesPanel::saveDateFormat(QString form)
     if (!prefs)
         co_return;
     QPointer<NamingRulesPanel> self(this);
-    co_await prefs->setString(QStringLiteral("capture_date_format"), form);
+    co_await NamingKeys::captureDateFormat.store(*prefs, form);
     if (self)
         co_await afterChange();
 }
@@ -266,7 +266,7 @@ QCoro::Task<> NamingRulesPanel::saveAppendDimensions(bool on)
     if (!prefs)
         co_return;
     QPointer<NamingRulesPanel> self(this);
-    co_await prefs->setBool(QStringLiteral("photo_append_dimensions"), on);
+    co_await NamingKeys::photoAppendDimensions.store(*prefs, on);
     if (self)
         co_await afterChange();
 }

@@ -30,6 +30,7 @@
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/SortbayHub.h"
 #include "naming/sortbay/SortbayQueue.h"
+#include "naming/sortbay/SortbaySettings.h"
 #include "naming/sortbay/run/RenameRun.h"
 #include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
@@ -168,9 +169,9 @@ SortbayScreenLinks sortbayScreenLinks(SortbayHub& hub)
 
 QCoro::Task<> dismissSortbayWelcome(PreferencesAccess* preferences)
 {
-    if (!preferences || preferences->getBool(QStringLiteral("sortbay_welcome_dismissed")).value_or(false))
+    if (!preferences || SortbaySettings::welcomeDismissed.read(*preferences))
         co_return;
-    co_await preferences->setBool(QStringLiteral("sortbay_welcome_dismissed"), true);
+    co_await SortbaySettings::welcomeDismissed.store(*preferences, true);
 }
 
 // --- welcome card ---------------------------------------------------------------
@@ -853,8 +854,7 @@ void SortbayScreen::afterFirstFrame()
         return;
     if (m_links.offerCoachTips)
         m_links.offerCoachTips(this);
-    const bool dismissed = !m_links.preferences ||
-                           m_links.preferences->getBool(QStringLiteral("sortbay_welcome_dismissed")).value_or(false);
+    const bool dismissed = !m_links.preferences || SortbaySettings::welcomeDismissed.read(*m_links.preferences);
     if (!dismissed)
         setWelcomeShown(true);
 }

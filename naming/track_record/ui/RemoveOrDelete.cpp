@@ -2,6 +2,7 @@
 #include "naming/track_record/ui/RemoveOrDelete.h"
 
 #include "core/log/Log.h"
+#include "core/settings/TrashSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
@@ -169,7 +170,7 @@ QCoro::Task<bool> removeOrDelete(RemoveOrDeleteServices services, QWidget* scree
     QPointer<QWidget> page(screen);
     const int count = int(selection.size());
     const bool plural = count >= 2;
-    const bool trashOn = services.preferences->getBool(QStringLiteral("trash_enabled")).value_or(true);
+    const bool trashOn = TrashSettings::enabled.read(*services.preferences);
     const int days = trashOn ? int(trashRetentionDays(*services.preferences)) : 0;
     const RemoveOrDeleteRequest request = removeOrDeleteRequestFor(count, name, noun, consequence, trashOn, days);
     const std::optional<RemoveOrDeleteAnswer> answer = co_await services.ask(screen, request);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/manager/ui/ReviewQueueTab.h"
 
+#include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
@@ -286,9 +287,7 @@ QCoro::Task<> ReviewQueueTab::approveItem(db::SubtitleReviewItem item)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     const QString server =
-        m_links.preferences
-            ? m_links.preferences->getString(QStringLiteral("vtb_target_server")).value_or(QStringLiteral("plex"))
-            : QStringLiteral("plex");
+        m_links.preferences ? VestibraSettings::targetServer.read(*m_links.preferences) : QStringLiteral("plex");
     m_busy = true;
     updateActions();
     std::optional<SubtitleApprovalResult> result;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
+#include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
@@ -85,6 +86,48 @@ TEST(Preferences, AFailedWriteWithoutWaitingIsLoggedAndTheValueKept)
     EXPECT_TRUE(log.contains(QStringLiteral("PreferencesStore: could not remove window_x — disk full")));
     // Waiting callers see the failure.
     EXPECT_THROW(test::await(p.setBool(QStringLiteral("b"), true)), PelError);
+}
+
+// A declared key reads what is stored under its name only when it is of the
+// key's kind, else its default, and writes the kind the key names (stored files
+// hold whole numbers as integers and texts as texts).
+TEST(Preferences, DeclaredKeysReadTheirKindOrTheDefaultAndWriteTheirKind)
+{
+    static constexpr BoolPreference flag{"flag", true};
+    static constexpr IntPreference count{"count", 30};
+    static constexpr NumberPreference limit{"limit", 120};
+    static constexpr TextPreference server{"server", "plex"};
+    static constexpr TextPreference folder{"folder", ""};
+    static constexpr TextListPreference list{"list"};
+    MemoryPreferences p;
+    EXPECT_TRUE(flag.read(p));
+    EXPECT_EQ(count.read(p), 30);
+    EXPECT_EQ(limit.read(p), 120.0);
+    EXPECT_EQ(server.read(p), QStringLiteral("plex"));
+    // An empty default reads as a missing text does.
+    EXPECT_TRUE(folder.read(p).isNull());
+    EXPECT_TRUE(list.read(p).isEmpty());
+    EXPECT_EQ(count.stored(p), std::nullopt);
+
+    p.values.insert(QStringLiteral("flag"), QStringLiteral("false"));
+    p.values.insert(QStringLiteral("count"), 7.0);
+    p.values.insert(QStringLiteral("limit"), qint64(45));
+    EXPECT_TRUE(flag.read(p));
+    EXPECT_TRUE(flag.isSet(p));
+    EXPECT_EQ(count.read(p), 30);
+    EXPECT_EQ(limit.read(p), 45.0);
+
+    test::await(flag.store(p, false));
+    count.storeLater(p, 9);
+    test::await(server.store(p, QStringLiteral("jellyfin")));
+    test::await(list.store(p, QStringList{QStringLiteral("en")}));
+    EXPECT_EQ(p.value(QStringLiteral("flag")), PreferenceValue(false));
+    EXPECT_EQ(p.value(QStringLiteral("count")), PreferenceValue(qint64(9)));
+    EXPECT_EQ(p.value(QStringLiteral("server")), PreferenceValue(QStringLiteral("jellyfin")));
+    EXPECT_EQ(p.value(QStringLiteral("list")), PreferenceValue(QStringList{QStringLiteral("en")}));
+    test::await(server.remove(p));
+    EXPECT_FALSE(server.isSet(p));
+    EXPECT_EQ(p.writes, 5);
 }
 
 }  // namespace

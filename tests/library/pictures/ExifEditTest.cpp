@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace pel;
 
 namespace {
@@ -220,6 +222,28 @@ TEST(ExifEditing, SharedValuesAndUnusualShapes)
     EXPECT_FALSE(validExifBlock(atFour).has_value());
     EXPECT_EQ(validExifBlock(l.build()), l.build());
     EXPECT_FALSE(validExifBlock(l.build().left(8 + 2 + 11)).has_value());
+}
+
+// Thousands of dropped entries all pointing at one long value: the value is
+// blanked once, in time that does not grow with entries times value length.
+TEST(ExifEditing, ManyEntriesSharingOneLongValueAreBlankedInLinearTime)
+{
+    TiffBuilder b;
+    const int entries = 10000;
+    const qint64 valueLength = 120000;
+    const qint64 valueAt = 8 + 2 + 12 * entries + 4;
+    QByteArray block = QByteArray("II") + b.num(42, 2) + b.num(8, 4) + b.num(entries, 2);
+    for (int i = 0; i < entries; ++i)  // tag 270 (description) is dropped; type 7 is one byte a count
+        block += b.num(270, 2) + b.num(7, 2) + b.num(quint64(valueLength), 4) + b.num(quint64(valueAt), 4);
+    block += b.num(0, 4) + QByteArray(valueLength, 'x');
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto edited = sanitizeExif(block, PhotoMetadata::dateAndCamera, {}, {});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->size(), block.size());
+    EXPECT_EQ(edited->mid(valueAt).count('x'), 0);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST(ExifEditing, CarriesDetails)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/dashboard/ui/StatsDashboardView.h"
 
+#include "core/settings/VestibraSettings.h"
+#include "views/dashboard/DashboardSettings.h"
 #include "views/explorer/ui/FileTableDialog.h"
 
 #include "core/log/Log.h"
@@ -149,18 +151,17 @@ void StatsDashboardView::loadRunStamps()
     PreferencesAccess* prefs = m_links.preferences;
     if (!prefs)
         return;
-    const auto stamp = [prefs](const char* key) -> std::optional<QDateTime> {
-        const std::optional<qint64> ms = prefs->getInt(QString::fromLatin1(key));
+    const auto stamp = [prefs](const IntPreference& key) -> std::optional<QDateTime> {
+        const std::optional<qint64> ms = key.stored(*prefs);
         if (!ms || *ms <= 0)
             return std::nullopt;
         return QDateTime::fromMSecsSinceEpoch(*ms);
     };
-    m_state.lastComplianceCheckAt = stamp("vtb_last_compliance_scan_ms");
-    m_state.complianceFileCountAtCheck = prefs->getInt(QStringLiteral("vtb_last_compliance_scan_file_count"));
-    m_state.lastIntegrityScanAt = stamp("vtb_last_integrity_scan_ms");
-    m_state.integrityFileCountAtScan = prefs->getInt(QStringLiteral("vtb_last_integrity_scan_file_count"));
-    m_state.collapsedSections =
-        prefs->getStringList(QStringLiteral("dashboard_collapsed_sections")).value_or(QStringList());
+    m_state.lastComplianceCheckAt = stamp(VestibraSettings::lastComplianceScanMs);
+    m_state.complianceFileCountAtCheck = VestibraSettings::lastComplianceScanFileCount.stored(*prefs);
+    m_state.lastIntegrityScanAt = stamp(VestibraSettings::lastIntegrityScanMs);
+    m_state.integrityFileCountAtScan = VestibraSettings::lastIntegrityScanFileCount.stored(*prefs);
+    m_state.collapsedSections = DashboardSettings::collapsedSections.read(*prefs);
 }
 
 void StatsDashboardView::followRows()
@@ -560,8 +561,8 @@ QCoro::Task<> StatsDashboardView::runComplianceCheck()
     const QDateTime finished = now();
     const qint64 count = libraryFileCount();
     if (prefs) {
-        prefs->setLater(QStringLiteral("vtb_last_compliance_scan_ms"), finished.toMSecsSinceEpoch());
-        prefs->setLater(QStringLiteral("vtb_last_compliance_scan_file_count"), count);
+        VestibraSettings::lastComplianceScanMs.storeLater(*prefs, finished.toMSecsSinceEpoch());
+        VestibraSettings::lastComplianceScanFileCount.storeLater(*prefs, count);
     }
     m_state.complianceRunning = false;
     m_state.lastComplianceCheckAt = finished;
@@ -665,8 +666,8 @@ QCoro::Task<> StatsDashboardView::runIntegrityScan()
     const QDateTime finished = now();
     const qint64 count = libraryFileCount();
     if (prefs) {
-        prefs->setLater(QStringLiteral("vtb_last_integrity_scan_ms"), finished.toMSecsSinceEpoch());
-        prefs->setLater(QStringLiteral("vtb_last_integrity_scan_file_count"), count);
+        VestibraSettings::lastIntegrityScanMs.storeLater(*prefs, finished.toMSecsSinceEpoch());
+        VestibraSettings::lastIntegrityScanFileCount.storeLater(*prefs, count);
     }
     m_state.integrityRunning = false;
     m_state.lastIntegrityScanAt = finished;
@@ -733,7 +734,7 @@ void StatsDashboardView::toggleSection(const QString& id)
 void StatsDashboardView::saveCollapsedSections()
 {
     if (m_links.preferences)
-        m_links.preferences->setLater(QStringLiteral("dashboard_collapsed_sections"), m_state.collapsedSections);
+        DashboardSettings::collapsedSections.storeLater(*m_links.preferences, m_state.collapsedSections);
 }
 
 void StatsDashboardView::selectVestibraTab(const QString& name)
@@ -887,9 +888,7 @@ QCoro::Task<> StatsDashboardView::saveLibraryList(bool json)
 QCoro::Task<> StatsDashboardView::viewLastBackup()
 {
     QPointer<StatsDashboardView> self(this);
-    const QString folder = m_links.preferences
-                               ? m_links.preferences->getString(QStringLiteral("vtb_backup_folder")).value_or(QString())
-                               : QString();
+    const QString folder = m_links.preferences ? VestibraSettings::backupFolder.read(*m_links.preferences) : QString();
     if (folder.isEmpty()) {
         warnDashboard(this, QStringLiteral("No backup folder configured — set it in Vestibra settings"));
         co_return;
@@ -1040,7 +1039,7 @@ void StatsDashboardView::selectPage(const QString& id)
     const bool other = id != m_activePageId;
     m_activePageId = id;
     if (m_links.preferences)
-        m_links.preferences->setLater(QStringLiteral("dashboard_active_page_id"), id);
+        DashboardSettings::activePageId.storeLater(*m_links.preferences, id);
     if (other && m_scroll)
         m_scroll->verticalScrollBar()->setValue(0);  // another page opens at its top
     rebuild();

@@ -16,6 +16,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/TableWatch.h"
 #include "naming/track_record/TrackRecord.h"
+#include "naming/track_record/TrackRecordSettings.h"
 #include "views/track_record/ui/TrackRecordListView.h"
 
 #include <QAction>
@@ -609,9 +610,8 @@ QCoro::Task<> TrackRecordScreen::openAutoClear()
 {
     QPointer<TrackRecordScreen> self(this);
     PreferencesAccess* prefs = m_links.preferences;
-    const bool enabled =
-        prefs ? prefs->getBool(QStringLiteral("track_record_auto_clear_enabled")).value_or(false) : false;
-    const qint64 days = prefs ? prefs->getInt(QStringLiteral("track_record_auto_clear_days")).value_or(90) : 90;
+    const bool enabled = prefs ? TrackRecordSettings::autoClearEnabled.read(*prefs) : false;
+    const qint64 days = prefs ? TrackRecordSettings::autoClearDays.read(*prefs) : 90;
 
     ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Auto-clear track record"), window()));
     auto* content = new QWidget;
@@ -667,8 +667,9 @@ QCoro::Task<> TrackRecordScreen::openAutoClear()
         const int chosen = autoClearDaysFrom(box ? box->text() : QString());
         const bool on = ticked && ticked->isChecked();
         if (prefs) {
-            co_await prefs->setBool(QStringLiteral("track_record_auto_clear_enabled"), on);
-            co_await prefs->set(QStringLiteral("track_record_auto_clear_days"), PreferenceValue(qint64(chosen)));
+            co_await TrackRecordSettings::autoClearEnabled.store(*prefs, on);
+            const qint64 chosenDays = chosen;
+            co_await TrackRecordSettings::autoClearDays.store(*prefs, chosenDays);
         }
         if (on && self && m_links.store)
             co_await m_links.store->autoClearOld();
@@ -693,8 +694,9 @@ QCoro::Task<bool> TrackRecordScreen::clearNow(QPointer<ContentDialog> dialog, QS
     TrackRecord* store = m_links.store;
     const qsizetype before = store ? store->entries().size() : 0;
     if (PreferencesAccess* prefs = m_links.preferences) {
-        co_await prefs->setBool(QStringLiteral("track_record_auto_clear_enabled"), true);
-        co_await prefs->set(QStringLiteral("track_record_auto_clear_days"), PreferenceValue(qint64(days)));
+        co_await TrackRecordSettings::autoClearEnabled.store(*prefs, true);
+        const qint64 stored = days;
+        co_await TrackRecordSettings::autoClearDays.store(*prefs, stored);
     }
     if (!self)
         co_return false;

@@ -2,6 +2,7 @@
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include "core/log/Log.h"
+#include "core/settings/VestibraSettings.h"
 #include "core/state/ui/ProgressDialogRunner.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -225,22 +226,21 @@ QString backupScheduleLabel(std::optional<int> hours)
 
 std::optional<int> readBackupSchedule(const PreferencesAccess& preferences)
 {
-    if (!preferences.getBool(QStringLiteral("backup_schedule_enabled")).value_or(false))
+    if (!VestibraSettings::backupScheduleEnabled.read(preferences))
         return std::nullopt;
-    const qint64 hours = preferences.getInt(QStringLiteral("backup_schedule_interval_hours")).value_or(168);
+    const qint64 hours = VestibraSettings::backupScheduleIntervalHours.read(preferences);
     return int(hours < 1 ? 168 : hours);
 }
 
 QCoro::Task<> saveBackupSchedule(PreferencesAccess& preferences, std::optional<int> hours)
 {
     if (!hours) {
-        co_await preferences.setBool(QString::fromLatin1("backup_schedule_enabled"), false);
+        co_await VestibraSettings::backupScheduleEnabled.store(preferences, false);
         co_return;
     }
-    PreferenceValue value;
-    value = qint64(*hours);
-    co_await preferences.set(QString::fromLatin1("backup_schedule_interval_hours"), value);
-    co_await preferences.setBool(QString::fromLatin1("backup_schedule_enabled"), true);
+    const qint64 value = *hours;
+    co_await VestibraSettings::backupScheduleIntervalHours.store(preferences, value);
+    co_await VestibraSettings::backupScheduleEnabled.store(preferences, true);
 }
 
 // --- page -------------------------------------------------------------------
@@ -337,7 +337,7 @@ void VestibraScreen::load()
     PreferencesAccess* prefs = m_links.preferences;
     QString folder;
     if (prefs)
-        folder = prefs->getString(QStringLiteral("vtb_backup_folder")).value_or(QString());
+        folder = VestibraSettings::backupFolder.read(*prefs);
     if (folder.trimmed().isEmpty()) {
         if (m_links.appDataFolder.isEmpty())
             logLine(QStringLiteral("[VestibraScreen]"), QStringLiteral("app support dir unavailable: no folder given"));
@@ -345,8 +345,8 @@ void VestibraScreen::load()
             folder = m_links.appDataFolder + QStringLiteral("/backup");
     }
     if (prefs) {
-        m_subtitleLanguage = prefs->getString(QStringLiteral("vtb_subtitle_language")).value_or(QStringLiteral("en"));
-        m_targetServer = prefs->getString(QStringLiteral("vtb_target_server")).value_or(QStringLiteral("plex"));
+        m_subtitleLanguage = VestibraSettings::subtitleLanguage.read(*prefs);
+        m_targetServer = VestibraSettings::targetServer.read(*prefs);
         m_frequency = readBackupSchedule(*prefs);
     }
     m_body->removeWidget(m_loading);
@@ -880,7 +880,7 @@ QWidget* VestibraScreen::buildLowerSections()
     auto* folderLine = new QHBoxLayout;
     m_backupFolder = new TextBox(QString(), box);
     if (m_links.preferences) {
-        QString folder = m_links.preferences->getString(QStringLiteral("vtb_backup_folder")).value_or(QString());
+        QString folder = VestibraSettings::backupFolder.read(*m_links.preferences);
         if (folder.trimmed().isEmpty() && !m_links.appDataFolder.isEmpty())
             folder = m_links.appDataFolder + QStringLiteral("/backup");
         m_backupFolder->setText(folder);
@@ -1374,7 +1374,7 @@ QCoro::Task<> VestibraScreen::saveBackupSettings()
                          folder + QStringLiteral(": ") + *failure);
         co_return;
     }
-    co_await m_links.preferences->setString(QString::fromLatin1("vtb_backup_folder"), folder);
+    co_await VestibraSettings::backupFolder.store(*m_links.preferences, folder);
     co_await saveBackupSchedule(*m_links.preferences, frequency);
     if (!self)
         co_return;
@@ -1389,8 +1389,8 @@ QCoro::Task<> VestibraScreen::saveSubtitleSettings()
     QPointer<VestibraScreen> self(this);
     if (!m_links.preferences)
         co_return;
-    co_await m_links.preferences->setString(QString::fromLatin1("vtb_subtitle_language"), m_subtitleLanguage);
-    co_await m_links.preferences->setString(QString::fromLatin1("vtb_target_server"), m_targetServer);
+    co_await VestibraSettings::subtitleLanguage.store(*m_links.preferences, m_subtitleLanguage);
+    co_await VestibraSettings::targetServer.store(*m_links.preferences, m_targetServer);
     if (self)
         m_notices.notice(NoticeSeverity::Success, QStringLiteral("Subtitle settings saved"));
 }
