@@ -186,6 +186,11 @@ bool ManualSearch::messageIsEmpty() const
     return !m_setup.message || !m_setup.message->text();
 }
 
+ManualSearch::Liveness ManualSearch::liveness() const
+{
+    return Liveness{m_alive, m_setup.client->lifetime()};
+}
+
 QCoro::Task<JsonList> ManualSearch::searchMetadataManually(QString text, QString kind, std::optional<int> year)
 {
     setMessage(std::nullopt);
@@ -208,9 +213,12 @@ QCoro::Task<JsonList> ManualSearch::searchMetadataManually(QString text, QString
             co_return JsonList{};
         }
         const bool shows = kind == QLatin1String("TV");
+        const Liveness live = liveness();
         if (const std::optional<TvdbLink> link = parseTvdbLink(text)) {
             const QString linkKind = shows ? QString::fromUtf8("series") : QString::fromUtf8("movie");
             const std::optional<JsonList> linked = co_await lookupTvdbLink(*link, linkKind);
+            if (!live.ok())
+                co_return JsonList{};
             if (linked)
                 co_return *linked;
         }
@@ -219,6 +227,8 @@ QCoro::Task<JsonList> ManualSearch::searchMetadataManually(QString text, QString
             list = co_await searchShowsManually(text);
         else
             list = co_await searchMoviesManually(text, year);
+        if (!live.ok())
+            co_return JsonList{};
         if (list.isEmpty() && m_setup.message)
             showLookupPausedReason(*m_setup.client, *m_setup.message);
         co_return list;
@@ -236,12 +246,17 @@ QCoro::Task<JsonList> ManualSearch::searchMetadataManually(QString text, QString
 QCoro::Task<JsonList> ManualSearch::searchShowsManually(QString query)
 {
     MetadataProxyClient& client = *m_setup.client;
+    const Liveness live = liveness();
     JsonList results = co_await client.searchSeries(query);
+    if (!live.ok())
+        co_return JsonList{};
     if (results.isEmpty()) {
         for (const QString& variant : showTitleSearchVariants(query)) {
             if (variant == query)
                 continue;
             results = co_await client.searchSeries(variant);
+            if (!live.ok())
+                co_return JsonList{};
             if (!results.isEmpty())
                 break;
         }
@@ -265,9 +280,14 @@ QCoro::Task<JsonList> ManualSearch::searchShowsManually(QString query)
 QCoro::Task<JsonList> ManualSearch::searchMoviesManually(QString query, std::optional<int> year)
 {
     MetadataProxyClient& client = *m_setup.client;
+    const Liveness live = liveness();
     JsonList results = co_await client.searchMovies(query);
+    if (!live.ok())
+        co_return JsonList{};
     if (year) {
         const JsonList byYear = co_await client.searchMovies(query, year);
+        if (!live.ok())
+            co_return JsonList{};
         if (!byYear.isEmpty()) {
             QSet<QString> ids;
             for (const Json& r : byYear)
@@ -284,6 +304,8 @@ QCoro::Task<JsonList> ManualSearch::searchMoviesManually(QString query, std::opt
             if (variant == query)
                 continue;
             results = co_await client.searchMovies(variant);
+            if (!live.ok())
+                co_return JsonList{};
             if (!results.isEmpty())
                 break;
         }
@@ -312,7 +334,10 @@ QCoro::Task<std::optional<DisplayChoice>> ManualSearch::movieDisplayName(qint64 
 {
     MetadataProxyClient& client = *m_setup.client;
     const std::optional<QString> language = client.language();
+    const Liveness live = liveness();
     const std::optional<Json> record = co_await client.getMovie(tvdbId, language);
+    if (!live.ok())
+        co_return std::nullopt;
     if (!record)
         co_return std::nullopt;
     co_return client.pickDisplayName(record, client.language());
@@ -321,6 +346,7 @@ QCoro::Task<std::optional<DisplayChoice>> ManualSearch::movieDisplayName(qint64 
 QCoro::Task<std::optional<JsonList>> ManualSearch::lookupTvdbLink(TvdbLink link, QString kind)
 {
     MetadataProxyClient& client = *m_setup.client;
+    const Liveness live = liveness();
     const bool films = kind == QLatin1String("movie");
     const QString label = films ? QString::fromUtf8("movie") : QString::fromUtf8("TV show");
     if (!link.kind.isEmpty() && link.kind != kind) {
@@ -338,6 +364,8 @@ QCoro::Task<std::optional<JsonList>> ManualSearch::lookupTvdbLink(TvdbLink link,
             raw = co_await client.searchMovies(text);
         else
             raw = co_await client.searchSeries(text);
+        if (!live.ok())
+            co_return JsonList{};
         QSet<QString> ids;
         for (const Json& r : raw)
             if (searchRecordText(r, {"slug"}).toLower() == *link.slug)
@@ -348,6 +376,8 @@ QCoro::Task<std::optional<JsonList>> ManualSearch::lookupTvdbLink(TvdbLink link,
                 records = co_await searchMoviesManually(text);
             else
                 records = co_await searchShowsManually(text);
+            if (!live.ok())
+                co_return JsonList{};
             JsonList out;
             for (const Json& rec : records)
                 if (ids.contains(searchRecordText(rec, {"id"})))
@@ -370,10 +400,14 @@ QCoro::Task<std::optional<JsonList>> ManualSearch::lookupTvdbLink(TvdbLink link,
         record = co_await client.getMovie(id);
     else
         record = co_await client.getSeries(id);
+    if (!live.ok())
+        co_return JsonList{};
     if (record) {
         QString name;
         if (films) {
             const std::optional<DisplayChoice> display = co_await movieDisplayName(id);
+            if (!live.ok())
+                co_return JsonList{};
             if (display)
                 name = display->name;
         }
@@ -409,7 +443,10 @@ QCoro::Task<std::optional<Json>> ManualSearch::loadTvdbSeriesExtended(qint64 ser
         if (const std::optional<Json> cached = m_setup.cache->read(key); cached && cached->is_object())
             co_return cached;
     }
+    const Liveness live = liveness();
     const std::optional<Json> record = co_await m_setup.client->getSeries(seriesId);
+    if (!live.ok())
+        co_return std::nullopt;
     if (record && m_setup.cache)
         m_setup.cache->write(key, record);
     co_return record;
@@ -426,13 +463,18 @@ QCoro::Task<JsonList> ManualSearch::loadTvdbSeasonEpisodes(qint64 seriesId, qint
             co_return copy;
         }
     }
+    const Liveness live = liveness();
     const JsonList episodes = co_await m_setup.client->getSeasonEpisodes(seriesId, season);
+    if (!live.ok())
+        co_return JsonList{};
     if (!episodes.isEmpty()) {
         if (m_setup.cache)
             m_setup.cache->write(key, jsonArrayOf(episodes));
         co_return episodes;
     }
     const std::optional<Json> series = co_await loadTvdbSeriesExtended(seriesId);
+    if (!live.ok())
+        co_return JsonList{};
     if (!series || !series->is_object() || !series->contains("seasons") || !(*series)["seasons"].is_array())
         co_return JsonList{};
     for (const Json& s : (*series)["seasons"]) {

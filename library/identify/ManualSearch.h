@@ -97,6 +97,9 @@ public:
         std::function<void(const QString& action, const QString& error)> recordActionError;
     };
     explicit ManualSearch(Setup setup) : m_setup(std::move(setup)) {}
+    ManualSearch(const ManualSearch&) = delete;
+    ManualSearch& operator=(const ManualSearch&) = delete;
+    ~ManualSearch() { *m_alive = false; }
 
     QCoro::Task<JsonList> searchMetadataManually(QString text, QString kind, std::optional<int> year = std::nullopt);
     QCoro::Task<JsonList> searchShowsManually(QString query);
@@ -109,7 +112,18 @@ public:
 private:
     void setMessage(std::optional<QString> text);
     bool messageIsEmpty() const;
+    // Both the search and its client must still be there when a wait on
+    // the client ends: either can go while a search is out (the window
+    // closes, the program ends).
+    struct Liveness {
+        std::shared_ptr<const bool> search;
+        std::shared_ptr<const bool> client;
+        bool ok() const { return *search && *client; }
+    };
+    Liveness liveness() const;
+
     Setup m_setup;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The episode picker's state: the chosen season, loading, error and list.

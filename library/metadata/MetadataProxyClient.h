@@ -88,6 +88,8 @@ QString degradedBannerText(const ProxyHealth& health, const std::optional<Servic
 class MetadataProxyClient : public QObject {
     Q_OBJECT
 public:
+    // False once the client is gone: for callers whose wait on it may end after it.
+    std::shared_ptr<const bool> lifetime() const { return m_alive; }
     struct Setup {
         std::shared_ptr<db::AppDatabase> database;
         std::shared_ptr<PreferencesAccess> preferences;  // use_online_mode

@@ -4,6 +4,8 @@
 #include "library/identify/ManualSearch.h"
 #include "tests/library/identify/IdentifyHarness.h"
 
+#include <QTest>
+
 using namespace pel;
 using namespace pel::identtest;
 
@@ -207,4 +209,30 @@ TEST(TvdbLookupCacheRules, ExpiryEmptyValuesAndEviction)
     EXPECT_EQ(cache.size(), TvdbLookupCache::kMaxEntries);
     EXPECT_GE(cache.evictions(), 3);
     EXPECT_FALSE(cache.read("0")) << "least recently used went first";
+}
+
+// The window that asked can close, and the program can end, while a search
+// is out: the search then ends with nothing and touches neither its client
+// nor itself again (it went on with a second search on the gone client).
+TEST(ManualSearch, ASearchWhoseClientOrItselfGoesWhileARequestIsOutEndsEmpty)
+{
+    for (const bool searchGoesToo : {false, true}) {
+        SCOPED_TRACE(searchGoesToo ? "search and client go" : "client goes");
+        SearchHarness h;
+        h.service.setSearch("Heat", Json::array({film(5, "Heat", "1995")}));
+        QObject context;
+        bool ended = false;
+        JsonList got{Json::object()};
+        QCoro::connect(h.search->searchMetadataManually(QStringLiteral("Heat"), QStringLiteral("Movie"), 1995),
+                       &context, [&](JsonList list) {
+                           ended = true;
+                           got = std::move(list);
+                       });
+        ASSERT_FALSE(ended);
+        if (searchGoesToo)
+            h.search.reset();
+        h.client.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+        EXPECT_TRUE(got.isEmpty());
+    }
 }
