@@ -12,6 +12,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/work/PoolRun.h"
+#include "core/ui/PaintedCheckBox.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/CleanupTexts.h"
 
@@ -166,16 +167,7 @@ void TrashRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     int textLeft = card.left() + 10;
     for (const Part& p : parts(option.rect, row, option.fontMetrics)) {
         if (p.action == TrashRowAction::toggle) {
-            painter->setPen(QPen(toQColor(palette.strongBorderColor()), 1.2));
-            painter->setBrush(checked ? QBrush(toQColor(palette.accentColor())) : QBrush(Qt::NoBrush));
-            painter->drawRoundedRect(QRectF(p.rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-            if (checked) {
-                painter->setPen(QPen(toQColor(contrastingTextColor(palette.accentColor())), 2));
-                const QRectF r(p.rect);
-                painter->drawPolyline(QPolygonF{QPointF(r.left() + 3.5, r.center().y()),
-                                                QPointF(r.center().x() - 1, r.bottom() - 4),
-                                                QPointF(r.right() - 3, r.top() + 4)});
-            }
+            paintRowCheckBox(painter, p.rect, checked, palette);
             textLeft = p.rect.right() + 12;
             continue;
         }

@@ -7,6 +7,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/PaintedCheckBox.h"
 #include "subtitles/alignment/ui/AlignmentTimelinePainter.h"
 
 #include <QEvent>
@@ -159,16 +160,7 @@ void AudioBalanceRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     int textRight = card.right() - 10;
     for (const Part& p : ps) {
         if (p.action == AudioBalanceRowAction::toggle) {
-            painter->setPen(QPen(paletteColor(palette.strongBorderColor()), 1.2));
-            painter->setBrush(checked ? QBrush(paletteColor(palette.accentColor())) : QBrush(Qt::NoBrush));
-            painter->drawRoundedRect(QRectF(p.rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-            if (checked) {
-                painter->setPen(QPen(paletteColor(contrastingTextColor(palette.accentColor())), 2));
-                const QRectF r(p.rect);
-                painter->drawPolyline(QPolygonF{QPointF(r.left() + 3.5, r.center().y()),
-                                                QPointF(r.center().x() - 1, r.bottom() - 4),
-                                                QPointF(r.right() - 3, r.top() + 4)});
-            }
+            paintRowCheckBox(painter, p.rect, checked, palette);
             continue;
         }
         textRight = std::min(textRight, p.rect.left() - 12);
