@@ -64,7 +64,8 @@ plant() {  # $1: file in the copy, $2: text appended to it
     git -C "$copy" add -A
 }
 # The first line of a listed file, taken as it stands in the copy.
-first_listed() { grep -v -E '^\s*(#|$)' "$copy/$1" | head -1; }
+# Nothing (and no failure) once a list is empty.
+first_listed() { grep -v -E '^\s*(#|$)' "$copy/$1" | head -1 || true; }
 
 for check in unique-types coroutine-forms declared-includes database-only preference-keys; do
     expect_pass "$check on the untouched tree" bash "scripts/checks/$check.sh"
