@@ -14,8 +14,7 @@
 
 namespace pel::db {
 
-namespace {
-Json plainJson(const Value& v)
+Json plainValueJson(const Value& v)
 {
     if (v.isInteger())
         return v.integer();
@@ -25,6 +24,8 @@ Json plainJson(const Value& v)
         return toJsonString(v.text());
     return nullptr;
 }
+
+namespace {
 
 void appendRowJsonString(std::string& out, const char* text, size_t size)
 {
@@ -66,7 +67,7 @@ Json plainRowJson(const std::vector<std::string>& keys, const Values& values)
     const size_t n = std::min(keys.size(), values.size());
     fields.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        fields.emplace_back(keys[i], plainJson(values[i]));
+        fields.emplace_back(keys[i], plainValueJson(values[i]));
     return row;
 }
 

@@ -25,6 +25,9 @@ namespace pel::db {
 
 class AppDatabase;
 
+// One column's value as plain JSON: integers, finite reals and texts as
+// themselves, anything else (blobs, nulls, reals that are not finite) as null.
+Json plainValueJson(const Value& v);
 // Every column of a row as a JSON object of plain values under the column
 // names (reals that are not finite as null); `keys` are the labels as UTF-8.
 Json plainRowJson(const std::vector<std::string>& keys, const Values& values);

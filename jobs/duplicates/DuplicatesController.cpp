@@ -11,6 +11,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/DuplicateQueries.h"
+#include "database/queries/HomeMoveQueries.h"
 #include "database/queries/ScanQueries.h"
 #include "jobs/cleanup/CleanupTexts.h"
 #include "jobs/cleanup/TrashService.h"
@@ -47,17 +48,6 @@ QString rowTable(const DuplicateCopy& c)
     return c.kind == QLatin1String("movie") ? QStringLiteral("library_movies") : QStringLiteral("library_episodes");
 }
 
-Json jsonOfValue(const db::Value& v)
-{
-    if (v.isInteger())
-        return v.integer();
-    if (v.isReal())
-        return std::isfinite(v.real()) ? Json(v.real()) : Json(nullptr);
-    if (v.isText())
-        return toJsonString(v.text());
-    return nullptr;
-}
-
 // The copy's library row as the trash keeps it, so a restore can put it back.
 QCoro::Task<std::optional<Json>> libraryRowSnapshot(db::AppDatabase& database, DuplicateCopy copy)
 {
@@ -67,7 +57,7 @@ QCoro::Task<std::optional<Json>> libraryRowSnapshot(db::AppDatabase& database, D
     Json row = Json::object();
     for (qsizetype i = 0; i < rows.labels.size(); ++i)
         if (!rows.rows.front()[i].isBlob())
-            row[rows.labels[i].toStdString()] = jsonOfValue(rows.rows.front()[i]);
+            row[rows.labels[i].toStdString()] = db::plainValueJson(rows.rows.front()[i]);
     Json snapshot = Json::object();
     snapshot["table"] = copy.kind == QLatin1String("movie") ? "movie" : "episode";
     snapshot["row"] = row;
