@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Every preference key is declared once, in its domain's settings file, and
 # read and written through that file's typed accessors.
-#  1. A key declared in one of the declaring files below is spelt out in no
-#     other production source.
+#  1. A key declared in a declaring file (one that declares keys with the
+#     typed constants of core/settings/PreferenceKey.h, or one named below) is
+#     spelt out in no other production source. Keys that are also everyday
+#     words of the files and wire formats we read (shared_words) are left to
+#     rule 2, which still keeps them out of the preference calls.
 #  2. No other production source passes a literal key to a preference call
 #     (getBool, setString, readText, ...). The files that still do are listed
 #     in preference-keys.allowed, a list that may only shrink: a file outside
@@ -14,10 +17,16 @@ cd "$(dirname "$0")/../.."
 allowed=scripts/checks/preference-keys.allowed
 
 production=(app core jobs library media naming pipelines security servers subtitles support views native database)
-# Each holds the declarations of one domain's keys, as string literals.
+# Declaring files that build their key without the typed constants.
 declaring=(
     core/settings/OnlineMode.cpp
 )
+declaration='(Preference\s+\w+\s*\{\s*|return QStringLiteral\()"[a-z][a-z0-9_.]*"'
+while IFS= read -r file; do
+    [ -n "$file" ] && declaring+=("$file")
+done < <(git grep -l -E '(Bool|Int|Number|Text|List)Preference\s+\w+\s*\{\s*"' -- \
+    "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" | grep -v -x -F core/settings/PreferenceKey.h || true)
+shared_words='"(format|language|platform|naming_preset)"'
 calls='getBool|getInt|getDouble|getString|getStringList|getNumber|setBool|setDouble|setString|setStringList|setLater|removeLater|readText|readBool|writeText'
 literal='((QStringLiteral|QString::fromUtf8|QString::fromLatin1|QLatin1String|QStringView)\(\s*)?u?"[a-z][a-z0-9_.]*"'
 
@@ -35,7 +44,8 @@ status=0
 for file in "${declaring[@]}"; do
     [ -f "$file" ] || { echo "preference-keys: the declaring file $file is missing" >&2; status=1; }
 done
-keys=$(cat "${declaring[@]}" 2>/dev/null | grep -o -E '"[a-z][a-z0-9_.]*"' | sort -u || true)
+keys=$(cat "${declaring[@]}" 2>/dev/null | grep -o -E "$declaration" | grep -o -E '"[a-z][a-z0-9_.]*"' |
+    grep -v -x -E "$shared_words" | sort -u || true)
 while IFS= read -r key; do
     [ -n "$key" ] || continue
     spelt=$(not_declaring "$(sources "$key")")

@@ -131,6 +131,9 @@ plant views/home/SelfTestPreference.cpp 'bool on = prefs.getBool(QStringLiteral(
 expect_failure "preference-keys: a literal key" "views/home/SelfTestPreference.cpp" bash scripts/checks/preference-keys.sh
 plant views/home/SelfTestOnline.cpp 'const char* key = "use_online_mode";'
 expect_failure "preference-keys: a declared key spelt out" "views/home/SelfTestOnline.cpp" bash scripts/checks/preference-keys.sh
+plant views/home/SelfTestTheme.cpp 'const char* key = "theme_mode";'
+expect_failure "preference-keys: a key of a settings header spelt out" "views/home/SelfTestTheme.cpp" \
+    bash scripts/checks/preference-keys.sh
 listed=$(first_listed scripts/checks/preference-keys.allowed)
 if [ -n "$listed" ]; then
     : >"$copy/$listed"
