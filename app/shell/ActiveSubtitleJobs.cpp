@@ -3,6 +3,7 @@
 
 #include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
+#include "database/queries/SubtitleQueries.h"
 
 #include <QPointer>
 
@@ -14,8 +15,7 @@ ActiveSubtitleJobs::ActiveSubtitleJobs(std::shared_ptr<db::AppDatabase> database
 
 QCoro::Task<QList<db::SubtitleGenJob>> ActiveSubtitleJobs::read(db::AppDatabase& database)
 {
-    auto awaitedValue = co_await database.selectRecords<db::SubtitleGenJob>(
-        QStringLiteral("WHERE status IN ('pending', 'running', 'paused') ORDER BY updated_at DESC, id DESC"));
+    auto awaitedValue = co_await db::openSubtitleGenJobs(database);
     co_return awaitedValue;
 }
 

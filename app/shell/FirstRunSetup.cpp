@@ -12,6 +12,7 @@
 #include "core/settings/TrashSettings.h"
 #include "core/theme/ThemeState.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/StartupQueries.h"
 #include "naming/engine/NamingSettings.h"
 
 #include <algorithm>
@@ -65,17 +66,8 @@ QCoro::Task<> saveOnboardingSettings(FirstRunLinks links, OnboardingSettings v)
 
     if (v.useTvdb && links.database) {
         db::AppDatabase& database = *links.database;
-        const db::QueryResult failed = co_await database.select(
-            QStringLiteral("SELECT id FROM media_items WHERE type = 'TV' AND status = 'Error'"));
-        if (!failed.rows.empty()) {
-            const QString sql = QStringLiteral(
-                "UPDATE media_items SET status = 'Pending', error_log = NULL, new_name = NULL, tvdb_id = NULL, "
-                "tmdb_id = NULL, candidates_json = NULL WHERE id = ?");
-            const db::TableUpdate update{QStringLiteral("media_items"), db::UpdateKind::Update};
-            for (const db::Values& row : failed.rows) {
-                const db::Values ids{row.front()};
-                co_await database.execute(sql, ids, update);
-            }
+        const qint64 reset = co_await db::resetFailedSeriesProposals(database);
+        if (reset > 0) {
             if (QueueEnrichment* enrichment = links.enrichment)
                 startWork([enrichment]() { return enrichment->enrichQueue(); },
                           [](const QString& error) { logLine(QStringLiteral("AppController.enrichQueue"), error); });

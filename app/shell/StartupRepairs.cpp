@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "database/queries/StartupQueries.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
 
@@ -30,21 +31,14 @@ QCoro::Task<int> recoverOrphanedProcessingItems(db::AppDatabase& database)
 {
     int recovered = 0;
     try {
-        const db::Values args{db::Value(QStringLiteral("Processing..."))};
-        const db::QueryResult rows =
-            co_await database.select(QStringLiteral("SELECT id, new_name FROM media_items WHERE status = ?"), args);
+        const db::QueryResult rows = co_await db::proposalsWithStatus(database, QStringLiteral("Processing..."));
         if (rows.rows.empty())
             co_return 0;
         for (const db::Values& row : rows.rows) {
             const qint64 id = row.at(0).integer();
             const bool placeholder = row.at(1).isText() && (row.at(1).text() == QLatin1String("Fetching details...") ||
                                                             row.at(1).text() == QLatin1String("Queued..."));
-            const QString sql =
-                placeholder ? QStringLiteral("UPDATE media_items SET status = 'Pending', new_name = NULL WHERE id = ?")
-                            : QStringLiteral("UPDATE media_items SET status = 'Pending' WHERE id = ?");
-            const db::Values ids{db::Value(id)};
-            const db::TableUpdate update{QStringLiteral("media_items"), db::UpdateKind::Update};
-            co_await database.execute(sql, ids, update);
+            co_await db::resetProposalToPending(database, id, placeholder);
             ++recovered;
         }
         logTagged(QStringLiteral("Startup"),
@@ -74,8 +68,7 @@ QCoro::Task<NameRepairOutcome> runLibraryNameRepair(db::AppDatabase& database)
     std::function<QCoro::Task<NameRepairOutcome>(db::AppDatabase&)> repair =
         [](db::AppDatabase& worker) -> QCoro::Task<NameRepairOutcome> {
         // Only the three columns the repair reads: the whole rows cost more to read than to parse.
-        const db::QueryResult read =
-            co_await worker.select(QStringLiteral("SELECT id, file_path, show_name FROM library_episodes"));
+        const db::QueryResult read = co_await db::episodeShowNames(worker);
         // Parsing is the cost of the pass; the pool's threads share it.
         const QList<QString> candidates = QtConcurrent::blockingMapped<QList<QString>>(
             read.rows,
@@ -92,13 +85,10 @@ QCoro::Task<NameRepairOutcome> runLibraryNameRepair(db::AppDatabase& database)
         NameRepairOutcome outcome;
         if (corrections.isEmpty())
             co_return outcome;
-        std::function<void(db::WriteBatch&)> fill = [&corrections](db::WriteBatch& batch) {
-            const QString sql = QStringLiteral("UPDATE library_episodes SET show_name = ? WHERE id = ?");
-            for (const Correction& c : corrections)
-                batch.add(sql, {db::Value(c.newName), db::Value(c.id)},
-                          db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
-        };
-        co_await worker.batch(std::move(fill));
+        QList<db::ShowNameCorrection> writes;
+        for (const Correction& c : corrections)
+            writes.append(db::ShowNameCorrection{c.id, c.newName});
+        co_await db::correctEpisodeShowNames(worker, std::move(writes));
         outcome.corrected = int(corrections.size());
         for (const Correction& c : corrections) {
             if (outcome.examples.size() >= 5)

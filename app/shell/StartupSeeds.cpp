@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "database/queries/StartupQueries.h"
 #include "naming/sortbay/SortbaySettings.h"
 
 #include <QFileInfo>
@@ -32,7 +33,7 @@ using startup_seeds::SweptItem;
 
 QCoro::Task<> seedDefaultWorkflowRules(db::AppDatabase& database, QDateTime now)
 {
-    const db::QueryResult counted = co_await database.select(QStringLiteral("SELECT COUNT(*) FROM workflow_rules"));
+    const db::QueryResult counted = co_await db::workflowRuleCount(database);
     if (!counted.rows.empty() && counted.rows.front().front().integer() >= 1)
         co_return;
     struct Rule {
@@ -74,13 +75,8 @@ QCoro::Task<std::optional<qint64>> dedupeCachedEpisodesOnce(db::AppDatabase& dat
     const QString flag = QStringLiteral("pel_cached_episode_dedupe_v1");
     if (preferences.getBool(flag).value_or(false))
         co_return std::nullopt;
-    const QString sql = QStringLiteral(
-        "DELETE FROM cached_episodes WHERE id NOT IN (SELECT MAX(id) FROM cached_episodes "
-        "GROUP BY series_tvdb_id, season, episode)");
-    const db::TableUpdate update{QStringLiteral("cached_episodes"), db::UpdateKind::Delete};
-    const db::ExecResult removed = co_await database.execute(sql, db::Values(), update);
+    const qint64 count = co_await db::dedupeCachedEpisodes(database);
     co_await preferences.setBool(flag, true);
-    const qint64 count = removed.changes;
     if (count > 0)
         logLine(QStringLiteral("SeriesMetadataCache"),
                 QStringLiteral("removed %1 duplicate cached episode row(s)").arg(count));
@@ -118,11 +114,8 @@ QCoro::Task<> sweepStaleSmartRenameItems(db::AppDatabase& database, const Prefer
     const qint64 days = SortbaySettings::queueRetentionDays.read(preferences);
     const QDateTime start = nowFrom(clock);
     const QDateTime cutoff = start.addSecs(-days * 24 * 3600);
-    const db::Values cutoffArgs{db::Value(db::dateTimeToStoredSeconds(cutoff))};
-    const db::QueryResult stale = co_await database.select(
-        QStringLiteral(
-            "SELECT id FROM smart_rename_queue_items WHERE state = 'awaiting_user' AND last_activity_at < ?"),
-        cutoffArgs);
+    const qint64 cutoffSeconds = db::dateTimeToStoredSeconds(cutoff);
+    const db::QueryResult stale = co_await db::queueItemsAwaitingSince(database, cutoffSeconds);
     if (stale.rows.empty())
         co_return;
     QList<SweptItem> swept;
@@ -131,28 +124,19 @@ QCoro::Task<> sweepStaleSmartRenameItems(db::AppDatabase& database, const Prefer
         const QDateTime now = nowFrom(clock);
         std::function<QCoro::Task<std::optional<SweptItem>>(db::AppDatabase&)> sweepOne =
             [id, now](db::AppDatabase& tx) -> QCoro::Task<std::optional<SweptItem>> {
-            const db::Values itemArgs{db::Value(id)};
-            const std::optional<db::SmartRenameQueueItem> item =
-                co_await tx.selectSingle<db::SmartRenameQueueItem>(QStringLiteral("WHERE id = ?"), itemArgs);
+            const std::optional<db::SmartRenameQueueItem> item = co_await db::smartRenameQueueItemById(tx, id);
             if (!item || item->state != QLatin1String("awaiting_user"))
                 co_return std::nullopt;
-            const db::Value stamp(db::dateTimeToStoredSeconds(now));
+            const qint64 stamp = db::dateTimeToStoredSeconds(now);
             std::optional<SweptItem> noted;
             if (item->pendingItemId) {
-                const db::Values pendingArgs{db::Value(*item->pendingItemId)};
+                const qint64 pendingId = *item->pendingItemId;
                 const std::optional<db::PipelinePendingItem> pending =
-                    co_await tx.selectSingle<db::PipelinePendingItem>(QStringLiteral("WHERE id = ?"), pendingArgs);
+                    co_await db::pipelinePendingItemById(tx, pendingId);
                 if (pending && pending->status == QLatin1String("waiting")) {
-                    const db::Values rejectArgs{
-                        stamp, stamp,
-                        db::Value(QStringLiteral(R"({"decision":"reject","cancelReason":"retention_sweep"})")),
-                        db::Value(pending->id)};
-                    const db::TableUpdate rejectUpdate{QStringLiteral("pipeline_pending_items"),
-                                                       db::UpdateKind::Update};
-                    co_await tx.execute(
-                        QStringLiteral("UPDATE pipeline_pending_items SET status = 'cancelled', last_activity_at = ?, "
-                                       "resolved_at = ?, resolution_json = ? WHERE id = ?"),
-                        rejectArgs, rejectUpdate);
+                    const QString resolution =
+                        QStringLiteral(R"({"decision":"reject","cancelReason":"retention_sweep"})");
+                    co_await db::cancelPendingItem(tx, stamp, resolution, pending->id);
                     SweptItem s;
                     s.path = item->itemPath;
                     s.ageDays = item->lastActivityAt.secsTo(now) / (24 * 3600);
@@ -161,11 +145,7 @@ QCoro::Task<> sweepStaleSmartRenameItems(db::AppDatabase& database, const Prefer
                     noted = s;
                 }
             }
-            const db::Values cancelArgs{stamp, db::Value(id)};
-            const db::TableUpdate cancelUpdate{QStringLiteral("smart_rename_queue_items"), db::UpdateKind::Update};
-            co_await tx.execute(QStringLiteral("UPDATE smart_rename_queue_items SET state = 'cancelled', "
-                                               "cancel_reason = 'retention_sweep', last_activity_at = ? WHERE id = ?"),
-                                cancelArgs, cancelUpdate);
+            co_await db::cancelQueueItemForRetention(tx, stamp, id);
             co_return noted;
         };
         const std::optional<SweptItem> noted = co_await database.transaction(std::move(sweepOne));

@@ -13,4 +13,27 @@ QCoro::Task<QList<PreservedOriginal>> preservedOriginalsWithId(AppDatabase& data
     co_return awaitedValue;
 }
 
+QCoro::Task<QueryResult> missingRowsOf(AppDatabase& database, QString table, QString titleColumn)
+{
+    auto rows = co_await database.select(QStringLiteral("SELECT id, file_path, ") + titleColumn +
+                                         QStringLiteral(", file_name FROM ") + table +
+                                         QStringLiteral(" WHERE is_missing = 1 ORDER BY id"));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> mediaItemTitles(AppDatabase& database)
+{
+    auto rows = co_await database.select(
+        QStringLiteral("SELECT id, file_path, title, file_name FROM library_media_items ORDER BY id"));
+    co_return rows;
+}
+
+QCoro::Task<qint64> deleteMediaItemsByIds(AppDatabase& database, QList<qint64> ids)
+{
+    const TableUpdate update{QStringLiteral("library_media_items"), UpdateKind::Delete};
+    auto removed = co_await database.executeInChunks(QStringLiteral("DELETE FROM library_media_items WHERE id IN ("),
+                                                     {}, ids, update);
+    co_return removed;
+}
+
 }  // namespace pel::db

@@ -8,12 +8,22 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QString>
 
 namespace pel::db {
 
 class AppDatabase;
+struct QueryResult;
 
 // The preserved original with this id, in a list of one (none when it is gone).
 QCoro::Task<QList<PreservedOriginal>> preservedOriginalsWithId(AppDatabase& database, qint64 id);
+
+// The id, path, `titleColumn` and file name of the rows of `table` marked
+// missing, in id order.
+QCoro::Task<QueryResult> missingRowsOf(AppDatabase& database, QString table, QString titleColumn);
+// The id, path, title and file name of every home media item, in id order.
+QCoro::Task<QueryResult> mediaItemTitles(AppDatabase& database);
+// Deletes the home media items with these ids, 500 a statement; the rows deleted.
+QCoro::Task<qint64> deleteMediaItemsByIds(AppDatabase& database, QList<qint64> ids);
 
 }  // namespace pel::db

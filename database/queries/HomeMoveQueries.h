@@ -8,6 +8,7 @@
 
 #include "core/json/Json.h"
 #include "database/schema/Records.h"
+#include "database/access/SqliteConnection.h"
 #include "database/schema/Value.h"
 
 #include <QCoro/QCoroTask>

@@ -97,4 +97,72 @@ QCoro::Task<QList<PlaylistRow>> playlistRowsById(AppDatabase& database, qint64 i
     co_return awaitedValue;
 }
 
+QCoro::Task<std::optional<LibraryEpisode>> libraryEpisodeById(AppDatabase& database, qint64 id)
+{
+    Values args;
+    args.push_back(Value(id));
+    auto row = co_await database.selectSingle<LibraryEpisode>(QStringLiteral("WHERE id = ?"), std::move(args));
+    co_return row;
+}
+
+QCoro::Task<std::optional<LibraryMovie>> libraryMovieById(AppDatabase& database, qint64 id)
+{
+    Values args;
+    args.push_back(Value(id));
+    auto row = co_await database.selectSingle<LibraryMovie>(QStringLiteral("WHERE id = ?"), std::move(args));
+    co_return row;
+}
+
+QCoro::Task<QList<LibraryEpisode>> libraryEpisodesAtPath(AppDatabase& database, QString path)
+{
+    Values args;
+    args.push_back(Value(path));
+    auto rows = co_await database.selectRecords<LibraryEpisode>(QStringLiteral("WHERE file_path = ?"), std::move(args));
+    co_return rows;
+}
+
+QCoro::Task<QList<LibraryEpisode>> subtitledEpisodes(AppDatabase& database)
+{
+    auto rows = co_await database.selectRecords<LibraryEpisode>(QStringLiteral("WHERE has_subtitle = 1"));
+    co_return rows;
+}
+
+QCoro::Task<QList<LibraryMovie>> subtitledMovies(AppDatabase& database)
+{
+    auto rows = co_await database.selectRecords<LibraryMovie>(QStringLiteral("WHERE has_subtitle = 1"));
+    co_return rows;
+}
+
+QCoro::Task<std::optional<LibraryEpisode>> libraryEpisodeAtPath(AppDatabase& database, QString path)
+{
+    const Values args{Value(path)};
+    auto row = co_await database.selectSingle<LibraryEpisode>(QStringLiteral("WHERE file_path = ?"), args);
+    co_return row;
+}
+
+QCoro::Task<std::optional<LibraryMovie>> libraryMovieAtPath(AppDatabase& database, QString path)
+{
+    const Values args{Value(path)};
+    auto row = co_await database.selectSingle<LibraryMovie>(QStringLiteral("WHERE file_path = ?"), args);
+    co_return row;
+}
+
+QCoro::Task<QueryResult> presentEpisodesOfSeries(AppDatabase& database, qint64 seriesTvdbId)
+{
+    Values args;
+    args.push_back(Value(seriesTvdbId));
+    auto rows = co_await database.select(QStringLiteral("SELECT season, episode, file_name FROM library_episodes "
+                                                        "WHERE series_tvdb_id = ? AND is_missing = 0"),
+                                         args);
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> presentEpisodeFacts(AppDatabase& database)
+{
+    auto rows = co_await database.select(
+        QStringLiteral("SELECT id, file_path, show_name, series_tvdb_id, season, episode, file_name "
+                       "FROM library_episodes WHERE is_missing = 0"));
+    co_return rows;
+}
+
 }  // namespace pel::db

@@ -17,6 +17,7 @@
 namespace pel::db {
 
 class AppDatabase;
+struct QueryResult;
 
 // The removal dates of a library table's missing rows; none: not scheduled.
 QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& database, QString table);
@@ -48,6 +49,26 @@ enum class CountedRows {
 QString countedRowsText(CountedRows which);
 // Zero when the count comes back empty.
 QCoro::Task<qint64> countRows(AppDatabase& database, CountedRows which);
+
+// One library row by id, none when it is gone.
+QCoro::Task<std::optional<LibraryEpisode>> libraryEpisodeById(AppDatabase& database, qint64 id);
+QCoro::Task<std::optional<LibraryMovie>> libraryMovieById(AppDatabase& database, qint64 id);
+// The one row stored at `path`, none when there is none; two rows at one path
+// are a failure.
+QCoro::Task<std::optional<LibraryEpisode>> libraryEpisodeAtPath(AppDatabase& database, QString path);
+QCoro::Task<std::optional<LibraryMovie>> libraryMovieAtPath(AppDatabase& database, QString path);
+// Every episode row stored at `path` (a path names at most one when the
+// library is sound).
+QCoro::Task<QList<LibraryEpisode>> libraryEpisodesAtPath(AppDatabase& database, QString path);
+// The rows marked as having a subtitle.
+QCoro::Task<QList<LibraryEpisode>> subtitledEpisodes(AppDatabase& database);
+QCoro::Task<QList<LibraryMovie>> subtitledMovies(AppDatabase& database);
+
+// The season, episode and file name of a series' present episodes.
+QCoro::Task<QueryResult> presentEpisodesOfSeries(AppDatabase& database, qint64 seriesTvdbId);
+// The id, path, show name, series, season, episode and file name of every
+// present episode.
+QCoro::Task<QueryResult> presentEpisodeFacts(AppDatabase& database);
 
 // One playlist by id, in a list of one (none when it is gone).
 QCoro::Task<QList<PlaylistRow>> playlistRowsById(AppDatabase& database, qint64 id);

@@ -79,4 +79,224 @@ QCoro::Task<QList<TrackRecordEntry>> trackRecordNewestFirst(AppDatabase& databas
     co_return awaitedValue;
 }
 
+QCoro::Task<QueryResult> chosenNameOverrideRows(AppDatabase& database)
+{
+    QString sql = QStringLiteral(
+        "SELECT id, kind, tvdb_id, tmdb_id, name FROM title_overrides "
+        "WHERE kind IN ('show', 'movie') ORDER BY id");
+    auto rows = co_await database.select(std::move(sql));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> libraryShowNameRows(AppDatabase& database)
+{
+    QString showSql = QStringLiteral(
+        "SELECT show_name, series_tmdb_id, series_tvdb_id, file_path FROM library_episodes "
+        "WHERE show_name IS NOT NULL AND trim(show_name) <> '' ORDER BY id");
+    auto rows = co_await database.select(std::move(showSql));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> cachedNamesOfLibrarySeries(AppDatabase& database)
+{
+    QString seriesSql = QStringLiteral(
+        "SELECT tvdb_id, name FROM cached_series WHERE tvdb_id IN "
+        "(SELECT DISTINCT series_tvdb_id FROM library_episodes WHERE series_tvdb_id IS NOT NULL) ORDER BY tvdb_id");
+    auto rows = co_await database.select(std::move(seriesSql));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> libraryFilmNameRows(AppDatabase& database)
+{
+    QString filmSql = QStringLiteral(
+        "SELECT title, tmdb_id, tvdb_id, year FROM library_movies WHERE title IS NOT NULL AND title <> '' "
+        "GROUP BY title, year, tvdb_id, tmdb_id ORDER BY min(id)");
+    auto rows = co_await database.select(std::move(filmSql));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> complianceRows(AppDatabase& database, bool films, qint64 afterId, qint64 limit)
+{
+    QString sql = films ? QStringLiteral(
+                              "SELECT id, file_path, file_name, extension, title, year, tmdb_id, tvdb_id "
+                              "FROM library_movies WHERE title IS NOT NULL AND trim(title) <> ''")
+                        : QStringLiteral(
+                              "SELECT id, file_path, file_name, extension, show_name, season, episode, "
+                              "episode_title, series_tmdb_id, series_tvdb_id FROM library_episodes WHERE "
+                              "show_name IS NOT NULL AND trim(show_name) <> ''");
+    Values args;
+    if (limit > 0) {
+        sql += QStringLiteral(" AND id > ? ORDER BY id LIMIT ?");
+        args.push_back(Value(afterId));
+        args.push_back(Value(limit));
+    } else {
+        sql += QStringLiteral(" ORDER BY id");
+    }
+    auto rows = co_await database.select(std::move(sql), std::move(args));
+    co_return rows;
+}
+
+QCoro::Task<QList<MediaItem>> renameQueueInOrder(AppDatabase& database)
+{
+    QString tail = QStringLiteral("ORDER BY id");
+    auto rows = co_await database.selectRecords<MediaItem>(std::move(tail));
+    co_return rows;
+}
+
+QCoro::Task<std::optional<MediaItem>> renameQueueItemById(AppDatabase& database, qint64 id)
+{
+    Values args;
+    args.push_back(Value(id));
+    auto row = co_await database.selectSingle<MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+    co_return row;
+}
+
+QCoro::Task<QList<MediaItem>> renameQueueItemsByIds(AppDatabase& database, QList<qint64> ids)
+{
+    QStringList marks;
+    Values args;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        args.push_back(Value(id));
+    }
+    auto rows = co_await database.selectRecords<MediaItem>(
+        QStringLiteral("WHERE id IN (") + marks.join(u',') + QStringLiteral(") ORDER BY id"), std::move(args));
+    co_return rows;
+}
+
+QCoro::Task<> deleteRenameQueueItems(AppDatabase& database, QList<qint64> ids)
+{
+    const TableUpdate update{QStringLiteral("media_items"), UpdateKind::Delete};
+    co_await database.executeInChunks(QStringLiteral("DELETE FROM media_items WHERE id IN ("), {}, ids, update);
+}
+
+QCoro::Task<QList<MediaItem>> renameQueueItemsUnder(AppDatabase& database, QString prefix, std::optional<QString> type)
+{
+    Values args;
+    args.push_back(Value(qint64(prefix.size())));
+    args.push_back(Value(prefix));
+    QString tail = QStringLiteral("WHERE substr(original_path, 1, ?) = ?");
+    if (type) {
+        tail += QStringLiteral(" AND type = ?");
+        args.push_back(Value(*type));
+    }
+    tail += QStringLiteral(" ORDER BY id");
+    auto rows = co_await database.selectRecords<MediaItem>(tail, args);
+    co_return rows;
+}
+
+namespace {
+
+// "WHERE match_source = 'user' AND file_path IN (?, ...)" over the paths.
+std::pair<QString, Values> userMatchedRowsAt(const QStringList& paths)
+{
+    QStringList marks;
+    Values args;
+    args.push_back(Value(QStringLiteral("user")));
+    for (const QString& p : paths) {
+        marks << QStringLiteral("?");
+        args.push_back(Value(p));
+    }
+    return {QStringLiteral("WHERE match_source = ? AND file_path IN (") + marks.join(u',') + u')', args};
+}
+
+}  // namespace
+
+QCoro::Task<QList<LibraryMovie>> userMatchedFilmsAt(AppDatabase& database, QStringList paths)
+{
+    const std::pair<QString, Values> where = userMatchedRowsAt(paths);
+    auto rows = co_await database.selectRecords<LibraryMovie>(where.first, where.second);
+    co_return rows;
+}
+
+QCoro::Task<QList<LibraryEpisode>> userMatchedEpisodesAt(AppDatabase& database, QStringList paths)
+{
+    const std::pair<QString, Values> where = userMatchedRowsAt(paths);
+    auto rows = co_await database.selectRecords<LibraryEpisode>(where.first, where.second);
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> episodeFolderRows(AppDatabase& database)
+{
+    QString episodeSql =
+        QStringLiteral("SELECT file_path, show_name, series_tmdb_id, series_tvdb_id FROM library_episodes ORDER BY id");
+    auto rows = co_await database.select(std::move(episodeSql));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> cachedSeriesFolderRows(AppDatabase& database)
+{
+    QString seriesSql = QStringLiteral("SELECT tvdb_id, tmdb_id, name, first_aired FROM cached_series ORDER BY id");
+    auto rows = co_await database.select(std::move(seriesSql));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> filmFolderRows(AppDatabase& database)
+{
+    QString sql = QStringLiteral("SELECT file_path, title, tmdb_id, year FROM library_movies ORDER BY id");
+    auto rows = co_await database.select(std::move(sql));
+    co_return rows;
+}
+
+QCoro::Task<std::optional<RenameProfile>> renameProfileById(AppDatabase& database, qint64 id)
+{
+    QString tail = QStringLiteral("WHERE id = ?");
+    Values args{Value(id)};
+    auto row = co_await database.selectSingle<RenameProfile>(std::move(tail), std::move(args));
+    co_return row;
+}
+
+QCoro::Task<> deleteRenameProfile(AppDatabase& database, qint64 id)
+{
+    QString sql = QStringLiteral("DELETE FROM rename_profiles WHERE id = ?");
+    Values args{Value(id)};
+    std::optional<TableUpdate> update = TableUpdate{QStringLiteral("rename_profiles"), UpdateKind::Delete};
+    co_await database.execute(std::move(sql), std::move(args), std::move(update));
+}
+
+namespace {
+
+const QString kOrgDamagedStatuses = QStringLiteral("('HashMismatch','StructuralError','FileNotFound')");
+
+}  // namespace
+
+QCoro::Task<QueryResult> folderFileCountRows(AppDatabase& database, QString table)
+{
+    auto rows = co_await database.select(
+        QStringLiteral("SELECT rtrim(file_path, replace(replace(file_path, '/', ''), '\\', '')) AS folder, "
+                       "COUNT(*), SUM(CASE WHEN integrity_status IN ") +
+            kOrgDamagedStatuses + QStringLiteral(" THEN 1 ELSE 0 END) FROM ") + table +
+            QStringLiteral(" GROUP BY folder"),
+        {});
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> damagedFileRows(AppDatabase& database, QString table)
+{
+    auto rows = co_await database.select(
+        QStringLiteral("SELECT file_path, file_name, integrity_status, integrity_detail FROM (SELECT * FROM ") + table +
+            QStringLiteral(" WHERE integrity_status NOT IN ('OK', 'Unknown') LIMIT 500) WHERE integrity_status IN ") +
+            kOrgDamagedStatuses,
+        {});
+    co_return rows;
+}
+
+QCoro::Task<QList<LibraryEpisode>> episodesWithPathLike(AppDatabase& database, QString like)
+{
+    const QString tail = QStringLiteral("WHERE file_path LIKE ? ESCAPE '!' LIMIT 5000");
+    Values args;
+    args.push_back(Value(like));
+    auto rows = co_await database.selectRecords<LibraryEpisode>(tail, std::move(args));
+    co_return rows;
+}
+
+QCoro::Task<QList<LibraryMovie>> filmsWithPathLike(AppDatabase& database, QString like)
+{
+    const QString tail = QStringLiteral("WHERE file_path LIKE ? ESCAPE '!' LIMIT 5000");
+    Values args;
+    args.push_back(Value(like));
+    auto rows = co_await database.selectRecords<LibraryMovie>(tail, std::move(args));
+    co_return rows;
+}
+
 }  // namespace pel::db

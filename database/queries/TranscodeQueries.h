@@ -14,6 +14,7 @@ namespace pel::db {
 
 class AppDatabase;
 class WriteBatch;
+struct QueryResult;
 
 // Deletes one saved conversion profile; queue rows keep their own copy of it.
 QCoro::Task<> deleteTranscodeProfile(AppDatabase& database, qint64 id);
@@ -24,5 +25,31 @@ void addQueueProgressUpdate(WriteBatch& batch, qint64 id, QString status, double
 // The episode rows (or film rows) that know their tracks.
 QCoro::Task<QList<LibraryEpisode>> episodesWithTracks(AppDatabase& database);
 QCoro::Task<QList<LibraryMovie>> filmsWithTracks(AppDatabase& database);
+
+// Writes the tracks and first audio track's codec and channels to the episode
+// (or else film) row at `path`; nothing when neither holds it.
+QCoro::Task<> refreshLibraryTrackColumns(AppDatabase& database, QString path, QString tracksJson, Value codec,
+                                         Value channels);
+// The mount path of a storage tier or source (`table` names which), in a row
+// when the row is there.
+QCoro::Task<QueryResult> mountPathOf(AppDatabase& database, QString table, qint64 id);
+// A row when an episode is stored at `path`.
+QCoro::Task<QueryResult> episodeRowAt(AppDatabase& database, QString path);
+
+// The replace entry of this exchange already written, in a row when it is
+// (`keptMarker` is the kept path as the entry's details hold it).
+QCoro::Task<QueryResult> transcodeReplaceEntryOf(AppDatabase& database, QString changeType, QString original,
+                                                 QString finalPath, QString keptMarker);
+// The id of the preserved original registered at `keptPath`, in a row when there is one.
+QCoro::Task<QueryResult> preservedOriginalAt(AppDatabase& database, QString keptPath);
+// Marks a queue job completed with its output at `outputPath`.
+QCoro::Task<> completeTranscodeJob(AppDatabase& database, QString outputPath, qint64 jobId);
+// Where the newest trash entry of `sourcePath` put it, in a row when there is one.
+QCoro::Task<QueryResult> lastTrashTargetOf(AppDatabase& database, QString sourcePath);
+
+// Every queue job's facts the run calibration learns from: input path,
+// profile id, status, kind, output size, source duration, bitrate, frame rate
+// and height, in that order.
+QCoro::Task<QueryResult> transcodeJobFacts(AppDatabase& database);
 
 }  // namespace pel::db

@@ -33,19 +33,17 @@ QCoro::Task<LibraryDiff> readLibraryChanges(std::shared_ptr<AppDatabase> databas
     co_return diff;
 }
 
-}  // namespace providers_detail
-
-using namespace providers_detail;
-
-QCoro::Task<StatsSummaryValue> UnbuiltStatsSummaryLoader::loadStatsSummary(DatabaseProviders&)
+QCoro::Task<StatsSummaryValue> noSummaryLoader()
 {
     throw ServiceUnavailable(QStringLiteral("The statistics summary"));
     co_return StatsSummaryValue();
 }
 
-DatabaseProviders::DatabaseProviders()
-    : database(QStringLiteral("databaseProvider")), m_summaryLoader(std::make_unique<UnbuiltStatsSummaryLoader>())
-{}
+}  // namespace providers_detail
+
+using namespace providers_detail;
+
+DatabaseProviders::DatabaseProviders() : database(QStringLiteral("databaseProvider")) {}
 
 DatabaseProviders::~DatabaseProviders()
 {
@@ -108,6 +106,8 @@ FutureProvider<StatsSummaryValue>& DatabaseProviders::statsSummary()
 {
     if (!m_statsSummary) {
         std::function<QCoro::Task<StatsSummaryValue>()> compute = [this] {
+            if (!m_summaryLoader)
+                return noSummaryLoader();
             return m_summaryLoader->loadStatsSummary(*this);
         };
         m_statsSummary = std::make_unique<FutureProvider<StatsSummaryValue>>(QStringLiteral("statsSummaryProvider"),
@@ -118,7 +118,7 @@ FutureProvider<StatsSummaryValue>& DatabaseProviders::statsSummary()
 
 void DatabaseProviders::setStatsSummaryLoader(std::unique_ptr<StatsSummaryLoader> loader)
 {
-    m_summaryLoader = loader ? std::move(loader) : std::make_unique<UnbuiltStatsSummaryLoader>();
+    m_summaryLoader = std::move(loader);
     if (m_statsSummary)
         m_statsSummary->invalidate();
 }

@@ -36,17 +36,12 @@ struct StatsSummary;
 using StatsSummaryValue = std::shared_ptr<const StatsSummary>;
 
 // Builds the statistics summary (a cache or a fresh build); the statistics
-// code supplies it.
+// code supplies it. Until it is installed the summary fails with
+// ServiceUnavailable and never yields a value.
 class StatsSummaryLoader {
 public:
     virtual ~StatsSummaryLoader() = default;
     virtual QCoro::Task<StatsSummaryValue> loadStatsSummary(DatabaseProviders& providers) = 0;
-};
-
-// Used until the statistics code is built: reports that, never a value.
-class UnbuiltStatsSummaryLoader final : public StatsSummaryLoader {
-public:
-    QCoro::Task<StatsSummaryValue> loadStatsSummary(DatabaseProviders& providers) override;
 };
 
 // The values views and services read from the database layer. The

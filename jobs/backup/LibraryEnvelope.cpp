@@ -2,6 +2,7 @@
 #include "jobs/backup/LibraryEnvelope.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/MaintenanceQueries.h"
 #include "database/schema/Schema.h"
 #include "database/schema/TableDescriptor.h"
 #include "core/work/PoolRun.h"
@@ -176,10 +177,9 @@ QCoro::Task<Json> buildLibraryEnvelope(db::AppDatabase& database, QDateTime now)
     envelope["exportedAt"] = exportTimeText(now).toStdString();
     envelope["version"] = kLibraryExportVersion;
     for (const Section& section : kSections) {
-        QString sql = QStringLiteral("SELECT * FROM ") + QLatin1String(section.table);
-        if (section.where)
-            sql += QStringLiteral(" WHERE ") + QLatin1String(section.where);
-        db::QueryResult result = co_await database.select(sql);
+        const QString table = QLatin1String(section.table);
+        const QString where = section.where ? QString(QLatin1String(section.where)) : QString();
+        db::QueryResult result = co_await db::tableRowsForExport(database, table, where);
         // Tens of thousands of rows take seconds to turn into records: done
         // on the pool, so the window stays responsive while a backup runs.
         const Section* shown = &section;

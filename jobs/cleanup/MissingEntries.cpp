@@ -3,6 +3,7 @@
 
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/CleanupQueries.h"
 #include "library/scan/ScanQueries.h"
 #include "library/storage/StorageHealth.h"
 #include "library/vestibra/VtbDaily.h"
@@ -36,9 +37,7 @@ bool underUnreachableRoot(const QString& path, StorageHealth* health, SkippedRoo
 QCoro::Task<QList<MissingEntry>> flaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
                                              QString kind)
 {
-    const db::QueryResult r = co_await database.select(QStringLiteral("SELECT id, file_path, ") + titleColumn +
-                                                       QStringLiteral(", file_name FROM ") + table +
-                                                       QStringLiteral(" WHERE is_missing = 1 ORDER BY id"));
+    const db::QueryResult r = co_await db::missingRowsOf(database, table, titleColumn);
     QList<MissingEntry> out;
     for (const db::Values& row : r.rows)
         out.append({kind, row[0].integer(), row[1].text(), titleOr(row[2], row[3])});
@@ -76,8 +75,7 @@ QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database
                                                               QStringLiteral("show_name"), QStringLiteral("episode"));
     const QList<MissingEntry> movies = co_await flaggedRows(database, QStringLiteral("library_movies"),
                                                             QStringLiteral("title"), QStringLiteral("movie"));
-    const db::QueryResult items = co_await database.select(
-        QStringLiteral("SELECT id, file_path, title, file_name FROM library_media_items ORDER BY id"));
+    const db::QueryResult items = co_await db::mediaItemTitles(database);
     QList<MissingEntry> media;
     QStringList mediaPaths;
     for (const db::Values& row : items.rows) {
@@ -123,9 +121,7 @@ QCoro::Task<qint64> removeMissingEntries(db::AppDatabase& database, QList<Missin
         if (!movies.isEmpty())
             removed += co_await deleteMoviesByIdBatched(tx, movies);
         if (!media.isEmpty()) {
-            const db::TableUpdate update{QStringLiteral("library_media_items"), db::UpdateKind::Delete};
-            removed += co_await tx.executeInChunks(QStringLiteral("DELETE FROM library_media_items WHERE id IN ("), {},
-                                                   media, update);
+            removed += co_await db::deleteMediaItemsByIds(tx, media);
         }
         co_return removed;
     };

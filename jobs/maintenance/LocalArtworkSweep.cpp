@@ -5,6 +5,7 @@
 #include "core/settings/SetupSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/MaintenanceQueries.h"
 #include "library/metadata/PosterArtService.h"
 
 #include <QDir>
@@ -24,13 +25,7 @@ QCoro::Task<int> LocalArtworkSweep::run()
     bool finished = false;
     try {
         while (examined < kBudget) {
-            db::Values args;
-            args.push_back(db::Value(cursor));
-            args.push_back(db::Value(qint64(kBatch)));
-            const db::QueryResult result = co_await m_database.select(
-                QStringLiteral("SELECT id, file_path FROM library_movies WHERE (poster_url IS NULL OR poster_url = '')"
-                               " AND is_missing = 0 AND id > ? ORDER BY id ASC LIMIT ?"),
-                std::move(args));
+            const db::QueryResult result = co_await db::filmsWithoutPosterAfter(m_database, cursor, qint64(kBatch));
             if (result.rows.empty()) {
                 finished = true;
                 break;
@@ -54,18 +49,7 @@ QCoro::Task<int> LocalArtworkSweep::run()
                     noted.append({row[0].integer(), QStringLiteral("file://") + QDir(video.path()).filePath(*pick)});
             }
             if (!noted.isEmpty()) {
-                // A std::function, not a lambda type, sits in the frame across the wait.
-                const std::function<void(db::WriteBatch&)> fill = [&noted](db::WriteBatch& batch) {
-                    for (const auto& [id, url] : noted) {
-                        db::Values values;
-                        values.push_back(db::Value(url));
-                        values.push_back(db::Value(id));
-                        batch.add(QStringLiteral("UPDATE library_movies SET poster_url = ? WHERE id = ?"),
-                                  std::move(values),
-                                  db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Update});
-                    }
-                };
-                co_await m_database.batch(fill);
+                co_await db::setFilmPosters(m_database, noted);
                 adopted += int(noted.size());
             }
             examined += int(result.rows.size());

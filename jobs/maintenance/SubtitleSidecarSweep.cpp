@@ -4,6 +4,7 @@
 #include "core/settings/SetupSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/MaintenanceQueries.h"
 #include "library/probe/FileRules.h"
 
 #include <QDir>
@@ -26,13 +27,8 @@ SubtitleSidecarSweep::SubtitleSidecarSweep(db::AppDatabase& database, Preference
 
 QCoro::Task<QList<SubtitleSidecarSweep::Row>> SubtitleSidecarSweep::batchOf(bool films, qint64 after, int limit)
 {
-    db::Values args;
-    args.push_back(db::Value(after));
-    args.push_back(db::Value(qint64(limit)));
-    const db::QueryResult result = co_await m_database.select(
-        QStringLiteral("SELECT id, file_path FROM ") + tableOf(films) +
-            QStringLiteral(" WHERE subtitle_path IS NULL AND id > ? ORDER BY id ASC LIMIT ?"),
-        std::move(args));
+    const QString table = tableOf(films);
+    const db::QueryResult result = co_await db::rowsWithoutSubtitleAfter(m_database, table, after, qint64(limit));
     QList<Row> rows;
     rows.reserve(qsizetype(result.rows.size()));
     for (const db::Values& r : result.rows)
@@ -58,19 +54,10 @@ QCoro::Task<int> SubtitleSidecarSweep::writeBatch(bool films, QList<Row> rows)
     if (matches.isEmpty())
         co_return 0;
     const QString table = tableOf(films);
-    const QString sql = QStringLiteral("UPDATE ") + table +
-                        QStringLiteral(" SET has_subtitle = 1, subtitle_language = ?, subtitle_path = ? WHERE id = ?");
-    // A std::function, not a lambda type, sits in the frame across the wait.
-    const std::function<void(db::WriteBatch&)> fill = [&](db::WriteBatch& batch) {
-        for (const auto& [id, match] : matches) {
-            db::Values args;
-            args.push_back(match.language ? db::Value(*match.language) : db::Value());
-            args.push_back(db::Value(match.path));
-            args.push_back(db::Value(id));
-            batch.add(sql, std::move(args), db::TableUpdate{table, db::UpdateKind::Update});
-        }
-    };
-    co_await m_database.batch(fill);
+    QList<db::FoundSubtitle> found;
+    for (const auto& [id, match] : matches)
+        found.append(db::FoundSubtitle{id, match.path, match.language});
+    co_await db::setFoundSubtitles(m_database, table, std::move(found));
     co_return int(matches.size());
 }
 

@@ -2,6 +2,7 @@
 #include "jobs/postindex/SubtitleSyncCatchUp.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/MaintenanceQueries.h"
 
 namespace pel {
 
@@ -11,12 +12,7 @@ QCoro::Task<QList<SubtitleSyncItem>> collectSubtitleSyncItems(db::AppDatabase& d
     const QList<QPair<QString, QString>> tables = {{QStringLiteral("library_episodes"), QStringLiteral("episode")},
                                                    {QStringLiteral("library_movies"), QStringLiteral("movie")}};
     for (const auto& [table, kind] : tables) {
-        const QString sql = QStringLiteral("SELECT id, file_path, subtitle_path FROM ") + table +
-                            QStringLiteral(
-                                " WHERE is_missing = 0 AND subtitle_path IS NOT NULL AND subtitle_path <> ''"
-                                " ORDER BY id");
-        const db::Values none;
-        const db::QueryResult rows = co_await database.select(sql, none);
+        const db::QueryResult rows = co_await db::subtitledRowsOf(database, table);
         for (const db::Values& row : rows.rows) {
             const QString video = row[1].text();
             const QString subtitle = row[2].text();

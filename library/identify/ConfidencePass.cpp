@@ -6,6 +6,7 @@
 #include "core/text/TitleText.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "database/queries/IdentifyQueries.h"
 #include "database/schema/RecordSupport.h"
 #include "database/services/MatchConfidence.h"
 #include "library/metadata/SeriesMetadataCache.h"
@@ -21,8 +22,6 @@ namespace pel {
 
 // Named rather than anonymous: this file's coroutine frames hold its types.
 namespace confidence_pass_detail {
-
-const QString kNotUserSource = QString::fromUtf8("(match_source IS NULL OR match_source <> 'user')");
 
 std::optional<double> confidenceMedian(QList<double> values)
 {
@@ -89,8 +88,7 @@ QCoro::Task<ConfidenceResult> MatchConfidenceScorer::scoreShow(QString showName,
 {
     const std::optional<db::CachedSeriesRow> series = co_await m_database.cachedSeriesByTvdbId(seriesTvdbId);
     const QList<db::CachedEpisode> cached = co_await getCachedEpisodes(m_database, seriesTvdbId);
-    const QList<db::LibraryEpisode> rows = co_await m_database.selectRecords<db::LibraryEpisode>(
-        QString::fromUtf8("WHERE show_name = ?"), sqlArgs(db::Value(showName)));
+    const QList<db::LibraryEpisode> rows = co_await db::episodesOfShow(m_database, showName);
 
     QSet<EpisodePair> airedPairs;
     QSet<QString> cachedNames;
@@ -148,32 +146,21 @@ ConfidenceResult MatchConfidenceScorer::scoreFilm(const db::LibraryMovie& row, N
 QCoro::Task<> MatchConfidenceScorer::writeShowConfidence(db::AppDatabase& database, QString showName,
                                                          ConfidenceResult result)
 {
-    db::Values args;
+    db::Value confidence(nullptr);
+    db::Value note(nullptr);
     if (result.evidenceCount > 0) {
-        args.push_back(db::Value(qint64(result.confidence)));
-        args.push_back(noteValue(unsureNote(result)));
-    } else {
-        args.push_back(db::Value(nullptr));
-        args.push_back(db::Value(nullptr));
+        confidence = db::Value(qint64(result.confidence));
+        note = noteValue(unsureNote(result));
     }
-    args.push_back(db::Value(showName));
-    const QString sql = QString::fromUtf8(
-                            "UPDATE library_episodes SET match_confidence = ?, match_notes = ?, "
-                            "match_source = 'auto' WHERE show_name = ? AND series_tvdb_id IS NOT "
-                            "NULL AND ") +
-                        kNotUserSource;
-    co_await executeChange(database, sql, std::move(args), QString::fromUtf8("library_episodes"),
-                           db::UpdateKind::Update);
+    co_await db::writeShowMatchConfidence(database, confidence, note, showName);
 }
 
 QCoro::Task<> MatchConfidenceScorer::writeFilmConfidence(db::AppDatabase& database, qint64 movieId,
                                                          ConfidenceResult result)
 {
-    db::Values args = sqlArgs(db::Value(qint64(result.confidence)), noteValue(unsureNote(result)), db::Value(movieId));
-    co_await executeChange(database,
-                           QString::fromUtf8("UPDATE library_movies SET match_confidence = ?, match_notes = ?, "
-                                             "match_source = 'auto' WHERE id = ?"),
-                           std::move(args), QString::fromUtf8("library_movies"), db::UpdateKind::Update);
+    const qint64 confidence = qint64(result.confidence);
+    const db::Value note = noteValue(unsureNote(result));
+    co_await db::writeFilmMatchConfidence(database, confidence, note, movieId);
 }
 
 MatchConfidence::MatchConfidence(db::AppDatabase& database, PreferencesAccess& preferences, Fetcher fetcher)
@@ -182,9 +169,7 @@ MatchConfidence::MatchConfidence(db::AppDatabase& database, PreferencesAccess& p
 
 QCoro::Task<bool> MatchConfidence::hasNoCachedEpisodes(qint64 seriesTvdbId)
 {
-    const db::QueryResult r =
-        co_await m_database.select(QString::fromUtf8("SELECT count(id) FROM cached_episodes WHERE series_tvdb_id = ?"),
-                                   sqlArgs(db::Value(seriesTvdbId)));
+    const db::QueryResult r = co_await db::cachedEpisodeCountOf(m_database, seriesTvdbId);
     co_return r.rows.empty() || r.rows.front().front().integer() == 0;
 }
 
@@ -197,13 +182,8 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
     QList<QString> order;
     QHash<QString, ShowEntry> shows;
     {
-        QString sql = QString::fromUtf8(
-                          "SELECT DISTINCT show_name, series_tvdb_id, match_notes FROM library_episodes WHERE "
-                          "series_tvdb_id IS NOT NULL AND show_name IS NOT NULL AND ") +
-                      kNotUserSource;
-        if (!rescoreShows)
-            sql += QString::fromUtf8(" AND match_confidence IS NULL");
-        const db::QueryResult r = co_await m_database.select(sql);
+        const bool onlyUnscored = !rescoreShows;
+        const db::QueryResult r = co_await db::showsToScore(m_database, onlyUnscored);
         for (const db::Values& row : r.rows) {
             const QString name = row[0].text();
             auto it = shows.find(name);
@@ -256,12 +236,8 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
     if (!showsStopped && rescoreShows)
         co_await m_preferences.set(kShowScorerVersionKey, current);
 
-    QString filmSql = QString::fromUtf8("WHERE ") + kNotUserSource +
-                      QString::fromUtf8(" AND (tvdb_id IS NOT NULL OR tmdb_id IS NOT NULL)");
-    if (!rescoreFilms)
-        filmSql += QString::fromUtf8(" AND match_confidence IS NULL");
-    filmSql += QString::fromUtf8(" ORDER BY id");
-    const QList<db::LibraryMovie> films = co_await m_database.selectRecords<db::LibraryMovie>(filmSql);
+    const bool onlyUnscoredFilms = !rescoreFilms;
+    const QList<db::LibraryMovie> films = co_await db::filmsToScore(m_database, onlyUnscoredFilms);
     bool filmsStopped = false;
     for (const db::LibraryMovie& row : films) {
         if (shouldStop && shouldStop()) {
@@ -278,10 +254,7 @@ QCoro::Task<ConfidencePassCounts> MatchConfidence::scoreLibrary(std::function<vo
         if (result.evidenceCount < 1) {
             if (!row.matchConfidence)
                 continue;
-            co_await executeChange(
-                m_database,
-                QString::fromUtf8("UPDATE library_movies SET match_confidence = NULL, match_notes = NULL WHERE id = ?"),
-                sqlArgs(db::Value(row.id)), QString::fromUtf8("library_movies"), db::UpdateKind::Update);
+            co_await db::clearFilmMatchConfidence(m_database, row.id);
         } else {
             co_await MatchConfidenceScorer::writeFilmConfidence(m_database, row.id, result);
         }

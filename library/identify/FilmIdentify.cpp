@@ -6,6 +6,7 @@
 #include "library/identify/LibraryIdentify.h"
 
 #include "core/work/BackgroundJobGate.h"
+#include "database/queries/IdentifyQueries.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/parse/FilmPickers.h"
@@ -255,10 +256,7 @@ QCoro::Task<> LibraryIdentify::identifyFilms()
         co_await giveWayAtTheGate();
         if (!*alive || m_cancelRequested)
             co_return;
-        const QList<db::LibraryMovie> rows = co_await database.selectRecords<db::LibraryMovie>(
-            QString::fromUtf8("WHERE tvdb_id IS NULL AND title IS NOT NULL AND id > ? ORDER BY id LIMIT %1")
-                .arg(kPageSize),
-            sqlArgs(db::Value(cursor)));
+        const QList<db::LibraryMovie> rows = co_await db::unmatchedFilmsAfter(database, cursor, kPageSize);
         if (rows.isEmpty())
             break;
         cursor = rows.last().id;
@@ -315,12 +313,7 @@ QCoro::Task<> LibraryIdentify::identifyFilms()
                     const qint64 previous = page->previousCounts.value(row.filePath);
                     co_await recordIdentifyAttempt(tx, QString::fromUtf8("movie"), row.filePath, fileName, attemptTime,
                                                    previous);
-                    co_await executeChange(
-                        tx,
-                        QString::fromUtf8("UPDATE library_movies SET match_status = 'Unidentified' WHERE "
-                                          "id = ? AND tmdb_id IS NULL AND match_status IN "
-                                          "('Unknown','Unidentified')"),
-                        sqlArgs(db::Value(row.id)), QString::fromUtf8("library_movies"), db::UpdateKind::Update);
+                    co_await db::markFilmUnidentified(tx, row.id);
                 }
             };
             co_await database.transaction(write);

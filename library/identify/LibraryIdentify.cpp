@@ -8,6 +8,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/Sleeper.h"
+#include "database/queries/IdentifyQueries.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/metadata/SeriesMetadataCache.h"
 #include "library/probe/ReleasePatterns.h"
@@ -24,20 +25,6 @@ const QString kIdentifyTag = QString::fromUtf8("LibraryIdentify");
 const QString kMatcherVersionKey = QString::fromUtf8("identify_matcher_version");
 const QString kShowOnlyFixedKey = QString::fromUtf8("identify_show_only_status_fixed_v1");
 const QString kHomeVideoBackfillKey = QString::fromUtf8("home_video_backfill_done_v1");
-
-class IdentifyStatusWriter final : public EpisodeStatusWriter {
-public:
-    explicit IdentifyStatusWriter(db::AppDatabase& database) : m_database(database) {}
-    QCoro::Task<qint64> execute(const QString& sql) override
-    {
-        const db::ExecResult r =
-            co_await executeChange(m_database, sql, {}, QString::fromUtf8("library_episodes"), db::UpdateKind::Update);
-        co_return r.changes;
-    }
-
-private:
-    db::AppDatabase& m_database;
-};
 
 }  // namespace library_identify_detail
 
@@ -105,8 +92,7 @@ QCoro::Task<> LibraryIdentify::giveWayAtTheGate()
 
 QCoro::Task<QHash<QString, db::IdentifyAttempt>> LibraryIdentify::storedAttempts(QString kind)
 {
-    const QList<db::IdentifyAttempt> stored = co_await m_setup.database->selectRecords<db::IdentifyAttempt>(
-        QString::fromUtf8("WHERE kind = ?"), sqlArgs(db::Value(kind)));
+    const QList<db::IdentifyAttempt> stored = co_await db::identifyAttemptsOf(*m_setup.database, kind);
     QHash<QString, db::IdentifyAttempt> attempts;
     for (const db::IdentifyAttempt& a : stored)
         attempts.insert(a.itemKey, a);
@@ -197,8 +183,7 @@ QCoro::Task<> LibraryIdentify::run(bool retryMisses)
             retryMisses = true;
         }
         if (!prefs.getBool(kShowOnlyFixedKey).value_or(false)) {
-            IdentifyStatusWriter writer(database);
-            const qint64 changed = co_await markUnmatchedEpisodesUnidentified(writer);
+            const qint64 changed = co_await db::markShowOnlyMatchesUnidentified(database);
             if (changed > 0)
                 logLine(kIdentifyTag, QString::fromUtf8("%1 show-only matches back to review").arg(changed));
             const PreferenceValue done = true;
@@ -313,8 +298,7 @@ QCoro::Task<> LibraryIdentify::homeVideoBackfill()
         QList<qint64> filmIds;
         if (!filmKeys.isEmpty()) {
             const QSet<QString> keys(filmKeys.begin(), filmKeys.end());
-            const db::QueryResult r =
-                co_await database.select(QString::fromUtf8("SELECT id, file_path FROM library_movies"));
+            const db::QueryResult r = co_await db::filmIdsAndPaths(database);
             for (const db::Values& row : r.rows)
                 if (keys.contains(row[1].text()))
                     filmIds << row[0].integer();
@@ -324,22 +308,11 @@ QCoro::Task<> LibraryIdentify::homeVideoBackfill()
         std::function<QCoro::Task<>(db::AppDatabase&)> mark = [showKeys,
                                                                filmIds](db::AppDatabase& tx) -> QCoro::Task<> {
             for (const QString& key : showKeys) {
-                co_await executeChange(
-                    tx,
-                    QString::fromUtf8("UPDATE library_episodes SET match_status = ? WHERE show_name = ? AND "
-                                      "series_tvdb_id IS NULL AND series_tmdb_id IS NULL AND match_status IN "
-                                      "('Unknown','Unidentified','Suspect')"),
-                    sqlArgs(db::Value(missStatusForShowName(key)), db::Value(key)),
-                    QString::fromUtf8("library_episodes"), db::UpdateKind::Update);
+                const QString status = missStatusForShowName(key);
+                co_await db::markShowMissed(tx, status, key);
             }
             if (!filmIds.isEmpty())
-                co_await executeChange(
-                    tx,
-                    QString::fromUtf8("UPDATE library_movies SET match_status = 'Unidentified' WHERE id "
-                                      "IN (%1) AND tmdb_id IS NULL AND match_status IN "
-                                      "('Unknown','Unidentified')")
-                        .arg(idList(filmIds)),
-                    {}, QString::fromUtf8("library_movies"), db::UpdateKind::Update);
+                co_await db::markFilmsUnidentified(tx, filmIds);
         };
         co_await database.transaction(mark);
         co_await routeUnmatchedToHomeVideos(database, m_setup.homeVideos, showKeys, filmIds);
@@ -402,10 +375,7 @@ QCoro::Task<int> LibraryIdentify::backfillVideoThumbnails()
 {
     int count = 0;
     try {
-        const db::QueryResult r = co_await m_setup.database->select(
-            QString::fromUtf8(
-                "SELECT file_path FROM library_media_items WHERE media_type = 'HomeVideo' ORDER BY id LIMIT %1")
-                .arg(kMaxThumbnails));
+        const db::QueryResult r = co_await db::homeVideoPathsUpTo(*m_setup.database, kMaxThumbnails);
         if (r.rows.empty())
             co_return 0;
         if (!m_setup.videoThumbnails) {
@@ -442,11 +412,7 @@ QCoro::Task<int> LibraryIdentify::backfillPictureThumbnails()
     if (m_cancelRequested)
         co_return 0;
     try {
-        const db::QueryResult r = co_await m_setup.database->select(
-            QString::fromUtf8(
-                "SELECT file_path FROM library_media_items WHERE media_type = 'Image' AND lower(extension) IN "
-                "('.tif','.tiff','.avif','.heic','.heif') ORDER BY id LIMIT %1")
-                .arg(kMaxThumbnails));
+        const db::QueryResult r = co_await db::renderOnlyPicturePathsUpTo(*m_setup.database, kMaxThumbnails);
         if (r.rows.empty())
             co_return 0;
         if (!m_setup.pictureThumbnails) {

@@ -7,6 +7,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/work/BackgroundJobGate.h"
+#include "database/queries/IdentifyQueries.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/parse/LocalizedNameLookup.h"
@@ -38,9 +39,6 @@ QString showImageUrlOf(const Json& result)
         return {};
     return jsonScalarText(result["image_url"]).trimmed();
 }
-
-const QString kUnmatchedRowsOfShow =
-    QString::fromUtf8("WHERE show_name = ? AND series_tvdb_id IS NULL ORDER BY file_path");
 
 // A show already matched under another folder, with the rows it lends its match to.
 struct Sibling {
@@ -114,10 +112,7 @@ QList<ShowCandidate> extractShowCandidates(const QString& showName, const JsonLi
 
 QCoro::Task<std::optional<QString>> LibraryIdentify::showFingerprint(QString showName)
 {
-    const db::QueryResult r = co_await m_setup.database->select(
-        QString::fromUtf8("SELECT file_name FROM library_episodes WHERE show_name = ? AND series_tvdb_id IS NULL ORDER "
-                          "BY file_path LIMIT 1"),
-        sqlArgs(db::Value(showName)));
+    const db::QueryResult r = co_await db::unmatchedShowFirstFileName(*m_setup.database, showName);
     if (r.rows.empty())
         co_return std::nullopt;
     co_return r.rows.front().front().text();
@@ -262,8 +257,7 @@ QCoro::Task<> LibraryIdentify::lookUpShow(std::shared_ptr<ShowPage> page, QStrin
         page->misses << name;
         co_return;
     }
-    const QList<db::LibraryEpisode> rows =
-        co_await m_setup.database->selectRecords<db::LibraryEpisode>(kUnmatchedRowsOfShow, sqlArgs(db::Value(name)));
+    const QList<db::LibraryEpisode> rows = co_await db::unmatchedEpisodesOfShow(*m_setup.database, name);
     const std::optional<RankedSeriesMatch> ranked = co_await prepareShowRanking(rows, candidates, int(results.size()));
     if (!ranked) {
         page->misses << name;
@@ -291,11 +285,7 @@ QCoro::Task<> LibraryIdentify::identifyShows()
         co_await giveWayAtTheGate();
         if (!*alive || m_cancelRequested)
             co_return;
-        const db::QueryResult pageRows = co_await database.select(
-            QString::fromUtf8("SELECT DISTINCT show_name FROM library_episodes WHERE series_tvdb_id IS NULL AND "
-                              "show_name IS NOT NULL AND show_name > ? ORDER BY show_name LIMIT %1")
-                .arg(kPageSize),
-            sqlArgs(db::Value(cursor)));
+        const db::QueryResult pageRows = co_await db::unmatchedShowNamesAfter(database, cursor, kPageSize);
         if (pageRows.rows.empty())
             break;
         QStringList names;
@@ -325,16 +315,11 @@ QCoro::Task<> LibraryIdentify::identifyShows()
                     previous = attempt->attemptCount;
                 }
             }
-            const db::QueryResult sibling = co_await database.select(
-                QString::fromUtf8(
-                    "SELECT series_tvdb_id FROM library_episodes WHERE show_name = ? AND series_tvdb_id IS "
-                    "NOT NULL LIMIT 1"),
-                sqlArgs(db::Value(name)));
+            const db::QueryResult sibling = co_await db::matchedSeriesOfShow(database, name);
             if (!sibling.rows.empty()) {
                 Sibling found;
                 found.tvdbId = sibling.rows.front().front().integer();
-                found.rows =
-                    co_await database.selectRecords<db::LibraryEpisode>(kUnmatchedRowsOfShow, sqlArgs(db::Value(name)));
+                found.rows = co_await db::unmatchedEpisodesOfShow(database, name);
                 siblings.append(found);
                 continue;
             }
@@ -389,13 +374,8 @@ QCoro::Task<> LibraryIdentify::identifyShows()
                     const qint64 previous = page->previousCounts.value(name);
                     co_await recordIdentifyAttempt(tx, QString::fromUtf8("show"), name, fingerprint, attemptTime,
                                                    previous);
-                    co_await executeChange(
-                        tx,
-                        QString::fromUtf8("UPDATE library_episodes SET match_status = ? WHERE show_name = ? AND "
-                                          "series_tvdb_id IS NULL AND series_tmdb_id IS NULL AND match_status IN "
-                                          "('Unknown','Unidentified','Suspect')"),
-                        sqlArgs(db::Value(missStatusForShowName(name)), db::Value(name)),
-                        QString::fromUtf8("library_episodes"), db::UpdateKind::Update);
+                    const QString status = missStatusForShowName(name);
+                    co_await db::markShowMissed(tx, status, name);
                 }
             };
             co_await database.transaction(write);

@@ -10,6 +10,7 @@
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
+#include "database/queries/LibraryReads.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MetadataRecords.h"
@@ -297,12 +298,7 @@ QCoro::Task<QList<MissingEpisode>> MissingEpisodeService::compareSeries(qint64 s
     if (refresh && m_setup.seriesCache)
         co_await m_setup.seriesCache->ensureFresh(seriesId);
     const QList<db::CachedEpisode> cached = co_await getCachedEpisodes(database, seriesId);
-    db::Values args;
-    args.push_back(db::Value(seriesId));
-    const db::QueryResult rows =
-        co_await database.select(QStringLiteral("SELECT season, episode, file_name FROM library_episodes "
-                                                "WHERE series_tvdb_id = ? AND is_missing = 0"),
-                                 args);
+    const db::QueryResult rows = co_await db::presentEpisodesOfSeries(database, seriesId);
     QList<LocalRow> local;
     for (const db::Values& v : rows.rows) {
         LocalRow row;
@@ -323,9 +319,7 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
     MissingEpisodeScanResult result;
     result.offline = !isOnline;
 
-    const db::QueryResult rows = co_await database.select(
-        QStringLiteral("SELECT id, file_path, show_name, series_tvdb_id, season, episode, file_name "
-                       "FROM library_episodes WHERE is_missing = 0"));
+    const db::QueryResult rows = co_await db::presentEpisodeFacts(database);
 
     QList<Group> idGroups;
     QHash<qint64, int> idGroupOf;

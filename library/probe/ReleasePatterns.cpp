@@ -11,10 +11,6 @@ const QString kSeasonOrDiscFolderPattern = QStringLiteral(
     u"\\d+)?$");
 const QString kFolderLikeShowNamePattern = QStringLiteral(R"(^(seasons?|series|disc|part|volume)\b.*\d|^\d{1,3}$)");
 
-const QString kMarkUnmatchedEpisodesUnidentifiedSql = QStringLiteral(
-    "UPDATE library_episodes SET match_status = 'Unidentified' WHERE match_status = 'Matched' AND match_source = "
-    "'auto' AND series_tvdb_id IS NOT NULL AND (season IS NULL OR episode IS NULL)");
-
 namespace {
 
 const QString kCaseInsensitive = QStringLiteral("i");
@@ -68,12 +64,6 @@ bool folderHoldsFiveOrMore(const QHash<QString, int>& rowsPerFolder, const QStri
 bool isFolderLikeShowName(const QString& showName)
 {
     return EcmaRegex::cached(kFolderLikeShowNamePattern, kCaseInsensitive).test(showName.trimmed());
-}
-
-QCoro::Task<qint64> markUnmatchedEpisodesUnidentified(EpisodeStatusWriter& database)
-{
-    auto awaitedValue = co_await database.execute(kMarkUnmatchedEpisodesUnidentifiedSql);
-    co_return awaitedValue;
 }
 
 }  // namespace pel

@@ -5,7 +5,6 @@
 // for season folders and folder-like show names. (The release-name test lives
 // with the title helpers, capture dates with the name parser.)
 
-#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -21,16 +20,5 @@ QStringList folderKeysOf(const QString& filePath);
 void addFolderKeys(QSet<QString>& keys, const QString& filePath);
 bool folderHoldsFiveOrMore(const QHash<QString, int>& rowsPerFolder, const QString& filePath);
 bool isFolderLikeShowName(const QString& showName);
-
-// Runs one write statement and gives the number of rows it changed.
-class EpisodeStatusWriter {
-public:
-    virtual ~EpisodeStatusWriter() = default;
-    virtual QCoro::Task<qint64> execute(const QString& sql) = 0;
-};
-
-extern const QString kMarkUnmatchedEpisodesUnidentifiedSql;
-// Automatic matches that found a show but no season or episode go back to review.
-QCoro::Task<qint64> markUnmatchedEpisodesUnidentified(EpisodeStatusWriter& database);
 
 }  // namespace pel

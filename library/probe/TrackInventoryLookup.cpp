@@ -4,20 +4,25 @@
 #include "database/access/AppDatabase.h"
 #include "library/probe/QualityAnalysis.h"
 
+#include <type_traits>
+
 namespace pel {
 
 namespace {
 
+// The tracks stored with the episode (or else film) row at `path`; none when
+// there is no row or it cannot be read.
 template <class Rec>
 QCoro::Task<std::optional<QString>> storedTracks(db::AppDatabase& database, QString path)
 {
-    db::Values args;
-    args.emplace_back(path);
     try {
-        const QList<Rec> rows =
-            co_await database.selectRecords<Rec>(QStringLiteral("WHERE file_path = ? LIMIT 1"), std::move(args));
-        if (!rows.isEmpty())
-            co_return rows.front().tracksJson;
+        std::optional<Rec> row;
+        if constexpr (std::is_same_v<Rec, db::LibraryEpisode>)
+            row = co_await database.episodeByPath(path);
+        else
+            row = co_await database.movieByPath(path);
+        if (row)
+            co_return row->tracksJson;
     } catch (...) {
     }
     co_return std::nullopt;

@@ -10,7 +10,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
-#include "database/access/SqlBuild.h"
+#include "database/queries/VestibraQueries.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
@@ -86,10 +86,7 @@ QList<HashCandidate> hashCandidatesOf(const db::QueryResult& r)
 // Rows without a usable fingerprint, in id order; the others would be skipped anyway.
 QCoro::Task<QList<HashCandidate>> hashCandidates(db::AppDatabase& database, QString table)
 {
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT id, file_path, file_size IS NULL FROM ") + table +
-        QStringLiteral(" WHERE file_hash IS NULL OR file_hash = '' OR substr(file_hash, 1, 11) = 'hash_error_' "
-                       "ORDER BY id"));
+    const db::QueryResult r = co_await db::rowsWithoutFingerprint(database, table);
     QList<HashCandidate> out = hashCandidatesOf(r);
     co_return out;
 }
@@ -111,30 +108,6 @@ QCoro::Task<qint64> fileLengthOf(QString path)
     if (!length)
         throw std::runtime_error(("the length of " + path + " could not be read").toStdString());
     co_return *length;
-}
-
-// The stamp of one row. A row whose path a scan changed meanwhile is left
-// alone: the digest belongs to the file that was there before. A size a scan
-// stored meanwhile stays.
-struct HashStamp {
-    QString sql;
-    Values args;
-};
-
-HashStamp hashStampOf(const QString& table, const HashCandidate& row, const QString& fingerprint,
-                      std::optional<qint64> length)
-{
-    HashStamp stamp;
-    stamp.args.push_back(Value(fingerprint));
-    stamp.sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_hash = ?");
-    if (length) {
-        stamp.sql += QStringLiteral(", file_size = COALESCE(file_size, ?)");
-        stamp.args.push_back(Value(*length));
-    }
-    stamp.sql += QStringLiteral(" WHERE id = ? AND file_path = ?");
-    stamp.args.push_back(Value(row.id));
-    stamp.args.push_back(Value(row.path));
-    return stamp;
 }
 
 // --- episode titles ---------------------------------------------------------
@@ -169,9 +142,7 @@ QList<UntitledEpisode> untitledEpisodesOf(const db::QueryResult& r)
 
 QCoro::Task<QList<UntitledEpisode>> selectEpisodesWithoutTitle(db::AppDatabase& database)
 {
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT id, file_path, file_name, series_tvdb_id, season, episode FROM library_episodes "
-                       "WHERE episode_title IS NULL OR episode_title = '' ORDER BY id"));
+    const db::QueryResult r = co_await db::episodesWithoutTitle(database);
     QList<UntitledEpisode> out = untitledEpisodesOf(r);
     co_return out;
 }
@@ -253,26 +224,14 @@ TitlePlan planEpisodeTitles(const QList<UntitledEpisode>& rows, const QHash<QStr
 // rename) stays.
 QCoro::Task<> writeEpisodeTitles(db::AppDatabase& database, QHash<qint64, QString> updates)
 {
-    std::function<void(db::WriteBatch&)> fill = [updates](db::WriteBatch& b) {
-        const db::TableUpdate notice{QStringLiteral("library_episodes"), db::UpdateKind::Update};
-        for (auto it = updates.constBegin(); it != updates.constEnd(); ++it) {
-            Values args;
-            args.push_back(Value(it.value()));
-            args.push_back(Value(it.key()));
-            b.add(QStringLiteral("UPDATE library_episodes SET episode_title = ? WHERE id = ? "
-                                 "AND (episode_title IS NULL OR episode_title = '')"),
-                  std::move(args), notice);
-        }
-    };
-    co_await database.batch(std::move(fill));
+    co_await db::fillEpisodeTitles(database, std::move(updates));
 }
 
 // --- duplicate paths --------------------------------------------------------
 
 QCoro::Task<QStringList> selectDuplicatePaths(db::AppDatabase& database, QString table)
 {
-    const db::QueryResult r = co_await database.select(QStringLiteral("SELECT file_path FROM ") + table +
-                                                       QStringLiteral(" GROUP BY file_path HAVING count(*) > 1"));
+    const db::QueryResult r = co_await db::duplicatedPaths(database, table);
     QStringList out;
     out.reserve(qsizetype(r.rows.size()));
     for (const Values& row : r.rows)
@@ -295,13 +254,7 @@ QCoro::Task<QList<qint64>> staleDuplicateIds(db::AppDatabase& database, QString 
     QList<qint64> ids;
     for (qsizetype start = 0; start < paths.size(); start += kPathsPerLookup) {
         const QStringList chunk = paths.mid(start, kPathsPerLookup);
-        Values args;
-        for (const QString& p : chunk)
-            args.push_back(Value(p));
-        const db::QueryResult r = co_await database.select(
-            QStringLiteral("SELECT added_at, id, file_path FROM ") + table + QStringLiteral(" WHERE file_path IN (") +
-                db::placeholders(chunk.size()) + QStringLiteral(") ORDER BY id"),
-            std::move(args));
+        const db::QueryResult r = co_await db::rowsAtPaths(database, table, chunk);
         ids << pickStaleDuplicateIds(duplicateRowsOf(r));
     }
     co_return ids;
@@ -475,12 +428,11 @@ QCoro::Task<int> VtbController::maybeBackfillFileHashes()
                     if (!*alive)
                         co_return stamped;
                 }
-                const HashStamp stamp = hashStampOf(table, row, fingerprint, length);
-                const db::ExecResult written =
-                    co_await vestibra_sql::write(database, stamp.sql, stamp.args, table, db::UpdateKind::Update);
+                const qint64 written =
+                    co_await db::stampFingerprint(database, table, row.id, row.path, fingerprint, length);
                 if (!*alive)
                     co_return stamped;
-                if (written.changes > 0)
+                if (written > 0)
                     ++stamped;
             }
         }

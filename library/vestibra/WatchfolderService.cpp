@@ -5,6 +5,7 @@
 #include "core/fs/SiblingPath.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
+#include "database/queries/VestibraQueries.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/ScanQueries.h"
 #include "library/scan/ScanSupport.h"
@@ -105,10 +106,7 @@ void WatchfolderService::registerRecovery(MoveJournal& journal, db::AppDatabase&
         if (outcome != MoveOutcome::moved)
             co_return;
         // Written before the crash when only the note was left.
-        const db::QueryResult found = co_await db->select(
-            QStringLiteral("SELECT id FROM track_record_entries WHERE change_type = 'watchfolder_move' AND "
-                           "source_path = ? AND target_path = ? LIMIT 1"),
-            sqlArgs(db::Value(intent.from), db::Value(intent.to)));
+        const db::QueryResult found = co_await db::watchfolderMoveEntry(*db, intent.from, intent.to);
         if (!found.rows.empty())
             co_return;
         QDateTime at;
@@ -397,8 +395,8 @@ QCoro::Task<> WatchfolderService::processArrival(QString path, db::WatchfolderCo
 {
     QPointer<WatchfolderService> self(this);
     db::AppDatabase& database = *m_links.database;
-    const std::optional<db::WatchfolderConfig> fresh =
-        co_await database.selectSingle<db::WatchfolderConfig>(QStringLiteral("WHERE id = ?"), sqlArgs(captured.id));
+    const qint64 capturedId = captured.id;
+    const std::optional<db::WatchfolderConfig> fresh = co_await db::watchfolderConfigById(database, capturedId);
     if (!self)
         co_return;
     if (!fresh || !fresh->enabled) {
@@ -528,8 +526,7 @@ QCoro::Task<db::WatchfolderConfig> WatchfolderService::addWatchfolder(Watchfolde
 {
     QPointer<WatchfolderService> self(this);
     const qint64 id = co_await saveNewWatchfolder(*m_links.database, request);
-    std::optional<db::WatchfolderConfig> row =
-        co_await m_links.database->selectSingle<db::WatchfolderConfig>(QStringLiteral("WHERE id = ?"), sqlArgs(id));
+    std::optional<db::WatchfolderConfig> row = co_await db::watchfolderConfigById(*m_links.database, id);
     if (!row)
         throw std::runtime_error("the new watch folder was not saved");
     if (m_links.guard) {
@@ -561,9 +558,7 @@ QCoro::Task<> WatchfolderService::removeWatchfolder(qint64 id)
 QCoro::Task<> WatchfolderService::setEnabled(qint64 id, bool enabled)
 {
     QPointer<WatchfolderService> self(this);
-    co_await vestibra_sql::write(
-        *m_links.database, QStringLiteral("UPDATE watchfolder_configs SET enabled = ? WHERE id = ?"),
-        sqlArgs(qint64(enabled ? 1 : 0), id), QStringLiteral("watchfolder_configs"), db::UpdateKind::Update);
+    co_await db::setWatchfolderEnabled(*m_links.database, id, enabled);
     if (!self)
         co_return;
     if (!enabled) {
@@ -571,8 +566,7 @@ QCoro::Task<> WatchfolderService::setEnabled(qint64 id, bool enabled)
             delete w;
         co_return;
     }
-    const std::optional<db::WatchfolderConfig> row =
-        co_await m_links.database->selectSingle<db::WatchfolderConfig>(QStringLiteral("WHERE id = ?"), sqlArgs(id));
+    const std::optional<db::WatchfolderConfig> row = co_await db::watchfolderConfigById(*m_links.database, id);
     if (self && row)
         co_await startWatching(*row);
 }

@@ -6,6 +6,7 @@
 #include "core/types/Enum.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/MediaQueries.h"
 #include "library/probe/QualityAnalysis.h"
 #include "media/transcode/TranscodeArgs.h"
 
@@ -543,33 +544,14 @@ QCoro::Task<int> AdBreakScanner::scanAndStore(QString filePath) const
     if (breaks.isEmpty())
         co_return 0;
     const qint64 detectedAt = db::dateTimeToStoredSeconds(QDateTime::currentDateTime());
-    const std::function<QCoro::Task<void>(db::AppDatabase&)> store =
-        [filePath, breaks, detectedAt](db::AppDatabase& tx) -> QCoro::Task<void> {
-        db::Values del;
-        del.push_back(db::Value(filePath));
-        const std::optional<db::TableUpdate> removed(
-            db::TableUpdate{QStringLiteral("media_item_segments"), db::UpdateKind::Delete});
-        co_await tx.execute(QStringLiteral("DELETE FROM media_item_segments WHERE file_path = ?"), del, removed);
-        const std::optional<db::TableUpdate> added(
-            db::TableUpdate{QStringLiteral("media_item_segments"), db::UpdateKind::Insert});
-        for (const AdBreakCandidate& b : breaks) {
-            Json signalsJson = Json::object();
-            signalsJson["signals"] = b.signalNames;
-            db::Values args;
-            args.push_back(db::Value(filePath));
-            args.push_back(db::Value(QStringLiteral("ad_break")));
-            args.push_back(db::Value(b.startMs));
-            args.push_back(db::Value(b.endMs));
-            args.push_back(db::Value(b.confidence));
-            args.push_back(db::Value(QString::fromUtf8(dumpJson(signalsJson, -1))));
-            args.push_back(db::Value(detectedAt));
-            co_await tx.execute(
-                QStringLiteral("INSERT INTO media_item_segments (file_path, kind, start_ms, end_ms, confidence, "
-                               "detector_signals_json, detected_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                args, added);
-        }
-    };
-    co_await m_database.transaction<void>(store);
+    QList<db::AdBreakSegment> segments;
+    for (const AdBreakCandidate& b : breaks) {
+        Json signalsJson = Json::object();
+        signalsJson["signals"] = b.signalNames;
+        segments.append(
+            db::AdBreakSegment{b.startMs, b.endMs, b.confidence, QString::fromUtf8(dumpJson(signalsJson, -1))});
+    }
+    co_await db::replaceAdBreakSegments(m_database, filePath, std::move(segments), detectedAt);
     co_return int(breaks.size());
 }
 

@@ -5,6 +5,8 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/MediaQueries.h"
+#include "database/queries/TranscodeQueries.h"
 #include "database/schema/Records.h"
 #include "library/pictures/PictureHeader.h"
 #include "media/pictures/PictureEstimate.h"
@@ -56,7 +58,7 @@ std::optional<double> optReal(const db::Value& v)
 
 QCoro::Task<qint64> countTableRows(db::AppDatabase& database, QString table)
 {
-    const db::QueryResult r = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+    const db::QueryResult r = co_await db::rowCountOf(database, table);
     if (r.rows.empty())
         co_return 0;
     co_return optInteger(r.rows.front()[0]).value_or(0);
@@ -64,15 +66,7 @@ QCoro::Task<qint64> countTableRows(db::AppDatabase& database, QString table)
 
 QCoro::Task<QList<LibraryAnalysisRow>> selectAnalysisRows(db::AppDatabase& database, QString table, qint64 afterId)
 {
-    db::Values args;
-    args.push_back(db::Value(afterId));
-    args.push_back(db::Value(qint64(kPageRows)));
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT id, file_path, file_name, video_codec, resolution, file_size, bitrate_kbps, is_hdr, "
-                       "hdr_format, quality_verdict, frame_rate, tracks_json FROM %1 WHERE id > ? ORDER BY id "
-                       "LIMIT ?")
-            .arg(table),
-        args);
+    const db::QueryResult r = co_await db::analysisRowsAfter(database, table, afterId, qint64(kPageRows));
     QList<LibraryAnalysisRow> rows;
     for (const db::Values& v : r.rows) {
         LibraryAnalysisRow row;
@@ -106,14 +100,7 @@ struct HomeMediaAnalysisRow {
 
 QCoro::Task<QList<HomeMediaAnalysisRow>> selectHomeMediaRows(db::AppDatabase& database, qint64 afterId)
 {
-    db::Values args;
-    args.push_back(db::Value(afterId));
-    args.push_back(db::Value(qint64(kPageRows)));
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT id, file_path, file_name, media_type, extension, file_size, resolution FROM "
-                       "library_media_items WHERE id > ? AND media_type IN ('HomeVideo', 'Image') ORDER BY id "
-                       "LIMIT ?"),
-        args);
+    const db::QueryResult r = co_await db::homeMediaAnalysisRowsAfter(database, afterId, qint64(kPageRows));
     QList<HomeMediaAnalysisRow> rows;
     for (const db::Values& v : r.rows) {
         HomeMediaAnalysisRow row;
@@ -222,8 +209,7 @@ QCoro::Task<std::optional<QString>> checkBeforeMeasuring(db::AppDatabase& databa
         QStringList paths;
         const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
         for (const QString& table : tables) {
-            const db::QueryResult r =
-                co_await database.select(QStringLiteral("SELECT file_path FROM %1 LIMIT 8").arg(table));
+            const db::QueryResult r = co_await db::sampleFilePaths(database, table);
             for (const db::Values& v : r.rows)
                 if (const std::optional<QString> p = optText(v[0]))
                     paths.append(*p);
@@ -315,8 +301,7 @@ bool AnalysisSkipFilter::skips(const QString& path) const
 
 QCoro::Task<AnalysisSkipFilter> buildAnalysisSkipFilter(db::AppDatabase& database)
 {
-    const db::QueryResult r =
-        co_await database.select(QStringLiteral("SELECT preserved_path FROM preserved_originals"));
+    const db::QueryResult r = co_await db::preservedOriginalPaths(database);
     QStringList paths;
     for (const db::Values& v : r.rows)
         if (const std::optional<QString> p = optText(v[0]))
@@ -337,9 +322,7 @@ QCoro::Task<CalibrationMap> buildRunCalibration(db::AppDatabase& database, QList
             const TranscodeProfile p = TranscodeProfile::fromRow(row);
             profiles.insert(p.id, p);
         }
-        const db::QueryResult r = co_await database.select(
-            QStringLiteral("SELECT input_path, profile_id, status, kind, output_size_bytes, source_duration_sec, "
-                           "source_bitrate_kbps, source_fps, source_height FROM transcode_queue_items"));
+        const db::QueryResult r = co_await db::transcodeJobFacts(database);
         for (const db::Values& v : r.rows) {
             CompletedTranscode job;
             job.inputPath = optText(v[0]).value_or(QString());

@@ -6,6 +6,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/MediaQueries.h"
 #include "library/pictures/PictureHeader.h"
 #include "media/pictures/PhotoConvertService.h"
 #include "media/pictures/ThumbnailService.h"
@@ -124,14 +125,7 @@ QStringList pictureRenderFfmpegArgs(const QString& source, const QString& output
 
 QCoro::Task<QStringList> renderOnlyPicturePaths(db::AppDatabase& database)
 {
-    db::Values args;
-    for (const char* v : {"Image", ".tif", ".tiff", ".avif", ".heic", ".heif"})
-        args.push_back(db::Value(QString::fromLatin1(v)));
-    args.push_back(db::Value(qint64(20000)));
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT file_path FROM library_media_items WHERE media_type = ? AND lower(extension) IN "
-                       "(?, ?, ?, ?, ?) ORDER BY id LIMIT ?"),
-        args);
+    const db::QueryResult r = co_await db::renderOnlyPictureRows(database);
     QStringList paths;
     for (const auto& row : r.rows)
         paths << row[0].text();
@@ -140,11 +134,7 @@ QCoro::Task<QStringList> renderOnlyPicturePaths(db::AppDatabase& database)
 
 QCoro::Task<QStringList> homeVideoPaths(db::AppDatabase& database)
 {
-    db::Values args;
-    args.push_back(db::Value(QStringLiteral("HomeVideo")));
-    args.push_back(db::Value(qint64(20000)));
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT file_path FROM library_media_items WHERE media_type = ? ORDER BY id LIMIT ?"), args);
+    const db::QueryResult r = co_await db::homeVideoRows(database);
     QStringList paths;
     for (const auto& row : r.rows)
         paths << row[0].text();

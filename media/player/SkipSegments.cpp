@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/player/SkipSegments.h"
 
+#include "database/queries/MediaQueries.h"
+
 #include <QPointer>
 
 #include <cmath>
@@ -80,12 +82,10 @@ SegmentFeed::SegmentFeed(db::AppDatabase& database, QString path, db::TableWatch
 QCoro::Task<> SegmentFeed::load()
 {
     QPointer<SegmentFeed> alive(this);
-    db::Values args;
-    args.emplace_back(m_path);
+    const QString path = m_path;
     QList<Segment> rows;
     try {
-        rows = co_await m_database.selectRecords<Segment>(QStringLiteral("WHERE file_path = ? ORDER BY start_ms ASC"),
-                                                          std::move(args));
+        rows = co_await db::segmentsOfFile(m_database, path);
     } catch (...) {
         rows.clear();
     }

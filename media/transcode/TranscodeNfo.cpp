@@ -8,6 +8,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
 #include "library/metadata/MetadataWriters.h"
 
 #include <QDateTime>
@@ -22,10 +23,8 @@ QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const Prefer
         co_return;
     try {
         const QString path = lexicalCanonicalPath(videoPath);
-        const db::Values args{db::Value(path)};
         std::function<void()> write;
-        const std::optional<db::LibraryEpisode> episode =
-            co_await database.selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE file_path = ?"), args);
+        const std::optional<db::LibraryEpisode> episode = co_await db::libraryEpisodeAtPath(database, path);
         if (episode) {
             const QString show = episode->showName.value_or(QString()).trimmed();
             if (!episode->season || !episode->episode || show.isEmpty())
@@ -37,8 +36,7 @@ QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const Prefer
                 writeEpisodeNfo(guard, path, number, title, season, show);
             };
         } else {
-            const std::optional<db::LibraryMovie> movie =
-                co_await database.selectSingle<db::LibraryMovie>(QStringLiteral("WHERE file_path = ?"), args);
+            const std::optional<db::LibraryMovie> movie = co_await db::libraryMovieAtPath(database, path);
             if (!movie)
                 co_return;
             const QString title = movie->title.value_or(QString()).trimmed();
@@ -62,9 +60,7 @@ QCoro::Task<bool> addLibraryRowForVersion(db::AppDatabase& database, const Prefe
     const QFileInfo info(path);
     const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     const QDateTime now = QDateTime::currentDateTime();
-    const db::Values source{db::Value(inputPath)};
-    const std::optional<db::LibraryEpisode> episode =
-        co_await database.selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE file_path = ?"), source);
+    const std::optional<db::LibraryEpisode> episode = co_await db::libraryEpisodeAtPath(database, inputPath);
     if (episode) {
         db::LibraryEpisode row;
         row.filePath = path;
@@ -86,8 +82,7 @@ QCoro::Task<bool> addLibraryRowForVersion(db::AppDatabase& database, const Prefe
         co_await autoWriteNfoAfterTranscode(database, preferences, nullptr, path);
         co_return true;
     }
-    const std::optional<db::LibraryMovie> movie =
-        co_await database.selectSingle<db::LibraryMovie>(QStringLiteral("WHERE file_path = ?"), source);
+    const std::optional<db::LibraryMovie> movie = co_await db::libraryMovieAtPath(database, inputPath);
     if (movie) {
         db::LibraryMovie row;
         row.filePath = path;

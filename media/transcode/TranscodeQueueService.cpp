@@ -10,6 +10,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/TranscodeQueries.h"
 #include "library/storage/IntegrityService.h"
 #include "library/storage/StorageProbe.h"
 #include "media/transcode/FfmpegEngine.h"
@@ -476,20 +477,7 @@ QCoro::Task<> refreshTrackColumns(db::AppDatabase& database, QString path, Track
             audio.isEmpty() || audio[0].codec.isEmpty() ? db::Value(nullptr) : db::Value(audio[0].codec);
         const db::Value channels =
             audio.isEmpty() || !audio[0].channels ? db::Value(nullptr) : db::Value(qint64(*audio[0].channels));
-        for (const QString& table : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
-            const db::QueryResult row = co_await database.select(
-                QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
-                sqlArgs(db::Value(path)));
-            if (row.rows.empty())
-                continue;
-            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Update});
-            co_await database.execute(
-                QStringLiteral("UPDATE ") + table +
-                    QStringLiteral(" SET tracks_json = ?, audio_codec = ?, audio_channels = ? "
-                                   "WHERE id = ?"),
-                sqlArgs(db::Value(tracks.toJson()), codec, channels, db::Value(row.rows[0][0].integer())), update);
-            co_return;
-        }
+        co_await db::refreshLibraryTrackColumns(database, path, tracks.toJson(), codec, channels);
     } catch (const std::exception& error) {
         logLine(kTranscodeQueueLog, QStringLiteral("track refresh failed for %1: %2").arg(path, errorText(error)));
     }
@@ -1598,9 +1586,7 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
                                           ? QStringLiteral("storage_tiers")
                                           : QStringLiteral("storage_source_configs");
                 if (id) {
-                    const db::QueryResult rows = co_await m_setup.database->select(
-                        QStringLiteral("SELECT mount_path FROM ") + table + QStringLiteral(" WHERE id = ?"),
-                        sqlArgs(db::Value(*id)));
+                    const db::QueryResult rows = co_await db::mountPathOf(*m_setup.database, table, *id);
                     if (!rows.rows.empty() && !rows.rows[0][0].isNull())
                         mount = rows.rows[0][0].text();
                 }
@@ -1655,9 +1641,8 @@ QCoro::Task<> TranscodeQueueService::runJob(int jobNumber, GpuCapabilities caps,
             // Servers are asked after films and unknown files; episodes are left to their shows' own scans.
             bool episode = false;
             try {
-                const db::QueryResult rows = co_await m_setup.database->select(
-                    QStringLiteral("SELECT 1 FROM library_episodes WHERE file_path = ?"),
-                    sqlArgs(db::Value(lexicalCanonicalPath(finalPath))));
+                const QString canonical = lexicalCanonicalPath(finalPath);
+                const db::QueryResult rows = co_await db::episodeRowAt(*m_setup.database, canonical);
                 episode = !rows.rows.empty();
             } catch (const std::exception& error) {
                 logLine(kTranscodeQueueLog, QStringLiteral("rescan-schedule failed: ") + errorText(error));

@@ -11,6 +11,7 @@
 #include "core/work/PoolRun.h"
 #include "media/transcode/OwnFolders.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/TranscodeQueries.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/track_record/TranscodeUndo.h"
@@ -132,11 +133,9 @@ TranscodeExchange planExchange(const QString& original, const QString& temp, con
 QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
 {
     std::function<QCoro::Task<>(db::AppDatabase&)> body = [e](db::AppDatabase& tx) -> QCoro::Task<> {
-        const db::QueryResult done = co_await tx.select(
-            QStringLiteral("SELECT id FROM track_record_entries WHERE change_type = ? AND source_path = ? AND "
-                           "target_path = ? AND instr(details, ?) > 0"),
-            sqlArgs(db::Value(change_type::transcodeReplace), db::Value(e.original), db::Value(e.finalPath),
-                    db::Value(QString::fromStdString(Json(toJsonString(e.kept)).dump()))));
+        const QString keptMarker = QString::fromStdString(Json(toJsonString(e.kept)).dump());
+        const db::QueryResult done = co_await db::transcodeReplaceEntryOf(tx, change_type::transcodeReplace, e.original,
+                                                                          e.finalPath, keptMarker);
         if (!done.rows.empty())
             co_return;
         Json details = Json::object();
@@ -167,9 +166,7 @@ QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
             row.notes = QStringLiteral("transcode → ") + e.profileName;
             // A stale row of the same kept path (its file gone since) must not
             // cost the exchange its records.
-            const db::QueryResult stale =
-                co_await tx.select(QStringLiteral("SELECT id FROM preserved_originals WHERE preserved_path = ?"),
-                                   sqlArgs(db::Value(e.kept)));
+            const db::QueryResult stale = co_await db::preservedOriginalAt(tx, e.kept);
             if (stale.rows.empty())
                 co_await tx.upsertPreservedOriginal(row);
             else
@@ -186,11 +183,7 @@ QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
                                                          e.sourceLabel, QString::fromUtf8(dumpJson(details, -1)));
         co_await tx.upsertTrackRecordEntry(replaced);
         if (e.jobId) {
-            const std::optional<db::TableUpdate> update(
-                db::TableUpdate{QStringLiteral("transcode_queue_items"), db::UpdateKind::Update});
-            co_await tx.execute(QStringLiteral("UPDATE transcode_queue_items SET status = 'completed', progress = 1.0, "
-                                               "output_path = ? WHERE id = ?"),
-                                sqlArgs(db::Value(e.finalPath), db::Value(*e.jobId)), update);
+            co_await db::completeTranscodeJob(tx, e.finalPath, *e.jobId);
         }
     };
     co_await database.transaction<void>(std::move(body));
@@ -317,10 +310,7 @@ namespace transcode_replace {
 // and the records: the trash's own entry names it.
 QCoro::Task<TranscodeExchange> trashedBeforeTheExit(db::AppDatabase& database, TranscodeExchange e)
 {
-    const db::QueryResult rows = co_await database.select(
-        QStringLiteral("SELECT target_path FROM track_record_entries WHERE change_type = 'trash' AND source_path = ? "
-                       "ORDER BY id DESC LIMIT 1"),
-        sqlArgs(db::Value(e.original)));
+    const db::QueryResult rows = co_await db::lastTrashTargetOf(database, e.original);
     if (!rows.rows.empty() && !rows.rows[0][0].isNull()) {
         e.keptIn = QStringLiteral("trash");
         e.kept = rows.rows[0][0].text();

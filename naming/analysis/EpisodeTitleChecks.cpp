@@ -4,6 +4,7 @@
 #include "naming/analysis/AnalysisText.h"
 
 #include "core/types/PelError.h"
+#include "database/queries/NamingQueries.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MetadataRecords.h"
 #include "library/parse/MediaName.h"
@@ -159,16 +160,7 @@ QCoro::Task<QList<db::MediaItem>> queueItemsInFolder(db::AppDatabase& database, 
         co_return out;
     // A prefix compare rather than LIKE: folder names may hold % and _.
     const QString prefix = folder + pathSeparatorIn(path);
-    db::Values args;
-    args.push_back(db::Value(qint64(prefix.size())));
-    args.push_back(db::Value(prefix));
-    QString tail = QStringLiteral("WHERE substr(original_path, 1, ?) = ?");
-    if (type) {
-        tail += QStringLiteral(" AND type = ?");
-        args.push_back(db::Value(*type));
-    }
-    tail += QStringLiteral(" ORDER BY id");
-    const QList<db::MediaItem> rows = co_await database.selectRecords<db::MediaItem>(tail, args);
+    const QList<db::MediaItem> rows = co_await db::renameQueueItemsUnder(database, prefix, type);
     for (const db::MediaItem& row : rows) {
         if (analysis_text::folderOfPath(row.originalPath) != folder)
             continue;

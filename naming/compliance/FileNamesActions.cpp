@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
 #include "naming/engine/ComplianceCache.h"
 #include "naming/sortbay/QueueStatus.h"
@@ -172,9 +173,7 @@ QCoro::Task<> FileNamesActions::deleteItems(QList<qint64> ids)
 {
     if (ids.isEmpty())
         co_return;
-    const db::TableUpdate update{QStringLiteral("media_items"), db::UpdateKind::Delete};
-    co_await m_services.database->executeInChunks(QStringLiteral("DELETE FROM media_items WHERE id IN ("), {}, ids,
-                                                  update);
+    co_await db::deleteRenameQueueItems(*m_services.database, ids);
 }
 
 QCoro::Task<FileRenameOutcome> FileNamesActions::renameToRules(QList<ComplianceDeviation> deviations)
@@ -222,14 +221,7 @@ QCoro::Task<FileRenameOutcome> FileNamesActions::renameToRules(QList<ComplianceD
     QList<db::MediaItem> left;
     for (qsizetype start = 0; start < saved.size(); start += 500) {
         const QList<qint64> chunk = saved.mid(start, 500);
-        QStringList marks;
-        db::Values args;
-        for (qint64 id : chunk) {
-            marks << QStringLiteral("?");
-            args.push_back(db::Value(id));
-        }
-        left += co_await m_services.database->selectRecords<db::MediaItem>(
-            QStringLiteral("WHERE id IN (") + marks.join(u',') + QStringLiteral(") ORDER BY id"), std::move(args));
+        left += co_await db::renameQueueItemsByIds(*m_services.database, chunk);
     }
     QList<qint64> leftIds;
     for (const db::MediaItem& item : left) {

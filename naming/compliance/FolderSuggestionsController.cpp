@@ -11,6 +11,7 @@
 #include "core/types/Enum.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "naming/compliance/GuardedStoreFile.h"
 
 namespace pel {
@@ -59,11 +60,8 @@ struct CachedSeriesName {
 QCoro::Task<QList<EpisodeFolderFact>> loadEpisodeFolderFacts(db::AppDatabase& database)
 {
     using namespace folder_controller_detail;
-    QString episodeSql =
-        QStringLiteral("SELECT file_path, show_name, series_tmdb_id, series_tvdb_id FROM library_episodes ORDER BY id");
-    const db::QueryResult episodes = co_await database.select(std::move(episodeSql));
-    QString seriesSql = QStringLiteral("SELECT tvdb_id, tmdb_id, name, first_aired FROM cached_series ORDER BY id");
-    const db::QueryResult series = co_await database.select(std::move(seriesSql));
+    const db::QueryResult episodes = co_await db::episodeFolderRows(database);
+    const db::QueryResult series = co_await db::cachedSeriesFolderRows(database);
 
     QHash<qint64, CachedSeriesName> byTvdb;
     QHash<qint64, CachedSeriesName> byTmdb;
@@ -110,8 +108,7 @@ QCoro::Task<QList<EpisodeFolderFact>> loadEpisodeFolderFacts(db::AppDatabase& da
 QCoro::Task<QList<MovieFolderFact>> loadMovieFolderFacts(db::AppDatabase& database)
 {
     using namespace folder_controller_detail;
-    QString sql = QStringLiteral("SELECT file_path, title, tmdb_id, year FROM library_movies ORDER BY id");
-    const db::QueryResult films = co_await database.select(std::move(sql));
+    const db::QueryResult films = co_await db::filmFolderRows(database);
     QList<MovieFolderFact> facts;
     facts.reserve(qsizetype(films.rows.size()));
     for (const db::Values& r : films.rows)

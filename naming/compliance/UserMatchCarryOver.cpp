@@ -3,6 +3,7 @@
 
 #include "core/json/Json.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "library/parse/MediaName.h"
 
 namespace pel {
@@ -10,19 +11,6 @@ namespace pel {
 namespace user_match_carry {
 
 constexpr qsizetype kChunk = 500;
-
-// "WHERE match_source = 'user' AND file_path IN (?, ...)" over one chunk.
-std::pair<QString, db::Values> userRowsOf(const QStringList& chunk)
-{
-    QStringList marks;
-    db::Values args;
-    args.push_back(db::Value(QStringLiteral("user")));
-    for (const QString& p : chunk) {
-        marks << QStringLiteral("?");
-        args.push_back(db::Value(p));
-    }
-    return {QStringLiteral("WHERE match_source = ? AND file_path IN (") + marks.join(u',') + u')', args};
-}
 
 }  // namespace user_match_carry
 
@@ -32,9 +20,8 @@ QCoro::Task<QHash<QString, UserMatchCarry>> readUserMatches(db::AppDatabase& dat
     QHash<QString, UserMatchCarry> out;
     paths.removeDuplicates();
     for (qsizetype start = 0; start < paths.size(); start += kChunk) {
-        const std::pair<QString, db::Values> where = userRowsOf(paths.mid(start, kChunk));
-        const QList<db::LibraryMovie> movies =
-            co_await database.selectRecords<db::LibraryMovie>(where.first, where.second);
+        const QStringList chunk = paths.mid(start, kChunk);
+        const QList<db::LibraryMovie> movies = co_await db::userMatchedFilmsAt(database, chunk);
         for (const db::LibraryMovie& m : movies) {
             if (!m.tvdbId || *m.tvdbId < 1)
                 continue;
@@ -44,8 +31,7 @@ QCoro::Task<QHash<QString, UserMatchCarry>> readUserMatches(db::AppDatabase& dat
             c.year = m.year.value_or(QString());
             out.insert(m.filePath, c);
         }
-        const QList<db::LibraryEpisode> episodes =
-            co_await database.selectRecords<db::LibraryEpisode>(where.first, where.second);
+        const QList<db::LibraryEpisode> episodes = co_await db::userMatchedEpisodesAt(database, chunk);
         for (const db::LibraryEpisode& e : episodes) {
             if (!e.seriesTvdbId || *e.seriesTvdbId < 1)
                 continue;

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "library/parse/ShowFolder.h"
 
 namespace pel {
@@ -47,10 +48,7 @@ size_t qHash(const ShowKey& k, size_t seed = 0)
 QCoro::Task<QList<ChosenNameRow>> readChosenNameRows(db::AppDatabase& database)
 {
     using namespace db_chosen_detail;
-    QString sql = QStringLiteral(
-        "SELECT id, kind, tvdb_id, tmdb_id, name FROM title_overrides "
-        "WHERE kind IN ('show', 'movie') ORDER BY id");
-    const db::QueryResult result = co_await database.select(std::move(sql));
+    const db::QueryResult result = co_await db::chosenNameOverrideRows(database);
     QList<ChosenNameRow> rows;
     rows.reserve(qsizetype(result.rows.size()));
     for (const db::Values& r : result.rows)
@@ -63,10 +61,7 @@ QCoro::Task<LibraryNameIndex> readLibraryNameIndex(db::AppDatabase& database)
     using namespace db_chosen_detail;
     LibraryNameIndex index;
 
-    QString showSql = QStringLiteral(
-        "SELECT show_name, series_tmdb_id, series_tvdb_id, file_path FROM library_episodes "
-        "WHERE show_name IS NOT NULL AND trim(show_name) <> '' ORDER BY id");
-    const db::QueryResult shows = co_await database.select(std::move(showSql));
+    const db::QueryResult shows = co_await db::libraryShowNameRows(database);
     QHash<ShowKey, qsizetype> showAt;
     for (const db::Values& r : shows.rows) {
         const ShowKey key{textOf(r[0]), optionalId(r[1]), optionalId(r[2])};
@@ -80,17 +75,11 @@ QCoro::Task<LibraryNameIndex> readLibraryNameIndex(db::AppDatabase& database)
             index.shows[*it].folders.insert(folder);
     }
 
-    QString seriesSql = QStringLiteral(
-        "SELECT tvdb_id, name FROM cached_series WHERE tvdb_id IN "
-        "(SELECT DISTINCT series_tvdb_id FROM library_episodes WHERE series_tvdb_id IS NOT NULL) ORDER BY tvdb_id");
-    const db::QueryResult series = co_await database.select(std::move(seriesSql));
+    const db::QueryResult series = co_await db::cachedNamesOfLibrarySeries(database);
     for (const db::Values& r : series.rows)
         index.seriesNames.append({r[0].integer(), textOf(r[1])});
 
-    QString filmSql = QStringLiteral(
-        "SELECT title, tmdb_id, tvdb_id, year FROM library_movies WHERE title IS NOT NULL AND title <> '' "
-        "GROUP BY title, year, tvdb_id, tmdb_id ORDER BY min(id)");
-    const db::QueryResult films = co_await database.select(std::move(filmSql));
+    const db::QueryResult films = co_await db::libraryFilmNameRows(database);
     for (const db::Values& r : films.rows)
         index.films.append(LibraryFilmName{textOf(r[0]), optionalId(r[1]), optionalId(r[2]), textOf(r[3])});
     co_return index;

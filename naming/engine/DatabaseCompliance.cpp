@@ -5,6 +5,7 @@
 
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/RegenerateNames.h"
 #include "core/work/PoolRun.h"
@@ -84,13 +85,6 @@ QString complianceNameKey(const QString& fileName)
 
 namespace db_compliance_detail {
 
-const QString kEpisodeRows = QStringLiteral(
-    "SELECT id, file_path, file_name, extension, show_name, season, episode, episode_title, series_tmdb_id, "
-    "series_tvdb_id FROM library_episodes WHERE show_name IS NOT NULL AND trim(show_name) <> ''");
-const QString kFilmRows = QStringLiteral(
-    "SELECT id, file_path, file_name, extension, title, year, tmdb_id, tvdb_id FROM library_movies "
-    "WHERE title IS NOT NULL AND trim(title) <> ''");
-
 ComplianceRow episodeRowOf(const db::Values& r)
 {
     ComplianceRow row;
@@ -128,16 +122,7 @@ ComplianceRow filmRowOf(const db::Values& r)
 // Up to `limit` rows of one table after `afterId`, by id; no limit when 0.
 QCoro::Task<QList<ComplianceRow>> readRows(db::AppDatabase& database, bool films, qint64 afterId, int limit)
 {
-    QString sql = films ? kFilmRows : kEpisodeRows;
-    db::Values args;
-    if (limit > 0) {
-        sql += QStringLiteral(" AND id > ? ORDER BY id LIMIT ?");
-        args.push_back(db::Value(afterId));
-        args.push_back(db::Value(qint64(limit)));
-    } else {
-        sql += QStringLiteral(" ORDER BY id");
-    }
-    const db::QueryResult result = co_await database.select(std::move(sql), std::move(args));
+    const db::QueryResult result = co_await db::complianceRows(database, films, afterId, qint64(limit));
     QList<ComplianceRow> rows;
     rows.reserve(qsizetype(result.rows.size()));
     for (const db::Values& r : result.rows)

@@ -2,6 +2,7 @@
 #include "naming/engine/DatabaseRegenerateNames.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "naming/engine/DatabaseChosenNames.h"
 
 #include <functional>
@@ -78,8 +79,7 @@ db::MediaItemsCompanion DatabaseRegenerateNamesServices::toCompanion(const Queue
 
 QCoro::Task<QList<QueueNamingItem>> DatabaseRegenerateNamesServices::loadQueueItems()
 {
-    QString tail = QStringLiteral("ORDER BY id");
-    const QList<db::MediaItem> records = co_await m_database.selectRecords<db::MediaItem>(std::move(tail));
+    const QList<db::MediaItem> records = co_await db::renameQueueInOrder(m_database);
     QList<QueueNamingItem> items;
     items.reserve(records.size());
     for (const db::MediaItem& r : records)
@@ -137,10 +137,8 @@ QCoro::Task<qint64> DatabaseRegenerateNamesServices::putMediaItem(QueueNamingIte
     std::function<QCoro::Task<qint64>(db::AppDatabase&)> save = [item](db::AppDatabase& tx) -> QCoro::Task<qint64> {
         db::MediaItem record;
         if (item.id > 0) {
-            db::Values args;
-            args.push_back(db::Value(item.id));
-            std::optional<db::MediaItem> stored =
-                co_await tx.selectSingle<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+            const qint64 storedId = item.id;
+            std::optional<db::MediaItem> stored = co_await db::renameQueueItemById(tx, storedId);
             if (!stored) {
                 const qint64 gone = item.id;
                 co_return gone;

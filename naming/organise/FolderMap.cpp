@@ -2,6 +2,7 @@
 #include "naming/organise/FolderMap.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 #include "naming/track_record/FileMoves.h"
 
 #include <QHash>
@@ -11,8 +12,6 @@
 namespace pel {
 
 namespace {
-
-const QString kOrgDamagedStatuses = QStringLiteral("('HashMismatch','StructuralError','FileNotFound')");
 
 bool orgIsSeparator(QChar c)
 {
@@ -155,12 +154,7 @@ QCoro::Task<QList<QPair<QString, FolderCounts>>> folderFileCounts(db::AppDatabas
     QHash<QString, int> at;
     const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
     for (const QString& table : tables) {
-        const db::QueryResult rows = co_await database.select(
-            QStringLiteral("SELECT rtrim(file_path, replace(replace(file_path, '/', ''), '\\', '')) AS folder, "
-                           "COUNT(*), SUM(CASE WHEN integrity_status IN ") +
-                kOrgDamagedStatuses + QStringLiteral(" THEN 1 ELSE 0 END) FROM ") + table +
-                QStringLiteral(" GROUP BY folder"),
-            {});
+        const db::QueryResult rows = co_await db::folderFileCountRows(database, table);
         for (const auto& row : rows.rows) {
             const QString folder = row[0].isNull() ? QString() : row[0].text();
             if (folder.isEmpty())
@@ -183,13 +177,7 @@ QCoro::Task<QList<DamagedFile>> damagedFiles(db::AppDatabase& database)
     QList<DamagedFile> out;
     const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
     for (const QString& table : tables) {
-        const db::QueryResult rows = co_await database.select(
-            QStringLiteral("SELECT file_path, file_name, integrity_status, integrity_detail FROM (SELECT * FROM ") +
-                table +
-                QStringLiteral(
-                    " WHERE integrity_status NOT IN ('OK', 'Unknown') LIMIT 500) WHERE integrity_status IN ") +
-                kOrgDamagedStatuses,
-            {});
+        const db::QueryResult rows = co_await db::damagedFileRows(database, table);
         for (const auto& row : rows.rows)
             out.append(
                 DamagedFile{row[0].text(), row[1].text(), row[2].text(), row[3].isNull() ? QString() : row[3].text()});
@@ -207,14 +195,11 @@ QCoro::Task<QList<OrganiseCandidate>> folderOrganiseCandidates(db::AppDatabase& 
     const QString like = escaped + u'%';
     const QString key = canonicalFolderKey(folder);
     QList<OrganiseCandidate> out;
-    const QString tail = QStringLiteral("WHERE file_path LIKE ? ESCAPE '!' LIMIT 5000");
-    const QList<db::LibraryEpisode> episodes =
-        co_await database.selectRecords<db::LibraryEpisode>(tail, sqlArgs(db::Value(like)));
+    const QList<db::LibraryEpisode> episodes = co_await db::episodesWithPathLike(database, like);
     for (const auto& e : episodes)
         if (canonicalFolderKey(parentFolderOf(e.filePath)) == key)
             out.append(candidateFromEpisode(e));
-    const QList<db::LibraryMovie> movies =
-        co_await database.selectRecords<db::LibraryMovie>(tail, sqlArgs(db::Value(like)));
+    const QList<db::LibraryMovie> movies = co_await db::filmsWithPathLike(database, like);
     for (const auto& m : movies)
         if (canonicalFolderKey(parentFolderOf(m.filePath)) == key)
             out.append(candidateFromMovie(m));

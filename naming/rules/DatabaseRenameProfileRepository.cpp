@@ -2,6 +2,7 @@
 #include "naming/rules/DatabaseRenameProfileRepository.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
 
 namespace pel {
 
@@ -47,10 +48,7 @@ QCoro::Task<QList<RenameProfile>> DatabaseRenameProfileRepository::selectAll()
 
 QCoro::Task<std::optional<RenameProfile>> DatabaseRenameProfileRepository::selectById(qint64 id)
 {
-    QString tail = QStringLiteral("WHERE id = ?");
-    db::Values args{db::Value(id)};
-    const std::optional<db::RenameProfile> row =
-        co_await m_database.selectSingle<db::RenameProfile>(std::move(tail), std::move(args));
+    const std::optional<db::RenameProfile> row = co_await db::renameProfileById(m_database, id);
     if (!row)
         co_return std::nullopt;
     RenameProfile profile = fromRow(*row);
@@ -68,10 +66,7 @@ QCoro::Task<qint64> DatabaseRenameProfileRepository::upsert(RenameProfile profil
 
 QCoro::Task<void> DatabaseRenameProfileRepository::deleteById(qint64 id)
 {
-    QString sql = QStringLiteral("DELETE FROM rename_profiles WHERE id = ?");
-    db::Values args{db::Value(id)};
-    std::optional<db::TableUpdate> update = db::TableUpdate{QStringLiteral("rename_profiles"), db::UpdateKind::Delete};
-    co_await m_database.execute(std::move(sql), std::move(args), std::move(update));
+    co_await db::deleteRenameProfile(m_database, id);
 }
 
 }  // namespace pel

@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/AuditEntryJson.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/AuditQueries.h"
 #include "database/schema/Value.h"
 
 namespace pel::security {
@@ -84,26 +85,14 @@ QCoro::Task<> AuditLog::record(QString operation, std::optional<QString> targetP
 QCoro::Task<QList<db::AuditLogEntry>> AuditLog::query(int limit, std::optional<QString> operation,
                                                       std::optional<QDateTime> from, std::optional<QDateTime> until)
 {
-    QStringList where;
-    db::Values args;
-    if (operation) {
-        where << QStringLiteral("operation = ?");
-        args.push_back(db::Value(*operation));
-    }
-    if (from) {
-        where << QStringLiteral("timestamp >= ?");
-        args.push_back(db::Value(secondsAtOrAfter(*from)));
-    }
-    if (until) {
-        where << QStringLiteral("timestamp <= ?");
-        args.push_back(db::Value(secondsAtOrBefore(*until)));
-    }
-    QString tail;
-    if (!where.isEmpty())
-        tail = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ');
-    tail += QStringLiteral("ORDER BY timestamp DESC, id DESC LIMIT ?");
-    args.push_back(db::Value(qint64(std::max(0, limit))));
-    auto awaitedValue = co_await m_database.selectRecords<db::AuditLogEntry>(tail, args);
+    std::optional<qint64> fromSeconds;
+    if (from)
+        fromSeconds = secondsAtOrAfter(*from);
+    std::optional<qint64> untilSeconds;
+    if (until)
+        untilSeconds = secondsAtOrBefore(*until);
+    const qint64 rowLimit = qint64(std::max(0, limit));
+    auto awaitedValue = co_await db::auditLogEntries(m_database, rowLimit, operation, fromSeconds, untilSeconds);
     co_return awaitedValue;
 }
 
@@ -117,8 +106,7 @@ QCoro::Task<> AuditLog::wipeAll()
 
 QCoro::Task<QString> AuditLog::exportJson()
 {
-    const QList<db::AuditLogEntry> rows =
-        co_await m_database.selectRecords<db::AuditLogEntry>(QStringLiteral("ORDER BY timestamp ASC, id ASC"));
+    const QList<db::AuditLogEntry> rows = co_await db::auditLogOldestFirst(m_database);
     Json array = Json::array();
     for (const db::AuditLogEntry& e : rows)
         array.push_back(auditEntryJson(e));

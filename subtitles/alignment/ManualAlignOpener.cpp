@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/alignment/ManualAlignOpener.h"
 
+#include "database/queries/LibraryReads.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 
 #include <QLocale>
@@ -26,14 +27,13 @@ QCoro::Task<ManualAlignTarget> manualAlignTarget(db::AppDatabase& database, QStr
 {
     ManualAlignTarget target;
     if (kind == QStringLiteral("episode")) {
-        const auto row =
-            co_await database.selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), jobArgs(id));
+        const auto row = co_await db::libraryEpisodeById(database, id);
         if (row) {
             target.subtitlePath = row->subtitlePath.value_or(QString());
             target.videoPath = row->filePath;
         }
     } else {
-        const auto row = co_await database.selectSingle<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), jobArgs(id));
+        const auto row = co_await db::libraryMovieById(database, id);
         if (row) {
             target.subtitlePath = row->subtitlePath.value_or(QString());
             target.videoPath = row->filePath;
@@ -46,12 +46,11 @@ QCoro::Task<std::optional<QList<TranscriptSegment>>> manualAlignSegments(db::App
 {
     std::optional<QList<TranscriptSegment>> none;
     try {
-        const QList<db::MediaItem> items = co_await database.selectRecords<db::MediaItem>(
-            QStringLiteral("WHERE original_path = ? ORDER BY id DESC LIMIT 1"), jobArgs(videoPath));
-        if (items.isEmpty())
+        const std::optional<db::MediaItem> item = co_await database.latestMediaItemForPath(videoPath);
+        if (!item)
             co_return none;
         SubtitleGenJobStore jobs(database);
-        const QList<TranscriptSegment> segments = co_await jobs.segmentsForMediaItem(items.front().id);
+        const QList<TranscriptSegment> segments = co_await jobs.segmentsForMediaItem(item->id);
         if (segments.isEmpty())
             co_return none;
         co_return segments;

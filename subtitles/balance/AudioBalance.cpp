@@ -2,6 +2,7 @@
 #include "subtitles/balance/AudioBalance.h"
 
 #include "core/types/Enum.h"
+#include "database/queries/SubtitleQueries.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 
 #include <QFileInfo>
@@ -273,8 +274,7 @@ QCoro::Task<std::optional<AudioBalanceMeasurement>> AudioBalanceMeter::measureFi
 
 QCoro::Task<std::optional<db::AudioBalanceReport>> AudioBalanceReportRows::findByPath(QString path)
 {
-    const auto row =
-        co_await m_db.selectSingle<db::AudioBalanceReport>(QStringLiteral("WHERE audio_path = ?"), jobArgs(path));
+    const auto row = co_await db::audioBalanceReportByPath(m_db, path);
     co_return row;
 }
 
@@ -283,14 +283,7 @@ QCoro::Task<QHash<QString, db::AudioBalanceReport>> AudioBalanceReportRows::repo
     QHash<QString, db::AudioBalanceReport> out;
     for (qsizetype start = 0; start < paths.size(); start += 400) {
         const QStringList chunk = paths.mid(start, 400);
-        QStringList marks;
-        db::Values args;
-        for (const QString& p : chunk) {
-            marks << QStringLiteral("?");
-            args.push_back(db::Value(p));
-        }
-        const QList<db::AudioBalanceReport> rows = co_await m_db.selectRecords<db::AudioBalanceReport>(
-            QStringLiteral("WHERE audio_path IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'), args);
+        const QList<db::AudioBalanceReport> rows = co_await db::audioBalanceReportsAt(m_db, chunk);
         for (const db::AudioBalanceReport& r : rows)
             out.insert(r.audioPath, r);
     }

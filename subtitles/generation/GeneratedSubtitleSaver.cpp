@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
+#include "database/queries/LibraryReads.h"
 #include "library/content/ContentText.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 
@@ -274,8 +275,7 @@ QCoro::Task<> GeneratedSubtitleSaver::recordReviewItem(QString status, QString l
 QCoro::Task<> GeneratedSubtitleSaver::verifyAgainstEpisode(QString srtText, QString videoPath)
 {
     try {
-        const QList<db::LibraryEpisode> rows =
-            co_await m_db.selectRecords<db::LibraryEpisode>(QStringLiteral("WHERE file_path = ?"), jobArgs(videoPath));
+        const QList<db::LibraryEpisode> rows = co_await db::libraryEpisodesAtPath(m_db, videoPath);
         if (rows.size() != 1)
             co_return;
         const db::LibraryEpisode& row = rows.front();

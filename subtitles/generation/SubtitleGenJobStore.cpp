@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/generation/SubtitleGenJobStore.h"
 
-#include "database/access/SqlBuild.h"
+#include "database/queries/SubtitleQueries.h"
 #include "database/schema/RecordSupport.h"
 #include "subtitles/timing/SubtitleCues.h"
 
 #include <QFileInfo>
 
 namespace pel {
-
-namespace {
-
-const QString kChunks = QStringLiteral("subtitle_gen_chunks");
-const QString kJobs = QStringLiteral("subtitle_gen_jobs");
-
-}  // namespace
 
 const QStringList& openJobStatuses()
 {
@@ -64,16 +57,13 @@ std::optional<QList<TranscriptSegment>> segmentsFromJsonText(const QString& text
 
 QCoro::Task<std::optional<db::SubtitleGenJob>> SubtitleGenJobStore::getJob(qint64 jobId)
 {
-    const auto row = co_await m_db.selectSingle<db::SubtitleGenJob>(QStringLiteral("WHERE id = ?"), jobArgs(jobId));
+    const auto row = co_await db::subtitleGenJobById(m_db, jobId);
     co_return row;
 }
 
 QCoro::Task<std::optional<db::SubtitleGenJob>> SubtitleGenJobStore::findOpenJob(qint64 itemId, QString path)
 {
-    const QList<db::SubtitleGenJob> rows = co_await m_db.selectRecords<db::SubtitleGenJob>(
-        QStringLiteral("WHERE media_item_id = ? AND audio_path = ? AND status IN ('pending', 'running', 'paused') "
-                       "ORDER BY created_at DESC, id DESC LIMIT 1"),
-        jobArgs(itemId, path));
+    const QList<db::SubtitleGenJob> rows = co_await db::newestOpenSubtitleGenJob(m_db, itemId, path);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.front();
@@ -81,8 +71,7 @@ QCoro::Task<std::optional<db::SubtitleGenJob>> SubtitleGenJobStore::findOpenJob(
 
 QCoro::Task<QList<db::SubtitleGenJob>> SubtitleGenJobStore::listOpenJobs()
 {
-    const QList<db::SubtitleGenJob> rows = co_await m_db.selectRecords<db::SubtitleGenJob>(
-        QStringLiteral("WHERE status IN ('pending', 'running', 'paused') ORDER BY updated_at DESC, id DESC"));
+    const QList<db::SubtitleGenJob> rows = co_await db::openSubtitleGenJobs(m_db);
     co_return rows;
 }
 
@@ -134,8 +123,7 @@ QCoro::Task<> SubtitleGenJobStore::markFailed(qint64 jobId, std::optional<QStrin
 
 QCoro::Task<> SubtitleGenJobStore::ensureChunkRows(qint64 jobId, ChunkPlan plan)
 {
-    const db::QueryResult existing = co_await m_db.select(
-        QStringLiteral("SELECT 1 FROM subtitle_gen_chunks WHERE job_id = ? LIMIT 1"), jobArgs(jobId));
+    const db::QueryResult existing = co_await db::anySubtitleGenChunkOf(m_db, jobId);
     if (!existing.rows.empty())
         co_return;
     const QDateTime now = QDateTime::currentDateTime();
@@ -157,17 +145,7 @@ QCoro::Task<> SubtitleGenJobStore::ensureChunkRows(qint64 jobId, ChunkPlan plan)
 QCoro::Task<> SubtitleGenJobStore::updateChunk(qint64 jobId, int index, db::SubtitleGenChunksCompanion row)
 {
     row.updatedAt = QDateTime::currentDateTime();
-    const db::ColumnMap map = row.columnValues();
-    QStringList sets;
-    for (const QString& column : map.presentColumns())
-        sets << db::quoteIdentifier(column) + QStringLiteral(" = ?");
-    db::Values args = map.presentValues();
-    args.push_back(db::Value(jobId));
-    args.push_back(db::Value(qint64(index)));
-    const std::optional<db::TableUpdate> update = db::TableUpdate{kChunks, db::UpdateKind::Update};
-    co_await m_db.execute(QStringLiteral("UPDATE subtitle_gen_chunks SET ") + sets.join(QStringLiteral(", ")) +
-                              QStringLiteral(" WHERE job_id = ? AND super_chunk_index = ?"),
-                          std::move(args), update);
+    co_await db::updateSubtitleGenChunk(m_db, jobId, qint64(index), std::move(row));
 }
 
 QCoro::Task<> SubtitleGenJobStore::markChunkRunning(qint64 jobId, int index)
@@ -199,8 +177,7 @@ QCoro::Task<> SubtitleGenJobStore::markChunkFailed(qint64 jobId, int index, QStr
 
 QCoro::Task<std::optional<SuperChunkResult>> SubtitleGenJobStore::loadChunkResult(qint64 jobId, int index)
 {
-    const QList<db::SubtitleGenChunk> rows = co_await m_db.selectRecords<db::SubtitleGenChunk>(
-        QStringLiteral("WHERE job_id = ? AND super_chunk_index = ? LIMIT 1"), jobArgs(jobId, qint64(index)));
+    const QList<db::SubtitleGenChunk> rows = co_await db::subtitleGenChunkAt(m_db, jobId, qint64(index));
     if (rows.isEmpty() || !rows.front().srtJson)
         co_return std::nullopt;
     const db::SubtitleGenChunk& row = rows.front();
@@ -218,9 +195,7 @@ QCoro::Task<std::optional<SuperChunkResult>> SubtitleGenJobStore::loadChunkResul
 
 QCoro::Task<QSet<int>> SubtitleGenJobStore::completedChunkIndices(qint64 jobId)
 {
-    const db::QueryResult rows = co_await m_db.select(
-        QStringLiteral("SELECT super_chunk_index FROM subtitle_gen_chunks WHERE job_id = ? AND status = 'completed'"),
-        jobArgs(jobId));
+    const db::QueryResult rows = co_await db::completedSubtitleGenChunkIndexes(m_db, jobId);
     QSet<int> done;
     for (const db::Values& row : rows.rows)
         done.insert(int(row.front().integer()));
@@ -229,8 +204,7 @@ QCoro::Task<QSet<int>> SubtitleGenJobStore::completedChunkIndices(qint64 jobId)
 
 QCoro::Task<QList<db::SubtitleGenChunk>> SubtitleGenJobStore::chunkRows(qint64 jobId)
 {
-    const QList<db::SubtitleGenChunk> rows = co_await m_db.selectRecords<db::SubtitleGenChunk>(
-        QStringLiteral("WHERE job_id = ? ORDER BY super_chunk_index ASC, id ASC"), jobArgs(jobId));
+    const QList<db::SubtitleGenChunk> rows = co_await db::subtitleGenChunksOf(m_db, jobId);
     co_return rows;
 }
 
@@ -254,8 +228,7 @@ QCoro::Task<QList<std::pair<std::optional<double>, qint64>>> SubtitleGenJobStore
 
 QCoro::Task<QList<TranscriptSegment>> SubtitleGenJobStore::segmentsForMediaItem(qint64 itemId)
 {
-    const QList<db::SubtitleGenJob> jobs = co_await m_db.selectRecords<db::SubtitleGenJob>(
-        QStringLiteral("WHERE media_item_id = ? ORDER BY created_at DESC, id DESC LIMIT 1"), jobArgs(itemId));
+    const QList<db::SubtitleGenJob> jobs = co_await db::newestSubtitleGenJobOf(m_db, itemId);
     QList<TranscriptSegment> out;
     if (jobs.isEmpty())
         co_return out;
@@ -274,8 +247,7 @@ QCoro::Task<QList<TranscriptSegment>> SubtitleGenJobStore::segmentsForMediaItem(
 
 QCoro::Task<QList<db::SubtitleReviewItem>> SubtitleGenJobStore::pendingReviewItems()
 {
-    const QList<db::SubtitleReviewItem> rows =
-        co_await m_db.selectRecords<db::SubtitleReviewItem>(QStringLiteral("WHERE status = 'Pending'"));
+    const QList<db::SubtitleReviewItem> rows = co_await db::pendingSubtitleReviewItems(m_db);
     co_return rows;
 }
 

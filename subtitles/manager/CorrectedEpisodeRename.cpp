@@ -3,6 +3,7 @@
 
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
+#include "database/queries/LibraryReads.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 
 #include <QDir>
@@ -81,8 +82,7 @@ QCoro::Task<std::optional<QString>> renameEpisodeFile(CorrectedRenameLinks links
             throw PelError(moved.message());
     }
 
-    const std::optional<db::LibraryEpisode> row =
-        co_await links.database->selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), jobArgs(rowId));
+    const std::optional<db::LibraryEpisode> row = co_await db::libraryEpisodeById(*links.database, rowId);
     if (row) {
         db::LibraryEpisode updated = *row;
         if (links.displayPathAfterMove)

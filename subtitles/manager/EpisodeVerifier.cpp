@@ -5,6 +5,7 @@
 #include "core/secure/SecureStore.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
+#include "database/queries/LibraryReads.h"
 #include "library/content/ContentText.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/timing/SubtitleCues.h"
@@ -363,8 +364,7 @@ QCoro::Task<VerifyResult> Verifier::verifyFileAgainstSynopses(int claimedEpisode
 
 QCoro::Task<std::optional<VerifyResult>> Verifier::verifyEpisode(qint64 episodeId)
 {
-    const std::optional<db::LibraryEpisode> row =
-        co_await m_links.database->selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), jobArgs(episodeId));
+    const std::optional<db::LibraryEpisode> row = co_await db::libraryEpisodeById(*m_links.database, episodeId);
     if (!row)
         co_return std::nullopt;
     QList<EpisodeSynopsis> synopses;

@@ -4,6 +4,7 @@
 #include "core/json/Json.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
+#include "database/queries/SubtitleQueries.h"
 #include "library/scan/ScanSupport.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/timing/SubtitleCues.h"
@@ -131,8 +132,7 @@ QString findFreeSubtitleName(const QString& text, const std::function<QString(in
 
 QCoro::Task<std::optional<db::SubtitleReviewItem>> SubtitleReviewService::loadItem(qint64 id)
 {
-    const std::optional<db::SubtitleReviewItem> row =
-        co_await m_links.database->selectSingle<db::SubtitleReviewItem>(QStringLiteral("WHERE id = ?"), jobArgs(id));
+    const std::optional<db::SubtitleReviewItem> row = co_await db::subtitleReviewItemById(*m_links.database, id);
     co_return row;
 }
 

@@ -5,6 +5,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
+#include "database/queries/SubtitleQueries.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/timing/AudioSync.h"
 #include "subtitles/timing/SubtitleCues.h"
@@ -152,10 +153,7 @@ QCoro::Task<> replaceFileAtomically(QString path, QByteArray bytes)
 
 QCoro::Task<QSet<QString>> SubtitleTrackRecordService::reservedBackupPaths(QString subtitlePath)
 {
-    const QList<db::TrackRecordEntry> rows = co_await m_db.selectRecords<db::TrackRecordEntry>(
-        QStringLiteral("WHERE change_type IN ('subtitle_offset', 'subtitle_replace') AND reverted_at IS NULL AND "
-                       "target_path = ?"),
-        jobArgs(subtitlePath));
+    const QList<db::TrackRecordEntry> rows = co_await db::openSubtitleChangesAt(m_db, subtitlePath);
     QSet<QString> reserved;
     for (const db::TrackRecordEntry& row : rows) {
         reserved.insert(row.sourcePath);

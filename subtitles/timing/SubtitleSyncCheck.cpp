@@ -4,6 +4,7 @@
 #include "core/json/Json.h"
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
+#include "database/queries/LibraryReads.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/sync/SpeechOnsetDetection.h"
 #include "subtitles/timing/AudioSync.h"
@@ -315,13 +316,13 @@ QCoro::Task<std::optional<AudioSyncResult>> SubtitleSyncService::analyze(QString
     QString subtitle;
     QString video;
     if (kind == QStringLiteral("episode")) {
-        const auto row = co_await m_db.selectSingle<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), jobArgs(id));
+        const auto row = co_await db::libraryEpisodeById(m_db, id);
         if (row && row->subtitlePath) {
             subtitle = *row->subtitlePath;
             video = row->filePath;
         }
     } else {
-        const auto row = co_await m_db.selectSingle<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), jobArgs(id));
+        const auto row = co_await db::libraryMovieById(m_db, id);
         if (row && row->subtitlePath) {
             subtitle = *row->subtitlePath;
             video = row->filePath;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/timing/SyncEstimate.h"
 
+#include "database/queries/LibraryReads.h"
 #include "subtitles/balance/MediaProbes.h"
 #include "subtitles/timing/SubtitleCues.h"
 
@@ -124,13 +125,11 @@ QString SyncEstimateCounts::summary() const
 QCoro::Task<QList<std::pair<QString, QString>>> SyncEstimator::collectSubtitledItems()
 {
     QList<std::pair<QString, QString>> pairs;
-    const QList<db::LibraryEpisode> episodes =
-        co_await m_db.selectRecords<db::LibraryEpisode>(QStringLiteral("WHERE has_subtitle = 1"));
+    const QList<db::LibraryEpisode> episodes = co_await db::subtitledEpisodes(m_db);
     for (const db::LibraryEpisode& e : episodes)
         if (e.subtitlePath)
             pairs.append({*e.subtitlePath, e.filePath});
-    const QList<db::LibraryMovie> movies =
-        co_await m_db.selectRecords<db::LibraryMovie>(QStringLiteral("WHERE has_subtitle = 1"));
+    const QList<db::LibraryMovie> movies = co_await db::subtitledMovies(m_db);
     for (const db::LibraryMovie& m : movies)
         if (m.subtitlePath)
             pairs.append({*m.subtitlePath, m.filePath});

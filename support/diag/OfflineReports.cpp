@@ -6,6 +6,7 @@
 #include "core/net/HttpClient.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/AuditQueries.h"
 
 #include <QFuture>
 #include <QHostInfo>
@@ -80,8 +81,7 @@ Json offlineReportBody(const db::OfflineReport& report)
 
 QCoro::Task<QList<db::OfflineReport>> pendingOfflineReports(db::AppDatabase& database)
 {
-    auto rows = co_await database.selectRecords<db::OfflineReport>(
-        QStringLiteral("WHERE status = 'pending' ORDER BY created_at ASC, id ASC"));
+    auto rows = co_await db::offlineReportsPending(database);
     co_return rows;
 }
 

@@ -3,6 +3,9 @@
 
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
+#include "database/queries/LibraryReads.h"
+#include "database/queries/ReviewQueries.h"
 #include "library/identify/ManualSearch.h"
 #include "library/metadata/MetadataRecords.h"
 #include "library/parse/MediaName.h"
@@ -34,14 +37,6 @@ namespace {
 
 using fix_match::ShowFixState;
 
-QString fixPlaceholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 template <class Row>
 void markUserDecision(Row& row)
 {
@@ -66,45 +61,15 @@ QCoro::Task<> auditAndRefresh(FixMatchServices services, QString operation, QStr
         logLine(QStringLiteral("fixMatch"), QStringLiteral("audit not written: ") + operation);
 }
 
-db::Values textValues(const QStringList& texts)
-{
-    db::Values out;
-    for (const QString& t : texts)
-        out.push_back(db::Value(t));
-    return out;
-}
-
 QCoro::Task<> forgetAttempts(db::AppDatabase& tx, QString kind, QStringList keys)
 {
-    if (keys.isEmpty())
-        co_return;
-    db::Values args;
-    args.push_back(db::Value(kind));
-    for (const QString& k : std::as_const(keys))
-        args.push_back(db::Value(k));
-    const std::optional<db::TableUpdate> update(
-        db::TableUpdate{QStringLiteral("identify_attempts"), db::UpdateKind::Delete});
-    co_await tx.execute(QStringLiteral("DELETE FROM identify_attempts WHERE kind = ? AND item_key IN (") +
-                            fixPlaceholders(keys.size()) + u')',
-                        args, update);
+    co_await db::forgetIdentifyAttempts(tx, std::move(kind), std::move(keys));
 }
 
 // Drops the cached series of ids no episode row carries any more.
 QCoro::Task<> pruneCachedSeries(db::AppDatabase& tx, QList<qint64> tvdbIds, std::optional<qint64> keep)
 {
-    for (const qint64 id : std::as_const(tvdbIds)) {
-        if (keep && *keep == id)
-            continue;
-        db::Values args;
-        args.push_back(db::Value(id));
-        const db::QueryResult probe =
-            co_await tx.select(QStringLiteral("SELECT 1 FROM library_episodes WHERE series_tvdb_id = ? LIMIT 1"), args);
-        if (!probe.isEmpty())
-            continue;
-        const std::optional<db::TableUpdate> update(
-            db::TableUpdate{QStringLiteral("cached_series"), db::UpdateKind::Delete});
-        co_await tx.execute(QStringLiteral("DELETE FROM cached_series WHERE tvdb_id = ?"), args, update);
-    }
+    co_await db::dropUnusedCachedSeries(tx, std::move(tvdbIds), keep);
 }
 
 Json showAuditDetails(const QString& from, const QStringList& names, const FixMatchChoice& choice, int count)
@@ -180,11 +145,8 @@ void tellDropped(const FixMatchServices& services, const QStringList& dropped)
 QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMatchChoice choice, QDateTime now,
                                  AuditInTransaction audit)
 {
-    const db::Values names = textValues(state->names);
-    QList<db::LibraryEpisode> rows = co_await tx.selectRecords<db::LibraryEpisode>(
-        QStringLiteral("WHERE show_name IN (") + fixPlaceholders(qsizetype(names.size())) +
-            QStringLiteral(") ORDER BY id"),
-        names);
+    const QStringList names = state->names;
+    QList<db::LibraryEpisode> rows = co_await db::episodesOfShowsInOrder(tx, names);
     if (rows.isEmpty())
         co_return;
     const bool isTvdb = choice.provider == QLatin1String("tvdb");
@@ -222,10 +184,8 @@ QCoro::Task<> showFixTransaction(db::AppDatabase& tx, ShowFixState* state, FixMa
         series.lastRefreshed = now;
         co_await tx.upsertCachedSeries(series);
     } else {
-        db::Values id;
-        id.push_back(db::Value(choice.providerId));
-        const QList<db::IndexedSeriesRow> known =
-            co_await tx.selectRecords<db::IndexedSeriesRow>(QStringLiteral("WHERE tmdb_id = ?"), id);
+        const qint64 tmdbId = choice.providerId;
+        const QList<db::IndexedSeriesRow> known = co_await db::indexedSeriesByTmdbId(tx, tmdbId);
         db::IndexedSeriesRow series;
         if (!known.isEmpty())
             series = known.front();
@@ -322,13 +282,10 @@ QCoro::Task<int> fixMatchMovie(FixMatchServices services, qint64 movieId, FixMat
 {
     if (!services.database)
         co_return 0;
-    db::Values id;
-    id.push_back(db::Value(movieId));
-    const QList<db::LibraryMovie> found =
-        co_await services.database->selectRecords<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), id);
-    if (found.isEmpty())
+    const std::optional<db::LibraryMovie> found = co_await db::libraryMovieById(*services.database, movieId);
+    if (!found)
         co_return 0;
-    auto film = std::make_shared<db::LibraryMovie>(found.front());
+    auto film = std::make_shared<db::LibraryMovie>(*found);
     film->title = choice.name;
     if (choice.year)
         film->year = QString::number(*choice.year);
@@ -341,10 +298,10 @@ QCoro::Task<int> fixMatchMovie(FixMatchServices services, qint64 movieId, FixMat
     const QString kind = QStringLiteral("movie");
     const QStringList keys{film->filePath};
     QSet<qint64> staleTmdb, staleTvdb;
-    if (found.front().tmdbId && found.front().tmdbId != film->tmdbId)
-        staleTmdb.insert(*found.front().tmdbId);
-    if (found.front().tvdbId && found.front().tvdbId != film->tvdbId)
-        staleTvdb.insert(*found.front().tvdbId);
+    if (found->tmdbId && found->tmdbId != film->tmdbId)
+        staleTmdb.insert(*found->tmdbId);
+    if (found->tvdbId && found->tvdbId != film->tvdbId)
+        staleTvdb.insert(*found->tvdbId);
     const AuditInTransaction audit = services.auditInTransaction;
     const QDateTime now = nowOf(services);
     auto dropped = std::make_shared<QStringList>();
@@ -367,13 +324,10 @@ QCoro::Task<int> fixMatchEpisode(FixMatchServices services, qint64 episodeId, qi
 {
     if (!services.database)
         co_return 0;
-    db::Values id;
-    id.push_back(db::Value(episodeId));
-    const QList<db::LibraryEpisode> found =
-        co_await services.database->selectRecords<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), id);
-    if (found.isEmpty())
+    const std::optional<db::LibraryEpisode> found = co_await db::libraryEpisodeById(*services.database, episodeId);
+    if (!found)
         co_return 0;
-    auto row = std::make_shared<db::LibraryEpisode>(found.front());
+    auto row = std::make_shared<db::LibraryEpisode>(*found);
     const bool numbersChanged = row->season != season || row->episode != episode;
     const QString typed = newShowName.value_or(QString()).trimmed();
     if (!typed.isEmpty()) {
@@ -389,10 +343,10 @@ QCoro::Task<int> fixMatchEpisode(FixMatchServices services, qint64 episodeId, qi
     const QString kind = QStringLiteral("show");
     const QStringList keys = typed.isEmpty() ? QStringList() : QStringList{typed};
     QSet<qint64> staleTmdb, staleTvdb;
-    if (found.front().seriesTmdbId && found.front().seriesTmdbId != row->seriesTmdbId)
-        staleTmdb.insert(*found.front().seriesTmdbId);
-    if (found.front().seriesTvdbId && found.front().seriesTvdbId != row->seriesTvdbId)
-        staleTvdb.insert(*found.front().seriesTvdbId);
+    if (found->seriesTmdbId && found->seriesTmdbId != row->seriesTmdbId)
+        staleTmdb.insert(*found->seriesTmdbId);
+    if (found->seriesTvdbId && found->seriesTvdbId != row->seriesTvdbId)
+        staleTvdb.insert(*found->seriesTvdbId);
     const AuditInTransaction audit = services.auditInTransaction;
     const QDateTime now = nowOf(services);
     auto dropped = std::make_shared<QStringList>();
@@ -416,43 +370,14 @@ QCoro::Task<> confirmMatch(FixMatchServices services, std::optional<qint64> epis
     if (!services.database)
         co_return;
     const QStringList names = collectShowNames(itemShowNames, showName.value_or(QString()));
-    const QString mark = QStringLiteral(
-        " SET match_status = 'Matched', match_notes = NULL, match_confidence = 100, match_source = 'user' ");
-    const QString byName = QStringLiteral("UPDATE library_episodes") + mark + QStringLiteral("WHERE show_name IN (") +
-                           fixPlaceholders(names.size()) + u')';
-    const QString episodeById = QStringLiteral("UPDATE library_episodes") + mark + QStringLiteral("WHERE id = ?");
-    const QString movieById = QStringLiteral("UPDATE library_movies") + mark + QStringLiteral("WHERE id = ?");
-    const std::optional<db::TableUpdate> episodes(
-        db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
-    const std::optional<db::TableUpdate> movies(
-        db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Update});
-    const db::Values nameArgs = textValues(names);
-    db::Values episodeArgs, movieArgs;
-    if (episodeId)
-        episodeArgs.push_back(db::Value(*episodeId));
-    if (movieId)
-        movieArgs.push_back(db::Value(*movieId));
-    const std::function<QCoro::Task<>(db::AppDatabase&)> action = [byName, episodeById, movieById, episodes, movies,
-                                                                   nameArgs, episodeArgs,
-                                                                   movieArgs](db::AppDatabase& tx) -> QCoro::Task<> {
-        if (!nameArgs.empty())
-            co_await tx.execute(byName, nameArgs, episodes);
-        if (!episodeArgs.empty())
-            co_await tx.execute(episodeById, episodeArgs, episodes);
-        if (!movieArgs.empty())
-            co_await tx.execute(movieById, movieArgs, movies);
-    };
-    co_await services.database->transaction<void>(action);
+    co_await db::confirmUserMatches(*services.database, names, episodeId, movieId);
     co_await auditAndRefresh(services, QStringLiteral("match_confirmed"), QString(),
                              confirmAuditDetails(showName, names, movieId, episodeId));
 }
 
 QCoro::Task<QList<db::LibraryEpisode>> libraryShowRows(db::AppDatabase& database)
 {
-    const QList<db::LibraryEpisode> rows = co_await database.selectRecords<db::LibraryEpisode>(QStringLiteral(
-        "WHERE id IN (SELECT COALESCE(MIN(CASE WHEN series_tvdb_id IS NOT NULL AND series_tvdb_id <> 0 THEN id END), "
-        "MIN(id)) FROM library_episodes WHERE TRIM(COALESCE(show_name, '')) <> '' GROUP BY TRIM(show_name)) "
-        "ORDER BY id"));
+    const QList<db::LibraryEpisode> rows = co_await db::firstEpisodeOfEachShow(database);
     co_return rows;
 }
 
@@ -466,11 +391,7 @@ QCoro::Task<int> promoteHomeVideos(FixMatchServices services, QList<qint64> medi
 {
     if (!services.database || mediaItemIds.isEmpty())
         co_return 0;
-    db::Values ids;
-    for (qint64 id : std::as_const(mediaItemIds))
-        ids.push_back(db::Value(id));
-    const QList<db::LibraryMediaItem> items = co_await services.database->selectRecords<db::LibraryMediaItem>(
-        QStringLiteral("WHERE id IN (") + fixPlaceholders(mediaItemIds.size()) + QStringLiteral(") ORDER BY id"), ids);
+    const QList<db::LibraryMediaItem> items = co_await db::homeMediaItemsInOrder(*services.database, mediaItemIds);
     if (items.isEmpty())
         co_return 0;
     const QDateTime now = nowOf(services);
@@ -516,12 +437,7 @@ QCoro::Task<int> promoteHomeVideos(FixMatchServices services, QList<qint64> medi
                     film.posterUrl = choice.imageUrl;
                 co_await tx.upsertLibraryMovie(film);
             }
-            db::Values id;
-            id.push_back(db::Value(item.id));
-            const QString table = QStringLiteral("library_media_items");
-            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Delete});
-            const QString sql = QStringLiteral("DELETE FROM library_media_items WHERE id = ?");
-            co_await tx.execute(sql, id, update);
+            co_await tx.deleteLibraryMediaItem(item.id);
         }
         // The show's automatic look-ups are forgotten for either kind.
         const QString kind = QStringLiteral("show");
@@ -550,9 +466,7 @@ QCoro::Task<int> dissolveShowToSortbay(FixMatchServices services, QString showNa
     const QStringList names = collectShowNames(itemShowNames, showName);
     if (names.isEmpty() || !services.database)
         co_return 0;
-    const QList<db::LibraryEpisode> rows = co_await services.database->selectRecords<db::LibraryEpisode>(
-        QStringLiteral("WHERE show_name IN (") + fixPlaceholders(names.size()) + QStringLiteral(") ORDER BY id"),
-        textValues(names));
+    const QList<db::LibraryEpisode> rows = co_await db::episodesOfShowsInOrder(*services.database, names);
     // A file missing on disk keeps its row: there is nothing to queue.
     constexpr qsizetype kExistChunk = 200;
     QList<db::LibraryEpisode> kept;
@@ -588,9 +502,7 @@ QCoro::Task<int> dissolveShowToSortbay(FixMatchServices services, QString showNa
         constexpr qsizetype kChunk = 500;
         for (qsizetype from = 0; from < paths.size(); from += kChunk) {
             const QStringList chunk = paths.mid(from, kChunk);
-            const QString sql = QStringLiteral("SELECT original_path FROM media_items WHERE original_path IN (") +
-                                fixPlaceholders(chunk.size()) + u')';
-            const db::QueryResult found = co_await tx.select(sql, textValues(chunk));
+            const db::QueryResult found = co_await db::queuedOriginalPaths(tx, chunk);
             for (const db::Values& row : found.rows)
                 if (row[0].isText())
                     queued.insert(row[0].text());
@@ -607,12 +519,7 @@ QCoro::Task<int> dissolveShowToSortbay(FixMatchServices services, QString showNa
                 co_await tx.putMediaItem(item);
                 queued.insert(r.filePath);
             }
-            db::Values id;
-            id.push_back(db::Value(r.id));
-            const QString table = QStringLiteral("library_episodes");
-            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Delete});
-            const QString sql = QStringLiteral("DELETE FROM library_episodes WHERE id = ?");
-            co_await tx.execute(sql, id, update);
+            co_await db::deleteEpisodeRow(tx, r.id);
         }
         const std::optional<qint64> keepNone;
         co_await pruneCachedSeries(tx, oldTvdbIds, keepNone);

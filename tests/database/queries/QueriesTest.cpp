@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/AppDatabase.h"
+#include "database/queries/IdentifyQueries.h"
 #include "tests/database/access/DbTestHelpers.h"
 
 #include <QCoreApplication>
@@ -218,6 +219,43 @@ TEST_F(QueriesTest, RepairsAndJunkAndChunkedAssignment)
               1201)
         << "a status other than Unknown is kept";
     EXPECT_EQ(syncWait(db->assignSeriesToEpisodes({0, -1}, 1)), 0);
+}
+
+TEST_F(QueriesTest, ShowOnlyAutomaticMatchesGoBackToReview)
+{
+    struct {
+        const char* path;
+        const char* status;
+        const char* source;
+        std::optional<qint64> tvdb;
+        std::optional<qint64> season;
+        std::optional<qint64> number;
+        const char* after;
+    } cases[] = {
+        {"/no-season.mkv", "Matched", "auto", 81189, std::nullopt, 3, "Unidentified"},
+        {"/no-episode.mkv", "Matched", "auto", 81189, 1, std::nullopt, "Unidentified"},
+        {"/whole.mkv", "Matched", "auto", 81189, 1, 3, "Matched"},
+        {"/by-hand.mkv", "Matched", "user", 81189, std::nullopt, std::nullopt, "Matched"},
+        {"/no-series.mkv", "Matched", "auto", std::nullopt, std::nullopt, std::nullopt, "Matched"},
+        {"/in-review.mkv", "Review", "auto", 81189, std::nullopt, std::nullopt, "Review"},
+    };
+    QList<LibraryEpisode> rows;
+    for (const auto& c : cases) {
+        LibraryEpisode e = episode(QString::fromLatin1(c.path));
+        e.matchStatus = QString::fromLatin1(c.status);
+        e.matchSource = QString::fromLatin1(c.source);
+        e.seriesTvdbId = c.tvdb;
+        e.season = c.season;
+        e.episode = c.number;
+        rows << e;
+    }
+    syncWait(db->saveLibraryEpisodes(rows));
+    EXPECT_EQ(syncWait(markShowOnlyMatchesUnidentified(*db)), 2);
+    for (const auto& c : cases) {
+        const auto stored = syncWait(db->episodeByPath(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(stored) << c.path;
+        EXPECT_EQ(stored->matchStatus, QString::fromLatin1(c.after)) << c.path;
+    }
 }
 
 TEST_F(QueriesTest, IntegrityResultsAndFileStats)

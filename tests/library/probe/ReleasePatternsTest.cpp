@@ -46,24 +46,4 @@ TEST(ReleasePatterns, FolderLikeShowNames)
         EXPECT_EQ(isFolderLikeShowName(c.name), c.folderLike) << c.name;
 }
 
-class RecordingWriter : public EpisodeStatusWriter {
-public:
-    QStringList statements;
-    QCoro::Task<qint64> execute(const QString& sql) override
-    {
-        statements << sql;
-        co_return 4;
-    }
-};
-
-TEST(ReleasePatterns, ShowOnlyMatchesGoBackToReview)
-{
-    RecordingWriter db;
-    EXPECT_EQ(test::await(markUnmatchedEpisodesUnidentified(db)), 4);
-    EXPECT_EQ(
-        db.statements,
-        QStringList{"UPDATE library_episodes SET match_status = 'Unidentified' WHERE match_status = 'Matched' AND "
-                    "match_source = 'auto' AND series_tvdb_id IS NOT NULL AND (season IS NULL OR episode IS NULL)"});
-}
-
 }  // namespace

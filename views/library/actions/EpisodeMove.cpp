@@ -6,6 +6,8 @@
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
+#include "database/queries/LibraryReads.h"
 #include "naming/track_record/TrackRecordEntry.h"
 
 #include <QDir>
@@ -113,16 +115,7 @@ QCoro::Task<> relinkSubtitlePaths(db::AppDatabase& database, QList<QPair<QString
 {
     if (moved.isEmpty())
         co_return;
-    std::function<QCoro::Task<>(db::AppDatabase&)> work = [moved](db::AppDatabase& tx) -> QCoro::Task<> {
-        for (const auto& [from, to] : moved)
-            for (const QString& table : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
-                const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Update});
-                co_await tx.execute(QStringLiteral("UPDATE ") + table +
-                                        QStringLiteral(" SET subtitle_path = ? WHERE subtitle_path = ?"),
-                                    sqlArgs(to, from), update);
-            }
-    };
-    co_await database.transaction(std::move(work));
+    co_await db::repointSubtitlePaths(database, std::move(moved));
 }
 
 QCoro::Task<FollowRenameResult> followRename(EpisodeMoveServices services, QString changeType, QString fromPath,
@@ -196,13 +189,10 @@ QCoro::Task<std::optional<QString>> moveEpisodeToShow(EpisodeMoveServices servic
                                                       std::optional<qint64> showTmdbId,
                                                       std::function<void()> onTrackRecordUnsaved)
 {
-    db::Values args;
-    args.push_back(db::Value(episodeId));
-    const QList<db::LibraryEpisode> found =
-        co_await services.database->selectRecords<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), args);
-    if (found.isEmpty())
+    const std::optional<db::LibraryEpisode> found = co_await db::libraryEpisodeById(*services.database, episodeId);
+    if (!found)
         co_return QStringLiteral("Item no longer exists");
-    db::LibraryEpisode row = found.front();
+    db::LibraryEpisode row = *found;
     const QString source = row.filePath;
     const std::function<bool()> sourceThere = [source] { return QFileInfo::exists(source); };
     const bool present = co_await runInPool(sourceThere);

@@ -2,6 +2,7 @@
 #include "views/library/actions/FetchMissing.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
 #include "library/scan/FileEnrichment.h"
 #include "naming/track_record/FileMoves.h"
 
@@ -9,13 +10,12 @@ namespace pel::views {
 
 namespace {
 
-QCoro::Task<qint64> missingCountOf(db::AppDatabase& database, QString sql)
+qint64 countIn(const db::QueryResult& r)
 {
-    const db::QueryResult r = co_await database.select(std::move(sql));
     const int n = r.columnIndex(QStringLiteral("n"));
     if (r.rows.empty() || n < 0 || !r.rows.front()[size_t(n)].isInteger())
-        co_return 0;
-    co_return r.rows.front()[size_t(n)].integer();
+        return 0;
+    return r.rows.front()[size_t(n)].integer();
 }
 
 QString missingPlural(qint64 n)
@@ -28,21 +28,11 @@ QString missingPlural(qint64 n)
 QCoro::Task<LibraryGaps> countLibraryGaps(db::AppDatabase& database)
 {
     LibraryGaps gaps;
-    gaps.filmsWithoutDescription = co_await missingCountOf(
-        database, QStringLiteral("SELECT COUNT(id) AS n FROM library_movies WHERE (overview IS NULL OR overview = '' "
-                                 "OR runtime_minutes IS NULL) AND tvdb_id IS NOT NULL AND tvdb_id > 0 AND "
-                                 "is_missing = 0"));
-    const QString films = QStringLiteral(
-        "SELECT COUNT(*) AS n FROM library_movies WHERE tvdb_id IS NULL AND title IS NOT NULL AND TRIM(title) != '' "
-        "AND %1 file_path IN (SELECT item_key FROM identify_attempts WHERE kind = 'movie')");
-    gaps.filmsToLookUp = co_await missingCountOf(database, films.arg(QStringLiteral("NOT")));
-    const qint64 filmsTried = co_await missingCountOf(database, films.arg(QString()));
-    const QString shows = QStringLiteral(
-        "SELECT COUNT(DISTINCT show_name) AS n FROM library_episodes WHERE series_tvdb_id IS NULL AND show_name IS NOT "
-        "NULL AND TRIM(show_name) != '' AND %1 show_name IN (SELECT item_key FROM identify_attempts WHERE kind = "
-        "'show')");
-    gaps.showsToLookUp = co_await missingCountOf(database, shows.arg(QStringLiteral("NOT")));
-    const qint64 showsTried = co_await missingCountOf(database, shows.arg(QString()));
+    gaps.filmsWithoutDescription = countIn(co_await db::filmsWithoutDescriptionCount(database));
+    gaps.filmsToLookUp = countIn(co_await db::unmatchedFilmCount(database, false));
+    const qint64 filmsTried = countIn(co_await db::unmatchedFilmCount(database, true));
+    gaps.showsToLookUp = countIn(co_await db::unmatchedShowCount(database, false));
+    const qint64 showsTried = countIn(co_await db::unmatchedShowCount(database, true));
     const QList<db::CachedSeriesRow> series = co_await database.allCachedSeries();
     for (const db::CachedSeriesRow& s : series)
         if (s.tvdbId > 0 && (!s.posterUrl || s.posterUrl->trimmed().isEmpty()))

@@ -4,6 +4,7 @@
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
 #include "jobs/cleanup/TrashService.h"
 
 #include <algorithm>
@@ -37,10 +38,8 @@ struct RowSnapshot {
 
 QCoro::Task<std::optional<RowSnapshot>> readRow(db::AppDatabase& database, LibraryFileItem item)
 {
-    db::Values args;
-    args.push_back(db::Value(item.id));
-    const db::QueryResult rows = co_await database.select(
-        QStringLiteral("SELECT * FROM ") + tableOf(item.kind) + QStringLiteral(" WHERE id = ?"), args);
+    const QString table = tableOf(item.kind);
+    const db::QueryResult rows = co_await db::wholeRowById(database, table, item.id);
     if (rows.rows.empty())
         co_return std::nullopt;
     RowSnapshot out;
@@ -158,11 +157,8 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
         // The file is gone (or was already): its row goes too, so the tab
         // does not list a file that is not there.
         try {
-            db::Values args;
-            args.push_back(db::Value(item.id));
-            const std::optional<db::TableUpdate> update(db::TableUpdate{tableOf(item.kind), db::UpdateKind::Delete});
-            co_await database.execute(
-                QStringLiteral("DELETE FROM ") + tableOf(item.kind) + QStringLiteral(" WHERE id = ?"), args, update);
+            const QString table = tableOf(item.kind);
+            co_await db::deleteRowById(database, table, item.id);
         } catch (const std::exception& e) {
             result.failures << name + QStringLiteral(" was deleted, but its library entry could not be removed: ") +
                                    QString::fromUtf8(e.what());

@@ -4,6 +4,8 @@
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/SqlBuild.h"
+#include "database/queries/LibraryEditQueries.h"
+#include "database/queries/LibraryReads.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
 
@@ -79,10 +81,7 @@ QCoro::Task<> audit(const ReclassifyServices& s, QString operation, std::optiona
 
 QCoro::Task<bool> pathIsListed(db::AppDatabase& tx, QString table, QString path)
 {
-    db::Values args;
-    args.push_back(db::Value(path));
-    const db::QueryResult found = co_await tx.select(
-        QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"), args);
+    const db::QueryResult found = co_await db::rowAtPath(tx, table, path);
     co_return !found.isEmpty();
 }
 
@@ -151,20 +150,13 @@ QCoro::Task<> reclassifyToMovie(ReclassifyServices services, qint64 episodeId)
 {
     if (!services.database)
         co_return;
-    db::Values args;
-    args.push_back(db::Value(episodeId));
-    const QList<db::LibraryEpisode> found =
-        co_await services.database->selectRecords<db::LibraryEpisode>(QStringLiteral("WHERE id = ?"), args);
-    if (found.isEmpty())
+    const std::optional<db::LibraryEpisode> found = co_await db::libraryEpisodeById(*services.database, episodeId);
+    if (!found)
         co_return;
-    const db::LibraryEpisode episode = found.front();
+    const db::LibraryEpisode episode = *found;
     const db::LibraryMovie film = movieRowFromEpisode(episode);
     std::function<QCoro::Task<>(db::AppDatabase&)> work = [film, episodeId](db::AppDatabase& tx) -> QCoro::Task<> {
-        const std::optional<db::TableUpdate> gone(
-            db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
-        db::Values id;
-        id.push_back(db::Value(episodeId));
-        co_await tx.execute(QStringLiteral("DELETE FROM library_episodes WHERE id = ?"), id, gone);
+        co_await db::deleteEpisodeRow(tx, episodeId);
         // A file that already has a film row keeps that row.
         if (co_await pathIsListed(tx, QStringLiteral("library_movies"), film.filePath))
             co_return;
@@ -187,17 +179,7 @@ QCoro::Task<> convertMoviesToEpisodes(db::AppDatabase& database, QList<db::Libra
         ids << f.id;
     }
     std::function<QCoro::Task<>(db::AppDatabase&)> work = [episodes, ids](db::AppDatabase& tx) -> QCoro::Task<> {
-        const std::optional<db::TableUpdate> gone(
-            db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
-        for (qsizetype i = 0; i < ids.size(); i += 500) {
-            const QList<qint64> chunk = ids.mid(i, 500);
-            db::Values args;
-            for (qint64 id : chunk)
-                args.push_back(db::Value(id));
-            co_await tx.execute(
-                QStringLiteral("DELETE FROM library_movies WHERE id IN (") + db::placeholders(chunk.size()) + u')',
-                args, gone);
-        }
+        co_await db::deleteFilmRows(tx, ids);
         for (const db::LibraryEpisode& e : episodes) {
             if (co_await pathIsListed(tx, QStringLiteral("library_episodes"), e.filePath))
                 continue;
@@ -212,34 +194,27 @@ QCoro::Task<> reclassifyToEpisode(ReclassifyServices services, qint64 movieId)
 {
     if (!services.database)
         co_return;
-    db::Values args;
-    args.push_back(db::Value(movieId));
-    const QList<db::LibraryMovie> found =
-        co_await services.database->selectRecords<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), args);
-    if (found.isEmpty())
+    const std::optional<db::LibraryMovie> found = co_await db::libraryMovieById(*services.database, movieId);
+    if (!found)
         co_return;
-    co_await convertMoviesToEpisodes(*services.database, found);
-    const std::optional<QString> target(found.front().filePath);
+    const QList<db::LibraryMovie> films{*found};
+    co_await convertMoviesToEpisodes(*services.database, films);
+    const std::optional<QString> target(found->filePath);
     co_await audit(services, QStringLiteral("reclassify_to_episode"), target, Json::object());
 }
 
 QCoro::Task<FilmsOfShowFolder> filmsOfShowFolder(db::AppDatabase& database, qint64 filmId)
 {
-    db::Values args;
-    args.push_back(db::Value(filmId));
-    const QList<db::LibraryMovie> found =
-        co_await database.selectRecords<db::LibraryMovie>(QStringLiteral("WHERE id = ?"), args);
+    const std::optional<db::LibraryMovie> found = co_await db::libraryMovieById(database, filmId);
     FilmsOfShowFolder out;
-    if (found.isEmpty())
+    if (!found)
         co_return out;
-    out.folder = showFolderForPath(found.front().filePath);
-    out.films << found.front();
+    out.folder = showFolderForPath(found->filePath);
+    out.films << *found;
     if (out.folder.isEmpty())
         co_return out;
-    db::Values like;
-    like.push_back(db::Value(out.folder + u'%'));
-    const QList<db::LibraryMovie> under =
-        co_await database.selectRecords<db::LibraryMovie>(QStringLiteral("WHERE file_path LIKE ?"), like);
+    const QString like = out.folder + u'%';
+    const QList<db::LibraryMovie> under = co_await db::filmsWithPathLikeAny(database, like);
     for (const db::LibraryMovie& f : under)
         if (f.id != filmId && pathIsInsideFolder(f.filePath, out.folder))
             out.films << f;

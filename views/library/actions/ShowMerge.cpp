@@ -4,6 +4,7 @@
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
 #include "library/parse/ShowFolder.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "views/library/actions/TitleOverrideService.h"
@@ -50,14 +51,6 @@ Json jsonOf(const db::Value& v)
     if (v.isText())
         return v.text().toStdString();
     return nullptr;
-}
-
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 // Built outside the coroutines: GCC 12 rejects braced JSON literals in a
@@ -112,44 +105,18 @@ Json auditDetails(const QStringList& merged, const QString& into, int count, con
 
 QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
 {
-    db::Values names;
-    for (const QString& n : std::as_const(state->merged))
-        names.push_back(n);
-    const QString readSql =
-        QStringLiteral(
-            "SELECT id, file_path, show_name, series_tvdb_id, series_tmdb_id, match_status, match_source, "
-            "match_confidence, match_notes FROM library_episodes WHERE show_name IN (") +
-        placeholders(qsizetype(names.size())) + u')';
-    const db::QueryResult rows = co_await tx.select(readSql, names);
+    const QStringList merged = state->merged;
+    const db::QueryResult rows = co_await db::episodesOfShows(tx, merged);
     if (rows.isEmpty())
         co_return;
     state->folder = rows.rows.front()[1].isText() ? showFolderOf(rows.rows.front()[1].text()) : QString();
-    const QString matchSql = QStringLiteral(
-        "SELECT series_tvdb_id AS tvdb, series_tmdb_id AS tmdb, COUNT(*) AS n FROM library_episodes "
-        "WHERE show_name = ? AND match_status = 'Matched' AND (series_tvdb_id IS NOT NULL OR "
-        "series_tmdb_id IS NOT NULL) GROUP BY series_tvdb_id, series_tmdb_id ORDER BY n DESC LIMIT 1");
-    db::Values intoArg;
-    intoArg.push_back(db::Value(state->into));
-    const db::QueryResult match = co_await tx.select(matchSql, intoArg);
+    const QString into = state->into;
+    const db::QueryResult match = co_await db::commonMatchOfShow(tx, into);
     std::optional<std::pair<db::Value, db::Value>> kept;
     if (!match.isEmpty())
         kept = std::make_pair(match.rows.front()[0], match.rows.front()[1]);
-    QString sql = QStringLiteral("UPDATE library_episodes SET show_name = ?");
-    db::Values args;
-    args.push_back(db::Value(state->into));
-    if (kept) {
-        sql += QStringLiteral(
-            ", series_tmdb_id = ?, series_tvdb_id = ?, match_status = 'Matched', match_notes = "
-            "NULL, match_confidence = 100, match_source = 'user'");
-        args.push_back(kept->second);
-        args.push_back(kept->first);
-    }
-    sql += QStringLiteral(" WHERE show_name IN (") + placeholders(qsizetype(names.size())) + u')';
-    args.insert(args.end(), names.begin(), names.end());
-    const std::optional<db::TableUpdate> update(
-        db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
-    const db::ExecResult done = co_await tx.execute(sql, args, update);
-    state->count = int(done.changes);
+    const qint64 renamed = co_await db::renameShows(tx, into, kept, merged);
+    state->count = int(renamed);
     if (state->count == 0)
         co_return;
     if (state->stepHook)

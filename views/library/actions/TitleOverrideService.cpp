@@ -83,12 +83,7 @@ struct OverridesOfKind {
 QCoro::Task<OverridesOfKind> readOverrides(db::AppDatabase& tx, QString kind, std::optional<qint64> tmdbId,
                                            std::optional<qint64> tvdbId)
 {
-    db::Values args;
-    args.push_back(db::Value(kind));
-    const db::QueryResult read = co_await tx.select(
-        QStringLiteral("SELECT id, tvdb_id, tmdb_id, name, origin, service_name FROM title_overrides WHERE kind = ? "
-                       "ORDER BY id"),
-        args);
+    const db::QueryResult read = co_await db::titleOverridesOfKind(tx, kind);
     OverridesOfKind out;
     QList<ChosenNameRow> plain;
     for (const db::Values& r : read.rows) {
@@ -155,24 +150,19 @@ QCoro::Task<> setInTransaction(db::AppDatabase& tx, ChangeState* s)
     QString service = t.name.trimmed();
     if (service.isEmpty())
         service = current && !current->serviceName.isEmpty() ? current->serviceName : s->name;
-    const db::Value stamp(db::dateTimeToStoredSeconds(s->at));
+    db::TitleOverrideWrite written;
+    written.kind = t.kind;
+    written.tvdbId = idValue(tvdb);
+    written.tmdbId = idValue(tmdb);
+    written.name = s->name;
+    written.origin = s->origin;
+    written.serviceName = service;
+    written.updatedAt = db::Value(db::dateTimeToStoredSeconds(s->at));
     if (current) {
-        const std::optional<db::TableUpdate> update(
-            db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Update});
-        co_await tx.execute(
-            QStringLiteral("UPDATE title_overrides SET kind = ?, tvdb_id = ?, tmdb_id = ?, name = ?, origin = ?, "
-                           "service_name = ?, updated_at = ? WHERE id = ?"),
-            sqlArgs(db::Value(t.kind), idValue(tvdb), idValue(tmdb), db::Value(s->name), db::Value(s->origin),
-                    db::Value(service), stamp, db::Value(current->row.id)),
-            update);
+        const qint64 currentId = current->row.id;
+        co_await db::updateTitleOverride(tx, written, currentId);
     } else {
-        const std::optional<db::TableUpdate> update(
-            db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Insert});
-        co_await tx.execute(QStringLiteral("INSERT INTO title_overrides (kind, tvdb_id, tmdb_id, name, origin, "
-                                           "service_name, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                            sqlArgs(db::Value(t.kind), idValue(tvdb), idValue(tmdb), db::Value(s->name),
-                                    db::Value(s->origin), db::Value(service), stamp),
-                            update);
+        co_await db::insertTitleOverride(tx, written);
     }
     TitleOverrideChange change;
     change.kind = t.kind;
@@ -199,10 +189,8 @@ QCoro::Task<> clearInTransaction(db::AppDatabase& tx, ChangeState* s)
         s->outcome = NameOverrideOutcome{false, back, back, std::nullopt};
         co_return;
     }
-    const std::optional<db::TableUpdate> update(
-        db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Delete});
-    co_await tx.execute(QStringLiteral("DELETE FROM title_overrides WHERE id = ?"), sqlArgs(db::Value(current->row.id)),
-                        update);
+    const qint64 currentId = current->row.id;
+    co_await db::deleteTitleOverride(tx, currentId);
     TitleOverrideChange change;
     change.kind = t.kind;
     change.tvdbId = current->row.tvdbId;
@@ -227,43 +215,6 @@ Json auditDetails(const NameTarget& t, const NameOverrideOutcome& o)
 
 using namespace title_override_detail;
 
-std::optional<ProviderIdClause> providerIdClause(const QString& kind, std::optional<qint64> tvdbId,
-                                                 std::optional<qint64> tmdbId)
-{
-    const bool show = kind == QLatin1String("show");
-    ProviderIdClause clause;
-    QStringList conditions;
-    if (positive(tvdbId)) {
-        conditions << (show ? QStringLiteral("series_tvdb_id = ?") : QStringLiteral("tvdb_id = ?"));
-        clause.values << *tvdbId;
-    }
-    if (positive(tmdbId)) {
-        conditions << (show ? QStringLiteral("series_tmdb_id = ?") : QStringLiteral("tmdb_id = ?"));
-        clause.values << *tmdbId;
-    }
-    if (conditions.isEmpty())
-        return std::nullopt;
-    clause.sql = u'(' + conditions.join(QStringLiteral(" OR ")) + u')';
-    return clause;
-}
-
-QCoro::Task<bool> isProviderIdStillUsed(db::AppDatabase& database, QString kind, std::optional<qint64> tvdbId,
-                                        std::optional<qint64> tmdbId)
-{
-    const std::optional<ProviderIdClause> clause = providerIdClause(kind, tvdbId, tmdbId);
-    if (!clause)
-        co_return false;
-    const QString table =
-        kind == QLatin1String("show") ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
-    db::Values args;
-    for (const qint64 id : clause->values)
-        args.push_back(db::Value(id));
-    const QString sql = QStringLiteral("SELECT 1 AS x FROM ") + table + QStringLiteral(" WHERE ") + clause->sql +
-                        QStringLiteral(" LIMIT 1");
-    const db::QueryResult found = co_await database.select(sql, args);
-    co_return !found.isEmpty();
-}
-
 QCoro::Task<QStringList> dropStaleTitleOverrides(db::AppDatabase& tx, QString kind, QString path,
                                                  QSet<qint64> staleTmdbIds, QSet<qint64> staleTvdbIds,
                                                  AuditInTransaction audit, QDateTime at)
@@ -282,11 +233,8 @@ QCoro::Task<QStringList> dropStaleTitleOverrides(db::AppDatabase& tx, QString ki
         const bool used = co_await isProviderIdStillUsed(tx, kind, o.row.tvdbId, o.row.tmdbId);
         if (used)
             continue;
-        const std::optional<db::TableUpdate> update(
-            db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Delete});
-        const QString sql = QStringLiteral("DELETE FROM title_overrides WHERE id = ?");
-        const db::Values args = sqlArgs(db::Value(o.row.id));
-        co_await tx.execute(sql, args, update);
+        const qint64 staleId = o.row.id;
+        co_await db::deleteTitleOverride(tx, staleId);
         const QString serviceName = o.serviceName.isEmpty() ? o.row.name : o.serviceName;
         NameTarget subject;
         subject.kind = kind;
@@ -401,10 +349,8 @@ QCoro::Task<std::optional<NameTarget>> showNameTarget(db::AppDatabase& database,
         co_return std::nullopt;
     NameTarget target{QStringLiteral("show"), name, best, std::nullopt, folder, {}};
     try {
-        db::Values args;
-        args.push_back(db::Value(*best));
-        const db::QueryResult cached =
-            co_await database.select(QStringLiteral("SELECT name FROM cached_series WHERE tvdb_id = ? LIMIT 1"), args);
+        const qint64 bestId = *best;
+        const db::QueryResult cached = co_await db::cachedSeriesName(database, bestId);
         if (!cached.isEmpty() && cached.rows.front()[0].isText() && !cached.rows.front()[0].text().trimmed().isEmpty())
             target.name = cached.rows.front()[0].text().trimmed();
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/PelError.h"
+#include "database/queries/LibraryEditQueries.h"
 #include "database/schema/Records.h"
 #include "naming/engine/ChosenNames.h"
 #include "naming/track_record/TitleOverrideUndo.h"
@@ -60,18 +61,10 @@ QCoro::Task<qint64> recordTitleOverride(db::AppDatabase& tx, NameTarget subject,
 // empty without names.
 QString chosenNameDroppedNotice(const QStringList& names, const QString& actor = QStringLiteral("Fix match"));
 
-// "(series_tvdb_id = ? OR series_tmdb_id = ?)" for a show, "tvdb_id"/"tmdb_id"
-// for a film, with the ids above 0 as its values; none when neither is.
-struct ProviderIdClause {
-    QString sql;
-    QList<qint64> values;
-};
-std::optional<ProviderIdClause> providerIdClause(const QString& kind, std::optional<qint64> tvdbId,
-                                                 std::optional<qint64> tmdbId);
-// Whether a library row of the kind ("show": library_episodes, else
-// library_movies) still carries one of the ids.
-QCoro::Task<bool> isProviderIdStillUsed(db::AppDatabase& database, QString kind, std::optional<qint64> tvdbId,
-                                        std::optional<qint64> tmdbId);
+// The provider-id test of the chosen names lives with its statement.
+using db::isProviderIdStillUsed;
+using db::providerIdClause;
+using db::ProviderIdClause;
 
 // Writes an audit entry inside the caller's transaction.
 using AuditInTransaction =
