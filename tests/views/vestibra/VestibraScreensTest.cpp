@@ -463,6 +463,7 @@ TEST_F(ServerFixture, SaveServerStoresTheTokenOnlyInTheKeyringAndRefusalsWriteNo
     EXPECT_EQ(screen->saveServerButton()->text(), QStringLiteral("Save server"));
     EXPECT_FALSE(screen->plexTokenCard()->isHidden());
     fill(screen, QStringLiteral("jellyfin"), {}, {}, {});
+    EXPECT_EQ(screen->serverTypeBox()->currentText(), QStringLiteral("Jellyfin"));
     EXPECT_EQ(screen->serverTokenBox()->placeholderText(), QStringLiteral("Jellyfin API key"));
     EXPECT_TRUE(screen->plexTokenCard()->isHidden());
     fill(screen, QStringLiteral("plex"), {}, {}, {});
@@ -496,6 +497,7 @@ TEST_F(ServerFixture, SaveServerStoresTheTokenOnlyInTheKeyringAndRefusalsWriteNo
     auto* dismiss = qobject_cast<IconButton*>(bars.last()->action());
     ASSERT_NE(dismiss, nullptr);
     EXPECT_EQ(dismiss->toolTip(), QStringLiteral("Dismiss"));
+    EXPECT_TRUE(bars.last()->closeButton()->isHidden()) << "one way to close it, not two";
 
     // A name that cleans to nothing takes the type's name; the three inputs
     // empty after the save, the type and "Same machine as server" stay.
@@ -548,6 +550,7 @@ TEST_F(ServerFixture, AJellyfinServerIsSavedThroughTheSaveButtonUnderItsCleanedN
     QTRY_VERIFY(screen->serverRow(row.id) != nullptr);
     QTRY_VERIFY(screen->serverTokenBox()->text().isEmpty());
     EXPECT_EQ(screen->serverType(), QStringLiteral("jellyfin"));
+    EXPECT_EQ(screen->serverTypeBox()->currentText(), QStringLiteral("Jellyfin"));
     EXPECT_TRUE(screen->plexTokenCard()->isHidden());
     // The row: the name, then the type in capitals and the address.
     auto* detail = screen->serverRow(row.id)->findChild<ElidedTextLabel*>(QStringLiteral("serverDetail"));

@@ -1075,6 +1075,8 @@ QCoro::Task<> VestibraScreen::confirmRemoveServer(db::ServerConnectionRow row)
 void VestibraScreen::serverTypeChosen(const QString& type)
 {
     m_serverType = type;
+    if (m_serverTypeBox)
+        m_serverTypeBox->setSelectedValue(type);
     const bool plex = type == QLatin1String("plex");
     if (m_serverToken)
         m_serverToken->setPlaceholderText(plex ? QStringLiteral("Plex token") : QStringLiteral("Jellyfin API key"));
@@ -1096,6 +1098,8 @@ void VestibraScreen::serverNotice(NoticeSeverity severity, const QString& title,
     });
     auto* bar = new NoticeBar(severity, title, text, dismiss);
     bar->setObjectName(QStringLiteral("serverNotice"));
+    // "Dismiss" is its one way to close early.
+    bar->setClosable(false);
     *shown = bar;
     overlay->showBar(bar, kAppNoticeDefaultMs);
 }
@@ -1103,7 +1107,8 @@ void VestibraScreen::serverNotice(NoticeSeverity severity, const QString& title,
 QCoro::Task<bool> VestibraScreen::saveServerFromForm()
 {
     // One save at a time: a second click while the test runs would store the
-    // same server twice before either saw the other.
+    // same server twice before either saw the other. The button stays enabled:
+    // disabling it would hand the focus on and scroll the page away.
     if (m_savingServer || !m_serverUrl || !m_serverToken || !m_serverName)
         co_return false;
     QPointer<VestibraScreen> self(this);
@@ -1129,7 +1134,6 @@ QCoro::Task<bool> VestibraScreen::saveServerFromForm()
     form.typedToken = token;
     form.isLocal = m_sameMachine;
     m_savingServer = true;
-    m_saveServer->setEnabled(false);
     std::optional<QPair<QString, QString>> failure;
     NoticeSeverity failureSeverity = NoticeSeverity::Error;
     try {
@@ -1152,7 +1156,6 @@ QCoro::Task<bool> VestibraScreen::saveServerFromForm()
     if (!self)
         co_return !failure;
     m_savingServer = false;
-    m_saveServer->setEnabled(true);
     if (failure) {
         serverNotice(failureSeverity, failure->first, failure->second);
         co_return false;
