@@ -46,6 +46,7 @@
 #include <QPointer>
 #include <QEvent>
 #include <QLayout>
+#include <QScrollArea>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <QVBoxLayout>
@@ -93,6 +94,10 @@ protected:
 }  // namespace match_kind_cards
 
 namespace {
+
+// The least height of the issue list (and the ignored list) before the
+// screen scrolls instead of squeezing it.
+constexpr int kListMinimumHeight = 280;
 
 // Screen titles are bold, as on the other screens; the kit label keeps the
 // weight through its size changes.
@@ -260,7 +265,18 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_auditModel = new MatchIssueModel(MatchIssueModel::Layout::audit, this);
     m_comparisonModel = new MatchIssueModel(MatchIssueModel::Layout::comparison, this);
 
-    auto* layout = new QVBoxLayout(this);
+    // Everything scrolls together when the window is shorter than the
+    // screen needs; the list keeps a usable height of its own.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("match-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("match-content"));
+    auto* layout = new QVBoxLayout(content);
     // Above the header: the TheTVDB notice (no room while it has nothing to
     // say), then the episode-order card.
     m_tvdbNotice = new servers::PlexTvdbNoticeCard(this);
@@ -437,6 +453,7 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     }
 
     m_listArea = new QWidget(this);
+    m_listArea->setMinimumHeight(kListMinimumHeight);
     auto* body = new QHBoxLayout(m_listArea);
     body->setContentsMargins(0, 0, 0, 0);
     m_view = new QListView(this);
@@ -520,6 +537,7 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
 
     m_ignoredArea = new QWidget(this);
     m_ignoredArea->setObjectName(QStringLiteral("match-ignored-view"));
+    m_ignoredArea->setMinimumHeight(kListMinimumHeight);
     auto* ignored = new QVBoxLayout(m_ignoredArea);
     ignored->setContentsMargins(0, 0, 0, 0);
     m_ignoredNote = new KitLabel(QStringLiteral("These stay off the list through later scans. Stop ignoring one and "
@@ -549,6 +567,8 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     footer->setOpenExternalLinks(false);
     footer->setEnabled(true);
     layout->addWidget(footer);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll);
     connect(footer, &QLabel::linkActivated, this, [this](const QString& site) {
         if (m_links.openUrl)
             m_links.openUrl(site);

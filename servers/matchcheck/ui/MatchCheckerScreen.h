@@ -31,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace pel {
@@ -214,6 +215,7 @@ public:
     RowButtons rowButtons(const QModelIndex& index) const;
     void pressRow(const QModelIndex& index, RowAction action, QPoint globalPos = {});
     QListView& list() { return *m_view; }
+    QScrollArea* scrollArea() const { return m_scroll; }
     QComboBox& sortChoice() { return *m_sort; }
     QCoro::Task<> pullFromServers();
     // The ignored issue comes back on the open list.
@@ -303,6 +305,7 @@ private:
     KitLabel* m_needsOnline = nullptr;
     bool m_autoRunEnabled = true;
     std::optional<QDateTime> m_lastAutoRunAt;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_listArea = nullptr;
     QWidget* m_ignoredArea = nullptr;
     KitLabel* m_ignoredNote = nullptr;

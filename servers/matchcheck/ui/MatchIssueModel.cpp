@@ -44,22 +44,73 @@ bool isUnmatchedIssue(const ServerMatchIssue& issue)
 
 }  // namespace
 
-QColor issueToneColour(IssueTone tone, const AppPalette& palette)
+namespace {
+
+double contrastRatio(const ColorF& a, const ColorF& b)
+{
+    const double la = a.relativeLuminance() + 0.05;
+    const double lb = b.relativeLuminance() + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+ColorF toneInk(IssueTone tone, const AppPalette& palette)
 {
     switch (tone) {
-        case IssueTone::error: return toQColor(palette.errorForeground());
-        case IssueTone::warning: return toQColor(palette.warningForeground());
+        case IssueTone::error: return palette.errorForeground();
+        case IssueTone::warning: return palette.warningForeground();
         case IssueTone::amber: {
             // The same orange in the dark theme, a darker one in the light.
-            const QColor orange = toQColor(palette.warningForeground());
-            return palette.isDark() ? orange : orange.darker(125);
+            const ColorF orange = palette.warningForeground();
+            return palette.isDark() ? orange : orange.blend(ColorF{0, 0, 0, orange.a}, 0.2);
         }
-        case IssueTone::caution: return toQColor(palette.cautionForeground());
-        case IssueTone::success: return toQColor(palette.successForeground());
-        case IssueTone::info: return toQColor(palette.infoInkColor());
+        case IssueTone::caution: return palette.cautionForeground();
+        case IssueTone::success: return palette.successForeground();
+        case IssueTone::info: return palette.infoInkColor();
         case IssueTone::neutral: break;
     }
-    return toQColor(palette.mutedTextColor());
+    return palette.mutedTextColor();
+}
+
+// The chip fill that goes with the ink: a light fill where the ink is dark.
+std::optional<ColorF> toneFill(IssueTone tone, const AppPalette& palette)
+{
+    switch (tone) {
+        case IssueTone::error: return palette.errorBackground();
+        case IssueTone::warning:
+        case IssueTone::amber: return palette.noticeHighlightColor();
+        case IssueTone::caution: return palette.cautionBackground();
+        case IssueTone::success: return palette.successBackground();
+        case IssueTone::info: return palette.infoTintColor();
+        case IssueTone::neutral: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QColor issueToneColour(IssueTone tone, const AppPalette& palette)
+{
+    // Some status inks are made for their own chip fills (a dark ink on a
+    // light chip) and read poorly as text on the list. Then the chip's fill
+    // stands in when it reads there (4.5:1 on the list and on a hovered row),
+    // else the ink moves toward the primary text colour until it does.
+    const ColorF ink = toneInk(tone, palette);
+    const ColorF grounds[] = {palette.controlFillColor(), palette.hoverFillColor(), palette.panelBackgroundColor()};
+    const ColorF text = palette.primaryTextColor();
+    const auto reads = [&grounds](const ColorF& c) {
+        for (const ColorF& g : grounds)
+            if (contrastRatio(c, g) < 4.5)
+                return false;
+        return true;
+    };
+    if (reads(ink))
+        return toQColor(ink);
+    if (const std::optional<ColorF> fill = toneFill(tone, palette); fill && reads(*fill))
+        return toQColor(*fill);
+    ColorF shown = ink;
+    for (int step = 1; step <= 10 && !reads(shown); ++step)
+        shown = ink.blend(text, step / 10.0);
+    return toQColor(shown);
 }
 
 QString serverIssueKindLabel(const QString& issueType)

@@ -3,6 +3,7 @@
 // stored snapshot, and its issue model.
 
 #include "core/theme/AppPalette.h"
+#include "core/theme/ThemeCatalog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "database/access/AppDatabase.h"
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -171,7 +174,7 @@ TEST_F(Screen, ThePlexTvdbNoticeStandsAboveEverythingOnceRead)
     screen.show();
     auto* card = screen.findChild<servers::PlexTvdbNoticeCard*>(QStringLiteral("match-tvdb-notice"));
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(screen.layout()->indexOf(card), 0);
+    EXPECT_EQ(screen.scrollArea()->widget()->layout()->indexOf(card), 0);
     QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 5000);
     ASSERT_EQ(card->entryHeaders().size(), 1);
     EXPECT_EQ(card->entryHeaders()[0]->text(), QStringLiteral("Living room: TV uses the older TheTVDB agent (1 show)"));
@@ -529,6 +532,68 @@ TEST(IssueBadges, LabelsAndTones)
     EXPECT_EQ(disagreementKindTone(DisagreementKind::looseMatch), IssueTone::caution);
 }
 
+// A window shorter than the screen scrolls it as a whole: the list keeps a
+// usable height and every button of the item panel can be reached.
+TEST_F(Screen, AShortWindowScrollsTheScreenAndKeepsTheListUsable)
+{
+    QList<ServerMatchIssue> compared = seededIssues(60);
+    MatchCheckerScreenLinks l = links();
+    l.openComparisonIssues = [compared]() -> QCoro::Task<QList<ServerMatchIssue>> { co_return compared; };
+    checker->setTab(MatchCheckerTab::vsLocal);
+    for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+        SCOPED_TRACE(size.height());
+        auto* screen = new MatchCheckerScreen(l);
+        std::unique_ptr<QWidget> window(test::showInShotWindow(screen, size));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->comparisonModel().issueCount(), 60, 5000);
+        screen->selectIssue(1);
+        test::settleForShot(window.get());
+        EXPECT_GE(screen->list().height(), 200);
+        QScrollArea* scroll = screen->scrollArea();
+        if (size.height() == 500) {
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        }
+        auto* last = screen->findChild<QPushButton*>(QStringLiteral("match-copy-path"));
+        ASSERT_NE(last, nullptr);
+        scroll->ensureWidgetVisible(last, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the panel's last button can be scrolled to";
+    }
+}
+
+// The tones are text on the list (group headers, kind chips, the
+// recommendation line): they read there in every theme and palette.
+TEST(IssueBadges, TonesReadOnTheListInEveryTheme)
+{
+    const auto contrast = [](const QColor& a, const ColorF& b) {
+        const double la = ColorF::fromArgb32(a.rgba()).relativeLuminance() + 0.05;
+        const double lb = b.relativeLuminance() + 0.05;
+        return la > lb ? la / lb : lb / la;
+    };
+    QStringList palettes{QStringLiteral("default")};
+    for (const AccessibilityPalette& a : accessibilityPalettes())
+        palettes << a.id;
+    for (const QString& id : std::as_const(palettes)) {
+        for (const Brightness mode : {Brightness::Light, Brightness::Dark}) {
+            ThemeChoice choice;
+            choice.mode = mode;
+            choice.accessibilityPaletteId = id;
+            const AppPalette palette = buildAppPalette(choice, mode);
+            for (const IssueTone tone : {IssueTone::error, IssueTone::warning, IssueTone::amber, IssueTone::caution,
+                                         IssueTone::success, IssueTone::info}) {
+                SCOPED_TRACE(id.toStdString() + (mode == Brightness::Dark ? " dark " : " light ") +
+                             std::to_string(int(tone)));
+                const QColor shown = issueToneColour(tone, palette);
+                EXPECT_GE(contrast(shown, palette.controlFillColor()), 4.5);
+                EXPECT_GE(contrast(shown, palette.hoverFillColor()), 4.5);
+                if (id != QLatin1String("high_contrast")) {  // greys only: white is its reading ink
+                    EXPECT_NE(shown.rgb(), toQColor(palette.primaryTextColor()).rgb()) << "the tone keeps its hue";
+                }
+            }
+        }
+    }
+}
+
 TEST(AuditListText, PlaceholdersAndCounts)
 {
     BackgroundTaskState s;
@@ -843,6 +908,13 @@ TEST(RenderShots, MatchChecker)
             const QString names[] = {QStringLiteral("matchcheck_audit"), QStringLiteral("matchcheck_compare"),
                                      QStringLiteral("matchcheck_ignored")};
             EXPECT_TRUE(test::saveShot(window.get(), names[shot], frame));
+            // A short window scrolls the screen: its end, with the item panel's last button.
+            QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+            if (bar->maximum() > 0) {
+                bar->setValue(bar->maximum());
+                test::settleForShot(window.get());
+                EXPECT_TRUE(test::saveShot(window.get(), names[shot] + QStringLiteral("_end"), frame));
+            }
         }
     });
 }

@@ -80,6 +80,7 @@ TEST(ShowMerge, EpisodesTakeTheKeptNameAndItsMatchWhenItHasOne)
         EXPECT_EQ(entry.sourcePath, QStringLiteral("/tv/Other"));
         EXPECT_EQ(entry.originalFileName, QStringLiteral("Other"));
         EXPECT_EQ(entry.newFileName, QStringLiteral("Kept"));
+        EXPECT_FALSE(entry.batchId) << "a merge stands alone in the Track Record";
         ASSERT_EQ(w.audits.size(), 1);
         EXPECT_TRUE(
             w.audits[0].startsWith(QStringLiteral("merge_shows /tv/Other {\"from\":[\"Other\"],\"into\":"

@@ -22,7 +22,6 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "servers/health/ServerConnectionService.h"
 #include "tests/support/FakeMediaServers.h"
-#include "views/setup/ui/ServerConnectForm.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
@@ -42,6 +41,8 @@
 #include "core/ui/NavigationPane.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace pel {
 namespace {
@@ -224,7 +225,9 @@ TEST_F(ScreenFixture, AddingARefusedFolderWritesNothing)
 TEST_F(ScreenFixture, FormChecksBeforeAnythingIsStored)
 {
     VestibraScreen* screen = page();
-    syncWait(screen->saveServerFromForm({QStringLiteral("plex"), QStringLiteral("Den"), QString(), QString()}));
+    screen->serverNameBox()->setText(QStringLiteral("Den"));
+    screen->serverTokenBox()->setText(QStringLiteral("t"));
+    EXPECT_FALSE(syncWait(screen->saveServerFromForm()));
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("URL and token are required")));
 
     screen->backupFolderBox()->setText(QStringLiteral("  "));
@@ -419,18 +422,19 @@ struct ServerFixture : ScreenFixture {
         window->layout()->addWidget(shown);
         return shown;
     }
-    // Through the page's connect form, as a user fills it in.
+    // Through the page's form, as a user fills it in.
     void fill(VestibraScreen* screen, const QString& type, const QString& name, const QString& url,
               const QString& token)
     {
-        servers::ServerConnectForm* form = screen->serverForm();
-        if (form->chosenType() != type)
-            form->chooseType(type);
-        form->labelField()->setText(name);
-        form->urlField()->setText(url);
-        form->tokenField()->setText(token);
+        ChoiceBox* types = screen->serverTypeBox();
+        for (int i = 0; i < types->items().size(); ++i)
+            if (types->items()[i].value == type)
+                types->choose(i);
+        screen->serverNameBox()->setText(name);
+        screen->serverUrlBox()->setText(url);
+        screen->serverTokenBox()->setText(token);
     }
-    void submit(VestibraScreen* screen) { syncWait(screen->serverForm()->testAndSaveServer()); }
+    bool submit(VestibraScreen* screen) { return syncWait(screen->saveServerFromForm()); }
     QList<db::ServerConnectionRow> rows() { return syncWait(database->allServerConnections()); }
     // Server tokens in the keyring (the database key lives there too).
     QStringList tokenKeys()
@@ -451,8 +455,18 @@ TEST_F(ServerFixture, SaveServerStoresTheTokenOnlyInTheKeyringAndRefusalsWriteNo
     test::FakeMediaServer plex(test::FakeMediaServer::Kind::plex);
     plex.token = QStringLiteral("plex-secret-token");
     VestibraScreen* screen = serverPage();
-    EXPECT_TRUE(screen->plexTokenCard()->isHidden()) << "no kind chosen yet";
-    screen->serverForm()->chooseType(QStringLiteral("plex"));
+    // The form opens on Plex, with its token help and a hidden token field.
+    EXPECT_EQ(screen->serverType(), QStringLiteral("plex"));
+    EXPECT_EQ(screen->serverTypeBox()->items().size(), 2);
+    EXPECT_EQ(screen->serverTokenBox()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(screen->serverTokenBox()->placeholderText(), QStringLiteral("Plex token"));
+    EXPECT_EQ(screen->saveServerButton()->text(), QStringLiteral("Save server"));
+    EXPECT_FALSE(screen->plexTokenCard()->isHidden());
+    fill(screen, QStringLiteral("jellyfin"), {}, {}, {});
+    EXPECT_EQ(screen->serverTypeBox()->currentText(), QStringLiteral("Jellyfin"));
+    EXPECT_EQ(screen->serverTokenBox()->placeholderText(), QStringLiteral("Jellyfin API key"));
+    EXPECT_TRUE(screen->plexTokenCard()->isHidden());
+    fill(screen, QStringLiteral("plex"), {}, {}, {});
     EXPECT_FALSE(screen->plexTokenCard()->isHidden());
 
     struct Refusal {
@@ -461,40 +475,47 @@ TEST_F(ServerFixture, SaveServerStoresTheTokenOnlyInTheKeyringAndRefusalsWriteNo
     const Refusal refusals[] = {
         {plex.baseUrl(), QStringLiteral("wrong"), QStringLiteral("Connection failed")},
         {QStringLiteral("ftp://127.0.0.2/"), QStringLiteral("t"), QStringLiteral("Invalid server")},
-        {plex.baseUrl(), QStringLiteral("   "), QString()},  // the form sends nothing
+        // Blanks pass the form and are refused by the save.
+        {plex.baseUrl(), QStringLiteral("   "), QStringLiteral("Invalid server")},
+        {plex.baseUrl(), QString(), QStringLiteral("URL and token are required")},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.notice.toStdString() + " " + r.url.toStdString());
         fill(screen, QStringLiteral("plex"), QStringLiteral("Den"), r.url, r.token);
-        submit(screen);
-        if (!r.notice.isEmpty()) {
-            EXPECT_TRUE(shownNotices(window).contains(r.notice));
-        }
+        EXPECT_FALSE(submit(screen));
+        EXPECT_TRUE(shownNotices(window).contains(r.notice));
         EXPECT_TRUE(rows().isEmpty());
         EXPECT_TRUE(tokenKeys().isEmpty());
-        EXPECT_EQ(screen->serverForm()->tokenField()->text(), r.token);  // the inputs keep their contents
+        // The inputs keep their contents.
+        EXPECT_EQ(screen->serverTokenBox()->text(), r.token);
+        EXPECT_EQ(screen->serverUrlBox()->text(), r.url);
+        EXPECT_EQ(screen->serverNameBox()->text(), QStringLiteral("Den"));
     }
-    // A token of blanks that reaches the save all the same is refused there.
-    EXPECT_FALSE(
-        syncWait(screen->saveServerFromForm({QStringLiteral("plex"), QStringLiteral("Den"), plex.baseUrl(), "   "})));
-    EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Invalid server")));
-    EXPECT_TRUE(tokenKeys().isEmpty());
+    // The failure notices carry "Dismiss", which takes them away.
+    QList<NoticeBar*> bars = window->findChildren<NoticeBar*>(QStringLiteral("serverNotice"));
+    ASSERT_FALSE(bars.isEmpty());
+    auto* dismiss = qobject_cast<IconButton*>(bars.last()->action());
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->toolTip(), QStringLiteral("Dismiss"));
+    EXPECT_TRUE(bars.last()->closeButton()->isHidden()) << "one way to close it, not two";
 
-    // A label that cleans to nothing takes the kind's name.
+    // A name that cleans to nothing takes the type's name; the three inputs
+    // empty after the save, the type and "Same machine as server" stay.
     screen->sameMachineBox()->setChecked(true);
-    fill(screen, QStringLiteral("plex"), QString::fromUtf8("\u200b\u200b"), plex.baseUrl(), plex.token);
-    submit(screen);
+    fill(screen, QStringLiteral("plex"), QString::fromUtf8("\u200b\t\u200b"), plex.baseUrl(), plex.token);
+    EXPECT_TRUE(submit(screen));
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Server saved")));
-    EXPECT_FALSE(screen->serverForm()->chosenType()) << "the form is back at its tiles";
-    EXPECT_TRUE(screen->serverForm()->urlField()->text().isEmpty());
-    EXPECT_TRUE(screen->serverForm()->tokenField()->text().isEmpty());
-    EXPECT_TRUE(screen->serverForm()->labelField()->text().isEmpty());
-    EXPECT_TRUE(screen->plexTokenCard()->isHidden());
+    EXPECT_TRUE(screen->serverUrlBox()->text().isEmpty());
+    EXPECT_TRUE(screen->serverTokenBox()->text().isEmpty());
+    EXPECT_TRUE(screen->serverNameBox()->text().isEmpty());
+    EXPECT_EQ(screen->serverType(), QStringLiteral("plex"));
+    EXPECT_FALSE(screen->plexTokenCard()->isHidden());
     EXPECT_TRUE(screen->sameMachineBox()->isChecked());
     const QList<db::ServerConnectionRow> saved = rows();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].name, QStringLiteral("PLEX Server"));
     EXPECT_TRUE(saved[0].isLocal);
+    EXPECT_EQ(saved[0].url, plex.baseUrl());
     ASSERT_TRUE(saved[0].tokenKey.has_value());
     EXPECT_EQ(database.store.entries().value(*saved[0].tokenKey), plex.token);
     // No column of any stored row holds the token.
@@ -506,10 +527,35 @@ TEST_F(ServerFixture, SaveServerStoresTheTokenOnlyInTheKeyringAndRefusalsWriteNo
     // The same server again is refused before it is tried.
     const qsizetype asked = plex.http().requests().size();
     fill(screen, QStringLiteral("plex"), QStringLiteral("Again"), plex.baseUrl() + QStringLiteral("/web"), plex.token);
-    submit(screen);
+    EXPECT_FALSE(submit(screen));
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Already added")));
     EXPECT_EQ(plex.http().requests().size(), asked);
     EXPECT_EQ(rows().size(), 1);
+}
+
+TEST_F(ServerFixture, AJellyfinServerIsSavedThroughTheSaveButtonUnderItsCleanedName)
+{
+    test::FakeMediaServer jellyfin(test::FakeMediaServer::Kind::jellyfin);
+    jellyfin.token = QStringLiteral("jf-key");
+    VestibraScreen* screen = serverPage();
+    // 150 characters with a line break in them: cleaned, then cut to 100.
+    const QString longName = QStringLiteral("Living\nroom ") + QString(140, QLatin1Char('x'));
+    fill(screen, QStringLiteral("jellyfin"), longName, jellyfin.baseUrl(), jellyfin.token);
+    screen->saveServerButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 1, 5000);
+    const db::ServerConnectionRow row = rows().first();
+    EXPECT_EQ(row.serverType, QStringLiteral("jellyfin"));
+    EXPECT_EQ(row.name, (QStringLiteral("Living room ") + QString(140, QLatin1Char('x'))).left(100));
+    EXPECT_FALSE(row.isLocal);
+    QTRY_VERIFY(screen->serverRow(row.id) != nullptr);
+    QTRY_VERIFY(screen->serverTokenBox()->text().isEmpty());
+    EXPECT_EQ(screen->serverType(), QStringLiteral("jellyfin"));
+    EXPECT_EQ(screen->serverTypeBox()->currentText(), QStringLiteral("Jellyfin"));
+    EXPECT_TRUE(screen->plexTokenCard()->isHidden());
+    // The row: the name, then the type in capitals and the address.
+    auto* detail = screen->serverRow(row.id)->findChild<ElidedTextLabel*>(QStringLiteral("serverDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), QStringLiteral("JELLYFIN — ") + jellyfin.baseUrl());
 }
 
 TEST_F(ServerFixture, AFailedInsertTakesTheStoredTokenBackOut)
@@ -526,7 +572,8 @@ TEST_F(ServerFixture, AFailedInsertTakesTheStoredTokenBackOut)
     EXPECT_TRUE(shownNotices(window).contains(QStringLiteral("Connection failed")));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(tokenKeys().isEmpty());
-    EXPECT_EQ(screen->serverForm()->chosenType(), QStringLiteral("jellyfin"));
+    EXPECT_EQ(screen->serverType(), QStringLiteral("jellyfin"));
+    EXPECT_EQ(screen->serverTokenBox()->text(), jellyfin.token);
 }
 
 TEST_F(ServerFixture, SavedConnectionRowsAndTheirRemoval)
@@ -833,6 +880,15 @@ TEST(RenderShots, VestibraScreens)
     db::LibraryRoot b;
     b.path = QStringLiteral("/media/Films");
     b.type = QStringLiteral("Movie");
+    for (const auto& [type, name, url] :
+         {std::tuple{"plex", "Living room", "http://192.168.1.10:32400"},
+          std::tuple{"jellyfin", "Attic", "https://media.home.example:8920/jellyfin"}}) {
+        db::ServerConnectionRow server;
+        server.serverType = QString::fromLatin1(type);
+        server.name = QString::fromLatin1(name);
+        server.url = QString::fromLatin1(url);
+        syncWait(database->upsertServerConnection(server));
+    }
     for (Brightness mode : {Brightness::Light, Brightness::Dark}) {
         ThemeChoice choice;
         choice.mode = mode;
@@ -878,11 +934,19 @@ TEST(RenderShots, VestibraScreens)
             shoot(new VestibraScreen(pl), QStringLiteral("vestibra_settings"));
             auto* serverSection = new VestibraScreen(pl);
             shoot(serverSection, QStringLiteral("vestibra_media_server"), [serverSection] {
-                if (!serverSection->serverForm())
-                    return;
-                serverSection->serverForm()->chooseType(QStringLiteral("plex"));
+                serverSection->serverNameBox()->setText(QStringLiteral("Living room"));
+                serverSection->serverUrlBox()->setText(QStringLiteral("http://192.168.1.10:32400"));
+                serverSection->serverTokenBox()->setText(QStringLiteral("token"));
                 if (auto* scroll = serverSection->findChild<QScrollArea*>())
                     scroll->ensureWidgetVisible(serverSection->plexTokenCard(), 0, 0);
+            });
+            // The saved connections under the form.
+            auto* savedSection = new VestibraScreen(pl);
+            shoot(savedSection, QStringLiteral("vestibra_media_server_saved"), [savedSection] {
+                const QList<QWidget*> rows = savedSection->findChildren<QWidget*>(QStringLiteral("serverRow"));
+                auto* scroll = savedSection->findChild<QScrollArea*>();
+                if (scroll && !rows.isEmpty())
+                    scroll->ensureWidgetVisible(rows.last(), 0, 0);
             });
             controller.scanState()->markRootFinished(b.id, 0);
             // Every page of the pane, each a stand-in, and badges to read.

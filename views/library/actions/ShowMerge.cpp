@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/actions/ShowMerge.h"
 
-#include "core/fs/OperationId.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/LibraryEditQueries.h"
@@ -146,7 +145,8 @@ QCoro::Task<> mergeTransaction(db::AppDatabase& tx, MergeState* state)
     entry.source = QStringLiteral("Vestibra");
     entry.changeType = change_type::showMerge;
     entry.details = QString::fromUtf8(dumpJson(details, -1));
-    entry.batchId = newOperationId();
+    // A merge is one entry of its own: no batch to group it with.
+    entry.batchId.reset();
     state->entryId = co_await tx.upsertTrackRecordEntry(entry);
     if (state->stepHook)
         state->stepHook(QStringLiteral("entry written"));

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The one form through which a user connects a media server (the setup
-// wizard and the library settings alike): the four kinds as tiles, then
-// label, address and token for the chosen kind, and "Test & save". The
+// The setup wizard's form for connecting a media server: the four kinds as
+// tiles, then label, address and token for the chosen kind, and "Test & save"
+// (the library settings have a Plex/Jellyfin form of their own). The
 // owner's submit callback tests and stores the entry and answers whether it
 // was saved; the form only gathers, trims and waits.
 

@@ -22,7 +22,6 @@
 #include "library/probe/ScanExclusions.h"
 #include "library/scan/ScanSupport.h"
 #include "servers/health/ServerConnectionService.h"
-#include "views/setup/ui/ServerConnectForm.h"
 #include "views/library/LibraryTexts.h"
 
 #include <QButtonGroup>
@@ -817,30 +816,38 @@ QWidget* VestibraScreen::buildLowerSections()
     column->addWidget(vestibraLabel(QStringLiteral("Media server"), 18, TextTone::Primary, true));
     column->addWidget(vestibraLabel(QStringLiteral("Connect to Plex or Jellyfin for metadata and artwork."), 13,
                                     TextTone::Secondary));
-    // The same connect form as the setup wizard's; this page adds where the
-    // server runs (above the form, which ends with its save button), its own
-    // save rules and notices, and the Plex token help.
+    auto* serverLine = new QHBoxLayout;
+    m_serverTypeBox = new ChoiceBox(
+        {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
+         {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
+        m_serverType, [this](QVariant v) { serverTypeChosen(v.toString()); }, ChoiceBox::Width::compact, {}, box);
+    m_serverTypeBox->setObjectName(QStringLiteral("serverTypeBox"));
+    m_serverTypeBox->setAccessibleName(QStringLiteral("Server type"));
+    serverLine->addWidget(m_serverTypeBox);
+    m_serverName = new TextBox(QStringLiteral("Server name"), box);
+    m_serverName->setObjectName(QStringLiteral("serverNameBox"));
+    serverLine->addWidget(m_serverName, 1);
+    column->addLayout(serverLine);
+    m_serverUrl = new TextBox(QStringLiteral("http://192.168.1.10:32400"), box);
+    m_serverUrl->setObjectName(QStringLiteral("serverUrlBox"));
+    m_serverUrl->setAccessibleName(QStringLiteral("Server URL"));
+    column->addWidget(m_serverUrl);
+    m_serverToken = new TextBox(QString(), box);
+    m_serverToken->setObjectName(QStringLiteral("serverTokenBox"));
+    m_serverToken->setEchoMode(QLineEdit::Password);
+    column->addWidget(m_serverToken);
     m_sameMachineBox = new QCheckBox(QStringLiteral("Same machine as server"), box);
     m_sameMachineBox->setObjectName(QStringLiteral("sameMachineBox"));
     m_sameMachineBox->setChecked(m_sameMachine);
     connect(m_sameMachineBox, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
     column->addWidget(m_sameMachineBox);
-    QPointer<VestibraScreen> self(this);
-    m_serverForm = new servers::ServerConnectForm(
-        [self](servers::ServerConnectEntry entry) -> QCoro::Task<bool> {
-            if (!self)
-                co_return false;
-            const bool saved = co_await self->saveServerFromForm(std::move(entry));
-            co_return saved;
-        },
-        box);
-    m_serverForm->setObjectName(QStringLiteral("vestibraServerForm"));
-    column->addWidget(m_serverForm);
+    m_saveServer = new KitButton(QStringLiteral("Save server"), KitButton::Kind::Accent, box);
+    m_saveServer->setObjectName(QStringLiteral("saveServerButton"));
+    connect(m_saveServer, &QPushButton::clicked, this, [this] { saveServerFromForm(); });
+    column->addWidget(m_saveServer, 0, Qt::AlignLeft);
     m_plexTokenCard = plexTokenHelpCard(box);
-    m_plexTokenCard->setVisible(false);
-    connect(m_serverForm, &servers::ServerConnectForm::chosenTypeChanged, this,
-            [this] { m_plexTokenCard->setVisible(m_serverForm->chosenType() == QLatin1String("plex")); });
     column->addWidget(m_plexTokenCard);
+    serverTypeChosen(m_serverType);
     m_savedServersHeading = vestibraLabel(QStringLiteral("Saved connections"), 13, TextTone::Primary);
     QFont semi = m_savedServersHeading->font();
     semi.setWeight(QFont::DemiBold);
@@ -1017,8 +1024,8 @@ void VestibraScreen::rebuildServers()
         line->setContentsMargins(0, 4, 0, 4);
         auto* icon = new QLabel(row);
         icon->setPixmap(kitIconPixmap(
-            server.serverType == QLatin1String("plex") ? QStringLiteral("home") : QStringLiteral("settings"), accent,
-            20, devicePixelRatioF()));
+            server.serverType == QLatin1String("plex") ? QStringLiteral("server-plex") : QStringLiteral("server"),
+            accent, 20, devicePixelRatioF()));
         line->addWidget(icon);
         auto* texts = new QVBoxLayout;
         auto* name = vestibraLabel(server.name, 12, TextTone::Primary, false, row);
@@ -1065,55 +1072,100 @@ QCoro::Task<> VestibraScreen::confirmRemoveServer(db::ServerConnectionRow row)
     co_await m_links.controller->removeServerConnection(row.id);
 }
 
-QCoro::Task<bool> VestibraScreen::saveServerFromForm(servers::ServerConnectEntry entry)
+void VestibraScreen::serverTypeChosen(const QString& type)
 {
+    m_serverType = type;
+    if (m_serverTypeBox)
+        m_serverTypeBox->setSelectedValue(type);
+    const bool plex = type == QLatin1String("plex");
+    if (m_serverToken)
+        m_serverToken->setPlaceholderText(plex ? QStringLiteral("Plex token") : QStringLiteral("Jellyfin API key"));
+    if (m_serverToken)
+        m_serverToken->setAccessibleName(m_serverToken->placeholderText());
+    if (m_plexTokenCard)
+        m_plexTokenCard->setVisible(plex);
+}
+
+void VestibraScreen::serverNotice(NoticeSeverity severity, const QString& title, const QString& text)
+{
+    NoticeOverlay* overlay = m_notices.overlay();
+    if (!overlay)
+        return;
+    auto shown = std::make_shared<QPointer<NoticeBar>>();
+    IconButton* dismiss = dismissAction([overlay = QPointer<NoticeOverlay>(overlay), shown] {
+        if (overlay && *shown)
+            overlay->removeBar(*shown);
+    });
+    auto* bar = new NoticeBar(severity, title, text, dismiss);
+    bar->setObjectName(QStringLiteral("serverNotice"));
+    // "Dismiss" is its one way to close early.
+    bar->setClosable(false);
+    *shown = bar;
+    overlay->showBar(bar, kAppNoticeDefaultMs);
+}
+
+QCoro::Task<bool> VestibraScreen::saveServerFromForm()
+{
+    // One save at a time: a second click while the test runs would store the
+    // same server twice before either saw the other. The button stays enabled:
+    // disabling it would hand the focus on and scroll the page away.
+    if (m_savingServer || !m_serverUrl || !m_serverToken || !m_serverName)
+        co_return false;
     QPointer<VestibraScreen> self(this);
-    if (entry.url.isEmpty() || entry.token.isEmpty()) {
+    const QString url = m_serverUrl->text();
+    const QString token = m_serverToken->text();
+    if (url.isEmpty() || token.isEmpty()) {
         m_notices.notice(NoticeSeverity::Warning, QStringLiteral("URL and token are required"));
         co_return false;
     }
-    QString name = singleLineText(entry.label, 100);
+    const QString type = m_serverType;
+    QString name = singleLineText(m_serverName->text(), 100);
     if (name.isEmpty())
-        name = entry.typeId.toUpper() + QStringLiteral(" Server");
+        name = type.toUpper() + QStringLiteral(" Server");
     if (!m_links.servers) {
-        postAppNotice(this, QStringLiteral("Connection failed"), std::nullopt,
-                      QStringLiteral("Saving a media server is not available yet."));
+        serverNotice(NoticeSeverity::Error, QStringLiteral("Connection failed"),
+                     QStringLiteral("Saving a media server is not available yet."));
         co_return false;
     }
     servers::ServerConnectionForm form;
-    form.serverType = entry.typeId;
+    form.serverType = type;
     form.name = name;
-    form.url = entry.url;
-    form.typedToken = entry.token;
+    form.url = url;
+    form.typedToken = token;
     form.isLocal = m_sameMachine;
+    m_savingServer = true;
+    std::optional<QPair<QString, QString>> failure;
+    NoticeSeverity failureSeverity = NoticeSeverity::Error;
     try {
         co_await m_links.servers->addServerIntegration(form);
     } catch (const servers::ServerConnectionRefusal& refusal) {
-        if (!self)
-            co_return false;
         using Kind = servers::ServerConnectionRefusal::Kind;
         const QString message = QString::fromUtf8(refusal.what());
-        if (refusal.kind() == Kind::duplicate)
-            m_notices.notice(NoticeSeverity::Warning, QStringLiteral("Already added"), message);
-        else if (refusal.kind() == Kind::invalidAddress || refusal.kind() == Kind::tokenMissing)
-            m_notices.notice(NoticeSeverity::Error, QStringLiteral("Invalid server"),
-                             message.isEmpty() ? QStringLiteral("Invalid URL or token") : message, 8000);
-        else
-            m_notices.notice(NoticeSeverity::Error, QStringLiteral("Connection failed"), message, 8000);
-        co_return false;
+        if (refusal.kind() == Kind::duplicate) {
+            failureSeverity = NoticeSeverity::Warning;
+            failure = qMakePair(QStringLiteral("Already added"), message);
+        } else if (refusal.kind() == Kind::invalidAddress || refusal.kind() == Kind::tokenMissing) {
+            failure = qMakePair(QStringLiteral("Invalid server"),
+                                message.isEmpty() ? QStringLiteral("Invalid URL or token") : message);
+        } else {
+            failure = qMakePair(QStringLiteral("Connection failed"), message);
+        }
     } catch (const std::exception& e) {
-        if (self)
-            m_notices.notice(NoticeSeverity::Error, QStringLiteral("Connection failed"), QString::fromUtf8(e.what()),
-                             8000);
-        co_return false;
+        failure = qMakePair(QStringLiteral("Connection failed"), QString::fromUtf8(e.what()));
     }
     if (!self)
-        co_return true;
-    // The form empties its own fields on a true answer.
-    m_notices.notice(
-        NoticeSeverity::Success, QStringLiteral("Server saved"),
-        QStringLiteral("To see its content in the dashboard, add a library root pointing at the same media folder "
-                       "and scan it."));
+        co_return !failure;
+    m_savingServer = false;
+    if (failure) {
+        serverNotice(failureSeverity, failure->first, failure->second);
+        co_return false;
+    }
+    m_serverUrl->clear();
+    m_serverToken->clear();
+    m_serverName->clear();
+    serverNotice(NoticeSeverity::Success, QStringLiteral("Server saved"),
+                 QStringLiteral("To see its content in the dashboard, add a library root pointing at the same media "
+                                "folder and scan it."));
     co_return true;
 }
 

@@ -39,10 +39,9 @@ class LibraryBackupService;
 template <class Rec>
 class WatchedRows;
 }  // namespace db
+class ChoiceBox;
 namespace servers {
-class ServerConnectForm;
 class ServerConnectionService;
-struct ServerConnectEntry;
 }  // namespace servers
 
 // The kind dialog of a new folder; its result is the chosen code.
@@ -141,16 +140,22 @@ public:
     QCoro::Task<> scanAllRoots(QList<db::LibraryRoot> roots);
     QCoro::Task<> confirmRemoveLibraryRoot(qint64 rootId, QString rootPath);
     QCoro::Task<> changeLibraryRootKind(db::LibraryRoot root, QString kind);
-    // The connect form's submit: answers true when the server was saved.
-    QCoro::Task<bool> saveServerFromForm(servers::ServerConnectEntry entry);
+    // "Save server": checks and stores what the form holds; true when saved.
+    QCoro::Task<bool> saveServerFromForm();
     QCoro::Task<> confirmRemoveServer(db::ServerConnectionRow row);
     QCoro::Task<> backUpLibraryNow();
     QCoro::Task<> exportDatabaseNow();
     QCoro::Task<> saveBackupSettings();
     QCoro::Task<> saveSubtitleSettings();
 
-    servers::ServerConnectForm* serverForm() const { return m_serverForm; }
+    // The media-server form.
+    ChoiceBox* serverTypeBox() const { return m_serverTypeBox; }
+    TextBox* serverNameBox() const { return m_serverName; }
+    TextBox* serverUrlBox() const { return m_serverUrl; }
+    TextBox* serverTokenBox() const { return m_serverToken; }
     QCheckBox* sameMachineBox() const { return m_sameMachineBox; }
+    KitButton* saveServerButton() const { return m_saveServer; }
+    const QString& serverType() const { return m_serverType; }
     TextBox* backupFolderBox() const { return m_backupFolder; }
     // The saved connections' rows, for tests; the page follows the table itself.
     QWidget* serverRow(qint64 connectionId) const { return m_serverRows.value(connectionId); }
@@ -186,6 +191,8 @@ private:
     QWidget* buildRootRow(const db::LibraryRoot& root);
     QWidget* buildLowerSections();
     void rebuildServers();
+    void serverTypeChosen(const QString& type);
+    void serverNotice(NoticeSeverity severity, const QString& title, const QString& text);
     FolderChooser chooser() const;
     QCoro::Task<bool> allowed(QString action, QString refusal, bool isDelete);
 
@@ -206,6 +213,8 @@ private:
     QString m_subtitleLanguage = QStringLiteral("en");
     QString m_targetServer = QStringLiteral("plex");
     bool m_sameMachine = false;
+    QString m_serverType = QStringLiteral("plex");
+    bool m_savingServer = false;
     QList<ScanExclusionEntry> m_exclusions;
 
     QVBoxLayout* m_body = nullptr;
@@ -217,7 +226,11 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_empty = nullptr;
     QHash<qint64, QWidget*> m_rows;
-    servers::ServerConnectForm* m_serverForm = nullptr;
+    ChoiceBox* m_serverTypeBox = nullptr;
+    TextBox* m_serverName = nullptr;
+    TextBox* m_serverUrl = nullptr;
+    TextBox* m_serverToken = nullptr;
+    KitButton* m_saveServer = nullptr;
     QCheckBox* m_sameMachineBox = nullptr;
     TextBox* m_backupFolder = nullptr;
     QWidget* m_plexTokenCard = nullptr;
