@@ -48,12 +48,9 @@ QColor colourOf(const CardSpan& span, const AppPalette& palette)
     if (span.color)
         return *span.color;
     switch (span.look) {
-        case CardSpan::Look::muted:
-            return toQColor(palette.mutedTextColor());
-        case CardSpan::Look::accent:
-            return toQColor(palette.accentColor());
-        default:
-            return toQColor(palette.primaryTextColor());
+        case CardSpan::Look::muted: return toQColor(palette.mutedTextColor());
+        case CardSpan::Look::accent: return toQColor(palette.accentColor());
+        default: return toQColor(palette.primaryTextColor());
     }
 }
 
@@ -99,9 +96,9 @@ int blockHeight(const CardRow& row, const QFont& base, int width, bool actual)
     for (const CardLine& line : row.lines) {
         int count = line.lines;
         if (actual && line.spans.size() == 1)
-            count = int(wrapped(line.spans.first().text, fontOf(line.spans.first(), base), width, line.lines,
-                                line.elide)
-                            .size());
+            count =
+                int(wrapped(line.spans.first().text, fontOf(line.spans.first(), base), width, line.lines, line.elide)
+                        .size());
         h += lineHeight(line, base) * count + kLineGap;
     }
     if (row.busyText)
@@ -167,10 +164,8 @@ QList<CardDelegate::Part> CardDelegate::parts(const QRect& rowRect, const CardRo
     const int middle = head.center().y();
     int left = card.left() + kPad;
     if (row.checkable) {
-        out << Part{{CardHit::Kind::check, 0},
-                    QRect(left, middle - kCheckSize / 2, kCheckSize, kCheckSize),
-                    {},
-                    row.checkHint};
+        out << Part{
+            {CardHit::Kind::check, 0}, QRect(left, middle - kCheckSize / 2, kCheckSize, kCheckSize), {}, row.checkHint};
         left += kCheckSize + 12;
     }
     int right = card.right() - kPad;
@@ -187,8 +182,8 @@ QList<CardDelegate::Part> CardDelegate::parts(const QRect& rowRect, const CardRo
         const int width = fm.horizontalAdvance(it->text) + (it->framed ? 16 : 0);
         const int height = fm.height() + (it->framed ? 6 : 0);
         right -= 2;
-        out << Part{{CardHit::Kind::none, 0}, QRect(right - width + 1, middle - height / 2, width, height), it->text,
-                    it->hint};
+        out << Part{
+            {CardHit::Kind::none, 0}, QRect(right - width + 1, middle - height / 2, width, height), it->text, it->hint};
         right -= width + 6;
     }
     if (textRoom)
@@ -268,9 +263,8 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
             QColor iconInk = button->iconColor.value_or(ink);
             if (!enabled)
                 iconInk.setAlphaF(0.45);
-            const QRect icon = button->text.isEmpty()
-                                   ? QRect(p.rect.center().x() - 7, p.rect.center().y() - 7, 14, 14)
-                                   : QRect(p.rect.left() + 10, p.rect.center().y() - 7, 14, 14);
+            const QRect icon = button->text.isEmpty() ? QRect(p.rect.center().x() - 7, p.rect.center().y() - 7, 14, 14)
+                                                      : QRect(p.rect.left() + 10, p.rect.center().y() - 7, 14, 14);
             kitIcon(button->icon, iconInk).paint(painter, icon);
             label.setLeft(label.left() + icon.width() + 8);
         }
@@ -463,8 +457,7 @@ void CardList::fitRowWidgets()
 
 bool CardList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize &&
-        m_view->viewport()->width() != m_rowWidth) {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_view->viewport()->width() != m_rowWidth) {
         m_rowWidth = m_view->viewport()->width();
         fitRowWidgets();
     }
@@ -501,6 +494,16 @@ void CardList::setEmptyState(QWidget* state)
     m_stack->addWidget(state);
 }
 
+void CardList::addState(QWidget* state)
+{
+    m_stack->addWidget(state);
+}
+
+void CardList::showState(QWidget* state)
+{
+    m_stack->setCurrentWidget(state);
+}
+
 void CardList::showState(Shown shown)
 {
     QWidget* target = shown == Shown::loading && m_loading ? m_loading
@@ -511,9 +514,7 @@ void CardList::showState(Shown shown)
 
 void CardList::setSelectionCount(int selected, int total)
 {
-    m_selectAll->setCheckState(selected == 0       ? Qt::Unchecked
-                               : selected == total ? Qt::Checked
-                                                   : Qt::PartiallyChecked);
+    m_selectAll->setCheckState(selected == 0 ? Qt::Unchecked : selected == total ? Qt::Checked : Qt::PartiallyChecked);
     m_selectedCount->setText(QStringLiteral("%1 selected").arg(selected));
 }
 

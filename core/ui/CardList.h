@@ -156,8 +156,11 @@ public:
     void addAboveList(QWidget* widget);
     void setLoadingState(QWidget* state);
     void setEmptyState(QWidget* state);
+    // A further state of the page's own (a load failure).
+    void addState(QWidget* state);
     enum class Shown { loading, empty, list };
     void showState(Shown shown);
+    void showState(QWidget* state);
     // The select bar's box and count: none, some or all of `total` ticked.
     void setSelectionCount(int selected, int total);
     // Shows the widget in place of the row, at the list's width and the

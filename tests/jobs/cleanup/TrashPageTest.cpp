@@ -4,6 +4,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/CleanupTexts.h"
+#include "core/ui/CardList.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -197,16 +198,19 @@ TEST(TrashPage, PaintedRowsAnswerTheirCheckBoxAndButtons)
     ASSERT_TRUE(list->isVisible());
     // No widget per row: the select bar's box is the page's only check box.
     EXPECT_EQ(page->findChildren<QCheckBox*>().size(), 1);
-    EXPECT_EQ(page->model()->rows()[0].from, QStringLiteral("From ") + w.lib);
+    EXPECT_EQ(page->model()->rows()[0].lines[1].spans[0].text, QStringLiteral("From ") + w.lib);
 
     const auto partOf = [&](int row, TrashRowAction action) {
         const QRect rect = list->visualRect(page->model()->index(row));
-        for (const TrashRowDelegate::Part& p :
-             TrashRowDelegate::parts(rect, page->model()->rows()[row], list->fontMetrics()))
-            if (p.action == action)
+        const CardHit wanted = action == TrashRowAction::toggle ? CardHit{CardHit::Kind::check, 0}
+                               : action == TrashRowAction::restore
+                                   ? CardHit{CardHit::Kind::button, TrashPage::kRestoreButton}
+                                   : CardHit{CardHit::Kind::button, TrashPage::kDeleteButton};
+        for (const CardDelegate::Part& p : CardDelegate::parts(rect, page->model()->rows()[row], list->fontMetrics()))
+            if (p.hit.kind == wanted.kind && p.hit.button == wanted.button)
                 return p;
         ADD_FAILURE() << "no such part";
-        return TrashRowDelegate::Part{};
+        return CardDelegate::Part{};
     };
     const QString second = page->entries()[1].path;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(1, TrashRowAction::toggle).rect.center());
