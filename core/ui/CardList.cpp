@@ -167,7 +167,11 @@ QList<CardDelegate::Part> CardDelegate::parts(const QRect& rowRect, const CardRo
         out << Part{
             {CardHit::Kind::check, 0}, QRect(left, middle - kCheckSize / 2, kCheckSize, kCheckSize), {}, row.checkHint};
         left += kCheckSize + 12;
+    } else if (row.checkSpace) {
+        left += kCheckSize + 12;
     }
+    if (!row.leadingIcon.isEmpty())
+        left += 16 + 10;
     int right = card.right() - kPad;
     for (auto it = row.buttons.crbegin(); it != row.buttons.crend(); ++it) {
         const int icon = it->icon.isEmpty() ? 0 : 22;
@@ -274,6 +278,10 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         }
     }
 
+    if (!row.leadingIcon.isEmpty()) {
+        const QRect icon(room.left() - 26, room.top() + std::max(8, (room.height() - 16) / 2), 16, 16);
+        kitIcon(row.leadingIcon, toQColor(palette.mutedTextColor())).paint(painter, icon);
+    }
     const int width = room.width();
     const int block = blockHeight(row, option.font, width, true);
     int y = room.top() + std::max(8, (room.height() - block) / 2);

@@ -68,6 +68,9 @@ struct CardRow {
     QString key;  // the selection's key
     bool checkable = true;
     bool checkEnabled = true;
+    // A row without a tick box that lines its text up with those that have one.
+    bool checkSpace = false;
+    QString leadingIcon;  // a kit icon before the text, in the muted colour
     QString checkHint;
     QList<CardLine> lines;
     QList<CardTag> tags;
