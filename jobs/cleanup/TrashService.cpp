@@ -576,7 +576,8 @@ struct Found {
     QString path;
     qint64 size = 0;
     qint64 modifiedMs = 0;
-    bool noted = false;  // its note is beside it
+    qint64 changedMs = 0;  // a move into the trash sets it
+    bool noted = false;    // its note is beside it
 };
 
 // Every regular file (links not followed) under the folder that is not a
@@ -620,6 +621,7 @@ void walk(const QByteArray& folder, QList<Found>& out)
         f.path = QFile::decodeName(path);
         f.size = qint64(st.st_size);
         f.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        f.changedMs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
         f.noted = notes.contains(name);
         out << std::move(f);
     }
@@ -654,15 +656,36 @@ TrashEntry entryOf(const Found& f)
     TrashEntry entry;
     entry.path = f.path;
     entry.size = f.size;
-    bool timeTaken = false;
-    if (f.noted) {
-        QString failure;
-        const QByteArray text = readSmall(f.path + kSidecarEnd, &failure);
-        timeTaken = takeNote(entry, text, failure);
-    }
-    if (!timeTaken)
-        entry.deletedAt = QDateTime::fromMSecsSinceEpoch(f.modifiedMs);
+    entry.noteUnread = f.noted;
+    entry.deletedAt = QDateTime::fromMSecsSinceEpoch(f.noted ? f.changedMs : f.modifiedMs);
     return entry;
+}
+
+// The note's facts, or the file's own time when it has none that hold.
+void readNote(TrashEntry& entry)
+{
+    entry.noteUnread = false;
+    QString failure;
+    const QByteArray text = readSmall(entry.path + kSidecarEnd, &failure);
+    if (takeNote(entry, text, failure))
+        return;
+    struct stat st {};
+    const bool there = ::lstat(QFile::encodeName(entry.path).constData(), &st) == 0;
+    entry.deletedAt =
+        QDateTime::fromMSecsSinceEpoch(there ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0);
+}
+
+void newestFirst(QList<TrashEntry>& entries)
+{
+    QList<std::pair<qint64, qsizetype>> order(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        order[i] = {entries[i].deletedAt.toMSecsSinceEpoch(), i};
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<TrashEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [when, i] : order)
+        sorted << std::move(entries[i]);
+    entries = std::move(sorted);
 }
 
 }  // namespace trash_listing
@@ -709,34 +732,43 @@ static void forEachTrashFile(const QStringList& rootPaths, const std::function<v
     }
 }
 
-QList<TrashEntry> listEntries(const QStringList& rootPaths)
+QList<TrashEntry> listEntriesUnread(const QStringList& rootPaths)
 {
     QList<trash_listing::Found> found;
     for (const QString& folder : trashFoldersOf(rootPaths))
         trash_listing::walk(QFile::encodeName(folder), found);
-    QList<TrashEntry> out(found.size());
-    // The notes are most of the time: two halves at once, this thread taking one.
-    const auto fill = [&found, &out](qsizetype from, qsizetype to) {
+    QList<TrashEntry> out;
+    out.reserve(found.size());
+    for (const trash_listing::Found& f : std::as_const(found))
+        out << trash_listing::entryOf(f);
+    trash_listing::newestFirst(out);
+    return out;
+}
+
+void readNotes(QList<TrashEntry>& entries)
+{
+    const auto read = [&entries](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i)
-            out[i] = trash_listing::entryOf(found[i]);
+            if (entries[i].noteUnread)
+                trash_listing::readNote(entries[i]);
     };
-    const qsizetype half = found.size() / 2;
-    if (found.size() >= 256) {
-        std::thread other(fill, half, found.size());
-        fill(0, half);
+    // Opening the notes is most of the time: two halves at once, this thread taking one.
+    const qsizetype half = entries.size() / 2;
+    if (entries.size() >= 256) {
+        std::thread other(read, half, entries.size());
+        read(0, half);
         other.join();
     } else {
-        fill(0, found.size());
+        read(0, entries.size());
     }
-    QList<std::pair<qint64, qsizetype>> order(out.size());
-    for (qsizetype i = 0; i < out.size(); ++i)
-        order[i] = {out[i].deletedAt.toMSecsSinceEpoch(), i};
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QList<TrashEntry> sorted;
-    sorted.reserve(out.size());
-    for (const auto& [when, i] : order)
-        sorted << std::move(out[i]);
-    return sorted;
+    trash_listing::newestFirst(entries);
+}
+
+QList<TrashEntry> listEntries(const QStringList& rootPaths)
+{
+    QList<TrashEntry> out = listEntriesUnread(rootPaths);
+    readNotes(out);
+    return out;
 }
 
 QString freeRestoreTarget(const QString& originalPath)

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTextLayout>
@@ -208,7 +209,9 @@ QList<CardRow> rowsOf(const QList<TrashEntry>& entries, const QDate& today, qint
         CardRow row;
         row.key = e.path;
         QString from;
-        if (e.originalPath) {
+        if (e.noteUnread) {
+            // Said once its note is read, a moment later.
+        } else if (e.originalPath) {
             const qsizetype slash = e.originalPath->lastIndexOf(u'/');
             from =
                 QStringLiteral("From ") + (slash > 0 ? e.originalPath->left(slash) : QFileInfo(*e.originalPath).path());
@@ -252,45 +255,70 @@ using trash_page_days::Listed;
 QCoro::Task<> TrashPage::reload()
 {
     const std::shared_ptr<bool> alive = m_alive;
+    const int generation = ++m_generation;
     m_loading = true;
     rebuild(false);
     QStringList roots;
     qint64 retention = 30;
-    QList<TrashEntry> entries;
-    QList<CardRow> rows;
+    QDate today;
+    Listed listed;
     QString failure;
     try {
         const QList<db::LibraryRoot> libraryRoots = co_await m_links.database->allLibraryRoots();
         for (const db::LibraryRoot& r : libraryRoots)
             roots << r.path;
         retention = TrashService::retentionDays(*m_links.preferences);
-        const QDate today = (m_links.now ? m_links.now() : QDateTime::currentDateTime()).toLocalTime().date();
+        today = (m_links.now ? m_links.now() : QDateTime::currentDateTime()).toLocalTime().date();
+        // The folders first, which is quick; the notes, one file each, after
+        // the list is up.
         std::function<Listed()> listing = [roots, today, retention] {
             Listed out;
-            out.entries = TrashService::listEntries(roots);
+            out.entries = TrashService::listEntriesUnread(roots);
             out.rows = trash_page_days::rowsOf(out.entries, today, retention);
             return out;
         };
-        Listed listed = co_await runInPool(std::move(listing));
-        entries = std::move(listed.entries);
-        rows = std::move(listed.rows);
+        listed = co_await runInPool(std::move(listing));
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!*alive)
+    if (!*alive || generation != m_generation)
         co_return;
     if (!failure.isEmpty())
         setMessage(QStringLiteral("Could not read the trash: ") + failure, true);
-    m_entries = entries;
     m_rootPaths = roots;
     m_retentionDays = retention;
+    m_loading = false;
+    showListed(std::move(listed));
+    const bool unread =
+        std::any_of(m_entries.cbegin(), m_entries.cend(), [](const TrashEntry& e) { return e.noteUnread; });
+    if (!unread)
+        co_return;
+    m_readingNotes = true;
+    std::function<Listed()> noting = [entries = m_entries, today, retention]() mutable {
+        Listed out;
+        TrashService::readNotes(entries);
+        out.entries = std::move(entries);
+        out.rows = trash_page_days::rowsOf(out.entries, today, retention);
+        return out;
+    };
+    listed = co_await runInPool(std::move(noting));
+    if (!*alive || generation != m_generation)
+        co_return;
+    m_readingNotes = false;
+    const int scrolled = m_cards->view()->verticalScrollBar()->value();
+    showListed(std::move(listed));
+    m_cards->view()->verticalScrollBar()->setValue(scrolled);
+}
+
+void TrashPage::showListed(Listed listed)
+{
+    m_entries = std::move(listed.entries);
     m_order.clear();
     m_order.reserve(m_entries.size());
     for (const TrashEntry& e : m_entries)
         m_order << e.path;
     m_selection.retainOnly(QSet<QString>(m_order.begin(), m_order.end()));
-    m_loading = false;
-    m_cards->model()->reset(std::move(rows));
+    m_cards->model()->reset(std::move(listed.rows));
     rebuild(false);
 }
 
@@ -442,6 +470,12 @@ QCoro::Task<bool> TrashPage::pinAllows(QString action)
 QCoro::Task<> TrashPage::restoreOne(TrashEntry entry)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    if (entry.noteUnread) {
+        std::function<TrashEntry()> reading = [path = entry.path] { return TrashService::readEntry(path); };
+        entry = co_await runInPool(std::move(reading));
+        if (!*alive)
+            co_return;
+    }
     if (!entry.originalPath) {
         setMessage(QStringLiteral("No record of where %1 came from — move it back by hand from %2.")
                        .arg(entry.name(), QFileInfo(entry.path).path()),
@@ -528,12 +562,23 @@ using trash_page_detail::reportBatch;
 
 QCoro::Task<> TrashPage::restoreSelected()
 {
-    const QList<TrashEntry> chosen = selectedEntries();
+    QList<TrashEntry> chosen = selectedEntries();
     if (chosen.isEmpty() || m_busy)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = true;
     rebuild(false);
+    if (std::any_of(chosen.cbegin(), chosen.cend(), [](const TrashEntry& e) { return e.noteUnread; })) {
+        std::function<QList<TrashEntry>()> reading = [chosen] {
+            QList<TrashEntry> out;
+            for (const TrashEntry& e : chosen)
+                out << (e.noteUnread ? TrashService::readEntry(e.path) : e);
+            return out;
+        };
+        chosen = co_await runInPool(std::move(reading));
+        if (!*alive)
+            co_return;
+    }
     BatchOutcome outcome;
     for (const TrashEntry& e : chosen) {
         if (!e.originalPath) {

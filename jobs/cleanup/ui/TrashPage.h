@@ -22,6 +22,9 @@ class QListView;
 
 namespace pel {
 
+namespace trash_page_days {
+struct Listed;
+}
 class CardList;
 class CardListModel;
 class KitButton;
@@ -62,6 +65,8 @@ public:
     void setSelected(const QString& path, bool selected);
     void selectAll(bool all);
     bool isLoading() const { return m_loading; }
+    // The list is up and the notes of its files are still being read.
+    bool isReadingNotes() const { return m_readingNotes; }
     bool isBusy() const { return m_busy; }
     std::optional<QString> message() const { return m_message; }
     bool messageIsError() const { return m_messageIsError; }
@@ -84,6 +89,7 @@ protected:
 private:
     // The header, notice and select bar; the list itself only when `rows`.
     void rebuild(bool rows = true);
+    void showListed(trash_page_days::Listed listed);
     void setMessage(const QString& text, bool error);
     QCoro::Task<bool> confirm(QString title, QString text, QString button);
     QCoro::Task<bool> pinAllows(QString action);
@@ -94,6 +100,8 @@ private:
     QStringList m_rootPaths;
     qint64 m_retentionDays = 30;
     bool m_loading = true;
+    bool m_readingNotes = false;
+    int m_generation = 0;  // a newer read wins
     bool m_busy = false;
     std::optional<QString> m_message;
     bool m_messageIsError = false;

@@ -70,7 +70,7 @@ struct World {
             co_return pin;
         };
         auto p = std::make_unique<TrashPage>(l);
-        EXPECT_TRUE(waitUntil([&p] { return !p->isLoading(); }));
+        EXPECT_TRUE(waitUntil([&p] { return !p->isLoading() && !p->isReadingNotes(); }));
         return p;
     }
     test::TempDir files;
@@ -182,6 +182,38 @@ TEST(TrashPage, BatchesSelectionAndEmptying)
     test::await(page->emptyTrash());
     EXPECT_EQ(page->message(), std::optional<QString>("Emptied the trash — 1 file removed."));
     EXPECT_TRUE(page->entries().isEmpty());
+}
+
+// The list opens from the folders alone; the notes follow. An entry acted on
+// before its note was read is read first, so it still goes back where it was.
+TEST(TrashPage, TheFoldersListFirstAndAnUnreadNoteIsReadBeforeARestore)
+{
+    World w;
+    w.trash("a.mkv");
+    w.trash("b.mkv");
+    QList<TrashEntry> unread = TrashService::listEntriesUnread({w.lib});
+    ASSERT_EQ(unread.size(), 2);
+    for (const TrashEntry& e : unread) {
+        EXPECT_TRUE(e.noteUnread);
+        EXPECT_FALSE(e.originalPath.has_value());
+        EXPECT_EQ(e.deletedAt.date(), QDate::currentDate()) << "the move's own time stands in for the note's";
+    }
+    QList<TrashEntry> read = unread;
+    TrashService::readNotes(read);
+    const QList<TrashEntry> listed = TrashService::listEntries({w.lib});
+    ASSERT_EQ(read.size(), listed.size());
+    for (int i = 0; i < read.size(); ++i) {
+        EXPECT_FALSE(read[i].noteUnread);
+        EXPECT_EQ(read[i].path, listed[i].path);
+        EXPECT_EQ(read[i].originalPath, listed[i].originalPath);
+        EXPECT_EQ(read[i].deletedAt, listed[i].deletedAt);
+    }
+
+    auto page = w.page();
+    const TrashEntry first = unread.front();
+    test::await(page->restoreOne(first));
+    EXPECT_EQ(page->message(), std::optional<QString>(QStringLiteral("Restored %1 to %2.").arg(first.name(), w.lib)));
+    EXPECT_TRUE(QFileInfo::exists(w.lib + u'/' + first.name()));
 }
 
 // The rows are painted by one delegate; a click lands on the control under it.
