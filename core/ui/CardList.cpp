@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
@@ -52,6 +53,17 @@ QColor colourOf(const CardSpan& span, const AppPalette& palette)
         case CardSpan::Look::accent: return toQColor(palette.accentColor());
         default: return toQColor(palette.primaryTextColor());
     }
+}
+
+// Icons are drawn from their pictures once per name and colour, not on every paint.
+const QIcon& cachedIcon(const QString& name, const QColor& color)
+{
+    static QHash<QString, QIcon> icons;
+    const QString key = name + u'|' + QString::number(color.rgba(), 16);
+    auto it = icons.find(key);
+    if (it == icons.end())
+        it = icons.insert(key, kitIcon(name, color));
+    return *it;
 }
 
 int lineHeight(const CardLine& line, const QFont& base)
@@ -269,7 +281,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
                 iconInk.setAlphaF(0.45);
             const QRect icon = button->text.isEmpty() ? QRect(p.rect.center().x() - 7, p.rect.center().y() - 7, 14, 14)
                                                       : QRect(p.rect.left() + 10, p.rect.center().y() - 7, 14, 14);
-            kitIcon(button->icon, iconInk).paint(painter, icon);
+            cachedIcon(button->icon, iconInk).paint(painter, icon);
             label.setLeft(label.left() + icon.width() + 8);
         }
         if (!button->text.isEmpty()) {
@@ -280,7 +292,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
     if (!row.leadingIcon.isEmpty()) {
         const QRect icon(room.left() - 26, room.top() + std::max(8, (room.height() - 16) / 2), 16, 16);
-        kitIcon(row.leadingIcon, toQColor(palette.mutedTextColor())).paint(painter, icon);
+        cachedIcon(row.leadingIcon, toQColor(palette.mutedTextColor())).paint(painter, icon);
     }
     const int width = room.width();
     const int block = blockHeight(row, option.font, width, true);

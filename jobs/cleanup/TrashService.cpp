@@ -578,12 +578,15 @@ struct Found {
     qint64 modifiedMs = 0;
     qint64 changedMs = 0;  // a move into the trash sets it
     bool noted = false;    // its note is beside it
+    bool regular = false;  // the lstat found a regular file
+    int folder = -1;       // the walk's open folder it was found in
+    QByteArray name;
 };
 
 // Every regular file (links not followed) under the folder that is not a
-// note, from the directory entries' own types: one lstat per file, for its
-// size and time, and none for the notes, whose presence the listing shows.
-void walk(const QByteArray& folder, QList<Found>& out)
+// note, from the directory entries' own types; the folders stay open for
+// the lstats, and the notes' presence comes from the listing.
+void walk(const QByteArray& folder, QList<Found>& out, std::vector<int>& folders)
 {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
@@ -607,25 +610,49 @@ void walk(const QByteArray& folder, QList<Found>& out)
         else if (type == DT_REG || type == DT_DIR)
             names.emplace_back(name, type);
     }
-    const int fd = ::dirfd(dir);
-    for (const auto& [name, type] : names) {
-        const QByteArray path = folder + '/' + name;
+    const int fd = ::dup(::dirfd(dir));
+    ::closedir(dir);
+    if (fd < 0)
+        return;
+    folders.push_back(fd);
+    const int index = int(folders.size()) - 1;
+    for (auto& [name, type] : names) {
         if (type == DT_DIR) {
-            walk(path, out);
+            walk(folder + '/' + name, out, folders);
             continue;
         }
-        struct stat st {};
-        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
         Found f;
-        f.path = QFile::decodeName(path);
-        f.size = qint64(st.st_size);
-        f.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        f.changedMs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+        f.path = QFile::decodeName(folder + '/' + name);
         f.noted = notes.contains(name);
+        f.folder = index;
+        f.name = std::move(name);
         out << std::move(f);
     }
-    ::closedir(dir);
+}
+
+// The size and times of each found file, in two halves at once.
+void statFound(QList<Found>& found, const std::vector<int>& folders)
+{
+    const auto take = [&found, &folders](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            Found& f = found[i];
+            struct stat st {};
+            if (::fstatat(folders[f.folder], f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            f.regular = true;
+            f.size = qint64(st.st_size);
+            f.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            f.changedMs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+        }
+    };
+    const qsizetype half = found.size() / 2;
+    if (found.size() >= 256) {
+        std::thread other(take, half, found.size());
+        take(0, half);
+        other.join();
+    } else {
+        take(0, found.size());
+    }
 }
 
 // Reads a small file whole; the failure's text when it cannot be opened.
@@ -735,12 +762,17 @@ static void forEachTrashFile(const QStringList& rootPaths, const std::function<v
 QList<TrashEntry> listEntriesUnread(const QStringList& rootPaths)
 {
     QList<trash_listing::Found> found;
+    std::vector<int> folders;
     for (const QString& folder : trashFoldersOf(rootPaths))
-        trash_listing::walk(QFile::encodeName(folder), found);
+        trash_listing::walk(QFile::encodeName(folder), found, folders);
+    trash_listing::statFound(found, folders);
+    for (const int fd : folders)
+        ::close(fd);
     QList<TrashEntry> out;
     out.reserve(found.size());
     for (const trash_listing::Found& f : std::as_const(found))
-        out << trash_listing::entryOf(f);
+        if (f.regular)
+            out << trash_listing::entryOf(f);
     trash_listing::newestFirst(out);
     return out;
 }
