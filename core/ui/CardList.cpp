@@ -16,6 +16,8 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QtMath>
 #include <QStackedLayout>
 #include <QTextLayout>
 #include <QToolTip>
@@ -31,6 +33,47 @@ constexpr int kCheckSize = 16;
 constexpr int kButtonHeight = 28;
 constexpr int kPad = 10;
 constexpr int kLineGap = 2;
+
+// Outlines drawn as cosmetic lines: an antialiased stroke of a wide rounded
+// card otherwise goes through the raster engine's general path stroker,
+// which took most of a frame.
+QPen outline(const QColor& color, qreal width = 1)
+{
+    QPen pen(color, width);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// A rounded frame drawn once per size and colours and then copied: drawing
+// the outline of a wide card with antialiasing took most of a frame.
+void drawFrame(QPainter* painter, const QRect& rect, const QColor& edge, const QColor& fill, qreal radius)
+{
+    static QHash<QString, QPixmap> frames;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(edge.rgba(), 0, 16)
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(radius)
+                            .arg(ratio);
+    auto it = frames.find(key);
+    if (it == frames.end()) {
+        if (frames.size() > 256)
+            frames.clear();
+        QPixmap made(QSize(qCeil(rect.width() * ratio), qCeil(rect.height() * ratio)));
+        made.setDevicePixelRatio(ratio);
+        made.fill(Qt::transparent);
+        QPainter p(&made);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(outline(edge));
+        p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+        p.drawRoundedRect(QRectF(0, 0, rect.width(), rect.height()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        p.end();
+        it = frames.insert(key, made);
+    }
+    painter->drawPixmap(rect.topLeft(), *it);
+}
 
 QFont fontOf(const CardSpan& span, const QFont& base)
 {
@@ -55,14 +98,16 @@ QColor colourOf(const CardSpan& span, const AppPalette& palette)
     }
 }
 
-// Icons are drawn from their pictures once per name and colour, not on every paint.
-const QIcon& cachedIcon(const QString& name, const QColor& color)
+// Icons are drawn from their pictures once per name, colour and size, not
+// on every paint: tinting one walks all of its pixels.
+const QPixmap& cachedIcon(const QString& name, const QColor& color, int size, qreal ratio)
 {
-    static QHash<QString, QIcon> icons;
-    const QString key = name + u'|' + QString::number(color.rgba(), 16);
+    static QHash<QString, QPixmap> icons;
+    const QString key =
+        name + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(size) + u'|' + QString::number(ratio);
     auto it = icons.find(key);
     if (it == icons.end())
-        it = icons.insert(key, kitIcon(name, color));
+        it = icons.insert(key, kitIconPixmap(name, color, size, ratio));
     return *it;
 }
 
@@ -182,7 +227,7 @@ QList<CardDelegate::Part> CardDelegate::parts(const QRect& rowRect, const CardRo
     } else if (row.checkSpace) {
         left += kCheckSize + 12;
     }
-    if (!row.leadingIcon.isEmpty())
+    if (!row.leadingIcon.isEmpty() || row.iconSpace)
         left += 16 + 10;
     int right = card.right() - kPad;
     for (auto it = row.buttons.crbegin(); it != row.buttons.crend(); ++it) {
@@ -234,10 +279,11 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const AppPalette& palette = KitTheme::current().palette();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The buttons' and tags' texts in the rows' own font, as their widths were measured.
+    painter->setFont(option.font);
     const QRect card = option.rect.adjusted(0, 3, -4, -3);
-    painter->setPen(QPen(toQColor(palette.borderColor()), 1));
-    painter->setBrush(toQColor(checked ? palette.subtleFillColor() : palette.cardBackgroundColor()));
-    painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    drawFrame(painter, card, toQColor(palette.borderColor()),
+              toQColor(checked ? palette.subtleFillColor() : palette.cardBackgroundColor()), 6);
 
     QRect room;
     const QList<Part> laid = parts(option.rect, row, option.fontMetrics, &room);
@@ -256,10 +302,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
             if (t.framed) {
                 QColor edge = colour;
                 edge.setAlphaF(0.5);
-                painter->setPen(QPen(edge, 1));
-                painter->setBrush(Qt::NoBrush);
-                painter->drawRoundedRect(QRectF(p.rect).adjusted(0.5, 0.5, -0.5, -0.5), p.rect.height() / 2.0,
-                                         p.rect.height() / 2.0);
+                drawFrame(painter, p.rect, edge, QColor(), p.rect.height() / 2.0);
             }
             painter->setPen(colour);
             painter->drawText(p.rect, Qt::AlignCenter, p.text);
@@ -270,9 +313,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         if (button == row.buttons.cend())
             continue;
         const bool enabled = button->enabled && !busy;
-        painter->setPen(QPen(toQColor(palette.borderColor()), 1));
-        painter->setBrush(toQColor(palette.controlFillColor()));
-        painter->drawRoundedRect(QRectF(p.rect).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        drawFrame(painter, p.rect, toQColor(palette.borderColor()), toQColor(palette.controlFillColor()), 5);
         const QColor ink = toQColor(enabled ? palette.primaryTextColor() : palette.mutedTextColor());
         QRect label = p.rect;
         if (!button->icon.isEmpty()) {
@@ -281,7 +322,8 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
                 iconInk.setAlphaF(0.45);
             const QRect icon = button->text.isEmpty() ? QRect(p.rect.center().x() - 7, p.rect.center().y() - 7, 14, 14)
                                                       : QRect(p.rect.left() + 10, p.rect.center().y() - 7, 14, 14);
-            cachedIcon(button->icon, iconInk).paint(painter, icon);
+            painter->drawPixmap(
+                icon, cachedIcon(button->icon, iconInk, icon.width(), painter->device()->devicePixelRatioF()));
             label.setLeft(label.left() + icon.width() + 8);
         }
         if (!button->text.isEmpty()) {
@@ -292,7 +334,8 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
     if (!row.leadingIcon.isEmpty()) {
         const QRect icon(room.left() - 26, room.top() + std::max(8, (room.height() - 16) / 2), 16, 16);
-        cachedIcon(row.leadingIcon, toQColor(palette.mutedTextColor())).paint(painter, icon);
+        painter->drawPixmap(icon, cachedIcon(row.leadingIcon, toQColor(palette.mutedTextColor()), icon.width(),
+                                             painter->device()->devicePixelRatioF()));
     }
     const int width = room.width();
     const int block = blockHeight(row, option.font, width, true);
@@ -330,7 +373,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (row.busyText) {
         const int h = option.fontMetrics.height();
         const QColor accent = toQColor(palette.accentColor());
-        painter->setPen(QPen(accent, 2));
+        painter->setPen(outline(accent, 2));
         painter->setBrush(Qt::NoBrush);
         const QRectF ring(room.left() + 1, y + (h - 12) / 2.0, 12, 12);
         painter->drawArc(ring, 90 * 16, -270 * 16);

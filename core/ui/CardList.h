@@ -70,7 +70,8 @@ struct CardRow {
     bool checkEnabled = true;
     // A row without a tick box that lines its text up with those that have one.
     bool checkSpace = false;
-    QString leadingIcon;  // a kit icon before the text, in the muted colour
+    QString leadingIcon;     // a kit icon before the text, in the muted colour
+    bool iconSpace = false;  // the room of one, without it
     QString checkHint;
     QList<CardLine> lines;
     QList<CardTag> tags;

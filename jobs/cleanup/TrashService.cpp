@@ -684,7 +684,9 @@ TrashEntry entryOf(const Found& f)
     entry.path = f.path;
     entry.size = f.size;
     entry.noteUnread = f.noted;
-    entry.deletedAt = QDateTime::fromMSecsSinceEpoch(f.noted ? f.changedMs : f.modifiedMs);
+    // In UTC: a local time is worked out per file, which for ten thousand files
+    // is a good part of the listing; the page takes the local day itself.
+    entry.deletedAt = QDateTime::fromMSecsSinceEpoch(f.noted ? f.changedMs : f.modifiedMs, Qt::UTC);
     return entry;
 }
 

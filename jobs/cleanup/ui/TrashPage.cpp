@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -199,8 +200,23 @@ QString daysLeftFrom(const QDate& deleted, const QDate& today, qint64 retentionD
 
 // The row texts are worked out once per read, not on every paint, with one
 // day for all of them; on the pool with the listing.
+// The local day of a deletion time; UTC times take the local offset of their
+// quarter hour, worked out once per quarter hour rather than per file.
+QDate localDayOf(const QDateTime& when, QHash<qint64, int>& offsets)
+{
+    if (when.timeSpec() != Qt::UTC)
+        return when.toLocalTime().date();
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const qint64 quarter = ms / 900000;
+    auto it = offsets.find(quarter);
+    if (it == offsets.end())
+        it = offsets.insert(quarter, QDateTime::fromMSecsSinceEpoch(quarter * 900000, Qt::LocalTime).offsetFromUtc());
+    return QDateTime::fromMSecsSinceEpoch(ms + qint64(*it) * 1000, Qt::UTC).date();
+}
+
 QList<CardRow> rowsOf(const QList<TrashEntry>& entries, const QDate& today, qint64 retentionDays)
 {
+    QHash<qint64, int> offsets;
     const QString restoreHint = QStringLiteral("Put the file back where it was");
     const QString unknownHint = QStringLiteral("No record of where this came from");
     QList<CardRow> shown;
@@ -218,7 +234,7 @@ QList<CardRow> rowsOf(const QList<TrashEntry>& entries, const QDate& today, qint
         } else {
             from = QStringLiteral("Original location unknown");
         }
-        const QDate day = e.deletedAt.toLocalTime().date();
+        const QDate day = localDayOf(e.deletedAt, offsets);
         QString detail = QStringLiteral("Deleted %1-%2-%3 · %4 · %5")
                              .arg(day.year())
                              .arg(day.month(), 2, 10, QLatin1Char('0'))

@@ -370,6 +370,7 @@ CardRow UnreadableFilesView::nameRow(const QString& path) const
     row.checkable = false;
     // The texts line up with those of the rows above, which begin after a check box and an icon.
     row.checkSpace = true;
+    row.iconSpace = true;
     row.lines = {CardLine::of(QFileInfo(path).fileName()),
                  CardLine::of(path, CardSpan::Look::muted, 1, Qt::ElideMiddle), CardLine::of(undecodableNameReason())};
     row.lines[2].spans[0].color = QColor(0xD3, 0x2F, 0x2F);
