@@ -196,7 +196,8 @@ TEST(TrashPage, TheFoldersListFirstAndAnUnreadNoteIsReadBeforeARestore)
     for (const TrashEntry& e : unread) {
         EXPECT_TRUE(e.noteUnread);
         EXPECT_FALSE(e.originalPath.has_value());
-        EXPECT_EQ(e.deletedAt.date(), QDate::currentDate()) << "the move's own time stands in for the note's";
+        EXPECT_EQ(e.deletedAt.toLocalTime().date(), QDate::currentDate())
+            << "the move's own time stands in for the note's";
     }
     QList<TrashEntry> read = unread;
     TrashService::readNotes(read);
