@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QScrollArea>
+#include "core/ui/CardList.h"
+
+#include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -122,8 +124,8 @@ void DuplicatesPageScrollFrames(benchmark::State& state)
         state.SkipWithError("the page was not shown");
         return;
     }
-    auto* scroll = page->findChild<QScrollArea*>();
-    if (!scroll) {
+    QListView* list = page->groupList()->view();
+    if (!list->isVisible()) {
         state.SkipWithError("no group list");
         return;
     }
@@ -131,10 +133,10 @@ void DuplicatesPageScrollFrames(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        QScrollBar* bar = scroll->verticalScrollBar();
-        bar->setValue(bar->value() + 270);
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue((bar->value() + 270) % std::max(1, bar->maximum()));
         QCoreApplication::processEvents();
-        if (!bench::repaintNow(scroll->widget())) {
+        if (!bench::repaintNow(list->viewport())) {
             state.SkipWithError("no paint reached the list");
             return;
         }

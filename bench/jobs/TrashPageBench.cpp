@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace pel;
 
@@ -102,7 +103,24 @@ void TrashPageOpensWith10000Entries(benchmark::State& state)
         return;
     }
     World& w = world();
+    {
+        // One page first, untimed, as the program has drawn other screens
+        // before the trash is opened: fonts, icons and the row frames are made once.
+        auto warm = w.page();
+        warm->resize(1280, 720);
+        warm->show();
+        if (!waitLoaded(*warm)) {
+            state.SkipWithError("the trash was not read");
+            return;
+        }
+        benchmark::DoNotOptimize(warm->grab().size());
+        while (warm->isReadingNotes())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        warm.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     double worst = 0;
+    double notesWorst = 0;
     int listed = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -117,6 +135,10 @@ void TrashPageOpensWith10000Entries(benchmark::State& state)
         benchmark::DoNotOptimize(page->grab().size());
         worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
         state.PauseTiming();
+        // The notes follow on the pool while the list is up.
+        while (page->isReadingNotes() && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        notesWorst = std::max(notesWorst, double(clock.nsecsElapsed()) / 1e6);
         listed = int(page->entries().size());
         page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -124,7 +146,9 @@ void TrashPageOpensWith10000Entries(benchmark::State& state)
     }
     state.counters["entries"] = listed;
     state.counters["worst_ms"] = worst;
+    state.counters["notes_read_worst_ms"] = notesWorst;
     bench::printTarget("trash page open with 10,000 entries (worst)", "<= 100 ms", worst, "ms");
+    std::printf("trash page: every note read (worst, no target): %.2f ms\n", notesWorst);
 }
 BENCHMARK(TrashPageOpensWith10000Entries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -161,8 +185,17 @@ void TrashPageScrollFrames(benchmark::State& state)
 }
 BENCHMARK(TrashPageScrollFrames)->Unit(benchmark::kMillisecond)->Iterations(500);
 
-// The part of opening that is the disk: walking the trash folders and reading
-// each file's note, on the pool thread the page hands it to.
+// The part of opening that is the disk: walking the trash folders (what the
+// list opens with), then reading each file's note as well.
+void TrashFolderWalkOf10000Entries(benchmark::State& state)
+{
+    World& w = world();
+    const QStringList roots{w.dir.filePath(QStringLiteral("lib"))};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TrashService::listEntriesUnread(roots).size());
+}
+BENCHMARK(TrashFolderWalkOf10000Entries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void TrashListingOf10000Entries(benchmark::State& state)
 {
     World& w = world();

@@ -25,6 +25,15 @@
 #include <QSet>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 
 namespace pel {
@@ -520,6 +529,196 @@ QCoro::Task<std::optional<QString>> trashFile(db::AppDatabase& database, const P
     co_return moved;
 }
 
+namespace trash_listing {
+
+// The note's facts into the entry; true when it gave the deletion time.
+bool takeNote(TrashEntry& entry, const QByteArray& text, const QString& openFailure)
+{
+    const QString& file = entry.path;
+    QString failure = openFailure;
+    std::optional<Json> doc;
+    if (failure.isEmpty())
+        doc = parseJson(text, &failure);
+    if (!failure.isEmpty() || !doc) {
+        logLine(kService, QStringLiteral("bad sidecar for ") + file + QStringLiteral(": ") +
+                              (failure.isEmpty() ? QStringLiteral("not JSON") : failure));
+        return false;
+    }
+    if (!(doc->is_object() && doc->contains("schema") && (*doc)["schema"] == "pel-trash-entry" &&
+          doc->contains("version") && (*doc)["version"].is_number_integer() && (*doc)["version"].get<qint64>() <= 1))
+        return false;
+    const Json& j = *doc;
+    // Facts are taken in order; a bad one ends the reading.
+    if (j.contains("originalPath") && !j["originalPath"].is_null() && !j["originalPath"].is_string()) {
+        logLine(kService, QStringLiteral("bad sidecar for ") + file + QStringLiteral(": originalPath is not a text"));
+        return false;
+    }
+    if (j.contains("originalPath") && j["originalPath"].is_string())
+        entry.originalPath = jsonText(j, "originalPath");
+    const QString when = j.contains("deletedAt") && j["deletedAt"].is_string() ? jsonText(j, "deletedAt") : QString();
+    QDateTime parsed = QDateTime::fromString(when, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(when, Qt::ISODate);
+    if (!parsed.isValid()) {
+        logLine(kService, QStringLiteral("bad sidecar for ") + file + QStringLiteral(": deletedAt does not parse"));
+        return false;
+    }
+    entry.deletedAt = parsed;
+    if (j.contains("itemId") && j["itemId"].is_number_integer())
+        entry.itemId = j["itemId"].get<qint64>();
+    else if (j.contains("itemId") && !j["itemId"].is_null())
+        logLine(kService, QStringLiteral("bad sidecar for ") + file + QStringLiteral(": itemId is not an integer"));
+    return true;
+}
+
+// A file found by the walk, with what one lstat gave.
+struct Found {
+    QString path;
+    qint64 size = 0;
+    qint64 modifiedMs = 0;
+    qint64 changedMs = 0;  // a move into the trash sets it
+    bool noted = false;    // its note is beside it
+    bool regular = false;  // the lstat found a regular file
+    int folder = -1;       // the walk's open folder it was found in
+    QByteArray name;
+};
+
+// Every regular file (links not followed) under the folder that is not a
+// note, from the directory entries' own types; the folders stay open for
+// the lstats, and the notes' presence comes from the listing.
+void walk(const QByteArray& folder, QList<Found>& out, std::vector<int>& folders)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray noteEnd = kSidecarEnd.toLatin1();
+    std::vector<std::pair<QByteArray, unsigned char>> names;
+    QSet<QByteArray> notes;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        if (type == DT_REG && name.endsWith(noteEnd))
+            notes.insert(name.chopped(noteEnd.size()));
+        else if (type == DT_REG || type == DT_DIR)
+            names.emplace_back(name, type);
+    }
+    const int fd = ::dup(::dirfd(dir));
+    ::closedir(dir);
+    if (fd < 0)
+        return;
+    folders.push_back(fd);
+    const int index = int(folders.size()) - 1;
+    for (auto& [name, type] : names) {
+        if (type == DT_DIR) {
+            walk(folder + '/' + name, out, folders);
+            continue;
+        }
+        Found f;
+        f.path = QFile::decodeName(folder + '/' + name);
+        f.noted = notes.contains(name);
+        f.folder = index;
+        f.name = std::move(name);
+        out << std::move(f);
+    }
+}
+
+// The size and times of each found file, in two halves at once.
+void statFound(QList<Found>& found, const std::vector<int>& folders)
+{
+    const auto take = [&found, &folders](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            Found& f = found[i];
+            struct stat st {};
+            if (::fstatat(folders[f.folder], f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            f.regular = true;
+            f.size = qint64(st.st_size);
+            f.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            f.changedMs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+        }
+    };
+    const qsizetype half = found.size() / 2;
+    if (found.size() >= 256) {
+        std::thread other(take, half, found.size());
+        take(0, half);
+        other.join();
+    } else {
+        take(0, found.size());
+    }
+}
+
+// Reads a small file whole; the failure's text when it cannot be opened.
+QByteArray readSmall(const QString& path, QString* failure)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *failure = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(fd);
+    return text;
+}
+
+TrashEntry entryOf(const Found& f)
+{
+    TrashEntry entry;
+    entry.path = f.path;
+    entry.size = f.size;
+    entry.noteUnread = f.noted;
+    // In UTC: a local time is worked out per file, which for ten thousand files
+    // is a good part of the listing; the page takes the local day itself.
+    entry.deletedAt = QDateTime::fromMSecsSinceEpoch(f.noted ? f.changedMs : f.modifiedMs, Qt::UTC);
+    return entry;
+}
+
+// The note's facts, or the file's own time when it has none that hold.
+void readNote(TrashEntry& entry)
+{
+    entry.noteUnread = false;
+    QString failure;
+    const QByteArray text = readSmall(entry.path + kSidecarEnd, &failure);
+    if (takeNote(entry, text, failure))
+        return;
+    struct stat st {};
+    const bool there = ::lstat(QFile::encodeName(entry.path).constData(), &st) == 0;
+    entry.deletedAt =
+        QDateTime::fromMSecsSinceEpoch(there ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0);
+}
+
+void newestFirst(QList<TrashEntry>& entries)
+{
+    QList<std::pair<qint64, qsizetype>> order(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        order[i] = {entries[i].deletedAt.toMSecsSinceEpoch(), i};
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<TrashEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [when, i] : order)
+        sorted << std::move(entries[i]);
+    entries = std::move(sorted);
+}
+
+}  // namespace trash_listing
+
 TrashEntry readEntry(const QString& file)
 {
     TrashEntry entry;
@@ -529,44 +728,12 @@ TrashEntry readEntry(const QString& file)
     if (QFileInfo::exists(sidecar)) {
         QFile f(sidecar);
         QString failure;
-        std::optional<Json> doc;
+        QByteArray text;
         if (!f.open(QIODevice::ReadOnly))
             failure = f.errorString();
         else
-            doc = parseJson(f.readAll(), &failure);
-        if (!failure.isEmpty() || !doc) {
-            logLine(kService, QStringLiteral("bad sidecar for ") + file + QStringLiteral(": ") +
-                                  (failure.isEmpty() ? QStringLiteral("not JSON") : failure));
-        } else if (doc->is_object() && doc->contains("schema") && (*doc)["schema"] == "pel-trash-entry" &&
-                   doc->contains("version") && (*doc)["version"].is_number_integer() &&
-                   (*doc)["version"].get<qint64>() <= 1) {
-            const Json& j = *doc;
-            // Facts are taken in order; a bad one ends the reading.
-            if (j.contains("originalPath") && !j["originalPath"].is_null() && !j["originalPath"].is_string()) {
-                logLine(kService,
-                        QStringLiteral("bad sidecar for ") + file + QStringLiteral(": originalPath is not a text"));
-            } else {
-                if (j.contains("originalPath") && j["originalPath"].is_string())
-                    entry.originalPath = jsonText(j, "originalPath");
-                const QString when =
-                    j.contains("deletedAt") && j["deletedAt"].is_string() ? jsonText(j, "deletedAt") : QString();
-                QDateTime parsed = QDateTime::fromString(when, Qt::ISODateWithMs);
-                if (!parsed.isValid())
-                    parsed = QDateTime::fromString(when, Qt::ISODate);
-                if (!parsed.isValid()) {
-                    logLine(kService,
-                            QStringLiteral("bad sidecar for ") + file + QStringLiteral(": deletedAt does not parse"));
-                } else {
-                    entry.deletedAt = parsed;
-                    timeTaken = true;
-                    if (j.contains("itemId") && j["itemId"].is_number_integer())
-                        entry.itemId = j["itemId"].get<qint64>();
-                    else if (j.contains("itemId") && !j["itemId"].is_null())
-                        logLine(kService, QStringLiteral("bad sidecar for ") + file +
-                                              QStringLiteral(": itemId is not an integer"));
-                }
-            }
-        }
+            text = f.readAll();
+        timeTaken = trash_listing::takeNote(entry, text, failure);
     }
     const QFileInfo info(file);
     if (info.exists()) {
@@ -594,15 +761,47 @@ static void forEachTrashFile(const QStringList& rootPaths, const std::function<v
     }
 }
 
+QList<TrashEntry> listEntriesUnread(const QStringList& rootPaths)
+{
+    QList<trash_listing::Found> found;
+    std::vector<int> folders;
+    for (const QString& folder : trashFoldersOf(rootPaths))
+        trash_listing::walk(QFile::encodeName(folder), found, folders);
+    trash_listing::statFound(found, folders);
+    for (const int fd : folders)
+        ::close(fd);
+    QList<TrashEntry> out;
+    out.reserve(found.size());
+    for (const trash_listing::Found& f : std::as_const(found))
+        if (f.regular)
+            out << trash_listing::entryOf(f);
+    trash_listing::newestFirst(out);
+    return out;
+}
+
+void readNotes(QList<TrashEntry>& entries)
+{
+    const auto read = [&entries](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (entries[i].noteUnread)
+                trash_listing::readNote(entries[i]);
+    };
+    // Opening the notes is most of the time: two halves at once, this thread taking one.
+    const qsizetype half = entries.size() / 2;
+    if (entries.size() >= 256) {
+        std::thread other(read, half, entries.size());
+        read(0, half);
+        other.join();
+    } else {
+        read(0, entries.size());
+    }
+    trash_listing::newestFirst(entries);
+}
+
 QList<TrashEntry> listEntries(const QStringList& rootPaths)
 {
-    QList<TrashEntry> out;
-    forEachTrashFile(rootPaths, [&out](const QFileInfo& info) {
-        if (info.isFile() && !info.fileName().endsWith(kSidecarEnd))
-            out << readEntry(info.filePath());
-    });
-    std::stable_sort(out.begin(), out.end(),
-                     [](const TrashEntry& a, const TrashEntry& b) { return a.deletedAt > b.deletedAt; });
+    QList<TrashEntry> out = listEntriesUnread(rootPaths);
+    readNotes(out);
     return out;
 }
 

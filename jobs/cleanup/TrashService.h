@@ -72,6 +72,9 @@ struct TrashEntry {
     QDateTime deletedAt;
     std::optional<qint64> itemId;
     qint64 size = 0;
+    // Listed before its note was read: the deletion time is the file's own
+    // change time (the move into the trash), and where it came from is not known yet.
+    bool noteUnread = false;
 
     QString name() const;
     QString sidecarPath() const { return path + QStringLiteral(".meta.json"); }
@@ -115,6 +118,11 @@ QCoro::Task<std::optional<QString>> moveToTrashRecorded(db::AppDatabase& databas
 
 // The trash folders of the roots, newest deletion first (blocking).
 QList<TrashEntry> listEntries(const QStringList& rootPaths);
+// The same files from the folders alone, without opening their notes: the
+// entries with a note are `noteUnread` (blocking). readNotes reads those
+// notes and puts the list in order again.
+QList<TrashEntry> listEntriesUnread(const QStringList& rootPaths);
+void readNotes(QList<TrashEntry>& entries);
 TrashEntry readEntry(const QString& file);
 // Puts the file back (beside a taken name with "(restored)"), its library row
 // and a "trash_restore" entry when a database is given. None when not

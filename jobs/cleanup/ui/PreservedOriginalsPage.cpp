@@ -4,6 +4,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
+#include "core/ui/CardList.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
@@ -49,6 +50,10 @@ QLabel* preservedLabel(const QString& text, QWidget* parent, bool muted = false,
     return l;
 }
 
+constexpr int kKeepButton = 1;
+constexpr int kRestoreButton = 2;
+constexpr int kDeleteButton = 3;
+
 QString rowKeyOf(qint64 id)
 {
     return QString::number(id);
@@ -56,7 +61,10 @@ QString rowKeyOf(qint64 id)
 
 }  // namespace preserved_page_detail
 
+using preserved_page_detail::kDeleteButton;
+using preserved_page_detail::kKeepButton;
 using preserved_page_detail::kPreservedBarMs;
+using preserved_page_detail::kRestoreButton;
 using preserved_page_detail::preservedLabel;
 using preserved_page_detail::rowKeyOf;
 
@@ -100,49 +108,71 @@ PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links
     explanation->setFont(small);
     column->addWidget(explanation);
 
-    m_noticeHost = new QWidget(inner);
-    auto* noticeLayout = new QVBoxLayout(m_noticeHost);
-    noticeLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_noticeHost);
-
-    m_selectBar = new QWidget(inner);
-    auto* bar = new QHBoxLayout(m_selectBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    m_selectAll = new QCheckBox(m_selectBar);
-    m_selectAll->setObjectName(QStringLiteral("preserved-select-all"));
-    m_selectAll->setToolTip(QStringLiteral("Select every preserved original (Ctrl+A)"));
-    m_selectAll->setTristate(true);
-    m_selectedCount = preservedLabel(QString(), m_selectBar, true);
-    m_keepSelected = new KitButton(QStringLiteral("Keep forever"), KitButton::Kind::Standard, m_selectBar);
+    m_cards = new CardList(true, inner);
+    m_cards->selectAllBox()->setObjectName(QStringLiteral("preserved-select-all"));
+    m_cards->selectAllBox()->setToolTip(QStringLiteral("Select every preserved original (Ctrl+A)"));
+    m_keepSelected = new KitButton(QStringLiteral("Keep forever"), KitButton::Kind::Standard);
     m_keepSelected->setObjectName(QStringLiteral("preserved-keep-selected"));
-    m_restoreSelected = new KitButton(QStringLiteral("Restore selected"), KitButton::Kind::Standard, m_selectBar);
+    m_restoreSelected = new KitButton(QStringLiteral("Restore selected"), KitButton::Kind::Standard);
     m_restoreSelected->setObjectName(QStringLiteral("preserved-restore-selected"));
-    m_deleteSelected = new KitButton(QStringLiteral("Delete selected"), KitButton::Kind::Accent, m_selectBar);
+    m_deleteSelected = new KitButton(QStringLiteral("Delete selected"), KitButton::Kind::Accent);
     m_deleteSelected->setObjectName(QStringLiteral("preserved-delete-selected"));
-    m_clearSelection = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard, m_selectBar);
+    m_clearSelection = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard);
     for (KitButton* b : {m_keepSelected, m_restoreSelected, m_deleteSelected, m_clearSelection})
-        b->setDesignFontSize(11);
-    bar->addWidget(m_selectAll);
-    bar->addWidget(m_selectedCount, 1);
-    bar->addWidget(m_keepSelected);
-    bar->addWidget(m_restoreSelected);
-    bar->addWidget(m_deleteSelected);
-    bar->addWidget(m_clearSelection);
-    column->addWidget(m_selectBar);
-    column->addWidget(new Divider(Qt::Horizontal, inner));
+        m_cards->addSelectAction(b);
 
-    auto* scroll = new QScrollArea(inner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_body = new QWidget(scroll);
-    m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(6);
-    scroll->setWidget(m_body);
-    column->addWidget(scroll, 1);
+    auto* loadingState = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loadingState);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new ProgressRing(loadingState), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    m_cards->setLoadingState(loadingState);
+    m_errorState = new QWidget;
+    auto* errorColumn = new QVBoxLayout(m_errorState);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    m_errorText = preservedLabel(QString(), m_errorState);
+    m_errorText->setObjectName(QStringLiteral("preserved-load-error"));
+    m_errorText->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    errorColumn->addWidget(m_errorText);
+    errorColumn->addStretch(1);
+    m_cards->addState(m_errorState);
+    auto* emptyState = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(emptyState);
+    auto* empty = new EmptyStateView(
+        QStringLiteral("folder"), QString(),
+        QStringLiteral("No preserved originals tracked yet. Run a transcode that archives the source file, or "
+                       "run the retroactive scan to pick up files in existing _originals/ folders."),
+        nullptr, emptyState);
+    empty->setObjectName(QStringLiteral("preserved-empty-state"));
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(empty);
+    emptyColumn->addStretch(2);
+    m_cards->setEmptyState(emptyState);
+    m_cards->view()->setObjectName(QStringLiteral("preserved-list"));
+    column->addWidget(m_cards, 1);
+    connect(m_cards->delegate(), &CardDelegate::hit, this,
+            [this](int row, CardHit hit, Qt::KeyboardModifiers modifiers) {
+                if (row < 0 || row >= m_rows.size())
+                    return;
+                const db::PreservedOriginal chosen = m_rows[row];
+                const QString key = rowKeyOf(chosen.id);
+                const bool shift = modifiers & Qt::ShiftModifier;
+                if (hit.kind == CardHit::Kind::check) {
+                    m_selection.checkBox(rowKeys(), key, shift);
+                    rebuild();
+                } else if (hit.kind == CardHit::Kind::row) {
+                    clickRow(key, shift, modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+                } else if (hit.button == kKeepButton) {
+                    toggleKeepForever(chosen);
+                } else if (hit.button == kRestoreButton) {
+                    restoreOne(chosen);
+                } else if (hit.button == kDeleteButton) {
+                    deleteOne(chosen);
+                }
+            });
 
     connect(m_scan, &QPushButton::clicked, this, [this] { scanNow(); });
-    connect(m_selectAll, &QCheckBox::clicked, this, [this] { selectAll(); });
+    connect(m_cards->selectAllBox(), &QCheckBox::clicked, this, [this] { selectAll(); });
     connect(m_keepSelected, &QPushButton::clicked, this, [this] {
         bool anyNotKept = false;
         for (const db::PreservedOriginal& r : selectedRows())
@@ -162,6 +192,16 @@ PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links
         rebuild();
     });
     m_watch->start();
+}
+
+QWidget* PreservedOriginalsPage::noticeHost() const
+{
+    return m_cards->noticeHost();
+}
+
+CardListModel* PreservedOriginalsPage::model() const
+{
+    return m_cards->model();
 }
 
 PreservedOriginalsPage::~PreservedOriginalsPage()
@@ -298,81 +338,44 @@ bool PreservedOriginalsPage::trashOn() const
     return !m_links.preferences || TrashService::isEnabled(*m_links.preferences);
 }
 
-QWidget* PreservedOriginalsPage::makeRow(const db::PreservedOriginal& row)
+CardRow PreservedOriginalsPage::cardRow(const db::PreservedOriginal& row, const QDateTime& now) const
 {
-    const QString key = rowKeyOf(row.id);
     const bool busy = m_busyIds.contains(row.id);
-    auto* content = new QWidget;
-    auto* h = new QHBoxLayout(content);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    auto* pathLine = new QHBoxLayout;
-    auto* pathIcon = new QLabel(content);
-    pathIcon->setPixmap(kitIconPixmap(QStringLiteral("folder"), palette().color(QPalette::PlaceholderText), 12));
-    auto* path = preservedLabel(row.preservedPath, content);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    path->setFont(mono);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    pathLine->addWidget(pathIcon, 0, Qt::AlignTop);
-    pathLine->addWidget(path, 1);
-    text->addLayout(pathLine);
-    auto* facts = new QHBoxLayout;
-    facts->setSpacing(10);
-    auto* source = preservedLabel(row.sourceFeature, content, false, true);
-    source->setForegroundRole(QPalette::Highlight);
-    facts->addWidget(source);
-    facts->addWidget(preservedLabel(formatBytes(row.sizeBytes), content, true));
-    const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
-    facts->addWidget(preservedLabel(ageText(row.createdAt, now), content, true));
-    if (row.userMarkedKeep) {
-        auto* keep = preservedLabel(QStringLiteral("keep forever"), content, false, true);
-        keep->setStyleSheet(QStringLiteral("color: #C77700;"));
-        facts->addWidget(keep);
-    }
-    facts->addStretch(1);
-    text->addLayout(facts);
-    h->addLayout(text, 1);
-    if (busy) {
-        auto* ring = new ProgressRing(content);
-        ring->setObjectName(QStringLiteral("preserved-busy-") + row.preservedPath);
-        h->addWidget(ring, 0, Qt::AlignVCenter);
-        h->addWidget(preservedLabel(QStringLiteral("Working…"), content, true), 0, Qt::AlignVCenter);
-    }
-    auto* keepButton = new IconButton(QStringLiteral("shield"),
-                                      row.userMarkedKeep ? QStringLiteral("Drop the keep-forever flag")
-                                                         : QStringLiteral("Keep this file forever (skip auto-purge)"),
-                                      content);
-    keepButton->setObjectName(QStringLiteral("preserved-keep-") + row.preservedPath);
-    keepButton->setTint(row.userMarkedKeep ? IconButton::Tint::Accent : IconButton::Tint::Muted);
-    auto* restore =
-        new IconButton(QStringLiteral("refresh"),
-                       canRestore(row) ? QStringLiteral("Restore: replace %1 with this copy").arg(row.originalPath)
-                                       : QStringLiteral("This copy is already at its original place"),
-                       content);
-    restore->setObjectName(QStringLiteral("preserved-restore-") + row.preservedPath);
-    auto* del = new IconButton(QStringLiteral("trash"), QStringLiteral("Delete this preserved original now"), content);
-    del->setObjectName(QStringLiteral("preserved-delete-") + row.preservedPath);
-    del->setColorOverride(palette().color(QPalette::Window).lightness() < 128 ? QColor("#EF9A9A") : QColor("#D32F2F"));
-    keepButton->setEnabled(!busy);
-    restore->setEnabled(!busy && canRestore(row));
-    del->setEnabled(!busy);
-    connect(keepButton, &QToolButton::clicked, this, [this, row] { toggleKeepForever(row); });
-    connect(restore, &QToolButton::clicked, this, [this, row] { restoreOne(row); });
-    connect(del, &QToolButton::clicked, this, [this, row] { deleteOne(row); });
-    h->addWidget(keepButton, 0, Qt::AlignVCenter);
-    h->addWidget(restore, 0, Qt::AlignVCenter);
-    h->addWidget(del, 0, Qt::AlignVCenter);
-
-    auto* card = new SelectableRowCard(
-        m_selection.contains(key), [this, key](bool shift, bool control) { clickRow(key, shift, control); },
-        [this, key](bool shift) {
-            m_selection.checkBox(rowKeys(), key, shift);
-            rebuild();
-        },
-        content, QStringLiteral("preserved-check-") + key, m_body);
-    card->setObjectName(QStringLiteral("preserved-row-") + key);
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    CardRow card;
+    card.key = rowKeyOf(row.id);
+    card.lines << CardLine::of(row.preservedPath, CardSpan::Look::mono, 1, Qt::ElideMiddle);
+    CardLine facts;
+    facts.spans << CardSpan{row.sourceFeature, CardSpan::Look::accent, std::nullopt, true}
+                << CardSpan{formatBytes(row.sizeBytes), CardSpan::Look::muted, std::nullopt, false}
+                << CardSpan{ageText(row.createdAt, now), CardSpan::Look::muted, std::nullopt, false};
+    if (row.userMarkedKeep)
+        facts.spans << CardSpan{QStringLiteral("keep forever"), CardSpan::Look::body, QColor("#C77700"), true};
+    card.lines << facts;
+    if (busy)
+        card.busyText = QStringLiteral("Working…");
+    card.buttons << CardButton{kKeepButton,
+                               {},
+                               QStringLiteral("shield"),
+                               row.userMarkedKeep ? std::optional<QColor>(palette().color(QPalette::Highlight))
+                                                  : std::optional<QColor>(palette().color(QPalette::PlaceholderText)),
+                               row.userMarkedKeep ? QStringLiteral("Drop the keep-forever flag")
+                                                  : QStringLiteral("Keep this file forever (skip auto-purge)"),
+                               !busy}
+                 << CardButton{kRestoreButton,
+                               {},
+                               QStringLiteral("refresh"),
+                               std::nullopt,
+                               canRestore(row)
+                                   ? QStringLiteral("Restore: replace %1 with this copy").arg(row.originalPath)
+                                   : QStringLiteral("This copy is already at its original place"),
+                               !busy && canRestore(row)}
+                 << CardButton{kDeleteButton,
+                               {},
+                               QStringLiteral("trash"),
+                               dark ? QColor("#EF9A9A") : QColor("#D32F2F"),
+                               QStringLiteral("Delete this preserved original now"),
+                               !busy};
     return card;
 }
 
@@ -388,10 +391,8 @@ void PreservedOriginalsPage::rebuild()
 
     const QStringList keys = rowKeys();
     const QList<db::PreservedOriginal> chosen = selectedRows();
-    m_selectBar->setVisible(!m_loading && !m_error && !m_rows.isEmpty());
-    const std::optional<bool> state = m_selection.headerState(keys);
-    m_selectAll->setCheckState(!state ? Qt::PartiallyChecked : *state ? Qt::Checked : Qt::Unchecked);
-    m_selectedCount->setText(QStringLiteral("%1 selected").arg(chosen.size()));
+    m_cards->selectBar()->setVisible(!m_loading && !m_error && !m_rows.isEmpty());
+    m_cards->setSelectionCount(int(chosen.size()), int(keys.size()));
     bool anyNotKept = false;
     for (const db::PreservedOriginal& r : chosen)
         anyNotKept = anyNotKept || !r.userMarkedKeep;
@@ -403,46 +404,38 @@ void PreservedOriginalsPage::rebuild()
         b->setEnabled(!m_batchBusy || b == m_clearSelection);
     }
 
-    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
     if (m_loading) {
-        auto* ring = new ProgressRing(m_body);
-        m_bodyLayout->addStretch(1);
-        m_bodyLayout->addWidget(ring, 0, Qt::AlignHCenter);
-        m_bodyLayout->addStretch(1);
+        m_cards->showState(CardList::Shown::loading);
     } else if (m_error) {
-        auto* failure = preservedLabel(QStringLiteral("Could not load the preserved originals: ") + *m_error, m_body);
-        failure->setObjectName(QStringLiteral("preserved-load-error"));
-        failure->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-        m_bodyLayout->addWidget(failure);
-        m_bodyLayout->addStretch(1);
+        m_errorText->setText(QStringLiteral("Could not load the preserved originals: ") + *m_error);
+        m_cards->showState(m_errorState);
     } else if (m_rows.isEmpty()) {
-        auto* empty = new EmptyStateView(
-            QStringLiteral("folder"), QString(),
-            QStringLiteral("No preserved originals tracked yet. Run a transcode that archives the source file, or "
-                           "run the retroactive scan to pick up files in existing _originals/ folders."),
-            nullptr, m_body);
-        empty->setObjectName(QStringLiteral("preserved-empty-state"));
-        m_bodyLayout->addStretch(1);
-        m_bodyLayout->addWidget(empty);
-        m_bodyLayout->addStretch(2);
+        m_cards->showState(CardList::Shown::empty);
     } else {
+        const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
+        QList<CardRow> cards;
+        cards.reserve(m_rows.size());
         for (const db::PreservedOriginal& r : m_rows)
-            m_bodyLayout->addWidget(makeRow(r));
-        m_bodyLayout->addStretch(1);
+            cards << cardRow(r, now);
+        // A repaint keeps the place in the list; a new list of rows is laid out again.
+        if (cards.size() == m_cards->model()->rows().size())
+            for (int i = 0; i < cards.size(); ++i)
+                m_cards->model()->replaceRow(i, std::move(cards[i]));
+        else
+            m_cards->model()->reset(std::move(cards));
+        m_cards->model()->setMarks(&m_selection.keys(), false);
+        m_cards->showState(CardList::Shown::list);
     }
     emit changed();
 }
 
 void PreservedOriginalsPage::showBar(bool success, const QString& title, const QString& text)
 {
-    for (QWidget* old : m_noticeHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    QWidget* host = m_cards->noticeHost();
+    for (QWidget* old : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         old->deleteLater();
-    auto* bar = new NoticeBar(success ? NoticeSeverity::Success : NoticeSeverity::Warning, title, text, nullptr, false,
-                              m_noticeHost);
+    auto* bar =
+        new NoticeBar(success ? NoticeSeverity::Success : NoticeSeverity::Warning, title, text, nullptr, false, host);
     bar->setObjectName(QStringLiteral("preserved-notice"));
     bar->setClosable(true);
     QPointer<NoticeBar> held(bar);
@@ -451,7 +444,7 @@ void PreservedOriginalsPage::showBar(bool success, const QString& title, const Q
         if (held)
             held->deleteLater();
     });
-    m_noticeHost->layout()->addWidget(bar);
+    m_cards->noticeLayout()->addWidget(bar);
 }
 
 void PreservedOriginalsPage::reportPartialFailure(const CleanupBatchResult& result, const QString& verb,

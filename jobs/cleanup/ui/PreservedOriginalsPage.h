@@ -19,12 +19,13 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
 class QLabel;
-class QVBoxLayout;
 
 namespace pel {
 
+class CardList;
+class CardListModel;
+struct CardRow;
 class KitButton;
 class PreferencesAccess;
 class PreservedOriginals;
@@ -90,7 +91,8 @@ public:
     KitButton* keepSelectedButton() const { return m_keepSelected; }
     KitButton* restoreSelectedButton() const { return m_restoreSelected; }
     KitButton* deleteSelectedButton() const { return m_deleteSelected; }
-    QWidget* noticeHost() const { return m_noticeHost; }
+    QWidget* noticeHost() const;
+    CardListModel* model() const;
     // Reads the registry again now (the table watch does it after changes).
     void reloadNow();
 
@@ -100,7 +102,7 @@ signals:
 private:
     QCoro::Task<> load();
     void rebuild();
-    QWidget* makeRow(const db::PreservedOriginal& row);
+    CardRow cardRow(const db::PreservedOriginal& row, const QDateTime& now) const;
     QList<db::PreservedOriginal> selectedRows() const;
     bool trashOn() const;
     QCoro::Task<bool> confirm(QString title, QString text, QString button);
@@ -123,16 +125,13 @@ private:
     QLabel* m_count = nullptr;
     QLabel* m_size = nullptr;
     KitButton* m_scan = nullptr;
-    QWidget* m_noticeHost = nullptr;
-    QWidget* m_selectBar = nullptr;
-    QCheckBox* m_selectAll = nullptr;
-    QLabel* m_selectedCount = nullptr;
+    CardList* m_cards = nullptr;
+    QWidget* m_errorState = nullptr;
+    QLabel* m_errorText = nullptr;
     KitButton* m_keepSelected = nullptr;
     KitButton* m_restoreSelected = nullptr;
     KitButton* m_deleteSelected = nullptr;
     KitButton* m_clearSelection = nullptr;
-    QWidget* m_body = nullptr;
-    QVBoxLayout* m_bodyLayout = nullptr;
 };
 
 }  // namespace pel

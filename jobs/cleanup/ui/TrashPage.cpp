@@ -4,6 +4,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
+#include "core/ui/CardList.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
@@ -20,11 +21,13 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTextLayout>
@@ -56,198 +59,7 @@ QLabel* label(const QString& text, QWidget* parent, bool muted = false, bool bol
     return l;
 }
 
-constexpr int kTrashCheckSize = 16;
-
-// A name on at most two lines, the second cut with an ellipsis.
-QStringList trashNameLines(const QString& name, const QFont& font, int width)
-{
-    const QFontMetrics fm(font);
-    if (width <= 0 || fm.horizontalAdvance(name) <= width)
-        return {name};
-    QTextLayout layout(name, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(width);
-    layout.endLayout();
-    const int cut = first.textStart() + first.textLength();
-    return {name.left(cut).trimmed(), fm.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, width)};
-}
-
 }  // namespace
-
-QVariant TrashRowsModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return m_rows[index.row()].entry.name();
-    return {};
-}
-
-void TrashRowsModel::reset(QList<TrashRow> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_rowOf.clear();
-    m_rowOf.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_rowOf.insert(m_rows[i].entry.path, i);
-    endResetModel();
-}
-
-void TrashRowsModel::refreshMarks(const QSet<QString>* selection, bool busy)
-{
-    m_selection = selection;
-    m_busy = busy;
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
-}
-
-void TrashRowsModel::refreshRow(const QString& path)
-{
-    const auto it = m_rowOf.constFind(path);
-    if (it != m_rowOf.constEnd())
-        emit dataChanged(index(*it), index(*it));
-}
-
-QList<TrashRowDelegate::Part> TrashRowDelegate::parts(const QRect& rowRect, const TrashRow& row, const QFontMetrics& fm)
-{
-    QList<Part> out;
-    const QRect card = rowRect.adjusted(0, 3, -4, -3);
-    out << Part{TrashRowAction::toggle,
-                {},
-                QRect(card.left() + 10, card.center().y() - kTrashCheckSize / 2, kTrashCheckSize, kTrashCheckSize),
-                {}};
-    const QString restoreHint = row.entry.originalPath ? QStringLiteral("Put the file back where it was")
-                                                       : QStringLiteral("No record of where this came from");
-    const std::pair<TrashRowAction, std::pair<QString, QString>> buttons[] = {
-        {TrashRowAction::restore, {QStringLiteral("Restore"), restoreHint}},
-        {TrashRowAction::remove, {QStringLiteral("Delete"), QStringLiteral("Delete for good")}},
-    };
-    int right = card.right() - 10;
-    const int height = 28;
-    for (auto it = std::rbegin(buttons); it != std::rend(buttons); ++it) {
-        const int icon = it->first == TrashRowAction::remove ? 22 : 0;
-        const int width = fm.horizontalAdvance(it->second.first) + 24 + icon;
-        out << Part{it->first, it->second.first, QRect(right - width, card.center().y() - height / 2, width, height),
-                    it->second.second};
-        right -= width + 6;
-    }
-    return out;
-}
-
-QSize TrashRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    // Room for a name on two lines; a shorter one sits in the middle.
-    QFont bold = option.font;
-    bold.setBold(true);
-    return {0, QFontMetrics(bold).height() * 2 + option.fontMetrics.height() * 2 + 4 + 22};
-}
-
-void TrashRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = qobject_cast<const TrashRowsModel*>(index.model());
-    if (!model || index.row() >= model->rows().size())
-        return;
-    const TrashRow& row = model->rows()[index.row()];
-    const bool checked = model->selected(row.entry.path);
-    const bool busy = model->busy();
-    const AppPalette& palette = KitTheme::current().palette();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRect card = option.rect.adjusted(0, 3, -4, -3);
-    painter->setPen(QPen(toQColor(palette.borderColor()), 1));
-    painter->setBrush(toQColor(checked ? palette.subtleFillColor() : palette.cardBackgroundColor()));
-    painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-
-    int textRight = card.right() - 10;
-    int textLeft = card.left() + 10;
-    for (const Part& p : parts(option.rect, row, option.fontMetrics)) {
-        if (p.action == TrashRowAction::toggle) {
-            paintRowCheckBox(painter, p.rect, checked, palette);
-            textLeft = p.rect.right() + 12;
-            continue;
-        }
-        textRight = std::min(textRight, p.rect.left() - 12);
-        painter->setPen(QPen(toQColor(palette.borderColor()), 1));
-        painter->setBrush(toQColor(palette.controlFillColor()));
-        painter->drawRoundedRect(QRectF(p.rect).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        painter->setPen(toQColor(busy ? palette.mutedTextColor() : palette.primaryTextColor()));
-        if (p.action == TrashRowAction::remove) {
-            // The red delete icon, then the label.
-            const QRect icon(p.rect.left() + 10, p.rect.center().y() - 7, 14, 14);
-            static const QIcon red = kitIcon(QStringLiteral("trash"), QColor("#D32F2F"));
-            red.paint(painter, icon);
-            painter->drawText(p.rect.adjusted(icon.width() + 8, 0, 0, 0), Qt::AlignCenter, p.text);
-        } else {
-            painter->drawText(p.rect, Qt::AlignCenter, p.text);
-        }
-    }
-
-    const int width = std::max(0, textRight - textLeft);
-    QFont bold = option.font;
-    bold.setBold(true);
-    const QFontMetrics boldMetrics(bold);
-    const QStringList name = trashNameLines(row.entry.name(), bold, width);
-    const int line = option.fontMetrics.height();
-    const int block = boldMetrics.height() * int(name.size()) + 3 + line * 2 + 1;
-    int y = card.top() + std::max(8, (card.height() - block) / 2);
-    painter->setFont(bold);
-    painter->setPen(toQColor(palette.primaryTextColor()));
-    for (const QString& part : name) {
-        painter->drawText(QRect(textLeft, y, width, boldMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, part);
-        y += boldMetrics.height();
-    }
-    painter->setFont(option.font);
-    painter->setPen(toQColor(palette.mutedTextColor()));
-    y += 3;
-    painter->drawText(QRect(textLeft, y, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(row.from, Qt::ElideMiddle, width));
-    y += line + 1;
-    painter->drawText(QRect(textLeft, y, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(row.detail, Qt::ElideRight, width));
-    painter->restore();
-}
-
-bool TrashRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto* rows = qobject_cast<const TrashRowsModel*>(model);
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!rows || index.row() >= rows->rows().size() || mouse->button() != Qt::LeftButton)
-        return false;
-    for (const Part& p : parts(option.rect, rows->rows()[index.row()], option.fontMetrics)) {
-        if (!p.rect.contains(mouse->position().toPoint()))
-            continue;
-        if (p.action != TrashRowAction::toggle && rows->busy())
-            return true;
-        emit actionRequested(index.row(), p.action, mouse->modifiers());
-        return true;
-    }
-    emit actionRequested(index.row(), TrashRowAction::row, mouse->modifiers());
-    return true;
-}
-
-bool TrashRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index)
-{
-    const auto* rows = qobject_cast<const TrashRowsModel*>(index.model());
-    if (event && event->type() == QEvent::ToolTip && rows && index.row() < rows->rows().size()) {
-        for (const Part& p : parts(option.rect, rows->rows()[index.row()], option.fontMetrics))
-            if (!p.hint.isEmpty() && p.rect.contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), p.hint, view);
-                return true;
-            }
-        QToolTip::hideText();
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-}
 
 TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
 {
@@ -283,86 +95,55 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
 
     m_retention = label(QString(), this, true);
     column->addWidget(m_retention);
-    m_noticeHost = new QWidget(this);
-    auto* noticeLayout = new QVBoxLayout(m_noticeHost);
-    noticeLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_noticeHost);
-
-    m_selectBar = new QWidget(this);
-    auto* bar = new QHBoxLayout(m_selectBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    m_selectAll = new QCheckBox(m_selectBar);
-    m_selectAll->setToolTip(QStringLiteral("Select every file in the trash (Ctrl+A)"));
-    m_selectAll->setTristate(true);
-    m_selectedCount = label(QString(), m_selectBar, true);
-    m_restoreSelected = new KitButton(QStringLiteral("Restore selected"), KitButton::Kind::Standard, m_selectBar);
-    m_deleteSelected =
-        new KitButton(QStringLiteral("Delete selected for good"), KitButton::Kind::Standard, m_selectBar);
-    m_clearSelection = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard, m_selectBar);
+    m_cards = new CardList(true, this);
+    m_cards->selectAllBox()->setToolTip(QStringLiteral("Select every file in the trash (Ctrl+A)"));
+    m_restoreSelected = new KitButton(QStringLiteral("Restore selected"), KitButton::Kind::Standard);
+    m_deleteSelected = new KitButton(QStringLiteral("Delete selected for good"), KitButton::Kind::Standard);
+    m_clearSelection = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard);
     m_clearSelection->setToolTip(QStringLiteral("Clear the selection"));
     for (KitButton* b : {m_restoreSelected, m_deleteSelected, m_clearSelection})
-        b->setDesignFontSize(11);
-    bar->addWidget(m_selectAll);
-    bar->addWidget(m_selectedCount, 1);
-    bar->addWidget(m_restoreSelected);
-    bar->addWidget(m_deleteSelected);
-    bar->addWidget(m_clearSelection);
-    column->addWidget(m_selectBar);
-    column->addWidget(new Divider(Qt::Horizontal, this));
+        m_cards->addSelectAction(b);
 
-    auto* states = new QWidget(this);
-    m_stack = new QStackedLayout(states);
-    m_loadingState = new QWidget(states);
-    auto* loadingColumn = new QVBoxLayout(m_loadingState);
+    auto* loadingState = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loadingState);
     loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new ProgressRing(m_loadingState), 0, Qt::AlignHCenter);
+    loadingColumn->addWidget(new ProgressRing(loadingState), 0, Qt::AlignHCenter);
     loadingColumn->addStretch(1);
-    m_stack->addWidget(m_loadingState);
+    m_cards->setLoadingState(loadingState);
 
-    m_emptyState = new QWidget(states);
-    m_emptyState->setObjectName(QStringLiteral("trash-empty-state"));
-    auto* emptyColumn = new QVBoxLayout(m_emptyState);
-    auto* emptyIcon = new QLabel(m_emptyState);
+    auto* emptyState = new QWidget;
+    emptyState->setObjectName(QStringLiteral("trash-empty-state"));
+    auto* emptyColumn = new QVBoxLayout(emptyState);
+    auto* emptyIcon = new QLabel(emptyState);
     emptyIcon->setPixmap(
         kitIconPixmap(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText), 56, devicePixelRatioF()));
     emptyIcon->setAlignment(Qt::AlignCenter);
-    auto* emptyHead = label(QStringLiteral("The trash is empty"), m_emptyState, false, true);
+    auto* emptyHead = label(QStringLiteral("The trash is empty"), emptyState, false, true);
     emptyHead->setAlignment(Qt::AlignCenter);
     auto* emptyHint =
         label(QStringLiteral("Files deleted from a library folder will show up here until they are purged."),
-              m_emptyState, true);
+              emptyState, true);
     emptyHint->setAlignment(Qt::AlignCenter);
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(emptyIcon);
     emptyColumn->addWidget(emptyHead);
     emptyColumn->addWidget(emptyHint);
     emptyColumn->addStretch(2);
-    m_stack->addWidget(m_emptyState);
-
-    m_model = new TrashRowsModel(this);
-    m_delegate = new TrashRowDelegate(this);
-    m_list = new QListView(states);
-    m_list->setObjectName(QStringLiteral("trash-list"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->viewport()->setMouseTracking(true);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    // The rows' cards sit on the page itself, not on a list-coloured panel.
-    m_list->viewport()->setAutoFillBackground(false);
-    m_stack->addWidget(m_list);
-    column->addWidget(states, 1);
-    connect(m_delegate, &TrashRowDelegate::actionRequested, this,
-            [this](int row, TrashRowAction action, Qt::KeyboardModifiers modifiers) {
+    m_cards->setEmptyState(emptyState);
+    m_cards->view()->setObjectName(QStringLiteral("trash-list"));
+    column->addWidget(m_cards, 1);
+    connect(m_cards->delegate(), &CardDelegate::hit, this,
+            [this](int row, CardHit hit, Qt::KeyboardModifiers modifiers) {
+                const TrashRowAction action = hit.kind == CardHit::Kind::check ? TrashRowAction::toggle
+                                              : hit.kind == CardHit::Kind::row ? TrashRowAction::row
+                                              : hit.button == kRestoreButton   ? TrashRowAction::restore
+                                                                               : TrashRowAction::remove;
                 runRowAction(row, action, modifiers);
             });
 
     connect(m_refresh, &QPushButton::clicked, this, [this] { reload(); });
     connect(m_empty, &QPushButton::clicked, this, [this] { emptyTrash(); });
-    connect(m_selectAll, &QCheckBox::clicked, this, [this] {
+    connect(m_cards->selectAllBox(), &QCheckBox::clicked, this, [this] {
         m_selection.setAll(m_order);
         rebuild(false);
     });
@@ -371,6 +152,16 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     connect(m_clearSelection, &QPushButton::clicked, this, [this] { selectAll(false); });
     rebuild();
     reload();
+}
+
+CardListModel* TrashPage::model() const
+{
+    return m_cards->model();
+}
+
+QListView* TrashPage::list() const
+{
+    return m_cards->view();
 }
 
 TrashPage::~TrashPage()
@@ -392,6 +183,12 @@ QString TrashPage::headerText() const
 
 namespace trash_page_days {
 
+// What the pool hands back: the entries and their rows.
+struct Listed {
+    QList<TrashEntry> entries;
+    QList<CardRow> rows;
+};
+
 // "<N> day(s) left" or "purges today", from the local day of the deletion.
 QString daysLeftFrom(const QDate& deleted, const QDate& today, qint64 retentionDays)
 {
@@ -399,6 +196,65 @@ QString daysLeftFrom(const QDate& deleted, const QDate& today, qint64 retentionD
     // the last hour of every day, and a clock change moved the count by one.
     const qint64 days = std::max<qint64>(0, today.daysTo(deleted.addDays(retentionDays)));
     return days == 0 ? QStringLiteral("purges today") : plural(days, QStringLiteral("day")) + QStringLiteral(" left");
+}
+
+// The row texts are worked out once per read, not on every paint, with one
+// day for all of them; on the pool with the listing.
+// The local day of a deletion time; UTC times take the local offset of their
+// quarter hour, worked out once per quarter hour rather than per file.
+QDate localDayOf(const QDateTime& when, QHash<qint64, int>& offsets)
+{
+    if (when.timeSpec() != Qt::UTC)
+        return when.toLocalTime().date();
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const qint64 quarter = ms / 900000;
+    auto it = offsets.find(quarter);
+    if (it == offsets.end())
+        it = offsets.insert(quarter, QDateTime::fromMSecsSinceEpoch(quarter * 900000, Qt::LocalTime).offsetFromUtc());
+    return QDateTime::fromMSecsSinceEpoch(ms + qint64(*it) * 1000, Qt::UTC).date();
+}
+
+QList<CardRow> rowsOf(const QList<TrashEntry>& entries, const QDate& today, qint64 retentionDays)
+{
+    QHash<qint64, int> offsets;
+    const QString restoreHint = QStringLiteral("Put the file back where it was");
+    const QString unknownHint = QStringLiteral("No record of where this came from");
+    QList<CardRow> shown;
+    shown.reserve(entries.size());
+    for (const TrashEntry& e : entries) {
+        CardRow row;
+        row.key = e.path;
+        QString from;
+        if (e.noteUnread) {
+            // Said once its note is read, a moment later.
+        } else if (e.originalPath) {
+            const qsizetype slash = e.originalPath->lastIndexOf(u'/');
+            from =
+                QStringLiteral("From ") + (slash > 0 ? e.originalPath->left(slash) : QFileInfo(*e.originalPath).path());
+        } else {
+            from = QStringLiteral("Original location unknown");
+        }
+        const QDate day = localDayOf(e.deletedAt, offsets);
+        QString detail = QStringLiteral("Deleted %1-%2-%3 · %4 · %5")
+                             .arg(day.year())
+                             .arg(day.month(), 2, 10, QLatin1Char('0'))
+                             .arg(day.day(), 2, 10, QLatin1Char('0'))
+                             .arg(formatFileSize(e.size))
+                             .arg(daysLeftFrom(day, today, retentionDays));
+        row.lines = {CardLine::of(e.name(), CardSpan::Look::title, 2),
+                     CardLine::of(std::move(from), CardSpan::Look::muted, 1, Qt::ElideMiddle),
+                     CardLine::of(std::move(detail), CardSpan::Look::muted)};
+        row.buttons = {CardButton{TrashPage::kRestoreButton,
+                                  QStringLiteral("Restore"),
+                                  {},
+                                  std::nullopt,
+                                  e.originalPath ? restoreHint : unknownHint,
+                                  true},
+                       CardButton{TrashPage::kDeleteButton, QStringLiteral("Delete"), QStringLiteral("trash"),
+                                  QColor("#D32F2F"), QStringLiteral("Delete for good"), true}};
+        shown << std::move(row);
+    }
+    return shown;
 }
 
 }  // namespace trash_page_days
@@ -410,39 +266,76 @@ QString TrashPage::daysLeftText(const TrashEntry& entry) const
                                          m_retentionDays);
 }
 
+using trash_page_days::Listed;
+
 QCoro::Task<> TrashPage::reload()
 {
     const std::shared_ptr<bool> alive = m_alive;
+    const int generation = ++m_generation;
     m_loading = true;
     rebuild(false);
     QStringList roots;
     qint64 retention = 30;
-    QList<TrashEntry> entries;
+    QDate today;
+    Listed listed;
     QString failure;
     try {
-        const QList<db::LibraryRoot> rows = co_await m_links.database->allLibraryRoots();
-        for (const db::LibraryRoot& r : rows)
+        const QList<db::LibraryRoot> libraryRoots = co_await m_links.database->allLibraryRoots();
+        for (const db::LibraryRoot& r : libraryRoots)
             roots << r.path;
         retention = TrashService::retentionDays(*m_links.preferences);
-        std::function<QList<TrashEntry>()> listing = [roots] { return TrashService::listEntries(roots); };
-        entries = co_await runInPool(std::move(listing));
+        today = (m_links.now ? m_links.now() : QDateTime::currentDateTime()).toLocalTime().date();
+        // The folders first, which is quick; the notes, one file each, after
+        // the list is up.
+        std::function<Listed()> listing = [roots, today, retention] {
+            Listed out;
+            out.entries = TrashService::listEntriesUnread(roots);
+            out.rows = trash_page_days::rowsOf(out.entries, today, retention);
+            return out;
+        };
+        listed = co_await runInPool(std::move(listing));
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!*alive)
+    if (!*alive || generation != m_generation)
         co_return;
     if (!failure.isEmpty())
         setMessage(QStringLiteral("Could not read the trash: ") + failure, true);
-    m_entries = entries;
     m_rootPaths = roots;
     m_retentionDays = retention;
+    m_loading = false;
+    showListed(std::move(listed));
+    const bool unread =
+        std::any_of(m_entries.cbegin(), m_entries.cend(), [](const TrashEntry& e) { return e.noteUnread; });
+    if (!unread)
+        co_return;
+    m_readingNotes = true;
+    std::function<Listed()> noting = [entries = m_entries, today, retention]() mutable {
+        Listed out;
+        TrashService::readNotes(entries);
+        out.entries = std::move(entries);
+        out.rows = trash_page_days::rowsOf(out.entries, today, retention);
+        return out;
+    };
+    listed = co_await runInPool(std::move(noting));
+    if (!*alive || generation != m_generation)
+        co_return;
+    m_readingNotes = false;
+    const int scrolled = m_cards->view()->verticalScrollBar()->value();
+    showListed(std::move(listed));
+    m_cards->view()->verticalScrollBar()->setValue(scrolled);
+}
+
+void TrashPage::showListed(Listed listed)
+{
+    m_entries = std::move(listed.entries);
     m_order.clear();
     m_order.reserve(m_entries.size());
     for (const TrashEntry& e : m_entries)
         m_order << e.path;
     m_selection.retainOnly(QSet<QString>(m_order.begin(), m_order.end()));
-    m_loading = false;
-    rebuild();
+    m_cards->model()->reset(std::move(listed.rows));
+    rebuild(false);
 }
 
 void TrashPage::setMessage(const QString& text, bool error)
@@ -492,9 +385,9 @@ QList<TrashEntry> TrashPage::selectedEntries() const
 
 void TrashPage::runRowAction(int row, TrashRowAction action, Qt::KeyboardModifiers modifiers)
 {
-    if (row < 0 || row >= m_model->rows().size())
+    if (row < 0 || row >= m_entries.size() || row >= m_cards->model()->rows().size())
         return;
-    const TrashEntry entry = m_model->rows()[row].entry;
+    const TrashEntry entry = m_entries[row];
     const bool shift = modifiers & Qt::ShiftModifier;
     switch (action) {
         case TrashRowAction::toggle:
@@ -526,58 +419,39 @@ void TrashPage::rebuild(bool rows)
                              .arg(plural(m_retentionDays, QStringLiteral("day"))));
 
     // The notice.
-    for (QWidget* old : m_noticeHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    QWidget* noticeHost = m_cards->noticeHost();
+    for (QWidget* old : noticeHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         old->deleteLater();
     if (m_message) {
         auto* bar = new NoticeBar(m_messageIsError ? NoticeSeverity::Error : NoticeSeverity::Success, *m_message,
-                                  QString(), nullptr, m_noticeHost);
+                                  QString(), nullptr, noticeHost);
         bar->setObjectName(QStringLiteral("trash-notice"));
         bar->setClosable(true);
         connect(bar, &NoticeBar::closeRequested, this, [this] {
             m_message.reset();
             rebuild(false);
         });
-        m_noticeHost->layout()->addWidget(bar);
+        m_cards->noticeLayout()->addWidget(bar);
     }
 
     int selected = 0;
     for (const TrashEntry& e : m_entries)
         selected += m_selection.contains(e.path) ? 1 : 0;
-    m_selectBar->setVisible(!m_loading && !m_entries.isEmpty());
-    m_selectAll->setCheckState(selected == 0                  ? Qt::Unchecked
-                               : selected == m_entries.size() ? Qt::Checked
-                                                              : Qt::PartiallyChecked);
-    m_selectedCount->setText(QStringLiteral("%1 selected").arg(selected));
+    m_cards->selectBar()->setVisible(!m_loading && !m_entries.isEmpty());
+    m_cards->setSelectionCount(selected, int(m_entries.size()));
     for (KitButton* b : {m_restoreSelected, m_deleteSelected, m_clearSelection}) {
         b->setVisible(selected > 0);
         b->setEnabled(!m_busy || b == m_clearSelection);
     }
 
     if (rows) {
-        // The row texts are worked out once per read, not on every paint, with
-        // one clock reading for all of them.
         const QDateTime now = m_links.now ? m_links.now() : QDateTime::currentDateTime();
-        const QDate today = now.toLocalTime().date();
-        QList<TrashRow> shown;
-        shown.reserve(m_entries.size());
-        for (const TrashEntry& e : m_entries) {
-            TrashRow row;
-            row.entry = e;
-            row.from = e.originalPath ? QStringLiteral("From ") + QFileInfo(*e.originalPath).path()
-                                      : QStringLiteral("Original location unknown");
-            const QDate day = e.deletedAt.toLocalTime().date();
-            row.detail = QStringLiteral("Deleted %1-%2-%3 · %4 · %5")
-                             .arg(day.year())
-                             .arg(day.month(), 2, 10, QLatin1Char('0'))
-                             .arg(day.day(), 2, 10, QLatin1Char('0'))
-                             .arg(formatFileSize(e.size))
-                             .arg(trash_page_days::daysLeftFrom(day, today, m_retentionDays));
-            shown << std::move(row);
-        }
-        m_model->reset(std::move(shown));
+        m_cards->model()->reset(trash_page_days::rowsOf(m_entries, now.toLocalTime().date(), m_retentionDays));
     }
-    m_model->refreshMarks(&m_selection.keys(), m_busy);
-    m_stack->setCurrentWidget(m_loading ? m_loadingState : m_entries.isEmpty() ? m_emptyState : m_list);
+    m_cards->model()->setMarks(&m_selection.keys(), m_busy);
+    m_cards->showState(m_loading             ? CardList::Shown::loading
+                       : m_entries.isEmpty() ? CardList::Shown::empty
+                                             : CardList::Shown::list);
     emit changed();
 }
 
@@ -612,6 +486,12 @@ QCoro::Task<bool> TrashPage::pinAllows(QString action)
 QCoro::Task<> TrashPage::restoreOne(TrashEntry entry)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    if (entry.noteUnread) {
+        std::function<TrashEntry()> reading = [path = entry.path] { return TrashService::readEntry(path); };
+        entry = co_await runInPool(std::move(reading));
+        if (!*alive)
+            co_return;
+    }
     if (!entry.originalPath) {
         setMessage(QStringLiteral("No record of where %1 came from — move it back by hand from %2.")
                        .arg(entry.name(), QFileInfo(entry.path).path()),
@@ -698,12 +578,23 @@ using trash_page_detail::reportBatch;
 
 QCoro::Task<> TrashPage::restoreSelected()
 {
-    const QList<TrashEntry> chosen = selectedEntries();
+    QList<TrashEntry> chosen = selectedEntries();
     if (chosen.isEmpty() || m_busy)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = true;
     rebuild(false);
+    if (std::any_of(chosen.cbegin(), chosen.cend(), [](const TrashEntry& e) { return e.noteUnread; })) {
+        std::function<QList<TrashEntry>()> reading = [chosen] {
+            QList<TrashEntry> out;
+            for (const TrashEntry& e : chosen)
+                out << (e.noteUnread ? TrashService::readEntry(e.path) : e);
+            return out;
+        };
+        chosen = co_await runInPool(std::move(reading));
+        if (!*alive)
+            co_return;
+    }
     BatchOutcome outcome;
     for (const TrashEntry& e : chosen) {
         if (!e.originalPath) {

@@ -8,24 +8,25 @@
 #include "core/ui/RowSelection.h"
 #include "jobs/cleanup/TrashService.h"
 
-#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
-#include <QHash>
+#include <QDateTime>
 #include <QPointer>
 #include <QSet>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 class QListView;
-class QStackedLayout;
 
 namespace pel {
 
+namespace trash_page_days {
+struct Listed;
+}
+class CardList;
+class CardListModel;
 class KitButton;
 class PreferencesAccess;
 namespace db {
@@ -43,60 +44,8 @@ struct TrashPageLinks {
     std::function<QDateTime()> now;  // none: the clock
 };
 
-// One listed file with the texts its row shows, worked out when the list is read.
-struct TrashRow {
-    TrashEntry entry;
-    QString from;    // "From <folder>" or "Original location unknown"
-    QString detail;  // "Deleted <date> · <size> · <days left>"
-};
-
 // `toggle` is the row's tick box, `row` a click anywhere else on it.
 enum class TrashRowAction { toggle, row, restore, remove };
-
-class TrashRowsModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    void reset(QList<TrashRow> rows);
-    // Repaints after the selection or the page's busy state changed.
-    void refreshMarks(const QSet<QString>* selection, bool busy);
-    void refreshRow(const QString& path);
-    const QList<TrashRow>& rows() const { return m_rows; }
-    bool selected(const QString& path) const { return m_selection && m_selection->contains(path); }
-    bool busy() const { return m_busy; }
-
-private:
-    QList<TrashRow> m_rows;
-    QHash<QString, int> m_rowOf;
-    const QSet<QString>* m_selection = nullptr;
-    bool m_busy = false;
-};
-
-// One row: check box, name, origin and deletion line, Restore and Delete, all painted.
-class TrashRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-    struct Part {
-        TrashRowAction action;
-        QString text;
-        QRect rect;
-        QString hint;  // empty: none
-    };
-    // Where a row's controls sit, for painting and for clicks.
-    static QList<Part> parts(const QRect& rowRect, const TrashRow& row, const QFontMetrics& fm);
-
-signals:
-    void actionRequested(int row, TrashRowAction action, Qt::KeyboardModifiers modifiers);
-};
 
 class TrashPage : public QWidget {
     Q_OBJECT
@@ -116,14 +65,19 @@ public:
     void setSelected(const QString& path, bool selected);
     void selectAll(bool all);
     bool isLoading() const { return m_loading; }
+    // The list is up and the notes of its files are still being read.
+    bool isReadingNotes() const { return m_readingNotes; }
     bool isBusy() const { return m_busy; }
     std::optional<QString> message() const { return m_message; }
     bool messageIsError() const { return m_messageIsError; }
     QString headerText() const;
     // "<N> day(s) left" or "purges today".
     QString daysLeftText(const TrashEntry& entry) const;
-    TrashRowsModel* model() const { return m_model; }
-    QListView* list() const { return m_list; }
+    // The buttons' ids on a row.
+    static constexpr int kRestoreButton = 1;
+    static constexpr int kDeleteButton = 2;
+    CardListModel* model() const;
+    QListView* list() const;
     void runRowAction(int row, TrashRowAction action, Qt::KeyboardModifiers modifiers = {});
 
 signals:
@@ -135,6 +89,7 @@ protected:
 private:
     // The header, notice and select bar; the list itself only when `rows`.
     void rebuild(bool rows = true);
+    void showListed(trash_page_days::Listed listed);
     void setMessage(const QString& text, bool error);
     QCoro::Task<bool> confirm(QString title, QString text, QString button);
     QCoro::Task<bool> pinAllows(QString action);
@@ -145,6 +100,8 @@ private:
     QStringList m_rootPaths;
     qint64 m_retentionDays = 30;
     bool m_loading = true;
+    bool m_readingNotes = false;
+    int m_generation = 0;  // a newer read wins
     bool m_busy = false;
     std::optional<QString> m_message;
     bool m_messageIsError = false;
@@ -156,19 +113,10 @@ private:
     KitButton* m_refresh = nullptr;
     KitButton* m_empty = nullptr;
     QLabel* m_retention = nullptr;
-    QWidget* m_noticeHost = nullptr;
-    QWidget* m_selectBar = nullptr;
-    QCheckBox* m_selectAll = nullptr;
-    QLabel* m_selectedCount = nullptr;
+    CardList* m_cards = nullptr;
     KitButton* m_restoreSelected = nullptr;
     KitButton* m_deleteSelected = nullptr;
     KitButton* m_clearSelection = nullptr;
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loadingState = nullptr;
-    QWidget* m_emptyState = nullptr;
-    TrashRowsModel* m_model = nullptr;
-    TrashRowDelegate* m_delegate = nullptr;
-    QListView* m_list = nullptr;
 };
 
 }  // namespace pel

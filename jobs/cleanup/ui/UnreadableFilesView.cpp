@@ -9,6 +9,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/AppNotice.h"
+#include "core/ui/CardList.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
@@ -125,54 +126,37 @@ UnreadableFilesView::UnreadableFilesView(UnreadableFilesLinks links, QWidget* pa
     column->addLayout(header);
     m_backlogLine = unreadableLabel(QString(), inner, true);
     column->addWidget(m_backlogLine);
-    m_noticeHost = new QWidget(inner);
-    auto* noticeLayout = new QVBoxLayout(m_noticeHost);
-    noticeLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_noticeHost);
-
-    m_selectBar = new QWidget(inner);
-    auto* bar = new QHBoxLayout(m_selectBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    m_selectAll = new QCheckBox(m_selectBar);
-    m_selectAll->setObjectName(QStringLiteral("unreadable-select-all"));
-    m_selectAll->setToolTip(QStringLiteral("Select every file listed here (Ctrl+A)"));
-    m_selectAll->setTristate(true);
-    m_selectedCount = unreadableLabel(QString(), m_selectBar, true);
-    m_recheckSelected = new KitButton(QStringLiteral("Re-check selected"), KitButton::Kind::Standard, m_selectBar);
+    m_cards = new CardList(true, inner);
+    m_cards->selectAllBox()->setObjectName(QStringLiteral("unreadable-select-all"));
+    m_cards->selectAllBox()->setToolTip(QStringLiteral("Select every file listed here (Ctrl+A)"));
+    m_recheckSelected = new KitButton(QStringLiteral("Re-check selected"), KitButton::Kind::Standard);
     m_recheckSelected->setObjectName(QStringLiteral("unreadable-recheck-selected"));
     m_recheckSelected->setToolTip(
         QStringLiteral("Try opening each selected file again. A file that reads now leaves this list. Keeps running "
                        "if you leave the page."));
-    m_deleteSelected = new KitButton(QStringLiteral("Delete selected"), KitButton::Kind::Accent, m_selectBar);
+    m_deleteSelected = new KitButton(QStringLiteral("Delete selected"), KitButton::Kind::Accent);
     m_deleteSelected->setObjectName(QStringLiteral("unreadable-delete-selected"));
     m_deleteSelected->setToolTip(
         QStringLiteral("Delete every selected file. They go to the trash when it is on, and Track Record can put "
                        "them back."));
-    auto* clear = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard, m_selectBar);
+    auto* clear = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard);
     m_clearSelection = clear;
     for (KitButton* b : {m_recheckSelected, m_deleteSelected, clear})
-        b->setDesignFontSize(11);
-    bar->addWidget(m_selectAll);
-    bar->addWidget(m_selectedCount, 1);
-    bar->addWidget(m_recheckSelected);
-    bar->addWidget(m_deleteSelected);
-    bar->addWidget(clear);
-    column->addWidget(m_selectBar);
-    connect(m_selectAll, &QCheckBox::clicked, this, [this] { selectAll(); });
+        m_cards->addSelectAction(b);
+    connect(m_cards->selectAllBox(), &QCheckBox::clicked, this, [this] { selectAll(); });
     connect(m_recheckSelected, &QPushButton::clicked, this, [this] { recheckSelected(); });
     connect(m_deleteSelected, &QPushButton::clicked, this, [this] { deleteSelected(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearSelection(); });
-
-    column->addWidget(new Divider(Qt::Horizontal, inner));
-    auto* scroll = new QScrollArea(inner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_body = new QWidget(scroll);
-    m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(6);
-    scroll->setWidget(m_body);
-    column->addWidget(scroll, 1);
+    auto* loadingState = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loadingState);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new ProgressRing(loadingState), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    m_cards->setLoadingState(loadingState);
+    m_cards->view()->setObjectName(QStringLiteral("unreadable-list"));
+    column->addWidget(m_cards, 1);
+    connect(m_cards->delegate(), &CardDelegate::hit, this,
+            [this](int row, CardHit hit, Qt::KeyboardModifiers modifiers) { runRowHit(row, hit, modifiers); });
     if (m_job) {
         m_wasRunning = m_job->state().running();
         // A pass that ends, also one started before this page opened, refreshes the list.
@@ -188,6 +172,11 @@ UnreadableFilesView::UnreadableFilesView(UnreadableFilesLinks links, QWidget* pa
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
     load();
+}
+
+QWidget* UnreadableFilesView::noticeHost() const
+{
+    return m_cards->noticeHost();
 }
 
 UnreadableFilesView::~UnreadableFilesView()
@@ -339,96 +328,106 @@ QList<UnreadableFile> UnreadableFilesView::selectedEntries() const
     return out;
 }
 
-QWidget* UnreadableFilesView::makeRow(const UnreadableFile& file)
+CardRow UnreadableFilesView::cardRow(const UnreadableFile& file) const
 {
     const QString key = file.key();
-    auto* content = new QWidget;
-    auto* h = new QHBoxLayout(content);
-    h->setContentsMargins(4, 4, 4, 4);
-    auto* icon = new QLabel(content);
-    icon->setPixmap(kitIconPixmap(file.isEpisode ? QStringLiteral("menu") : QStringLiteral("eye"),
-                                  palette().color(QPalette::PlaceholderText), 16));
-    h->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(unreadableLabel(file.fileName, content));
-    text->addWidget(unreadableLabel(file.filePath, content, true));
-    auto* why = unreadableLabel(unreadableExplanation(file), content);
-    why->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-    text->addWidget(why);
-    h->addLayout(text, 1);
-    auto* open = new KitButton(QStringLiteral("Open folder"), KitButton::Kind::Standard, content);
-    open->setObjectName(QStringLiteral("unreadable-open-folder-") + key);
-    open->setToolTip(
-        QStringLiteral("Open the folder this file is in, with the file selected where the system "
-                       "allows it."));
-    auto* recheck = new KitButton(QStringLiteral("Re-check"), KitButton::Kind::Standard, content);
-    recheck->setObjectName(QStringLiteral("unreadable-recheck-") + key);
-    auto* remove = new KitButton(QStringLiteral("Delete file"), KitButton::Kind::Standard, content);
-    remove->setObjectName(QStringLiteral("unreadable-delete-") + key);
-    for (KitButton* b : {open, recheck, remove})
-        b->setDesignFontSize(11);
-    connect(open, &QPushButton::clicked, this, [this, file] { openFolder(file); });
-    connect(recheck, &QPushButton::clicked, this, [this, file] { recheckOne(file); });
-    connect(remove, &QPushButton::clicked, this, [this, file] { deleteOne(file); });
-    h->addWidget(open, 0, Qt::AlignVCenter);
-    h->addWidget(recheck, 0, Qt::AlignVCenter);
-    h->addWidget(remove, 0, Qt::AlignVCenter);
-    auto* card = new SelectableRowCard(
-        m_selected.contains(key), [this, key](bool shift, bool control) { clickRow(key, shift, control); },
-        [this, key](bool shift) { clickCheckBox(key, shift); }, content, QStringLiteral("unreadable-check-") + key,
-        m_body);
-    card->setObjectName(QStringLiteral("unreadable-row-") + key);
-    m_rows.insert(key, RowParts{card, recheck, remove});
-    return card;
+    const bool deleting = m_deletingKeys.contains(key);
+    const bool checking = m_busyKeys.contains(key) || pendingInPass(file);
+    const bool free = !checking && !deleting && !m_busy;
+    CardRow row;
+    row.key = key;
+    row.leadingIcon = file.isEpisode ? QStringLiteral("menu") : QStringLiteral("eye");
+    row.lines = {CardLine::of(file.fileName), CardLine::of(file.filePath, CardSpan::Look::muted, 1, Qt::ElideMiddle),
+                 CardLine::of(unreadableExplanation(file))};
+    row.lines[2].spans[0].color = QColor(0xD3, 0x2F, 0x2F);
+    row.buttons = {CardButton{kOpenFolderButton,
+                              QStringLiteral("Open folder"),
+                              {},
+                              std::nullopt,
+                              QStringLiteral("Open the folder this file is in, with the file selected where the system "
+                                             "allows it."),
+                              true},
+                   CardButton{kRecheckButton,
+                              checking && !deleting ? QStringLiteral("Checking...") : QStringLiteral("Re-check"),
+                              {},
+                              std::nullopt,
+                              {},
+                              free && m_links.integrity},
+                   CardButton{kDeleteButton,
+                              deleting ? QStringLiteral("Deleting...") : QStringLiteral("Delete file"),
+                              {},
+                              std::nullopt,
+                              {},
+                              free && bool(m_links.deleteFiles)}};
+    return row;
 }
 
 // A file the scan left out: it has no library row to re-check or delete, only its folder to open.
-QWidget* UnreadableFilesView::makeNameRow(const QString& path)
+CardRow UnreadableFilesView::nameRow(const QString& path) const
 {
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("unreadable-name-row"));
-    auto* h = new QHBoxLayout(card);
+    CardRow row;
+    row.key = QStringLiteral("name:") + path;
+    row.checkable = false;
     // The texts line up with those of the rows above, which begin after a check box and an icon.
-    h->setContentsMargins(64, 4, 8, 4);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(unreadableLabel(QFileInfo(path).fileName(), card));
-    text->addWidget(unreadableLabel(path, card, true));
-    auto* why = unreadableLabel(undecodableNameReason(), card);
-    why->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-    text->addWidget(why);
-    h->addLayout(text, 1);
-    auto* open = new KitButton(QStringLiteral("Open folder"), KitButton::Kind::Standard, card);
-    open->setDesignFontSize(11);
-    open->setToolTip(QStringLiteral("Open the folder this file is in."));
-    UnreadableFile folder;
-    folder.filePath = QFileInfo(path).path();
-    folder.fileName = QFileInfo(folder.filePath).fileName();
-    connect(open, &QPushButton::clicked, this, [this, folder] { openFolder(folder); });
-    h->addWidget(open, 0, Qt::AlignVCenter);
-    return card;
+    row.checkSpace = true;
+    row.iconSpace = true;
+    row.lines = {CardLine::of(QFileInfo(path).fileName()),
+                 CardLine::of(path, CardSpan::Look::muted, 1, Qt::ElideMiddle), CardLine::of(undecodableNameReason())};
+    row.lines[2].spans[0].color = QColor(0xD3, 0x2F, 0x2F);
+    row.buttons = {CardButton{kOpenFolderButton,
+                              QStringLiteral("Open folder"),
+                              {},
+                              std::nullopt,
+                              QStringLiteral("Open the folder this file is in."),
+                              true}};
+    return row;
+}
+
+void UnreadableFilesView::runRowHit(int row, CardHit hit, Qt::KeyboardModifiers modifiers)
+{
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (row >= m_entries.size()) {
+        const qsizetype name = row - m_entries.size();
+        if (name < 0 || name >= m_names.size() || hit.kind != CardHit::Kind::button)
+            return;
+        UnreadableFile folder;
+        folder.filePath = QFileInfo(m_names[name]).path();
+        folder.fileName = QFileInfo(folder.filePath).fileName();
+        openFolder(folder);
+        return;
+    }
+    if (row < 0)
+        return;
+    const UnreadableFile file = m_entries[row];
+    if (hit.kind == CardHit::Kind::check)
+        clickCheckBox(file.key(), shift);
+    else if (hit.kind == CardHit::Kind::row)
+        clickRow(file.key(), shift, modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+    else if (hit.button == kOpenFolderButton)
+        openFolder(file);
+    else if (hit.button == kRecheckButton)
+        recheckOne(file);
+    else if (hit.button == kDeleteButton)
+        deleteOne(file);
+}
+
+const QList<CardRow>& UnreadableFilesView::rows() const
+{
+    return m_cards->model()->rows();
 }
 
 void UnreadableFilesView::rebuild()
 {
-    m_rows.clear();
-    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    if (m_loading) {
-        m_bodyLayout->addStretch(1);
-        m_bodyLayout->addWidget(new ProgressRing(m_body), 0, Qt::AlignHCenter);
-        m_bodyLayout->addStretch(1);
-    } else {
+    QList<CardRow> rows;
+    if (!m_loading) {
+        rows.reserve(m_entries.size() + m_names.size());
         for (const UnreadableFile& f : m_entries)
-            m_bodyLayout->addWidget(makeRow(f));
+            rows << cardRow(f);
         for (const QString& path : m_names)
-            m_bodyLayout->addWidget(makeNameRow(path));
-        m_bodyLayout->addStretch(1);
+            rows << nameRow(path);
     }
+    m_cards->model()->reset(std::move(rows));
+    m_cards->showState(m_loading ? CardList::Shown::loading : CardList::Shown::list);
     refreshStates();
 }
 
@@ -450,13 +449,12 @@ void UnreadableFilesView::refreshStates()
     m_checkNow->setText(m_busy ? QStringLiteral("Checking…") : QStringLiteral("Check now"));
     m_checkNow->setEnabled(!m_busy && bool(m_links.checkNow));
     const QList<UnreadableFile> selected = selectedEntries();
-    m_selectBar->setVisible(!m_loading && !m_entries.isEmpty());
-    m_selectAll->setEnabled(!m_entries.isEmpty());
-    m_selectAll->setCheckState(selected.isEmpty()                    ? Qt::Unchecked
-                               : selected.size() == m_entries.size() ? Qt::Checked
-                                                                     : Qt::PartiallyChecked);
+    m_cards->selectBar()->setVisible(!m_loading && !m_entries.isEmpty());
+    m_cards->selectAllBox()->setEnabled(!m_entries.isEmpty());
+    m_cards->setSelectionCount(int(selected.size()), int(m_entries.size()));
     const bool some = !selected.isEmpty();
-    m_selectedCount->setText(some ? QStringLiteral("%1 selected").arg(selected.size()) : QString());
+    if (!some)
+        m_cards->selectedCount()->clear();
     const bool running = recheckRunning();
     for (KitButton* b : {m_recheckSelected, m_deleteSelected}) {
         b->setVisible(some);
@@ -466,20 +464,11 @@ void UnreadableFilesView::refreshStates()
     m_recheckSelected->setText(running ? QStringLiteral("Re-checking…") : QStringLiteral("Re-check selected"));
     m_recheckSelected->setEnabled(!m_busy && !running && m_job);
     m_deleteSelected->setEnabled(!m_busy && !running && bool(m_links.deleteFiles));
-    for (const UnreadableFile& f : m_entries) {
-        const auto parts = m_rows.constFind(f.key());
-        if (parts == m_rows.constEnd())
-            continue;
-        const QString key = f.key();
-        const bool deleting = m_deletingKeys.contains(key);
-        const bool checking = m_busyKeys.contains(key) || pendingInPass(f);
-        parts->card->setSelected(m_selected.contains(key));
-        parts->recheck->setText(checking && !deleting ? QStringLiteral("Checking...") : QStringLiteral("Re-check"));
-        parts->remove->setText(deleting ? QStringLiteral("Deleting...") : QStringLiteral("Delete file"));
-        const bool free = !checking && !deleting && !m_busy;
-        parts->recheck->setEnabled(free && m_links.integrity);
-        parts->remove->setEnabled(free && bool(m_links.deleteFiles));
-    }
+    // The rows' buttons follow the passes and deletions in place.
+    if (!m_loading)
+        for (int i = 0; i < m_entries.size() && i < m_cards->model()->rows().size(); ++i)
+            m_cards->model()->replaceRow(i, cardRow(m_entries[i]));
+    m_cards->model()->setMarks(&m_selected, false);
     emit changed();
 }
 
@@ -516,10 +505,10 @@ void UnreadableFilesView::removeEntry(const QString& key)
 
 void UnreadableFilesView::showBar(bool success, const QString& title, const QString& text)
 {
-    for (QWidget* old : m_noticeHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* old : m_cards->noticeHost()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         old->deleteLater();
     auto* bar = new NoticeBar(success ? NoticeSeverity::Success : NoticeSeverity::Warning, title, text, nullptr, false,
-                              m_noticeHost);
+                              m_cards->noticeHost());
     bar->setObjectName(QStringLiteral("unreadable-notice"));
     bar->setClosable(true);
     QPointer<NoticeBar> held(bar);
@@ -528,7 +517,7 @@ void UnreadableFilesView::showBar(bool success, const QString& title, const QStr
         if (held)
             held->deleteLater();
     });
-    m_noticeHost->layout()->addWidget(bar);
+    m_cards->noticeLayout()->addWidget(bar);
 }
 
 QCoro::Task<> UnreadableFilesView::recheckOne(UnreadableFile file)

@@ -16,9 +16,7 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
 class QLabel;
-class QVBoxLayout;
 
 namespace pel {
 
@@ -26,7 +24,9 @@ class IntegrityService;
 class KitButton;
 class PreferencesAccess;
 class ProcessingCenter;
-class SelectableRowCard;
+class CardList;
+struct CardHit;
+struct CardRow;
 class UnreadableRecheckJob;
 namespace db {
 class AppDatabase;
@@ -108,7 +108,9 @@ public:
     int backlogCount() const { return m_backlog; }
     QString titleText() const;
     QString backlogText() const;
-    QWidget* noticeHost() const { return m_noticeHost; }
+    QWidget* noticeHost() const;
+    // The painted rows: the listed files, then the names the scans left out.
+    const QList<CardRow>& rows() const;
     // "Delete <n> files …" confirmation body: five names, then "and <n - 5> more".
     static QString bulkDeleteText(const QList<UnreadableFile>& files, bool trashOn);
 
@@ -116,19 +118,19 @@ signals:
     void changed();
 
 private:
-    struct RowParts {
-        SelectableRowCard* card = nullptr;
-        KitButton* recheck = nullptr;
-        KitButton* remove = nullptr;
-    };
+    // The buttons' ids on a row.
+    static constexpr int kOpenFolderButton = 1;
+    static constexpr int kRecheckButton = 2;
+    static constexpr int kDeleteButton = 3;
     void rebuild();
     void refreshStates();
     void pruneSelection();
     QStringList keys() const;
     bool recheckRunning() const;
     bool pendingInPass(const UnreadableFile& file) const;
-    QWidget* makeRow(const UnreadableFile& file);
-    QWidget* makeNameRow(const QString& path);
+    CardRow cardRow(const UnreadableFile& file) const;
+    CardRow nameRow(const QString& path) const;
+    void runRowHit(int row, CardHit hit, Qt::KeyboardModifiers modifiers);
     void showBar(bool success, const QString& title, const QString& text);
     bool trashOn() const;
     QCoro::Task<bool> confirm(QString title, QString text, QString button);
@@ -145,13 +147,9 @@ private:
     QSet<QString> m_deletingKeys;
     QSet<QString> m_selected;
     std::optional<QString> m_anchor;
-    QHash<QString, RowParts> m_rows;
     QPointer<UnreadableRecheckJob> m_job;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
-    QWidget* m_selectBar = nullptr;
-    QCheckBox* m_selectAll = nullptr;
-    QLabel* m_selectedCount = nullptr;
     KitButton* m_recheckSelected = nullptr;
     KitButton* m_deleteSelected = nullptr;
     KitButton* m_clearSelection = nullptr;
@@ -160,9 +158,7 @@ private:
 
     QLabel* m_title = nullptr;
     QLabel* m_backlogLine = nullptr;
-    QWidget* m_noticeHost = nullptr;
-    QWidget* m_body = nullptr;
-    QVBoxLayout* m_bodyLayout = nullptr;
+    CardList* m_cards = nullptr;
 };
 
 }  // namespace pel

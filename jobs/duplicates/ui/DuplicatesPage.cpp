@@ -5,6 +5,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/CardList.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitIcons.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -36,7 +38,7 @@ namespace pel::dup {
 
 namespace {
 
-constexpr int kCardsPerBatch = 12;
+constexpr int kOpenButton = 1;
 
 bool isDark(const QWidget* w)
 {
@@ -173,6 +175,20 @@ DuplicatesPage::DuplicatesPage(DuplicatesPageLinks links, QWidget* parent) : QWi
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 12, 16, 12);
     m_column->setSpacing(8);
+    m_cards = new CardList(false, this);
+    m_cards->setObjectName(QStringLiteral("dup-groups"));
+    // The page's toolbar in the list's heading is this list's select bar.
+    m_cards->selectBar()->hide();
+    m_cards->hide();
+    connect(m_cards->delegate(), &CardDelegate::hit, this, [this](int row, CardHit hit, Qt::KeyboardModifiers) {
+        if (row < 1 || row > m_shown.size())
+            return;
+        const QString key = m_shown[row - 1].group.key;
+        if (hit.kind == CardHit::Kind::check)
+            QTimer::singleShot(0, this, [this, key] { setGroupSelected(key, !m_selection.contains(key)); });
+        else
+            setCardOpen(key, true);
+    });
     connect(m_links.controller, &DuplicatesController::stateChanged, this, [this] {
         // Bursts of state changes rebuild once.
         if (m_rebuildQueued)
@@ -213,6 +229,7 @@ void DuplicatesPage::setFocusPaths(QString label, QSet<QString> paths)
 {
     m_focusLabel = std::move(label);
     m_focus = std::move(paths);
+    m_focusOpened = false;
     rebuild();
 }
 
@@ -353,6 +370,9 @@ QWidget* DuplicatesPage::makeHeader()
 
 void DuplicatesPage::rebuild()
 {
+    // The list stays, with its scroll position; the rest is made again.
+    m_cards->hide();
+    m_cards->setParent(this);
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
@@ -362,9 +382,6 @@ void DuplicatesPage::rebuild()
     m_apply = nullptr;
     m_search = nullptr;
     m_listLayout = nullptr;
-    m_cardsLayout = nullptr;
-    m_scroll = nullptr;
-    m_pending.clear();
     m_builtCards = 0;
     auto* v = new QVBoxLayout(m_content);
     v->setContentsMargins(0, 0, 0, 0);
@@ -455,15 +472,11 @@ void DuplicatesPage::rebuild()
         keys.insert(g.key);
     m_selection.intersect(keys);
 
-    m_scroll = new QScrollArea(m_content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(m_scroll);
+    // The heading of the list scrolls with its cards, as one list.
+    auto* list = new QWidget;
     m_listLayout = new QVBoxLayout(list);
     m_listLayout->setContentsMargins(0, 0, 8, 0);
     m_listLayout->setSpacing(8);
-    m_scroll->setWidget(list);
-    v->addWidget(m_scroll, 1);
 
     if (errorBar) {
         errorBar->setParent(list);
@@ -494,6 +507,7 @@ void DuplicatesPage::rebuild()
         connect(showAll, &QPushButton::clicked, this, [this] {
             m_focus.reset();
             m_focusLabel.reset();
+            m_open.clear();
             rebuild();
         });
         auto* banner = new NoticeBar(NoticeSeverity::Info,
@@ -554,38 +568,77 @@ void DuplicatesPage::rebuild()
         m_listLayout->addWidget(
             text(QStringLiteral("Showing %1 of %2 groups").arg(shown.size()).arg(allCount), list, 0.9, false, true));
 
-    m_cardsStartOpen = m_focus && shown.size() < 6;
-    m_pending = shown;
-    auto* cards = new QWidget(list);
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardsLayout->setSpacing(8);
-    m_listLayout->addWidget(cards);
-    buildMoreCards();
-    m_listLayout->addStretch(1);
-    // Cards are built as the list scrolls, so a scan of thousands of groups
-    // paints as fast as one of a few.
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_scroll && value >= m_scroll->verticalScrollBar()->maximum() - 400)
-            buildMoreCards();
-    });
-    // A list that does not reach past the window yet gets its next cards
-    // once laid out, so every group stays reachable by scrolling.
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (m_scroll && m_scroll->verticalScrollBar()->value() >= maximum - 400)
-            QTimer::singleShot(0, this, [this] { buildMoreCards(); });
-    });
+    if (m_focus && shown.size() < 6 && !m_focusOpened) {
+        // A few groups opened from the library start open.
+        m_focusOpened = true;
+        for (const DuplicateGroupSummary& c : shown)
+            m_open.insert(c.group.key);
+    }
+
+    QListView* view = m_cards->view();
+    const int scrolled = view->verticalScrollBar()->value();
+    QList<CardRow> rows;
+    rows.reserve(shown.size() + 1);
+    CardRow heading;
+    heading.key = QStringLiteral("dup-heading");
+    heading.checkable = false;
+    rows << heading;
+    QList<int> opened;
+    for (const DuplicateGroupSummary& c : shown) {
+        if (m_open.contains(c.group.key))
+            opened << int(rows.size());
+        rows << cardRow(c);
+    }
+    m_shown = shown;
+    m_builtCards = int(shown.size());
+    m_cards->model()->reset(std::move(rows));
+    m_cards->model()->setMarks(&m_selection, false);
+    m_cards->setRowWidget(0, list);
+    for (int row : opened)
+        m_cards->setRowWidget(row, makeCard(m_shown[row - 1], true));
+    m_cards->setParent(m_content);
+    v->addWidget(m_cards, 1);
+    m_cards->show();
+    view->verticalScrollBar()->setValue(scrolled);
     emit rebuilt();
 }
 
-void DuplicatesPage::buildMoreCards()
+CardRow DuplicatesPage::cardRow(const DuplicateGroupSummary& card) const
 {
-    if (!m_cardsLayout || m_pending.isEmpty())
-        return;
-    for (int i = 0; i < kCardsPerBatch && !m_pending.isEmpty(); ++i) {
-        m_cardsLayout->addWidget(makeCard(m_pending.takeFirst(), m_cardsStartOpen));
-        ++m_builtCards;
-    }
+    const DuplicatesState& s = m_links.controller->state();
+    const bool dark = isDark(this);
+    CardRow row;
+    row.key = card.group.key;
+    const auto status = s.groupStatus.constFind(card.group.key);
+    const bool busy = status != s.groupStatus.cend();
+    row.checkEnabled = !busy;
+    row.checkHint = busy                                   ? QStringLiteral("A copy in this group is being deleted")
+                    : m_selection.contains(card.group.key) ? QStringLiteral("Remove group from bulk selection")
+                                                           : QStringLiteral("Include group in bulk selection");
+    row.lines = {CardLine::of(card.title, CardSpan::Look::title),
+                 CardLine::of(card.description, CardSpan::Look::muted)};
+    if (busy)
+        row.busyText = *status;
+    row.tags << CardTag{badgeTitle(card.group), kindColor(card.group.type, dark), true, badgeToolTip(card.group.type)};
+    if (card.reclaimableBytes > 0)
+        row.tags << CardTag{formatBytes(card.reclaimableBytes) + QStringLiteral(" wasted"),
+                            kindColor(DuplicateGroupType::contentDuplicate, dark), false,
+                            QStringLiteral("Space reclaimed by keeping only one copy")};
+    if (card.recommendation)
+        row.tags << CardTag{QStringLiteral("✔"), QColor(dark ? "#86EFAC" : "#166534"), false,
+                            QStringLiteral("Recommendation available: keep ") + card.recommendation->keep.fileName};
+    row.buttons << CardButton{
+        kOpenButton, {}, QStringLiteral("chevron-right"), std::nullopt, QStringLiteral("Show the copies"), true};
+    return row;
+}
+
+void DuplicatesPage::setCardOpen(const QString& key, bool open)
+{
+    if (open)
+        m_open.insert(key);
+    else
+        m_open.remove(key);
+    QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
 QWidget* DuplicatesPage::makeToolbar(const QList<DuplicateGroupSummary>& shown)
@@ -820,11 +873,11 @@ QWidget* DuplicatesPage::makeCard(const DuplicateGroupSummary& card, bool open)
     };
     if (open)
         fill();
-    connect(toggle, &QToolButton::toggled, body, [body, toggle, fill](bool on) {
-        if (on)
-            fill();
-        body->setVisible(on);
-        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    toggle->setToolTip(QStringLiteral("Hide the copies"));
+    // Closed, the card goes back to its painted row.
+    connect(toggle, &QToolButton::toggled, this, [this, key](bool on) {
+        if (!on)
+            setCardOpen(key, false);
     });
     v->addWidget(body);
     return frame;

@@ -24,6 +24,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace pel {
+class CardList;
+struct CardRow;
 class KitButton;
 }
 
@@ -89,6 +91,10 @@ public:
     QString applyToolTip() const;
     KitButton* applyButton() const { return m_apply; }
     int builtCards() const { return m_builtCards; }
+    // The list of groups: a heading row, then one painted row per group.
+    CardList* groupList() const { return m_cards; }
+    // An opened group shows its copies and their actions.
+    void setCardOpen(const QString& key, bool open);
 
     QCoro::Task<> applyRecommendations();
     QCoro::Task<> deleteCopy(DuplicateGroupSummary card, DuplicateCopy copy);
@@ -111,7 +117,7 @@ private:
     static QString applyLabelOf(const PlanTotals& plan);
     static QString applyToolTipOf(const PlanTotals& plan);
     void rebuild();
-    void buildMoreCards();
+    CardRow cardRow(const DuplicateGroupSummary& card) const;
     QWidget* makeHeader();
     QWidget* makeCard(const DuplicateGroupSummary& card, bool open);
     QWidget* makeCopyRow(const DuplicateGroupSummary& card, const DuplicateCopy& copy, bool busy);
@@ -130,11 +136,11 @@ private:
 
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    CardList* m_cards = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
-    QList<DuplicateGroupSummary> m_pending;  // shown cards not built yet
-    bool m_cardsStartOpen = false;
+    QList<DuplicateGroupSummary> m_shown;  // the rows' groups, after the heading
+    QSet<QString> m_open;                  // groups shown opened
+    bool m_focusOpened = false;
     int m_builtCards = 0;
     KitButton* m_apply = nullptr;
     QLineEdit* m_search = nullptr;

@@ -8,6 +8,7 @@
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/ProgramTrash.h"
 #include "jobs/cleanup/TrashService.h"
+#include "core/ui/CardList.h"
 #include "jobs/cleanup/ui/PreservedOriginalsPage.h"
 #include "media/transcode/PreservedOriginals.h"
 #include "media/transcode/TranscodeQueueService.h"
@@ -260,9 +261,13 @@ TEST(PreservedOriginalsPage, RestorePutsTheCopyBackAndRefusesCopiesAlreadyInPlac
     EXPECT_TRUE(QFileInfo::exists(w.lib + QStringLiteral("/Film/a.mkv")));
     EXPECT_TRUE(QFileInfo::exists(found.preservedPath));
     EXPECT_EQ(page->rows().front().preservedPath, found.preservedPath);
-    auto* restore = page->findChild<QToolButton*>(QStringLiteral("preserved-restore-") + found.preservedPath);
-    ASSERT_NE(restore, nullptr);
-    EXPECT_FALSE(restore->isEnabled());
+    // Its row's Restore button (the second) stays off.
+    ASSERT_EQ(page->model()->rows().size(), 1);
+    const CardRow& row = page->model()->rows().front();
+    ASSERT_EQ(row.buttons.size(), 3);
+    EXPECT_FALSE(row.buttons[1].enabled);
+    EXPECT_EQ(row.buttons[1].hint, "This copy is already at its original place");
+    EXPECT_TRUE(row.buttons[2].enabled);
 }
 
 TEST(PreservedOriginalsPage, PartialFailureNamesCountsAndReasons)

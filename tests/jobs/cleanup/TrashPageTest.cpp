@@ -4,6 +4,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/CleanupTexts.h"
+#include "core/ui/CardList.h"
 #include "jobs/cleanup/ui/TrashPage.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -69,7 +70,7 @@ struct World {
             co_return pin;
         };
         auto p = std::make_unique<TrashPage>(l);
-        EXPECT_TRUE(waitUntil([&p] { return !p->isLoading(); }));
+        EXPECT_TRUE(waitUntil([&p] { return !p->isLoading() && !p->isReadingNotes(); }));
         return p;
     }
     test::TempDir files;
@@ -183,6 +184,39 @@ TEST(TrashPage, BatchesSelectionAndEmptying)
     EXPECT_TRUE(page->entries().isEmpty());
 }
 
+// The list opens from the folders alone; the notes follow. An entry acted on
+// before its note was read is read first, so it still goes back where it was.
+TEST(TrashPage, TheFoldersListFirstAndAnUnreadNoteIsReadBeforeARestore)
+{
+    World w;
+    w.trash("a.mkv");
+    w.trash("b.mkv");
+    QList<TrashEntry> unread = TrashService::listEntriesUnread({w.lib});
+    ASSERT_EQ(unread.size(), 2);
+    for (const TrashEntry& e : unread) {
+        EXPECT_TRUE(e.noteUnread);
+        EXPECT_FALSE(e.originalPath.has_value());
+        EXPECT_EQ(e.deletedAt.toLocalTime().date(), QDate::currentDate())
+            << "the move's own time stands in for the note's";
+    }
+    QList<TrashEntry> read = unread;
+    TrashService::readNotes(read);
+    const QList<TrashEntry> listed = TrashService::listEntries({w.lib});
+    ASSERT_EQ(read.size(), listed.size());
+    for (int i = 0; i < read.size(); ++i) {
+        EXPECT_FALSE(read[i].noteUnread);
+        EXPECT_EQ(read[i].path, listed[i].path);
+        EXPECT_EQ(read[i].originalPath, listed[i].originalPath);
+        EXPECT_EQ(read[i].deletedAt, listed[i].deletedAt);
+    }
+
+    auto page = w.page();
+    const TrashEntry first = unread.front();
+    test::await(page->restoreOne(first));
+    EXPECT_EQ(page->message(), std::optional<QString>(QStringLiteral("Restored %1 to %2.").arg(first.name(), w.lib)));
+    EXPECT_TRUE(QFileInfo::exists(w.lib + u'/' + first.name()));
+}
+
 // The rows are painted by one delegate; a click lands on the control under it.
 TEST(TrashPage, PaintedRowsAnswerTheirCheckBoxAndButtons)
 {
@@ -197,16 +231,19 @@ TEST(TrashPage, PaintedRowsAnswerTheirCheckBoxAndButtons)
     ASSERT_TRUE(list->isVisible());
     // No widget per row: the select bar's box is the page's only check box.
     EXPECT_EQ(page->findChildren<QCheckBox*>().size(), 1);
-    EXPECT_EQ(page->model()->rows()[0].from, QStringLiteral("From ") + w.lib);
+    EXPECT_EQ(page->model()->rows()[0].lines[1].spans[0].text, QStringLiteral("From ") + w.lib);
 
     const auto partOf = [&](int row, TrashRowAction action) {
         const QRect rect = list->visualRect(page->model()->index(row));
-        for (const TrashRowDelegate::Part& p :
-             TrashRowDelegate::parts(rect, page->model()->rows()[row], list->fontMetrics()))
-            if (p.action == action)
+        const CardHit wanted = action == TrashRowAction::toggle ? CardHit{CardHit::Kind::check, 0}
+                               : action == TrashRowAction::restore
+                                   ? CardHit{CardHit::Kind::button, TrashPage::kRestoreButton}
+                                   : CardHit{CardHit::Kind::button, TrashPage::kDeleteButton};
+        for (const CardDelegate::Part& p : CardDelegate::parts(rect, page->model()->rows()[row], list->fontMetrics()))
+            if (p.hit.kind == wanted.kind && p.hit.button == wanted.button)
                 return p;
         ADD_FAILURE() << "no such part";
-        return TrashRowDelegate::Part{};
+        return CardDelegate::Part{};
     };
     const QString second = page->entries()[1].path;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(1, TrashRowAction::toggle).rect.center());

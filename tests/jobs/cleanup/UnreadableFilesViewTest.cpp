@@ -6,6 +6,7 @@
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/UnreadableRecheck.h"
+#include "core/ui/CardList.h"
 #include "jobs/cleanup/ui/UnreadableFilesView.h"
 #include "library/scan/UndecodableNames.h"
 #include "library/storage/IntegrityService.h"
@@ -174,8 +175,10 @@ TEST(UnreadableFilesView, FilesTheScanLeftOutForTheirNamesAreListedWithTheReason
     EXPECT_EQ(v->unreadableNames(), QStringList{path});
     EXPECT_EQ(v->titleText(), QStringLiteral("1 file in your library will not open."));
     QStringList texts;
-    for (QLabel* l : v->findChildren<QLabel*>())
-        texts << l->text();
+    for (const CardRow& row : v->rows())
+        for (const CardLine& line : row.lines)
+            for (const CardSpan& span : line.spans)
+                texts << span.text;
     EXPECT_TRUE(texts.contains(path));
     EXPECT_TRUE(texts.contains(undecodableNameReason()));
 }

@@ -8,13 +8,17 @@
 #include "tests/jobs/duplicates/DuplicatesTestSupport.h"
 
 #include "core/types/PelError.h"
+#include "core/ui/CardList.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QListWidget>
+#include <QTest>
+#include <QToolButton>
 
 using namespace pel;
 using namespace pel::dup;
@@ -123,6 +127,49 @@ TEST(DuplicatesPage, DeletingOneCopyKeepsTheOtherAndTheTrashOffIsSaid)
     EXPECT_FALSE(QFileInfo::exists(w.a));
     EXPECT_TRUE(QFileInfo::exists(w.b));
     EXPECT_TRUE(waitUntil([&] { return !controller->isScanning(); }));
+}
+
+// Closed groups are painted rows under the list's heading; a tick selects the
+// group, the chevron opens it into its copies and their buttons, and closing
+// it paints it again.
+TEST(DuplicatesPage, PaintedGroupsTickAndOpenIntoTheirCopies)
+{
+    PageWorld w;
+    auto controller = w.controller();
+    auto page = w.page(controller.get());
+    test::await(controller->scan());
+    page->resize(1000, 700);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->groupList()->model()->rowCount() == 3; }));
+    QListView* list = page->groupList()->view();
+    ASSERT_NE(list->indexWidget(page->groupList()->model()->index(0)), nullptr) << "the heading scrolls with the rows";
+    EXPECT_EQ(page->findChildren<QCheckBox*>(QStringLiteral("dup-check-") + page->shownSummaries()[0].group.key).size(),
+              0)
+        << "a closed group has no widgets of its own";
+    const auto partOf = [&](int row, CardHit::Kind kind) {
+        const QRect rect = list->visualRect(page->groupList()->model()->index(row));
+        for (const CardDelegate::Part& p :
+             CardDelegate::parts(rect, page->groupList()->model()->rows()[row], list->fontMetrics()))
+            if (p.hit.kind == kind)
+                return p;
+        ADD_FAILURE() << "no such part";
+        return CardDelegate::Part{};
+    };
+    const QString key = page->shownSummaries()[0].group.key;
+    EXPECT_EQ(partOf(1, CardHit::Kind::check).hint, "Include group in bulk selection");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(1, CardHit::Kind::check).rect.center());
+    ASSERT_TRUE(waitUntil([&] { return page->selection().contains(key); }));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(1, CardHit::Kind::button).rect.center());
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("dup-card-") + key) != nullptr; }));
+    const DuplicateCopy copy = page->shownSummaries()[0].group.copies.first();
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("dup-delete-") + copy.path), nullptr);
+    EXPECT_TRUE(page->selection().contains(key)) << "opening keeps the selection";
+    auto* toggle = page->findChild<QToolButton*>(QStringLiteral("dup-toggle-") + key);
+    ASSERT_NE(toggle, nullptr);
+    toggle->setChecked(false);
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("dup-card-") + key) == nullptr; }));
+    EXPECT_EQ(page->groupList()->model()->rowCount(), 3);
 }
 
 TEST(DuplicatesPage, SendingACopyToTheSortbaySaysWhatTheQueueTook)

@@ -6,7 +6,7 @@
 #include "tests/jobs/duplicates/DuplicatesTestSupport.h"
 #include "tests/support/RenderShots.h"
 
-#include <QToolButton>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,11 @@ TEST(RenderShots, DuplicatesPage)
             };
             auto* page = new DuplicatesPage(l);
             std::unique_ptr<QWidget> window(test::showInShotWindow(page, frame.size));
-            if (open)
-                for (QToolButton* t : page->findChildren<QToolButton*>())
-                    if (t->objectName().startsWith(QStringLiteral("dup-toggle-")))
-                        t->setChecked(true);
+            if (open) {
+                for (const DuplicateGroupSummary& c : page->shownSummaries())
+                    page->setCardOpen(c.group.key, true);
+                QCoreApplication::processEvents();
+            }
             EXPECT_TRUE(test::saveShot(window.get(),
                                        open ? QStringLiteral("duplicates_open") : QStringLiteral("duplicates"), frame));
         }
