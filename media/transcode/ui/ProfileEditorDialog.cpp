@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QSlider>
@@ -23,10 +25,18 @@ namespace pel {
 namespace profile_editor {
 
 constexpr int kLabelWidth = 150;
+// The title, buttons and margins around the form, and the least of the form
+// that stays in view on a low screen.
+constexpr int kDialogChrome = 150;
+constexpr int kLeastFormHeight = 200;
 
 ComboBox* optionBox(const QList<ProfileEditorOption>& options, const QString& chosen, QWidget* parent)
 {
     auto* box = new ComboBox(parent);
+    // The box takes the width the form has; a long option is cut in the
+    // closed box rather than pushing the form past its scroll area.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
     for (const ProfileEditorOption& o : options)
         box->addItem(o.label, o.key);
     // A value written elsewhere stays until the user picks an offered one.
@@ -120,7 +130,11 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(540);
+    // 540 high where the screen has room; a lower screen keeps the dialog's
+    // title and buttons on it and scrolls more of the form.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+    scroll->setFixedHeight(std::clamp(room.height() - kDialogChrome, kLeastFormHeight, 540));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_form = new QWidget(scroll);
     auto* form = new QVBoxLayout(m_form);
@@ -289,8 +303,10 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    content->setMinimumWidth(480);
     content->setMaximumWidth(680);
+    // Wide enough for the longest lines where the screen has room; never
+    // below 480.
+    content->setMinimumWidth(std::clamp(room.width() - 2 * kDialogChrome, 480, 600));
     setContent(content);
     setPrimaryButtonText(isNew ? QStringLiteral("Create") : QStringLiteral("Save"));
     setCloseButtonText(QStringLiteral("Cancel"));
