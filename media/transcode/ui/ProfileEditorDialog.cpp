@@ -266,7 +266,12 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     m_versionTag->setObjectName(QStringLiteral("profile-version-tag"));
     m_versionTag->setPlaceholderText(QStringLiteral("e.g. HEVC, SDR, 720p"));
     addRow(QStringLiteral("versionTag"), QStringLiteral("Version tag"), m_versionTag);
-    m_marks.value(QStringLiteral("versionTag"))->hide();
+    // No help mark here, but its room stays so the box lines up with the others.
+    QLabel* tagMark = m_marks.value(QStringLiteral("versionTag"));
+    QSizePolicy keepRoom = tagMark->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    tagMark->setSizePolicy(keepRoom);
+    tagMark->hide();
     addHelp(QStringLiteral("versionTag"))
         ->setText(QStringLiteral("Appended to the output filename so the new version sits next to the source."));
 
