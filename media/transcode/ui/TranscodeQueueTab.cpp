@@ -657,10 +657,11 @@ std::optional<bool> TranscodeQueueTab::usesGpu(const TranscodeJob& job) const
     if (!profile->useGpuAcceleration)
         return false;
     // A profile that asks for the graphics card encodes on the processor
-    // where this computer has no hardware encoder for its codec.
+    // where this computer has no hardware encoder for its codec that passed
+    // its check.
     if (m_links.capabilities)
         if (const std::optional<GpuCapabilities> caps = m_links.capabilities())
-            return caps->pickEncoder(profile->targetVideoCodec.value_or(QStringLiteral("hevc"))).has_value();
+            return isKnownHardwareEncoder(profile->verifiedEncoderFor(*caps));
     return true;
 }
 

@@ -494,9 +494,12 @@ TEST(TranscodeQueueTab, TheLimitNoteOfAGpuProfileFollowsTheEncodersThisComputerH
 {
     GpuCapabilities cpuOnly = GpuCapabilities::empty();
     cpuOnly.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
-    GpuCapabilities withCard = cpuOnly;
-    withCard.encoders = {
+    // Listed by FFmpeg, but its trial encode failed: the processor encodes.
+    GpuCapabilities unverified = cpuOnly;
+    unverified.encoders = {
         HwCodecEntry{QStringLiteral("hevc_nvenc"), QStringLiteral("hevc"), GpuVendor::nvidia, QStringLiteral("NVENC")}};
+    GpuCapabilities withCard = unverified;
+    withCard.verified = {QStringLiteral("hevc_nvenc")};
     const struct {
         const char* name;
         std::optional<GpuCapabilities> caps;
@@ -504,6 +507,7 @@ TEST(TranscodeQueueTab, TheLimitNoteOfAGpuProfileFollowsTheEncodersThisComputerH
     } cases[] = {
         {"not known yet", std::nullopt, QStringLiteral("Limited by the hardware encoder")},
         {"no hardware encoder", cpuOnly, QStringLiteral("Limited by CPU encoding")},
+        {"a hardware encoder that failed its check", unverified, QStringLiteral("Limited by CPU encoding")},
         {"a hardware HEVC encoder", withCard, QStringLiteral("Limited by the hardware encoder")},
     };
     const QList<TranscodeProfile> builtIn = builtInTranscodeProfiles();
