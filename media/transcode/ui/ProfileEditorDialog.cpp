@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QSlider>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pel {
@@ -325,6 +326,9 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     });
     connect(m_quality, &QSlider::valueChanged, this, &ProfileEditorDialog::refresh);
     connect(m_audioBitrate, &QSlider::valueChanged, this, &ProfileEditorDialog::refresh);
+    for (QSlider* s : {m_bitrate, m_quality, m_audioBitrate})
+        connect(s, &QSlider::sliderMoved, s,
+                [s] { QToolTip::showText(s->mapToGlobal(QPoint(0, -s->height())), s->toolTip(), s); });
     connect(m_advancedToggle, &QPushButton::toggled, m_advanced, &QWidget::setVisible);
     connect(m_gpu, &QAbstractButton::toggled, this, &ProfileEditorDialog::refresh);
     refresh();
@@ -369,6 +373,10 @@ void ProfileEditorDialog::refresh()
     m_bitrateValue->setText(QStringLiteral("%1 kbps").arg(m_bitrateKbps));
     m_qualityValue->setText(QStringLiteral("%1 (%2)").arg(f.quality).arg(crfBandWord(f.quality)));
     m_audioBitrateValue->setText(QStringLiteral("%1 kbps").arg(f.audioBitrateKbps));
+    // The drag labels: what each slider stands at, shown over it while dragged.
+    m_bitrate->setToolTip(QStringLiteral("%1 kbps").arg(m_bitrateKbps));
+    m_quality->setToolTip(QString::number(f.quality));
+    m_audioBitrate->setToolTip(QStringLiteral("%1 kbps").arg(f.audioBitrateKbps));
     QString codecHelp = profileCodecHelp(f.videoCodec);
     if (m_caps) {
         if (!m_caps->canEncode(f.videoCodec))

@@ -629,8 +629,13 @@ TEST(ProfileEditor, LinesFollowTheChoicesAndHiddenValuesStay)
     pick(QStringLiteral("bitrate"));
     EXPECT_TRUE(editor.isShown(QStringLiteral("bitrate")));
     EXPECT_FALSE(editor.isShown(QStringLiteral("quality")));
-    // A stored bitrate above the slider's end is kept until the slider moves.
+    // A stored bitrate above the slider's end is kept until the slider moves,
+    // and the drag label says so too.
     EXPECT_EQ(editor.fields().videoBitrateKbps, 45000);
+    EXPECT_EQ(editor.findChild<QSlider*>(QStringLiteral("profile-bitrate"))->toolTip(), QStringLiteral("45000 kbps"));
+    auto* quality = editor.findChild<QSlider*>(QStringLiteral("profile-quality"));
+    quality->setValue(30);
+    EXPECT_EQ(quality->toolTip(), QStringLiteral("30"));
     pick(QStringLiteral("aac"));
     EXPECT_TRUE(editor.isShown(QStringLiteral("audioBitrate")));
     EXPECT_TRUE(editor.isShown(QStringLiteral("downmix")));
