@@ -12,10 +12,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QSlider>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pel {
@@ -23,10 +26,18 @@ namespace pel {
 namespace profile_editor {
 
 constexpr int kLabelWidth = 150;
+// The title, buttons and margins around the form, and the least of the form
+// that stays in view on a low screen.
+constexpr int kDialogChrome = 150;
+constexpr int kLeastFormHeight = 200;
 
 ComboBox* optionBox(const QList<ProfileEditorOption>& options, const QString& chosen, QWidget* parent)
 {
     auto* box = new ComboBox(parent);
+    // The box takes the width the form has; a long option is cut in the
+    // closed box rather than pushing the form past its scroll area.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
     for (const ProfileEditorOption& o : options)
         box->addItem(o.label, o.key);
     // A value written elsewhere stays until the user picks an offered one.
@@ -120,7 +131,11 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(540);
+    // 540 high where the screen has room; a lower screen keeps the dialog's
+    // title and buttons on it and scrolls more of the form.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+    scroll->setFixedHeight(std::clamp(room.height() - kDialogChrome, kLeastFormHeight, 540));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_form = new QWidget(scroll);
     auto* form = new QVBoxLayout(m_form);
@@ -252,7 +267,12 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     m_versionTag->setObjectName(QStringLiteral("profile-version-tag"));
     m_versionTag->setPlaceholderText(QStringLiteral("e.g. HEVC, SDR, 720p"));
     addRow(QStringLiteral("versionTag"), QStringLiteral("Version tag"), m_versionTag);
-    m_marks.value(QStringLiteral("versionTag"))->hide();
+    // No help mark here, but its room stays so the box lines up with the others.
+    QLabel* tagMark = m_marks.value(QStringLiteral("versionTag"));
+    QSizePolicy keepRoom = tagMark->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    tagMark->setSizePolicy(keepRoom);
+    tagMark->hide();
     addHelp(QStringLiteral("versionTag"))
         ->setText(QStringLiteral("Appended to the output filename so the new version sits next to the source."));
 
@@ -289,8 +309,10 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    content->setMinimumWidth(480);
     content->setMaximumWidth(680);
+    // Wide enough for the longest lines where the screen has room; never
+    // below 480.
+    content->setMinimumWidth(std::clamp(room.width() - 2 * kDialogChrome, 480, 600));
     setContent(content);
     setPrimaryButtonText(isNew ? QStringLiteral("Create") : QStringLiteral("Save"));
     setCloseButtonText(QStringLiteral("Cancel"));
@@ -304,6 +326,9 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     });
     connect(m_quality, &QSlider::valueChanged, this, &ProfileEditorDialog::refresh);
     connect(m_audioBitrate, &QSlider::valueChanged, this, &ProfileEditorDialog::refresh);
+    for (QSlider* s : {m_bitrate, m_quality, m_audioBitrate})
+        connect(s, &QSlider::sliderMoved, s,
+                [s] { QToolTip::showText(s->mapToGlobal(QPoint(0, -s->height())), s->toolTip(), s); });
     connect(m_advancedToggle, &QPushButton::toggled, m_advanced, &QWidget::setVisible);
     connect(m_gpu, &QAbstractButton::toggled, this, &ProfileEditorDialog::refresh);
     refresh();
@@ -348,6 +373,10 @@ void ProfileEditorDialog::refresh()
     m_bitrateValue->setText(QStringLiteral("%1 kbps").arg(m_bitrateKbps));
     m_qualityValue->setText(QStringLiteral("%1 (%2)").arg(f.quality).arg(crfBandWord(f.quality)));
     m_audioBitrateValue->setText(QStringLiteral("%1 kbps").arg(f.audioBitrateKbps));
+    // The drag labels: what each slider stands at, shown over it while dragged.
+    m_bitrate->setToolTip(QStringLiteral("%1 kbps").arg(m_bitrateKbps));
+    m_quality->setToolTip(QString::number(f.quality));
+    m_audioBitrate->setToolTip(QStringLiteral("%1 kbps").arg(f.audioBitrateKbps));
     QString codecHelp = profileCodecHelp(f.videoCodec);
     if (m_caps) {
         if (!m_caps->canEncode(f.videoCodec))

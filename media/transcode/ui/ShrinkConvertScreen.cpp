@@ -803,6 +803,7 @@ QWidget* ShrinkConvertScreen::buildQueueTab()
                     own << m_profiles->profileAt(row);
         return own;
     };
+    links.capabilities = [this] { return m_caps; };
     m_queueTab = new TranscodeQueueTab(std::move(links), this);
     return m_queueTab;
 }

@@ -169,8 +169,7 @@ void ProfileCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             if (custom) {
                 const QRect edit = editButton(option.rect);
                 const QRect del = deleteButton(option.rect);
-                p->drawPixmap(edit.adjusted(4, 4, -4, -4),
-                              kitIconPixmap(QStringLiteral("settings"), secondary, 16, dpr));
+                p->drawPixmap(edit.adjusted(4, 4, -4, -4), kitIconPixmap(QStringLiteral("pencil"), secondary, 16, dpr));
                 p->drawPixmap(del.adjusted(4, 4, -4, -4),
                               kitIconPixmap(QStringLiteral("trash"), kProfileError, 16, dpr));
                 right = edit.left() - 8;

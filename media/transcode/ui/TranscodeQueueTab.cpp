@@ -4,6 +4,7 @@
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
+#include "core/ui/FileDeletionConfirm.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
@@ -643,16 +644,25 @@ TranscodeQueueTab::~TranscodeQueueTab()
 
 std::optional<bool> TranscodeQueueTab::usesGpu(const TranscodeJob& job) const
 {
+    std::optional<TranscodeProfile> profile;
     if (job.profileId < 0) {
-        if (const std::optional<TranscodeProfile> builtIn = builtInTranscodeProfile(job.profileId))
-            return builtIn->useGpuAcceleration;
-        return std::nullopt;
-    }
-    if (m_links.customProfiles)
+        profile = builtInTranscodeProfile(job.profileId);
+    } else if (m_links.customProfiles) {
         for (const TranscodeProfile& p : m_links.customProfiles())
             if (p.id == job.profileId)
-                return p.useGpuAcceleration;
-    return std::nullopt;
+                profile = p;
+    }
+    if (!profile)
+        return std::nullopt;
+    if (!profile->useGpuAcceleration)
+        return false;
+    // A profile that asks for the graphics card encodes on the processor
+    // where this computer has no hardware encoder for its codec that passed
+    // its check.
+    if (m_links.capabilities)
+        if (const std::optional<GpuCapabilities> caps = m_links.capabilities())
+            return isKnownHardwareEncoder(profile->verifiedEncoderFor(*caps));
+    return true;
 }
 
 bool TranscodeQueueTab::showsEmptyState() const
@@ -752,18 +762,48 @@ void TranscodeQueueTab::removeOne(int jobNumber)
     refresh();
 }
 
+namespace {
+// A button label is taken literally: "&" would otherwise underline the
+// next letter as a shortcut and vanish itself.
+QString literalLabel(QString label)
+{
+    return label.replace(u'&', QStringLiteral("&&"));
+}
+}  // namespace
+
+ContentDialog* partialFilesDialog(QWidget* parent, const QString& title, const QString& text, const QString& keep,
+                                  const QString& del)
+{
+    auto* dialog = new ContentDialog(title, parent);
+    dialog->setContentText(text);
+    dialog->setPrimaryButtonText(literalLabel(del));
+    styleAsDestructive(dialog->primaryButton());
+    dialog->setSecondaryButtonText(literalLabel(keep));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    return dialog;
+}
+
+ContentDialog* stopConversionDialog(QWidget* parent)
+{
+    auto* dialog = new ContentDialog(QStringLiteral("Stop this conversion?"), parent);
+    dialog->setContentText(
+        QStringLiteral("The conversion stops now and cannot be picked up where it left off. Your original file is not "
+                       "changed. The part already converted goes to the PEL trash, so nothing half-written is left "
+                       "beside your file, and its row lets you delete it for good."));
+    dialog->setPrimaryButtonText(QStringLiteral("Stop conversion"));
+    styleAsDestructive(dialog->primaryButton());
+    dialog->setCloseButtonText(QStringLiteral("Keep converting"));
+    return dialog;
+}
+
 QCoro::Task<PartialFilesChoice> TranscodeQueueTab::askPartial(QString title, QString text, QString keep, QString del)
 {
     if (m_links.askPartialFiles) {
         const PartialFilesChoice choice = co_await m_links.askPartialFiles(title, text, keep, del);
         co_return choice;
     }
-    auto* dialog = new ContentDialog(title, window());
+    ContentDialog* dialog = partialFilesDialog(window(), title, text, keep, del);
     ScopedDialog<ContentDialog> held(dialog);
-    dialog->setContentText(text);
-    dialog->setPrimaryButtonText(del);
-    dialog->setSecondaryButtonText(keep);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
     const ContentDialog::Result answer = co_await askAwaited(dialog);
     co_return answer == ContentDialog::Result::Primary ? PartialFilesChoice::del
     : answer == ContentDialog::Result::Secondary       ? PartialFilesChoice::keep
@@ -857,14 +897,8 @@ QCoro::Task<> TranscodeQueueTab::confirmStop(int jobNumber)
     if (m_links.confirmStop) {
         yes = co_await m_links.confirmStop();
     } else {
-        auto* dialog = new ContentDialog(QStringLiteral("Stop this conversion?"), window());
+        ContentDialog* dialog = stopConversionDialog(window());
         ScopedDialog<ContentDialog> held(dialog);
-        dialog->setContentText(QStringLiteral(
-            "The conversion stops now and cannot be picked up where it left off. Your original file is not "
-            "changed. The part already converted goes to the PEL trash, so nothing half-written is left beside "
-            "your file, and its row lets you delete it for good."));
-        dialog->setPrimaryButtonText(QStringLiteral("Stop conversion"));
-        dialog->setCloseButtonText(QStringLiteral("Keep converting"));
         yes = co_await askAwaited(dialog) == ContentDialog::Result::Primary;
     }
     if (!*alive || !yes)

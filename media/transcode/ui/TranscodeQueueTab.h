@@ -8,6 +8,7 @@
 // cards are one list drawn by a delegate, so thousands of jobs open at once
 // and a progress report repaints only its own card.
 
+#include "media/transcode/GpuCapabilities.h"
 #include "media/transcode/TranscodeJob.h"
 #include "media/transcode/TranscodeProfile.h"
 
@@ -28,6 +29,7 @@ class QStackedLayout;
 
 namespace pel {
 
+class ContentDialog;
 class KitButton;
 class NoticeBar;
 class TranscodeQueueService;
@@ -126,11 +128,20 @@ struct TranscodeQueueTabLinks {
     TranscodeQueueService* queue = nullptr;  // required
     // The user's profiles, for " (custom)" and the GPU flag of the limit note.
     std::function<QList<TranscodeProfile>()> customProfiles;
+    // This computer's encoders once known: a GPU profile without a hardware
+    // encoder here is limited by the processor.
+    std::function<std::optional<GpuCapabilities>()> capabilities;
     // The two-question dialogs; none: the kit's dialogs.
     std::function<QCoro::Task<PartialFilesChoice>(QString title, QString text, QString keep, QString del)>
         askPartialFiles;
     std::function<QCoro::Task<bool>()> confirmStop;
 };
+
+// The tab's questions as the kit shows them, the destructive answer in the
+// danger colour; the caller owns the dialog.
+ContentDialog* partialFilesDialog(QWidget* parent, const QString& title, const QString& text, const QString& keep,
+                                  const QString& del);
+ContentDialog* stopConversionDialog(QWidget* parent);
 
 class TranscodeQueueTab : public QWidget {
     Q_OBJECT

@@ -910,6 +910,30 @@ TEST(TermsScreen, TheLinkButtonsOpenTheTermsAndPrivacyPagesWhicheverDocumentIsSh
     test::drainPendingWork();
 }
 
+TEST(TermsScreen, OnASmallWindowTheButtonsStayInsideAndReturnAgrees)
+{
+    int agreed = 0;
+    TermsAgreementScreen screen([&] { ++agreed; }, [] {});
+    screen.resize(800, 500);
+    screen.show();
+    QTRY_VERIFY(screen.documentText().has_value());
+    test::drainPendingWork();
+    EXPECT_LE(screen.minimumSizeHint().height(), 500) << "the licence text scrolls, the window does not grow";
+    auto* agree = screen.findChild<QPushButton*>(QStringLiteral("acceptTerms"));
+    auto* quit = screen.findChild<QPushButton*>(QStringLiteral("declineTerms"));
+    ASSERT_TRUE(agree && quit);
+    for (QPushButton* b : {agree, quit}) {
+        const QRect inWindow(b->mapTo(&screen, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(screen.rect().contains(inWindow)) << b->text().toStdString();
+        EXPECT_TRUE(b->isVisible());
+    }
+    agree->setFocus();
+    QTest::keyClick(agree, Qt::Key_Return);
+    EXPECT_EQ(agreed, 1);
+    QTest::keyClick(agree, Qt::Key_Enter);
+    EXPECT_EQ(agreed, 2);
+}
+
 // --- renders of the screens (looked at, never compared) ---------------------------
 
 TEST(ShellScreenShots, RenderInBothThemesAndSizes)

@@ -9,18 +9,21 @@
 #include "media/transcode/ui/AdBreakScan.h"
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/AudioTuneDialog.h"
+#include "media/transcode/ui/ProfileEditorDialog.h"
 #include "media/transcode/ui/TranscodeDialog.h"
 #include "media/transcode/ui/TranscodeDialogs.h"
 #include "media/transcode/ui/TranscodeProfilesTab.h"
 #include "media/transcode/ui/TranscodeQueueTab.h"
 #include "tests/support/RenderShots.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QListView>
 #include <QRadioButton>
 #include <QTest>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <string_view>
@@ -380,6 +383,38 @@ TEST(RenderShots, ProfilesTab)
                 tab->view()->scrollToBottom();
                 EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("profiles_tab_presets_end"), frame));
             }
+        }
+    });
+}
+
+// The editor as it opens, and with every conditional line and the advanced
+// part open, scrolled to its end.
+TEST(RenderShots, ProfileEditor)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        for (const bool full : {false, true}) {
+            ProfileEditorFields fields;
+            fields.name = QStringLiteral("Small HEVC");
+            if (full) {
+                fields.rateControl = QStringLiteral("bitrate");
+                fields.audioHandling = QStringLiteral("eac3");
+                fields.outputMode = QStringLiteral("spawnVersion");
+                fields.versionTag = QStringLiteral("Tablet");
+                fields.extraArgs = QStringLiteral("-x265-params keyint=120");
+            }
+            auto* host = new QWidget;
+            std::unique_ptr<QWidget> window(test::showInShotWindow(host, frame.size));
+            auto* editor = new ProfileEditorDialog(fields, !full, window.get());
+            editor->show();
+            if (full) {
+                editor->findChild<QAbstractButton*>(QStringLiteral("profile-advanced"))->setChecked(true);
+                test::settleForShot(editor);
+                for (auto* scroll : editor->findChildren<QScrollArea*>())
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            }
+            EXPECT_TRUE(test::saveShot(
+                editor, full ? QStringLiteral("profile_editor_full_end") : QStringLiteral("profile_editor"), frame));
         }
     });
 }

@@ -9,7 +9,10 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "library/probe/QualityAnalysis.h"
@@ -34,6 +37,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -481,6 +488,87 @@ TEST(TranscodeQueueTab, StoppingAsksFirstAndAPartialFileCanBeForgottenOrDeleted)
     QTRY_VERIFY_WITH_TIMEOUT(rig.queue->pendingSaves() == 0, 5000);
 }
 
+// A profile that asks for the graphics card, on a computer without a
+// hardware encoder for its codec, is limited by the processor.
+TEST(TranscodeQueueTab, TheLimitNoteOfAGpuProfileFollowsTheEncodersThisComputerHas)
+{
+    GpuCapabilities cpuOnly = GpuCapabilities::empty();
+    cpuOnly.softwareEncoders = {QStringLiteral("libx264"), QStringLiteral("libx265")};
+    // Listed by FFmpeg, but its trial encode failed: the processor encodes.
+    GpuCapabilities unverified = cpuOnly;
+    unverified.encoders = {
+        HwCodecEntry{QStringLiteral("hevc_nvenc"), QStringLiteral("hevc"), GpuVendor::nvidia, QStringLiteral("NVENC")}};
+    GpuCapabilities withCard = unverified;
+    withCard.verified = {QStringLiteral("hevc_nvenc")};
+    const struct {
+        const char* name;
+        std::optional<GpuCapabilities> caps;
+        QString note;
+    } cases[] = {
+        {"not known yet", std::nullopt, QStringLiteral("Limited by the hardware encoder")},
+        {"no hardware encoder", cpuOnly, QStringLiteral("Limited by CPU encoding")},
+        {"a hardware encoder that failed its check", unverified, QStringLiteral("Limited by CPU encoding")},
+        {"a hardware HEVC encoder", withCard, QStringLiteral("Limited by the hardware encoder")},
+    };
+    const QList<TranscodeProfile> builtIn = builtInTranscodeProfiles();
+    const auto gpuProfile = std::find_if(builtIn.begin(), builtIn.end(), [](const TranscodeProfile& p) {
+        return p.useGpuAcceleration && p.targetVideoCodec == QStringLiteral("hevc");
+    });
+    ASSERT_NE(gpuProfile, builtIn.end());
+    for (const auto& c : cases) {
+        ShrinkRig rig;
+        TranscodeQueueTabLinks links;
+        links.queue = rig.queue.get();
+        links.capabilities = [&c] { return c.caps; };
+        TranscodeQueueTab tab(links);
+        rig.addJob(QStringLiteral("one.mkv"), TranscodeStatus::running, 0.4);
+        TranscodeJob& job = rig.state->mutableJobs().last();
+        job.profileId = gpuProfile->id;
+        job.speed = 0.5;
+        auto* delegate = qobject_cast<QueueCardDelegate*>(tab.view()->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->limitNote(job), c.note) << c.name;
+    }
+}
+
+// The questions as shown: "&" in a label stays a visible "&" (not a
+// shortcut mark that eats itself), and the destructive answer is red.
+TEST(TranscodeQueueTab, ItsQuestionsReadAsWrittenWithTheDestructiveAnswerInTheDangerColour)
+{
+    const QString danger = destructiveColor(KitTheme::current().isDark()).name();
+    std::unique_ptr<ContentDialog> clear(
+        partialFilesDialog(nullptr, QStringLiteral("Clear failed jobs"), QStringLiteral("1 job has…"),
+                           QStringLiteral("Keep files & clear"), QStringLiteral("Delete files & clear")));
+    std::unique_ptr<ContentDialog> stop(stopConversionDialog(nullptr));
+    struct Case {
+        ContentDialog* dialog;
+        QString title, primary, secondary, close;
+    };
+    const Case cases[] = {
+        {clear.get(), QStringLiteral("Clear failed jobs"), QStringLiteral("Delete files & clear"),
+         QStringLiteral("Keep files & clear"), QStringLiteral("Cancel")},
+        {stop.get(), QStringLiteral("Stop this conversion?"), QStringLiteral("Stop conversion"), QString(),
+         QStringLiteral("Keep converting")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.dialog->title(), c.title);
+        // What a button shows: its text with each "&&" read as one "&" and a
+        // lone "&" dropped (Qt's shortcut mark).
+        const auto shown = [](const QAbstractButton* b) {
+            QString t = b->text();
+            t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            t.remove(u'&');
+            return t.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        };
+        EXPECT_EQ(shown(c.dialog->primaryButton()), c.primary);
+        if (!c.secondary.isEmpty()) {
+            EXPECT_EQ(shown(c.dialog->secondaryButton()), c.secondary);
+        }
+        EXPECT_EQ(shown(c.dialog->closeButton()), c.close);
+        EXPECT_TRUE(c.dialog->primaryButton()->styleSheet().contains(danger)) << c.title.toStdString();
+    }
+}
+
 TEST(TranscodeProfilesTab, CustomProfilesThenThePresetsWithTheEmptyTextAndTheRing)
 {
     TranscodeProfilesTab tab;
@@ -541,8 +629,13 @@ TEST(ProfileEditor, LinesFollowTheChoicesAndHiddenValuesStay)
     pick(QStringLiteral("bitrate"));
     EXPECT_TRUE(editor.isShown(QStringLiteral("bitrate")));
     EXPECT_FALSE(editor.isShown(QStringLiteral("quality")));
-    // A stored bitrate above the slider's end is kept until the slider moves.
+    // A stored bitrate above the slider's end is kept until the slider moves,
+    // and the drag label says so too.
     EXPECT_EQ(editor.fields().videoBitrateKbps, 45000);
+    EXPECT_EQ(editor.findChild<QSlider*>(QStringLiteral("profile-bitrate"))->toolTip(), QStringLiteral("45000 kbps"));
+    auto* quality = editor.findChild<QSlider*>(QStringLiteral("profile-quality"));
+    quality->setValue(30);
+    EXPECT_EQ(quality->toolTip(), QStringLiteral("30"));
     pick(QStringLiteral("aac"));
     EXPECT_TRUE(editor.isShown(QStringLiteral("audioBitrate")));
     EXPECT_TRUE(editor.isShown(QStringLiteral("downmix")));
@@ -581,6 +674,53 @@ TEST(ProfileEditor, LinesFollowTheChoicesAndHiddenValuesStay)
     ProfileEditorDialog stored(av1, false);
     stored.setCapabilities(caps);
     EXPECT_TRUE(stored.helpText(QStringLiteral("codec")).endsWith(missingEncoderMessage(QStringLiteral("av1"))));
+}
+
+// With the program's type size the form fits its scroll area across (the
+// drop-downs, the "23 (balanced)" line) and the dialog fits the screen down.
+TEST(ProfileEditor, TheFormFitsItsScrollAreaAndTheDialogTheScreen)
+{
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(13);
+    QApplication::setFont(larger);
+    for (const QString& rate : {QStringLiteral("crf"), QStringLiteral("bitrate")}) {
+        ProfileEditorFields fields;
+        fields.name = QStringLiteral("Mine");
+        fields.rateControl = rate;
+        fields.quality = 17;  // the longest band word
+        fields.audioHandling = QStringLiteral("eac3");
+        fields.outputMode = QStringLiteral("spawnVersion");
+        auto* host = new QWidget;
+        std::unique_ptr<QWidget> window(test::showInShotWindow(host, QSize(800, 500)));
+        ProfileEditorDialog editor(fields, true, host);
+        editor.show();
+        QCoreApplication::processEvents();
+        auto* scroll = editor.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const QWidget* viewport = scroll->viewport();
+        for (const QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(scroll->widget()) ||
+                !(qobject_cast<const QComboBox*>(w) || qobject_cast<const QLabel*>(w) ||
+                  qobject_cast<const QSlider*>(w) || qobject_cast<const QLineEdit*>(w)))
+                continue;
+            const int right = w->mapTo(viewport, QPoint(w->width(), 0)).x();
+            EXPECT_LE(right, viewport->width())
+                << rate.toStdString() << " " << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+        // A drop-down gives way to the form: narrower than its longest option.
+        for (const QComboBox* box : scroll->widget()->findChildren<QComboBox*>()) {
+            int longest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+            if (longest > box->fontMetrics().averageCharWidth() * 24) {
+                EXPECT_LT(box->minimumSizeHint().width(), longest) << box->currentText().toStdString();
+            }
+        }
+        EXPECT_LE(editor.frameGeometry().height(), editor.screen()->availableGeometry().height());
+        EXPECT_LE(editor.width(), 680);
+    }
+    QApplication::setFont(before);
 }
 
 TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
