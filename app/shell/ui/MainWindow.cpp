@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 namespace pel::app {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
@@ -22,15 +24,23 @@ void setUpWindow(QWidget* window, const WindowOptions& options, const std::funct
 {
     if (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized))
         window->setWindowState(Qt::WindowNoState);
-    window->resize(options.size.toSize());
+    QSize size = options.size.toSize();
     if (options.centre) {
         QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
         if (screen) {
-            QRect frame(QPoint(), options.size.toSize());
-            frame.moveCenter(screen->availableGeometry().center());
+            // A window centred on a smaller screen would put its edges, and the
+            // buttons along them, out of reach: it takes what the screen has,
+            // down to the smallest size the screens are laid out for.
+            const QRect available = screen->availableGeometry();
+            size = size.boundedTo(available.size()).expandedTo(options.minimumSize.toSize());
+            QRect frame(QPoint(), size);
+            frame.moveCenter(available.center());
+            frame.moveTop(std::max(frame.top(), available.top()));
+            frame.moveLeft(std::max(frame.left(), available.left()));
             window->move(frame.topLeft());
         }
     }
+    window->resize(size);
     window->setMinimumSize(options.minimumSize.toSize());
     window->setWindowTitle(options.title);
     if (ready)

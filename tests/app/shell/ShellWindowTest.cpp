@@ -5,6 +5,7 @@
 #include "app/shell/StartGateDecision.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/shell/ui/AppShell.h"
+#include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"
 #include "database/access/DatabaseWorker.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -592,6 +594,30 @@ TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)
     ASSERT_NE(shell.mainWindow(), nullptr);
     EXPECT_TRUE(shell.mainWindow()->isVisible());
     EXPECT_EQ(shell.recoveryWindow(), nullptr);
+}
+
+TEST(WindowSetUp, ACentredWindowFitsAScreenSmallerThanItsSizeAndKeepsItsMinimum)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    struct Case {
+        QSize wanted;
+        QSize expected;
+    };
+    const QSize minimum(std::min(available.width(), 800), std::min(available.height(), 500));
+    for (const Case& c : {Case{available.size() + QSize(480, 220), available.size()},
+                          Case{QSize(minimum.width() + 10, minimum.height() + 10),
+                               QSize(minimum.width() + 10, minimum.height() + 10).boundedTo(available.size())},
+                          Case{QSize(100, 100), minimum}}) {
+        QWidget window;
+        WindowOptions options;
+        options.size = QSizeF(c.wanted);
+        options.minimumSize = QSizeF(minimum);
+        setUpWindow(&window, options, {});
+        EXPECT_EQ(window.size(), c.expected) << c.wanted.width() << "x" << c.wanted.height();
+        EXPECT_TRUE(available.contains(QRect(window.pos(), window.size()))) << c.wanted.width();
+    }
 }
 
 }  // namespace
