@@ -562,7 +562,9 @@ TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)
     EXPECT_EQ(shell.mainWindow(), nullptr);
     EXPECT_EQ(root->database(), nullptr);
     EXPECT_TRUE(m_settings->values.isEmpty());
-    EXPECT_EQ(recovery->size(), QSize(1000, 700));
+    // Its size, as far as the test screen has room for it.
+    EXPECT_EQ(recovery->size(),
+              QSize(1000, 700).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
     EXPECT_EQ(recovery->windowTitle(), QStringLiteral("Pelorin"));
     EXPECT_EQ(recovery->titleText(), QStringLiteral("PEL couldn't use your keyring"));
     saveShot(recovery, "pel-recovery-window.png");
