@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ protected:
     QStringList noticeTitles(QWidget* screen)
     {
         QStringList out;
-        if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        if (NoticeOverlay* overlay = NoticeOverlay::of(screen->findChild<QWidget*>(QStringLiteral("match-body"))))
             for (NoticeBar* bar : overlay->bars())
                 out << bar->title();
         return out;
@@ -297,6 +298,45 @@ TEST_F(ScreenActions, TheServerActionsSayTheirOutcomeAndNeedOnlineMode)
     screen->show();
     test::await(screen->runPrimary(false));
     EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("Server audit requires online mode")));
+}
+
+// A notice stands for seconds; over the header it would take the clicks
+// meant for the tabs and the scan buttons, at every window size.
+TEST_F(ScreenActions, NoticesLeaveTheHeaderControlsFree)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        MatchCheckerScreenLinks l = links();
+        l.onlineMode = [] { return false; };
+        auto* screen = new MatchCheckerScreen(std::move(l), &window);
+        column->addWidget(screen);
+        window.resize(size);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTitles(screen).contains(QStringLiteral("Match checking requires online mode")),
+                                 5000);
+        NoticeOverlay* overlay = NoticeOverlay::of(screen->findChild<QWidget*>(QStringLiteral("match-body")));
+        ASSERT_TRUE(overlay);
+        QTRY_VERIFY(overlay->isVisible());
+        const QRect bars(overlay->mapTo(&window, QPoint(0, 0)), overlay->size());
+        int checked = 0;
+        for (QPushButton* control : screen->findChildren<QPushButton*>()) {
+            const bool header = control->text() == QStringLiteral("Your server's own matches") ||
+                                control->text() == QStringLiteral("Where PEL and your server disagree") ||
+                                control->objectName() == QStringLiteral("match-full-audit") ||
+                                control->objectName() == QStringLiteral("match-primary") ||
+                                control->objectName() == QStringLiteral("match-autofix");
+            if (!header || !control->isVisibleTo(&window))
+                continue;
+            ++checked;
+            EXPECT_FALSE(bars.intersects(QRect(control->mapTo(&window, QPoint(0, 0)), control->size())))
+                << control->text().toStdString();
+        }
+        EXPECT_GE(checked, 3);
+        EXPECT_FALSE(NoticeOverlay::of(&window));
+    }
 }
 
 TEST(ServerActionTexts, ScanOutcomesAndTheLastScanLine)
