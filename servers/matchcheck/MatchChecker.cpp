@@ -396,8 +396,7 @@ QCoro::Task<AuditRunResult> MatchChecker::scanAgainstLibrary()
             co_return result;
         QHash<QString, int> kinds;
         for (const SavedServer& server : servers)
-            if (server.connection)
-                ++kinds[server.serverType];
+            ++kinds[server.serverType];
         QStringList errors;
         int items = 0;
         int matched = 0;

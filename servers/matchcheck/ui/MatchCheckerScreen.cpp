@@ -15,6 +15,7 @@
 #include "core/ui/RevealInFileManager.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/ui/UiScaleScope.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueFileRename.h"
@@ -53,6 +54,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 
 namespace pel::matchcheck {
@@ -324,6 +326,16 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("match-summary"));
     layout->addWidget(m_summary);
+    // The header's own texts follow the window's scale like the kit buttons
+    // beside them; at their unscaled size a small window pushes the scan
+    // button out of sight.
+    for (QWidget* text :
+         std::initializer_list<QWidget*>{m_auditTab, m_compareTab, m_progress, m_lastScan, m_description, m_summary})
+        watchUiScale(text, [text](const UiScale& s) {
+            QFont f = text->font();
+            f.setPointSizeF(s.fontSize(KitButton::kDesignFontSize));
+            text->setFont(f);
+        });
     m_pathMapping = new PathMappingPanel([this](qint64 id, QString prefix) { savePathMapping(id, prefix); }, this);
     if (const auto open = m_links.openServerSettings)
         m_pathMapping->setOpenServerSettings([this, open] { open(this); });

@@ -6,7 +6,9 @@
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "servers/matchcheck/AuditSnapshot.h"
@@ -30,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace pel::matchcheck {
 namespace {
@@ -336,6 +340,21 @@ TEST_F(ScreenActions, NoticesLeaveTheHeaderControlsFree)
         }
         EXPECT_GE(checked, 3);
         EXPECT_FALSE(NoticeOverlay::of(&window));
+        // The header's texts shrink with the window like the kit buttons, so
+        // the scan button stays in reach.
+        for (QWidget* text :
+             std::initializer_list<QWidget*>{screen->findChild<QLabel*>(QStringLiteral("match-last-scan")),
+                                             screen->findChild<QLabel*>(QStringLiteral("match-summary")),
+                                             screen->findChild<QLabel*>(QStringLiteral("match-progress"))}) {
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->font().pointSizeF(), uiScaleOf(text).fontSize(KitButton::kDesignFontSize))
+                << text->objectName().toStdString();
+        }
+        for (QPushButton* control : screen->findChildren<QPushButton*>()) {
+            if (control->text() == QStringLiteral("Your server's own matches")) {
+                EXPECT_EQ(control->font().pointSizeF(), uiScaleOf(control).fontSize(KitButton::kDesignFontSize));
+            }
+        }
     }
 }
 
