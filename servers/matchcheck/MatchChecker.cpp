@@ -39,11 +39,11 @@ QCoro::Task<QList<SavedServer>> savedServersOf(servers::ServerConnectionService&
     const QList<db::ServerConnectionRow> rows = co_await service.database().allServerConnections();
     QList<SavedServer> out;
     for (const db::ServerConnectionRow& row : rows) {
-        if (row.serverType != u"plex" && row.serverType != u"jellyfin" && row.serverType != u"emby")
-            continue;
-        std::unique_ptr<servers::MediaServerConnection> made = co_await service.createServerConnection(row);
-        if (!made)
-            continue;
+        // A row that cannot be asked stays listed without a connection, so a
+        // re-check can say why: no token, or a kind PEL does not speak.
+        std::unique_ptr<servers::MediaServerConnection> made;
+        if (row.serverType == u"plex" || row.serverType == u"jellyfin" || row.serverType == u"emby")
+            made = co_await service.createServerConnection(row);
         out.append(SavedServer{row.id, row.name, row.serverType, row.url, std::move(made)});
     }
     co_return out;
@@ -54,7 +54,8 @@ QCoro::Task<ConnectionsByType> connectionsByTypeOf(servers::ServerConnectionServ
     const QList<SavedServer> saved = co_await savedServersOf(service);
     ConnectionsByType out;
     for (const SavedServer& server : saved)
-        out.insert(server.serverType, server.connection);
+        if (server.connection)
+            out.insert(server.serverType, server.connection);
     co_return out;
 }
 
@@ -742,10 +743,16 @@ QCoro::Task<bool> MatchChecker::recheckIssueOnServer(ServerMatchIssue issue)
     for (const SavedServer& s : servers)
         if (!server && s.serverType == issue.serverType)
             server = &s;
-    if (!server || !server->connection)
+    if (!server)
         throw PelError(QStringLiteral("No \"%1\" server (or %2) is configured. Reconnect it in Settings → Server "
                                       "Integrations.")
                            .arg(issue.serverName, issue.serverType));
+    if (!server->connection) {
+        if (server->serverType != u"plex" && server->serverType != u"jellyfin" && server->serverType != u"emby")
+            throw PelError(QStringLiteral("Unsupported server type \"%1\".").arg(server->serverType));
+        throw PelError(QStringLiteral("No saved token for %1. Reconnect the server in Settings → Server Integrations.")
+                           .arg(server->name));
+    }
     const SavedServer chosen = *server;
     const std::shared_ptr<const LocalFileNameLookup> table = co_await readLocalFileNameLookup(*m_links.database, alive);
     if (!*alive)

@@ -53,7 +53,8 @@ struct BackgroundTaskState {
     std::optional<QDateTime> lastScanAt;
 };
 
-// A saved Plex, Jellyfin or Emby connection, ready to ask.
+// A saved connection, with its client when PEL can ask it (Plex, Jellyfin or
+// Emby with a token in the keyring).
 struct SavedServer {
     qint64 id = 0;
     QString name;
@@ -68,8 +69,9 @@ class ServerConnectionService;
 }
 namespace pel::matchcheck {
 
-// The saved Plex, Jellyfin and Emby connections whose token is in the
-// keyring, each with its certificate settings.
+// Every saved connection; those of Plex, Jellyfin and Emby whose token is in
+// the keyring with a connection made with their certificate settings, the
+// others without one.
 QCoro::Task<QList<SavedServer>> savedServersOf(pel::servers::ServerConnectionService& service);
 // One connection per kind for the fixes, a later saved row of a kind
 // replacing an earlier one.

@@ -15,6 +15,7 @@
 #include "core/ui/RevealInFileManager.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/ui/UiScaleScope.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueFileRename.h"
@@ -53,6 +54,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 
 namespace pel::matchcheck {
@@ -324,6 +326,16 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("match-summary"));
     layout->addWidget(m_summary);
+    // The header's own texts follow the window's scale like the kit buttons
+    // beside them; at their unscaled size a small window pushes the scan
+    // button out of sight.
+    for (QWidget* text :
+         std::initializer_list<QWidget*>{m_auditTab, m_compareTab, m_progress, m_lastScan, m_description, m_summary})
+        watchUiScale(text, [text](const UiScale& s) {
+            QFont f = text->font();
+            f.setPointSizeF(s.fontSize(KitButton::kDesignFontSize));
+            text->setFont(f);
+        });
     m_pathMapping = new PathMappingPanel([this](qint64 id, QString prefix) { savePathMapping(id, prefix); }, this);
     if (const auto open = m_links.openServerSettings)
         m_pathMapping->setOpenServerSettings([this, open] { open(this); });
@@ -452,6 +464,14 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         m_lastAutoRunAt = read.lastRun;
     }
 
+    // The list or the ignored issues. The screen's notices stand over its
+    // top, not over the window's top where they would hide the tabs and the
+    // scan buttons.
+    m_noticeHost = new QWidget(this);
+    m_noticeHost->setObjectName(QStringLiteral("match-body"));
+    auto* bodies = new QVBoxLayout(m_noticeHost);
+    bodies->setContentsMargins(0, 0, 0, 0);
+    NoticeOverlay::install(m_noticeHost);
     m_listArea = new QWidget(this);
     m_listArea->setMinimumHeight(kListMinimumHeight);
     auto* body = new QHBoxLayout(m_listArea);
@@ -533,7 +553,7 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open, m_reveal, m_copyPath})
         panel->addWidget(b);
     body->addLayout(panel);
-    layout->addWidget(m_listArea, 1);
+    bodies->addWidget(m_listArea, 1);
 
     m_ignoredArea = new QWidget(this);
     m_ignoredArea->setObjectName(QStringLiteral("match-ignored-view"));
@@ -558,7 +578,8 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_ignoredList->setSelectionMode(QAbstractItemView::NoSelection);
     m_ignoredList->setItemDelegate(new IgnoredIssueDelegate([this](qint64 id) { stopIgnoring(id); }, m_ignoredList));
     ignored->addWidget(m_ignoredList, 1);
-    layout->addWidget(m_ignoredArea, 1);
+    bodies->addWidget(m_ignoredArea, 1);
+    layout->addWidget(m_noticeHost, 1);
 
     auto* footer =
         new QLabel(QStringLiteral("Metadata provided by <a href=\"https://thetvdb.com\">TheTVDB</a>."), this);
@@ -981,7 +1002,7 @@ void MatchCheckerScreen::refreshPanel()
 
 void MatchCheckerScreen::notice(NoticeSeverity severity, const QString& title, const QString& text, int ms)
 {
-    ScreenNotices(this).notice(severity, title, text, ms);
+    ScreenNotices(m_noticeHost).notice(severity, title, text, ms);
 }
 
 QCoro::Task<bool> MatchCheckerScreen::ask(QString title, QString text, QString confirm)
@@ -1102,7 +1123,7 @@ QCoro::Task<> MatchCheckerScreen::fixIssue(ServerMatchIssue issue)
                 (audit ? QStringLiteral("Audit fix failed: ") : QStringLiteral("Match checker fixOnServer failed: ")) +
                     errorText(e));
         if (screen)
-            postAppNotice(screen, QStringLiteral("Could not change the match on the server"),
+            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not change the match on the server"),
                           QStringLiteral("Check the server is reachable in Settings, then try again."), e);
     }
 }
@@ -1129,7 +1150,7 @@ QCoro::Task<> MatchCheckerScreen::ignoreIssue(ServerMatchIssue issue)
         co_await m_links.store->setIssueStatus(issue.id, QStringLiteral("ignored"));
     } catch (const std::exception& e) {
         if (screen)
-            postAppNotice(screen, QStringLiteral("Could not ignore this issue"), std::nullopt, e);
+            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not ignore this issue"), std::nullopt, e);
         co_return;
     }
     if (screen)
@@ -1210,7 +1231,7 @@ QCoro::Task<bool> MatchCheckerScreen::reportRenameTargetTaken(QString newName, Q
     const std::function<bool()> look = [currentPath, newPath] { return isOtherEntryAt(currentPath, newPath); };
     const bool taken = co_await runInPool(look);
     if (taken && screen)
-        postAppNotice(this,
+        postAppNotice(m_noticeHost,
                       QStringLiteral("Another file is already called \"") + newName +
                           QStringLiteral("\" in that folder, so nothing was renamed."),
                       QStringLiteral("Rename or move that file first, then try again."));
@@ -1257,7 +1278,7 @@ QCoro::Task<> MatchCheckerScreen::renameIssueFile(ServerMatchIssue issue)
     if (!screen)
         co_return;
     if (!found.first) {
-        postAppNotice(this, QStringLiteral("This file is no longer on this computer"),
+        postAppNotice(m_noticeHost, QStringLiteral("This file is no longer on this computer"),
                       QStringLiteral("Scan servers again to clear it, or choose Ignore."));
         co_return;
     }
@@ -1314,7 +1335,7 @@ QCoro::Task<> MatchCheckerScreen::renameIssueFile(ServerMatchIssue issue)
     const std::function<bool()> still = [current] { return QFileInfo::exists(current); };
     const bool left = co_await runInPool(still);
     if (screen)
-        postAppNotice(this, QStringLiteral("Could not rename this file"),
+        postAppNotice(m_noticeHost, QStringLiteral("Could not rename this file"),
                       left ? QStringLiteral("Check the file is not open in another program, then try again.")
                            : QStringLiteral("This file is no longer on this computer. Scan servers again to clear "
                                             "it, or choose Ignore."),
@@ -1407,7 +1428,7 @@ QCoro::Task<> MatchCheckerScreen::recheckIssue(ServerMatchIssue issue)
                          : QStringLiteral("Rechecked — still flagged"));
     } catch (const std::exception& e) {
         if (screen)
-            postAppNotice(screen, QStringLiteral("Could not re-check this item"),
+            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not re-check this item"),
                           QStringLiteral("Check the server is reachable in Settings, then try again."),
                           QStringLiteral("Exception: ") + errorText(e));
     }
@@ -1573,7 +1594,7 @@ QCoro::Task<> MatchCheckerScreen::autoFixIssues(std::optional<QList<ServerMatchI
                    int(shown.shownFor.count() * 1000));
     } catch (const std::exception& e) {
         if (screen)
-            postAppNotice(screen, QStringLiteral("Could not fix these matches"),
+            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not fix these matches"),
                           QStringLiteral("Try again, or fix them one at a time."), e);
     }
     checker->setFixing(false);
@@ -1709,7 +1730,7 @@ QCoro::Task<> MatchCheckerScreen::savePathMapping(qint64 connectionId, QString p
         co_await runPrimary(false);
     } catch (const std::exception& e) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("Could not save the path mapping"),
+            postAppNotice(m_noticeHost, QStringLiteral("Could not save the path mapping"),
                           QStringLiteral("Check both paths are spelled the way they appear on disk, then save again."),
                           e);
     }
@@ -1743,10 +1764,10 @@ QCoro::Task<> MatchCheckerScreen::runPrimary(bool full)
         co_return;
     if (result.error) {
         if (audit)
-            postAppNotice(this, QStringLiteral("Could not check your matches against your servers"),
+            postAppNotice(m_noticeHost, QStringLiteral("Could not check your matches against your servers"),
                           QStringLiteral("Check your servers are reachable, then try again."), *result.error);
         else
-            postAppNotice(this, QStringLiteral("Could not finish the match scan"),
+            postAppNotice(m_noticeHost, QStringLiteral("Could not finish the match scan"),
                           QStringLiteral("Check you are online, then try again."), *result.error);
         co_return;
     }
@@ -2069,7 +2090,7 @@ QCoro::Task<> MatchCheckerScreen::recheckServer(QString serverName)
     if (!result.error)
         notice(NoticeSeverity::Success, serverName + QStringLiteral(" re-audited"));
     else
-        postAppNotice(this, QStringLiteral("Could not re-check the matches on ") + serverName,
+        postAppNotice(m_noticeHost, QStringLiteral("Could not re-check the matches on ") + serverName,
                       QStringLiteral("Check the server is reachable, then try again."), *result.error);
 }
 

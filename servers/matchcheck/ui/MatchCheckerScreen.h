@@ -307,6 +307,7 @@ private:
     std::optional<QDateTime> m_lastAutoRunAt;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_listArea = nullptr;
+    QWidget* m_noticeHost = nullptr;
     QWidget* m_ignoredArea = nullptr;
     KitLabel* m_ignoredNote = nullptr;
     QLabel* m_nothingIgnored = nullptr;

@@ -303,6 +303,52 @@ TEST_F(AuditRun, TheBackgroundRecheckClearsWhatWasFixedOnTheServer)
     EXPECT_EQ(issuesOf(checker->state().auditIssues), left);
 }
 
+// A re-check of one item says which step stopped it: no saved server, a
+// saved one without its token, or a kind PEL does not speak.
+TEST_F(AuditRun, ARecheckSaysWhyItsServerCannotBeAsked)
+{
+    struct Case {
+        const char* name;
+        QList<SavedServer> saved;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"none saved",
+         {},
+         QStringLiteral("No \"Den\" server (or jellyfin) is configured. Reconnect it in Settings → "
+                        "Server Integrations.")},
+        {"no token",
+         {SavedServer{2, QStringLiteral("Den"), QStringLiteral("jellyfin"), jellyfin.baseUrl(), nullptr}},
+         QStringLiteral("No saved token for Den. Reconnect the server in Settings → Server Integrations.")},
+        {"same kind, another name, no token",
+         {SavedServer{3, QStringLiteral("Attic"), QStringLiteral("jellyfin"), jellyfin.baseUrl(), nullptr}},
+         QStringLiteral("No saved token for Attic. Reconnect the server in Settings → Server Integrations.")},
+        {"unknown kind",
+         {SavedServer{4, QStringLiteral("Den"), QStringLiteral("kodi"), jellyfin.baseUrl(), nullptr}},
+         QStringLiteral("Unsupported server type \"kodi\".")},
+    };
+    ServerMatchIssue issue;
+    issue.filePath = QStringLiteral("/films/Alien (1979).mkv");
+    issue.serverName = QStringLiteral("Den");
+    issue.serverType = QStringLiteral("jellyfin");
+    issue.serverGuid = QStringLiteral("j2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchCheckerLinks links;
+        links.database = db.database.get();
+        const QList<SavedServer> saved = c.saved;
+        links.savedServers = [saved]() -> QCoro::Task<QList<SavedServer>> { co_return saved; };
+        links.onlineMode = [] { return false; };
+        MatchChecker one(std::move(links));
+        try {
+            test::await(one.recheckIssueOnServer(issue));
+            ADD_FAILURE() << "the re-check went on";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.message);
+        }
+    }
+}
+
 TEST_F(AuditRun, ReauditingOneServerKeepsTheOthersIssues)
 {
     audit();

@@ -159,7 +159,7 @@ public:  // the case tables set the fixture up through a reference to it
     QStringList notices(QWidget* screen)
     {
         QStringList out;
-        if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        if (NoticeOverlay* overlay = NoticeOverlay::of(screen->findChild<QWidget*>(QStringLiteral("match-body"))))
             for (NoticeBar* bar : overlay->bars()) {
                 QString text = bar->title();
                 if (bar->content()) {
@@ -176,7 +176,7 @@ public:  // the case tables set the fixture up through a reference to it
     }
     std::optional<NoticeSeverity> severityOf(QWidget* screen, const QString& title)
     {
-        if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        if (NoticeOverlay* overlay = NoticeOverlay::of(screen->findChild<QWidget*>(QStringLiteral("match-body"))))
             for (NoticeBar* bar : overlay->bars())
                 if (bar->title() == title)
                     return bar->severity();

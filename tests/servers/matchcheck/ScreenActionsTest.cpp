@@ -6,7 +6,9 @@
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/KitControls.h"
 #include "core/ui/ToggleSwitch.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "servers/matchcheck/AuditSnapshot.h"
@@ -27,8 +29,11 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace pel::matchcheck {
 namespace {
@@ -96,7 +101,7 @@ protected:
     QStringList noticeTitles(QWidget* screen)
     {
         QStringList out;
-        if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        if (NoticeOverlay* overlay = NoticeOverlay::of(screen->findChild<QWidget*>(QStringLiteral("match-body"))))
             for (NoticeBar* bar : overlay->bars())
                 out << bar->title();
         return out;
@@ -297,6 +302,60 @@ TEST_F(ScreenActions, TheServerActionsSayTheirOutcomeAndNeedOnlineMode)
     screen->show();
     test::await(screen->runPrimary(false));
     EXPECT_TRUE(noticeTitles(screen.get()).contains(QStringLiteral("Server audit requires online mode")));
+}
+
+// A notice stands for seconds; over the header it would take the clicks
+// meant for the tabs and the scan buttons, at every window size.
+TEST_F(ScreenActions, NoticesLeaveTheHeaderControlsFree)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        MatchCheckerScreenLinks l = links();
+        l.onlineMode = [] { return false; };
+        auto* screen = new MatchCheckerScreen(std::move(l), &window);
+        column->addWidget(screen);
+        window.resize(size);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTitles(screen).contains(QStringLiteral("Match checking requires online mode")),
+                                 5000);
+        NoticeOverlay* overlay = NoticeOverlay::of(screen->findChild<QWidget*>(QStringLiteral("match-body")));
+        ASSERT_TRUE(overlay);
+        QTRY_VERIFY(overlay->isVisible());
+        const QRect bars(overlay->mapTo(&window, QPoint(0, 0)), overlay->size());
+        int checked = 0;
+        for (QPushButton* control : screen->findChildren<QPushButton*>()) {
+            const bool header = control->text() == QStringLiteral("Your server's own matches") ||
+                                control->text() == QStringLiteral("Where PEL and your server disagree") ||
+                                control->objectName() == QStringLiteral("match-full-audit") ||
+                                control->objectName() == QStringLiteral("match-primary") ||
+                                control->objectName() == QStringLiteral("match-autofix");
+            if (!header || !control->isVisibleTo(&window))
+                continue;
+            ++checked;
+            EXPECT_FALSE(bars.intersects(QRect(control->mapTo(&window, QPoint(0, 0)), control->size())))
+                << control->text().toStdString();
+        }
+        EXPECT_GE(checked, 3);
+        EXPECT_FALSE(NoticeOverlay::of(&window));
+        // The header's texts shrink with the window like the kit buttons, so
+        // the scan button stays in reach.
+        for (QWidget* text :
+             std::initializer_list<QWidget*>{screen->findChild<QLabel*>(QStringLiteral("match-last-scan")),
+                                             screen->findChild<QLabel*>(QStringLiteral("match-summary")),
+                                             screen->findChild<QLabel*>(QStringLiteral("match-progress"))}) {
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->font().pointSizeF(), uiScaleOf(text).fontSize(KitButton::kDesignFontSize))
+                << text->objectName().toStdString();
+        }
+        for (QPushButton* control : screen->findChildren<QPushButton*>()) {
+            if (control->text() == QStringLiteral("Your server's own matches")) {
+                EXPECT_EQ(control->font().pointSizeF(), uiScaleOf(control).fontSize(KitButton::kDesignFontSize));
+            }
+        }
+    }
 }
 
 TEST(ServerActionTexts, ScanOutcomesAndTheLastScanLine)

@@ -80,7 +80,7 @@ protected:
     QStringList noticeTitles(QWidget* screen)
     {
         QStringList out;
-        if (NoticeOverlay* overlay = NoticeOverlay::of(screen))
+        if (NoticeOverlay* overlay = NoticeOverlay::of(screen->findChild<QWidget*>(QStringLiteral("match-body"))))
             for (NoticeBar* bar : overlay->bars())
                 out << bar->title();
         return out;

@@ -1387,6 +1387,8 @@ TEST_F(TabsFixture, RowButtonsActOnTheirRowAndFixMatchFollowsTheStoredStatus)
     list[3].tmdbId = 42;
     list[3].matchConfidence = 50;
     movies.setFilms(list);
+    // The selection box leads, its tooltip saying what the selection is for.
+    const QString select = QStringLiteral("Select for metadata operations");
     const QStringList rest = {"Add to playlist", "Remove from library, or delete the file",
                               "All actions for this movie"};
     const auto rowOf = [&movies](const QString& title) {
@@ -1403,7 +1405,7 @@ TEST_F(TabsFixture, RowButtonsActOnTheirRowAndFixMatchFollowsTheStoredStatus)
         {"Heat", "Fix match — " + movieMatchStatusText(list[4])},
     };
     for (const Case& c : cases) {
-        const QStringList expected = c.fixTip.isEmpty() ? rest : QStringList{c.fixTip} + rest;
+        const QStringList expected = QStringList{select} + (c.fixTip.isEmpty() ? rest : QStringList{c.fixTip} + rest);
         EXPECT_EQ(spotTips(movies.listView(), rowOf(c.title)), expected) << c.title.toStdString();
     }
 
@@ -1444,7 +1446,7 @@ TEST_F(TabsFixture, RowButtonsActOnTheirRowAndFixMatchFollowsTheStoredStatus)
     bare.setViewMode(ViewMode::list);
     bare.show();
     bare.setFilms({list[4]});
-    EXPECT_EQ(spotTips(bare.listView(), 0), QStringList{"All actions for this movie"});
+    EXPECT_EQ(spotTips(bare.listView(), 0), (QStringList{select, "All actions for this movie"}));
 
     // Episodes: the same buttons on the show page, the episode's own Fix match.
     QStringList episodeRan;
@@ -1478,9 +1480,9 @@ TEST_F(TabsFixture, RowButtonsActOnTheirRowAndFixMatchFollowsTheStoredStatus)
     ASSERT_GE(suspect, 0);
     const QStringList episodeRest = {"Add to playlist", "Remove from library, or delete the file",
                                      "All actions for this episode"};
-    EXPECT_EQ(spotTips(tv.episodeList(), matched), episodeRest);
+    EXPECT_EQ(spotTips(tv.episodeList(), matched), QStringList{select} + episodeRest);
     EXPECT_EQ(spotTips(tv.episodeList(), suspect),
-              QStringList{"Fix match — " + episodeStatusText(rows[1])} + episodeRest);
+              (QStringList{select, "Fix match — " + episodeStatusText(rows[1])} + episodeRest));
     EXPECT_TRUE(click(tv.episodeList(), suspect, LibraryRowButton::fixMatch));
     EXPECT_TRUE(click(tv.episodeList(), suspect, LibraryRowButton::addToPlaylist));
     EXPECT_TRUE(click(tv.episodeList(), suspect, LibraryRowButton::remove));

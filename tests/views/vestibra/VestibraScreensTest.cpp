@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -42,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 
 namespace pel {
@@ -126,6 +128,49 @@ struct ScreenFixture : ::testing::Test {
     MemoryPreferences prefs;
     QWidget* window = nullptr;
 };
+
+// The inputs shrink with a small window; the page's own texts shrink with them.
+TEST_F(ScreenFixture, TheLabelsFollowTheScaleOfTheWindow)
+{
+    struct Case {
+        const char* text;
+        double designPoints;
+    };
+    const Case cases[] = {
+        {"Vestibra settings", 16},
+        {"Library roots", 18},
+        {"Add folders containing your media. Files are auto-discovered on scan.", 13},
+        {"Scan exclusions", 18},
+        {"Media server", 18},
+        {"Connect to Plex or Jellyfin for metadata and artwork.", 13},
+        {"Subtitles", 18},
+        {"Backups", 18},
+        {"Frequency: ", 11},
+    };
+    page();
+    QMap<QString, double> large;
+    for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        for (const Case& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(size.width()));
+            QLabel* label = nullptr;
+            for (QLabel* candidate : window->findChildren<QLabel*>())
+                if (candidate->text() == text)
+                    label = candidate;
+            ASSERT_TRUE(label);
+            QTRY_COMPARE(label->font().pointSizeF(), uiScaleOf(label).fontSize(c.designPoints));
+            if (size.width() == 1280)
+                large.insert(text, label->font().pointSizeF());
+            else
+                EXPECT_LT(label->font().pointSizeF(), large.value(text));
+        }
+        auto* same = window->findChild<QCheckBox*>(QStringLiteral("sameMachineBox"));
+        ASSERT_TRUE(same);
+        QTRY_COMPARE(same->font().pointSizeF(), uiScaleOf(same).fontSize(10));
+    }
+}
 
 TEST_F(ScreenFixture, KindDialogOpensOnTheGuess)
 {

@@ -559,7 +559,11 @@ void paintFileRow(QPainter* p, const QStyleOptionViewItem& o, const Row& row, co
     const int buttonsLeft = paintRowButtons(p, o, full.right(), full.center().y(), buttons, spots);
     // The text stops short of the buttons.
     const QRect r(full.topLeft(), QPoint(std::min(full.right(), buttonsLeft - 10), full.bottom()));
-    paintCheck(p, QRect(r.left() + 4, r.top() + 4, 16, 16), selected, o);
+    const QRect check(r.left() + 4, r.top() + 4, 16, 16);
+    paintCheck(p, check, selected, o);
+    // First among the row's spots: it stands first in the row.
+    if (spots)
+        spots->prepend({check, QStringLiteral("Select for metadata operations")});
     int x = r.left() + 26;
     paintMatchIcon(p, QRect(x, r.top() + 4, 16, 16), status, low);
     x += 22;

@@ -16,6 +16,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/TableWatch.h"
 #include "database/services/LibraryBackupService.h"
 #include "jobs/upkeep/ScheduledBackups.h"
@@ -52,6 +53,13 @@ QLabel* vestibraLabel(const QString& text, double points, TextTone tone, bool bo
     f.setPointSizeF(points);
     f.setBold(bold);
     label->setFont(f);
+    // The inputs beside these labels shrink with a small window or the user's
+    // zoom; the labels follow the same scale so the page keeps its proportions.
+    watchUiScale(label, [label, points](const UiScale& s) {
+        QFont scaled = label->font();
+        scaled.setPointSizeF(s.fontSize(points));
+        label->setFont(scaled);
+    });
     label->setWordWrap(true);
     label->setProperty("pelTone", int(tone));
     QPalette p = label->palette();
@@ -839,6 +847,11 @@ QWidget* VestibraScreen::buildLowerSections()
     m_sameMachineBox = new QCheckBox(QStringLiteral("Same machine as server"), box);
     m_sameMachineBox->setObjectName(QStringLiteral("sameMachineBox"));
     m_sameMachineBox->setChecked(m_sameMachine);
+    watchUiScale(m_sameMachineBox, [check = m_sameMachineBox](const UiScale& s) {
+        QFont f = check->font();
+        f.setPointSizeF(s.fontSize(10));
+        check->setFont(f);
+    });
     connect(m_sameMachineBox, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
     column->addWidget(m_sameMachineBox);
     m_saveServer = new KitButton(QStringLiteral("Save server"), KitButton::Kind::Accent, box);
@@ -1037,9 +1050,11 @@ void VestibraScreen::rebuildServers()
         auto* detail = new ElidedTextLabel(server.serverType.toUpper() + QStringLiteral(" — ") + server.url, 1, row);
         detail->setObjectName(QStringLiteral("serverDetail"));
         detail->setColor(toneColor(TextTone::Muted));
-        QFont small = detail->font();
-        small.setPointSizeF(10);
-        detail->setFont(small);
+        watchUiScale(detail, [detail](const UiScale& s) {
+            QFont small = detail->font();
+            small.setPointSizeF(s.fontSize(10));
+            detail->setFont(small);
+        });
         texts->addWidget(detail);
         line->addLayout(texts, 1);
         auto* remove = new IconButton(QStringLiteral("trash"), QStringLiteral("Remove connection"), row);
