@@ -255,6 +255,10 @@ db::FollowedMove followedMove(const QString& oldPath, const QString& canonical)
     move.followDisplay = [oldPath, canonical](const std::optional<QString>& display) {
         return followDisplayPath(display, oldPath, canonical);
     };
+    move.landsUnder = [canonical](const QString& rootPath) {
+        const QString root = lexicalCanonicalPath(rootPath);
+        return canonical == root || canonical.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    };
     return move;
 }
 
