@@ -97,6 +97,47 @@ TEST(PipelinesPanel, DropAndRun)
     EXPECT_EQ(w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), id);
 }
 
+TEST(RunTexts, ARowSaysWhatTheRunDidToItsFile)
+{
+    struct Case {
+        const char* state;
+        std::optional<QString> message;
+        std::optional<QString> note;
+        std::optional<QString> outcome;
+        QString details;
+    };
+    const QString moved = QStringLiteral("Renamed to “Heat (1995).mkv” and moved to /lib/Films/Heat (1995).");
+    const QList<Case> cases{
+        {"done", {}, {}, moved, moved},
+        {"done", {}, QStringLiteral("Subtitles kept."), moved, moved + QStringLiteral(" Subtitles kept.")},
+        {"done", {}, QStringLiteral("Subtitles kept."), {}, QStringLiteral("Subtitles kept.")},
+        {"failed",
+         QStringLiteral("No library root."),
+         {},
+         QStringLiteral("Renamed to “Heat (1995).mkv”."),
+         QStringLiteral("This file could not be processed. No library root. Renamed to “Heat (1995).mkv”.")},
+        {"review",
+         QStringLiteral("No match found"),
+         {},
+         {},
+         QStringLiteral("The name could not be confirmed (No match found). Fix or approve it on the Smart tab, then "
+                        "drop the file here again.")},
+        {"cancelled",
+         QStringLiteral("Run stopped before this file started."),
+         {},
+         {},
+         QStringLiteral("Run stopped before this file started.")},
+    };
+    for (const Case& c : cases) {
+        RunQueueEntry e;
+        e.state = QString::fromLatin1(c.state);
+        e.message = c.message;
+        e.note = c.note;
+        e.outcome = c.outcome;
+        EXPECT_EQ(queueRowDetails(e), c.details) << c.state;
+    }
+}
+
 // A run that renamed a file leaves it on the card with its new name; a file the run left as it was goes and is counted.
 TEST(PipelinesPanel, ARenamedFileStaysOnTheCardWithItsNewName)
 {

@@ -15,6 +15,7 @@
 #include "pipelines/ui/RelatedRenamesDialog.h"
 #include "pipelines/ui/TranscodeStepEditor.h"
 
+#include <QDir>
 #include <QScrollArea>
 #include <QTreeView>
 
@@ -71,6 +72,7 @@ TEST(RenderShots, PipelinesPanelAfterARun)
     const qint64 id = w.db.wait(w.templates.save(t)).id;
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         w.runs->queue().clear();
+        QDir(w.db.dir.filePath(QStringLiteral("drop"))).removeRecursively();
         auto* panel = w.panel().release();
         std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
         ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
