@@ -104,9 +104,9 @@ QCoro::Task<> followPathsAfterMove(db::AppDatabase& database, QString oldPath, Q
 // What the undo writes once a file is back: the rows follow it as
 // followSubtitlePaths has them (a failure there is logged), and the entry is
 // marked undone, in one worker job and one commit. Raises when the commit
-// fails.
-QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
-                                       QDateTime revertedAt);
+// fails. True when a row of the library's own tables followed or went.
+QCoro::Task<bool> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
+                                           QDateTime revertedAt);
 
 // A row's display path after its file moved from `oldPath` to `newPath`.
 std::optional<QString> displayPathAfterMove(const std::optional<QString>& display, const QString& oldPath,

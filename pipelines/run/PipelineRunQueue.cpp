@@ -281,7 +281,8 @@ QCoro::Task<> PipelineRunQueue::runOne(std::shared_ptr<RunState> run, quint64 ke
             e.outcome = outcomeOf(*row);
         } else if (row->status == QLatin1String("review")) {
             e.state = QStringLiteral("review");
-            e.message = row->errorMessage;
+            // The run keeps no message for a review; the step that stopped it says why.
+            e.message = row->errorMessage && !row->errorMessage->isEmpty() ? row->errorMessage : reviewReasonOf(*row);
             e.outcome = outcomeOf(*row);
         } else {
             e.state = QStringLiteral("failed");
@@ -402,6 +403,18 @@ QStringList PipelineRunQueue::notesOf(const db::PipelineRun& run)
             out << fromJson(*note);
     }
     return out;
+}
+
+std::optional<QString> PipelineRunQueue::reviewReasonOf(const db::PipelineRun& run)
+{
+    for (const Json& s : stepStatesOf(run)) {
+        if (!s.is_object() || jsonText(s, "status") != QLatin1String("review"))
+            continue;
+        const QString reason = jsonText(s, "error");
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> PipelineRunQueue::outcomeOf(const db::PipelineRun& run)

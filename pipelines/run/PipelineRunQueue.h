@@ -80,6 +80,8 @@ public:
     void setOnSucceeded(std::function<QCoro::Task<>(QString)> callback) { m_onSucceeded = std::move(callback); }
 
     static QStringList notesOf(const db::PipelineRun& run);
+    // Why the step that stopped a run for review did so; none when it said nothing.
+    static std::optional<QString> reviewReasonOf(const db::PipelineRun& run);
     // The new name and folder a run gave its file; none when it kept both.
     static std::optional<QString> outcomeOf(const db::PipelineRun& run);
     static QList<QPair<int, QString>> fallbacksOf(const db::PipelineRun& run);

@@ -134,10 +134,15 @@ QString queueRowDetails(const RunQueueEntry& e)
         return queueFallbackNote(e.fallbacks) + (e.message ? QStringLiteral(" ") + *e.message : QString()) + outcome;
     if (e.state == QLatin1String("done"))
         return (e.outcome.value_or(QString()) + (e.note ? QStringLiteral(" ") + *e.note : QString())).trimmed();
-    if (e.state == QLatin1String("review"))
+    if (e.state == QLatin1String("review")) {
+        // The reason stands in parentheses inside the sentence, so its own full stop goes.
+        QString reason = e.message.value_or(QString()).trimmed();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
         return QStringLiteral("The name could not be confirmed") +
-               (e.message ? QStringLiteral(" (") + *e.message + QLatin1Char(')') : QString()) +
+               (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')) +
                QStringLiteral(". Fix or approve it on the Smart tab, then drop the file here again.") + outcome;
+    }
     return (e.message.value_or(QString()) + outcome).trimmed();
 }
 

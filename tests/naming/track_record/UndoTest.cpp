@@ -355,6 +355,7 @@ TEST(TrackRecordUndo, AMoveUndoneOutOfEveryLibraryRootTakesTheFilmOutOfTheLibrar
         }
         EXPECT_TRUE(f.entry(rename).revertedAt);
         EXPECT_TRUE(f.entry(move).revertedAt);
+        EXPECT_EQ(f.refreshes, 1) << "the library's figures are counted again once";
     }
 }
 

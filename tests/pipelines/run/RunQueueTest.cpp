@@ -217,6 +217,7 @@ TEST(PipelineRunQueue, AFileTheRunRenamedOrMovedStaysWithWhereItWent)
     EXPECT_EQ(w.queue.entries()[1].outcome,
               QStringLiteral("Renamed to “Named move.mkv” and moved to ") + in + QStringLiteral("/Films."));
     EXPECT_FALSE(w.queue.entries()[2].outcome);
+    EXPECT_EQ(w.queue.entries()[2].message, QStringLiteral("No match found")) << "the step's reason for the review";
     EXPECT_EQ(w.queue.doneCount(), 1);
     EXPECT_EQ(runCountsText(w.queue), QStringLiteral("4 files · 3 done · 1 need review"));
 

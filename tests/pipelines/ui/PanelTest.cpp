@@ -117,11 +117,17 @@ TEST(RunTexts, ARowSaysWhatTheRunDidToItsFile)
          QStringLiteral("Renamed to “Heat (1995).mkv”."),
          QStringLiteral("This file could not be processed. No library root. Renamed to “Heat (1995).mkv”.")},
         {"review",
-         QStringLiteral("No match found"),
+         QStringLiteral("No match found, so the file was not renamed."),
          {},
          {},
-         QStringLiteral("The name could not be confirmed (No match found). Fix or approve it on the Smart tab, then "
-                        "drop the file here again.")},
+         QStringLiteral("The name could not be confirmed (No match found, so the file was not renamed). Fix or "
+                        "approve it on the Smart tab, then drop the file here again.")},
+        {"review",
+         {},
+         {},
+         {},
+         QStringLiteral("The name could not be confirmed. Fix or approve it on the Smart tab, then drop the file here "
+                        "again.")},
         {"cancelled",
          QStringLiteral("Run stopped before this file started."),
          {},
