@@ -3,11 +3,27 @@
 
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryRootQueries.h"
+
+#include <algorithm>
 
 namespace pel::db {
 
 // Named: a unity batch joins every file's anonymous namespace into one.
 namespace file_move_rows {
+
+// Whether the move takes the file out of every library root. Without roots
+// nothing is known of the library's bounds, so nothing leaves it.
+bool leavesLibrary(SqliteConnection& c, const FollowedMove& move)
+{
+    if (!move.landsUnder)
+        return false;
+    QStringList roots;
+    for (const auto& row : c.query(QStringLiteral("SELECT path FROM library_roots")).rows)
+        if (row[0].isText())
+            roots << row[0].text();
+    return !roots.isEmpty() && std::none_of(roots.begin(), roots.end(), move.landsUnder);
+}
 
 // The statements of a follow on the worker's own connection, with the tables
 // they changed.
@@ -17,7 +33,22 @@ void followOn(SqliteConnection& c, const FollowedMove& move, QList<TableUpdate>&
     const QString& canonical = move.newPath;
     const QStringList fileTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
                                     QStringLiteral("library_media_items")};
-    for (const QString& name : fileTables) {
+    // A row pointed at a place outside the library would be a film nobody can find there, counted all the same.
+    const bool gone = oldPath != canonical && leavesLibrary(c, move);
+    if (gone) {
+        bool dropped = false;
+        for (const QString& name : fileTables) {
+            if (c.execute(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
+                          {Value(oldPath)})
+                    .changes > 0) {
+                touched.push_back(TableUpdate{name, UpdateKind::Delete});
+                dropped = true;
+            }
+        }
+        if (dropped)
+            touched += deleteRowsHangingOnFile(c, oldPath);
+    }
+    for (const QString& name : gone ? QStringList() : fileTables) {
         const QueryResult rows =
             c.query(QStringLiteral("SELECT id, display_path FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
                     {Value(oldPath)});

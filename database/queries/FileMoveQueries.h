@@ -27,11 +27,16 @@ struct FollowedMove {
     std::optional<QString> newExtension;  // set when the extension changed
     // A row's display path after the move, from the one before.
     std::function<std::optional<QString>(const std::optional<QString>&)> followDisplay;
+    // Whether the new path lies in the library root of this path. When set and
+    // the library has roots but none of them holds the new path, the file has
+    // left the library: its rows go instead of following it.
+    std::function<bool(const QString& rootPath)> landsUnder;
 };
 
 // Moves the rows of every library table from the old path to the new one, or
-// drops them where a row already holds the new path, and points subtitle
-// paths at the new path; all or nothing. The tables changed.
+// drops them where a row already holds the new path or the new path lies
+// outside every library root (with the rows that hang on the old path), and
+// points subtitle paths at the new path; all or nothing. The tables changed.
 QCoro::Task<QList<TableUpdate>> followMovedFile(AppDatabase& database, FollowedMove move);
 // The same in one transaction with marking a track record entry undone at
 // `revertedAtSeconds`; a follow that fails is logged and leaves the rows as

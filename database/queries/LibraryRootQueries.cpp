@@ -113,6 +113,22 @@ QCoro::Task<int> deleteRowsUnderPrefix(AppDatabase& tx, QString r, QString upper
     co_return count;
 }
 
+QList<TableUpdate> deleteRowsHangingOnFile(SqliteConnection& c, const QString& path)
+{
+    QList<TableUpdate> touched;
+    if (c.execute(QStringLiteral("DELETE FROM server_match_issues WHERE file_path = ? OR local_file_path = ?"),
+                  Values{Value(path), Value(path)})
+            .changes > 0)
+        touched << TableUpdate{QStringLiteral("server_match_issues"), UpdateKind::Delete};
+    for (const auto& other : kOtherTables)
+        if (c.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(other[0]) + QStringLiteral(" WHERE ") +
+                          QString::fromLatin1(other[1]) + QStringLiteral(" = ?"),
+                      Values{Value(path)})
+                .changes > 0)
+            touched << TableUpdate{QString::fromLatin1(other[0]), UpdateKind::Delete};
+    return touched;
+}
+
 QCoro::Task<> clearWholeLibraryCaches(AppDatabase& tx)
 {
     const Values none;

@@ -6,6 +6,7 @@
 // `AppDatabase::execute` does.
 
 #include "database/schema/Records.h"
+#include "database/schema/TableUpdate.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,6 +15,7 @@
 namespace pel::db {
 
 class AppDatabase;
+class SqliteConnection;
 
 // Deletes every library row with a path in [prefix, upper), each with a
 // track record entry of `batchId` at `nowSeconds` that keeps the row, and the
@@ -21,6 +23,9 @@ class AppDatabase;
 // library rows deleted. Send it inside a transaction.
 QCoro::Task<int> deleteRowsUnderPrefix(AppDatabase& tx, QString prefix, QString upper, QString batchId,
                                        qint64 nowSeconds);
+// On the worker's own connection: deletes the rows of the tables that hang on
+// one file's path (the same ones a root's removal empties); the tables changed.
+QList<TableUpdate> deleteRowsHangingOnFile(SqliteConnection& c, const QString& path);
 // Empties the caches that describe every root at once (duplicate scans,
 // server audits, identify attempts).
 QCoro::Task<> clearWholeLibraryCaches(AppDatabase& tx);

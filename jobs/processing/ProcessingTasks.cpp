@@ -294,8 +294,12 @@ QList<BackgroundJobEntry> pipelineRunRows(const PipelineRunQueue& queue)
                QStringLiteral(" more");
     const int left = queue.doneCount();
     const qsizetype listed = queue.entries().size();
-    BackgroundJobEntry e = runningRow(QStringLiteral("pipeline_run"), QStringLiteral("Pipeline run"), step,
-                                      left + queue.failedCount() + queue.handledCount(),
+    // Finished files still listed (done with where they went, failed, for review, ...) count as finished.
+    qint64 finished = left;
+    for (const RunQueueEntry& entry : queue.entries())
+        if (entry.state != QLatin1String("pending") && entry.state != QLatin1String("running"))
+            ++finished;
+    BackgroundJobEntry e = runningRow(QStringLiteral("pipeline_run"), QStringLiteral("Pipeline run"), step, finished,
                                       listed == 0 ? std::nullopt : std::optional<qint64>(left + listed));
     e.state = queue.isRunning() ? ProcessingState::running : ProcessingState::queued;
     return {e};

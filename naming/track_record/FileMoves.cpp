@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace pel {
 
 namespace file_moves {
@@ -255,19 +257,28 @@ db::FollowedMove followedMove(const QString& oldPath, const QString& canonical)
     move.followDisplay = [oldPath, canonical](const std::optional<QString>& display) {
         return followDisplayPath(display, oldPath, canonical);
     };
+    move.landsUnder = [canonical](const QString& rootPath) {
+        const QString root = lexicalCanonicalPath(rootPath);
+        return canonical == root || canonical.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    };
     return move;
 }
 
 }  // namespace file_moves
 
-QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
-                                       QDateTime revertedAt)
+QCoro::Task<bool> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
+                                           QDateTime revertedAt)
 {
     const QString canonical = lexicalCanonicalPath(newPath);
     const qint64 stamp = db::dateTimeToStoredSeconds(revertedAt);
     const QList<db::TableUpdate> touched = co_await db::followMovedFileAndMarkUndone(
         database, file_moves::followedMove(oldPath, canonical), entryId, stamp);
     database.notifyTableUpdates(touched);
+    const bool libraryRows = std::any_of(touched.begin(), touched.end(), [](const db::TableUpdate& update) {
+        return update.table == QLatin1String("library_episodes") || update.table == QLatin1String("library_movies") ||
+               update.table == QLatin1String("library_media_items");
+    });
+    co_return libraryRows;
 }
 
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath)

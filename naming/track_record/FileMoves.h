@@ -93,7 +93,9 @@ FileMoveResult moveMediaFile(const MoveLayer& layer, const QString& from, const 
 
 // Points the library rows whose file_path is `oldPath` at `newPath` (file
 // name, extension and display path following) and subtitle links to the old
-// path at the new one, in one transaction. Failures are logged, never raised.
+// path at the new one, in one transaction. A new path outside every library
+// root (while there is one) takes the file out of the library: its rows go,
+// with what hangs on the old path. Failures are logged, never raised.
 QCoro::Task<> followSubtitlePaths(db::AppDatabase& database, QString oldPath, QString newPath);
 // The same, for callers that keep their move's journal note until the rows
 // agree with the disk: a failure is raised, nothing of it stays written.
@@ -102,9 +104,9 @@ QCoro::Task<> followPathsAfterMove(db::AppDatabase& database, QString oldPath, Q
 // What the undo writes once a file is back: the rows follow it as
 // followSubtitlePaths has them (a failure there is logged), and the entry is
 // marked undone, in one worker job and one commit. Raises when the commit
-// fails.
-QCoro::Task<> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
-                                       QDateTime revertedAt);
+// fails. True when a row of the library's own tables followed or went.
+QCoro::Task<bool> followPathsAndMarkUndone(db::AppDatabase& database, QString oldPath, QString newPath, qint64 entryId,
+                                           QDateTime revertedAt);
 
 // A row's display path after its file moved from `oldPath` to `newPath`.
 std::optional<QString> displayPathAfterMove(const std::optional<QString>& display, const QString& oldPath,

@@ -212,6 +212,7 @@ struct TrackRecord::UndoCall {
     QSet<qint64> covered;
     QSet<qint64> undoneNow;
     std::shared_ptr<TrackRecordUndoServices> services;
+    bool libraryRowsChanged = false;  // a file that went back took its library rows along
 };
 
 TrackRecordPathIndex TrackRecordPathIndex::build(const QList<TrackRecordEntry>& all)
@@ -629,6 +630,18 @@ QCoro::Task<TrackRecordUndoResult> TrackRecord::undoNow(QSet<qint64> ids, bool r
             call->undoneNow.insert(e.id);
         }
     }
+    // The library's figures (the Dashboard's counts and sizes) are kept apart from its rows: a film whose file
+    // went back out of the library must stop being counted.
+    if (call->libraryRowsChanged && m_services.refreshLibrary) {
+        try {
+            co_await m_services.refreshLibrary();
+        } catch (const std::exception& error) {
+            logLine(track_record::kLog,
+                    QStringLiteral("library refresh after undo failed: ") + track_record::errorText(error));
+        }
+        if (!*alive)
+            co_return result;
+    }
     try {
         // A list that was never loaded is read whole; a loaded one only
         // takes the entries this call changed (its table watch brings the
@@ -793,9 +806,11 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
     std::optional<QString> failure;
     try {
         // The rows follow and the entry is marked in one commit.
-        if (e.changeType != change_type::trash)
-            co_await followPathsAndMarkUndone(*m_services.database, now, back, e.id, QDateTime::currentDateTime());
-        else
+        if (e.changeType != change_type::trash) {
+            const bool followed =
+                co_await followPathsAndMarkUndone(*m_services.database, now, back, e.id, QDateTime::currentDateTime());
+            call->libraryRowsChanged = call->libraryRowsChanged || followed;
+        } else
             co_await followSubtitlePaths(*m_services.database, now, back);
         // A pipeline's queue row followed the file; with the change undone it would offer a name already taken
         // back, so it goes as a Sortbay rename's row does.

@@ -257,27 +257,37 @@ QCoro::Task<> PipelineRunQueue::runOne(std::shared_ptr<RunState> run, quint64 ke
         } else if (row->status == QLatin1String("succeeded")) {
             succeeded = true;
             const QStringList notes = notesOf(*row);
-            if (notes.isEmpty()) {
+            // A file the run renamed or moved stays listed with where it went: the user dropped it under its old
+            // name and would not find it otherwise.
+            const std::optional<QString> outcome = outcomeOf(*row);
+            if (notes.isEmpty() && !outcome) {
                 m_entries.removeAt(index);
                 ++m_doneCount;
             } else {
                 e.state = QStringLiteral("done");
-                e.note = notes.join(QLatin1Char(' '));
+                if (!notes.isEmpty())
+                    e.note = notes.join(QLatin1Char(' '));
+                e.outcome = outcome;
             }
         } else if (row->status == QLatin1String("handled")) {
             succeeded = true;
             e.state = QStringLiteral("handled");
+            e.outcome = outcomeOf(*row);
             e.message = row->errorMessage;
             e.fallbacks = fallbacksOf(*row);
             ++m_handledCount;
         } else if (row->status == QLatin1String("cancelled")) {
             e.state = QStringLiteral("cancelled");
+            e.outcome = outcomeOf(*row);
         } else if (row->status == QLatin1String("review")) {
             e.state = QStringLiteral("review");
-            e.message = row->errorMessage;
+            // The run keeps no message for a review; the step that stopped it says why.
+            e.message = row->errorMessage && !row->errorMessage->isEmpty() ? row->errorMessage : reviewReasonOf(*row);
+            e.outcome = outcomeOf(*row);
         } else {
             e.state = QStringLiteral("failed");
             e.message = row->errorMessage;
+            e.outcome = outcomeOf(*row);
             ++m_failedCount;
         }
     }
@@ -393,6 +403,35 @@ QStringList PipelineRunQueue::notesOf(const db::PipelineRun& run)
             out << fromJson(*note);
     }
     return out;
+}
+
+std::optional<QString> PipelineRunQueue::reviewReasonOf(const db::PipelineRun& run)
+{
+    for (const Json& s : stepStatesOf(run)) {
+        if (!s.is_object() || jsonText(s, "status") != QLatin1String("review"))
+            continue;
+        const QString reason = jsonText(s, "error");
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PipelineRunQueue::outcomeOf(const db::PipelineRun& run)
+{
+    if (run.currentPath.isEmpty() || runQueueKeyOf(run.currentPath) == runQueueKeyOf(run.sourcePath))
+        return std::nullopt;
+    const QFileInfo from(run.sourcePath);
+    const QFileInfo to(run.currentPath);
+    const bool renamed = from.fileName() != to.fileName();
+    const bool moved = runQueueKeyOf(from.path()) != runQueueKeyOf(to.path());
+    QString text;
+    if (renamed)
+        text = QStringLiteral("Renamed to “") + to.fileName() + QStringLiteral("”");
+    if (moved)
+        text += (renamed ? QStringLiteral(" and moved to ") : QStringLiteral("Moved to ")) +
+                QDir::toNativeSeparators(to.path());
+    return text + QLatin1Char('.');
 }
 
 QList<QPair<int, QString>> PipelineRunQueue::fallbacksOf(const db::PipelineRun& run)

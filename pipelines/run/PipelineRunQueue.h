@@ -29,6 +29,8 @@ struct RunQueueEntry {
     bool expanded = false;
     std::optional<QString> message;
     std::optional<QString> note;
+    // What a finished run did to the file: "Renamed to “…” and moved to …".
+    std::optional<QString> outcome;
     QList<QPair<int, QString>> fallbacks;
     std::optional<int> stepIndex;
     std::optional<int> stepCount;
@@ -78,6 +80,10 @@ public:
     void setOnSucceeded(std::function<QCoro::Task<>(QString)> callback) { m_onSucceeded = std::move(callback); }
 
     static QStringList notesOf(const db::PipelineRun& run);
+    // Why the step that stopped a run for review did so; none when it said nothing.
+    static std::optional<QString> reviewReasonOf(const db::PipelineRun& run);
+    // The new name and folder a run gave its file; none when it kept both.
+    static std::optional<QString> outcomeOf(const db::PipelineRun& run);
     static QList<QPair<int, QString>> fallbacksOf(const db::PipelineRun& run);
 
 signals:

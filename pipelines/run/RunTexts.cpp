@@ -122,6 +122,30 @@ QString queueStateChipText(const RunQueueEntry& entry)
     return chips.value(entry.state, QStringLiteral("Pending"));
 }
 
+QString queueRowDetails(const RunQueueEntry& e)
+{
+    if (e.state == QLatin1String("running"))
+        return e.waitingFor ? laneWaitText(*e.waitingFor, e.queuePosition) : runProgressText(e);
+    // What the run did to the file's name and folder comes after the row's own words, whatever its state.
+    const QString outcome = e.outcome ? QStringLiteral(" ") + *e.outcome : QString();
+    if (e.state == QLatin1String("failed"))
+        return (e.message ? QStringLiteral("This file could not be processed. ") + *e.message : QString()) + outcome;
+    if (e.state == QLatin1String("handled"))
+        return queueFallbackNote(e.fallbacks) + (e.message ? QStringLiteral(" ") + *e.message : QString()) + outcome;
+    if (e.state == QLatin1String("done"))
+        return (e.outcome.value_or(QString()) + (e.note ? QStringLiteral(" ") + *e.note : QString())).trimmed();
+    if (e.state == QLatin1String("review")) {
+        // The reason stands in parentheses inside the sentence, so its own full stop goes.
+        QString reason = e.message.value_or(QString()).trimmed();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        return QStringLiteral("The name could not be confirmed") +
+               (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')) +
+               QStringLiteral(". Fix or approve it on the Smart tab, then drop the file here again.") + outcome;
+    }
+    return (e.message.value_or(QString()) + outcome).trimmed();
+}
+
 QString queueFallbackNote(const QList<QPair<int, QString>>& fallbacks)
 {
     const auto name = [](const QPair<int, QString>& f) {

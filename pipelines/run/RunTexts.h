@@ -22,6 +22,9 @@ QString runProgressText(const RunQueueEntry& entry);
 QString laneWaitText(const QString& lane, int position);
 // The chip of a row: "Pending", "Running", "Waiting", "Done", ...
 QString queueStateChipText(const RunQueueEntry& entry);
+// What a row says beside its chip: its progress, why it failed or needs
+// review, its fallback, its note, and what the run did to its name and folder.
+QString queueRowDetails(const RunQueueEntry& entry);
 // "Step 2 (Smart rename) failed, so its fallback ran instead." and its plurals.
 QString queueFallbackNote(const QList<QPair<int, QString>>& fallbacks);
 

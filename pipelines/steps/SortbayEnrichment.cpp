@@ -140,13 +140,13 @@ QCoro::Task<PipelineEnrichedRow> SortbayPipelineEnrichment::enrich(QString path,
             chosen = ChosenNames();
         if (!chosen)
             throw ChosenNamesUnreadable();
+        // Named as the Sortbay names it, from the match's own facts (a film's year and edition among them) under
+        // the step's preset; the facts above stand only where the row keeps none.
         QueueNamingItem item = DatabaseRegenerateNamesServices::fromRecord(row);
-        if (chosenNameOf(item, *chosen)) {
-            const NameFormatOptions options{settings.format, settings.platform, settings.layoutsKey,
-                                            settings.wordCapitalization, settings.multiEpTitleMode};
-            regenerateName(item, *chosen, options, true);
-            DatabaseRegenerateNamesServices::applyItem(row, item);
-        }
+        const NameFormatOptions options{settings.format, settings.platform, settings.layoutsKey,
+                                        settings.wordCapitalization, settings.multiEpTitleMode};
+        regenerateName(item, *chosen, options, true);
+        DatabaseRegenerateNamesServices::applyItem(row, item);
         appendNote(row, QStringLiteral("reused row ") + QString::number(row.id) +
                             QStringLiteral(" (cached match, confidence ") +
                             confidenceText(AutoAcceptPolicy::confidenceOf(row, confidence)) + QLatin1Char(')'));

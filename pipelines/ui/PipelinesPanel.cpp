@@ -317,28 +317,16 @@ QVariant RunQueueModel::data(const QModelIndex& index, int role) const
     if (index.row() >= m_queue.entries().size())
         return {};
     const RunQueueEntry& e = m_queue.entries()[index.row()];
+    // The details column is cut at the card's width: its tooltip holds the whole text.
     if (role == Qt::ToolTipRole)
-        return e.path;
+        return index.column() == 2 ? QVariant(queueRowDetails(e)) : QVariant(e.path);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
         case 0: return QFileInfo(e.path).fileName();
         case 1: return queueStateChipText(e);
-        default: break;
+        default: return queueRowDetails(e);
     }
-    if (e.state == QLatin1String("running"))
-        return e.waitingFor ? laneWaitText(*e.waitingFor, e.queuePosition) : runProgressText(e);
-    if (e.state == QLatin1String("failed"))
-        return e.message ? QStringLiteral("This file could not be processed. ") + *e.message : QString();
-    if (e.state == QLatin1String("handled"))
-        return queueFallbackNote(e.fallbacks) + (e.message ? QStringLiteral(" ") + *e.message : QString());
-    if (e.state == QLatin1String("done"))
-        return e.note.value_or(QString());
-    if (e.state == QLatin1String("review"))
-        return QStringLiteral("The name could not be confirmed") +
-               (e.message ? QStringLiteral(" (") + *e.message + QLatin1Char(')') : QString()) +
-               QStringLiteral(". Fix or approve it on the Smart tab, then drop the file here again.");
-    return e.message.value_or(QString());
 }
 
 // Paints the preview lines of an opened row: the label in a narrow column,

@@ -289,6 +289,76 @@ TEST(TrackRecordUndo, APipelineMoveUndoneLeavesNoGhostRowQueueItemOrFolder)
     EXPECT_TRUE(QFileInfo::exists(f.library + QStringLiteral("/in")));
 }
 
+// A download folder outside the library: the pipeline renamed the file there and moved it into a library root, a
+// scan gave it a film row. Undone, the file is back outside every root, so its row and what hangs on it go; without
+// roots, or with a root that holds the download folder too, the row follows the file as before.
+TEST(TrackRecordUndo, AMoveUndoneOutOfEveryLibraryRootTakesTheFilmOutOfTheLibrary)
+{
+    struct Case {
+        const char* name;
+        QStringList roots;  // relative to the test's folder
+        bool rowStays;
+    };
+    const QList<Case> cases{
+        {"no roots", {}, true},
+        {"a root holding the download folder", {QStringLiteral("")}, true},
+        {"only the films' root", {QStringLiteral("Movies")}, false},
+        {"the films' root and another", {QStringLiteral("Movies"), QStringLiteral("Shows")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        auto store = f.makeStore();
+        for (const QString& relative : c.roots) {
+            db::LibraryRoot root;
+            root.path = relative.isEmpty() ? f.library : f.library + u'/' + relative;
+            root.type = QStringLiteral("Movies");
+            syncWait(f.database->upsertLibraryRoot(root));
+        }
+        QDir().mkpath(f.library + QStringLiteral("/Downloads"));
+        const QString original = f.library + QStringLiteral("/Downloads/Inception.2010.720p.mkv");
+        const QString renamed = f.library + QStringLiteral("/Downloads/Inception (2010).mkv");
+        const QString moved = f.file(QStringLiteral("Movies/Inception (2010)/Inception (2010).mkv"), "film");
+        db::LibraryMovie film;
+        film.filePath = moved;
+        film.fileName = QFileInfo(moved).fileName();
+        film.extension = QStringLiteral(".mkv");
+        film.title = QStringLiteral("Inception");
+        film.matchStatus = QStringLiteral("Unknown");
+        film.integrityStatus = QStringLiteral("Unknown");
+        film.qualityVerdict = QStringLiteral("unknown");
+        syncWait(f.database->upsertLibraryMovie(film));
+        const QString indexFile =
+            QStringLiteral("INSERT INTO indexed_files (file_path, file_name, extension) VALUES (?, ?, '.mkv')");
+        syncWait(f.database->execute(indexFile, db::Values{db::Value(moved), db::Value(film.fileName)}));
+        const QString other = f.library + QStringLiteral("/Movies/Heat.mkv");
+        syncWait(f.database->execute(indexFile, db::Values{db::Value(other), db::Value(QStringLiteral("Heat.mkv"))}));
+
+        const qint64 rename = f.record(original, renamed, change_type::pipelineRename, 0);
+        const qint64 move = f.record(renamed, moved, change_type::pipelineMove, 0);
+        const TrackRecordUndoResult r = test::await(store->undo({rename, move}));
+        EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
+        EXPECT_EQ(r.undone, 2);
+        EXPECT_EQ(content(original), "film");
+
+        const auto films = syncWait(f.database->selectRecords<db::LibraryMovie>());
+        QStringList indexed;
+        for (const auto& row : syncWait(f.database->select(QStringLiteral("SELECT file_path FROM indexed_files"))).rows)
+            indexed << QFileInfo(row[0].text()).fileName();
+        if (c.rowStays) {
+            ASSERT_EQ(films.size(), 1);
+            EXPECT_EQ(films[0].filePath, original);
+            EXPECT_EQ(indexed.size(), 2);
+        } else {
+            EXPECT_TRUE(films.isEmpty()) << "no film row for a file outside the library";
+            EXPECT_EQ(indexed, QStringList{QStringLiteral("Heat.mkv")}) << "what hung on the film's place went with it";
+        }
+        EXPECT_TRUE(f.entry(rename).revertedAt);
+        EXPECT_TRUE(f.entry(move).revertedAt);
+        EXPECT_EQ(f.refreshes, 1) << "the library's figures are counted again once";
+    }
+}
+
 TEST(TrackRecordUndo, TrashUndoReopensTheRejectedReview)
 {
     StoreFixture f;

@@ -4,6 +4,7 @@
 #include "tests/pipelines/stores/PipelineDb.h"
 
 #include "pipelines/run/PipelineRunQueue.h"
+#include "pipelines/run/RunTexts.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoreApplication>
@@ -37,6 +38,18 @@ public:
             co_return PipelineStepResult::succeeded(std::nullopt, QStringLiteral("kept"));
         if (name.startsWith(QLatin1String("bad")))
             co_return PipelineStepResult::failed(QStringLiteral("no match"));
+        if (name.startsWith(QLatin1String("review")))
+            co_return PipelineStepResult::review(QStringLiteral("No match found"));
+        // "rename*" files take a new name in their folder, "move*" files a new name in another folder.
+        if (name.startsWith(QLatin1String("rename")) || name.startsWith(QLatin1String("move"))) {
+            const QString folder = QFileInfo(context.path).path() +
+                                   (name.startsWith(QLatin1String("move")) ? QStringLiteral("/Films") : QString());
+            QDir().mkpath(folder);
+            const QString target = folder + QStringLiteral("/Named ") + name;
+            if (!QFile::rename(context.path, target))
+                co_return PipelineStepResult::failed(QStringLiteral("rename failed"));
+            co_return PipelineStepResult::succeeded(target);
+        }
         co_return PipelineStepResult::succeeded();
     }
 };
@@ -184,6 +197,49 @@ TEST(PipelineRunQueue, RunsUpToTheLimitAndReportsOutcomes)
                                        "j.mkv:cancelled"}));
     EXPECT_EQ(w.queue.entries()[4].message, QStringLiteral("Run stopped before this file started."));
     EXPECT_EQ(w.adapter->started.size(), 2);
+}
+
+// Each file's outcome stays on the card: a file the run renamed or moved is listed with where it went, beside the
+// one left for review; a file the run left as it was, without a note, leaves the list and is counted.
+TEST(PipelineRunQueue, AFileTheRunRenamedOrMovedStaysWithWhereItWent)
+{
+    QueueWorld w;
+    const QString in = w.db.dir.filePath(QStringLiteral("in"));
+    QStringList paths;
+    for (const char* n : {"a.mkv", "rename.mkv", "move.mkv", "review.mkv"})
+        paths << w.file(QString::fromLatin1(n));
+    w.queue.enqueue(paths);
+    syncWait(w.queue.start(w.pipeline, w.executor.get()));
+    EXPECT_EQ(w.states(), (QStringList{"rename.mkv:done", "move.mkv:done", "review.mkv:review"}));
+    ASSERT_EQ(w.queue.entries().size(), 3);
+    EXPECT_EQ(w.queue.entries()[0].outcome, QStringLiteral("Renamed to “Named rename.mkv”."));
+    EXPECT_FALSE(w.queue.entries()[0].note);
+    EXPECT_EQ(w.queue.entries()[1].outcome,
+              QStringLiteral("Renamed to “Named move.mkv” and moved to ") + in + QStringLiteral("/Films."));
+    EXPECT_FALSE(w.queue.entries()[2].outcome);
+    EXPECT_EQ(w.queue.entries()[2].message, QStringLiteral("No match found")) << "the step's reason for the review";
+    EXPECT_EQ(w.queue.doneCount(), 1);
+    EXPECT_EQ(runCountsText(w.queue), QStringLiteral("4 files · 3 done · 1 need review"));
+
+    struct Case {
+        const char* from;
+        const char* to;
+        std::optional<QString> outcome;
+    };
+    const QList<Case> cases{
+        {"/in/A.mkv", "/in/A.mkv", std::nullopt},
+        {"/in/A.mkv", "/in/./A.mkv", std::nullopt},
+        {"/in/A.mkv", "", std::nullopt},
+        {"/in/A.mkv", "/in/B.mkv", QStringLiteral("Renamed to “B.mkv”.")},
+        {"/in/A.mkv", "/lib/Films/A.mkv", QStringLiteral("Moved to /lib/Films.")},
+        {"/in/A.mkv", "/lib/Films/B.mkv", QStringLiteral("Renamed to “B.mkv” and moved to /lib/Films.")},
+    };
+    for (const Case& c : cases) {
+        db::PipelineRun run;
+        run.sourcePath = QString::fromUtf8(c.from);
+        run.currentPath = QString::fromUtf8(c.to);
+        EXPECT_EQ(PipelineRunQueue::outcomeOf(run), c.outcome) << c.from << " -> " << c.to;
+    }
 }
 
 TEST(PipelineRunQueue, ReadsNotesAndFallbacksOfARun)

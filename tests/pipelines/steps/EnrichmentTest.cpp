@@ -140,6 +140,38 @@ TEST(PipelineEnrichment, AFreshFileIsLookedUpThenNamedUnderThePreset)
     EXPECT_THROW(u.enrich(film), ChosenNamesUnreadable);
 }
 
+// A matched file is named as the Sortbay names it, a film with its year unless the user's naming leaves the year
+// out, under the step's preset.
+TEST(PipelineEnrichment, AMatchIsNamedAsTheSortbayNamesIt)
+{
+    struct Case {
+        const char* fileName;
+        const char* preset;
+        bool includeYear;
+        const char* expected;
+        bool asTheSortbay;  // the Sortbay's own row, named in the user's (Plex) naming, proposes the same
+    };
+    const QList<Case> cases{
+        {"Film.Title.2004.720p.mkv", "plex_standard", true, "Film Title (2004).mkv", true},
+        {"Film.Title.2004.720p.mkv", "plex_standard", false, "Film Title.mkv", true},
+        {"Film.Title.2004.720p.mkv", "scene", true, "Film.Title.2004.mkv", false},
+        {"Show.Name.S01E01.Pilot.mkv", "plex_standard", true, "Show Name - S01E01 - Pilot.mkv", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fileName) + " " + c.preset + (c.includeYear ? "" : " without the year"));
+        Enrichment e;
+        e.preferences.values.insert(QStringLiteral("movies_include_year"), c.includeYear);
+        const QString path = e.file(QString::fromUtf8(c.fileName));
+        const db::MediaItem row = e.enrich(path, QString::fromUtf8(c.preset));
+        EXPECT_TRUE(row.tmdbId || row.tvdbId);
+        EXPECT_EQ(row.newName, QString::fromUtf8(c.expected));
+        if (c.asTheSortbay) {
+            ASSERT_EQ(e.rows().size(), 1);
+            EXPECT_EQ(e.rows().front().newName, row.newName);
+        }
+    }
+}
+
 TEST(PipelineEnrichment, AFileNobodyKnowsReturnsAfterOnePass)
 {
     Enrichment e;

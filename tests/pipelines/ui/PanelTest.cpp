@@ -3,6 +3,7 @@
 
 #include "tests/pipelines/ui/PanelWorld.h"
 
+#include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "pipelines/run/RunTexts.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/ui/TriggerPanel.h"
@@ -94,6 +95,86 @@ TEST(PipelinesPanel, DropAndRun)
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0].startedBy, QStringLiteral("Manual run"));
     EXPECT_EQ(w.prefs.getInt(QString::fromLatin1(PipelinesPanel::kSelectedKey)), id);
+}
+
+TEST(RunTexts, ARowSaysWhatTheRunDidToItsFile)
+{
+    struct Case {
+        const char* state;
+        std::optional<QString> message;
+        std::optional<QString> note;
+        std::optional<QString> outcome;
+        QString details;
+    };
+    const QString moved = QStringLiteral("Renamed to “Heat (1995).mkv” and moved to /lib/Films/Heat (1995).");
+    const QList<Case> cases{
+        {"done", {}, {}, moved, moved},
+        {"done", {}, QStringLiteral("Subtitles kept."), moved, moved + QStringLiteral(" Subtitles kept.")},
+        {"done", {}, QStringLiteral("Subtitles kept."), {}, QStringLiteral("Subtitles kept.")},
+        {"failed",
+         QStringLiteral("No library root."),
+         {},
+         QStringLiteral("Renamed to “Heat (1995).mkv”."),
+         QStringLiteral("This file could not be processed. No library root. Renamed to “Heat (1995).mkv”.")},
+        {"review",
+         QStringLiteral("No match found, so the file was not renamed."),
+         {},
+         {},
+         QStringLiteral("The name could not be confirmed (No match found, so the file was not renamed). Fix or "
+                        "approve it on the Smart tab, then drop the file here again.")},
+        {"review",
+         {},
+         {},
+         {},
+         QStringLiteral("The name could not be confirmed. Fix or approve it on the Smart tab, then drop the file here "
+                        "again.")},
+        {"cancelled",
+         QStringLiteral("Run stopped before this file started."),
+         {},
+         {},
+         QStringLiteral("Run stopped before this file started.")},
+    };
+    for (const Case& c : cases) {
+        RunQueueEntry e;
+        e.state = QString::fromLatin1(c.state);
+        e.message = c.message;
+        e.note = c.note;
+        e.outcome = c.outcome;
+        EXPECT_EQ(queueRowDetails(e), c.details) << c.state;
+    }
+}
+
+// A run that renamed a file leaves it on the card with its new name; a file the run left as it was goes and is counted.
+TEST(PipelinesPanel, ARenamedFileStaysOnTheCardWithItsNewName)
+{
+    PanelWorld w;
+    RenameProfile profile;
+    profile.name = QStringLiteral("Dots to blanks");
+    RenameRule rule;
+    rule.pattern = QStringLiteral("\\.");
+    rule.replacement = QStringLiteral(" ");
+    profile.setRules({rule});
+    Json settings = Json::object();
+    settings["renameProfileId"] = w.db.wait(DatabaseRenameProfileRepository(*w.db.database).upsert(profile));
+    PipelineTemplate t;
+    t.name = QStringLiteral("Tidy");
+    PipelineStep step;
+    step.kind = QStringLiteral("regex_rename");
+    step.settings = settings;
+    t.setSteps({step});
+    const qint64 id = w.db.wait(w.templates.save(t)).id;
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 7; }));
+    panel->selectPipeline(id);
+    emit panel->dropZone()->dropped(
+        {w.file(QStringLiteral("Film.2019.mkv")), w.file(QStringLiteral("Plain name.mkv"))});
+    panel->runButton()->click();
+    ASSERT_TRUE(w.settleUntil([&] { return !w.runs->queue().isRunning() && w.runs->queue().pendingCount() == 0; }));
+    ASSERT_EQ(panel->queueModel().rowCount(), 1);
+    EXPECT_EQ(panel->queueModel().index(0, 0).data().toString(), QStringLiteral("Film.2019.mkv"));
+    EXPECT_EQ(panel->queueModel().index(0, 1).data().toString(), QStringLiteral("Done"));
+    EXPECT_EQ(panel->queueModel().index(0, 2).data().toString(), QStringLiteral("Renamed to “Film 2019.mkv”."));
+    EXPECT_EQ(runCountsText(w.runs->queue()), QStringLiteral("2 files · 2 done"));
 }
 
 // The end of a run hides Stop: the focus it held must not land in the step

@@ -6,6 +6,7 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 #include "tests/support/RenderShots.h"
 
+#include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/TriggerEditorServices.h"
 #include "pipelines/triggers/ui/TriggerPanel.h"
@@ -14,6 +15,7 @@
 #include "pipelines/ui/RelatedRenamesDialog.h"
 #include "pipelines/ui/TranscodeStepEditor.h"
 
+#include <QDir>
 #include <QScrollArea>
 #include <QTreeView>
 
@@ -45,6 +47,42 @@ TEST(RenderShots, PipelinesPanel)
         }
         w.runs->queue().enqueue({w.file(QStringLiteral("Show.S01E01.mkv")), w.file(QStringLiteral("Show.S01E02.mkv")),
                                  w.file(QStringLiteral("Film.2019.mkv"))});
+    });
+}
+
+// The card after a run: two files renamed, one gone before it ran, one left as it was (off the list, counted).
+TEST(RenderShots, PipelinesPanelAfterARun)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    PanelWorld w;
+    RenameProfile profile;
+    profile.name = QStringLiteral("Dots to blanks");
+    RenameRule rule;
+    rule.pattern = QStringLiteral("\\.");
+    rule.replacement = QStringLiteral(" ");
+    profile.setRules({rule});
+    Json settings = Json::object();
+    settings["renameProfileId"] = w.db.wait(DatabaseRenameProfileRepository(*w.db.database).upsert(profile));
+    PipelineTemplate t;
+    t.name = QStringLiteral("Tidy new downloads");
+    PipelineStep rename;
+    rename.kind = QStringLiteral("regex_rename");
+    rename.settings = settings;
+    t.setSteps({rename});
+    const qint64 id = w.db.wait(w.templates.save(t)).id;
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        w.runs->queue().clear();
+        QDir(w.db.dir.filePath(QStringLiteral("drop"))).removeRecursively();
+        auto* panel = w.panel().release();
+        std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
+        ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
+        panel->selectPipeline(id);
+        w.runs->queue().enqueue({w.file(QStringLiteral("Inception.2010.720p.mkv")),
+                                 w.file(QStringLiteral("Heat.1995.mkv")), w.file(QStringLiteral("Plain name.mkv")),
+                                 w.db.dir.filePath(QStringLiteral("drop/Gone.mkv"))});
+        panel->runButton()->click();
+        ASSERT_TRUE(w.settleUntil([&] { return !w.runs->queue().isRunning(); }));
+        EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("pipelines_after_run"), frame));
     });
 }
 
