@@ -593,6 +593,12 @@ struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
     }
 
     void toVersion54() { addAll("cached_series", {"imdb_id", "remote_ids_checked_at"}); }
+
+    void toVersion55()
+    {
+        runIndexIfColumnsExist("idx_library_episodes_file_stamp");
+        runIndexIfColumnsExist("idx_library_movies_file_stamp");
+    }
 };
 
 void SchemaMigrator::upgradeStep(qint64 from)
@@ -620,6 +626,7 @@ void SchemaMigrator::upgradeStep(qint64 from)
         {45, &UpgradeSteps::toVersion45}, {46, &UpgradeSteps::toVersion46}, {47, &UpgradeSteps::toVersion47},
         {49, &UpgradeSteps::toVersion49}, {50, &UpgradeSteps::toVersion50}, {51, &UpgradeSteps::toVersion51},
         {52, &UpgradeSteps::toVersion52}, {53, &UpgradeSteps::toVersion53}, {54, &UpgradeSteps::toVersion54},
+        {55, &UpgradeSteps::toVersion55},
     };
     UpgradeSteps steps(*this);
     for (const Step& step : kSteps)

@@ -31,33 +31,41 @@ std::optional<QDateTime> scanRowTime(const Value& v)
 }
 }  // namespace
 
+QString knownVideoFilesSql(const QString& table)
+{
+    // The four columns are what idx_*_file_stamp holds: the read stays in that
+    // index and never decrypts a page of the wide table.
+    return QStringLiteral("SELECT file_path, file_name, file_size, file_modified_at FROM ") + table +
+           QStringLiteral(" WHERE file_path IS NOT NULL");
+}
+
 QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& database)
 {
     std::function<QHash<QString, ExistingRowInfo>(SqliteConnection&)> fn = [](SqliteConnection& c) {
         QHash<QString, ExistingRowInfo> map;
         for (const bool episodes : {true, false}) {
-            const QueryResult r =
-                c.query(QStringLiteral("SELECT file_path, file_name, file_size, file_modified_at FROM ") +
-                        (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
-                        QStringLiteral(" WHERE file_path IS NOT NULL"));
-            map.reserve(map.size() + qsizetype(r.rows.size()));
-            for (const Values& row : r.rows) {
-                if (!row[0].isText())
-                    continue;
-                const QString path = row[0].text();
-                if (!episodes && map.contains(path)) {
-                    ExistingRowInfo both;
-                    both.inBothTables = true;
-                    map.insert(path, both);
-                    continue;
-                }
-                ExistingRowInfo info;
-                info.isEpisode = episodes;
-                info.fileName = scanRowText(row[1]);
-                info.fileSize = scanRowWhole(row[2]);
-                info.modifiedAt = scanRowTime(row[3]);
-                map.insert(path, info);
-            }
+            // Row by row: a library's worth of rows is never held twice.
+            c.queryEach(
+                knownVideoFilesSql(episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")),
+                {}, [&map, episodes](const QStringList&, const Values& row) {
+                    if (!row[0].isText())
+                        return;
+                    const QString& path = row[0].text();
+                    if (!episodes) {
+                        const auto found = map.find(path);
+                        if (found != map.end()) {
+                            *found = ExistingRowInfo{};
+                            found->inBothTables = true;
+                            return;
+                        }
+                    }
+                    ExistingRowInfo info;
+                    info.isEpisode = episodes;
+                    info.fileName = scanRowText(row[1]);
+                    info.fileSize = scanRowWhole(row[2]);
+                    info.modifiedAt = scanRowTime(row[3]);
+                    map.insert(path, std::move(info));
+                });
         }
         return map;
     };

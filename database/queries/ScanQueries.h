@@ -36,6 +36,8 @@ struct ExistingRowInfo {
 // Every episode and film path with its stored name, size and date; a path in
 // both tables is marked so.
 QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& database);
+// The statement of that read for one of the two tables.
+QString knownVideoFilesSql(const QString& table);
 // Every home media item path.
 QCoro::Task<QSet<QString>> knownMediaItemPaths(AppDatabase& database);
 
