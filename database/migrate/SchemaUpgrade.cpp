@@ -596,8 +596,11 @@ struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
 
     void toVersion55()
     {
-        runIndexIfColumnsExist("idx_library_episodes_file_stamp");
-        runIndexIfColumnsExist("idx_library_movies_file_stamp");
+        for (const char* name : {"idx_library_episodes_file_stamp", "idx_library_movies_file_stamp",
+                                 "idx_library_episodes_no_display_path", "idx_library_movies_no_display_path",
+                                 "idx_library_media_items_no_display_path", "idx_library_episodes_junk_names",
+                                 "idx_library_movies_junk_names", "idx_library_media_items_junk_names"})
+            runIndexIfColumnsExist(name);
     }
 };
 

@@ -101,15 +101,19 @@ QCoro::Task<QueryResult> scannedHomeVideoRows(AppDatabase& database, QString pre
     co_return awaitedValue;
 }
 
+QString missingDisplayPathsCountSql(const QString& table)
+{
+    // Served by the partial idx_*_no_display_path index, which holds only such rows.
+    return QStringLiteral("SELECT COUNT(*) AS n FROM ") + table +
+           QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?");
+}
+
 QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, QString table, QString prefix, QString upper)
 {
     Values args;
     args.push_back(Value(prefix));
     args.push_back(Value(upper));
-    const QueryResult r =
-        co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table +
-                                     QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?"),
-                                 args);
+    const QueryResult r = co_await database.select(missingDisplayPathsCountSql(table), args);
     co_return r.rows.empty() ? 0 : r.rows[0][0].integer();
 }
 

@@ -47,6 +47,8 @@ QCoro::Task<QueryResult> scannedHomeVideoRows(AppDatabase& database, QString pre
 
 // How many rows of `table` with paths in [prefix, upper) have no display path.
 QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, QString table, QString prefix, QString upper);
+// Its statement, with the two bounds to bind.
+QString missingDisplayPathsCountSql(const QString& table);
 
 // Sets the display path of each (path, display path) pair in each of the
 // tables where none is set, 400 paths a statement, in one transaction. The

@@ -247,12 +247,13 @@ TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
     EXPECT_TRUE(log.contains(QStringLiteral("[db-migrate] cached_series.imdb_id already present — skipping")));
 }
 
-TEST_F(LadderTest, Version54GainsTheFileStampIndexesThatServeTheRescanRead)
+TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
 {
     fixture(54, schemaAt(54) +
                     QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, match_status, "
                                    "integrity_status, file_size, file_modified_at) VALUES "
-                                   "('/tv/a.mkv', 'a.mkv', '.mkv', 'Unknown', 'Unknown', 7, 1700000000);"
+                                   "('/tv/a.mkv', 'a.mkv', '.mkv', 'Unknown', 'Unknown', 7, 1700000000),"
+                                   "('/tv/Thumbs.db', 'Thumbs.db', '.db', 'Unknown', 'Unknown', 1, 1700000000);"
                                    "INSERT INTO library_movies (file_path, file_name, extension, match_status, "
                                    "integrity_status, file_size) VALUES "
                                    "('/films/b.mkv', 'b.mkv', '.mkv', 'Unknown', 'Unknown', 9);"));
@@ -269,6 +270,26 @@ TEST_F(LadderTest, Version54GainsTheFileStampIndexesThatServeTheRescanRead)
             plan += row.back().text();
         EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX ") + index)) << plan.toStdString();
     }
+    // The scan's purge and display-path count read the partial indexes, which
+    // hold only the rows those statements look for.
+    for (const char* table : {"library_episodes", "library_movies", "library_media_items"}) {
+        const QString name = QString::fromLatin1(table);
+        const auto planOf = [&](const QString& sql, const Values& args) {
+            QString plan;
+            for (const Values& row : syncWait(db->select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args)).rows)
+                plan += row.back().text();
+            return plan;
+        };
+        const QString purge =
+            planOf(QStringLiteral("DELETE FROM %1 WHERE %2").arg(name, QLatin1String(kJunkFileNameCondition)), {});
+        EXPECT_TRUE(purge.contains(QStringLiteral("idx_%1_junk_names").arg(name))) << purge.toStdString();
+        const QString missing =
+            planOf(missingDisplayPathsCountSql(name), {Value(QStringLiteral("/tv/")), Value(QStringLiteral("/tv0"))});
+        EXPECT_TRUE(missing.contains(QStringLiteral("idx_%1_no_display_path").arg(name))) << missing.toStdString();
+    }
+    syncWait(db->purgeJunkFileRows());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes WHERE file_name = 'Thumbs.db'")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 1);
     const QHash<QString, ExistingRowInfo> known = syncWait(knownVideoFiles(*db));
     ASSERT_EQ(known.size(), 2);
     EXPECT_TRUE(known.value(QStringLiteral("/tv/a.mkv")).isEpisode);
