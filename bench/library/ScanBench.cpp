@@ -190,7 +190,13 @@ void BM_FirstIndexing(benchmark::State& state)
     bench::printTarget(("First indexing of " + size + " files, longest interface-thread block").c_str(), "<= 16",
                        longest, "ms");
 }
-BENCHMARK(BM_FirstIndexing)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstIndexing)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RescanUnchanged(benchmark::State& state)
 {

@@ -171,8 +171,11 @@ ListedFileFate sortListedFile(const UnchangedCheck& check, FolderVerdicts& folde
     if (isDeviceLikeName(name) || check.mediaPaths.contains(pathKey))
         return ListedFileFate::indexed;
     const auto known = check.known.constFind(pathKey);
-    if (known == check.known.constEnd() || known->inBothTables || known->fileName != name || !known->fileSize ||
-        !known->modifiedAt)
+    if (known == check.known.constEnd()) {
+        key = std::move(pathKey);
+        return ListedFileFate::fresh;
+    }
+    if (known->inBothTables || known->fileName != name || !known->fileSize || !known->modifiedAt)
         return ListedFileFate::indexed;
     if (*known->fileSize != file.size || qAbs(known->modifiedAt->msecsTo(file.modifiedAt)) >= 2000)
         return ListedFileFate::indexed;
@@ -329,14 +332,20 @@ template <class Row>
 QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const ListedFile& file, QString key)
 {
     row.fileSize = file.size;
-    // One trip to the pool for both reads of the file.
-    std::function<std::pair<QString, std::optional<FileIdentity>>()> reading = [key]() {
-        return std::pair<QString, std::optional<FileIdentity>>(fingerprintFileNow(key), fileIdentity(key));
-    };
-    const std::pair<QString, std::optional<FileIdentity>> read = co_await runInPool(std::move(reading));
-    const QString fingerprint = read.first;
+    // A new file's reads usually came with its listing; otherwise one trip
+    // to the pool for both.
+    ListedFile::Reads read;
+    if (file.reads) {
+        read = *file.reads;
+    } else {
+        std::function<ListedFile::Reads()> reading = [key]() {
+            return ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key)};
+        };
+        read = co_await runInPool(std::move(reading));
+    }
+    const QString fingerprint = read.fingerprint;
     row.fileHash = fingerprint;
-    const std::optional<FileIdentity>& identity = read.second;
+    const std::optional<FileIdentity>& identity = read.identity;
     if (identity) {
         row.fileIdentity = identity->identity;
         row.linkCount = identity->linkCount;

@@ -51,10 +51,11 @@ struct UnchangedCheck {
 enum class ListedFileFate {
     ignored,    // the scan passes over it without a word
     unchanged,  // its one video row already holds its name, size and date
+    fresh,      // a video with no row of any kind: the full look adds one
     indexed,    // the full look at the file decides
 };
 // Blocking-free and safe off the interface thread; `folders` is the caller's.
-// `key` gets the file's path key when it is unchanged.
+// `key` gets the file's path key when it is unchanged or fresh.
 ListedFileFate sortListedFile(const UnchangedCheck& check, FolderVerdicts& folders, const ListedFile& file,
                               QString& key);
 

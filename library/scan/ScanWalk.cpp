@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/ScanContext.h"
+#include "library/storage/Fingerprint.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -118,6 +119,11 @@ static SortedListingPiece pullSorted(FileListing& listing, int room, const Uncha
                     out.lastUnchanged = file.path;
                     if (wantKeys)
                         out.unchangedKeys << key;
+                    break;
+                case ListedFileFate::fresh:
+                    // Read here, in the same trip, what the new row needs from the file.
+                    file.reads = ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key)};
+                    out.piece.files.push_back(std::move(file));
                     break;
                 case ListedFileFate::indexed: out.piece.files.push_back(std::move(file)); break;
             }

@@ -617,7 +617,7 @@ TEST(ScanSortingTest, OnlyFilesWhoseRowStillHoldsArePassedOnUnchanged)
         {"the size changed", episode, 101, stored, Fate::indexed},
         {"the date moved", episode, 100, stored.addSecs(2), Fate::indexed},
         {"the date moved back", episode, 100, stored.addSecs(-3600), Fate::indexed},
-        {"no row", QStringLiteral("/m/TV/Show/Season 01/New.mkv"), 100, stored, Fate::indexed},
+        {"no row", QStringLiteral("/m/TV/Show/Season 01/New.mkv"), 100, stored, Fate::fresh},
         {"the row names another file", QStringLiteral("/m/TV/Show/Season 01/Renamed.mkv"), 100, stored, Fate::indexed},
         {"the row has no size yet", QStringLiteral("/m/TV/Show/Season 01/NoSize.mkv"), 100, stored, Fate::indexed},
         {"the row has no date yet", QStringLiteral("/m/TV/Show/Season 01/NoDate.mkv"), 100, stored, Fate::indexed},
@@ -635,15 +635,17 @@ TEST(ScanSortingTest, OnlyFilesWhoseRowStillHoldsArePassedOnUnchanged)
     FolderVerdicts folders;
     for (const Case& c : cases) {
         QString key;
-        const Fate fate = scan_work::sortListedFile(check, folders, ListedFile{c.path, c.size, c.modifiedAt, {}}, key);
+        const Fate fate =
+            scan_work::sortListedFile(check, folders, ListedFile{c.path, c.size, c.modifiedAt, {}, std::nullopt}, key);
         EXPECT_EQ(fate, c.fate) << c.why;
-        if (fate == Fate::unchanged) {
+        if (fate == Fate::unchanged || fate == Fate::fresh) {
             EXPECT_EQ(key, canonicalPathText(c.path)) << c.why;
         }
     }
     check.homeRoot = true;
     QString key;
-    EXPECT_EQ(scan_work::sortListedFile(check, folders, ListedFile{episode, 100, stored, {}}, key), Fate::indexed)
+    EXPECT_EQ(scan_work::sortListedFile(check, folders, ListedFile{episode, 100, stored, {}, std::nullopt}, key),
+              Fate::indexed)
         << "a home root decides every video itself";
 }
 
