@@ -3,13 +3,11 @@
 
 #include "database/access/AppDatabase.h"
 
+#include <algorithm>
+
 namespace pel::db {
 
 namespace {
-std::optional<QString> scanRowText(const Value& v)
-{
-    return v.isText() ? std::optional(v.text()) : std::nullopt;
-}
 std::optional<qint64> scanRowWhole(const Value& v)
 {
     if (v.isInteger())
@@ -43,6 +41,14 @@ QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& databa
 {
     std::function<QHash<QString, ExistingRowInfo>(SqliteConnection&)> fn = [](SqliteConnection& c) {
         QHash<QString, ExistingRowInfo> map;
+        // The highest ids bound the row count and cost two steps down each
+        // table's key, not a pass: the hash is sized once instead of
+        // rehashing a library's worth of paths as it grows.
+        const QueryResult bound =
+            c.query(QStringLiteral("SELECT (SELECT IFNULL(MAX(id), 0) FROM library_episodes) + "
+                                   "(SELECT IFNULL(MAX(id), 0) FROM library_movies)"));
+        if (!bound.rows.empty() && bound.rows[0][0].isInteger())
+            map.reserve(qsizetype(std::clamp<qint64>(bound.rows[0][0].integer(), 0, 4'000'000)));
         for (const bool episodes : {true, false}) {
             // Row by row: a library's worth of rows is never held twice.
             c.queryEach(
@@ -61,7 +67,10 @@ QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& databa
                     }
                     ExistingRowInfo info;
                     info.isEpisode = episodes;
-                    info.fileName = scanRowText(row[1]);
+                    if (row[1].isText()) {
+                        const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+                        info.namedAsPath = QStringView(path).mid(cut + 1) == row[1].text();
+                    }
                     info.fileSize = scanRowWhole(row[2]);
                     info.modifiedAt = scanRowTime(row[3]);
                     map.insert(path, std::move(info));

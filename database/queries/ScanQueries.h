@@ -27,7 +27,9 @@ struct QueryResult;
 // What the library already holds for one indexed video file.
 struct ExistingRowInfo {
     bool isEpisode = false;
-    std::optional<QString> fileName;
+    // The stored file name is the last segment of the stored path (false
+    // when there is none); kept as a flag, the name is not held per row.
+    bool namedAsPath = false;
     std::optional<qint64> fileSize;
     std::optional<QDateTime> modifiedAt;
     bool inBothTables = false;

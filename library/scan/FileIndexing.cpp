@@ -175,7 +175,7 @@ ListedFileFate sortListedFile(const UnchangedCheck& check, FolderVerdicts& folde
         key = std::move(pathKey);
         return ListedFileFate::fresh;
     }
-    if (known->inBothTables || known->fileName != name || !known->fileSize || !known->modifiedAt)
+    if (known->inBothTables || !known->namedAsPath || !known->fileSize || !known->modifiedAt)
         return ListedFileFate::indexed;
     if (*known->fileSize != file.size || qAbs(known->modifiedAt->msecsTo(file.modifiedAt)) >= 2000)
         return ListedFileFate::indexed;
@@ -232,7 +232,9 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
             if (!done) {
                 const auto knownIt = scan->known.constFind(key);
                 const bool hasKnown = knownIt != scan->known.constEnd() && !knownIt->inBothTables;
-                const bool sameName = hasKnown && knownIt->fileName == name;
+                // The row's path is this file's key, so its name is this one
+                // when it is the path's last segment.
+                const bool sameName = hasKnown && knownIt->namedAsPath;
                 bool keepKind = false;
                 if (hasKnown) {
                     const ExistingRowInfo& known = *knownIt;

@@ -253,7 +253,8 @@ TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
                     QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, match_status, "
                                    "integrity_status, file_size, file_modified_at) VALUES "
                                    "('/tv/a.mkv', 'a.mkv', '.mkv', 'Unknown', 'Unknown', 7, 1700000000),"
-                                   "('/tv/Thumbs.db', 'Thumbs.db', '.db', 'Unknown', 'Unknown', 1, 1700000000);"
+                                   "('/tv/Thumbs.db', 'Thumbs.db', '.db', 'Unknown', 'Unknown', 1, 1700000000),"
+                                   "('/tv/c.mkv', 'old.mkv', '.mkv', 'Unknown', 'Unknown', 3, 1700000000);"
                                    "INSERT INTO library_movies (file_path, file_name, extension, match_status, "
                                    "integrity_status, file_size) VALUES "
                                    "('/films/b.mkv', 'b.mkv', '.mkv', 'Unknown', 'Unknown', 9);"));
@@ -289,13 +290,15 @@ TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
     }
     syncWait(db->purgeJunkFileRows());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes WHERE file_name = 'Thumbs.db'")), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
     const QHash<QString, ExistingRowInfo> known = syncWait(knownVideoFiles(*db));
-    ASSERT_EQ(known.size(), 2);
+    ASSERT_EQ(known.size(), 3);
+    EXPECT_TRUE(known.value(QStringLiteral("/tv/a.mkv")).namedAsPath);
+    EXPECT_FALSE(known.value(QStringLiteral("/tv/c.mkv")).namedAsPath) << "a row whose name is not its path's";
     EXPECT_TRUE(known.value(QStringLiteral("/tv/a.mkv")).isEpisode);
     EXPECT_EQ(known.value(QStringLiteral("/tv/a.mkv")).fileSize, 7);
     EXPECT_EQ(known.value(QStringLiteral("/tv/a.mkv")).modifiedAt->toSecsSinceEpoch(), 1700000000);
-    EXPECT_EQ(known.value(QStringLiteral("/films/b.mkv")).fileName, QStringLiteral("b.mkv"));
+    EXPECT_TRUE(known.value(QStringLiteral("/films/b.mkv")).namedAsPath);
     EXPECT_FALSE(known.value(QStringLiteral("/films/b.mkv")).modifiedAt);
 }
 

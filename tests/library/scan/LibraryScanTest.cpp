@@ -568,11 +568,10 @@ TEST(ScanNamesTest, DeviceLikeNamesAndResolutions)
 TEST(ScanSortingTest, OnlyFilesWhoseRowStillHoldsArePassedOnUnchanged)
 {
     const QDateTime stored = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    const auto row = [&](bool episode, std::optional<QString> name, std::optional<qint64> size,
-                         std::optional<QDateTime> at) {
+    const auto row = [&](bool episode, bool namedAsPath, std::optional<qint64> size, std::optional<QDateTime> at) {
         ExistingRowInfo info;
         info.isEpisode = episode;
-        info.fileName = std::move(name);
+        info.namedAsPath = namedAsPath;
         info.fileSize = size;
         info.modifiedAt = std::move(at);
         return info;
@@ -580,25 +579,19 @@ TEST(ScanSortingTest, OnlyFilesWhoseRowStillHoldsArePassedOnUnchanged)
     const QString episode = QStringLiteral("/m/TV/Show/Season 01/Show - S01E01.mkv");
     const QString film = QStringLiteral("/m/Films/Some Film (2010).mkv");
     scan_work::UnchangedCheck check;
-    check.known.insert(episode, row(true, QStringLiteral("Show - S01E01.mkv"), 100, stored));
-    check.known.insert(film, row(false, QStringLiteral("Some Film (2010).mkv"), 100, stored));
-    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Renamed.mkv"),
-                       row(true, QStringLiteral("Old.mkv"), 100, stored));
-    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/NoSize.mkv"),
-                       row(true, QStringLiteral("NoSize.mkv"), std::nullopt, stored));
-    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/NoDate.mkv"),
-                       row(true, QStringLiteral("NoDate.mkv"), 100, std::nullopt));
-    check.known.insert(QStringLiteral("/m/Other/Show - S02E01.mkv"),
-                       row(false, QStringLiteral("Show - S02E01.mkv"), 100, stored));
+    check.known.insert(episode, row(true, true, 100, stored));
+    check.known.insert(film, row(false, true, 100, stored));
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Renamed.mkv"), row(true, false, 100, stored));
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/NoSize.mkv"), row(true, true, std::nullopt, stored));
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/NoDate.mkv"), row(true, true, 100, std::nullopt));
+    check.known.insert(QStringLiteral("/m/Other/Show - S02E01.mkv"), row(false, true, 100, stored));
     ExistingRowInfo both;
     both.inBothTables = true;
     check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Both.mkv"), both);
-    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Home.mkv"),
-                       row(true, QStringLiteral("Home.mkv"), 100, stored));
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Home.mkv"), row(true, true, 100, stored));
     check.mediaPaths.insert(QStringLiteral("/m/TV/Show/Season 01/Home.mkv"));
-    check.known.insert(QStringLiteral("/m/Phone/PXL_20230101_120000.mp4"),
-                       row(false, QStringLiteral("PXL_20230101_120000.mp4"), 100, stored));
-    check.known.insert(QStringLiteral("/m/Skip/a.mkv"), row(false, QStringLiteral("a.mkv"), 100, stored));
+    check.known.insert(QStringLiteral("/m/Phone/PXL_20230101_120000.mp4"), row(false, true, 100, stored));
+    check.known.insert(QStringLiteral("/m/Skip/a.mkv"), row(false, true, 100, stored));
     check.exclusions = ScanExclusions::fromEntries({{QStringLiteral("/m/Skip"), ScanExclusionKind::folder}});
 
     using Fate = scan_work::ListedFileFate;
