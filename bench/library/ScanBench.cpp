@@ -153,6 +153,7 @@ void BM_FirstIndexing(benchmark::State& state)
 {
     const int files = int(state.range(0));
     double longest = 0;
+    double longestCpu = 0;
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -170,6 +171,7 @@ void BM_FirstIndexing(benchmark::State& state)
             bench::BusyWatch watch;
             r = setup.scan();
             longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
         }
         cpu = processCpuSeconds() - cpuBefore;
         state.PauseTiming();
@@ -184,13 +186,22 @@ void BM_FirstIndexing(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * files);
     state.counters["files_per_cpu_s"] = cpu > 0 ? files / cpu : 0;
     state.counters["longest_block_ms"] = longest;
+    // The interface thread's own share of its longest stretch: the rest is
+    // other threads holding its core.
+    state.counters["longest_block_cpu_ms"] = longestCpu;
     const std::string size = std::to_string(files);
     bench::printTarget(("First indexing of " + size + " files, files per CPU-second").c_str(), ">= 10000",
                        cpu > 0 ? files / cpu : 0, "files/s");
     bench::printTarget(("First indexing of " + size + " files, longest interface-thread block").c_str(), "<= 16",
                        longest, "ms");
 }
-BENCHMARK(BM_FirstIndexing)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstIndexing)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RescanUnchanged(benchmark::State& state)
 {
@@ -217,6 +228,7 @@ void BM_RescanUnchanged(benchmark::State& state)
     }
     syncWait(setup.database->saveLibraryEpisodes(rows));
     double longest = 0;
+    double longestCpu = 0;
     double cpu = 1e12;
     for (auto _ : state) {
         const double cpuBefore = processCpuSeconds();
@@ -225,6 +237,7 @@ void BM_RescanUnchanged(benchmark::State& state)
             bench::BusyWatch watch;
             r = setup.scan();
             longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
         }
         cpu = std::min(cpu, processCpuSeconds() - cpuBefore);
         if (r.newFiles != 0 || *setup.probes != 0)
@@ -236,6 +249,7 @@ void BM_RescanUnchanged(benchmark::State& state)
     state.counters["files_per_cpu_s"] = files / cpu;
     state.counters["find_files_per_cpu_s"] = findCpu > 0 ? files / findCpu : 0;
     state.counters["longest_block_ms"] = longest;
+    state.counters["longest_block_cpu_ms"] = longestCpu;
     const std::string size = std::to_string(files);
     bench::printTarget(("Rescan of " + size + " unchanged files, per CPU-second against find's").c_str(), ">= 0.50",
                        findCpu / cpu, "x");

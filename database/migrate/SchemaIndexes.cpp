@@ -100,6 +100,19 @@ const IndexSpec kLadder[] = {
     {"idx_queue_state", "smart_rename_queue_items", "state, last_activity_at", nullptr},
     {"idx_queue_source", "smart_rename_queue_items", "source", nullptr},
     {"idx_queue_run", "smart_rename_queue_items", "pipeline_run_id", nullptr},
+    // What a rescan compares with the disk, read from the index alone instead
+    // of every page of the wide tables.
+    {"idx_library_episodes_file_stamp", "library_episodes", "file_path, file_name, file_size, file_modified_at",
+     nullptr},
+    {"idx_library_movies_file_stamp", "library_movies", "file_path, file_name, file_size, file_modified_at", nullptr},
+    // Rows a scan repairs or purges; normally none, so these stay empty and
+    // spare the scan a pass over every row.
+    {"idx_library_episodes_no_display_path", "library_episodes", "file_path", "display_path IS NULL"},
+    {"idx_library_movies_no_display_path", "library_movies", "file_path", "display_path IS NULL"},
+    {"idx_library_media_items_no_display_path", "library_media_items", "file_path", "display_path IS NULL"},
+    {"idx_library_episodes_junk_names", "library_episodes", "file_name", kJunkFileNameCondition},
+    {"idx_library_movies_junk_names", "library_movies", "file_name", kJunkFileNameCondition},
+    {"idx_library_media_items_junk_names", "library_media_items", "file_name", kJunkFileNameCondition},
     {"idx_library_episodes_file_path_unique", "library_episodes", "file_path", nullptr, true},
     {"idx_library_movies_file_path_unique", "library_movies", "file_path", nullptr, true},
     {"idx_library_media_items_file_path_unique", "library_media_items", "file_path", nullptr, true},

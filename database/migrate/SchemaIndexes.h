@@ -8,6 +8,12 @@
 
 namespace pel::db {
 
+// The file names the scan's junk purge removes, as a condition on file_name;
+// the purge and the partial indexes that serve it share the text, so that the
+// planner reads the (normally empty) indexes instead of every row.
+inline constexpr const char* kJunkFileNameCondition =
+    "SUBSTR(file_name, 1, 2) = '._' OR LOWER(file_name) IN ('thumbs.db', 'desktop.ini', '.ds_store')";
+
 // One index of the schema: columns may end in " DESC"; `where` makes it partial.
 struct IndexSpec {
     const char* name;

@@ -593,6 +593,15 @@ struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
     }
 
     void toVersion54() { addAll("cached_series", {"imdb_id", "remote_ids_checked_at"}); }
+
+    void toVersion55()
+    {
+        for (const char* name : {"idx_library_episodes_file_stamp", "idx_library_movies_file_stamp",
+                                 "idx_library_episodes_no_display_path", "idx_library_movies_no_display_path",
+                                 "idx_library_media_items_no_display_path", "idx_library_episodes_junk_names",
+                                 "idx_library_movies_junk_names", "idx_library_media_items_junk_names"})
+            runIndexIfColumnsExist(name);
+    }
 };
 
 void SchemaMigrator::upgradeStep(qint64 from)
@@ -620,6 +629,7 @@ void SchemaMigrator::upgradeStep(qint64 from)
         {45, &UpgradeSteps::toVersion45}, {46, &UpgradeSteps::toVersion46}, {47, &UpgradeSteps::toVersion47},
         {49, &UpgradeSteps::toVersion49}, {50, &UpgradeSteps::toVersion50}, {51, &UpgradeSteps::toVersion51},
         {52, &UpgradeSteps::toVersion52}, {53, &UpgradeSteps::toVersion53}, {54, &UpgradeSteps::toVersion54},
+        {55, &UpgradeSteps::toVersion55},
     };
     UpgradeSteps steps(*this);
     for (const Step& step : kSteps)

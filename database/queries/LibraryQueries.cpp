@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Queries on the episode and film tables.
+#include "database/migrate/SchemaIndexes.h"
 #include "database/access/AppDatabase.h"
 
 #include "core/text/PathRange.h"
@@ -335,11 +336,10 @@ QCoro::Task<qint64> AppDatabase::purgeJunkFileRows()
         qint64 total = 0;
         for (const char* table : {"library_media_items", "library_episodes", "library_movies"}) {
             std::optional<TableUpdate> update = TableUpdate{QString::fromLatin1(table), UpdateKind::Delete};
-            const ExecResult r = co_await tx.execute(
-                QString::fromLatin1("DELETE FROM ") + QString::fromLatin1(table) +
-                    QString::fromLatin1(" WHERE SUBSTR(file_name, 1, 2) = '._' OR LOWER(file_name) IN ('thumbs.db', "
-                                        "'desktop.ini', '.ds_store')"),
-                Values(), update);
+            const ExecResult r =
+                co_await tx.execute(QString::fromLatin1("DELETE FROM ") + QString::fromLatin1(table) +
+                                        QString::fromLatin1(" WHERE ") + QString::fromLatin1(kJunkFileNameCondition),
+                                    Values(), update);
             total += r.changes;
         }
         co_return total;

@@ -3,13 +3,11 @@
 
 #include "database/access/AppDatabase.h"
 
+#include <algorithm>
+
 namespace pel::db {
 
 namespace {
-std::optional<QString> scanRowText(const Value& v)
-{
-    return v.isText() ? std::optional(v.text()) : std::nullopt;
-}
 std::optional<qint64> scanRowWhole(const Value& v)
 {
     if (v.isInteger())
@@ -31,33 +29,52 @@ std::optional<QDateTime> scanRowTime(const Value& v)
 }
 }  // namespace
 
+QString knownVideoFilesSql(const QString& table)
+{
+    // The four columns are what idx_*_file_stamp holds: the read stays in that
+    // index and never decrypts a page of the wide table.
+    return QStringLiteral("SELECT file_path, file_name, file_size, file_modified_at FROM ") + table +
+           QStringLiteral(" WHERE file_path IS NOT NULL");
+}
+
 QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& database)
 {
     std::function<QHash<QString, ExistingRowInfo>(SqliteConnection&)> fn = [](SqliteConnection& c) {
         QHash<QString, ExistingRowInfo> map;
+        // The highest ids bound the row count and cost two steps down each
+        // table's key, not a pass: the hash is sized once instead of
+        // rehashing a library's worth of paths as it grows.
+        const QueryResult bound =
+            c.query(QStringLiteral("SELECT (SELECT IFNULL(MAX(id), 0) FROM library_episodes) + "
+                                   "(SELECT IFNULL(MAX(id), 0) FROM library_movies)"));
+        if (!bound.rows.empty() && bound.rows[0][0].isInteger())
+            map.reserve(qsizetype(std::clamp<qint64>(bound.rows[0][0].integer(), 0, 4'000'000)));
         for (const bool episodes : {true, false}) {
-            const QueryResult r =
-                c.query(QStringLiteral("SELECT file_path, file_name, file_size, file_modified_at FROM ") +
-                        (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
-                        QStringLiteral(" WHERE file_path IS NOT NULL"));
-            map.reserve(map.size() + qsizetype(r.rows.size()));
-            for (const Values& row : r.rows) {
-                if (!row[0].isText())
-                    continue;
-                const QString path = row[0].text();
-                if (!episodes && map.contains(path)) {
-                    ExistingRowInfo both;
-                    both.inBothTables = true;
-                    map.insert(path, both);
-                    continue;
-                }
-                ExistingRowInfo info;
-                info.isEpisode = episodes;
-                info.fileName = scanRowText(row[1]);
-                info.fileSize = scanRowWhole(row[2]);
-                info.modifiedAt = scanRowTime(row[3]);
-                map.insert(path, info);
-            }
+            // Row by row: a library's worth of rows is never held twice.
+            c.queryEach(
+                knownVideoFilesSql(episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")),
+                {}, [&map, episodes](const QStringList&, const Values& row) {
+                    if (!row[0].isText())
+                        return;
+                    const QString& path = row[0].text();
+                    if (!episodes) {
+                        const auto found = map.find(path);
+                        if (found != map.end()) {
+                            *found = ExistingRowInfo{};
+                            found->inBothTables = true;
+                            return;
+                        }
+                    }
+                    ExistingRowInfo info;
+                    info.isEpisode = episodes;
+                    if (row[1].isText()) {
+                        const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+                        info.namedAsPath = QStringView(path).mid(cut + 1) == row[1].text();
+                    }
+                    info.fileSize = scanRowWhole(row[2]);
+                    info.modifiedAt = scanRowTime(row[3]);
+                    map.insert(path, std::move(info));
+                });
         }
         return map;
     };
@@ -93,15 +110,19 @@ QCoro::Task<QueryResult> scannedHomeVideoRows(AppDatabase& database, QString pre
     co_return awaitedValue;
 }
 
+QString missingDisplayPathsCountSql(const QString& table)
+{
+    // Served by the partial idx_*_no_display_path index, which holds only such rows.
+    return QStringLiteral("SELECT COUNT(*) AS n FROM ") + table +
+           QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?");
+}
+
 QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, QString table, QString prefix, QString upper)
 {
     Values args;
     args.push_back(Value(prefix));
     args.push_back(Value(upper));
-    const QueryResult r =
-        co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table +
-                                     QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?"),
-                                 args);
+    const QueryResult r = co_await database.select(missingDisplayPathsCountSql(table), args);
     co_return r.rows.empty() ? 0 : r.rows[0][0].integer();
 }
 

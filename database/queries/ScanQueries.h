@@ -27,7 +27,9 @@ struct QueryResult;
 // What the library already holds for one indexed video file.
 struct ExistingRowInfo {
     bool isEpisode = false;
-    std::optional<QString> fileName;
+    // The stored file name is the last segment of the stored path (false
+    // when there is none); kept as a flag, the name is not held per row.
+    bool namedAsPath = false;
     std::optional<qint64> fileSize;
     std::optional<QDateTime> modifiedAt;
     bool inBothTables = false;
@@ -36,6 +38,8 @@ struct ExistingRowInfo {
 // Every episode and film path with its stored name, size and date; a path in
 // both tables is marked so.
 QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& database);
+// The statement of that read for one of the two tables.
+QString knownVideoFilesSql(const QString& table);
 // Every home media item path.
 QCoro::Task<QSet<QString>> knownMediaItemPaths(AppDatabase& database);
 
@@ -45,6 +49,8 @@ QCoro::Task<QueryResult> scannedHomeVideoRows(AppDatabase& database, QString pre
 
 // How many rows of `table` with paths in [prefix, upper) have no display path.
 QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, QString table, QString prefix, QString upper);
+// Its statement, with the two bounds to bind.
+QString missingDisplayPathsCountSql(const QString& table);
 
 // Sets the display path of each (path, display path) pair in each of the
 // tables where none is set, 400 paths a statement, in one transaction. The

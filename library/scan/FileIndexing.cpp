@@ -92,13 +92,26 @@ const EcmaRegex& filmFolder()
     static const EcmaRegex re(QStringLiteral("^(?:movies?|films?|cinema)$"), QStringLiteral("i"));
     return re;
 }
+// Whether a segment of the path other than its last matches; empty segments
+// do not count.
 bool anyFolderMatches(const QString& path, const EcmaRegex& re)
 {
-    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
-    const QStringList segments = path.split(separator, Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i + 1 < segments.size(); ++i)
-        if (re.test(segments[i]))
+    const auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    qsizetype end = path.size();
+    while (end > 0 && isSeparator(path[end - 1]))
+        --end;
+    qsizetype lastStart = end;
+    while (lastStart > 0 && !isSeparator(path[lastStart - 1]))
+        --lastStart;
+    qsizetype from = 0;
+    while (from < lastStart) {
+        qsizetype to = from;
+        while (to < lastStart && !isSeparator(path[to]))
+            ++to;
+        if (to > from && re.test(path.mid(from, to - from)))
             return true;
+        from = to + 1;
+    }
     return false;
 }
 QString stripEpisodeSuffixText(const QString& name)
@@ -115,32 +128,74 @@ bool isDeviceLikeName(const QString& name)
     return deviceRecording().test(name) && !episodeMarker().test(name);
 }
 
+bool FolderVerdicts::looksTv(const QString& key, const QString& name)
+{
+    const qsizetype cut = std::max(key.lastIndexOf(u'/'), key.lastIndexOf(u'\\'));
+    // The folder's segments decide alone only when the name is a segment of its own.
+    if (cut < 0 || cut + 1 >= key.size())
+        return anyFolderMatches(key, seasonFolder()) ||
+               (guessMediaKind(name, key) == QLatin1String("TV") && !anyFolderMatches(key, filmFolder()));
+    const QString folder = key.left(cut);
+    auto it = m_folders.constFind(folder);
+    if (it == m_folders.constEnd())
+        it = m_folders.insert(folder,
+                              Verdict{anyFolderMatches(key, seasonFolder()), anyFolderMatches(key, filmFolder())});
+    return it->season || (guessMediaKind(name, key) == QLatin1String("TV") && !it->film);
+}
+
 namespace scan_work {
+
+namespace {
+bool isPassedOver(const QString& path, const QString& lowerExt, const QString& kind, const ScanExclusions& exclusions)
+{
+    return isScanSkippedPath(path) || exclusions.matches(path) || isBlockedExtension(lowerExt) ||
+           kind == QLatin1String("document") || kind == QLatin1String("archive") ||
+           kind == QLatin1String("executable") || kind == QLatin1String("other");
+}
+}  // namespace
+
+// The same decisions as indexScannedFile, taken in its order, for the files it
+// would pass over or find unchanged; anything else is left to it.
+ListedFileFate sortListedFile(const UnchangedCheck& check, FolderVerdicts& folders, const ListedFile& file,
+                              QString& key)
+{
+    const QString& path = file.path;
+    const QString lowerExt = pathExtension(path).toLower();
+    const QString kind = mediaKindForExtension(lowerExt);
+    if (isPassedOver(path, lowerExt, kind, check.exclusions))
+        return ListedFileFate::ignored;
+    if (kind != QLatin1String("video") || check.homeRoot)
+        return ListedFileFate::indexed;
+    QString pathKey = canonicalPathText(path);
+    const QString name = lastPathSegment(pathKey);
+    if (isDeviceLikeName(name) || check.mediaPaths.contains(pathKey))
+        return ListedFileFate::indexed;
+    const auto known = check.known.constFind(pathKey);
+    if (known == check.known.constEnd()) {
+        key = std::move(pathKey);
+        return ListedFileFate::fresh;
+    }
+    if (known->inBothTables || !known->namedAsPath || !known->fileSize || !known->modifiedAt)
+        return ListedFileFate::indexed;
+    if (*known->fileSize != file.size || qAbs(known->modifiedAt->msecsTo(file.modifiedAt)) >= 2000)
+        return ListedFileFate::indexed;
+    if (folders.looksTv(pathKey, name) != known->isEpisode)
+        return ListedFileFate::indexed;
+    key = std::move(pathKey);
+    return ListedFileFate::unchanged;
+}
 
 QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
 {
     std::shared_ptr<RootScanRun> run = scan->run;
-    if (scan->context->services.waitWhilePaused) {
-        auto waiting = std::make_shared<OneShot>();
-        startBackground(scan->context, [](auto fn, std::shared_ptr<OneShot> done) -> QCoro::Task<> {
-            try {
-                co_await fn();
-            } catch (...) {
-            }
-            done->fire();
-        }(scan->context->services.waitWhilePaused, waiting));
-        if (!waiting->fired())
-            co_await waitForEither(waiting->future(), run->stopSignal.future());
-    }
+    if (scan->context->services.waitWhilePaused)
+        co_await waitWhilePaused(scan);
     if (run->stopReason)
         co_return;
     const QString& path = file.path;
-    const QString ext = pathExtension(path);
-    const QString lowerExt = ext.toLower();
+    const QString lowerExt = pathExtension(path).toLower();
     const QString kind = mediaKindForExtension(lowerExt);
-    if (isScanSkippedPath(path) || scan->exclusions.matches(path) || isBlockedExtension(lowerExt) ||
-        kind == QLatin1String("document") || kind == QLatin1String("archive") || kind == QLatin1String("executable") ||
-        kind == QLatin1String("other"))
+    if (isPassedOver(path, lowerExt, kind, scan->exclusions))
         co_return;
     const QString key = canonicalPathText(path);
     const QString name = lastPathSegment(key);
@@ -177,7 +232,9 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
             if (!done) {
                 const auto knownIt = scan->known.constFind(key);
                 const bool hasKnown = knownIt != scan->known.constEnd() && !knownIt->inBothTables;
-                const bool sameName = hasKnown && knownIt->fileName == name;
+                // The row's path is this file's key, so its name is this one
+                // when it is the path's last segment.
+                const bool sameName = hasKnown && knownIt->namedAsPath;
                 bool keepKind = false;
                 if (hasKnown) {
                     const ExistingRowInfo& known = *knownIt;
@@ -187,9 +244,7 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                         scan->stamps.insert(key, SizeAndDate{known.isEpisode, file.modifiedAt, file.size});
                         unchanged = true;
                     }
-                    const bool looksTv =
-                        anyFolderMatches(key, seasonFolder()) ||
-                        (guessMediaKind(name, key) == QLatin1String("TV") && !anyFolderMatches(key, filmFolder()));
+                    const bool looksTv = scan->folderVerdicts.looksTv(key, name);
                     if (unchanged && looksTv == known.isEpisode)
                         done = true;
                     keepKind = sameName && looksTv == known.isEpisode;
@@ -279,14 +334,20 @@ template <class Row>
 QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const ListedFile& file, QString key)
 {
     row.fileSize = file.size;
-    // One trip to the pool for both reads of the file.
-    std::function<std::pair<QString, std::optional<FileIdentity>>()> reading = [key]() {
-        return std::pair<QString, std::optional<FileIdentity>>(fingerprintFileNow(key), fileIdentity(key));
-    };
-    const std::pair<QString, std::optional<FileIdentity>> read = co_await runInPool(std::move(reading));
-    const QString fingerprint = read.first;
+    // A new file's reads usually came with its listing; otherwise one trip
+    // to the pool for both.
+    ListedFile::Reads read;
+    if (file.reads) {
+        read = *file.reads;
+    } else {
+        std::function<ListedFile::Reads()> reading = [key]() {
+            return ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key)};
+        };
+        read = co_await runInPool(std::move(reading));
+    }
+    const QString fingerprint = read.fingerprint;
     row.fileHash = fingerprint;
-    const std::optional<FileIdentity>& identity = read.second;
+    const std::optional<FileIdentity>& identity = read.identity;
     if (identity) {
         row.fileIdentity = identity->identity;
         row.linkCount = identity->linkCount;
@@ -297,7 +358,14 @@ QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const Li
     // One listing per folder and scan serves every video in it.
     const QString folder = QFileInfo(key).path();
     if (!scan->folderNames.contains(folder)) {
-        std::function<QStringList()> listing = [folder]() { return folderEntryNames(folder); };
+        // Only the names a sidecar can have, sorted once: each video of the
+        // folder then looks through those alone.
+        std::function<QStringList()> listing = [folder]() {
+            QStringList names = folderEntryNames(folder);
+            names.removeIf([](const QString& name) { return !SubtitleSidecars::hasSidecarExtension(name); });
+            names.sort();
+            return names;
+        };
         const QStringList names = co_await runInPool(std::move(listing));
         scan->folderNames.insert(folder, names);
     }

@@ -6,6 +6,7 @@
 
 #include "library/probe/QualityAnalysis.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -21,5 +22,20 @@ std::optional<IntegrityVerdictText> integrityVerdictFromAnalysis(const std::opti
                                                                  const QString& fingerprint, qint64 size,
                                                                  const QString& path);
 bool isDeviceLikeName(const QString& name);
+
+// Which folders, by their path, hold a season or a film folder among their
+// segments; filled as they are asked about. Used by one thread at a time.
+class FolderVerdicts {
+public:
+    // The file at `key` (its last segment `name`) reads as a TV episode.
+    bool looksTv(const QString& key, const QString& name);
+
+private:
+    struct Verdict {
+        bool season = false;
+        bool film = false;
+    };
+    QHash<QString, Verdict> m_folders;
+};
 
 }  // namespace pel

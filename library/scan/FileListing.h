@@ -5,6 +5,8 @@
 // never holds the whole tree in memory. Links are reported as links and never
 // followed. Blocking: pull from a pool thread, one pull at a time.
 
+#include "library/scan/ScanSupport.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,12 @@ struct ListedFile {
     qint64 size = 0;
     QDateTime modifiedAt;
     QDateTime changedAt;
+    // Read beside the listing for a file about to become a new row.
+    struct Reads {
+        QString fingerprint;
+        std::optional<FileIdentity> identity;
+    };
+    std::optional<Reads> reads;
 };
 
 struct ListingPiece {

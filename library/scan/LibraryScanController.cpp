@@ -263,21 +263,21 @@ QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMiss
 
     if (const auto refusal = co_await checkRootReadable(*scan))
         co_return *refusal;
-
-    // The census runs beside the walk; it reports through the interface thread.
     {
-        const qint64 rootId = scan->rootId;
-        std::shared_ptr<ScanStateStore> state = services.scanState;
-        std::function<void(int, bool)> report = [state, rootId](int count, bool final) {
-            QMetaObject::invokeMethod(
-                state.get(), [state, rootId, count, final]() { state->setRootTotal(rootId, count, final); },
-                Qt::QueuedConnection);
-        };
-        startBackground(context, runCensus(scan->censusStop, std::make_shared<ScanExclusions>(scan->exclusions),
-                                           scan->rootPath, std::move(report), run));
+        // Shares the look-ups with the scan: neither changes them from here on.
+        auto check = std::make_shared<UnchangedCheck>();
+        check->known = scan->known;
+        check->mediaPaths = scan->mediaPaths;
+        check->exclusions = scan->exclusions;
+        check->homeRoot = scan->kind == QLatin1String("Home");
+        scan->unchangedCheck = std::move(check);
     }
 
     co_await walkAndIndex(scan);
+    // A walk that never waited for its index workers counted every file
+    // itself, sooner than a census could have.
+    if (!scan->censusStarted && !run->stopReason)
+        services.scanState->setRootTotal(scan->rootId, scan->indexable, true);
 
     if (run->stopReason == ScanStop::removed)
         co_return scanStopReasonMessage(*run, scan->newFiles);

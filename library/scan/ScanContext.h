@@ -6,6 +6,7 @@
 // finds everything it uses.
 
 #include "library/parse/MediaName.h"
+#include "library/scan/FileIndexing.h"
 #include "library/scan/FileListing.h"
 #include "library/scan/LibraryScanController.h"
 
@@ -38,6 +39,26 @@ namespace scan_work {
 
 inline const QString kLog = QStringLiteral("scanLibraryRoot");
 
+// What the walk's pool side reads to sort listed files before they reach the
+// interface thread: the scan's look-ups as they were read at its start.
+struct UnchangedCheck {
+    QHash<QString, ExistingRowInfo> known;
+    QSet<QString> mediaPaths;
+    ScanExclusions exclusions;
+    bool homeRoot = false;
+};
+
+enum class ListedFileFate {
+    ignored,    // the scan passes over it without a word
+    unchanged,  // its one video row already holds its name, size and date
+    fresh,      // a video with no row of any kind: the full look adds one
+    indexed,    // the full look at the file decides
+};
+// Blocking-free and safe off the interface thread; `folders` is the caller's.
+// `key` gets the file's path key when it is unchanged or fresh.
+ListedFileFate sortListedFile(const UnchangedCheck& check, FolderVerdicts& folders, const ListedFile& file,
+                              QString& key);
+
 // One scan of one root: its state, caches and the context it works with.
 struct Scan {
     Scan() = default;
@@ -62,10 +83,13 @@ struct Scan {
     QHash<QString, SizeAndDate> stamps;
     QHash<QString, QString> typeVerdicts;
     QHash<QString, QString> canonicalNames;
+    FolderVerdicts folderVerdicts;  // the interface thread's
+    std::shared_ptr<const UnchangedCheck> unchangedCheck;
     ScanSettings settings;
     ScanExclusions exclusions;
     std::unique_ptr<ScanProgressPublisher> publisher;
-    QHash<QString, QStringList> folderNames;  // listings of folders asked about during this scan
+    // The subtitle-like names, sorted, of the folders asked about during this scan.
+    QHash<QString, QStringList> folderNames;
     std::shared_ptr<FileListing> listing;
     std::deque<ListedFile> queue;
     bool paused = false;
@@ -74,6 +98,10 @@ struct Scan {
     std::shared_ptr<OneShot> resume = std::make_shared<OneShot>();
     OneShot walkFinished;
     std::shared_ptr<std::atomic<bool>> censusStop = std::make_shared<std::atomic<bool>>(false);
+    // The census walks beside the listing only once the listing has had to
+    // wait for the index workers; until then the walk counts for itself.
+    bool censusStarted = false;
+    int indexable = 0;  // listed files the scan does not pass over
 };
 
 // The run of a scan (LibraryScanController.cpp).
@@ -94,8 +122,11 @@ QCoro::Task<int> consolidateShowNames(std::shared_ptr<ScanContext> context);
 // The walk (ScanWalk.cpp).
 QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<ScanExclusions> exclusions,
                         QString rootPath, std::function<void(int, bool)> report, std::weak_ptr<RootScanRun> weakRun);
+void startCensus(std::shared_ptr<Scan> scan);
 QCoro::Task<> walkAndIndex(std::shared_ptr<Scan> scan);
 QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan);
+// Returns when background work is not paused or the scan stops.
+QCoro::Task<> waitWhilePaused(std::shared_ptr<Scan> scan);
 QCoro::Task<> indexWorker(std::shared_ptr<Scan> scan);
 
 // One file (FileIndexing.cpp).

@@ -73,7 +73,14 @@ ScanProgressPublisher::ScanProgressPublisher(ScanStateStore& store, qint64 rootI
 
 void ScanProgressPublisher::publish(int newFiles, const QString& path)
 {
-    ++m_processed;
+    publishSeveral(1, newFiles, path);
+}
+
+void ScanProgressPublisher::publishSeveral(int files, int newFiles, const QString& path)
+{
+    if (files <= 0)
+        return;
+    m_processed += files;
     if (m_sincePublication.elapsed() < 100)
         return;
     m_sincePublication.restart();

@@ -66,6 +66,8 @@ public:
     using Callback = std::function<void(int newFiles, const QString& path)>;
     ScanProgressPublisher(ScanStateStore& store, qint64 rootId, Callback callback, std::function<void()> refreshStats);
     void publish(int newFiles, const QString& path);
+    // As many finished files at once, `lastPath` the last of them.
+    void publishSeveral(int files, int newFiles, const QString& lastPath);
     int processed() const { return m_processed; }
 
 private:

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/ScanContext.h"
+#include "library/storage/Fingerprint.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -23,10 +24,10 @@ Scan::~Scan()
     // Freeing the lookups of a large library (a row per file) takes tens of
     // milliseconds; on the interface thread, where the last holder of a scan
     // usually lets go, that is a stall. A pool thread frees them instead.
-    QThreadPool::globalInstance()->start([known = std::move(known), mediaPaths = std::move(mediaPaths),
-                                          untouched = std::move(untouched), stamps = std::move(stamps),
-                                          displayPaths = std::move(displayPaths),
-                                          typeVerdicts = std::move(typeVerdicts)] {});
+    QThreadPool::globalInstance()->start(
+        [known = std::move(known), mediaPaths = std::move(mediaPaths), untouched = std::move(untouched),
+         stamps = std::move(stamps), displayPaths = std::move(displayPaths), typeVerdicts = std::move(typeVerdicts),
+         unchangedCheck = std::move(unchangedCheck), folderVerdicts = std::move(folderVerdicts)] {});
 }
 
 QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<ScanExclusions> exclusions,
@@ -44,6 +45,23 @@ QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr
     } catch (const std::exception& e) {
         logLine(kLog, QStringLiteral("file count failed — ") + QString::fromUtf8(e.what()));
     }
+}
+
+void startCensus(std::shared_ptr<Scan> scan)
+{
+    if (scan->censusStarted)
+        return;
+    scan->censusStarted = true;
+    // The census reports through the interface thread.
+    const qint64 rootId = scan->rootId;
+    std::shared_ptr<ScanStateStore> state = scan->context->services.scanState;
+    std::function<void(int, bool)> report = [state, rootId](int count, bool final) {
+        QMetaObject::invokeMethod(
+            state.get(), [state, rootId, count, final]() { state->setRootTotal(rootId, count, final); },
+            Qt::QueuedConnection);
+    };
+    startBackground(scan->context, runCensus(scan->censusStop, std::make_shared<ScanExclusions>(scan->exclusions),
+                                             scan->rootPath, std::move(report), scan->run));
 }
 
 QCoro::Task<> walkAndIndex(std::shared_ptr<Scan> scan)
@@ -69,11 +87,84 @@ QCoro::Task<> walkAndIndex(std::shared_ptr<Scan> scan)
     scan->run->onStop = nullptr;
 }
 
+// Files of one trip to the pool: those left for the full look, and how many
+// the trip found unchanged.
+struct SortedListingPiece {
+    ListingPiece piece;
+    int unchanged = 0;
+    QString lastUnchanged;
+    QStringList unchangedKeys;  // only when asked for
+};
+
+// Pulls until `room` files need the full look, a few thousand were listed or
+// the listing ends. Files found unchanged or passed over stop here, so an
+// unchanged library crosses to the interface thread as counts.
+static SortedListingPiece pullSorted(FileListing& listing, int room, const UnchangedCheck* check,
+                                     FolderVerdicts& folders, bool wantKeys)
+{
+    constexpr int kMostListed = 2048;
+    SortedListingPiece out;
+    int listed = 0;
+    while (true) {
+        ListingPiece piece = listing.pull(room - int(out.piece.files.size()));
+        out.piece.errors += piece.errors;
+        out.piece.undecodable += piece.undecodable;
+        listed += int(piece.files.size());
+        for (ListedFile& file : piece.files) {
+            QString key;
+            switch (check ? sortListedFile(*check, folders, file, key) : ListedFileFate::indexed) {
+                case ListedFileFate::ignored: break;
+                case ListedFileFate::unchanged:
+                    ++out.unchanged;
+                    out.lastUnchanged = file.path;
+                    if (wantKeys)
+                        out.unchangedKeys << key;
+                    break;
+                case ListedFileFate::fresh:
+                    // Read here, in the same trip, what the new row needs from the file.
+                    file.reads = ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key)};
+                    out.piece.files.push_back(std::move(file));
+                    break;
+                case ListedFileFate::indexed: out.piece.files.push_back(std::move(file)); break;
+            }
+        }
+        if (piece.done) {
+            out.piece.done = true;
+            break;
+        }
+        if (int(out.piece.files.size()) >= room || listed >= kMostListed)
+            break;
+    }
+    return out;
+}
+
+QCoro::Task<> waitWhilePaused(std::shared_ptr<Scan> scan)
+{
+    if (!scan->context->services.waitWhilePaused)
+        co_return;
+    auto waiting = std::make_shared<OneShot>();
+    startBackground(scan->context, [](auto fn, std::shared_ptr<OneShot> done) -> QCoro::Task<> {
+        try {
+            co_await fn();
+        } catch (...) {
+        }
+        done->fire();
+    }(scan->context->services.waitWhilePaused, waiting));
+    if (!waiting->fired())
+        co_await waitForEither(waiting->future(), scan->run->stopSignal.future());
+}
+
 QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan)
 {
     std::shared_ptr<FileListing> listing = scan->listing;
+    std::shared_ptr<const UnchangedCheck> check = scan->unchangedCheck;
+    // The pool side's own; one pull runs at a time.
+    auto folders = std::make_shared<FolderVerdicts>();
     while (!scan->run->stopReason) {
         if (scan->queue.size() >= 512) {
+            // The walk now waits for the index workers: a census walking ahead
+            // tells the total long before the walk could.
+            startCensus(scan);
             scan->paused = true;
             if (scan->resume->fired())
                 scan->resume = std::make_shared<OneShot>();
@@ -81,11 +172,26 @@ QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan)
             scan->paused = false;
             continue;
         }
-        const int room = std::min<int>(128, 512 - int(scan->queue.size()));
-        std::function<ListingPiece()> pulling = [listing, room]() { return listing->pull(room); };
-        ListingPiece piece = co_await runInPool(std::move(pulling));
+        // Files passed on unchanged take no turn of the index workers, so a
+        // pause holds the walk here too.
+        if (scan->context->services.waitWhilePaused)
+            co_await waitWhilePaused(scan);
         if (scan->run->stopReason)
             break;
+        const int room = std::min<int>(128, 512 - int(scan->queue.size()));
+        const bool wantKeys = scan->displayPaths.has_value();
+        std::function<SortedListingPiece()> pulling = [listing, room, check, folders, wantKeys]() {
+            return pullSorted(*listing, room, check.get(), *folders, wantKeys);
+        };
+        SortedListingPiece sorted = co_await runInPool(std::move(pulling));
+        if (scan->run->stopReason)
+            break;
+        ListingPiece& piece = sorted.piece;
+        scan->indexable += sorted.unchanged + int(piece.files.size());
+        if (scan->displayPaths)
+            for (const QString& key : sorted.unchangedKeys)
+                scan->displayPaths->insert(key, key);
+        scan->publisher->publishSeveral(sorted.unchanged, scan->newFiles, sorted.lastUnchanged);
         for (const QString& error : piece.errors)
             logLine(kLog, QStringLiteral("skipping inaccessible path — ") + error);
         for (const QString& path : piece.undecodable)

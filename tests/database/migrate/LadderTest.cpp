@@ -3,6 +3,7 @@
 #include "database/access/SqlText.h"
 #include "database/migrate/SchemaIndexes.h"
 #include "database/migrate/SchemaUpgrade.h"
+#include "database/queries/ScanQueries.h"
 #include "database/schema/Schema.h"
 #include "tests/database/access/DbTestHelpers.h"
 
@@ -175,7 +176,7 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
                                   "INSERT INTO rename_profiles (name, description, rules_json, created_at, "
                                   "updated_at) VALUES ('Mine', '', '[]', 0, 0);"));
     dbtest::LogCapture log;
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 54);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
     for (const TableDescriptor* t : allTables()) {
         QSet<QString> declared;
         for (const ColumnDescriptor& c : t->columns)
@@ -219,7 +220,7 @@ TEST_F(LadderTest, FailedLaterStepDoesNotConvertProfilesTwice)
         c.executeScript(tableNamed(QStringLiteral("server_connections"))->createSql());
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pipeline_templates")), 1);
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 54);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
 }
 
 TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
@@ -241,9 +242,64 @@ TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
         }
     }
     dbtest::LogCapture log;
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 54);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
     EXPECT_TRUE(columnsOf(QStringLiteral("cached_series")).contains(QStringLiteral("remote_ids_checked_at")));
     EXPECT_TRUE(log.contains(QStringLiteral("[db-migrate] cached_series.imdb_id already present — skipping")));
+}
+
+TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
+{
+    fixture(54, schemaAt(54) +
+                    QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, match_status, "
+                                   "integrity_status, file_size, file_modified_at) VALUES "
+                                   "('/tv/a.mkv', 'a.mkv', '.mkv', 'Unknown', 'Unknown', 7, 1700000000),"
+                                   "('/tv/Thumbs.db', 'Thumbs.db', '.db', 'Unknown', 'Unknown', 1, 1700000000),"
+                                   "('/tv/c.mkv', 'old.mkv', '.mkv', 'Unknown', 'Unknown', 3, 1700000000);"
+                                   "INSERT INTO library_movies (file_path, file_name, extension, match_status, "
+                                   "integrity_status, file_size) VALUES "
+                                   "('/films/b.mkv', 'b.mkv', '.mkv', 'Unknown', 'Unknown', 9);"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
+    for (const char* table : {"library_episodes", "library_movies"}) {
+        const QString index = QStringLiteral("idx_%1_file_stamp").arg(QString::fromLatin1(table));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name = '%1'").arg(index)),
+            1);
+        QString plan;
+        for (const Values& row : syncWait(db->select(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                                     knownVideoFilesSql(QString::fromLatin1(table))))
+                                     .rows)
+            plan += row.back().text();
+        EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX ") + index)) << plan.toStdString();
+    }
+    // The scan's purge and display-path count read the partial indexes, which
+    // hold only the rows those statements look for.
+    for (const char* table : {"library_episodes", "library_movies", "library_media_items"}) {
+        const QString name = QString::fromLatin1(table);
+        const auto planOf = [&](const QString& sql, const Values& args) {
+            QString plan;
+            for (const Values& row : syncWait(db->select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args)).rows)
+                plan += row.back().text();
+            return plan;
+        };
+        const QString purge =
+            planOf(QStringLiteral("DELETE FROM %1 WHERE %2").arg(name, QLatin1String(kJunkFileNameCondition)), {});
+        EXPECT_TRUE(purge.contains(QStringLiteral("idx_%1_junk_names").arg(name))) << purge.toStdString();
+        const QString missing =
+            planOf(missingDisplayPathsCountSql(name), {Value(QStringLiteral("/tv/")), Value(QStringLiteral("/tv0"))});
+        EXPECT_TRUE(missing.contains(QStringLiteral("idx_%1_no_display_path").arg(name))) << missing.toStdString();
+    }
+    syncWait(db->purgeJunkFileRows());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes WHERE file_name = 'Thumbs.db'")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
+    const QHash<QString, ExistingRowInfo> known = syncWait(knownVideoFiles(*db));
+    ASSERT_EQ(known.size(), 3);
+    EXPECT_TRUE(known.value(QStringLiteral("/tv/a.mkv")).namedAsPath);
+    EXPECT_FALSE(known.value(QStringLiteral("/tv/c.mkv")).namedAsPath) << "a row whose name is not its path's";
+    EXPECT_TRUE(known.value(QStringLiteral("/tv/a.mkv")).isEpisode);
+    EXPECT_EQ(known.value(QStringLiteral("/tv/a.mkv")).fileSize, 7);
+    EXPECT_EQ(known.value(QStringLiteral("/tv/a.mkv")).modifiedAt->toSecsSinceEpoch(), 1700000000);
+    EXPECT_TRUE(known.value(QStringLiteral("/films/b.mkv")).namedAsPath);
+    EXPECT_FALSE(known.value(QStringLiteral("/films/b.mkv")).modifiedAt);
 }
 
 TEST_F(LadderTest, DuplicatePathsKeepTheSmallestIdAndBecomeUnique)
@@ -292,7 +348,7 @@ TEST_F(LadderTest, LegacyTitleOverridesAreRebuilt)
 TEST_F(LadderTest, SeasonCacheWithoutLanguageIsRebuiltOnce)
 {
     QString schema = schemaAt(5);
-    fixture(54,
+    fixture(55,
             schema +
                 QStringLiteral(
                     "CREATE TABLE proxy_season_caches (id INTEGER PRIMARY KEY AUTOINCREMENT, tvdb_id INTEGER NOT NULL, "
@@ -328,7 +384,7 @@ TEST_F(LadderTest, StepBelow40RunsAfterStepBelow43AndFilmAttemptsAreRekeyed)
 
 TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
 {
-    fixture(54, QString());
+    fixture(55, QString());
     {
         SqliteConnection c;
         c.open(db.path());
@@ -350,7 +406,7 @@ TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
         c.applyKey(hex);
         c.executeScript(QStringLiteral("PRAGMA user_version = 60;"));
     }
-    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), 54);
+    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), 55);
     EXPECT_EQ(syncWait(newer->select(QStringLiteral(
                            "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")))
                   .rows[0][0]

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/LibraryScanController.h"
+#include "library/scan/ScanContext.h"
+#include "library/probe/FileRules.h"
 #include "library/scan/UndecodableNames.h"
 #include "library/vestibra/LibraryRootTexts.h"
 
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -216,11 +219,29 @@ TEST_F(LibraryScanTest, GeneratedTreeGetsItsRowsAndARescanProbesNothing)
     EXPECT_FALSE(scanState->value().scanningRoots.contains(root.id));
     EXPECT_FALSE(controller->busy());
 
+    // A row left without its size and date gets them from the rescan; the
+    // walk counts the files it indexes itself when it never had to wait.
+    const QString s1e1 = tree.filePath(QStringLiteral("TV/Show Name/Season 1/Show.Name.S01E01.mkv"));
+    syncWait(database->execute(
+        QStringLiteral("UPDATE library_episodes SET file_size = NULL, file_modified_at = NULL WHERE file_path = ?"),
+        {db::Value(s1e1)}));
+    std::optional<int> finalTotal;
+    QObject watcher;
+    QObject::connect(scanState.get(), &ScanStateStore::changed, &watcher, [&] {
+        const RootScanProgress p = scanState->value().progress.value(root.id);
+        if (p.totalFinal)
+            finalTotal = p.total;
+    });
     const auto again = run(controller->scanLibraryRoot(root));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, RootScanStatus::ran);
     EXPECT_EQ(again->newFiles, 0);
     EXPECT_EQ(*probeRuns, 3) << "an unchanged tree is not probed again";
+    EXPECT_EQ(finalTotal, 6);
+    const auto stamped = syncWait(database->episodeByPath(s1e1));
+    ASSERT_TRUE(stamped);
+    EXPECT_EQ(stamped->fileSize, QFileInfo(s1e1).size());
+    EXPECT_TRUE(stamped->fileModifiedAt);
 }
 
 TEST_F(LibraryScanTest, RefusalsGiveTitleMessageAndOutcome)
@@ -540,6 +561,85 @@ TEST(ScanNamesTest, DeviceLikeNamesAndResolutions)
     EXPECT_EQ(resolutionFromName(QStringLiteral("a.mkv")), std::nullopt);
     EXPECT_EQ(scanWorkerCount(4), 3);
     EXPECT_EQ(scanWorkerCount(8), 6);
+}
+
+// The walk's pool side passes a file on as unchanged only where the full look
+// would leave it alone; every difference goes on to that look.
+TEST(ScanSortingTest, OnlyFilesWhoseRowStillHoldsArePassedOnUnchanged)
+{
+    const QDateTime stored = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const auto row = [&](bool episode, bool namedAsPath, std::optional<qint64> size, std::optional<QDateTime> at) {
+        ExistingRowInfo info;
+        info.isEpisode = episode;
+        info.namedAsPath = namedAsPath;
+        info.fileSize = size;
+        info.modifiedAt = std::move(at);
+        return info;
+    };
+    const QString episode = QStringLiteral("/m/TV/Show/Season 01/Show - S01E01.mkv");
+    const QString film = QStringLiteral("/m/Films/Some Film (2010).mkv");
+    scan_work::UnchangedCheck check;
+    check.known.insert(episode, row(true, true, 100, stored));
+    check.known.insert(film, row(false, true, 100, stored));
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Renamed.mkv"), row(true, false, 100, stored));
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/NoSize.mkv"), row(true, true, std::nullopt, stored));
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/NoDate.mkv"), row(true, true, 100, std::nullopt));
+    check.known.insert(QStringLiteral("/m/Other/Show - S02E01.mkv"), row(false, true, 100, stored));
+    ExistingRowInfo both;
+    both.inBothTables = true;
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Both.mkv"), both);
+    check.known.insert(QStringLiteral("/m/TV/Show/Season 01/Home.mkv"), row(true, true, 100, stored));
+    check.mediaPaths.insert(QStringLiteral("/m/TV/Show/Season 01/Home.mkv"));
+    check.known.insert(QStringLiteral("/m/Phone/PXL_20230101_120000.mp4"), row(false, true, 100, stored));
+    check.known.insert(QStringLiteral("/m/Skip/a.mkv"), row(false, true, 100, stored));
+    check.exclusions = ScanExclusions::fromEntries({{QStringLiteral("/m/Skip"), ScanExclusionKind::folder}});
+
+    using Fate = scan_work::ListedFileFate;
+    struct Case {
+        const char* why;
+        QString path;
+        qint64 size;
+        QDateTime modifiedAt;
+        Fate fate;
+    } cases[] = {
+        {"the row holds name, size and date", episode, 100, stored, Fate::unchanged},
+        {"a film row in a film folder", film, 100, stored, Fate::unchanged},
+        {"a date within the stored second", episode, 100, stored.addMSecs(1999), Fate::unchanged},
+        {"a path with a doubled separator reads as its key", QStringLiteral("/m/Films//Some Film (2010).mkv"), 100,
+         stored, Fate::unchanged},
+        {"the size changed", episode, 101, stored, Fate::indexed},
+        {"the date moved", episode, 100, stored.addSecs(2), Fate::indexed},
+        {"the date moved back", episode, 100, stored.addSecs(-3600), Fate::indexed},
+        {"no row", QStringLiteral("/m/TV/Show/Season 01/New.mkv"), 100, stored, Fate::fresh},
+        {"the row names another file", QStringLiteral("/m/TV/Show/Season 01/Renamed.mkv"), 100, stored, Fate::indexed},
+        {"the row has no size yet", QStringLiteral("/m/TV/Show/Season 01/NoSize.mkv"), 100, stored, Fate::indexed},
+        {"the row has no date yet", QStringLiteral("/m/TV/Show/Season 01/NoDate.mkv"), 100, stored, Fate::indexed},
+        {"a film row for an episode name", QStringLiteral("/m/Other/Show - S02E01.mkv"), 100, stored, Fate::indexed},
+        {"rows in both tables", QStringLiteral("/m/TV/Show/Season 01/Both.mkv"), 100, stored, Fate::indexed},
+        {"also a home media item", QStringLiteral("/m/TV/Show/Season 01/Home.mkv"), 100, stored, Fate::indexed},
+        {"named like a phone recording", QStringLiteral("/m/Phone/PXL_20230101_120000.mp4"), 100, stored,
+         Fate::indexed},
+        {"a picture", QStringLiteral("/m/TV/Show/Season 01/folder.jpg"), 100, stored, Fate::indexed},
+        {"excluded", QStringLiteral("/m/Skip/a.mkv"), 100, stored, Fate::ignored},
+        {"in the trash folder", QStringLiteral("/m/TV/.pel-trash/Show - S01E01.mkv"), 100, stored, Fate::ignored},
+        {"desktop junk", QStringLiteral("/m/TV/Show/Thumbs.db"), 100, stored, Fate::ignored},
+        {"a document", QStringLiteral("/m/TV/Show/notes.txt"), 100, stored, Fate::ignored},
+    };
+    FolderVerdicts folders;
+    for (const Case& c : cases) {
+        QString key;
+        const Fate fate =
+            scan_work::sortListedFile(check, folders, ListedFile{c.path, c.size, c.modifiedAt, {}, std::nullopt}, key);
+        EXPECT_EQ(fate, c.fate) << c.why;
+        if (fate == Fate::unchanged || fate == Fate::fresh) {
+            EXPECT_EQ(key, canonicalPathText(c.path)) << c.why;
+        }
+    }
+    check.homeRoot = true;
+    QString key;
+    EXPECT_EQ(scan_work::sortListedFile(check, folders, ListedFile{episode, 100, stored, {}, std::nullopt}, key),
+              Fate::indexed)
+        << "a home root decides every video itself";
 }
 
 TEST(ScanStateTest, ReportsForRootsNotScanningChangeNothing)
