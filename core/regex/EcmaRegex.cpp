@@ -136,8 +136,44 @@ struct CallBudget {
     explicit CallBudget(const EcmaRegex::Compiled& c) : left(c.jit ? kJitCallBudget : kInterpreterCallBudget) {}
 };
 
-ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, EcmaMatch& out, CallBudget& budget,
-                  bool anchoredWhenSticky = true, bool positionsOnly = false)
+// Where one match and its groups lie: bounds[2g] and bounds[2g + 1] for each
+// of the pattern's own groups, -1 for a group that did not take part. One is
+// kept across the searches of a call, so that a match costs no allocation
+// until a caller asks for its texts.
+struct MatchSpans {
+    qsizetype start = -1, end = -1;
+    QList<qsizetype> bounds;
+};
+
+// Resolves the PCRE2 groups of a match into the pattern's groups.
+void readGroups(const EcmaRegex::Compiled& c, const PCRE2_SIZE* ov, int rc, MatchSpans& out)
+{
+    const int groups = c.translation.groupCount;
+    out.bounds.resize(2 * (groups + 1));
+    qsizetype* bounds = out.bounds.data();
+    for (int g = 0; g <= groups; ++g) {
+        int n = -1;
+        // Read through const copies: iterating the copy value() gives
+        // would detach it, one allocation per group of every match.
+        const QList<int> numbers = c.translation.groupNumbers.value(g);
+        for (int candidate : numbers)
+            if (candidate < rc && ov[2 * candidate] != PCRE2_UNSET)
+                n = candidate;
+        // A group from an earlier iteration of a repeated part did not take part
+        // in the last one, which is what the dialect reports.
+        if (n > 0)
+            for (const QList<int> helpers = c.translation.staleAfter.value(n); int helper : helpers)
+                if (helper < rc && ov[2 * helper] != PCRE2_UNSET && ov[2 * n] < ov[2 * helper])
+                    n = -1;
+        bounds[2 * g] = n >= 0 ? qsizetype(ov[2 * n]) : -1;
+        bounds[2 * g + 1] = n >= 0 ? qsizetype(ov[2 * n + 1]) : -1;
+    }
+}
+
+// With `withGroups` false only start and end are read: enough for a test, a
+// scan, and a split or replacement that uses no group.
+ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from, MatchSpans& out, CallBudget& budget,
+                  bool anchoredWhenSticky = true, bool withGroups = true)
 {
     ThreadMatchState& state = threadState();
     const bool anchored = c.anchored || (c.flags.sticky && anchoredWhenSticky);
@@ -163,52 +199,49 @@ ExecStatus execAt(const EcmaRegex::Compiled& c, const QString& s, qsizetype from
     const uint64_t tried =
         rc >= 0 && !anchored ? uint64_t(pcre2_get_ovector_pointer_16(md)[0] - PCRE2_SIZE(from)) + 1 : positions;
     budget.left -= std::min(budget.left, tried * perPosition);
-    ExecStatus result = ExecStatus::NoMatch;
     if (rc >= 0) {
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(md);
-        const int groups = c.translation.groupCount;
-        out = EcmaMatch{};
-        out.matched = true;
         out.start = qsizetype(ov[0]);
         out.end = qsizetype(ov[1]);
-        if (positionsOnly)
-            return ExecStatus::Match;
-        out.captures.reserve(groups + 1);
-        out.captureStarts.reserve(groups + 1);
-        for (int g = 0; g <= groups; ++g) {
-            int n = -1;
-            // Read through const copies: iterating the copy value() gives
-            // would detach it, one allocation per group of every match.
-            const QList<int> numbers = c.translation.groupNumbers.value(g);
-            for (int candidate : numbers)
-                if (candidate < rc && ov[2 * candidate] != PCRE2_UNSET)
-                    n = candidate;
-            // A group from an earlier iteration of a repeated part did not take part
-            // in the last one, which is what the dialect reports.
-            if (n > 0)
-                for (const QList<int> helpers = c.translation.staleAfter.value(n); int helper : helpers)
-                    if (helper < rc && ov[2 * helper] != PCRE2_UNSET && ov[2 * n] < ov[2 * helper])
-                        n = -1;
-            const bool set = n >= 0;
-            if (set) {
-                const qsizetype a = qsizetype(ov[2 * n]), b = qsizetype(ov[2 * n + 1]);
-                out.captures.append(emptyIfNull(s.mid(a, b - a)));
-                out.captureStarts.append(a);
-            } else {
-                out.captures.append(QString());
-                out.captureStarts.append(-1);
-            }
-            const QString& name = c.translation.groupNames.value(g);
-            if (!name.isEmpty())
-                out.named.insert(name, out.captures.last());
-        }
-        result = ExecStatus::Match;
-    } else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-               rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY) {
-        state.hitLimit = true;
-        result = ExecStatus::Limit;
+        if (withGroups)
+            readGroups(c, ov, rc, out);
+        return ExecStatus::Match;
     }
-    return result;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY) {
+        state.hitLimit = true;
+        return ExecStatus::Limit;
+    }
+    return ExecStatus::NoMatch;
+}
+
+// The text of group g of a match read with its groups; null when the group
+// did not take part.
+QString groupText(const QString& s, const MatchSpans& m, int g)
+{
+    const qsizetype a = m.bounds[2 * g];
+    if (a < 0)
+        return QString();
+    return emptyIfNull(s.mid(a, m.bounds[2 * g + 1] - a));
+}
+
+EcmaMatch toMatch(const EcmaRegex::Compiled& c, const QString& s, const MatchSpans& spans)
+{
+    const int groups = c.translation.groupCount;
+    EcmaMatch out;
+    out.matched = true;
+    out.start = spans.start;
+    out.end = spans.end;
+    out.captures.reserve(groups + 1);
+    out.captureStarts.reserve(groups + 1);
+    for (int g = 0; g <= groups; ++g) {
+        out.captures.append(groupText(s, spans, g));
+        out.captureStarts.append(spans.bounds[2 * g]);
+        const QString& name = c.translation.groupNames.value(g);
+        if (!name.isEmpty())
+            out.named.insert(name, out.captures.last());
+    }
+    return out;
 }
 
 qsizetype advanceIndex(const QString& s, qsizetype i, bool unicode)
@@ -218,67 +251,81 @@ qsizetype advanceIndex(const QString& s, qsizetype i, bool unicode)
     return i + 1;
 }
 
-// Every match left to right as the dialect's global iteration finds them; an
-// empty match steps one position on. False when the limit stopped the search.
-bool collectMatches(const EcmaRegex::Compiled& c, const QString& s, QList<EcmaMatch>& out, bool all)
+// The next search of a global iteration: an empty match steps one position on.
+qsizetype nextIndex(const EcmaRegex::Compiled& c, const QString& s, const MatchSpans& m)
+{
+    return m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
+}
+
+// Every match left to right as the dialect's global iteration finds them,
+// each passed to `onMatch`. False when the limit stopped the search.
+template <class OnMatch>
+bool forEachMatch(const EcmaRegex::Compiled& c, const QString& s, bool all, bool withGroups, OnMatch onMatch)
 {
     CallBudget budget(c);
+    MatchSpans m;
     qsizetype index = 0;
     while (index <= s.size()) {
-        EcmaMatch m;
-        const ExecStatus r = execAt(c, s, index, m, budget);
+        const ExecStatus r = execAt(c, s, index, m, budget, true, withGroups);
         if (r == ExecStatus::Limit)
             return false;
         if (r == ExecStatus::NoMatch)
             break;
-        out.append(m);
+        onMatch(m);
         if (!all)
             break;
-        index = m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
+        index = nextIndex(c, s, m);
     }
     return true;
 }
 
-// The same search as collectMatches, keeping nothing but where it is.
-bool scanMatches(const EcmaRegex::Compiled& c, const QString& s)
-{
-    CallBudget budget(c);
-    qsizetype index = 0;
-    while (index <= s.size()) {
-        EcmaMatch m;
-        const ExecStatus r = execAt(c, s, index, m, budget, true, true);
-        if (r == ExecStatus::Limit)
-            return false;
-        if (r == ExecStatus::NoMatch)
-            break;
-        index = m.end == m.start ? advanceIndex(s, m.end, c.flags.unicode) : m.end;
-    }
-    return true;
-}
+// A replacement text read once into its pieces: literal text, or a part of
+// each match (a group, the text before it, the text after it).
+enum class PieceKind { text, group, before, after };
+struct ReplacementPiece {
+    PieceKind kind = PieceKind::text;
+    QString literal;
+    int group = 0;
+};
 
-QString substitute(const QString& replacement, const EcmaMatch& m, const QString& s, const EcmaRegex::Compiled& c)
+struct Replacement {
+    QList<ReplacementPiece> pieces;
+    bool usesGroups = false;  // a numbered or named group other than $&
+};
+
+// JS replacement patterns: $1..$99 $& $<name> $$ $` $'. Anything else after a
+// "$" leaves the "$" as it stands.
+Replacement readReplacement(const QString& replacement, const EcmaRegex::Compiled& c)
 {
-    QString out;
+    Replacement out;
+    QString literal;
+    const auto piece = [&](PieceKind kind, int group = 0) {
+        if (!literal.isEmpty())
+            out.pieces.append({PieceKind::text, literal, 0});
+        literal.clear();
+        out.pieces.append({kind, QString(), group});
+        out.usesGroups = out.usesGroups || (kind == PieceKind::group && group != 0);
+    };
     const qsizetype n = replacement.size();
     const int groups = c.translation.groupCount;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = replacement.at(i);
         if (ch != u'$' || i + 1 >= n) {
-            out += ch;
+            literal += ch;
             continue;
         }
         const QChar next = replacement.at(i + 1);
         if (next == u'$') {
-            out += u'$';
+            literal += u'$';
             ++i;
         } else if (next == u'&') {
-            out += m.captures.value(0);
+            piece(PieceKind::group, 0);
             ++i;
         } else if (next == u'`') {
-            out += s.left(m.start);
+            piece(PieceKind::before);
             ++i;
         } else if (next == u'\'') {
-            out += s.mid(m.end);
+            piece(PieceKind::after);
             ++i;
         } else if (next.unicode() >= '0' && next.unicode() <= '9') {
             const int d1 = next.unicode() - '0';
@@ -286,27 +333,55 @@ QString substitute(const QString& replacement, const EcmaMatch& m, const QString
                 i + 2 < n && replacement.at(i + 2).unicode() >= '0' && replacement.at(i + 2).unicode() <= '9';
             const int d2 = hasSecond ? d1 * 10 + (replacement.at(i + 2).unicode() - '0') : -1;
             if (hasSecond && d2 >= 1 && d2 <= groups) {
-                out += m.captures.value(d2);
+                piece(PieceKind::group, d2);
                 i += 2;
             } else if (d1 >= 1 && d1 <= groups) {
-                out += m.captures.value(d1);
+                piece(PieceKind::group, d1);
                 i += 1;
             } else {
-                out += u'$';
+                literal += u'$';
             }
         } else if (next == u'<' && c.translation.hasNamedGroups) {
             const qsizetype close = replacement.indexOf(u'>', i + 2);
             if (close < 0) {
-                out += u'$';
+                literal += u'$';
                 continue;
             }
-            out += m.named.value(replacement.mid(i + 2, close - i - 2));
+            // The last group of that name, as a match's named texts hold it.
+            const QString name = replacement.mid(i + 2, close - i - 2);
+            int group = -1;
+            for (int g = 0; g <= groups; ++g)
+                if (!name.isEmpty() && c.translation.groupNames.value(g) == name)
+                    group = g;
+            if (group >= 0)
+                piece(PieceKind::group, group);
             i = close;
         } else {
-            out += u'$';
+            literal += u'$';
         }
     }
+    if (!literal.isEmpty())
+        out.pieces.append({PieceKind::text, literal, 0});
     return out;
+}
+
+void appendReplacement(QString& out, const Replacement& replacement, const MatchSpans& m, const QString& s)
+{
+    const QStringView text(s);
+    for (const ReplacementPiece& p : replacement.pieces) {
+        switch (p.kind) {
+            case PieceKind::text: out += p.literal; break;
+            case PieceKind::before: out += text.left(m.start); break;
+            case PieceKind::after: out += text.mid(m.end); break;
+            case PieceKind::group: {
+                const qsizetype a = p.group == 0 ? m.start : m.bounds[2 * p.group];
+                const qsizetype b = p.group == 0 ? m.end : m.bounds[2 * p.group + 1];
+                if (a >= 0)
+                    out += text.mid(a, b - a);
+                break;
+            }
+        }
+    }
 }
 
 struct CacheKey {
@@ -415,19 +490,24 @@ bool EcmaRegex::hitMatchLimit() const
 
 bool EcmaRegex::test(const QString& s) const
 {
-    return match(s).matched;
+    regex_impl::threadState().hitLimit = false;
+    if (!m_compiled)
+        return false;
+    regex_impl::CallBudget budget(*m_compiled);
+    regex_impl::MatchSpans m;
+    return regex_impl::execAt(*m_compiled, s, 0, m, budget, true, false) == regex_impl::ExecStatus::Match;
 }
 
 EcmaMatch EcmaRegex::match(const QString& s, qsizetype from) const
 {
     regex_impl::threadState().hitLimit = false;
-    EcmaMatch m;
     if (!m_compiled || from < 0 || from > s.size())
-        return m;
+        return {};
     regex_impl::CallBudget budget(*m_compiled);
+    regex_impl::MatchSpans m;
     if (regex_impl::execAt(*m_compiled, s, from, m, budget) != regex_impl::ExecStatus::Match)
-        return EcmaMatch{};
-    return m;
+        return {};
+    return regex_impl::toMatch(*m_compiled, s, m);
 }
 
 QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const
@@ -436,7 +516,10 @@ QList<EcmaMatch> EcmaRegex::matchAll(const QString& s) const
     QList<EcmaMatch> out;
     if (!m_compiled)
         return out;
-    if (!regex_impl::collectMatches(*m_compiled, s, out, true))
+    const bool finished = regex_impl::forEachMatch(*m_compiled, s, true, true, [&](const regex_impl::MatchSpans& m) {
+        out.append(regex_impl::toMatch(*m_compiled, s, m));
+    });
+    if (!finished)
         return {};
     return out;
 }
@@ -446,13 +529,29 @@ bool EcmaRegex::scanAll(const QString& s) const
     regex_impl::threadState().hitLimit = false;
     if (!m_compiled)
         return true;
-    return regex_impl::scanMatches(*m_compiled, s);
+    return regex_impl::forEachMatch(*m_compiled, s, true, false, [](const regex_impl::MatchSpans&) {});
 }
 
 QString EcmaRegex::replace(const QString& s, const QString& replacement, bool all) const
 {
-    return replace(
-        s, [&](const EcmaMatch& m) { return regex_impl::substitute(replacement, m, s, *m_compiled); }, all);
+    regex_impl::threadState().hitLimit = false;
+    if (!m_compiled)
+        return s;
+    // Built from each match's offsets as the search goes: no match keeps texts
+    // of its own, and groups are read only when the replacement names one.
+    const regex_impl::Replacement pieces = regex_impl::readReplacement(replacement, *m_compiled);
+    QString out;
+    qsizetype last = 0;
+    const bool finished =
+        regex_impl::forEachMatch(*m_compiled, s, all, pieces.usesGroups, [&](const regex_impl::MatchSpans& m) {
+            out += QStringView(s).mid(last, m.start - last);
+            regex_impl::appendReplacement(out, pieces, m, s);
+            last = m.end;
+        });
+    if (!finished)
+        return s;
+    out += QStringView(s).mid(last);
+    return out;
 }
 
 QString EcmaRegex::replace(const QString& s, const std::function<QString(const EcmaMatch&)>& fn, bool all) const
@@ -460,8 +559,13 @@ QString EcmaRegex::replace(const QString& s, const std::function<QString(const E
     regex_impl::threadState().hitLimit = false;
     if (!m_compiled)
         return s;
+    // Every match is found before `fn` sees one, so that a search the limit
+    // stops calls it for none.
     QList<EcmaMatch> matches;
-    if (!regex_impl::collectMatches(*m_compiled, s, matches, all))
+    const bool finished = regex_impl::forEachMatch(*m_compiled, s, all, true, [&](const regex_impl::MatchSpans& m) {
+        matches.append(regex_impl::toMatch(*m_compiled, s, m));
+    });
+    if (!finished)
         return s;
     QString out;
     qsizetype last = 0;
@@ -481,17 +585,18 @@ QStringList EcmaRegex::split(const QString& s) const
         return {s};
     const Compiled& c = *m_compiled;
     const qsizetype size = s.size();
+    const int groups = c.translation.groupCount;
     regex_impl::CallBudget budget(c);
-    EcmaMatch m;
+    regex_impl::MatchSpans m;
     if (size == 0) {
         // An empty text splits to nothing only when the pattern matches it.
-        const regex_impl::ExecStatus r = regex_impl::execAt(c, s, 0, m, budget, false);
+        const regex_impl::ExecStatus r = regex_impl::execAt(c, s, 0, m, budget, false, false);
         return r == regex_impl::ExecStatus::Match ? QStringList{} : QStringList{s};
     }
     QStringList out;
     qsizetype p = 0, q = 0;
     while (q < size) {
-        const regex_impl::ExecStatus r = regex_impl::execAt(c, s, q, m, budget, false);
+        const regex_impl::ExecStatus r = regex_impl::execAt(c, s, q, m, budget, false, groups > 0);
         if (r == regex_impl::ExecStatus::Limit)
             return {s};
         if (r == regex_impl::ExecStatus::NoMatch || m.start >= size)
@@ -505,8 +610,8 @@ QStringList EcmaRegex::split(const QString& s) const
             continue;
         }
         out.append(regex_impl::emptyIfNull(s.mid(p, q - p)));
-        for (int g = 1; g < m.captures.size(); ++g)
-            out.append(m.captures.at(g));
+        for (int g = 1; g <= groups; ++g)
+            out.append(regex_impl::groupText(s, m, g));
         p = e;
         q = p;
     }

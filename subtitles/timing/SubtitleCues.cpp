@@ -623,9 +623,13 @@ int vttTimes(QStringView s, qsizetype pos, VttTimes& found, bool withHours = tru
 {
     int count = 0;
     const auto minutesOn = [&](qsizetype p, qint64 hours, bool shortForm) {
+        // The two separators first: this runs at every digit of every line,
+        // and nearly every position fails on them.
+        if (p + 9 > s.size() || s[p + 2] != u':' || s[p + 5] != u'.')
+            return;
         qint64 m, sec, ms;
-        if (fixedDigits(s, p, 2, m) && hasAt(s, p + 2, u":") && fixedDigits(s, p + 3, 2, sec) &&
-            hasAt(s, p + 5, u".") && fixedDigits(s, p + 6, 3, ms) && hours <= kMaxHours)
+        if (fixedDigits(s, p, 2, m) && fixedDigits(s, p + 3, 2, sec) && fixedDigits(s, p + 6, 3, ms) &&
+            hours <= kMaxHours)
             found[count++] = {p + 9, hours * 3600000 + m * 60000 + sec * 1000 + ms, shortForm};
     };
     qsizetype hoursEnd = 0;
