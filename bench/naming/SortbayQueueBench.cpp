@@ -213,6 +213,7 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
     QList<double> peaks;
     double bestMicros = 1e12;
     double longestBlock = 0;
+    double longestOwn = 0;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             state.PauseTiming();
@@ -222,15 +223,18 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
             QElapsedTimer clock;
             clock.start();
             double blocked = 0;
+            double own = 0;
             int added = 0;
             {
                 bench::BusyWatch watch;
                 added = syncWait(queue.processPaths({files.path()}));
                 blocked = watch.longestMs();
+                own = watch.longestCpuMs();
             }
             const double micros = double(clock.nsecsElapsed()) / 1e3 / count;
             state.PauseTiming();
             longestBlock = std::max(longestBlock, blocked);
+            longestOwn = std::max(longestOwn, own);
             if (added != count) {
                 state.SkipWithError(qPrintable(QStringLiteral("added %1 rows").arg(added)));
                 return;
@@ -245,9 +249,14 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
         state.counters["peak_mb_" + std::to_string(i + 1)] = peaks[i];
     state.counters["us_per_file"] = bestMicros;
     state.counters["longest_block_ms"] = longestBlock;
+    state.counters["longest_own_cpu_ms"] = longestOwn;
     bench::printTarget(
         ("Sortbay intake of " + std::to_string(count) + " files, longest interface-thread block").c_str(), "<= 16",
         longestBlock, "ms");
+    // On a shared machine the rest of a longer block is other work holding the core.
+    bench::printTarget(
+        ("Sortbay intake of " + std::to_string(count) + " files, interface thread's own time in one block").c_str(),
+        "<= 16", longestOwn, "ms");
     if (peaks.size() >= 3 && peaks[0] > 0) {
         bench::printTarget("Sortbay intake, third peak against the first", "<= 1.10", peaks[2] / peaks[0], "x");
         bench::printTarget("Sortbay intake per file", "<= 50", bestMicros, "us");
