@@ -6,12 +6,16 @@
 #include "bench/support/BenchSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QVarLengthArray>
 
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <ctime>
 #include <random>
+#include <string>
 
 using namespace pel;
 using namespace pel::db;
@@ -91,12 +95,12 @@ LibraryEpisode fullEpisode(int i)
     return e;
 }
 
-void fill(AppDatabase& db, int rows)
+void fill(AppDatabase& db, int rows, int from = 0)
 {
     QList<LibraryEpisode> batch;
-    for (int i = 0; i < rows; ++i) {
+    for (int i = from; i < from + rows; ++i) {
         batch << fullEpisode(i);
-        if (batch.size() == 2000 || i == rows - 1) {
+        if (batch.size() == 2000 || i == from + rows - 1) {
             syncWait(db.saveLibraryEpisodes(batch));
             batch.clear();
         }
@@ -163,6 +167,48 @@ static void BM_ReloadAllEpisodes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReloadAllEpisodes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The whole reload at 10,000, 50,000 and 100,000 rows of one table (the best
+// of three each, the rows let go outside the clock): its time per row should
+// not grow with the table.
+static void BM_EpisodeReloadGrowth(benchmark::State& state)
+{
+    application();
+    BenchDatabase b;
+    const std::vector<int> sizes = {10000, 50000, 100000};
+    std::vector<double> perRowUs(sizes.size(), 0);
+    for (auto _ : state) {
+        int filled = 0;
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            fill(*b.db, sizes[k] - filled, filled);
+            filled = sizes[k];
+            double best = 1e18;
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer clock;
+                clock.start();
+                {
+                    std::function<QCoro::Task<QList<LibraryEpisode>>(AppDatabase&)> readAll =
+                        [](AppDatabase& d) -> QCoro::Task<QList<LibraryEpisode>> {
+                        co_return co_await d.allLibraryEpisodes();
+                    };
+                    QList<LibraryEpisode> rows = syncWait(b.db->runOffMainIsolate(std::move(readAll)));
+                    best = std::min(best, double(clock.nsecsElapsed()));
+                    if (rows.size() != sizes[k]) {
+                        state.SkipWithError("the reload missed rows");
+                        return;
+                    }
+                }
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            perRowUs[k] = best / 1e3 / sizes[k];
+        }
+    }
+    for (size_t k = 0; k < sizes.size(); ++k)
+        state.counters["us_per_row_" + std::to_string(sizes[k] / 1000) + "k"] = perRowUs[k];
+    bench::printTarget("Episode reload, time per row at 100k against 50k", "<= 1.15", perRowUs[2] / perRowUs[1], "x");
+    bench::printTarget("Episode reload, time per row at 50k against 10k", "<= 1.15", perRowUs[1] / perRowUs[0], "x");
+}
+BENCHMARK(BM_EpisodeReloadGrowth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 static void BM_EpisodeByPath(benchmark::State& state)
 {
@@ -245,7 +291,110 @@ static void BM_StepAllEpisodeRows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StepAllEpisodeRows)
-    ->ArgsProduct({{100000}, {0, 1}})
+    ->ArgsProduct({{50000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+// The batch save against the same loop written straight on SQLite, over the
+// same encrypted database and table: one prepared insert of every column but
+// the id, each row's values bound and stepped, in one transaction, both from
+// the same kind of records (the loop turns each into its values too, as any
+// writer of these rows must). The two take turns on one growing table, so
+// neither meets a smaller one. Target: the save at least 0.9 of the loop's rate.
+static void BM_BatchSaveAgainstTheSameLoop(benchmark::State& state)
+{
+    application();
+    BenchDatabase b;
+    syncWait(b.db->runStatement(QStringLiteral("SELECT 1")));
+    const int batchSize = 1000;
+    QStringList columns;
+    for (const ColumnDescriptor& c : LibraryEpisode::table().columns)
+        if (QLatin1String(c.name) != QLatin1String("id"))
+            columns << QString::fromUtf8(c.name);
+    const QByteArray sql = insertSql(QStringLiteral("library_episodes"), columns, InsertMode::OrIgnore).toUtf8();
+    int next = 0;
+    qint64 saveNs = 0;
+    qint64 loopNs = 0;
+    // Prepared once, as the save keeps its statement, and finalised on the worker.
+    sqlite3_stmt* insert = nullptr;
+    // The log is written back before each write, outside the clock: otherwise
+    // the write that crosses the log's limit pays for the others' pages too.
+    const auto checkpoint = [&b] { syncWait(b.db->runStatement(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))); };
+    const auto saveRows = [&](QList<LibraryEpisode> rows) {
+        checkpoint();
+        QElapsedTimer clock;
+        clock.start();
+        syncWait(b.db->saveLibraryEpisodes(std::move(rows)));
+        saveNs += clock.nsecsElapsed();
+    };
+    const auto loopRows = [&](QList<LibraryEpisode> rows) {
+        checkpoint();
+        QElapsedTimer clock;
+        clock.start();
+        std::function<void(SqliteConnection&)> run = [&sql, &insert, rows = std::move(rows)](SqliteConnection& c) {
+            sqlite3* h = c.handle();
+            if (!insert && sqlite3_prepare_v3(h, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &insert,
+                                              nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(h));
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            QVarLengthArray<QByteArray, 48> texts;
+            for (const LibraryEpisode& r : rows) {
+                const std::vector<Value> values = r.toValues();
+                texts.clear();
+                for (int i = 1; i < int(values.size()); ++i) {
+                    const Value& v = values[size_t(i)];
+                    if (v.isNull()) {
+                        sqlite3_bind_null(insert, i);
+                    } else if (v.isInteger()) {
+                        sqlite3_bind_int64(insert, i, v.integer());
+                    } else if (v.isReal()) {
+                        sqlite3_bind_double(insert, i, v.real());
+                    } else if (v.isText()) {
+                        texts.append(v.text().toUtf8());
+                        sqlite3_bind_text64(insert, i, texts.back().constData(), sqlite3_uint64(texts.back().size()),
+                                            SQLITE_STATIC, SQLITE_UTF8);
+                    } else {
+                        sqlite3_bind_blob64(insert, i, v.blob().constData(), sqlite3_uint64(v.blob().size()),
+                                            SQLITE_TRANSIENT);
+                    }
+                }
+                if (sqlite3_step(insert) != SQLITE_DONE)
+                    throw std::runtime_error(sqlite3_errmsg(h));
+                sqlite3_reset(insert);
+            }
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        };
+        syncWait(b.db->onWorker(std::move(run)));
+        loopNs += clock.nsecsElapsed();
+    };
+    const auto fresh = [&next, batchSize] {
+        QList<LibraryEpisode> rows;
+        for (int i = 0; i < batchSize; ++i)
+            rows << fullEpisode(next++);
+        return rows;
+    };
+    int turn = 0;
+    for (auto _ : state) {
+        // Each from rows made just before it, and in turn about, so that
+        // neither always writes after the other.
+        if (turn++ % 2 == 0) {
+            saveRows(fresh());
+            loopRows(fresh());
+        } else {
+            loopRows(fresh());
+            saveRows(fresh());
+        }
+    }
+    std::function<void(SqliteConnection&)> finalize = [&insert](SqliteConnection&) { sqlite3_finalize(insert); };
+    syncWait(b.db->onWorker(std::move(finalize)));
+    const double rows = double(state.iterations()) * batchSize;
+    const QueryResult stored = syncWait(b.db->select(QStringLiteral("SELECT count(*) FROM library_episodes")));
+    if (stored.rows.empty() || stored.rows[0][0].integer() != qint64(2 * rows))
+        state.SkipWithError("a save or the loop left rows out");
+    state.counters["save_rows_per_s"] = rows / (double(saveNs) / 1e9);
+    state.counters["loop_rows_per_s"] = rows / (double(loopNs) / 1e9);
+    bench::printTarget("Batch save of episodes against the same loop on SQLCipher", ">= 0.90",
+                       double(loopNs) / double(saveNs), "x");
+}
+BENCHMARK(BM_BatchSaveAgainstTheSameLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);

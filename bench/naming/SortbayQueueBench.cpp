@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 
 #include "core/guard/AllowedRootsSource.h"
@@ -126,11 +127,28 @@ QStringList makeTree(const QString& root, int count, const QString& extension)
     return files;
 }
 
+// Waits for the pass that intake starts, which begins from the event loop
+// after intake returns, and for what it leaves queued: the queue has to stay
+// idle for a while, since a pass still running when the benchmark ends would
+// outlive its database.
 void settle(SortbayQueue& queue)
 {
-    for (int i = 0; i < 100000 && (queue.enrichmentRunning() || queue.isBusy()); ++i)
+    int idleSlices = 0;
+    for (int i = 0; i < 100000 && idleSlices < 20; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        idleSlices = queue.enrichmentRunning() || queue.isBusy() ? 0 : idleSlices + 1;
+    }
+}
+
+// Lets work the queue started and left behind it (its writes among them) end
+// while its database is still open: a write answered after the database went
+// would land on nothing.
+void drain()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void BM_SortbayIntake10000Files(benchmark::State& state)
@@ -166,6 +184,7 @@ void BM_SortbayIntake10000Files(benchmark::State& state)
         settle(queue);
         state.ResumeTiming();
     }
+    drain();
     state.counters["files_per_s"] = filesPerSecond;
 }
 BENCHMARK(BM_SortbayIntake10000Files)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -209,10 +228,11 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
     InstantAnalyser analyser;
     NeverInPlace placement;
     Quiet sink;
-    SortbayQueue queue(*library.database, guard, analyser, placement, sink);
+    auto queue = std::make_unique<SortbayQueue>(*library.database, guard, analyser, placement, sink);
     QList<double> peaks;
     double bestMicros = 1e12;
     double longestBlock = 0;
+    double longestOwn = 0;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             state.PauseTiming();
@@ -222,32 +242,42 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
             QElapsedTimer clock;
             clock.start();
             double blocked = 0;
+            double own = 0;
             int added = 0;
             {
                 bench::BusyWatch watch;
-                added = syncWait(queue.processPaths({files.path()}));
+                added = syncWait(queue->processPaths({files.path()}));
                 blocked = watch.longestMs();
+                own = watch.longestCpuMs();
             }
             const double micros = double(clock.nsecsElapsed()) / 1e3 / count;
             state.PauseTiming();
             longestBlock = std::max(longestBlock, blocked);
+            longestOwn = std::max(longestOwn, own);
             if (added != count) {
                 state.SkipWithError(qPrintable(QStringLiteral("added %1 rows").arg(added)));
                 return;
             }
             bestMicros = std::min(bestMicros, micros);
-            settle(queue);
+            settle(*queue);
             peaks.append(peakResidentMb());
             state.ResumeTiming();
         }
     }
+    queue.reset();
+    drain();
     for (int i = 0; i < peaks.size() && i < 3; ++i)
         state.counters["peak_mb_" + std::to_string(i + 1)] = peaks[i];
     state.counters["us_per_file"] = bestMicros;
     state.counters["longest_block_ms"] = longestBlock;
+    state.counters["longest_own_cpu_ms"] = longestOwn;
     bench::printTarget(
         ("Sortbay intake of " + std::to_string(count) + " files, longest interface-thread block").c_str(), "<= 16",
         longestBlock, "ms");
+    // On a shared machine the rest of a longer block is other work holding the core.
+    bench::printTarget(
+        ("Sortbay intake of " + std::to_string(count) + " files, interface thread's own time in one block").c_str(),
+        "<= 16", longestOwn, "ms");
     if (peaks.size() >= 3 && peaks[0] > 0) {
         bench::printTarget("Sortbay intake, third peak against the first", "<= 1.10", peaks[2] / peaks[0], "x");
         bench::printTarget("Sortbay intake per file", "<= 50", bestMicros, "us");
@@ -307,6 +337,7 @@ void BM_SortbayEnrichment5000Items(benchmark::State& state)
         settle(queue);
         state.ResumeTiming();
     }
+    drain();
     state.counters["items_per_s"] = itemsPerSecond;
     state.counters["closest_progress_ms"] = closestPublications;
 }

@@ -130,7 +130,7 @@ void BM_EpisodesGroupedIntoShows(benchmark::State& state)
         benchmark::DoNotOptimize(memo.build(fresh, {}, {}));
     }
 }
-BENCHMARK(BM_EpisodesGroupedIntoShows)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpisodesGroupedIntoShows)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One applied search of the Movies tab over 50,000 films, to the painted list.
 void BM_SearchToRepaintedList(benchmark::State& state)

@@ -92,10 +92,39 @@ QCoro::Task<std::optional<db::MediaItem>> latestMediaItemFor(db::AppDatabase& da
 
 QCoro::Task<> insertIntakeRows(db::AppDatabase& database, QList<db::MediaItem> rows)
 {
-    for (db::MediaItem& row : rows)
-        co_await database.putMediaItem(row);
-    for (db::MediaItem& row : rows) {
-        if (row.status != queue_status::duplicate || !row.fileHash || row.fileHash->isEmpty())
+    // A few hundred rows per trip to the worker rather than one: a trip costs
+    // more than the row's insert, and each run's statements are made on this
+    // thread, so a run is kept short enough not to hold it.
+    constexpr qsizetype kRun = 200;
+    QList<qsizetype> duplicates;
+    for (qsizetype from = 0; from < rows.size(); from += kRun) {
+        const QList<db::MediaItem> run = rows.mid(from, kRun);
+        std::function<void(db::WriteBatch&)> fill = [&run](db::WriteBatch& b) {
+            for (const db::MediaItem& row : run)
+                b.insert(row.toCompanion());
+        };
+        co_await database.batch(std::move(fill));
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const db::MediaItem& row = rows[i];
+        if (row.status == queue_status::duplicate && row.fileHash && !row.fileHash->isEmpty())
+            duplicates << i;
+    }
+    // Only a duplicate needs its new id, to fill it in from its first copy.
+    for (qsizetype from = 0; from < duplicates.size(); from += kRun) {
+        QStringList paths;
+        for (qsizetype k = from; k < std::min(from + kRun, duplicates.size()); ++k)
+            paths << rows[duplicates[k]].originalPath;
+        const QHash<QString, db::MediaItem> stored = co_await database.mediaItemsByOriginalPaths(paths);
+        for (qsizetype k = from; k < std::min(from + kRun, duplicates.size()); ++k) {
+            db::MediaItem& row = rows[duplicates[k]];
+            const auto it = stored.constFind(row.originalPath);
+            row.id = it != stored.constEnd() ? it->id : 0;
+        }
+    }
+    for (qsizetype i : std::as_const(duplicates)) {
+        db::MediaItem& row = rows[i];
+        if (row.id < 1)
             continue;
         const std::optional<db::MediaItem> first = co_await latestMediaItemFor(database, *row.fileHash, row.id);
         if (!first)

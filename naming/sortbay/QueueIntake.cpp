@@ -18,7 +18,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -46,61 +45,132 @@ std::optional<QString> validateImportPath(const QString& path)
 
 namespace {
 
-// One helper for the per-file probes of a walk, on a thread of the stallable
-// pool, reused from file to file (a hand-over per probe costs more than the
-// probe on a busy machine). A helper that does not answer in time is left
-// behind with its probe, and the next probe gets a new one, so a hung file
-// never holds the walk.
+// A file's fingerprint and size, read by the prober.
+struct FileProbe {
+    QString hash;
+    qint64 size = 0;
+    bool read = false;
+};
+
+// The per-file probes of a walk, on a thread of the stallable pool, handed
+// over a run of files at a time: a hand-over per file costs more than its
+// probe on a busy machine. Each file still has its own time limit: a file
+// whose probe does not answer in time counts as unreadable, its helper is
+// left behind with it, and the rest of the run goes to a new helper, so a
+// hung file never holds the walk.
 class ProbeHelper {
 public:
+    using Probe = std::function<QString(const QString&)>;
+
     ~ProbeHelper() { release(); }
 
-    template <class T>
-    std::optional<T> run(std::function<T()> work, std::chrono::milliseconds limit)
+    // One answer per path, in order; nothing for a file that could not be read
+    // or did not answer within `limit`.
+    std::vector<std::optional<FileProbe>> run(const QStringList& paths, const Probe& fingerprint,
+                                              std::chrono::milliseconds limit)
     {
-        if (!m_shared)
-            start();
-        auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
-        std::future<T> answer = task->get_future();
-        {
-            std::lock_guard lock(m_shared->mutex);
-            m_shared->jobs.push_back([task] { (*task)(); });
+        std::vector<std::optional<FileProbe>> answers(size_t(paths.size()));
+        qsizetype from = 0;
+        while (from < paths.size()) {
+            if (!m_shared)
+                start(fingerprint);
+            const std::shared_ptr<Shared> shared = m_shared;
+            auto run = std::make_shared<Run>();
+            run->paths = paths.mid(from);
+            run->probes.resize(size_t(run->paths.size()));
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->runs.push_back(run);
+            }
+            shared->wake.notify_one();
+            bool stalled = false;
+            qsizetype seen = 0;
+            {
+                // Woken once, when the run is through; the limit counts from
+                // the last answer, so each file has its own.
+                std::unique_lock lock(shared->mutex);
+                while (run->done < run->paths.size()) {
+                    const auto due = run->lastAnswer + limit;
+                    if (std::chrono::steady_clock::now() >= due) {
+                        stalled = true;
+                        break;
+                    }
+                    shared->answered.wait_until(lock, due);
+                }
+                seen = run->done;
+            }
+            for (qsizetype i = 0; i < seen; ++i) {
+                FileProbe& probe = run->probes[size_t(i)];
+                if (probe.read)
+                    answers[size_t(from + i)] = std::move(probe);
+            }
+            from += seen;
+            if (stalled) {
+                release();
+                ++from;  // the file that did not answer
+            }
         }
-        m_shared->wake.notify_one();
-        if (answer.wait_for(limit) != std::future_status::ready) {
-            release();
-            return std::nullopt;
-        }
-        try {
-            return answer.get();
-        } catch (...) {
-            return std::nullopt;
-        }
+        return answers;
     }
 
 private:
+    struct Run {
+        QStringList paths;
+        std::vector<FileProbe> probes;
+        qsizetype done = 0;  // these two under the shared mutex
+        std::chrono::steady_clock::time_point lastAnswer = std::chrono::steady_clock::now();
+    };
     struct Shared {
         std::mutex mutex;
         std::condition_variable wake;
-        std::deque<std::function<void()>> jobs;
+        std::condition_variable answered;
+        std::deque<std::shared_ptr<Run>> runs;
         bool stop = false;
     };
 
-    void start()
+    static FileProbe probeFile(const Probe& fingerprint, const QString& path)
+    {
+        FileProbe probe;
+        try {
+            QString hash = fingerprint(path);
+            if (hash.isEmpty() || hash.startsWith(QStringLiteral("hash_error_")))
+                return probe;
+            const QFileInfo info(path);
+            if (!info.exists())
+                return probe;
+            probe.hash = std::move(hash);
+            probe.size = info.size();
+            probe.read = true;
+        } catch (...) {
+        }
+        return probe;
+    }
+
+    void start(const Probe& fingerprint)
     {
         m_shared = std::make_shared<Shared>();
-        stallablePool()->start([shared = m_shared] {
+        stallablePool()->start([shared = m_shared, fingerprint] {
             for (;;) {
-                std::function<void()> job;
+                std::shared_ptr<Run> run;
                 {
                     std::unique_lock lock(shared->mutex);
-                    shared->wake.wait(lock, [&] { return shared->stop || !shared->jobs.empty(); });
-                    if (shared->jobs.empty())
+                    shared->wake.wait(lock, [&] { return shared->stop || !shared->runs.empty(); });
+                    if (shared->stop)
                         return;
-                    job = std::move(shared->jobs.front());
-                    shared->jobs.pop_front();
+                    run = std::move(shared->runs.front());
+                    shared->runs.pop_front();
                 }
-                job();
+                for (qsizetype i = 0; i < run->paths.size(); ++i) {
+                    FileProbe probe = probeFile(fingerprint, run->paths[i]);
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->stop)
+                        return;
+                    run->probes[size_t(i)] = std::move(probe);
+                    run->done = i + 1;
+                    run->lastAnswer = std::chrono::steady_clock::now();
+                    if (run->done == run->paths.size())
+                        shared->answered.notify_one();
+                }
             }
         });
     }
@@ -113,7 +183,7 @@ private:
         {
             std::lock_guard lock(m_shared->mutex);
             m_shared->stop = true;
-            m_shared->jobs.clear();
+            m_shared->runs.clear();
         }
         m_shared->wake.notify_one();
         m_shared.reset();
@@ -190,9 +260,11 @@ public:
         if (!info.isDir()) {
             if (info.exists() && info.isFile())
                 intakeFile(path, true);
+            probePending();
             return;
         }
         walkFolder(path);
+        probePending();
     }
 
     IntakeResult result;
@@ -288,29 +360,45 @@ private:
                 ++result.counts.notVideo;
             return;
         }
-        const QString canonical = lexicalCanonicalPath(path);
+        QString canonical = lexicalCanonicalPath(path);
         if (m_knownPaths.contains(canonical)) {
             ++result.counts.alreadyQueued;
             return;
         }
-        // The fingerprint and the size in one hand-over to the helper.
-        auto fingerprint = m_env.fingerprint;
-        const std::optional<std::pair<QString, qint64>> probed = m_probes.run<std::pair<QString, qint64>>(
-            [fingerprint, path]() -> std::pair<QString, qint64> {
-                QString hash = fingerprint(path);
-                if (hash.isEmpty() || hash.startsWith(QStringLiteral("hash_error_")))
-                    throw std::runtime_error("unreadable");
-                const QFileInfo info(path);
-                if (!info.exists())
-                    throw std::runtime_error("gone");
-                return {std::move(hash), info.size()};
-            },
-            m_env.limits.perFile);
-        if (!probed) {
-            ++result.counts.unreadable;
+        m_pending.append(path);
+        m_pendingCanonical.append(std::move(canonical));
+        if (m_pending.size() >= kProbeRun)
+            probePending();
+    }
+
+    // The waiting files' fingerprints and sizes in one hand-over, then their
+    // rows in the order they were found.
+    void probePending()
+    {
+        if (m_pending.isEmpty())
+            return;
+        const std::vector<std::optional<FileProbe>> probes =
+            m_probes.run(m_pending, m_env.fingerprint, m_env.limits.perFile);
+        for (qsizetype i = 0; i < m_pending.size(); ++i) {
+            const std::optional<FileProbe>& probed = probes[size_t(i)];
+            if (!probed) {
+                ++result.counts.unreadable;
+                continue;
+            }
+            addRow(m_pending[i], m_pendingCanonical[i], *probed);
+        }
+        m_pending.clear();
+        m_pendingCanonical.clear();
+    }
+
+    void addRow(const QString& path, const QString& canonical, const FileProbe& probed)
+    {
+        // Two names of one file in the same run: the first holds.
+        if (m_knownPaths.contains(canonical)) {
+            ++result.counts.alreadyQueued;
             return;
         }
-        const QString& hash = probed->first;
+        const QString& hash = probed.hash;
         const QFileInfo info(path);
         db::MediaItem row;
         row.id = 0;
@@ -318,7 +406,7 @@ private:
         row.fileName = info.fileName();
         row.extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
         row.fileHash = hash;
-        row.fileSize = probed->second;
+        row.fileSize = probed.size;
         row.type = guessMediaKind(row.fileName, path);
         row.manualOverride = false;
         row.customNameApplied = false;
@@ -333,6 +421,9 @@ private:
         m_knownHashes.insert(hash);
     }
 
+    static constexpr qsizetype kProbeRun = 256;
+    QStringList m_pending;
+    QStringList m_pendingCanonical;
     ProbeHelper m_probes;
     QSet<QString> m_knownPaths;
     QSet<QString> m_knownHashes;

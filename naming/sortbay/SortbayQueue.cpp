@@ -9,6 +9,7 @@
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
+#include "database/access/TableWatch.h"
 #include "library/probe/ToolPaths.h"
 #include "naming/compliance/UserMatchCarryOver.h"
 #include "naming/sortbay/QueueStatus.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -266,7 +268,11 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
     m_lastIntakeCounts = tally;
     m_lastUndecodable = undecodable;
     emit stateChanged();
-    co_return int(rows.size());
+    const int added = int(rows.size());
+    // A large intake's rows and known sets hold a few strings per file:
+    // freed on a pool thread rather than here.
+    db::releaseOffInterfaceThread(std::make_tuple(std::move(rows), std::move(knownPaths), std::move(knownHashes)));
+    co_return added;
 }
 
 QCoro::Task<IntakeResult> SortbayQueue::runIntakeWorker(QString path, QSet<QString> knownPaths,

@@ -247,6 +247,34 @@ TEST(IntakeWorker, AFingerprintThatHangsIsLeftBehindAndTheOthersAreTaken)
         EXPECT_TRUE(row.fileHash && !row.fileHash->isEmpty());
 }
 
+// Probes go to the helper in runs: a hung file in a later run costs only
+// itself, and every other file keeps its own fingerprint and size.
+TEST(IntakeWorker, HungFilesInALongWalkCostOnlyThemselves)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.write(QStringLiteral("drop/f%1.mkv").arg(i, 3, 10, QLatin1Char('0')), QByteArray(i + 1, 'x'));
+    IntakeEnvironment env = quickEnvironment();
+    env.limits.perFile = 200ms;
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    const QStringList hung{QStringLiteral("f007.mkv"), QStringLiteral("f270.mkv")};
+    env.fingerprint = [released, hung](const QString& path) {
+        if (hung.contains(path.section(QLatin1Char('/'), -1)))
+            released.wait();
+        return QStringLiteral("hash of ") + path;
+    };
+    const IntakeResult r = intakeWorker(dir.filePath(QStringLiteral("drop")), {}, {}, env);
+    release->set_value();
+    EXPECT_EQ(r.counts.unreadable, 2);
+    ASSERT_EQ(r.rows.size(), 298);
+    for (const db::MediaItem& row : r.rows) {
+        EXPECT_FALSE(hung.contains(row.fileName));
+        EXPECT_EQ(row.fileHash, QStringLiteral("hash of ") + row.originalPath);
+        EXPECT_EQ(row.fileSize, row.fileName.mid(1, 3).toInt() + 1) << row.fileName.toStdString();
+    }
+}
+
 class SortbayQueueTest : public ::testing::Test {
 protected:
     test::TempDir dir;
