@@ -70,8 +70,7 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
         setup.secureStore = &program->secureStore();
         setup.client = client;
         setup.gate = &program->jobGate();
-        setup.connectionForKind = servers::serverSourceFor;
-        ServerIdentify identify(std::move(setup));
+        ServerIdentify identify(std::move(setup), servers::serverSourceFor);
         const bool online = onlineModeOn(*settings);
         const matchcheck::SeriesNameOf names = matchcheck::cachedThenOnlineSeriesName(*shared, client);
         const matchcheck::PullCounts counts =
