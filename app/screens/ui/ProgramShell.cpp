@@ -6,6 +6,7 @@
 #include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/VestibraStorageScreens.h"
 #include "app/screens/ui/MatchIdOpening.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/screens/ui/SettingsScreens.h"
