@@ -64,7 +64,8 @@ QCoro::Task<QList<StorageHealthSources::PipelineTrigger>> DatabaseStorageSources
 
 QCoro::Task<qint64> DatabaseStorageSources::indexedFilesInPathRange(const QString& prefix, const QString& upperBound)
 {
-    co_return co_await db::indexedFilesInPathRange(m_database, prefix, upperBound);
+    const qint64 n = co_await db::indexedFilesInPathRange(m_database, prefix, upperBound);
+    co_return n;
 }
 
 }  // namespace pel
