@@ -213,8 +213,7 @@ PosterArtService& LibraryWiring::posterArt()
         s.secureStore = &m_root.secureStore();
         s.guard = &m_root.pathGuard();
         s.appDataDirectory = m_root.appDataFolder();
-        s.connections = servers::serverSourceFor;
-        m_posterArt = std::make_unique<PosterArtService>(std::move(s));
+        m_posterArt = std::make_unique<PosterArtService>(std::move(s), servers::serverSourceFor);
     }
     return *m_posterArt;
 }
@@ -232,13 +231,11 @@ LibraryIdentify& LibraryWiring::identify()
         servers.secureStore = &m_root.secureStore();
         servers.client = &client;
         servers.gate = &m_root.jobGate();
-        servers.connectionForKind = servers::serverSourceFor;
-        m_serverIdentify = std::make_unique<ServerIdentify>(std::move(servers));
+        m_serverIdentify = std::make_unique<ServerIdentify>(std::move(servers), servers::serverSourceFor);
         LibraryIdentify::Setup s;
         s.database = database;
         s.preferences = prefs;
         s.client = &client;
-        s.seriesCache = m_identifySeries.get();
         s.gate = &m_root.jobGate();
         s.processing = &m_root.processing();
         // Moves to home videos are audited; a failed write is logged, never stops the move.
@@ -256,7 +253,7 @@ LibraryIdentify& LibraryWiring::identify()
                                        std::function<bool()> isCancelled) -> QCoro::Task<> {
             co_await serverPass->runPrePass(std::move(onProgress), std::move(isCancelled));
         };
-        m_identify = std::make_unique<LibraryIdentify>(std::move(s));
+        m_identify = std::make_unique<LibraryIdentify>(std::move(s), *m_identifySeries);
         if (m_identifyMade)
             m_identifyMade(*m_identify);
     }

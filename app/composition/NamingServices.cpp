@@ -16,9 +16,8 @@ NamingServices::NamingServices(Links links)
     if (links.store) {
         AppSettings::Links settingsLinks;
         settingsLinks.theme = links.theme;
-        settingsLinks.naming = &m_handler;
         settingsLinks.secure = links.secure;
-        m_settings = std::make_unique<AppSettings>(*links.store, settingsLinks);
+        m_settings = std::make_unique<AppSettings>(*links.store, m_handler, settingsLinks);
     }
     m_folderSuggestions = std::make_unique<FolderSuggestionsController>(
         *m_database, std::make_shared<FolderSuggestionStore>(links.appDataFolder));

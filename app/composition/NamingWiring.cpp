@@ -201,8 +201,8 @@ SortbayWiring::SortbayWiring(CompositionRoot& root, db::AppDatabase& database, N
     names.report = &root.complianceReport();
     names.appDataFolder = root.appDataFolder();
     names.check = naming.services().complianceCheckSteps();
-    names.processPaths = [q](QStringList paths) { return q->processPaths(std::move(paths)); };
-    m_fileNames = std::make_unique<FileNamesActions>(std::move(names));
+    m_fileNames = std::make_unique<FileNamesActions>(
+        std::move(names), [q](QStringList paths) { return q->processPaths(std::move(paths)); });
 
     sortbay::SortbayHubServices h;
     h.database = &database;

@@ -11,7 +11,6 @@
 #include "core/text/TitleText.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/Enum.h"
-#include "core/types/PelError.h"
 #include "naming/engine/ComplianceReport.h"
 #include "naming/engine/NameSanitizer.h"
 #include "naming/engine/NamingSettings.h"
@@ -152,8 +151,8 @@ QCoro::Task<> storeTogether(PreferencesAccess& store, QList<std::pair<QString, P
 
 }  // namespace
 
-AppSettings::AppSettings(PreferencesAccess& store, Links links, QObject* parent)
-    : QObject(parent), m_store(store), m_links(links)
+AppSettings::AppSettings(PreferencesAccess& store, NamingChangeHandler& naming, Links links, QObject* parent)
+    : QObject(parent), m_store(store), m_naming(naming), m_links(links)
 {}
 
 void AppSettings::flipTick()
@@ -535,11 +534,9 @@ QCoro::Task<> AppSettings::storeFolderLayouts(FolderLayouts layouts)
 
 QCoro::Task<> AppSettings::afterNamingChange()
 {
-    if (!m_links.naming)
-        throw PelError(QStringLiteral("Name regeneration is not available in this build"));
-    co_await m_links.naming->regenerateNames();
-    m_links.naming->invalidateComplianceCache();
-    m_links.naming->clearComplianceReport();
+    co_await m_naming.regenerateNames();
+    m_naming.invalidateComplianceCache();
+    m_naming.clearComplianceReport();
 }
 
 QStringList AppSettings::namingDropCharacters() const

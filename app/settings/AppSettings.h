@@ -81,11 +81,11 @@ public:
     struct Links {
         ThemeState* theme = nullptr;
         MetadataLanguageSink* metadata = nullptr;
-        NamingChangeHandler* naming = nullptr;
         SecureStore* secure = nullptr;
     };
 
-    AppSettings(PreferencesAccess& store, Links links, QObject* parent = nullptr);
+    // `naming` regenerates the proposed names after a naming change.
+    AppSettings(PreferencesAccess& store, NamingChangeHandler& naming, Links links, QObject* parent = nullptr);
 
     PreferencesAccess& store() const { return m_store; }
     // Flips after every settings write; views rebuild on it. No meaning of its own.
@@ -175,6 +175,7 @@ private:
     QCoro::Task<> storeFlag(const BoolPreference& key, bool on);
 
     PreferencesAccess& m_store;
+    NamingChangeHandler& m_naming;
     Links m_links;
     bool m_tick = false;
     AudioBalanceSensitivityNotifier m_sensitivity{m_store};

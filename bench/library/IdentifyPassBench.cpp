@@ -78,10 +78,9 @@ struct PassSetup {
         s.database = database;
         s.preferences = preferences;
         s.client = client.get();
-        s.seriesCache = series.get();
         s.gate = &gate;
         s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-        pass = std::make_unique<LibraryIdentify>(std::move(s));
+        pass = std::make_unique<LibraryIdentify>(std::move(s), *series);
     }
     ~PassSetup()
     {

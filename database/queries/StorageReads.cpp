@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/queries/StorageReads.h"
 
+#include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
 
 namespace pel::db {
@@ -36,6 +37,42 @@ QCoro::Task<std::optional<PreservedOriginal>> preservedOriginalById(AppDatabase&
     const std::optional<PreservedOriginal> row =
         co_await database.selectSingle<PreservedOriginal>(QString::fromUtf8("WHERE id = ?"), args);
     co_return row;
+}
+
+namespace {
+
+QCoro::Task<qint64> pathRangeCount(AppDatabase& database, QString sql, QString prefix, QString upperBound)
+{
+    Values args;
+    args.push_back(Value(prefix));
+    args.push_back(Value(upperBound));
+    const QueryResult result = co_await database.select(sql, std::move(args));
+    const int column = result.columnIndex(QStringLiteral("n"));
+    if (result.rows.empty() || column < 0)
+        throw PelError(QStringLiteral("count gave no row"));
+    const Value& v = result.rows.front()[size_t(column)];
+    co_return v.isInteger() ? v.integer() : 0;
+}
+
+}  // namespace
+
+QCoro::Task<qint64> indexedFilesInPathRange(AppDatabase& database, QString prefix, QString upperBound)
+{
+    qint64 n = co_await pathRangeCount(
+        database,
+        QStringLiteral("SELECT COUNT(*) AS n FROM library_episodes WHERE is_missing = 0 AND file_path >= ? AND "
+                       "file_path < ?"),
+        prefix, upperBound);
+    n += co_await pathRangeCount(
+        database,
+        QStringLiteral("SELECT COUNT(*) AS n FROM library_movies WHERE is_missing = 0 AND file_path >= ? AND "
+                       "file_path < ?"),
+        prefix, upperBound);
+    n += co_await pathRangeCount(
+        database,
+        QStringLiteral("SELECT COUNT(*) AS n FROM library_media_items WHERE file_path >= ? AND file_path < ?"), prefix,
+        upperBound);
+    co_return n;
 }
 
 }  // namespace pel::db

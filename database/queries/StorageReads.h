@@ -31,4 +31,8 @@ QCoro::Task<bool> anyPreservedOriginalFrom(AppDatabase& database, QString source
 // One preserved original by id.
 QCoro::Task<std::optional<PreservedOriginal>> preservedOriginalById(AppDatabase& database, qint64 id);
 
+// Indexed files whose path lies in [prefix, upperBound): present episodes and
+// films and every home media item.
+QCoro::Task<qint64> indexedFilesInPathRange(AppDatabase& database, QString prefix, QString upperBound);
+
 }  // namespace pel::db

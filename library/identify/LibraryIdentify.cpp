@@ -4,7 +4,6 @@
 #include "core/log/Log.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/Sleeper.h"
@@ -65,7 +64,9 @@ QString lookupFailureText(const QString& code)
     return QString::fromUtf8("The metadata service could not be reached (%1); matching will retry later.").arg(code);
 }
 
-LibraryIdentify::LibraryIdentify(Setup setup, QObject* parent) : QObject(parent), m_setup(std::move(setup)) {}
+LibraryIdentify::LibraryIdentify(Setup setup, SeriesMetadataCache& seriesCache, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_seriesCache(seriesCache)
+{}
 
 LibraryIdentify::~LibraryIdentify()
 {
@@ -268,7 +269,7 @@ QCoro::Task<> LibraryIdentify::mainBody()
     }
     if (!m_cancelRequested) {
         setPhase(QString::fromUtf8("confidence"), true);
-        MatchConfidenceServices services{m_setup.database, m_setup.preferences, m_setup.seriesCache};
+        MatchConfidenceServices services{m_setup.database, m_setup.preferences, &m_seriesCache};
         std::function<void(const QString&)> onShow = [this](const QString& show) { setMessage(show); };
         std::function<bool()> stop = [this] { return m_cancelRequested; };
         co_await runMatchConfidenceBackfill(services, onShow, stop);
@@ -354,9 +355,7 @@ QCoro::Task<int> LibraryIdentify::backfillPosters()
             co_return count;
         co_await giveWayAtTheGate();
         try {
-            if (!m_setup.seriesCache)
-                throw PelError(QString::fromUtf8("the series cache is not available in this build"));
-            co_await m_setup.seriesCache->seedSeries(id);
+            co_await m_seriesCache.seedSeries(id);
             const std::optional<db::CachedSeriesRow> row = co_await database.cachedSeriesByTvdbId(id);
             if (row && !row->posterUrl.value_or(QString()).trimmed().isEmpty())
                 ++count;

@@ -113,7 +113,6 @@ public:
         std::shared_ptr<db::AppDatabase> database;
         std::shared_ptr<PreferencesAccess> preferences;
         MetadataProxyClient* client = nullptr;
-        SeriesMetadataCache* seriesCache = nullptr;
         BackgroundJobGate* gate = nullptr;
         ProcessingCenter* processing = nullptr;  // none: the pass is not listed
         HomeVideoHooks homeVideos;
@@ -125,7 +124,9 @@ public:
         Sleeper sleep;
     };
 
-    explicit LibraryIdentify(Setup setup, QObject* parent = nullptr);
+    // The series cache fills the episode lists the confidence pass checks and
+    // the posters the backfill looks for.
+    LibraryIdentify(Setup setup, SeriesMetadataCache& seriesCache, QObject* parent = nullptr);
     ~LibraryIdentify() override;
 
     QCoro::Task<> run(bool retryMisses = false);
@@ -175,6 +176,7 @@ private:
     LookupControl lookupControl() const;
 
     Setup m_setup;
+    SeriesMetadataCache& m_seriesCache;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     IdentifyProgress m_progress;
     bool m_busy = false;

@@ -148,11 +148,10 @@ std::optional<QString> recordImageUrl(const std::optional<Json>& record)
     return std::nullopt;
 }
 
-ServerIdentify::ServerIdentify(Setup setup) : m_setup(std::move(setup))
+ServerIdentify::ServerIdentify(Setup setup, ConnectionFactory connectionForKind)
+    : m_setup(std::move(setup)), m_connectionForKind(std::move(connectionForKind))
 {
     m_online = !m_setup.preferences || onlineModeOn(*m_setup.preferences);
-    if (!m_setup.connectionForKind)
-        m_setup.connectionForKind = standInConnection;
 }
 
 QCoro::Task<std::pair<int, int>> ServerIdentify::runPrePass(Progress onProgress, Cancelled isCancelled)
@@ -194,7 +193,7 @@ QCoro::Task<std::pair<QList<ServerSeriesItem>, QList<ServerFilmItem>>> ServerIde
             spec.token = token.value;
             spec.allowSelfSigned = row.allowSelfSignedCert;
             spec.pinnedSha256 = row.pinnedCertSha256;
-            std::unique_ptr<MediaServerSource> connection = m_setup.connectionForKind(spec);
+            std::unique_ptr<MediaServerSource> connection = m_connectionForKind(spec);
             if (!connection)
                 continue;
             bool stop = false;

@@ -56,13 +56,13 @@ public:
         SecureStore* secureStore = nullptr;
         MetadataProxyClient* client = nullptr;
         BackgroundJobGate* gate = nullptr;
-        // The address and token alone (no pin, no self-signed permission); none: the stand-in.
-        ConnectionFactory connectionForKind;
     };
     using Progress = std::function<void(const QString&)>;
     using Cancelled = std::function<bool()>;
 
-    explicit ServerIdentify(Setup setup);
+    // `connectionForKind` is given the address and token alone (no pin, no
+    // self-signed permission).
+    ServerIdentify(Setup setup, ConnectionFactory connectionForKind);
 
     // (films matched, episodes matched)
     QCoro::Task<std::pair<int, int>> runPrePass(Progress onProgress, Cancelled isCancelled);
@@ -75,6 +75,7 @@ public:
 
 private:
     Setup m_setup;
+    ConnectionFactory m_connectionForKind;
     bool m_online = true;
     QSet<qint64> m_notFound;
 };

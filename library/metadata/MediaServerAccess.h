@@ -2,8 +2,7 @@
 #pragma once
 
 // The narrow view of a saved media-server connection that identification and
-// poster art need. The server clients plug in through a ConnectionFactory;
-// until they do, the stand-in fails every listing.
+// poster art need. The server clients plug in through a ConnectionFactory.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -53,10 +52,5 @@ struct ServerConnectionSpec {
 
 // A connection for the saved server's details; none for a type without a client.
 using ConnectionFactory = std::function<std::unique_ptr<MediaServerSource>(const ServerConnectionSpec& spec)>;
-
-// Until the server clients are joined: "plex", "jellyfin", "emby" and
-// "tautulli" give a connection whose listings fail with "Media-server
-// connections are not available in this build" and whose downloads give none.
-std::unique_ptr<MediaServerSource> standInConnection(const ServerConnectionSpec& spec);
 
 }  // namespace pel

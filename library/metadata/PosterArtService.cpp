@@ -93,10 +93,9 @@ std::optional<QString> findLocalPosterFile(const QString& videoFileName, const Q
     return std::nullopt;
 }
 
-PosterArtService::PosterArtService(Setup setup) : m_setup(std::move(setup))
+PosterArtService::PosterArtService(Setup setup, ConnectionFactory connections)
+    : m_setup(std::move(setup)), m_connectionFactory(std::move(connections))
 {
-    if (!m_setup.connections)
-        m_setup.connections = standInConnection;
     if (!m_setup.directUrlCheck)
         m_setup.directUrlCheck = isSafeDirectArtUrl;
     PosterArtCache::Setup cache;
@@ -297,7 +296,7 @@ QCoro::Task<MediaServerSource*> PosterArtService::connectionFor(db::ServerConnec
                 spec.token = token.value;
                 spec.allowSelfSigned = row.allowSelfSignedCert;
                 spec.pinnedSha256 = row.pinnedCertSha256;
-                built = m_setup.connections(spec);
+                built = m_connectionFactory(spec);
             }
         }
     } catch (...) {

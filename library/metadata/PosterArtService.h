@@ -64,7 +64,6 @@ public:
         SecureStore* secureStore = nullptr;
         PathAccessGuard* guard = nullptr;  // file:// reads ask it; none: refused
         QString appDataDirectory;
-        ConnectionFactory connections;   // none: the stand-in
         std::function<QDateTime()> now;  // none: the system clock
         // Direct downloads: the host rule applies unless a test widens it.
         std::function<bool(const QString& url)> directUrlCheck;
@@ -75,7 +74,7 @@ public:
         std::function<QCoro::Task<bool>(QString folder, qint64 bytes)> hasSpace;
     };
 
-    explicit PosterArtService(Setup setup);
+    PosterArtService(Setup setup, ConnectionFactory connections);
     ~PosterArtService();
 
     QCoro::Task<std::optional<QByteArray>> fetchArtBytes(QString url);
@@ -117,6 +116,7 @@ private:
     QDateTime now() const;
 
     Setup m_setup;
+    ConnectionFactory m_connectionFactory;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::optional<QString> m_cacheDir;
     int m_running = 0;

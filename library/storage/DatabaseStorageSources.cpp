@@ -2,7 +2,7 @@
 #include "library/storage/DatabaseStorageSources.h"
 
 #include "database/access/AppDatabase.h"
-#include "core/types/PelError.h"
+#include "database/queries/StorageReads.h"
 
 namespace pel {
 
@@ -62,17 +62,10 @@ QCoro::Task<QList<StorageHealthSources::PipelineTrigger>> DatabaseStorageSources
     co_return out;
 }
 
-QCoro::Task<qint64> DatabaseStorageSources::count(const QString& sql, const QStringList& parameters)
+QCoro::Task<qint64> DatabaseStorageSources::indexedFilesInPathRange(const QString& prefix, const QString& upperBound)
 {
-    db::Values args;
-    for (const QString& p : parameters)
-        args.push_back(db::Value(p));
-    const db::QueryResult result = co_await m_database.select(sql, std::move(args));
-    const int column = result.columnIndex(QStringLiteral("n"));
-    if (result.rows.empty() || column < 0)
-        throw PelError(QStringLiteral("count gave no row"));
-    const db::Value& v = result.rows.front()[size_t(column)];
-    co_return v.isInteger() ? v.integer() : 0;
+    const qint64 n = co_await db::indexedFilesInPathRange(m_database, prefix, upperBound);
+    co_return n;
 }
 
 }  // namespace pel

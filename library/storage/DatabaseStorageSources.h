@@ -27,7 +27,7 @@ public:
     QCoro::Task<QList<WatchFolder>> watchFolders() override;
     QCoro::Task<QMap<QString, QString>> textPreferences() override;
     QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override;
-    QCoro::Task<qint64> count(const QString& sql, const QStringList& parameters) override;
+    QCoro::Task<qint64> indexedFilesInPathRange(const QString& prefix, const QString& upperBound) override;
 
 private:
     db::AppDatabase& m_database;

@@ -329,19 +329,8 @@ QCoro::Task<qint64> StorageHealth::countIndexedFilesUnder(StorageHealthSources& 
 {
     const QString prefix = withTrailingSeparator(canonicalPathOrSelf(folder));
     const QString upper = prefixRangeUpperBound(prefix);
-    const QStringList params{prefix, upper};
     try {
-        qint64 n = co_await sources.count(
-            QStringLiteral("SELECT COUNT(*) AS n FROM library_episodes WHERE is_missing = 0 AND file_path >= ? AND "
-                           "file_path < ?"),
-            params);
-        n += co_await sources.count(
-            QStringLiteral("SELECT COUNT(*) AS n FROM library_movies WHERE is_missing = 0 AND file_path >= ? AND "
-                           "file_path < ?"),
-            params);
-        n += co_await sources.count(
-            QStringLiteral("SELECT COUNT(*) AS n FROM library_media_items WHERE file_path >= ? AND file_path < ?"),
-            params);
+        const qint64 n = co_await sources.indexedFilesInPathRange(prefix, upper);
         co_return n;
     } catch (const std::exception& e) {
         logLine(kHealthSource,

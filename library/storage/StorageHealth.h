@@ -44,8 +44,9 @@ public:
     // Every preference that holds a text, by key.
     virtual QCoro::Task<QMap<QString, QString>> textPreferences() = 0;
     virtual QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() = 0;
-    // A "SELECT COUNT(*) AS n ..." statement with text parameters; the value of n.
-    virtual QCoro::Task<qint64> count(const QString& sql, const QStringList& parameters) = 0;
+    // Indexed files whose path lies in [prefix, upperBound): present episodes
+    // and films and every home media item.
+    virtual QCoro::Task<qint64> indexedFilesInPathRange(const QString& prefix, const QString& upperBound) = 0;
 };
 
 struct StorageHealthEntry {

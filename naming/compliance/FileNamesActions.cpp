@@ -128,7 +128,9 @@ FileRenameNotice fileRenameNotice(const FileRenameOutcome& o)
     return n;
 }
 
-FileNamesActions::FileNamesActions(FileNamesServices services) : m_services(std::move(services)) {}
+FileNamesActions::FileNamesActions(FileNamesServices services, SortbayIntake sortbayIntake)
+    : m_services(std::move(services)), m_sortbayIntake(std::move(sortbayIntake))
+{}
 
 QCoro::Task<> FileNamesActions::runCheck()
 {
@@ -163,9 +165,7 @@ QCoro::Task<> FileNamesActions::stopIgnoring(QStringList paths)
 
 QCoro::Task<int> FileNamesActions::sendToSortbay(QStringList paths)
 {
-    if (!m_services.processPaths)
-        throw std::runtime_error("The Sortbay queue is not available yet");
-    const int taken = co_await m_services.processPaths(std::move(paths));
+    const int taken = co_await m_sortbayIntake(std::move(paths));
     co_return taken;
 }
 

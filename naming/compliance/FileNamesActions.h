@@ -70,13 +70,14 @@ struct FileNamesServices {
     ComplianceReportState* report = nullptr;
     QString appDataFolder;  // holds the compliance cache
     ComplianceCheckSteps check;
-    // The Sortbay queue's intake; the number of files taken in.
-    std::function<QCoro::Task<int>(QStringList paths)> processPaths;
 };
 
 class FileNamesActions {
 public:
-    explicit FileNamesActions(FileNamesServices services);
+    // The Sortbay queue's intake; the number of files taken in.
+    using SortbayIntake = std::function<QCoro::Task<int>(QStringList paths)>;
+
+    FileNamesActions(FileNamesServices services, SortbayIntake sortbayIntake);
 
     const FileNamesServices& services() const { return m_services; }
 
@@ -94,6 +95,7 @@ private:
     QCoro::Task<> deleteItems(QList<qint64> ids);
 
     FileNamesServices m_services;
+    SortbayIntake m_sortbayIntake;
 };
 
 }  // namespace pel

@@ -85,6 +85,20 @@ QCoro::Task<> recordPinChange(db::AppDatabase* database, QString key, Json value
 
 }  // namespace security_screen
 
+namespace {
+
+// Runs `fn` on the screen while it is still there, with the signal's arguments.
+template <class Fn>
+auto whileShown(QPointer<SecuritySettingsScreen> self, Fn fn)
+{
+    return [self, fn](auto... args) {
+        if (self)
+            fn(self.data(), args...);
+    };
+}
+
+}  // namespace
+
 using namespace security_screen;
 
 QString lockDelayExplanation(bool lockOnMinimize, int d)
@@ -139,19 +153,24 @@ void SecuritySettingsScreen::build()
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(24, 20, 24, 24);
     m_column->setSpacing(12);
-    QPointer<SecuritySettingsScreen> self(this);
-    auto later = [self](auto fn) {
-        return [self, fn](auto... args) {
-            if (self)
-                fn(self.data(), args...);
-        };
-    };
 
     m_column->addWidget(
         new SettingsPageHeader(QStringLiteral("Security & Privacy"), QString(), QStringLiteral("settings"), page));
     m_column->addSpacing(8);
 
-    // App lock.
+    buildAppLock(page);
+    buildWrongAttempts(page);
+    buildSessionTimeout(page);
+    buildDeletions(page);
+    buildMaintenance(page);
+    buildAuditLog(page);
+    m_column->addStretch(1);
+}
+
+// The PIN, password and biometric cards, the method notices and the lock-out note.
+void SecuritySettingsScreen::buildAppLock(QWidget* page)
+{
+    auto later = [this](auto fn) { return whileShown(QPointer<SecuritySettingsScreen>(this), fn); };
     m_column->addWidget(heading(QStringLiteral("App lock"), page));
     m_column->addWidget(
         text(QStringLiteral("Protect the app at launch with a numeric PIN, a text password, or both. Both "
@@ -210,15 +229,22 @@ void SecuritySettingsScreen::build()
             "files themselves; the library database stays encrypted at rest either way. Setting both a PIN "
             "and a text password gives you a second way in if you forget one."),
         page));
+}
 
-    // After wrong attempts.
+// The slot the wrong-attempts panel is placed in.
+void SecuritySettingsScreen::buildWrongAttempts(QWidget* page)
+{
     m_column->addWidget(heading(QStringLiteral("After wrong attempts"), page));
     m_wrongSlot = new QWidget(page);
     auto* wrongLayout = new QVBoxLayout(m_wrongSlot);
     wrongLayout->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_wrongSlot);
+}
 
-    // Session timeout.
+// How long an unlock lasts, and locking when minimized.
+void SecuritySettingsScreen::buildSessionTimeout(QWidget* page)
+{
+    auto later = [this](auto fn) { return whileShown(QPointer<SecuritySettingsScreen>(this), fn); };
     m_column->addWidget(heading(QStringLiteral("Session timeout"), page));
     m_column->addWidget(text(QStringLiteral("After a successful unlock, protected actions (e.g. deleting library "
                                             "entries) will not re-prompt for the PIN until this window expires."),
@@ -255,8 +281,12 @@ void SecuritySettingsScreen::build()
         card->addWidget(m_delayRow);
         m_column->addWidget(card);
     }
+}
 
-    // Deletions and admin actions.
+// Asking for the PIN before deletions and admin actions.
+void SecuritySettingsScreen::buildDeletions(QWidget* page)
+{
+    auto later = [this](auto fn) { return whileShown(QPointer<SecuritySettingsScreen>(this), fn); };
     m_column->addWidget(heading(QStringLiteral("Deletions and admin actions"), page));
     {
         auto* card = new SettingsSection(QString(), page);
@@ -282,8 +312,12 @@ void SecuritySettingsScreen::build()
         card->addWidget(m_noLockWarning);
         m_column->addWidget(card);
     }
+}
 
-    // Maintenance.
+// Auto-purge, stats snapshots and the integrity scan schedule.
+void SecuritySettingsScreen::buildMaintenance(QWidget* page)
+{
+    auto later = [this](auto fn) { return whileShown(QPointer<SecuritySettingsScreen>(this), fn); };
     m_column->addWidget(heading(QStringLiteral("Auto-purge stale entries"), page));
     m_column->addWidget(
         text(QStringLiteral("Automatically remove library entries whose files can no longer be found on "
@@ -344,8 +378,11 @@ void SecuritySettingsScreen::build()
         card->addWidget(new SettingsLabeledRow(QStringLiteral("Scan frequency:"), m_schedule));
         m_column->addWidget(card);
     }
+}
 
-    // Audit log.
+// The audit log panel.
+void SecuritySettingsScreen::buildAuditLog(QWidget* page)
+{
     m_column->addWidget(heading(QStringLiteral("Audit log"), page));
     m_column->addWidget(text(QStringLiteral("Browse, filter, and export the append-only log of destructive and "
                                             "security-relevant operations."),
@@ -356,7 +393,6 @@ void SecuritySettingsScreen::build()
         card->addWidget(m_audit);
         m_column->addWidget(card);
     }
-    m_column->addStretch(1);
 }
 
 void SecuritySettingsScreen::rebuildPanels()

@@ -104,6 +104,12 @@ private:
     QCoro::Task<> guardedChange(std::function<void(SecurityPageState&)> apply, QString key, Json value,
                                 bool needsConfirmation, QString warning);
     void build();
+    void buildAppLock(QWidget* page);
+    void buildWrongAttempts(QWidget* page);
+    void buildSessionTimeout(QWidget* page);
+    void buildDeletions(QWidget* page);
+    void buildMaintenance(QWidget* page);
+    void buildAuditLog(QWidget* page);
     void redraw();
     void rebuildPanels();
 

@@ -9,10 +9,6 @@
 class QDialog;
 class QWidget;
 
-namespace pel::security {
-class PinPrompts;
-}
-
 namespace pel {
 class WatchfolderService;
 namespace db {
@@ -30,12 +26,6 @@ using CleanupNoticeShow = std::function<void(QWidget* screen, CleanupNoticeKind 
 
 // The library's "Manage watchfolders" dialog over its watchfolder service.
 QDialog* makeWatchfoldersDialog(WatchfolderService& watchfolders, db::AppDatabase& database, QWidget* parent);
-
-// The Vestibra Storage screen over the open library, with its library-roots
-// page, the file data card and the watch folders dialog. `sortbay` makes the
-// Sortbay screen its notices lead to; none: they do not offer it.
-QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
-                                   CleanupNoticeShow cleanupNotice, std::function<QWidget*()> sortbay = {});
 
 // The indexing banner over the library's scans; `topSpacing` above it.
 QWidget* makeIndexingBanner(CompositionRoot& root, OpenDatabase& open, int topSpacing, QWidget* parent);

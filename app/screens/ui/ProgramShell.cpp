@@ -6,6 +6,7 @@
 #include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/VestibraStorageScreens.h"
 #include "app/screens/ui/MatchIdOpening.h"
 #include "app/screens/ui/SecurityScreens.h"
 #include "app/screens/ui/SettingsScreens.h"
@@ -70,8 +71,7 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
         setup.secureStore = &program->secureStore();
         setup.client = client;
         setup.gate = &program->jobGate();
-        setup.connectionForKind = servers::serverSourceFor;
-        ServerIdentify identify(std::move(setup));
+        ServerIdentify identify(std::move(setup), servers::serverSourceFor);
         const bool online = onlineModeOn(*settings);
         const matchcheck::SeriesNameOf names = matchcheck::cachedThenOnlineSeriesName(*shared, client);
         const matchcheck::PullCounts counts =

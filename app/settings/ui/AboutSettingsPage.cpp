@@ -190,6 +190,22 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     loadSkippedVersion();
     loadStats();
 
+    page->addSection(diagnosticsSection());
+    auto* latency = new SettingsSection(QStringLiteral("API latency"));
+    latency->addWidget(m_latencyPanel);
+    page->addSection(latency);
+
+    page->addSection(attributionSection());
+    page->addSection(componentsSection());
+    page->addSection(linksSection());
+    page->addSection(communitySection());
+    page->column()->addWidget(footerLabel());
+    page->column()->addStretch(1);
+}
+
+// The facts a bug report needs, with copying and the diagnostics file.
+SettingsSection* AboutSettingsPage::diagnosticsSection()
+{
     auto* diagnostics = new SettingsSection(QStringLiteral("Diagnostics"));
     diagnostics->addWidget(
         infoRow(QStringLiteral("OS version"), m_facts.osVersion.value_or(QStringLiteral("Loading…")), true));
@@ -221,12 +237,13 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
         diagnostics->addWidget(
             settingsNote(QStringLiteral("Package recent errors and app info into a zip you can attach to "
                                         "a ticket — nothing is sent automatically.")));
-    page->addSection(diagnostics);
 
-    auto* latency = new SettingsSection(QStringLiteral("API latency"));
-    latency->addWidget(m_latencyPanel);
-    page->addSection(latency);
+    return diagnostics;
+}
 
+// Where show and film details come from.
+SettingsSection* AboutSettingsPage::attributionSection()
+{
     auto* attribution = new SettingsSection(QStringLiteral("Metadata attribution"));
     auto* credit =
         new QLabel(QStringLiteral("Show and film details come from <a href=\"https://thetvdb.com\">TheTVDB</a>, "
@@ -239,8 +256,13 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     styleLabel(credit, 12, TextTone::Secondary);
     connect(credit, &QLabel::linkActivated, this, [this](const QString& link) { m_deps.openLink(this, link); });
     attribution->addWidget(credit);
-    page->addSection(attribution);
 
+    return attribution;
+}
+
+// The bundled native libraries and their licences.
+SettingsSection* AboutSettingsPage::componentsSection()
+{
     auto* components = new SettingsSection(QStringLiteral("Bundled components"));
     components->addWidget(
         note(QStringLiteral("Pelorin also bundles the native libraries below. Full license text for "
@@ -269,8 +291,13 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
         componentFlow->addWidget(button);
     }
     components->addWidget(componentRow);
-    page->addSection(components);
 
+    return components;
+}
+
+// What's new, licences, website, status and changelog.
+SettingsSection* AboutSettingsPage::linksSection()
+{
     auto* links = new SettingsSection(QStringLiteral("Links"));
     auto* row = new QWidget;
     auto* flow = new FlowLayout(row, 8);
@@ -286,8 +313,13 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     add(QStringLiteral("Service status"), [this] { m_deps.openLink(this, statusAddress()); });
     add(QStringLiteral("Changelog"), [this] { m_deps.openLink(this, changelogAddress()); });
     links->addWidget(row);
-    page->addSection(links);
 
+    return links;
+}
+
+// Bug reports, feature requests, issues, support and the community.
+SettingsSection* AboutSettingsPage::communitySection()
+{
     auto* community = new SettingsSection(QStringLiteral("Support + community"));
     auto* supportRow = new QWidget;
     auto* supportFlow = new FlowLayout(supportRow, 8);
@@ -307,8 +339,13 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
         addSupport(QStringLiteral("Support"), [this] { m_deps.openSupport(this); });
     addSupport(QStringLiteral("Community"), [this] { m_deps.openLink(this, communityAddress()); });
     community->addWidget(supportRow);
-    page->addSection(community);
 
+    return community;
+}
+
+// Who publishes the program and where its terms are.
+QLabel* AboutSettingsPage::footerLabel()
+{
     auto* footer = new QLabel(QStringLiteral("Pelorin is published by the Pelorin project. The end-user terms are "
                                              "published at ") +
                               termsAddress() +
@@ -318,8 +355,7 @@ AboutSettingsPage::AboutSettingsPage(Deps deps, QWidget* parent) : QWidget(paren
     footer->setTextFormat(Qt::PlainText);
     footer->setWordWrap(true);
     styleLabel(footer, 10, TextTone::Muted);
-    page->column()->addWidget(footer);
-    page->column()->addStretch(1);
+    return footer;
 }
 
 QWidget* AboutSettingsPage::updatesSection()

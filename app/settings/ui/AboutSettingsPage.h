@@ -20,6 +20,7 @@ namespace pel {
 
 class DiagnosticsService;
 class KitButton;
+class SettingsSection;
 class PreferencesAccess;
 
 namespace db {
@@ -112,6 +113,12 @@ public:
 
 private:
     QWidget* updatesSection();
+    SettingsSection* diagnosticsSection();
+    SettingsSection* attributionSection();
+    SettingsSection* componentsSection();
+    SettingsSection* linksSection();
+    SettingsSection* communitySection();
+    QLabel* footerLabel();
     void showLatency();
     void loadStats();
     void finishCollecting(bool failed, const std::optional<QString>& path);

@@ -97,7 +97,22 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
 
-    // Connectivity.
+    page->addSection(buildConnectivity());
+    page->addSection(buildAppearance());
+    page->addSection(buildLanguage());
+    page->addSection(buildFeatureTips());
+    page->addSection(buildRecovery());
+
+    if (s)
+        connect(s, &AppSettings::changeTickChanged, this, &GeneralSettingsPage::sync);
+    sync();
+    showScale(m_deps.uiScale ? m_deps.uiScale->value() : 1.0);
+}
+
+// Online mode and the TheTVDB lookups warning.
+SettingsSection* GeneralSettingsPage::buildConnectivity()
+{
+    AppSettings* s = m_deps.settings;
     auto* connectivity = new SettingsSection(QStringLiteral("Connectivity"));
     m_online = new ToggleSwitch;
     m_online->setObjectName(QStringLiteral("onlineModeSwitch"));
@@ -126,9 +141,14 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
     connectivity->addWidget(new SettingsHint(
         QStringLiteral("Switching offline turns off TVDB lookups. Switching back online leaves them off until you "
                        "re-enable them \u2014 nothing turns itself back on.")));
-    page->addSection(connectivity);
 
-    // Appearance.
+    return connectivity;
+}
+
+// Theme, palettes, accents and the UI scale.
+SettingsSection* GeneralSettingsPage::buildAppearance()
+{
+    AppSettings* s = m_deps.settings;
     auto* appearance = new SettingsSection(QStringLiteral("Appearance"));
     m_theme = new ChoiceBox(
         {choiceItem(QStringLiteral("dark"), QStringLiteral("Dark")),
@@ -196,7 +216,19 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
                                                      "accessibility palettes only retint accent + status colors. High "
                                                      "Contrast is the strongest accessibility option."),
                                       nullptr));
-    // UI scale row.
+    appearance->addWidget(buildScaleRow());
+    appearance->addWidget(
+        generalNote(QStringLiteral("Lower values fit more content on a large monitor; higher values make "
+                                   "text and controls easier to read on a small one. Ctrl + scroll wheel "
+                                   "anywhere in the app does the same thing live; Ctrl + 0 resets."),
+                    nullptr));
+
+    return appearance;
+}
+
+// The UI scale slider with its value and reset button.
+QWidget* GeneralSettingsPage::buildScaleRow()
+{
     auto* scaleRow = new QWidget;
     auto* scale = new QHBoxLayout(scaleRow);
     scale->setContentsMargins(0, 4, 0, 4);
@@ -234,15 +266,13 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
     });
     if (ui)
         connect(ui, &UiScaleController::valueChanged, this, [this](double v) { showScale(v); });
-    appearance->addWidget(scaleRow);
-    appearance->addWidget(
-        generalNote(QStringLiteral("Lower values fit more content on a large monitor; higher values make "
-                                   "text and controls easier to read on a small one. Ctrl + scroll wheel "
-                                   "anywhere in the app does the same thing live; Ctrl + 0 resets."),
-                    nullptr));
-    page->addSection(appearance);
+    return scaleRow;
+}
 
-    // Language.
+// The metadata language and original-language titles.
+SettingsSection* GeneralSettingsPage::buildLanguage()
+{
+    AppSettings* s = m_deps.settings;
     auto* language = new SettingsSection(QStringLiteral("Language"));
     QList<ChoiceItem> languages;
     for (const auto& [tag, label] : metadataLanguages())
@@ -272,9 +302,14 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
                        "title, a Korean one by its Korean title, whatever the metadata language is. It applies to "
                        "shows matched from now on, in the library and in new names."),
         nullptr));
-    page->addSection(language);
 
-    // Feature tips.
+    return language;
+}
+
+// The coach tips' section.
+SettingsSection* GeneralSettingsPage::buildFeatureTips()
+{
+    AppSettings* s = m_deps.settings;
     auto* tips = new SettingsSection(QStringLiteral("Feature tips"));
     if (!m_deps.tips.isSet() && s) {
         // The run's coach-tip state lives with the settings until its own controller takes it over.
@@ -285,9 +320,13 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
         };
     }
     tips->addWidget(new FeatureTipsSection(m_deps.tips));
-    page->addSection(tips);
 
-    // Reset & recovery.
+    return tips;
+}
+
+// Reset preferences and factory reset.
+SettingsSection* GeneralSettingsPage::buildRecovery()
+{
     auto* recovery = new SettingsSection(QStringLiteral("Reset & recovery"));
     recovery->addWidget(
         generalNote(QStringLiteral("Reset Preferences clears settings and re-runs onboarding; your library and "
@@ -311,12 +350,8 @@ GeneralSettingsPage::GeneralSettingsPage(Deps deps, QWidget* parent) : QWidget(p
     factory->setEnabled(bool(m_deps.factoryReset));
     flow->addWidget(factory);
     recovery->addWidget(buttons);
-    page->addSection(recovery);
 
-    if (s)
-        connect(s, &AppSettings::changeTickChanged, this, &GeneralSettingsPage::sync);
-    sync();
-    showScale(ui ? ui->value() : 1.0);
+    return recovery;
 }
 
 void GeneralSettingsPage::showScale(double value)

@@ -17,6 +17,7 @@ namespace pel {
 class AppSettings;
 class ChoiceBox;
 class KitButton;
+class SettingsSection;
 class ToggleSwitch;
 class UiScaleController;
 
@@ -63,6 +64,12 @@ public:
     void apply(QCoro::Task<> write);
 
 private:
+    SettingsSection* buildConnectivity();
+    SettingsSection* buildAppearance();
+    QWidget* buildScaleRow();
+    SettingsSection* buildLanguage();
+    SettingsSection* buildFeatureTips();
+    SettingsSection* buildRecovery();
     void sync();
     void showScale(double value);
     void showSwatches(bool dark);

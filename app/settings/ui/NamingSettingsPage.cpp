@@ -96,6 +96,31 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
     preset->addWidget(m_presetDescription);
     page->addSection(preset);
 
+    page->addSection(organizeSection());
+    page->addSection(moviesSection());
+    page->addSection(multiEpisodeSection());
+    page->addSection(capitalizationSection());
+    auto* drop = new SettingsSection(QStringLiteral("Characters to drop"));
+    m_dropCharacters = new DropCharactersPanel(s);
+    drop->addWidget(m_dropCharacters);
+    page->addSection(drop);
+
+    page->addSection(postRenameSection());
+
+    auto* templates = new SettingsSection(QStringLiteral("Metadata templates"));
+    m_templates = new MetadataTemplatesPanel(s ? &s->store() : nullptr);
+    templates->addWidget(m_templates);
+    page->addSection(templates);
+
+    if (s)
+        connect(s, &AppSettings::changeTickChanged, this, &NamingSettingsPage::sync);
+    sync();
+}
+
+// Where renamed files are put: the TV and film folder layouts.
+SettingsSection* NamingSettingsPage::organizeSection()
+{
+    AppSettings* s = m_settings;
     auto* organize = new SettingsSection(QStringLiteral("Organize"));
     organize->addWidget(
         namingNote(QStringLiteral("Where the Sortbay puts a file when it renames it. The folders are made "
@@ -146,8 +171,13 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
                                   "of a film and for extras. Plex works either way."),
                    QStringLiteral("naming-no-film-folder-note"));
     organize->addWidget(m_noFilmFolderNote);
-    page->addSection(organize);
+    return organize;
+}
 
+// How films are named.
+SettingsSection* NamingSettingsPage::moviesSection()
+{
+    AppSettings* s = m_settings;
     auto* movies = new SettingsSection(QStringLiteral("Movies"));
     m_includeYear = new QCheckBox(QStringLiteral("Include year in proposed movie names"));
     connect(m_includeYear, &QCheckBox::clicked, this, [this, s](bool on) {
@@ -158,8 +188,13 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
     movies->addWidget(
         namingNote(QStringLiteral("When on, movies render as \"Title (2014).mkv\" \u2014 the Plex / Jellyfin "
                                   "convention. When off, the year is omitted.")));
-    page->addSection(movies);
+    return movies;
+}
 
+// How files holding several episodes are named.
+SettingsSection* NamingSettingsPage::multiEpisodeSection()
+{
+    AppSettings* s = m_settings;
     auto* multi = new SettingsSection(QStringLiteral("Multi-episode files"));
     m_titleMode = new ChoiceBox(
         {choiceItem(QStringLiteral("first"), QStringLiteral("First episode title only")),
@@ -175,8 +210,13 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
     multi->addWidget(
         namingNote(QStringLiteral("Applies when one file contains multiple episodes (e.g. S01E01-E02). The "
                                   "chosen behavior controls how the rename engine names the combined file.")));
-    page->addSection(multi);
+    return multi;
+}
 
+// How titles are capitalized.
+SettingsSection* NamingSettingsPage::capitalizationSection()
+{
+    AppSettings* s = m_settings;
     auto* caps = new SettingsSection(QStringLiteral("Capitalization"));
     m_capitalization = new ChoiceBox(
         {choiceItem(QStringLiteral("as_matched"), QStringLiteral("As matched (preserve source casing)")),
@@ -193,13 +233,13 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
     caps->addWidget(
         namingNote(QStringLiteral("Casing applied to titles after the matched name is normalized. \"As matched\" "
                                   "is the safest default \u2014 it keeps the casing from the source filename.")));
-    page->addSection(caps);
+    return caps;
+}
 
-    auto* drop = new SettingsSection(QStringLiteral("Characters to drop"));
-    m_dropCharacters = new DropCharactersPanel(s);
-    drop->addWidget(m_dropCharacters);
-    page->addSection(drop);
-
+// What runs after each rename: embedding, sidecars, subtitles and server rescans.
+SettingsSection* NamingSettingsPage::postRenameSection()
+{
+    AppSettings* s = m_settings;
     auto* post = new SettingsSection(QStringLiteral("Post-rename actions"));
     struct PostBox {
         QString label, text;
@@ -240,16 +280,7 @@ NamingSettingsPage::NamingSettingsPage(AppSettings* settings, QWidget* parent) :
         post->addWidget(box);
         post->addWidget(namingNote(b.text));
     }
-    page->addSection(post);
-
-    auto* templates = new SettingsSection(QStringLiteral("Metadata templates"));
-    m_templates = new MetadataTemplatesPanel(s ? &s->store() : nullptr);
-    templates->addWidget(m_templates);
-    page->addSection(templates);
-
-    if (s)
-        connect(s, &AppSettings::changeTickChanged, this, &NamingSettingsPage::sync);
-    sync();
+    return post;
 }
 
 void NamingSettingsPage::sync()

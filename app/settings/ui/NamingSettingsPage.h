@@ -9,6 +9,8 @@ class QLabel;
 
 namespace pel {
 
+class SettingsSection;
+
 class AppSettings;
 class ChoiceBox;
 class DropCharactersPanel;
@@ -42,6 +44,11 @@ public:
     void apply(QCoro::Task<> write);
 
 private:
+    SettingsSection* organizeSection();
+    SettingsSection* moviesSection();
+    SettingsSection* multiEpisodeSection();
+    SettingsSection* capitalizationSection();
+    SettingsSection* postRenameSection();
     void sync();
 
     AppSettings* m_settings;

@@ -8,6 +8,7 @@
 #include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/VestibraStorageScreens.h"
 #include "core/ui/NavigationPane.h"
 #include "core/ui/PageStack.h"
 #include "core/types/PreferencesAccess.h"

@@ -7,6 +7,7 @@
 #include "tests/app/composition/TestRoot.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryScreens.h"
+#include "app/screens/ui/VestibraStorageScreens.h"
 #include "app/support/ui/StorageBanners.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"

@@ -46,7 +46,7 @@ class AppSettingsTest : public ::testing::Test {
 protected:
     AppSettingsTest()
         : store(PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")))),
-          settings(*store, {&theme, &metadata, &naming, &secure})
+          settings(*store, naming, {&theme, &metadata, &secure})
     {}
 
     void put(const char* key, PreferenceValue value)
@@ -143,7 +143,7 @@ TEST_F(AppSettingsTest, AFailedWriteLeavesTickAndHoldersAsTheyWere)
 {
     const QString blocker = dir.write(QStringLiteral("blocker"), "x");
     auto unwritable = PreferencesStore::load(blocker + QStringLiteral("/preferences.json"));
-    AppSettings failing(*unwritable, {&theme, &metadata, &naming, &secure});
+    AppSettings failing(*unwritable, naming, {&theme, &metadata, &secure});
     EXPECT_ANY_THROW(syncWait(failing.setThemeMode(Brightness::Light)));
     EXPECT_EQ(failing.themeMode(), Brightness::Light);  // memory has it for this run
     EXPECT_EQ(theme.choice().mode, Brightness::Dark);
@@ -288,10 +288,6 @@ TEST_F(AppSettingsTest, RegenerationFailureReachesTheCallerAfterTheKeysAreWritte
     EXPECT_ANY_THROW(syncWait(settings.setNamingPreset(QStringLiteral("kodi"))));
     EXPECT_EQ(settings.platform(), QStringLiteral("Kodi"));
     EXPECT_EQ(naming.calls, QStringList{"regenerate"});  // the cache stays until a regeneration worked
-
-    AppSettings unwired(*store, {});
-    EXPECT_THROW(syncWait(unwired.setNamingPreset(QStringLiteral("emby"))), PelError);
-    EXPECT_EQ(settings.platform(), QStringLiteral("Emby"));
 }
 
 // A setter of several keys sets them all before its first wait: a caller (or
@@ -299,7 +295,7 @@ TEST_F(AppSettingsTest, RegenerationFailureReachesTheCallerAfterTheKeysAreWritte
 // leave a later key unset or resume into freed memory.
 TEST_F(AppSettingsTest, SeveralKeysChangeTogetherAndAGoneSettingsObjectIsLeftAlone)
 {
-    auto owned = std::make_unique<AppSettings>(*store, AppSettings::Links{&theme, &metadata, &naming, &secure});
+    auto owned = std::make_unique<AppSettings>(*store, naming, AppSettings::Links{&theme, &metadata, &secure});
     const bool tick = owned->changeTick();
     QCoro::Task<> layouts = owned->setFolderLayouts({TvFolderLayout::showSeason, MovieFolderLayout::titleFolder});
     EXPECT_EQ(store->getString(QStringLiteral("organize_tv")), QStringLiteral("showSeason"));

@@ -71,7 +71,7 @@ TEST(RenderShots, SettingsWindow)
     ThemeState theme;
     NoRegeneration naming;
     test::InMemorySecureStore secure;
-    AppSettings settings(*store, {&theme, nullptr, &naming, &secure});
+    AppSettings settings(*store, naming, {&theme, nullptr, &secure});
     syncWait(settings.setUseOnlineMode(true));
     UiScaleController scale;
     TelemetryService telemetry;

@@ -42,7 +42,7 @@ class SettingsPanelsTest : public ::testing::Test {
 protected:
     SettingsPanelsTest()
         : store(PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")))),
-          settings(std::make_unique<AppSettings>(*store, AppSettings::Links{&theme, nullptr, &naming, &secure}))
+          settings(std::make_unique<AppSettings>(*store, naming, AppSettings::Links{&theme, nullptr, &secure}))
     {}
     ~SettingsPanelsTest() override
     {
@@ -227,7 +227,7 @@ TEST_F(SettingsPanelsTest, MetadataTemplatesRestoreAsksFirst)
 TEST_F(SettingsPanelsTest, LibraryViewAndAudioQualityDefaults)
 {
     put(QStringLiteral("audio_balance_sensitivity"), QStringLiteral("extreme"));
-    settings = std::make_unique<AppSettings>(*store, AppSettings::Links{&theme, nullptr, &naming, &secure});
+    settings = std::make_unique<AppSettings>(*store, naming, AppSettings::Links{&theme, nullptr, &secure});
     LibraryViewPanel view(settings.get());
     AudioQualityPanel audio(settings.get());
     EXPECT_TRUE(view.foldedSwitch()->isChecked());

@@ -310,7 +310,7 @@ class SettingsPagesTest : public ::testing::Test {
 protected:
     SettingsPagesTest()
         : store(PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")))),
-          settings(*store, {&theme, nullptr, &naming, &secure})
+          settings(*store, naming, {&theme, nullptr, &secure})
     {}
 
     GeneralSettingsPage::Deps generalDeps(UiScaleController* scale = nullptr)
@@ -511,7 +511,7 @@ TEST_F(SettingsPagesTest, ChangesActAtOnceAndAreWhatTheNextRunReads)
     std::unique_ptr<PreferencesStore> next = PreferencesStore::load(dir.filePath(QStringLiteral("preferences.json")));
     ThemeState nextTheme;
     CountingNaming nextNaming;
-    AppSettings nextSettings(*next, {&nextTheme, nullptr, &nextNaming, &secure});
+    AppSettings nextSettings(*next, nextNaming, {&nextTheme, nullptr, &secure});
     nextTheme.setChoice(nextSettings.storedThemeChoice());
     TelemetryService nextTelemetry;
     syncWait(nextTelemetry.init(*next));

@@ -478,8 +478,7 @@ struct SetupFixture {
         store = PreferencesStore::load(path);
         AppSettings::Links l;
         l.theme = &theme;
-        l.naming = &naming;
-        settings = std::make_unique<AppSettings>(*store, l);
+        settings = std::make_unique<AppSettings>(*store, naming, l);
     }
     FirstRunLinks links()
     {

@@ -9,6 +9,8 @@
 #include "core/ui/NoticeBar.h"
 #include "core/fs/PathLocks.h"
 #include "library/identify/LibraryIdentify.h"
+#include "library/metadata/MetadataProxyClient.h"
+#include "library/metadata/SeriesMetadataCache.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/sortbay/SortbayView.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -907,9 +909,14 @@ TEST(LibraryActionSlots, FindPostersOfflineWarnsAndStartsNothing)
 {
     auto preferences = std::make_shared<MemoryPreferences>();
     preferences->values.insert(QStringLiteral("use_online_mode"), false);
+    dbtest::StartupDatabase database;
+    MetadataProxyClient::Setup clientSetup;
+    clientSetup.endpoint = QUrl(QStringLiteral("http://127.0.0.2:9/"));
+    MetadataProxyClient client(std::move(clientSetup));
+    SeriesMetadataCache series(*database, client);
     LibraryIdentify::Setup setup;
     setup.preferences = preferences;
-    LibraryIdentify pass(std::move(setup));
+    LibraryIdentify pass(std::move(setup), series);
     app::LibraryActionServices s;
     s.identify = &pass;
     s.onlineMode = [] { return false; };

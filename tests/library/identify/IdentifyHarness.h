@@ -29,14 +29,13 @@ struct IdentifyHarness : metatest::Harness {
         s.database = std::shared_ptr<db::AppDatabase>(db.database.get(), [](db::AppDatabase*) {});
         s.preferences = preferences;
         s.client = client.get();
-        s.seriesCache = cache.get();
         s.gate = &gate;
         s.homeVideos.audit = [this](const QString&, const std::optional<QString>&, const Json&) { ++audits; };
         s.homeVideos.refreshStatsCache = [this] { ++statsRefreshes; };
         s.homeVideos.now = [this] { return clock; };
         s.now = [this] { return clock; };
         s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-        pass = std::make_unique<LibraryIdentify>(std::move(s));
+        pass = std::make_unique<LibraryIdentify>(std::move(s), *cache);
     }
 
     db::AppDatabase& database() { return *db.database; }

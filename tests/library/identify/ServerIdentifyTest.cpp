@@ -44,14 +44,14 @@ struct ServerHarness : IdentifyHarness {
         s.secureStore = &store;
         s.client = client.get();
         s.gate = &gate;
-        s.connectionForKind = [this](const ServerConnectionSpec& spec) -> std::unique_ptr<MediaServerSource> {
-            made << spec.type + " " + spec.url + " " + spec.token;
-            specs << spec;
-            if (!servers.contains(spec.url))
-                return nullptr;
-            return std::make_unique<ScriptedConnection>(*servers.value(spec.url));
-        };
-        identify = std::make_unique<ServerIdentify>(std::move(s));
+        identify = std::make_unique<ServerIdentify>(
+            std::move(s), [this](const ServerConnectionSpec& spec) -> std::unique_ptr<MediaServerSource> {
+                made << spec.type + " " + spec.url + " " + spec.token;
+                specs << spec;
+                if (!servers.contains(spec.url))
+                    return nullptr;
+                return std::make_unique<ScriptedConnection>(*servers.value(spec.url));
+            });
     }
     void addServer(const QString& name, const QString& type, const QString& url, const std::optional<QString>& token,
                    bool allowSelfSigned = false, const std::optional<QString>& pin = std::nullopt)
@@ -222,13 +222,17 @@ TEST(ServerIdentifyPass, FailedServersAreLoggedAndSkippedAndCancelEndsEarly)
     const auto none = await(h.identify->runPrePass({}, [] { return true; }));
     EXPECT_EQ(none, (std::pair<int, int>{0, 0}));
 
-    // Without the server clients every server is logged and skipped.
+    // A server whose every listing fails is logged and skipped.
     ServerIdentify::Setup bare;
     bare.database = std::shared_ptr<db::AppDatabase>(h.db.database.get(), [](db::AppDatabase*) {});
     bare.secureStore = &h.store;
     bare.client = h.client.get();
-    ServerIdentify standIn(bare);
-    const auto empty = await(standIn.enumerateServers());
+    ServerIdentify failing(bare, [](const ServerConnectionSpec&) -> std::unique_ptr<MediaServerSource> {
+        auto connection = std::make_unique<ScriptedConnection>();
+        connection->fail = true;
+        return connection;
+    });
+    const auto empty = await(failing.enumerateServers());
     EXPECT_TRUE(empty.second.isEmpty());
-    EXPECT_TRUE(log.contains("Big enumerate failed: Media-server connections are not available in this build"));
+    EXPECT_TRUE(log.contains("Big enumerate failed: server unreachable"));
 }

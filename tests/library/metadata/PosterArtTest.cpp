@@ -54,11 +54,11 @@ struct PosterHarness {
         s.appDataDirectory = data.path();
         s.now = [this] { return clock; };
         s.directUrlCheck = std::move(directCheck);
-        s.connections = [this](const ServerConnectionSpec& spec) -> std::unique_ptr<MediaServerSource> {
-            built << spec.type + " " + spec.url + " " + spec.token;
-            return std::make_unique<RecordingConnection>(&asked);
-        };
-        service = std::make_unique<PosterArtService>(std::move(s));
+        service = std::make_unique<PosterArtService>(
+            std::move(s), [this](const ServerConnectionSpec& spec) -> std::unique_ptr<MediaServerSource> {
+                built << spec.type + " " + spec.url + " " + spec.token;
+                return std::make_unique<RecordingConnection>(&asked);
+            });
     }
     void addServer(const QString& url, const std::optional<QString>& token)
     {
@@ -362,11 +362,10 @@ TEST(PosterArtCacheRules, ResolveLocalCachedThenDownloadedAndStored)
     s.secureStore = &h.db.store;
     s.guard = &guard;
     s.appDataDirectory = h.data.path();
-    s.connections = [&h](const ServerConnectionSpec&) -> std::unique_ptr<MediaServerSource> {
-        return std::make_unique<RecordingConnection>(&h.asked);
-    };
     s.hasSpace = [](QString, qint64) -> QCoro::Task<bool> { co_return true; };
-    PosterArtService service(s);
+    PosterArtService service(s, [&h](const ServerConnectionSpec&) -> std::unique_ptr<MediaServerSource> {
+        return std::make_unique<RecordingConnection>(&h.asked);
+    });
 
     const QString web = QStringLiteral("https://media.local:8920/Items/1/Images/Primary");
     EXPECT_EQ(await(service.resolvePosterFile({web, QStringLiteral("file://") + local})), local);

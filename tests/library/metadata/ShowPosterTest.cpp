@@ -36,7 +36,8 @@ struct ShowPosterHarness {
         s.now = [this] { return clock; };
         s.directUrlCheck = [](const QString&) { return true; };
         s.hasSpace = [](QString, qint64) -> QCoro::Task<bool> { co_return true; };
-        art = std::make_unique<PosterArtService>(std::move(s));
+        art = std::make_unique<PosterArtService>(
+            std::move(s), [](const ServerConnectionSpec&) { return std::unique_ptr<MediaServerSource>(); });
     }
 
     void series(qint64 tmdbId, const QString& name, std::optional<qint64> tvdbId, std::optional<QString> poster,

@@ -43,15 +43,13 @@ public:
     QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(watch); }
     QCoro::Task<QMap<QString, QString>> textPreferences() override { co_return QMap<QString, QString>(prefs); }
     QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(triggers); }
-    QCoro::Task<qint64> count(const QString& sql, const QStringList& params) override
+    QCoro::Task<qint64> indexedFilesInPathRange(const QString& prefix, const QString& upperBound) override
     {
         if (failCounts)
             throw PelError("no such table");
-        if (!sql.contains("library_episodes"))
-            co_return 0;
         qint64 n = 0;
         for (const QString& p : indexedPaths)
-            n += (p >= params[0] && p < params[1]) ? 1 : 0;
+            n += (p >= prefix && p < upperBound) ? 1 : 0;
         co_return n;
     }
 };

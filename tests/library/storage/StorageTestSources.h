@@ -15,7 +15,7 @@ public:
     QCoro::Task<QList<WatchFolder>> watchFolders() override { co_return QList<WatchFolder>(); }
     QCoro::Task<QMap<QString, QString>> textPreferences() override { co_return QMap<QString, QString>(); }
     QCoro::Task<QList<PipelineTrigger>> pipelineTriggers() override { co_return QList<PipelineTrigger>(); }
-    QCoro::Task<qint64> count(const QString&, const QStringList&) override { co_return 0; }
+    QCoro::Task<qint64> indexedFilesInPathRange(const QString&, const QString&) override { co_return 0; }
 };
 
 }  // namespace pel::test

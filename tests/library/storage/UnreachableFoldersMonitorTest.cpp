@@ -139,7 +139,7 @@ TEST(UnreachableFoldersMonitor, AnAcceptedEmptyFolderIsToldAgainWhenItGoesForAno
     QDir().mkpath(shows);
     class Indexed : public test::LibraryRootsOnly {
     public:
-        QCoro::Task<qint64> count(const QString&, const QStringList&) override { co_return 4; }
+        QCoro::Task<qint64> indexedFilesInPathRange(const QString&, const QString&) override { co_return 4; }
     } sources;
     sources.roots = {shows};
     f.make();

@@ -715,7 +715,8 @@ TEST(MissingEpisodesPageServiceWiring, ScanAndRefreshThroughTheRealService)
     art.database = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), &*database);
     art.preferences = prefs;
     art.appDataDirectory = data.path();
-    PosterArtService posters(std::move(art));
+    PosterArtService posters(std::move(art),
+                             [](const ServerConnectionSpec&) { return std::unique_ptr<MediaServerSource>(); });
     db::IndexedSeriesRow indexed;
     indexed.tmdbId = 4607;
     indexed.name = QStringLiteral("Lost");

@@ -26,7 +26,7 @@ namespace {
 // Library folders whose every folder the library says holds five files.
 class IndexedRoots : public test::LibraryRootsOnly {
 public:
-    QCoro::Task<qint64> count(const QString&, const QStringList&) override { co_return 5; }
+    QCoro::Task<qint64> indexedFilesInPathRange(const QString&, const QString&) override { co_return 5; }
 };
 
 // Clicks the primary button of the next content dialog that shows.

@@ -25,14 +25,18 @@ ComplianceDeviation deviation(const QString& path, const QString& expected,
 struct ActionsWorld : World {
     IgnoredFileNames ignored{appData};
     FileNamesActions actions{[this] {
-        FileNamesServices s;
-        s.database = database.get();
-        s.renameRun = service.get();
-        s.ignored = &ignored;
-        s.report = &compliance;
-        s.appDataFolder = appData;
-        return s;
-    }()};
+                                 FileNamesServices s;
+                                 s.database = database.get();
+                                 s.renameRun = service.get();
+                                 s.ignored = &ignored;
+                                 s.report = &compliance;
+                                 s.appDataFolder = appData;
+                                 return s;
+                             }(),
+                             [](QStringList) -> QCoro::Task<int> {
+                                 ADD_FAILURE() << "nothing here sends files to the Sortbay";
+                                 co_return 0;
+                             }};
 };
 
 TEST(FileNameConflicts, SharedTargetsAndTakenNames)

@@ -45,28 +45,26 @@ struct PageWorld : World {
     int trackRecordOpened = 0;
     QStringList sent;
     FileNamesActions actions{[this] {
-        FileNamesServices s;
-        s.database = database.get();
-        s.renameRun = service.get();
-        s.ignored = &ignored;
-        s.report = &compliance;
-        s.appDataFolder = appData;
-        bool* fails = &checkFails;
-        s.check.snapshot = [fails] {
-            if (*fails)
-                throw PelError(QStringLiteral("the naming settings could not be read"));
-            return NamingSettings();
-        };
-        QStringList* out = &sent;
-        bool* sendFails = &this->sendFails;
-        s.processPaths = [out, sendFails](QStringList paths) -> QCoro::Task<int> {
-            if (*sendFails)
-                throw PelError(QStringLiteral("the queue is closed"));
-            *out += paths;
-            co_return int(paths.size());
-        };
-        return s;
-    }()};
+                                 FileNamesServices s;
+                                 s.database = database.get();
+                                 s.renameRun = service.get();
+                                 s.ignored = &ignored;
+                                 s.report = &compliance;
+                                 s.appDataFolder = appData;
+                                 bool* fails = &checkFails;
+                                 s.check.snapshot = [fails] {
+                                     if (*fails)
+                                         throw PelError(QStringLiteral("the naming settings could not be read"));
+                                     return NamingSettings();
+                                 };
+                                 return s;
+                             }(),
+                             [this](QStringList paths) -> QCoro::Task<int> {
+                                 if (sendFails)
+                                     throw PelError(QStringLiteral("the queue is closed"));
+                                 sent += paths;
+                                 co_return int(paths.size());
+                             }};
     const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
     QWidget screen;
 

@@ -1009,7 +1009,7 @@ TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
     setup.secureStore = &database.store;
     setup.guard = &guard;
     setup.appDataDirectory = data.path();
-    PosterArtService art(setup);
+    PosterArtService art(setup, [](const ServerConnectionSpec&) { return std::unique_ptr<MediaServerSource>(); });
 
     auto facts = std::make_shared<LibraryFileFacts>();
     facts->setPosterArt(&art);
