@@ -5,6 +5,7 @@
 #include "app/composition/MediaWiring.h"
 #include "app/composition/NamingWiring.h"
 #include "app/composition/ServersWiring.h"
+#include "app/shell/StartedWork.h"
 #include "app/startup/ErrorReports.h"
 #include "core/fs/MoveJournal.h"
 #include "core/log/Log.h"
@@ -12,10 +13,14 @@
 #include "database/state/DatabaseProviders.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/probe/QualityAnalysis.h"
+#include "library/probe/ToolPaths.h"
+#include "library/scan/IntegritySweep.h"
+#include "library/storage/IntegrityService.h"
 #include "library/scan/ScanWiring.h"
 #include "naming/engine/ComplianceReport.h"
 #include "naming/sortbay/QueueIntake.h"
 #include "security/audit/AuditLog.h"
+#include "security/notify/NotificationService.h"
 #include "servers/clients/ServerSources.h"
 
 namespace pel::app {
@@ -108,6 +113,10 @@ LibraryWiring::LibraryWiring(CompositionRoot& root, std::shared_ptr<db::AppDatab
     v.storageSources = &m_scans.storageSources();
     db::LibraryStats* stats = m_stats.get();
     v.refreshStatsCache = [stats] { stats->refreshLater(); };
+    // The scheduled scan is the dashboard's scan, without a progress line.
+    v.runIntegrityScan = [this]() -> QCoro::Task<> {
+        co_await dashboard::runDashboardIntegrityScan(integrityScanLinks(), {}, nullptr);
+    };
     m_vestibra = std::make_unique<VtbController>(std::move(v));
 
     FileEnrichment::Options enrichment;
@@ -147,6 +156,31 @@ LibraryWiring::LibraryWiring(CompositionRoot& root, std::shared_ptr<db::AppDatab
 }
 
 LibraryWiring::~LibraryWiring() = default;
+
+dashboard::IntegrityScanLinks LibraryWiring::integrityScanLinks()
+{
+    dashboard::IntegrityScanLinks links;
+    links.database = m_database.get();
+    links.integrity = std::make_shared<IntegrityService>(appFfprobePath, kToolTimeLimit, &m_root.childProcesses());
+    links.health = &m_root.storageHealth();
+    links.sources = &m_scans.storageSources();
+    PreferencesAccess* prefs = &m_root.settings();
+    links.excludeDirs = [prefs] {
+        return prefs->getString(QString::fromLatin1(kIntegrityExcludeDirsKey)).value_or(QString());
+    };
+    links.processing = &m_root.processing();
+    db::LibraryStats* stats = m_stats.get();
+    links.refreshStatsCache = [stats] { return stats->refreshStatsCache(); };
+    security::NotificationService* notifications = &m_root.notifications();
+    links.notifyFlagged = [notifications](int flagged, int checked, int purged) {
+        const QVariantMap details{{QStringLiteral("flagged"), flagged},
+                                  {QStringLiteral("checked"), checked},
+                                  {QStringLiteral("purged"), purged}};
+        startWork(
+            [notifications, details] { return notifications->notify(QStringLiteral("integrityFlagged"), details); });
+    };
+    return links;
+}
 
 LibraryBrowserOpenServices LibraryWiring::browserOpenServices()
 {

@@ -15,6 +15,7 @@
 #include "library/vestibra/VtbController.h"
 #include "library/vestibra/WatchfolderService.h"
 #include "views/dashboard/LibraryHistory.h"
+#include "views/dashboard/IntegrityScan.h"
 #include "views/dashboard/LibraryStats.h"
 
 #include <functional>
@@ -69,6 +70,9 @@ public:
     LibraryBrowserOpenServices browserOpenServices();
     // The statistics summary and its cache; the snapshots and file dates.
     db::LibraryStats& stats() { return *m_stats; }
+    // The integrity scan's collaborators, for the dashboard's button and the
+    // scheduled scan alike.
+    dashboard::IntegrityScanLinks integrityScanLinks();
     db::LibraryHistory& history() { return *m_history; }
 
 private:

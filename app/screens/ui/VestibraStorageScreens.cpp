@@ -895,26 +895,7 @@ dashboard::DashboardLinks dashboardLinksFor(CompositionRoot& root, OpenDatabase&
                       logLine(QStringLiteral("FileEnrichment"), QStringLiteral("run failed — ") + error);
                   });
     };
-    dashboard::IntegrityScanLinks integrityScan;
-    integrityScan.database = database.get();
-    integrityScan.integrity =
-        std::make_shared<IntegrityService>(appFfprobePath, kToolTimeLimit, &root.childProcesses());
-    integrityScan.health = &root.storageHealth();
-    integrityScan.sources = &open.library().scans().storageSources();
-    PreferencesAccess* integrityPrefs = &root.settings();
-    integrityScan.excludeDirs = [integrityPrefs] {
-        return integrityPrefs->getString(QString::fromLatin1(kIntegrityExcludeDirsKey)).value_or(QString());
-    };
-    integrityScan.processing = &root.processing();
-    integrityScan.refreshStatsCache = [stats] { return stats->refreshStatsCache(); };
-    security::NotificationService* notifications = &root.notifications();
-    integrityScan.notifyFlagged = [notifications](int flagged, int checked, int purged) {
-        const QVariantMap details{{QStringLiteral("flagged"), flagged},
-                                  {QStringLiteral("checked"), checked},
-                                  {QStringLiteral("purged"), purged}};
-        startWork(
-            [notifications, details] { return notifications->notify(QStringLiteral("integrityFlagged"), details); });
-    };
+    dashboard::IntegrityScanLinks integrityScan = open.library().integrityScanLinks();
     dashboardLinks.integrityScan = [integrityScan](std::function<void(int, int)> progress, SkippedRootsTally* tally) {
         return dashboard::runDashboardIntegrityScan(integrityScan, std::move(progress), tally);
     };

@@ -19,6 +19,7 @@
 #include "library/metadata/PosterArtService.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeMediaServers.h"
+#include "core/settings/VestibraSettings.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -505,6 +506,18 @@ TEST_F(RootWithLibrary, APosterUnderASavedServersAddressComesFromThatServer)
     const auto asked = plex.requestsTo("GET", QStringLiteral("/library/metadata/7/thumb/1700000000"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.front().header("X-Plex-Token"), QByteArray("plex-token"));
+}
+
+// A due scheduled integrity scan at the library's opening runs the dashboard's
+// scan instead of failing for want of one.
+TEST_F(RootWithLibrary, ADueScheduledIntegrityScanRunsTheDashboardsScan)
+{
+    m_root->createDatabase();
+    addRoot();
+    test::await(m_settings->setString(QStringLiteral("vtb_integrity_scan_schedule"), QStringLiteral("weekly")));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_NO_THROW(test::await(m_root->open()->library().vestibra().maybeRunScheduledIntegrityScan()));
+    EXPECT_GE(VestibraSettings::lastIntegrityScanMs.read(*m_settings), before);
 }
 
 // Every live source of the task list is plugged in with the database (the
