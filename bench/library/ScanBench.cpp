@@ -176,11 +176,17 @@ void BM_FirstIndexing(benchmark::State& state)
         cpu = processCpuSeconds() - cpuBefore;
         state.PauseTiming();
         QCoreApplication::processEvents();
-        if (r.newFiles != files || *setup.probes != files)
-            state.SkipWithError("not every file was indexed and probed");
-        else if (writes < files / 200)
-            state.SkipWithError("a write batch held more than 200 rows");
         state.counters["batches"] = writes;
+        // Resuming the timer after an error aborts the whole program: leave the
+        // loop instead, so the fault is reported and the other sizes still run.
+        if (r.newFiles != files || *setup.probes != files) {
+            state.SkipWithError("not every file was indexed and probed");
+            break;
+        }
+        if (writes < files / 200) {
+            state.SkipWithError("a write batch held more than 200 rows");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * files);

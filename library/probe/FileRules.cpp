@@ -111,14 +111,16 @@ bool isIndexableVideoPath(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    if (EcmaRegex::cached(kParentSegment).test(path))
+    static const EcmaRegex parentSegment(kParentSegment);
+    static const EcmaRegex tempTranscode(kTempTranscode);
+    if (parentSegment.test(path))
         return false;
     const QString ext = pathExtension(path).toLower();
     if (isBlockedExtension(ext))
         return false;
     if (!indexableVideoExtensions().contains(ext))
         return false;
-    if (EcmaRegex::cached(kTempTranscode).test(path))
+    if (tempTranscode.test(path))
         return false;
     return true;
 }
@@ -135,9 +137,12 @@ QString mediaKindForExtension(const QString& extension)
 
 bool isScanSkippedPath(const QString& path)
 {
-    return EcmaRegex::cached(kSkippedFolder, QStringLiteral("i")).test(path) ||
-           EcmaRegex::cached(kSkippedFile, QStringLiteral("i")).test(path) ||
-           EcmaRegex::cached(kInterruptedTranscode, QStringLiteral("i")).test(path);
+    // Asked for every listed file: compiled once here rather than looked up in
+    // the shared, locked cache on each call. Matching is safe from any thread.
+    static const EcmaRegex skippedFolder(kSkippedFolder, QStringLiteral("i"));
+    static const EcmaRegex skippedFile(kSkippedFile, QStringLiteral("i"));
+    static const EcmaRegex interruptedTranscode(kInterruptedTranscode, QStringLiteral("i"));
+    return skippedFolder.test(path) || skippedFile.test(path) || interruptedTranscode.test(path);
 }
 
 QString canonicalPathText(const QString& path)
@@ -183,7 +188,8 @@ SidecarSuffix parseSidecarSuffix(const QString& suffix)
     }
     while (parts.size() > 1 && kSidecarFlagWords.contains(parts.last().toLower()))
         parts.removeLast();
-    if (parts.size() == 1 && EcmaRegex::cached(QStringLiteral("^[a-z]{2,3}$"), QStringLiteral("i")).test(parts.first()))
+    static const EcmaRegex languageCode(QStringLiteral("^[a-z]{2,3}$"), QStringLiteral("i"));
+    if (parts.size() == 1 && languageCode.test(parts.first()))
         result.language = parts.first().toLower();
     return result;
 }
