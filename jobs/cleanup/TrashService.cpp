@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cerrno>
@@ -744,11 +745,16 @@ QList<TrashEntry> entriesOf(Walked& walked)
 }
 
 // Runs part(from, to) over [0, count) on the pool, in two halves at once
-// when the list is long enough to gain from it; awaits both halves before a
-// failure of either passes on, as both work on the caller's list.
+// when the list is long enough to gain from it and the pool keeps a thread
+// free besides: the interface thread's painter hands its fills to the same
+// pool and waits for them, so two halves on a pool of two held the page's
+// first paint up behind them (the open took twice as long on two cores).
+// Awaits both halves before a failure of either passes on, as both work on
+// the caller's list.
 QCoro::Task<> inTwoHalves(qsizetype count, std::function<void(qsizetype, qsizetype)> part)
 {
-    const qsizetype half = count >= 256 ? count / 2 : count;
+    const bool split = count >= 256 && QThreadPool::globalInstance()->maxThreadCount() > 2;
+    const qsizetype half = split ? count / 2 : count;
     std::function<void()> first = [part, half] { part(0, half); };
     std::function<void()> second = [part, half, count] { part(half, count); };
     std::vector<QCoro::Task<>> running;
