@@ -192,7 +192,7 @@ void TrashFolderWalkOf10000Entries(benchmark::State& state)
     World& w = world();
     const QStringList roots{w.dir.filePath(QStringLiteral("lib"))};
     for (auto _ : state)
-        benchmark::DoNotOptimize(TrashService::listEntriesUnread(roots).size());
+        benchmark::DoNotOptimize(syncWait(TrashService::listEntriesUnreadOnPool(roots)).size());
 }
 BENCHMARK(TrashFolderWalkOf10000Entries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -201,7 +201,8 @@ void TrashListingOf10000Entries(benchmark::State& state)
     World& w = world();
     const QStringList roots{w.dir.filePath(QStringLiteral("lib"))};
     for (auto _ : state)
-        benchmark::DoNotOptimize(TrashService::listEntries(roots).size());
+        benchmark::DoNotOptimize(
+            syncWait(TrashService::readNotesOnPool(syncWait(TrashService::listEntriesUnreadOnPool(roots)))).size());
 }
 BENCHMARK(TrashListingOf10000Entries)->Unit(benchmark::kMillisecond)->Iterations(5);
 

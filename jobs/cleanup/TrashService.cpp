@@ -23,11 +23,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <thread>
+#include <exception>
 #include <vector>
 
 #include <dirent.h>
@@ -630,28 +631,18 @@ void walk(const QByteArray& folder, QList<Found>& out, std::vector<int>& folders
     }
 }
 
-// The size and times of each found file, in two halves at once.
-void statFound(QList<Found>& found, const std::vector<int>& folders)
+// The size and times of the found files from `from` to `to`.
+void statFound(QList<Found>& found, const std::vector<int>& folders, qsizetype from, qsizetype to)
 {
-    const auto take = [&found, &folders](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            Found& f = found[i];
-            struct stat st {};
-            if (::fstatat(folders[f.folder], f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            f.regular = true;
-            f.size = qint64(st.st_size);
-            f.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-            f.changedMs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
-        }
-    };
-    const qsizetype half = found.size() / 2;
-    if (found.size() >= 256) {
-        std::thread other(take, half, found.size());
-        take(0, half);
-        other.join();
-    } else {
-        take(0, found.size());
+    for (qsizetype i = from; i < to; ++i) {
+        Found& f = found[i];
+        struct stat st {};
+        if (::fstatat(folders[f.folder], f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        f.regular = true;
+        f.size = qint64(st.st_size);
+        f.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        f.changedMs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
     }
 }
 
@@ -717,6 +708,72 @@ void newestFirst(QList<TrashEntry>& entries)
     entries = std::move(sorted);
 }
 
+void readNotes(QList<TrashEntry>& entries, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        if (entries[i].noteUnread)
+            readNote(entries[i]);
+}
+
+// The found files of the roots' trash folders, and those folders kept open.
+struct Walked {
+    QList<Found> found;
+    std::vector<int> folders;
+};
+
+Walked walkRoots(const QStringList& rootPaths)
+{
+    Walked out;
+    for (const QString& folder : trashFoldersOf(rootPaths))
+        walk(QFile::encodeName(folder), out.found, out.folders);
+    return out;
+}
+
+// Closes the walk's folders and makes the regular files entries, newest first.
+QList<TrashEntry> entriesOf(Walked& walked)
+{
+    for (const int fd : walked.folders)
+        ::close(fd);
+    walked.folders.clear();
+    QList<TrashEntry> out;
+    out.reserve(walked.found.size());
+    for (const Found& f : std::as_const(walked.found))
+        if (f.regular)
+            out << entryOf(f);
+    newestFirst(out);
+    return out;
+}
+
+// Runs part(from, to) over [0, count) on the pool, in two halves at once
+// when the list is long enough to gain from it and the pool keeps a thread
+// free besides: the interface thread's painter hands its fills to the same
+// pool and waits for them, so two halves on a pool of two held the page's
+// first paint up behind them (the open took twice as long on two cores).
+// Awaits both halves before a failure of either passes on, as both work on
+// the caller's list.
+QCoro::Task<> inTwoHalves(qsizetype count, std::function<void(qsizetype, qsizetype)> part)
+{
+    const bool split = count >= 256 && QThreadPool::globalInstance()->maxThreadCount() > 2;
+    const qsizetype half = split ? count / 2 : count;
+    std::function<void()> first = [part, half] { part(0, half); };
+    std::function<void()> second = [part, half, count] { part(half, count); };
+    std::vector<QCoro::Task<>> running;
+    running.push_back(runInPool(std::move(first)));
+    if (half < count)
+        running.push_back(runInPool(std::move(second)));
+    std::exception_ptr failed;
+    for (QCoro::Task<>& task : running) {
+        try {
+            co_await task;
+        } catch (...) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
 }  // namespace trash_listing
 
 TrashEntry readEntry(const QString& file)
@@ -763,39 +820,40 @@ static void forEachTrashFile(const QStringList& rootPaths, const std::function<v
 
 QList<TrashEntry> listEntriesUnread(const QStringList& rootPaths)
 {
-    QList<trash_listing::Found> found;
-    std::vector<int> folders;
-    for (const QString& folder : trashFoldersOf(rootPaths))
-        trash_listing::walk(QFile::encodeName(folder), found, folders);
-    trash_listing::statFound(found, folders);
-    for (const int fd : folders)
-        ::close(fd);
-    QList<TrashEntry> out;
-    out.reserve(found.size());
-    for (const trash_listing::Found& f : std::as_const(found))
-        if (f.regular)
-            out << trash_listing::entryOf(f);
-    trash_listing::newestFirst(out);
-    return out;
+    trash_listing::Walked walked = trash_listing::walkRoots(rootPaths);
+    trash_listing::statFound(walked.found, walked.folders, 0, walked.found.size());
+    return trash_listing::entriesOf(walked);
 }
 
 void readNotes(QList<TrashEntry>& entries)
 {
-    const auto read = [&entries](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i)
-            if (entries[i].noteUnread)
-                trash_listing::readNote(entries[i]);
-    };
-    // Opening the notes is most of the time: two halves at once, this thread taking one.
-    const qsizetype half = entries.size() / 2;
-    if (entries.size() >= 256) {
-        std::thread other(read, half, entries.size());
-        read(0, half);
-        other.join();
-    } else {
-        read(0, entries.size());
-    }
+    trash_listing::readNotes(entries, 0, entries.size());
     trash_listing::newestFirst(entries);
+}
+
+QCoro::Task<QList<TrashEntry>> listEntriesUnreadOnPool(QStringList rootPaths)
+{
+    std::function<trash_listing::Walked()> walking = [rootPaths] { return trash_listing::walkRoots(rootPaths); };
+    trash_listing::Walked walked = co_await runInPool(std::move(walking));
+    const std::function<void(qsizetype, qsizetype)> stat = [&walked](qsizetype from, qsizetype to) {
+        trash_listing::statFound(walked.found, walked.folders, from, to);
+    };
+    co_await trash_listing::inTwoHalves(walked.found.size(), stat);
+    std::function<QList<TrashEntry>()> finishing = [&walked] { return trash_listing::entriesOf(walked); };
+    const QList<TrashEntry> out = co_await runInPool(std::move(finishing));
+    co_return out;
+}
+
+QCoro::Task<QList<TrashEntry>> readNotesOnPool(QList<TrashEntry> entries)
+{
+    // Opening the notes is most of the time.
+    const std::function<void(qsizetype, qsizetype)> read = [&entries](qsizetype from, qsizetype to) {
+        trash_listing::readNotes(entries, from, to);
+    };
+    co_await trash_listing::inTwoHalves(entries.size(), read);
+    std::function<void()> ordering = [&entries] { trash_listing::newestFirst(entries); };
+    co_await runInPool(std::move(ordering));
+    co_return entries;
 }
 
 QList<TrashEntry> listEntries(const QStringList& rootPaths)

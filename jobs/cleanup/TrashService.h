@@ -123,6 +123,10 @@ QList<TrashEntry> listEntries(const QStringList& rootPaths);
 // notes and puts the list in order again.
 QList<TrashEntry> listEntriesUnread(const QStringList& rootPaths);
 void readNotes(QList<TrashEntry>& entries);
+// The same two on the pool, where the files' sizes and the notes are taken
+// in two halves at once.
+QCoro::Task<QList<TrashEntry>> listEntriesUnreadOnPool(QStringList rootPaths);
+QCoro::Task<QList<TrashEntry>> readNotesOnPool(QList<TrashEntry> entries);
 TrashEntry readEntry(const QString& file);
 // Puts the file back (beside a taken name with "(restored)"), its library row
 // and a "trash_restore" entry when a database is given. None when not

@@ -2,12 +2,15 @@
 #include "app/settings/ui/WhatsNewDialog.h"
 
 #include "core/log/Log.h"
+#include "core/theme/UiScale.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoreApplication>
@@ -153,19 +156,15 @@ WhatsNewDialog::WhatsNewDialog(ChangelogReader read, QWidget* parent)
     : QDialog(parent), m_read(read ? std::move(read) : ChangelogReader(programChangelog))
 {
     setWindowTitle(QStringLiteral("What's new"));
-    setMaximumSize(550, 500);
-    resize(550, 500);
     auto* col = new QVBoxLayout(this);
-    col->setSpacing(12);
 
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Accent), 20, devicePixelRatioF()));
     head->addWidget(icon);
     m_title = new QLabel(titleFor(currentVersion()), this);
     m_title->setTextFormat(Qt::PlainText);
-    styleLabel(m_title, 18, TextTone::Primary, QFont::Bold);
+    m_title->setWordWrap(true);
     head->addWidget(m_title, 1);
     col->addLayout(head);
 
@@ -175,9 +174,6 @@ WhatsNewDialog::WhatsNewDialog(ChangelogReader read, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setMinimumWidth(360);
-    m_scroll->setMaximumWidth(550);
-    m_scroll->setFixedHeight(380);
     m_scroll->hide();
     col->addWidget(m_scroll, 1);
 
@@ -185,6 +181,23 @@ WhatsNewDialog::WhatsNewDialog(ChangelogReader read, QWidget* parent)
     close->setObjectName(QStringLiteral("closeWhatsNew"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     col->addWidget(close, 0, Qt::AlignRight);
+
+    // The kit dialog's panel: its padding, spacing and heading, at the
+    // interface scale, around a notes area of a fixed reading size.
+    watchUiScale(this, [this, col, head, icon](const UiScale& s) {
+        const int pad = qRound(s.space(24));
+        col->setContentsMargins(pad, pad, pad, pad);
+        col->setSpacing(qRound(s.space(16)));
+        head->setSpacing(qRound(s.space(8)));
+        QFont f = m_title->font();
+        f.setPointSizeF(s.fontSize(14));
+        f.setBold(true);
+        m_title->setFont(f);
+        const int side = qRound(s.dimension(20));
+        icon->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Accent), side, devicePixelRatioF()));
+        m_scroll->setMinimumWidth(qRound(s.dimension(ContentDialog::kMinimumWidth)));
+        m_scroll->setFixedSize(qRound(s.dimension(502)), qRound(s.dimension(360)));
+    });
 
     // Read after the dialog is up, so it opens at once with its ring.
     QPointer<WhatsNewDialog> self(this);

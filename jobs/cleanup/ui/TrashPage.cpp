@@ -287,9 +287,10 @@ QCoro::Task<> TrashPage::reload()
         today = (m_links.now ? m_links.now() : QDateTime::currentDateTime()).toLocalTime().date();
         // The folders first, which is quick; the notes, one file each, after
         // the list is up.
-        std::function<Listed()> listing = [roots, today, retention] {
+        QList<TrashEntry> entries = co_await TrashService::listEntriesUnreadOnPool(roots);
+        std::function<Listed()> listing = [entries = std::move(entries), today, retention]() mutable {
             Listed out;
-            out.entries = TrashService::listEntriesUnread(roots);
+            out.entries = std::move(entries);
             out.rows = trash_page_days::rowsOf(out.entries, today, retention);
             return out;
         };
@@ -310,9 +311,11 @@ QCoro::Task<> TrashPage::reload()
     if (!unread)
         co_return;
     m_readingNotes = true;
-    std::function<Listed()> noting = [entries = m_entries, today, retention]() mutable {
+    QList<TrashEntry> noted = co_await TrashService::readNotesOnPool(m_entries);
+    if (!*alive || generation != m_generation)
+        co_return;
+    std::function<Listed()> noting = [entries = std::move(noted), today, retention]() mutable {
         Listed out;
-        TrashService::readNotes(entries);
         out.entries = std::move(entries);
         out.rows = trash_page_days::rowsOf(out.entries, today, retention);
         return out;

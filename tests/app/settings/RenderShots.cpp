@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -205,10 +206,19 @@ TEST(RenderShots, WhatsNewDialog)
 {
     PEL_SHOTS_FOLDER_OR_SKIP(dir);
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
-        WhatsNewDialog dialog;
+        // Over the dimmed window it belongs to, as the user sees it.
+        std::unique_ptr<QWidget> window(test::showInShotWindow(new QWidget, frame.size));
+        WhatsNewDialog dialog({}, window.get());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isLoading(), 2000);
-        EXPECT_TRUE(test::saveShot(&dialog, QStringLiteral("settings_whats_new"), frame));
+        test::settleForShot(&dialog);
+        QImage picture = window->grab().toImage();
+        const QImage top = dialog.grab().toImage();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
+        painter.drawImage((picture.width() - top.width()) / 2, (picture.height() - top.height()) / 2, top);
+        painter.end();
+        EXPECT_TRUE(picture.save(dir + QStringLiteral("/settings_whats_new_") + frame.suffix()));
     });
 }
 

@@ -34,6 +34,11 @@ using namespace pel::dashboard;
 
 namespace dashview {
 
+// The bound of each wait for a load, a reload or a text: a wait ends as soon
+// as what it waits for holds, so only a failing test reaches it, and a loaded
+// machine under the sanitizers takes seconds for a load the view does at once.
+constexpr int kLoadWaitMs = 60000;
+
 QStringList texts(QWidget& w)
 {
     // A rebuild's old cards stay, hidden, until the next turn of the event loop.
@@ -53,7 +58,7 @@ TEST(StatsDashboardView, OpensOnOverviewWithTheLibrarysFigures)
     fixture::DashboardFixture fx;
     fx.addSampleLibrary();
     StatsDashboardView view(fx.links());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     EXPECT_EQ(view.activePageId(), "overview");
     const QStringList shown = texts(view);
     EXPECT_TRUE(shown.contains("Library stats"));
@@ -72,7 +77,7 @@ TEST(StatsDashboardView, OpensOnOverviewWithTheLibrarysFigures)
 
     // The next opening starts on Overview again.
     StatsDashboardView again(fx.links());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded(); }, kLoadWaitMs));
     EXPECT_EQ(again.activePageId(), "overview");
 }
 
@@ -80,7 +85,7 @@ TEST(StatsDashboardView, AnEmptyLibrarySaysSoAboveItsCards)
 {
     fixture::DashboardFixture fx;
     StatsDashboardView view(fx.links());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     const QStringList shown = texts(view);
     EXPECT_TRUE(shown.contains("Your library is empty."));
     EXPECT_TRUE(shown.contains("Library stats"));
@@ -91,7 +96,7 @@ TEST(StatsDashboardView, AFailedSummaryShowsTheErrorAndRetry)
     fixture::DashboardFixture fx;
     fx.providers.database.uninstall();
     StatsDashboardView view(fx.links());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     const QStringList shown = texts(view);
     EXPECT_TRUE(shown.contains("Failed to load stats"));
     EXPECT_FALSE(shown.contains("Library stats"));
@@ -105,7 +110,7 @@ TEST(StatsDashboardView, TheTimelineBackfillSaysWhatItDid)
     DashboardLinks links = fx.links();
     links.backfillFileDates = [&answers]() -> QCoro::Task<int> { co_return answers.takeFirst(); };
     StatsDashboardView view(links);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     view.selectPage("activity");
     // Offered only for the file dates it fills in.
     EXPECT_FALSE(view.findChild<QPushButton*>("dashboard-backfill-dates"));
@@ -119,7 +124,8 @@ TEST(StatsDashboardView, TheTimelineBackfillSaysWhatItDid)
         auto* run = view.findChild<QPushButton*>("dashboard-backfill-dates");
         ASSERT_TRUE(run);
         run->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.backfillResult() == QString::fromLatin1(expected); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view.backfillResult() == QString::fromLatin1(expected); }, kLoadWaitMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (NoticeBar* bar : view.window()->findChildren<NoticeBar*>())
@@ -127,9 +133,9 @@ TEST(StatsDashboardView, TheTimelineBackfillSaysWhatItDid)
                         return true;
                 return false;
             },
-            5000));
+            kLoadWaitMs));
         // The reload the backfill starts ends before the library goes.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, kLoadWaitMs));
     }
 }
 
@@ -153,7 +159,7 @@ ComplianceReport threeDeviations()
 
 bool waitForText(QWidget& w, const QString& text)
 {
-    return QTest::qWaitFor([&] { return texts(w).contains(text); }, 5000);
+    return QTest::qWaitFor([&] { return texts(w).contains(text); }, kLoadWaitMs);
 }
 
 QList<NoticeBar*> notices(QWidget& w)
@@ -214,7 +220,7 @@ TEST(StatsDashboardView, AComplianceCheckStampsItsRunAndLocksItsButtonsUntilTheL
     };
     StatsDashboardView view(links);
     ASSERT_TRUE(waitForText(view, "Issues & compliance"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.libraryFileCount() == 52; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.libraryFileCount() == 52; }, kLoadWaitMs));
     EXPECT_TRUE(view.canRunComplianceCheck());
 
     clock = clock.addSecs(5);
@@ -238,7 +244,7 @@ TEST(StatsDashboardView, AComplianceCheckStampsItsRunAndLocksItsButtonsUntilTheL
 
     // A check stamped before this view was made never locks it.
     StatsDashboardView reopened(links);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reopened.libraryFileCount() == 52; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reopened.libraryFileCount() == 52; }, kLoadWaitMs));
     clock = clock.addSecs(-590);
     EXPECT_TRUE(reopened.canRunComplianceCheck());
 }
@@ -261,7 +267,7 @@ TEST(StatsDashboardView, AFoldedSectionStaysFoldedWhenTheDashboardOpensAgain)
     links.complianceReport = &held;
     {
         StatsDashboardView view(links);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
         view.selectPage("page_1");
         ASSERT_TRUE(waitForText(view, "Deviations — current name vs expected"));
         auto* fold = view.findChild<QToolButton*>("section-fold");
@@ -274,7 +280,7 @@ TEST(StatsDashboardView, AFoldedSectionStaysFoldedWhenTheDashboardOpensAgain)
     }
     EXPECT_EQ(fx.prefs.getStringList("dashboard_collapsed_sections"), QStringList{"compliance_detail"});
     StatsDashboardView again(links);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded(); }, kLoadWaitMs));
     again.selectPage("page_1");
     EXPECT_TRUE(again.isSectionCollapsed("compliance_detail"));
     EXPECT_FALSE(texts(again).contains("Deviations — current name vs expected"));
@@ -305,7 +311,7 @@ TEST(StatsDashboardView, TheMissingFilesStripRunsTheSmartPurgeAndTellsWhatItFoun
     auto* run = view.findChild<QPushButton*>("run-smart-purge");
     ASSERT_TRUE(run);
     run->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(view).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(view).isEmpty(); }, kLoadWaitMs));
     EXPECT_EQ(purges, 1);
     NoticeBar* bar = notices(view).first();
     EXPECT_EQ(bar->title(), "Smart Purge complete");
@@ -358,7 +364,7 @@ TEST(StatsDashboardView, ExportLibraryWritesTheListWhereTheUserChose)
     StatsDashboardView view(links);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view.loaded() && view.episodes().size() == 40 && view.movies().size() == 12; }, 5000));
+        [&] { return view.loaded() && view.episodes().size() == 40 && view.movies().size() == 12; }, kLoadWaitMs));
     ASSERT_TRUE(view.findChild<QPushButton*>("dashboard-export"));
     syncWait(view.saveLibraryList(false));
     ASSERT_EQ(suggested.size(), 1);
@@ -369,7 +375,7 @@ TEST(StatsDashboardView, ExportLibraryWritesTheListWhereTheUserChose)
     const QByteArray bytes = written.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFtype,fileName,"));
     EXPECT_EQ(bytes.count("\r\n"), 53);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(view).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(view).isEmpty(); }, kLoadWaitMs));
     EXPECT_EQ(notices(view).first()->title(), "Library list exported");
 
     // Without a backup folder the last-backup view only warns.
@@ -385,7 +391,7 @@ TEST(StatsDashboardView, CustomizeKeepsTheEditedPagesOnlyWhenSaved)
     fixture::DashboardFixture fx;
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     ASSERT_TRUE(view.findChild<QPushButton*>("dashboard-customize"));
 
     const auto edit = [&](bool save) {
@@ -395,7 +401,7 @@ TEST(StatsDashboardView, CustomizeKeepsTheEditedPagesOnlyWhenSaved)
         dialog->findChild<QPushButton*>("editor-add-page")->click();
         dialog->addChosenSection();  // the first section not on the new page: Next steps
         (save ? dialog->primaryButton() : dialog->closeButton())->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<DashboardEditorDialog*>(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<DashboardEditorDialog*>(); }, kLoadWaitMs));
     };
     edit(false);
     EXPECT_EQ(view.pages().size(), 5);
@@ -405,7 +411,7 @@ TEST(StatsDashboardView, CustomizeKeepsTheEditedPagesOnlyWhenSaved)
     EXPECT_TRUE(texts(view).contains("All clear — your library is in good shape"));
 
     StatsDashboardView again(fx.links());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded(); }, kLoadWaitMs));
     ASSERT_EQ(again.pages().size(), 6);
     EXPECT_EQ(again.pages().last().name, "New page 6");
     EXPECT_EQ(again.pages().last().sectionIds(), QStringList{"next_actions"});
@@ -436,18 +442,18 @@ TEST(StatsDashboardView, AnIntegrityScanRedrawsItsProgressAtMostFourTimesASecond
     shown = &view;
     view.show();
     QObject::connect(&view, &StatsDashboardView::rebuilt, [&redraws] { ++redraws; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     syncWait(view.runIntegrityScan());
     // The first report, two after the clock moved on, and the last one.
     EXPECT_LE(redrawsDuringScan, 4);
     EXPECT_GE(redrawsDuringScan, 2);
     EXPECT_FALSE(view.state().integrityRunning);
     EXPECT_EQ(fx.prefs.getInt("vtb_last_integrity_scan_ms"), clock.toMSecsSinceEpoch());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(view).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices(view).isEmpty(); }, kLoadWaitMs));
     EXPECT_EQ(notices(view).last()->title(), "Integrity scan complete — 0 issues found");
     EXPECT_EQ(notices(view).last()->severity(), NoticeSeverity::Success);
     // The scan marked the figures stale; their reload ends before the library does.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, kLoadWaitMs));
 }
 
 TEST(StatsDashboardView, TheCachedComplianceReportIsHeldWhenNothingIsYet)
@@ -459,7 +465,7 @@ TEST(StatsDashboardView, TheCachedComplianceReportIsHeldWhenNothingIsYet)
     links.complianceReport = &held;
     links.appDataFolder = fx.dir.path();
     StatsDashboardView view(links);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.value().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.value().has_value(); }, kLoadWaitMs));
     EXPECT_EQ(held.value()->deviatingFiles, 3);
     EXPECT_TRUE(waitForText(view, "Warning — 3 deviations out of 10 files"));
 
@@ -479,7 +485,7 @@ TEST(StatsDashboardView, CustomCardsAndImportedPagesAreDrawnAndKeptAcrossARestar
     fx.addSampleLibrary();
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
 
     view.customize();
     auto* editor = view.findChild<DashboardEditorDialog*>();
@@ -499,7 +505,7 @@ TEST(StatsDashboardView, CustomCardsAndImportedPagesAreDrawnAndKeptAcrossARestar
     EXPECT_TRUE(add->rowsBox()->isVisibleTo(add));
     add->rowsBox()->setText(QStringLiteral("3"));
     add->primaryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().current().cards.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().current().cards.size() == 1; }, kLoadWaitMs));
     // A stat card and a section; then the section is moved first and the stat card removed.
     editor->addCustomCard();
     add = qobject_cast<AddCardDialog*>(editor->openDialog());
@@ -507,7 +513,7 @@ TEST(StatsDashboardView, CustomCardsAndImportedPagesAreDrawnAndKeptAcrossARestar
     add->chooseKey(QStringLiteral("totalMovies"));
     add->titleBox()->setText(QStringLiteral("  Films  "));
     add->primaryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().current().cards.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().current().cards.size() == 2; }, kLoadWaitMs));
     EXPECT_EQ(editor->cardList()->item(1)->text().endsWith("Films"), true);
     editor->state().addSection(QStringLiteral("media_quality"));
     editor->state().moveCard(2, 0);
@@ -539,13 +545,13 @@ TEST(StatsDashboardView, CustomCardsAndImportedPagesAreDrawnAndKeptAcrossARestar
     EXPECT_EQ(imported->errorText(), "Expected a JSON object at the root.");
     imported->textBox()->setPlainText(layout);
     imported->tryImport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().pages().size() == 7; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().pages().size() == 7; }, kLoadWaitMs));
     EXPECT_EQ(editor->state().pages().last().id, "page_2");
     EXPECT_EQ(editor->state().pages().last().cards.size(), 2);
     EXPECT_EQ(editor->state().current().id, pageId);
 
     editor->primaryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<DashboardEditorDialog*>(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<DashboardEditorDialog*>(); }, kLoadWaitMs));
     EXPECT_EQ(view.activePageId(), pageId);
     auto* frame = view.findChild<DashboardCardFrame*>();
     ASSERT_TRUE(frame);
@@ -553,7 +559,7 @@ TEST(StatsDashboardView, CustomCardsAndImportedPagesAreDrawnAndKeptAcrossARestar
     EXPECT_EQ(texts(*frame).count() >= 3 + 2 * 3 - 1, true);
 
     StatsDashboardView again(fx.links());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded() && again.pages().size() == 7; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded() && again.pages().size() == 7; }, kLoadWaitMs));
     const DashboardPage kept = again.pages()[5];
     EXPECT_EQ(kept.id, pageId);
     ASSERT_EQ(kept.cards.size(), 2);
@@ -565,7 +571,7 @@ TEST(StatsDashboardView, AnUnknownCardTypeDrawsItsPlaceholderAndStaysOnThePage)
     fixture::DashboardFixture fx;
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     QList<DashboardPage> pages = view.pages();
     DashboardCard heatmap;
     heatmap.id = QStringLiteral("heatmap_1");
@@ -574,7 +580,7 @@ TEST(StatsDashboardView, AnUnknownCardTypeDrawsItsPlaceholderAndStaysOnThePage)
     syncWait(view.applyEditorResult(pages, pages[0].id));
     EXPECT_TRUE(texts(view).contains("Unsupported card type \"heatmap\""));
     StatsDashboardView again(fx.links());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded() && !again.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded() && !again.pages().isEmpty(); }, kLoadWaitMs));
     const QList<DashboardCard> kept = again.pages()[0].cards;  // pages() is a copy
     EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const DashboardCard& c) { return c.id == "heatmap_1"; }));
 }
@@ -594,14 +600,14 @@ TEST(StatsDashboardView, MediaQualityChipsOpenTheirFilesAndAnOversizedFileCanBeI
 
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     view.selectPage(QStringLiteral("quality"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return !view.reloading() && view.movies().size() == 14 &&
                    texts(view).contains("1 files over 10 GB — could save space with AV1/HEVC");
         },
-        5000));
+        kLoadWaitMs));
     EXPECT_TRUE(texts(view).contains("Storage by resolution"));
     EXPECT_EQ(view.findChildren<QWidget*>("transcode-candidate").size(), 1);
 
@@ -615,7 +621,7 @@ TEST(StatsDashboardView, MediaQualityChipsOpenTheirFilesAndAnOversizedFileCanBeI
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->windowTitle().startsWith("Resolution: 1080p ("));
     // The browser's file list, with the 1080p files only.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->tableModel()->isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->tableModel()->isLoaded(); }, kLoadWaitMs));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Resolution: 1080p (%1 files)").arg(list->tableModel()->fileCount()));
     ASSERT_GT(list->tableModel()->rowCount(), 0);
     for (int row = 0; row < list->tableModel()->rowCount(); ++row)
@@ -629,7 +635,7 @@ TEST(StatsDashboardView, MediaQualityChipsOpenTheirFilesAndAnOversizedFileCanBeI
             const QList<db::IgnoredFile> rows = syncWait(fx.database->selectRecords<db::IgnoredFile>());
             return rows.size() == 1 && rows[0].filePath == "/films/Huge.mkv" && rows[0].reason == "oversized";
         },
-        5000));
+        kLoadWaitMs));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (NoticeBar* bar : view.window()->findChildren<NoticeBar*>())
@@ -637,7 +643,7 @@ TEST(StatsDashboardView, MediaQualityChipsOpenTheirFilesAndAnOversizedFileCanBeI
                     return true;
             return false;
         },
-        5000));
+        kLoadWaitMs));
 }
 
 TEST(StatsDashboardView, TheContentTimelineDrawsItsChartsAndFollowsItsChoices)
@@ -646,9 +652,9 @@ TEST(StatsDashboardView, TheContentTimelineDrawsItsChartsAndFollowsItsChoices)
     fx.addSampleLibrary();
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     view.selectPage("activity");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.episodes().size() == 40; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.episodes().size() == 40; }, kLoadWaitMs));
     TimelineChoices c;
     c.dateSource = QStringLiteral("created");
     c.grouping = QStringLiteral("year");
@@ -669,18 +675,18 @@ TEST(StatsDashboardView, LibraryGrowthDrawsItsLineChartsOnceTwoSnapshotsExist)
     fx.addSampleLibrary();
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     view.selectPage("activity");
     QList<DashboardPage> pages = view.pages();
     pages[0].cards = {sectionCard(QStringLiteral("library_growth"))};
     syncWait(view.applyEditorResult(pages, pages[0].id));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return texts(view).contains("File count and storage over time (8 snapshots)"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts(view).contains("File count and storage over time (8 snapshots)"); },
+                                kLoadWaitMs));
     EXPECT_TRUE(view.findChild<QWidget*>("growth-file-count"));
     EXPECT_TRUE(view.findChild<QWidget*>("growth-storage"));
     EXPECT_TRUE(view.findChild<QWidget*>("growth-release-years"));
     // The file months are read after the rest of the page.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(view).contains("By file date — 52 files"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(view).contains("By file date — 52 files"); }, kLoadWaitMs));
 }
 
 TEST(StatsDashboardView, LibraryGrowthSaysTheFileDatesAreBeingReadUntilTheyAre)
@@ -688,7 +694,7 @@ TEST(StatsDashboardView, LibraryGrowthSaysTheFileDatesAreBeingReadUntilTheyAre)
     fixture::DashboardFixture fx;
     StatsDashboardView view(fx.links());
     // Its own reads end before the fixture does.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     test::drainPendingWork();
     // Held here, away from the view's own rebuilds.
     const std::unique_ptr<QWidget> reading(libraryGrowthSection(view, {}, std::nullopt, {}));
@@ -706,11 +712,11 @@ TEST(StatsDashboardView, ANarrowWindowPutsTheHeaderCommandsInOneMenu)
     StatsDashboardView view(fx.links());
     view.resize(1000, 700);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     ASSERT_TRUE(view.overflowButton());
     auto* exportButton = view.findChild<QPushButton*>("dashboard-export");
     // The layout shows the new header a moment after the rebuild.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exportButton->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportButton->isVisible(); }, kLoadWaitMs));
     EXPECT_FALSE(view.overflowButton()->isVisible());
     view.resize(500, 700);
     ASSERT_LT(view.width(), 640);
@@ -741,7 +747,7 @@ TEST(StatsDashboardView, FileActivityListsTheNewestChangesAndOpensThemAll)
     }
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     QList<DashboardPage> pages = view.pages();
     pages[0].cards = {sectionCard(QStringLiteral("file_activity"))};
     syncWait(view.applyEditorResult(pages, pages[0].id));
@@ -776,7 +782,7 @@ TEST(StatsDashboardView, InstallingFfprobeTellsEachStepAndAFailureWithItsError)
     links.backfillCodecData = []() -> QCoro::Task<int> { co_return 1; };
     StatsDashboardView view(links);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
     const auto shown = [&](const QString& title) {
         return QTest::qWaitFor(
             [&] {
@@ -785,13 +791,13 @@ TEST(StatsDashboardView, InstallingFfprobeTellsEachStepAndAFailureWithItsError)
                         return true;
                 return false;
             },
-            5000);
+            kLoadWaitMs);
     };
     view.installFfprobe();
     EXPECT_TRUE(shown("Installing FFprobe…"));
     EXPECT_TRUE(shown("FFprobe installed — running codec analysis"));
     EXPECT_TRUE(shown("Codec data populated for 1 file"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, kLoadWaitMs));
     view.installFfprobe();
     EXPECT_TRUE(shown("FFprobe install failed"));
     bool errorShown = false;
@@ -800,7 +806,7 @@ TEST(StatsDashboardView, InstallingFfprobeTellsEachStepAndAFailureWithItsError)
     EXPECT_TRUE(errorShown);
     EXPECT_EQ(codecDataNoticeTitle(2), "Codec data populated for 2 files");
     ffprobeInstallStatus().set({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, kLoadWaitMs));
 }
 
 TEST(StatsDashboardView, LibraryStatsGiveSizesAndSubtitleCoverageAndListTheirFiles)
@@ -808,7 +814,7 @@ TEST(StatsDashboardView, LibraryStatsGiveSizesAndSubtitleCoverageAndListTheirFil
     {
         fixture::DashboardFixture fx;
         StatsDashboardView view(fx.links());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
         const QStringList shown = texts(view);
         EXPECT_TRUE(shown.contains("0 KB across 0 files"));
         EXPECT_TRUE(shown.contains("No episodes"));
@@ -818,7 +824,7 @@ TEST(StatsDashboardView, LibraryStatsGiveSizesAndSubtitleCoverageAndListTheirFil
     fx.addSampleLibrary();
     StatsDashboardView view(fx.links());
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
     const QStringList shown = texts(view);
     // Every third episode has subtitles: 14 of 40.
     EXPECT_TRUE(shown.contains("14 / 40"));
@@ -876,9 +882,9 @@ TEST(StatsDashboardView, TheServersPanelShowsEachConnectionWithItsPlaysAndReacha
     links.checkServers = [&] { ++checks; };
     StatsDashboardView view(links);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     view.selectPage(QStringLiteral("servers"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return texts(view).contains("No media servers connected"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts(view).contains("No media servers connected"); }, kLoadWaitMs));
     EXPECT_TRUE(texts(view).contains("Media servers this library is connected to"));
     EXPECT_FALSE(view.findChild<QPushButton*>("servers-check"));
 
@@ -893,7 +899,7 @@ TEST(StatsDashboardView, TheServersPanelShowsEachConnectionWithItsPlaysAndReacha
     health.errors = {{"Attic", "The server did not answer."}};
     health.lastChecked = now.addSecs(-5 * 60);
     changed(rows);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<QWidget*>("server-card").size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<QWidget*>("server-card").size() == 3; }, kLoadWaitMs));
     const QStringList shown = texts(view);
     for (const char* t : {"Checked 5 min ago", "Not checked", "Unreachable", "Local folder",
                           "The server did not answer.", "2 plays / 30d", "Last play 3 h ago", "No path mapping",
@@ -915,7 +921,7 @@ TEST(StatsDashboardView, TheServersPanelShowsEachConnectionWithItsPlaysAndReacha
             auto* b = view.findChild<QPushButton*>("servers-check");
             return b && b->text() == "Checking..." && !b->isEnabled();
         },
-        5000));
+        kLoadWaitMs));
 }
 
 TEST(StatsDashboardView, MediaQualityHoldsTheFileDataPanelAcrossRebuilds)
@@ -932,12 +938,12 @@ TEST(StatsDashboardView, MediaQualityHoldsTheFileDataPanelAcrossRebuilds)
     };
     StatsDashboardView view(links);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && !view.pages().isEmpty(); }, kLoadWaitMs));
     view.selectPage(QStringLiteral("quality"));
     ASSERT_TRUE(waitForText(view, "Codecs"));
     QWidget* panel = view.findChild<QWidget*>("file-data-stand");
     ASSERT_TRUE(panel);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, kLoadWaitMs));
     QWidget* section = view.findChild<QWidget*>("section-media_quality");
     ASSERT_TRUE(section);
     EXPECT_EQ(panel->parentWidget(), section);
@@ -954,7 +960,7 @@ TEST(StatsDashboardView, MediaQualityHoldsTheFileDataPanelAcrossRebuilds)
     view.toggleSection(QStringLiteral("media_quality"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the folded section's cards
     EXPECT_EQ(panel->parentWidget(), view.findChild<QWidget*>("section-media_quality"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, kLoadWaitMs));
     EXPECT_EQ(made, 1);
 }
 
@@ -1095,7 +1101,7 @@ TEST(StatsDashboardView, AnInstallationEndingWhileTheDashboardIsHiddenTellsNothi
     view->installFfprobe();
     view->hide();  // the user went to another page of the library browser
     gate->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().ffprobePresent == true; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().ffprobePresent == true; }, kLoadWaitMs));
     EXPECT_EQ(backfills, 0);
     QStringList titles;
     for (NoticeBar* bar : window.findChildren<NoticeBar*>())
