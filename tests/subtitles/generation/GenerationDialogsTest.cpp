@@ -12,6 +12,8 @@
 #include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
@@ -118,7 +120,13 @@ TEST(SingleSubtitleDialogTest, OpensWithTheSavedChoicesAndTheNotices)
     SingleSubtitleDialogLinks links;
     links.preferences = &prefs;
     links.profiles = [] { return QList<ModelProfile>{profile("small"), profile("large")}; };
-    links.readiness = []() -> QCoro::Task<GenerationReadiness> { co_return GenerationReadiness{false, false, false}; };
+    // The check answers on a later turn of the loop, as a real one does: a
+    // folder listing that finished at once let the whole opening run inside
+    // the constructor.
+    links.readiness = []() -> QCoro::Task<GenerationReadiness> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return GenerationReadiness{false, false, false};
+    };
     links.engineLibrariesPresent = [] { return false; };
     SingleSubtitleDialog dialog(links, 4, video, QStringLiteral("Film"), false);
     EXPECT_EQ(dialog.startButton()->text(), QStringLiteral("Checking…"));
