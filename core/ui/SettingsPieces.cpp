@@ -273,14 +273,25 @@ EmptyStateView::EmptyStateView(const QString& iconName, const QString& title, co
                                QWidget* parent)
     : QWidget(parent)
 {
-    setMaximumWidth(480);
-    auto* col = new QVBoxLayout(this);
+    // The column is narrowed inside a row rather than by a maximum width of
+    // the view itself: a vertical layout asks a child's height for the width
+    // it offers, not for the narrower width the child then takes, so a wrapped
+    // message was given too few lines and its last one was cut off. A row
+    // hands the column its own width first.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(this);
+    content->setMaximumWidth(480);
+    row->addStretch(1);
+    row->addWidget(content, 100);
+    row->addStretch(1);
+    auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(8);
     // The texts take the whole width (centred inside it), so that a wrapped
     // message gets the height of all its lines.
     if (!iconName.isEmpty()) {
-        auto* icon = new QLabel(this);
+        auto* icon = new QLabel(content);
         auto paint = [icon, iconName] {
             icon->setPixmap(kitIconPixmap(iconName, toneColor(TextTone::Muted), 48, icon->devicePixelRatioF()));
         };
@@ -288,14 +299,14 @@ EmptyStateView::EmptyStateView(const QString& iconName, const QString& title, co
         connect(&KitTheme::current(), &KitTheme::changed, icon, paint);
         col->addWidget(icon, 0, Qt::AlignHCenter);
     }
-    auto* heading = new QLabel(title, this);
+    auto* heading = new QLabel(title, content);
     heading->setObjectName(QStringLiteral("emptyTitle"));
     heading->setAlignment(Qt::AlignHCenter);
     heading->setWordWrap(true);
     styleLabel(heading, 14, TextTone::Primary, QFont::DemiBold);
     col->addWidget(heading);
     if (!message.isEmpty()) {
-        auto* text = new QLabel(message, this);
+        auto* text = new QLabel(message, content);
         text->setAlignment(Qt::AlignHCenter);
         text->setWordWrap(true);
         styleLabel(text, 12, TextTone::Muted);

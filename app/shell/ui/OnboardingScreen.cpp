@@ -121,6 +121,15 @@ void addHead(QVBoxLayout* col, const QString& icon, const QString& title, const 
     col->addSpacing(16);
 }
 
+// Two choice cards, one over the other, each followed by the same gap.
+void addCardPair(QVBoxLayout* col, QWidget* first, QWidget* second)
+{
+    for (QWidget* card : {first, second}) {
+        col->addWidget(card);
+        col->addSpacing(10);
+    }
+}
+
 // The warning-tinted information box under a page's cards.
 QWidget* infoBox(const QString& content)
 {
@@ -209,6 +218,7 @@ QVBoxLayout* pageColumn(QWidget* page)
 
 }  // namespace onboarding_screen
 
+using onboarding_screen::addCardPair;
 using onboarding_screen::addHead;
 using onboarding_screen::addLabelled;
 using onboarding_screen::followTheme;
@@ -372,10 +382,7 @@ QWidget* OnboardingScreen::installPlacePage()
             [this] { setInstallPlace(QStringLiteral("single_machine")); });
     connect(m_separateDesktop, &QAbstractButton::clicked, this,
             [this] { setInstallPlace(QStringLiteral("separate_desktop")); });
-    col->addWidget(m_singleMachine);
-    col->addSpacing(10);
-    col->addWidget(m_separateDesktop);
-    col->addSpacing(10);
+    addCardPair(col, m_singleMachine, m_separateDesktop);
     m_shareNote = infoBox(QStringLiteral(
         "Make sure your network share is mounted and the credentials persist across reboots. A future build will let "
         "you install a worker on the media-host machine to offload heavy compute."));
@@ -400,10 +407,7 @@ QWidget* OnboardingScreen::searchModePage()
         page);
     connect(m_onlineCard, &QAbstractButton::clicked, this, [this] { setOnlineMode(true); });
     connect(m_offlineCard, &QAbstractButton::clicked, this, [this] { setOnlineMode(false); });
-    col->addWidget(m_onlineCard);
-    col->addSpacing(10);
-    col->addWidget(m_offlineCard);
-    col->addSpacing(10);
+    addCardPair(col, m_onlineCard, m_offlineCard);
     m_offlineNote =
         infoBox(QStringLiteral("Offline mode skips the API and media server setup steps. The AI pattern "
                                "assist will use the built-in offline prediction engine instead of LLM."));
@@ -891,10 +895,7 @@ QWidget* OnboardingScreen::updatesPage()
             });
         });
     }
-    col->addWidget(m_releaseCard);
-    col->addSpacing(10);
-    col->addWidget(m_betaCard);
-    col->addSpacing(10);
+    addCardPair(col, m_releaseCard, m_betaCard);
     auto* beta = text(QStringLiteral("If a beta version gives you trouble, switch back to Release in Settings → About. "
                                      "You keep the beta version until the next Release update, and About can also "
                                      "reinstall the version before it."),

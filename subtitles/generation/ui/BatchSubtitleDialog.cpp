@@ -182,16 +182,7 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
     layout->addWidget(m_hide);
 
     layout->addSpacing(4);
-    layout->addWidget(generationSectionLabel(QStringLiteral("Audio language"), body));
-    m_language = new ComboBox(body);
-    m_language->addItem(QStringLiteral("Auto-detect"), QStringLiteral("auto"));
-    for (const auto& [code, name] : audioLanguageChoices())
-        m_language->addItem(name, code);
-    layout->addWidget(m_language);
-    layout->addWidget(
-        generationHintLabel(QStringLiteral("The language spoken in the audio. Auto-detect works well for most "
-                                           "files."),
-                            body));
+    m_language = addAudioLanguageSection(layout, body);
     layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
     m_translate = new QCheckBox(QStringLiteral("Translate to English"), body);
     layout->addWidget(m_translate);

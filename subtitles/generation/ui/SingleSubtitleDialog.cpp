@@ -36,6 +36,21 @@ QLabel* generationHintLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+ComboBox* addAudioLanguageSection(QVBoxLayout* layout, QWidget* body)
+{
+    layout->addWidget(generationSectionLabel(QStringLiteral("Audio language"), body));
+    auto* box = new ComboBox(body);
+    box->addItem(QStringLiteral("Auto-detect"), QStringLiteral("auto"));
+    for (const auto& [code, name] : audioLanguageChoices())
+        box->addItem(name, code);
+    layout->addWidget(box);
+    layout->addWidget(
+        generationHintLabel(QStringLiteral("The language spoken in the audio. Auto-detect works well for most "
+                                           "files."),
+                            body));
+    return box;
+}
+
 SpeechModelSection addSpeechModelSection(QVBoxLayout* layout, const SingleSubtitleDialogLinks& links,
                                          const std::optional<QString>& chosenId, std::function<void(QString)> onPick,
                                          QWidget* body)
@@ -100,16 +115,7 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
     layout->addLayout(m_noticeSlot);
 
     layout->addSpacing(4);
-    layout->addWidget(generationSectionLabel(QStringLiteral("Audio language"), body));
-    m_language = new ComboBox(body);
-    m_language->addItem(QStringLiteral("Auto-detect"), QStringLiteral("auto"));
-    for (const auto& [code, name] : audioLanguageChoices())
-        m_language->addItem(name, code);
-    layout->addWidget(m_language);
-    layout->addWidget(
-        generationHintLabel(QStringLiteral("The language spoken in the audio. Auto-detect works well for most "
-                                           "files."),
-                            body));
+    m_language = addAudioLanguageSection(layout, body);
 
     layout->addSpacing(4);
     layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));

@@ -46,6 +46,10 @@ struct SingleSubtitleDialogLinks {
 QLabel* generationSectionLabel(const QString& text, QWidget* parent);
 QLabel* generationHintLabel(const QString& text, QWidget* parent);
 
+// The "Audio language" section both generation dialogs show: auto-detect
+// first, then the spoken languages, with its hint under it.
+ComboBox* addAudioLanguageSection(QVBoxLayout* layout, QWidget* body);
+
 // The "Profile" section both generation dialogs show: the catalogue's models
 // with the installed ones marked, the add-model flow, and the hardware note
 // under them. `onPick` gets the id the user chose.

@@ -22,6 +22,7 @@
 #include "core/theme/UiScale.h"
 #include "core/ui/CoachTipAnchor.h"
 #include "core/ui/KitControls.h"
+#include "security/ui/AlertEndpointsPage.h"
 #include "tests/support/RenderShots.h"
 #include "views/settings/ui/LibraryRootsPage.h"
 #include "views/settings/ui/RetainedSubtitleLanguagesPanel.h"
@@ -97,6 +98,8 @@ TEST(RenderShots, SettingsWindow)
             case SettingsPageKind::securityPrivacy:
                 return new SecurityPrivacyPage(
                     {&telemetry, store.get(), [] { return QStringLiteral("plex"); }, [] { return new QLabel; }});
+            case SettingsPageKind::reportsNotifications:
+                return new security::AlertEndpointsPage({store.get(), &secure, nullptr});
             case SettingsPageKind::about: {
                 AboutSettingsPage::Deps deps;
                 deps.updates = &update;
@@ -143,6 +146,7 @@ TEST(RenderShots, SettingsWindow)
         {SettingsCategory::privacyTelemetry, {}, QStringLiteral("settings_security_privacy")},
         {SettingsCategory::privacyTelemetry, {}, QStringLiteral("settings_security_privacy_end"), true},
         {SettingsCategory::audioQuality, {}, QStringLiteral("settings_coming_soon")},
+        {SettingsCategory::reportsNotifications, {}, QStringLiteral("settings_reports_notifications")},
         {SettingsCategory::about, {}, QStringLiteral("settings_about")},
         {SettingsCategory::about, {}, QStringLiteral("settings_about_end"), true},
         {SettingsCategory::about,

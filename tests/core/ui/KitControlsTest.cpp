@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -317,6 +318,39 @@ TEST(ContentDialogLayout, ContentThatGrowsWhileOpenIsNotCutOff)
     QApplication::processEvents();
     EXPECT_GE(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+}
+
+TEST(EmptyStateLayout, AWrappedMessageInAWideScrollingPageGetsAllItsLines)
+{
+    // The view is narrower than the page that holds it; its message must be
+    // given the height of the lines it wraps to at the view's own width.
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    auto* list = new QWidget(page);
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(list);
+    col->addStretch(1);
+    scroll.setWidget(page);
+    const QString message =
+        QString(QStringLiteral("Add a webhook, an SMTP relay or an ntfy topic to hear of it. ")).repeated(3);
+    auto* view = new EmptyStateView(QStringLiteral("info"), QStringLiteral("No endpoints yet"), message,
+                                    new QPushButton(QStringLiteral("Add your first endpoint")));
+    listLayout->addWidget(view);
+    scroll.resize(1000, 600);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    QApplication::processEvents();
+    QLabel* text = nullptr;
+    for (QLabel* l : view->findChildren<QLabel*>())
+        if (l->text() == message)
+            text = l;
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->width(), 480);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(text->mapTo(page, QPoint(0, 0)).x(), 200) << "the column stays centred in the page";
 }
 
 TEST(NavigationPaneClicks, SelectsEntriesAndSignalsChanges)
