@@ -6,6 +6,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
+#include "core/ui/DialogPlacement.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/ProgressRing.h"
@@ -232,6 +233,14 @@ void WhatsNewDialog::load()
     col->addStretch(1);
     m_scroll->setWidget(m_body);
     m_scroll->show();
+    // The dialog was centred while it held only its ring; with the notes it
+    // is taller, so it is centred again unless the user moved it meanwhile.
+    if (isVisible()) {
+        const bool placed = DialogPlacement::placedByKit(this);
+        adjustSize();
+        if (placed)
+            DialogPlacement::place(this);
+    }
     emit loaded();
 }
 

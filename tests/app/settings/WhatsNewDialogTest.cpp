@@ -4,6 +4,7 @@
 
 #include "app/settings/ui/OssLicensesPage.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/ui/DialogPlacement.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/TestSupport.h"
 #include "views/settings/ui/SettingsLinks.h"
@@ -12,6 +13,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,34 @@ TEST(WhatsNew, TitleAndMissingChangelog)
     ASSERT_TRUE(own.changelogText().has_value());
     EXPECT_FALSE(changelogBlocks(*own.changelogText()).isEmpty());
     EXPECT_EQ(own.title(), WhatsNewDialog::titleFor(WhatsNewDialog::currentVersion()));
+}
+
+TEST(WhatsNew, TheDialogStandsCentredOnItsWindowOnceItsNotesAreIn)
+{
+    DialogPlacement::install();
+    QWidget window;
+    window.resize(760, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The notes come in once the dialog is on screen, as they do on a desktop.
+    QPointer<WhatsNewDialog> dialog;
+    const QString notes = QString(QStringLiteral("## 1.0\n- A line of notes that takes some room.\n")).repeated(20);
+    dialog = new WhatsNewDialog(
+        [&dialog, notes] {
+            if (dialog)
+                (void)QTest::qWaitForWindowExposed(dialog.data());
+            return std::optional<QString>(notes);
+        },
+        &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), 5000);
+    QApplication::processEvents();
+    const QRect frame = dialog->frameGeometry();
+    EXPECT_LE(std::abs(frame.center().y() - window.frameGeometry().center().y()), 2)
+        << "the dialog grew after it was placed and stayed where its ring was";
+    EXPECT_TRUE(dialog->screen()->availableGeometry().contains(frame));
+    dialog->close();
 }
 
 WhatsNewDialog* openWhatsNew()
