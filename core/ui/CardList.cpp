@@ -5,6 +5,7 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/PaintedCheckBox.h"
+#include "core/ui/ProgressRing.h"
 #include "core/ui/UiScaleScope.h"
 
 #include <QAbstractItemView>
@@ -549,6 +550,16 @@ void CardList::setLoadingState(QWidget* state)
 {
     m_loading = state;
     m_stack->addWidget(state);
+}
+
+void CardList::setLoadingRing()
+{
+    auto* state = new QWidget;
+    auto* column = new QVBoxLayout(state);
+    column->addStretch(1);
+    column->addWidget(new ProgressRing(state), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    setLoadingState(state);
 }
 
 void CardList::setEmptyState(QWidget* state)

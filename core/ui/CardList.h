@@ -159,6 +159,8 @@ public:
     // A widget between the select bar and the list (a toolbar, a filter line).
     void addAboveList(QWidget* widget);
     void setLoadingState(QWidget* state);
+    // The usual loading state: the kit's ring, centred.
+    void setLoadingRing();
     void setEmptyState(QWidget* state);
     // A further state of the page's own (a load failure).
     void addState(QWidget* state);

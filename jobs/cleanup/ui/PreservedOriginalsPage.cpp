@@ -10,7 +10,6 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
-#include "core/ui/ProgressRing.h"
 #include "core/ui/SelectableRows.h"
 #include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
@@ -121,12 +120,7 @@ PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links
     for (KitButton* b : {m_keepSelected, m_restoreSelected, m_deleteSelected, m_clearSelection})
         m_cards->addSelectAction(b);
 
-    auto* loadingState = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loadingState);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new ProgressRing(loadingState), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_cards->setLoadingState(loadingState);
+    m_cards->setLoadingRing();
     m_errorState = new QWidget;
     auto* errorColumn = new QVBoxLayout(m_errorState);
     errorColumn->setContentsMargins(0, 0, 0, 0);

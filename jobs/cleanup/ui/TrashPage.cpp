@@ -11,7 +11,6 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
-#include "core/ui/ProgressRing.h"
 #include "core/work/PoolRun.h"
 #include "core/ui/PaintedCheckBox.h"
 #include "database/access/AppDatabase.h"
@@ -104,12 +103,7 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     for (KitButton* b : {m_restoreSelected, m_deleteSelected, m_clearSelection})
         m_cards->addSelectAction(b);
 
-    auto* loadingState = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loadingState);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new ProgressRing(loadingState), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_cards->setLoadingState(loadingState);
+    m_cards->setLoadingRing();
 
     auto* emptyState = new QWidget;
     emptyState->setObjectName(QStringLiteral("trash-empty-state"));

@@ -15,7 +15,6 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
-#include "core/ui/ProgressRing.h"
 #include "core/ui/RevealInFileManager.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/SelectableRows.h"
@@ -147,12 +146,7 @@ UnreadableFilesView::UnreadableFilesView(UnreadableFilesLinks links, QWidget* pa
     connect(m_recheckSelected, &QPushButton::clicked, this, [this] { recheckSelected(); });
     connect(m_deleteSelected, &QPushButton::clicked, this, [this] { deleteSelected(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearSelection(); });
-    auto* loadingState = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loadingState);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new ProgressRing(loadingState), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_cards->setLoadingState(loadingState);
+    m_cards->setLoadingRing();
     m_cards->view()->setObjectName(QStringLiteral("unreadable-list"));
     column->addWidget(m_cards, 1);
     connect(m_cards->delegate(), &CardDelegate::hit, this,
