@@ -6,6 +6,7 @@
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/UiScale.h"
 #include "core/types/NamingEnums.h"
+#include "naming/engine/NamingEngineEnums.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/engine/NamingSettings.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/settings/ViewStateSettings.h"
 #include "core/types/AppEnums.h"
+#include "app/settings/AppSettingsEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

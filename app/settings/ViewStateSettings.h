@@ -7,6 +7,7 @@
 #include "core/settings/PreferenceKey.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/balance/AudioBalanceEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>

@@ -3,6 +3,7 @@
 
 #include "core/settings/SetupSettings.h"
 #include "core/types/BackupEnums.h"
+#include "security/reset/ResetEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -6,6 +6,7 @@
 // can be dismissed, and the dismissal outlives the run.
 
 #include "core/types/NetworkEnums.h"
+#include "app/support/AppSupportEnums.h"
 #include "library/metadata/ServiceStatus.h"
 
 #include <QDateTime>

@@ -53,18 +53,6 @@ struct EnumInfo<DowngradeSchemaVerdict> {
     };
 };
 
-// Result of one row of the connectivity self-test; a skipped row says why ("None configured" for media servers, "Offline mode is on" for the …
-enum class SelfTestStatus { ok, failed, skipped };
-template <>
-struct EnumInfo<SelfTestStatus> {
-    static constexpr const char* typeName = "SelfTestStatus";
-    static constexpr EnumEntry entries[] = {
-        {"ok"},
-        {"failed"},
-        {"skipped"},
-    };
-};
-
 // Categories of the settings window, each with its title, icon and description.
 enum class SettingsCategory {
     general,
@@ -95,91 +83,6 @@ struct EnumInfo<SettingsCategory> {
         {"audioQuality"},   {"computeProfiles"}, {"reportsNotifications"},
         {"backgroundMode"}, {"storageBackups"},  {"privacyTelemetry"},
         {"documentation"},  {"about"},
-    };
-};
-
-// Sections of the built-in documentation.
-enum class DocsSection {
-    gettingStarted,
-    thisInstall,
-    sortbay,
-    vestibra,
-    pipelines,
-    tessaly,
-    audioQuality,
-    trackRecord,
-    comparisonTool,
-    reportsNotifications,
-    apiAndMcp,
-    aiModels,
-    patternAssist,
-    privacyDataFlow,
-    security,
-    licensesAttribution,
-    liabilityTerms
-};
-template <>
-struct EnumInfo<DocsSection> {
-    static constexpr const char* typeName = "DocsSection";
-    static constexpr EnumEntry entries[] = {
-        {"gettingStarted"}, {"thisInstall"},
-        {"sortbay"},        {"vestibra"},
-        {"pipelines"},      {"tessaly"},
-        {"audioQuality"},   {"trackRecord"},
-        {"comparisonTool"}, {"reportsNotifications"},
-        {"apiAndMcp"},      {"aiModels"},
-        {"patternAssist"},  {"privacyDataFlow"},
-        {"security"},       {"licensesAttribution"},
-        {"liabilityTerms"},
-    };
-};
-
-// Kind of a highlighted note in the built-in documentation.
-enum class DocCalloutKind { info, warning, success };
-template <>
-struct EnumInfo<DocCalloutKind> {
-    static constexpr const char* typeName = "DocCalloutKind";
-    static constexpr EnumEntry entries[] = {
-        {"info"},
-        {"warning"},
-        {"success"},
-    };
-};
-
-// Priority class of a coach tip.
-enum class CoachTipPriority { firstRun, featureIntro, powerUser };
-template <>
-struct EnumInfo<CoachTipPriority> {
-    static constexpr const char* typeName = "CoachTipPriority";
-    static constexpr EnumEntry entries[] = {
-        {"firstRun"},
-        {"featureIntro"},
-        {"powerUser"},
-    };
-};
-
-// Moments at which screens offer coach tips.
-enum class CoachTipTrigger {
-    appLaunch,
-    libraryOpened,
-    dashboardOpened,
-    sortbayOpened,
-    inspectorOpened,
-    subtitleManagerOpened,
-    transcodeOpened,
-    trackRecordOpened,
-    supportOpened,
-    pinSetup,
-    firstTipDismissed
-};
-template <>
-struct EnumInfo<CoachTipTrigger> {
-    static constexpr const char* typeName = "CoachTipTrigger";
-    static constexpr EnumEntry entries[] = {
-        {"appLaunch"},       {"libraryOpened"},     {"dashboardOpened"},
-        {"sortbayOpened"},   {"inspectorOpened"},   {"subtitleManagerOpened"},
-        {"transcodeOpened"}, {"trackRecordOpened"}, {"supportOpened"},
-        {"pinSetup"},        {"firstTipDismissed"},
     };
 };
 

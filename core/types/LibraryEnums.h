@@ -7,31 +7,6 @@
 
 namespace pel {
 
-// Outcome of one scan of a library root: it ran; a scan of that root was already running; it was refused (the folder is missing, unreadable, …
-enum class RootScanStatus { ran, alreadyRunning, refused, stopped };
-template <>
-struct EnumInfo<RootScanStatus> {
-    static constexpr const char* typeName = "RootScanStatus";
-    static constexpr EnumEntry entries[] = {
-        {"ran"},
-        {"alreadyRunning"},
-        {"refused"},
-        {"stopped"},
-    };
-};
-
-// How a folder that the user adds relates to an existing library root: it is that root; it lies inside it; it contains it.
-enum class RootOverlap { same, insideExisting, containsExisting };
-template <>
-struct EnumInfo<RootOverlap> {
-    static constexpr const char* typeName = "RootOverlap";
-    static constexpr EnumEntry entries[] = {
-        {"same"},
-        {"insideExisting"},
-        {"containsExisting"},
-    };
-};
-
 // What a scan exclusion names; labels "Folder", "File", "Pattern".
 enum class ScanExclusionKind { folder, file, pattern };
 template <>
@@ -80,16 +55,6 @@ struct EnumInfo<ProbeOutcome> {
     static constexpr ProbeOutcome fallback = ProbeOutcome::failed;
     static constexpr EnumEntry entries[] = {
         {"ok"}, {"empty"}, {"missing"}, {"anchorMissing"}, {"denied"}, {"failed"}, {"timedOut"},
-    };
-};
-
-// Class of an operating-system error met while reading a folder: not found, permission denied, a network failure, the device went away, anything else.
-enum class OsErrorKind { notFound, denied, network, deviceGone, other };
-template <>
-struct EnumInfo<OsErrorKind> {
-    static constexpr const char* typeName = "OsErrorKind";
-    static constexpr EnumEntry entries[] = {
-        {"notFound"}, {"denied"}, {"network"}, {"deviceGone"}, {"other"},
     };
 };
 
@@ -165,18 +130,6 @@ struct EnumInfo<LibraryDiffChange> {
     };
 };
 
-// Kinds of missing library information that a background fill-in pass can supply; labels "Film descriptions and running times", "Films and …
-enum class LibraryGapKind { descriptions, identify, fileData };
-template <>
-struct EnumInfo<LibraryGapKind> {
-    static constexpr const char* typeName = "LibraryGapKind";
-    static constexpr EnumEntry entries[] = {
-        {"descriptions", nullptr, "Film descriptions and running times"},
-        {"identify", nullptr, "Films and shows to look up, and missing posters"},
-        {"fileData", nullptr, "File details (codec, bitrate, tracks)"},
-    };
-};
-
 // Categories of the program's storage footprint in the application data folder: models is "ai/models"; artworkCache is "cache/poster_art"; …
 enum class FootprintKind { models, artworkCache, debugReports, database, other };
 template <>
@@ -188,32 +141,6 @@ struct EnumInfo<FootprintKind> {
         {"debugReports", nullptr, "Debug reports and screenshots"},
         {"database", nullptr, "Library database"},
         {"other", nullptr, "Everything else"},
-    };
-};
-
-// Why files form a duplicate group: same content; same name; both; matched to the same episode or film.
-enum class DuplicateGroupType { contentDuplicate, namingDuplicate, both, sameMatch };
-template <>
-struct EnumInfo<DuplicateGroupType> {
-    static constexpr const char* typeName = "DuplicateGroupType";
-    static constexpr DuplicateGroupType fallback = DuplicateGroupType::both;
-    static constexpr EnumEntry entries[] = {
-        {"contentDuplicate"},
-        {"namingDuplicate"},
-        {"both"},
-        {"sameMatch"},
-    };
-};
-
-// Sort of the duplicate groups, labelled "Wasted space", "Title", "File count".
-enum class DupSortMode { wastedDesc, titleAsc, countDesc };
-template <>
-struct EnumInfo<DupSortMode> {
-    static constexpr const char* typeName = "DupSortMode";
-    static constexpr EnumEntry entries[] = {
-        {"wastedDesc", nullptr, "Wasted space"},
-        {"titleAsc", nullptr, "Title"},
-        {"countDesc", nullptr, "File count"},
     };
 };
 

@@ -54,81 +54,6 @@ struct EnumInfo<TranscodeRunPhase> {
     };
 };
 
-// Where an encode of a profile will run: on the processor, on the graphics card, or on the graphics card if its encoder works (estimates then …
-enum class EncodePlace { cpu, gpu, maybeGpu };
-template <>
-struct EnumInfo<EncodePlace> {
-    static constexpr const char* typeName = "EncodePlace";
-    static constexpr EnumEntry entries[] = {
-        {"cpu"},
-        {"gpu"},
-        {"maybeGpu"},
-    };
-};
-
-// Graphics vendor of a hardware encoder; nvidia uses the "cuda" hardware path and intel "qsv".
-enum class GpuVendor { nvidia, intel, amd, none };
-template <>
-struct EnumInfo<GpuVendor> {
-    static constexpr const char* typeName = "GpuVendor";
-    static constexpr GpuVendor fallback = GpuVendor::none;
-    static constexpr EnumEntry entries[] = {
-        {"nvidia"},
-        {"intel"},
-        {"amd"},
-        {"none"},
-    };
-};
-
-// Support of a codec on this machine: a hardware encoder was verified; a driver update may enable it; only the processor can encode it; not available.
-enum class HwCodecSupport { verifiedHw, driverUpdateMayEnable, cpuOnly, unavailable };
-template <>
-struct EnumInfo<HwCodecSupport> {
-    static constexpr const char* typeName = "HwCodecSupport";
-    static constexpr EnumEntry entries[] = {
-        {"verifiedHw"},
-        {"driverUpdateMayEnable"},
-        {"cpuOnly"},
-        {"unavailable"},
-    };
-};
-
-// What a transcode does with audio: copy it, re-encode to one of four codecs, or drop it (FFmpeg argument "-an").
-enum class AudioHandling { copy, aac, ac3, eac3, opus, strip };
-template <>
-struct EnumInfo<AudioHandling> {
-    static constexpr const char* typeName = "AudioHandling";
-    static constexpr AudioHandling fallback = AudioHandling::copy;
-    static constexpr EnumEntry entries[] = {
-        {"copy"}, {"aac"}, {"ac3"}, {"eac3"}, {"opus"}, {"strip"},
-    };
-};
-
-// What a transcode does with subtitles.
-enum class SubtitleHandling { copy, strip, burnIn };
-template <>
-struct EnumInfo<SubtitleHandling> {
-    static constexpr const char* typeName = "SubtitleHandling";
-    static constexpr SubtitleHandling fallback = SubtitleHandling::copy;
-    static constexpr EnumEntry entries[] = {
-        {"copy"},
-        {"strip"},
-        {"burnIn"},
-    };
-};
-
-// Which kept subtitle track is marked default after track editing: "Forced only", "First kept", "None".
-enum class DefaultSubtitlePolicy { forcedOnly, firstKept, none };
-template <>
-struct EnumInfo<DefaultSubtitlePolicy> {
-    static constexpr const char* typeName = "DefaultSubtitlePolicy";
-    static constexpr EnumEntry entries[] = {
-        {"forcedOnly", nullptr, "Forced only"},
-        {"firstKept", nullptr, "First kept"},
-        {"none", nullptr, "None"},
-    };
-};
-
 // Verdict on a file's bit rate for its resolution and codec: "Good efficiency", "Over-compressed", "Larger than needed", "No data"; the first …
 enum class QualityVerdict { good, overCompressed, largerThanNeeded, unknown };
 template <>
@@ -152,18 +77,6 @@ struct EnumInfo<HdrFormat> {
     };
 };
 
-// State of the job that renders an SDR preview of an HDR file.
-enum class SdrPreviewStatus { running, ready, failed };
-template <>
-struct EnumInfo<SdrPreviewStatus> {
-    static constexpr const char* typeName = "SdrPreviewStatus";
-    static constexpr EnumEntry entries[] = {
-        {"running"},
-        {"ready"},
-        {"failed"},
-    };
-};
-
 // Named audio tuning preset; its stored key is "speech_boost".
 enum class AudioPresetName { speechBoost };
 template <>
@@ -171,19 +84,6 @@ struct EnumInfo<AudioPresetName> {
     static constexpr const char* typeName = "AudioPresetName";
     static constexpr EnumEntry entries[] = {
         {"speechBoost", "speech_boost"},
-    };
-};
-
-// Strength of the dynamic-range evening of audio tuning; labels "Off", "Light", "Medium", "Strong"; medium in the default tuning.
-enum class AudioEvenOut { off, light, medium, strong };
-template <>
-struct EnumInfo<AudioEvenOut> {
-    static constexpr const char* typeName = "AudioEvenOut";
-    static constexpr EnumEntry entries[] = {
-        {"off", nullptr, "Off"},
-        {"light", nullptr, "Light"},
-        {"medium", nullptr, "Medium"},
-        {"strong", nullptr, "Strong"},
     };
 };
 
@@ -222,18 +122,6 @@ struct EnumInfo<PhotoMetadata> {
     };
 };
 
-// How a picture file is shown: not a picture the program shows; decoded by the program itself; converted to JPEG through FFmpeg first.
-enum class PictureRoute { none, builtIn, ffmpeg };
-template <>
-struct EnumInfo<PictureRoute> {
-    static constexpr const char* typeName = "PictureRoute";
-    static constexpr EnumEntry entries[] = {
-        {"none"},
-        {"builtIn"},
-        {"ffmpeg"},
-    };
-};
-
 // Size of a picture rendered through FFmpeg: a thumbnail at most 480 pixels on its long side, or the full picture at most 4096 pixels a side.
 enum class PictureRendition { thumb, full };
 template <>
@@ -242,17 +130,6 @@ struct EnumInfo<PictureRendition> {
     static constexpr EnumEntry entries[] = {
         {"thumb"},
         {"full"},
-    };
-};
-
-// Grouping of the home-media browser.
-enum class HomeMediaGroup { none, folder, album, year, month, day };
-template <>
-struct EnumInfo<HomeMediaGroup> {
-    static constexpr const char* typeName = "HomeMediaGroup";
-    static constexpr HomeMediaGroup fallback = HomeMediaGroup::none;
-    static constexpr EnumEntry entries[] = {
-        {"none"}, {"folder"}, {"album"}, {"year"}, {"month"}, {"day"},
     };
 };
 
@@ -281,19 +158,6 @@ struct EnumInfo<FileActionKind> {
         {"fixMatch", nullptr, "Fix match"},
         {"addToPlaylist", nullptr, "Add to playlist"},
         {"delete", nullptr, "Remove or delete…"},
-    };
-};
-
-// Tabs of the rename queue's item inspector, titled "Match", "Details", "Tracks", "Rename", with the hints "Confirm what this file is", …
-enum class InspectorTab { match, details, tracks, rename };
-template <>
-struct EnumInfo<InspectorTab> {
-    static constexpr const char* typeName = "InspectorTab";
-    static constexpr EnumEntry entries[] = {
-        {"match", nullptr, "Match"},
-        {"details", nullptr, "Details"},
-        {"tracks", nullptr, "Tracks"},
-        {"rename", nullptr, "Rename"},
     };
 };
 

@@ -7,17 +7,6 @@
 
 namespace pel {
 
-// What happened when a media server presented a certificate that the platform does not trust: the connection has no pinned fingerprint yet …
-enum class MediaServerCertEvent { firstSeen, changed };
-template <>
-struct EnumInfo<MediaServerCertEvent> {
-    static constexpr const char* typeName = "MediaServerCertEvent";
-    static constexpr EnumEntry entries[] = {
-        {"firstSeen"},
-        {"changed"},
-    };
-};
-
 // Plain-language class of a failed media-server connection test: unknown; the saved token or API key was refused; the server answered too …
 enum class ServerFailureKind { unknown, authRejected, slowResponse, hostNotResponding, tlsFailed, portRefused };
 template <>
@@ -41,17 +30,6 @@ struct EnumInfo<NetworkFailureKind> {
     };
 };
 
-// Health of the metadata-service client as seen by its circuit breaker.
-enum class ProxyDegradationState { healthy, degraded };
-template <>
-struct EnumInfo<ProxyDegradationState> {
-    static constexpr const char* typeName = "ProxyDegradationState";
-    static constexpr EnumEntry entries[] = {
-        {"healthy"},
-        {"degraded"},
-    };
-};
-
 // Class of a call to the support service: no failure; online mode is off; HTTP status 429 without the error "quota_exceeded" (too many …
 enum class SupportErrorKind {
     none,
@@ -70,41 +48,6 @@ struct EnumInfo<SupportErrorKind> {
     static constexpr EnumEntry entries[] = {
         {"none"},    {"offline"},     {"rateLimited"}, {"quotaExceeded"}, {"invalidRequest"},
         {"network"}, {"serverError"}, {"notFound"},    {"unexpected"},
-    };
-};
-
-// Kind of a notice built from the service-status document.
-enum class ServiceNoticeKind { announcement, upcomingMaintenance, activeMaintenance, outage };
-template <>
-struct EnumInfo<ServiceNoticeKind> {
-    static constexpr const char* typeName = "ServiceNoticeKind";
-    static constexpr EnumEntry entries[] = {
-        {"announcement"},
-        {"upcomingMaintenance"},
-        {"activeMaintenance"},
-        {"outage"},
-    };
-};
-
-// Overall state in the service-status document; the texts "operational", "degraded", "outage" and "maintenance" map to the values of the same …
-enum class OverallStatus { operational, degraded, outage, maintenance, unknown };
-template <>
-struct EnumInfo<OverallStatus> {
-    static constexpr const char* typeName = "OverallStatus";
-    static constexpr OverallStatus fallback = OverallStatus::unknown;
-    static constexpr EnumEntry entries[] = {
-        {"operational"}, {"degraded"}, {"outage"}, {"maintenance"}, {"unknown"},
-    };
-};
-
-// State of one component in the service-status document; the texts "up", "slow", "down" and "maintenance" map to the values of the same name, …
-enum class ComponentStatus { up, slow, down, maintenance, unknown };
-template <>
-struct EnumInfo<ComponentStatus> {
-    static constexpr const char* typeName = "ComponentStatus";
-    static constexpr ComponentStatus fallback = ComponentStatus::unknown;
-    static constexpr EnumEntry entries[] = {
-        {"up"}, {"slow"}, {"down"}, {"maintenance"}, {"unknown"},
     };
 };
 

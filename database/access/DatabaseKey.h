@@ -3,6 +3,7 @@
 
 #include "core/secure/SecureStore.h"
 #include "core/types/BackupEnums.h"
+#include "database/access/DatabaseAccessEnums.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -7,6 +7,7 @@
 // damaged or foreign file, so a restore can say which one it met.
 
 #include "core/types/BackupEnums.h"
+#include "jobs/backup/BackupJobEnums.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,6 +8,7 @@
 #include "core/json/Json.h"
 #include "core/net/HttpClient.h"
 #include "core/types/BackupEnums.h"
+#include "jobs/backup/BackupJobEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -7,6 +7,7 @@
 // stored scan's.
 
 #include "core/types/LibraryEnums.h"
+#include "jobs/duplicates/DuplicateEnums.h"
 #include "core/json/Json.h"
 
 #include <QList>

@@ -5,6 +5,7 @@
 // a delete would free) and the copies that applying recommendations deletes.
 
 #include "jobs/duplicates/DuplicateModel.h"
+#include "jobs/duplicates/DuplicateEnums.h"
 
 #include <QDateTime>
 #include <QHash>

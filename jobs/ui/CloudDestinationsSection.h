@@ -8,6 +8,7 @@
 #include "core/ui/ContentDialog.h"
 #include "core/ui/SettingsPieces.h"
 #include "jobs/backup/CloudDestinations.h"
+#include "jobs/backup/BackupJobEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

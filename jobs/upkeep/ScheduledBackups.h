@@ -6,6 +6,7 @@
 // settings to show.
 
 #include "core/types/BackupEnums.h"
+#include "jobs/upkeep/UpkeepEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -8,6 +8,7 @@
 
 #include "database/access/AppDatabase.h"
 #include "library/parse/MatchConfidence.h"
+#include "library/parse/ParseEnums.h"
 
 #include <QCoro/QCoroTask>
 

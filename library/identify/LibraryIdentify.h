@@ -16,6 +16,7 @@
 #include "library/metadata/MetadataRecords.h"
 #include "library/parse/CandidateRanking.h"
 #include "library/parse/FilmPickers.h"
+#include "library/parse/ParseEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

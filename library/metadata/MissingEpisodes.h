@@ -8,6 +8,7 @@
 // the database worker, lookups through the one metadata client.
 
 #include "core/types/MatchingEnums.h"
+#include "library/metadata/MetadataEnums.h"
 #include "core/types/NetworkEnums.h"
 #include "database/access/AppDatabase.h"
 

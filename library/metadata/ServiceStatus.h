@@ -6,6 +6,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/NetworkEnums.h"
+#include "library/metadata/MetadataEnums.h"
 
 #include <QDateTime>
 #include <QList>

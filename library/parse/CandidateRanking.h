@@ -4,6 +4,7 @@
 #include "library/parse/MatchConfidence.h"
 
 #include "core/json/Json.h"
+#include "library/parse/ParseEnums.h"
 
 #include <QHash>
 #include <QList>

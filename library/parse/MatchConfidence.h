@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/types/MatchingEnums.h"
+#include "library/parse/ParseEnums.h"
 
 #include <QSet>
 #include <QString>

@@ -5,6 +5,7 @@
 // registry of the runs and exclusive root operations under way.
 
 #include "core/types/LibraryEnums.h"
+#include "library/scan/ScanEnums.h"
 #include "library/scan/ScanWriteBatch.h"
 
 #include <QCoro/QCoroTask>

@@ -6,6 +6,7 @@
 // network share or an unplugged disk can never stall the caller.
 
 #include "core/types/LibraryEnums.h"
+#include "library/storage/StorageEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

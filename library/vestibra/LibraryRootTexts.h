@@ -8,6 +8,8 @@
 #include "library/scan/ScanRegistry.h"
 #include "library/scan/ScanState.h"
 #include "core/types/LibraryEnums.h"
+#include "library/scan/ScanEnums.h"
+#include "library/vestibra/VestibraEnums.h"
 #include "core/types/NoticeSeverity.h"
 
 #include <QDateTime>

@@ -7,6 +7,7 @@
 // file is read and no process started.
 
 #include "core/types/MediaEnums.h"
+#include "media/analysis/AnalysisEnums.h"
 #include "database/state/TranscodeAnalysisState.h"
 #include "library/probe/QualityAnalysis.h"
 #include "media/analysis/SavingsModel.h"

@@ -6,6 +6,7 @@
 // of a file is kept, in memory: nothing survives a restart.
 
 #include "media/analysis/HdrAndAdBreaks.h"
+#include "media/analysis/AnalysisEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

@@ -6,6 +6,7 @@
 // slow start, a failed start and a buffering stall become visible.
 
 #include "core/types/SubtitleEnums.h"
+#include "media/player/PlayerEnums.h"
 #include "database/access/TableWatch.h"
 
 #include <QObject>

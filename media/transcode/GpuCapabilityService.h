@@ -8,6 +8,7 @@
 
 #include "library/probe/ToolPaths.h"
 #include "media/transcode/GpuCapabilities.h"
+#include "media/transcode/TranscodeEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>

@@ -7,6 +7,7 @@
 // when a rule changes or the files are reloaded.
 
 #include "core/types/MediaEnums.h"
+#include "media/transcode/TranscodeEnums.h"
 #include "media/transcode/TrackKeepRules.h"
 
 #include <QCoro/QCoroTask>

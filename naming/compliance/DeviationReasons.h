@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/types/NamingEnums.h"
+#include "naming/compliance/ComplianceEnums.h"
 #include "naming/engine/ComplianceReport.h"
 
 namespace pel {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/types/NamingEnums.h"
+#include "naming/compliance/ComplianceEnums.h"
 
 namespace pel {
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "naming/rules/RenameRule.h"
+#include "naming/editor/EditorEnums.h"
 
 namespace pel {
 

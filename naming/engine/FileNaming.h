@@ -9,6 +9,7 @@
 
 #include "naming/engine/NamingSettings.h"
 #include "naming/rules/RenameProfile.h"
+#include "naming/engine/NamingEngineEnums.h"
 
 namespace pel {
 

@@ -9,6 +9,7 @@
 
 #include "core/settings/PreferenceKey.h"
 #include "core/types/NamingEnums.h"
+#include "naming/engine/NamingEngineEnums.h"
 #include "core/types/PreferencesAccess.h"
 
 namespace pel {

@@ -11,6 +11,7 @@
 #include "library/probe/ToolPaths.h"
 #include "naming/engine/FileNaming.h"
 #include "naming/rules/RenameProfileStore.h"
+#include "naming/engine/NamingEngineEnums.h"
 
 namespace pel {
 

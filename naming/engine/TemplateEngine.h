@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/types/NamingEnums.h"
+#include "naming/engine/NamingEngineEnums.h"
 
 namespace pel {
 

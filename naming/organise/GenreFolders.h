@@ -6,6 +6,7 @@
 // together, and only films in the wrong genre move.
 
 #include "naming/organise/OrganisePlan.h"
+#include "naming/organise/OrganiseEnums.h"
 
 #include <QString>
 #include <QStringList>

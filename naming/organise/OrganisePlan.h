@@ -6,6 +6,7 @@
 // callbacks it is given.
 
 #include "core/types/NamingEnums.h"
+#include "naming/organise/OrganiseEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -5,6 +5,7 @@
 // its groups, switches, word search and row limit.
 
 #include "naming/organise/OrganisePlan.h"
+#include "naming/organise/OrganiseEnums.h"
 
 #include <QList>
 #include <QString>

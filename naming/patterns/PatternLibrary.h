@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "naming/patterns/PatternSuggestion.h"
+#include "naming/patterns/PatternEnums.h"
 
 namespace pel {
 

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "core/types/NamingEnums.h"
+#include "naming/editor/EditorEnums.h"
+#include "naming/patterns/PatternEnums.h"
 #include "naming/rules/RenameRule.h"
 
 namespace pel {

@@ -16,6 +16,7 @@
 #include "core/agent/AgentAiSettings.h"
 #include "core/json/Json.h"
 #include "naming/patterns/PatternSuggestion.h"
+#include "naming/patterns/PatternEnums.h"
 
 namespace pel {
 

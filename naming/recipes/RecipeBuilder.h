@@ -7,6 +7,7 @@
 // texts derived from a piece and from the preview.
 
 #include "naming/recipes/RecipeRender.h"
+#include "naming/recipes/RecipeEnums.h"
 
 #include <QHash>
 #include <QObject>

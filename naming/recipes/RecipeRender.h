@@ -6,6 +6,7 @@
 // folders' listings. Pure: the facts are read once, outside.
 
 #include "naming/recipes/RenameRecipe.h"
+#include "naming/recipes/RecipeEnums.h"
 
 #include <QDateTime>
 #include <QList>

@@ -7,6 +7,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/NamingEnums.h"
+#include "naming/recipes/RecipeEnums.h"
 
 #include <QList>
 #include <QString>

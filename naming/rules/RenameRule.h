@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/types/NamingEnums.h"
+#include "naming/editor/EditorEnums.h"
 
 namespace pel {
 

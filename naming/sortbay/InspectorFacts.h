@@ -7,6 +7,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/MediaEnums.h"
+#include "naming/sortbay/SortbayEnums.h"
 #include "database/schema/Records.h"
 #include "naming/engine/NamingSettings.h"
 

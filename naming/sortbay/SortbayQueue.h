@@ -17,6 +17,7 @@
 #include "naming/sortbay/ContentAnalysisPhase.h"
 #include "naming/sortbay/QueueDuplicates.h"
 #include "naming/sortbay/QueueIntake.h"
+#include "naming/engine/NamingEngineEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>

@@ -7,7 +7,9 @@
 // no widgets.
 
 #include "core/types/MediaEnums.h"
+#include "naming/sortbay/SortbayEnums.h"
 #include "core/types/NamingEnums.h"
+#include "naming/engine/NamingEngineEnums.h"
 #include "database/schema/Records.h"
 
 #include <QHash>

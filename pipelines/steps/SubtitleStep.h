@@ -10,6 +10,7 @@
 #include "pipelines/steps/StepFiles.h"
 
 #include "core/types/SubtitleEnums.h"
+#include "pipelines/steps/StepEnums.h"
 
 #include <QCoro/QCoroTask>
 

@@ -8,6 +8,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/PipelineEnums.h"
+#include "security/notify/NotificationEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -8,6 +8,7 @@
 #include "core/json/Json.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/PipelineEnums.h"
+#include "security/notify/NotificationEnums.h"
 #include "security/notify/NotificationEndpoints.h"
 
 #include <QCoro/QCoroTask>

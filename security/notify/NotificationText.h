@@ -6,6 +6,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/PipelineEnums.h"
+#include "security/notify/NotificationEnums.h"
 
 #include <QString>
 

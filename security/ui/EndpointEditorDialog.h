@@ -2,6 +2,7 @@
 #pragma once
 
 #include "security/notify/NotificationEndpoints.h"
+#include "security/notify/NotificationEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

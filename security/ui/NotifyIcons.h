@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/types/PipelineEnums.h"
+#include "security/notify/NotificationEnums.h"
 
 #include <QColor>
 #include <QPixmap>

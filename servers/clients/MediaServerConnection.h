@@ -11,6 +11,7 @@
 #include "core/json/Json.h"
 #include "core/net/HttpClient.h"
 #include "core/types/NetworkEnums.h"
+#include "servers/clients/ClientEnums.h"
 #include "core/work/PoolRun.h"
 #include "servers/clients/MediaServerError.h"
 #include "servers/clients/MediaServerRecords.h"

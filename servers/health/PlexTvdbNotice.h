@@ -6,6 +6,7 @@
 // nowhere.
 
 #include "core/types/MatchingEnums.h"
+#include "servers/health/HealthEnums.h"
 #include "database/schema/Records.h"
 #include "servers/clients/MediaServerConnection.h"
 

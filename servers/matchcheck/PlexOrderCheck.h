@@ -7,6 +7,7 @@
 // only; the last result is kept in "plex_order_check.json".
 
 #include "core/types/MatchingEnums.h"
+#include "servers/matchcheck/MatchCheckEnums.h"
 #include "database/schema/Records.h"
 #include "servers/clients/MediaServerConnection.h"
 

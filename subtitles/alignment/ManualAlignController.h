@@ -7,6 +7,7 @@
 // alignment is open. It writes nothing itself: the opener's apply does.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/alignment/AlignmentEnums.h"
 #include "core/types/ValueTypes.h"
 #include "subtitles/generation/TranscriptRecords.h"
 #include "subtitles/timing/SubtitleCues.h"

@@ -7,6 +7,8 @@
 // the one writer of subtitle offsets.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/alignment/AlignmentEnums.h"
+#include "subtitles/timing/TimingEnums.h"
 #include "core/types/ValueTypes.h"
 #include "database/access/AppDatabase.h"
 #include "subtitles/generation/TranscriptRecords.h"

@@ -9,6 +9,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/balance/AudioBalanceEnums.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/ToolPaths.h"
 

@@ -7,6 +7,7 @@
 // published at most about three times a second while the status holds.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/balance/AudioBalanceEnums.h"
 #include "database/access/AppDatabase.h"
 #include "subtitles/balance/AudioBalance.h"
 

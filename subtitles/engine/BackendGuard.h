@@ -9,6 +9,7 @@
 // until the user resets the guard. Kept in "whisper_backend_guard.json".
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/engine/SpeechEngineEnums.h"
 
 #include <QList>
 #include <QString>

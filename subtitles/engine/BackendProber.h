@@ -7,6 +7,7 @@
 // "whisper_backend_probe.json".
 
 #include "subtitles/engine/GpuFingerprint.h"
+#include "subtitles/engine/SpeechEngineEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

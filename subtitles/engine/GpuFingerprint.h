@@ -7,6 +7,7 @@
 // load will use the GPU and warm it up for the first time.
 
 #include "subtitles/engine/BackendGuard.h"
+#include "subtitles/engine/SpeechEngineEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -8,6 +8,7 @@
 #include "subtitles/engine/BackendProber.h"
 #include "subtitles/engine/GpuFingerprint.h"
 #include "subtitles/engine/SpeechEngine.h"
+#include "subtitles/engine/SpeechEngineEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -11,6 +11,7 @@
 #include "subtitles/engine/SpeechLibrary.h"
 #include "subtitles/generation/TranscriptRecords.h"
 #include "subtitles/models/CuratedModels.h"
+#include "subtitles/engine/SpeechEngineEnums.h"
 
 #include <QList>
 #include <QString>

@@ -9,6 +9,7 @@
 // usual path; tests point it at a folder of stand-in builds.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/engine/SpeechEngineEnums.h"
 
 #include <QList>
 #include <QMap>

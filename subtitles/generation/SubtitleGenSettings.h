@@ -7,6 +7,7 @@
 
 #include "core/types/PreferencesAccess.h"
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/generation/GenerationEnums.h"
 #include "subtitles/generation/TranscriptRecords.h"
 
 #include <QCoro/QCoroTask>

@@ -8,6 +8,7 @@
 
 #include "core/types/NoticeSeverity.h"
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/timing/TimingEnums.h"
 #include "subtitles/manager/SyncCheckList.h"
 #include "subtitles/timing/SubtitleOffsetWriter.h"
 

@@ -9,6 +9,7 @@
 
 #include "subtitles/models/ModelAdvice.h"
 #include "subtitles/models/ModelDownload.h"
+#include "subtitles/models/ModelEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

@@ -7,6 +7,7 @@
 // that breaks a rule is emptied, an unreadable asset is an empty catalogue.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/models/ModelEnums.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -6,6 +6,7 @@
 // download progress and the six kinds of download failure with their texts.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/models/ModelEnums.h"
 #include "subtitles/models/CuratedModels.h"
 #include "subtitles/models/ModelDownload.h"
 

@@ -11,6 +11,7 @@
 #include "core/types/FreeSpaceCheck.h"
 #include "core/types/PelError.h"
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/models/ModelEnums.h"
 #include "subtitles/models/InstalledModels.h"
 
 #include <QCoro/QCoroTask>

@@ -7,6 +7,7 @@
 // re-entrant; every decision is written to the analysis's own log.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/timing/TimingEnums.h"
 #include "core/types/ValueTypes.h"
 
 #include <QList>

@@ -13,6 +13,7 @@
 // leading "-" makes a time negative; shifted times below 0 are written as 0.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/timing/TimingEnums.h"
 
 #include <QByteArray>
 #include <QList>

@@ -9,6 +9,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/timing/TimingEnums.h"
 #include "core/types/ValueTypes.h"
 #include "database/access/AppDatabase.h"
 

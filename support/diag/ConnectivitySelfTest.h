@@ -5,6 +5,7 @@
 // lookup, checked one after another so each problem gets its own row.
 
 #include "core/types/AppEnums.h"
+#include "support/diag/DiagnosticsEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -6,6 +6,7 @@
 // the search that narrows the section list and the shown text.
 
 #include "core/types/AppEnums.h"
+#include "views/docs/DocsEnums.h"
 
 #include <QList>
 #include <QString>

@@ -5,6 +5,7 @@
 // release edits look for.
 
 #include "views/docs/DocsContent.h"
+#include "views/docs/DocsEnums.h"
 
 namespace pel::docs_texts {
 

@@ -8,6 +8,7 @@
 // that lists do not flicker.
 
 #include "core/types/MediaEnums.h"
+#include "views/explorer/ExplorerEnums.h"
 #include "database/access/TableWatch.h"
 
 #include <QCache>

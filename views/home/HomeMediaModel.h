@@ -7,6 +7,8 @@
 // the page can cache each step by its inputs.
 
 #include "core/types/MediaEnums.h"
+#include "views/explorer/ExplorerEnums.h"
+#include "views/home/HomeViewEnums.h"
 #include "database/schema/Records.h"
 #include "views/explorer/MediaTiles.h"
 

@@ -6,6 +6,7 @@
 // One for the program; it says when any of them changed.
 
 #include "core/types/MediaEnums.h"
+#include "views/home/HomeViewEnums.h"
 #include "naming/organise/HomeMediaChoices.h"
 
 #include <QObject>

@@ -7,6 +7,7 @@
 // and the order in which its items are fixed. Pure functions of their inputs.
 
 #include "core/types/MatchingEnums.h"
+#include "views/review/ReviewEnums.h"
 #include "database/schema/Records.h"
 
 #include <QDateTime>

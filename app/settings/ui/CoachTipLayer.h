@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/types/AppEnums.h"
+#include "app/settings/AppSettingsEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -5,6 +5,7 @@
 // show's page opens, and the post-scan dialogue-loudness check.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/balance/AudioBalanceEnums.h"
 
 #include <QAbstractButton>
 #include <QWidget>

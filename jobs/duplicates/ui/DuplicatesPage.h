@@ -8,6 +8,7 @@
 #include "jobs/duplicates/DuplicateDeleteNotice.h"
 #include "jobs/duplicates/DuplicatePlan.h"
 #include "jobs/duplicates/DuplicatesController.h"
+#include "jobs/duplicates/DuplicateEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

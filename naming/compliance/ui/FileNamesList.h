@@ -6,6 +6,7 @@
 // the page shows what this holds.
 
 #include "core/types/NamingEnums.h"
+#include "naming/compliance/ComplianceEnums.h"
 #include "naming/engine/ComplianceReport.h"
 
 #include <QDateTime>

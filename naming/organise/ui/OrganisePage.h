@@ -9,6 +9,7 @@
 #include "naming/organise/OrganiseChoices.h"
 #include "naming/organise/OrganisePlan.h"
 #include "naming/organise/OrganiseTexts.h"
+#include "naming/organise/OrganiseEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -6,6 +6,7 @@
 // its Match, Details, Tracks and Rename tabs.
 
 #include "core/types/MediaEnums.h"
+#include "naming/sortbay/SortbayEnums.h"
 #include "core/types/ValueTypes.h"
 #include "database/schema/Records.h"
 #include "naming/sortbay/ui/FindEpisodeSection.h"

@@ -7,6 +7,7 @@
 
 #include "core/types/AppEnums.h"
 #include "core/types/NamingEnums.h"
+#include "naming/engine/NamingEngineEnums.h"
 #include "database/schema/Records.h"
 #include "naming/rules/RenameProfile.h"
 

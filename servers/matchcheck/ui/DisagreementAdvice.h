@@ -6,6 +6,7 @@
 // the comparison tab read it.
 
 #include "core/types/MatchingEnums.h"
+#include "servers/matchcheck/MatchCheckEnums.h"
 #include "servers/matchcheck/MatchRecords.h"
 
 #include <QList>

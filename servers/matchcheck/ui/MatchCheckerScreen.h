@@ -17,6 +17,7 @@
 
 #include "core/fs/FileOperations.h"
 #include "core/types/MatchingEnums.h"
+#include "servers/matchcheck/MatchCheckEnums.h"
 #include "core/types/NoticeSeverity.h"
 
 #include <QPointer>

@@ -9,6 +9,7 @@
 
 #include "servers/matchcheck/MatchRecords.h"
 #include "servers/matchcheck/ui/DisagreementAdvice.h"
+#include "servers/matchcheck/MatchCheckEnums.h"
 
 #include <QAbstractListModel>
 #include <QHash>

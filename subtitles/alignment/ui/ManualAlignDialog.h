@@ -12,6 +12,7 @@
 #include "media/player/PlayerSession.h"
 #include "media/player/PlayerTypes.h"
 #include "subtitles/alignment/ManualAlignController.h"
+#include "subtitles/alignment/AlignmentEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

@@ -7,6 +7,7 @@
 
 #include "subtitles/alignment/ui/ManualAlignDialog.h"
 #include "subtitles/timing/SubtitleOffsetWriter.h"
+#include "subtitles/timing/TimingEnums.h"
 
 #include <QCoro/QCoroTask>
 

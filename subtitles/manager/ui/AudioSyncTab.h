@@ -12,6 +12,7 @@
 #include "subtitles/manager/SyncShifts.h"
 #include "subtitles/timing/SubtitleSyncCheck.h"
 #include "subtitles/timing/SyncEstimate.h"
+#include "subtitles/timing/TimingEnums.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>

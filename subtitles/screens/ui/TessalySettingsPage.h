@@ -6,6 +6,7 @@
 // control writes its preference as soon as it changes.
 
 #include "core/types/SubtitleEnums.h"
+#include "subtitles/engine/SpeechEngineEnums.h"
 #include "subtitles/engine/BackendGuard.h"
 #include "subtitles/generation/SubtitleGenSettings.h"
 #include "subtitles/models/CuratedModels.h"

@@ -3,6 +3,7 @@
 
 #include "naming/organise/OrganisePlan.h"
 #include "tests/support/TestSupport.h"
+#include "naming/organise/OrganiseEnums.h"
 
 #include <QDir>
 #include <QFile>

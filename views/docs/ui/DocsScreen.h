@@ -6,6 +6,7 @@
 // mentions.
 
 #include "core/types/AppEnums.h"
+#include "views/docs/DocsEnums.h"
 #include "views/docs/DocsContent.h"
 
 #include <QAbstractButton>

@@ -8,6 +8,7 @@
 // decoded, and a picture that cannot be shown says why.
 
 #include "views/explorer/MediaTiles.h"
+#include "views/explorer/ExplorerEnums.h"
 
 #include <QCache>
 #include <QListView>

@@ -10,6 +10,7 @@
 #include "views/home/HomeMediaModel.h"
 #include "views/home/ui/HomeMediaThumbs.h"
 #include "views/home/ui/PictureDialogs.h"
+#include "views/home/HomeViewEnums.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>

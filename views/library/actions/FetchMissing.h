@@ -6,6 +6,7 @@
 // missing" dialog and of the notice after it.
 
 #include "core/types/LibraryEnums.h"
+#include "views/library/LibraryViewEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -7,6 +7,7 @@
 // goes to the fix operations, and it closes with their outcome.
 
 #include "core/types/MatchingEnums.h"
+#include "views/review/ReviewEnums.h"
 #include "core/types/NoticeSeverity.h"
 #include "core/ui/ContentDialog.h"
 #include "library/metadata/MetadataRecords.h"
