@@ -6,12 +6,24 @@
 // interface thread only, where every backup operation starts.
 
 #include "core/types/BackupEnums.h"
+#include "core/types/PelError.h"
 #include "core/types/Failures.h"
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
+
+namespace pel {
+
+// Refused because a backup, export or restore is running.
+class BackupBusy : public PelError {
+public:
+    explicit BackupBusy(BackupActivity running);
+    BackupActivity activity;
+};
+
+}  // namespace pel
 
 namespace pel::backup {
 

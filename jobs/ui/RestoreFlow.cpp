@@ -8,6 +8,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "jobs/backup/BackupOperationGate.h"
 #include "jobs/backup/BackupContainer.h"
 
 #include <QFileInfo>

@@ -764,4 +764,32 @@ bool MetadataProxyClient::shouldKeepExistingName(const Json& record) const
     return !m_preferOriginalTitles && lacksTrustedName(record, m_language);
 }
 
+ProxyException::ProxyException(QString code, QString message, std::optional<ProxyErrorInfo> info)
+    : PelError(QLatin1String("ProxyException(") + code + QLatin1String("): ") + message),
+      m_code(std::move(code)),
+      m_message(std::move(message)),
+      m_info(std::move(info))
+{}
+
+ProxyException ProxyException::offline()
+{
+    return {kOffline, QStringLiteral("Offline mode — network call blocked")};
+}
+
+ProxyException ProxyException::circuitOpen()
+{
+    return {kCircuitOpen, QStringLiteral("Hosted metadata paused after repeated failures — retrying shortly.")};
+}
+
+ProxyException ProxyException::authUnavailable()
+{
+    return {kAuthUnavailable, QStringLiteral("Sign-in service is busy — try again in a minute")};
+}
+
+ProxyException ProxyException::badResponse(int httpStatus, const QString& answerType)
+{
+    return {kBadResponse, QLatin1String("The metadata service sent an answer that could not be read (HTTP ") +
+                              QString::number(httpStatus) + QLatin1String(", ") + answerType + QLatin1Char(')')};
+}
+
 }  // namespace pel

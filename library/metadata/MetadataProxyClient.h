@@ -13,6 +13,7 @@
 #include "core/json/Json.h"
 #include "core/types/Failures.h"
 #include "core/types/NetworkEnums.h"
+#include "library/metadata/MetadataEnums.h"
 #include "core/work/Sleeper.h"
 #include "library/metadata/MetadataRecords.h"
 
@@ -31,6 +32,33 @@
 #include <vector>
 
 namespace pel {
+
+// A failure of the metadata service, by its answer's code.
+class ProxyException : public PelError {
+public:
+    static inline const QString kOffline = QStringLiteral("offline");
+    static inline const QString kCircuitOpen = QStringLiteral("circuit_open");
+    static inline const QString kBadResponse = QStringLiteral("bad_response");
+    static inline const QString kAuthUnavailable = QStringLiteral("auth_unavailable");
+    static inline const QString kUnknownError = QStringLiteral("unknown_error");
+    static inline const QString kUnauthorized = QStringLiteral("unauthorized");
+    static inline const QString kNotFound = QStringLiteral("not_found");
+    static inline const QString kQueryHasNoLetters = QStringLiteral("query_has_no_letters");
+
+    ProxyException(QString code, QString message, std::optional<ProxyErrorInfo> info = std::nullopt);
+    static ProxyException offline();
+    static ProxyException circuitOpen();
+    static ProxyException authUnavailable();
+    static ProxyException badResponse(int httpStatus, const QString& answerType);
+
+    const QString& code() const { return m_code; }
+    const QString& message() const { return m_message; }
+    const std::optional<ProxyErrorInfo>& info() const { return m_info; }
+
+private:
+    QString m_code, m_message;
+    std::optional<ProxyErrorInfo> m_info;
+};
 
 class ApiLatencyInterceptor;
 class ErrorJournal;

@@ -465,4 +465,8 @@ QCoro::Task<int> ThumbnailService::prune()
     }
 }
 
+PictureRenderCancelled::PictureRenderCancelled()
+    : Cancelled(QStringLiteral("The picture left the screen before it was drawn."))
+{}
+
 }  // namespace pel

@@ -24,6 +24,12 @@
 
 namespace pel {
 
+// A picture that left the screen before it was drawn.
+class PictureRenderCancelled : public Cancelled {
+public:
+    PictureRenderCancelled();
+};
+
 struct EncodedThumbnail {
     QByteArray bytes;
     QString extension;  // "jpg" or "png"

@@ -298,4 +298,18 @@ std::unique_ptr<PipelineLanes> createPipelineLanes(PreferencesAccess* preference
     return lanes;
 }
 
+namespace {
+QString laneStopText(const QString& kind)
+{
+    QString slot = QStringLiteral("a free slot");
+    if (kind == QLatin1String("transcode"))
+        slot = QStringLiteral("a transcode slot");
+    else if (kind == QLatin1String("subtitle_generate"))
+        slot = QStringLiteral("a subtitle generation slot");
+    return QLatin1String("Stopped while waiting for ") + slot + QLatin1Char('.');
+}
+}  // namespace
+
+LaneWaitCancelled::LaneWaitCancelled(QString kind) : Cancelled(laneStopText(kind)), stepKind(std::move(kind)) {}
+
 }  // namespace pel

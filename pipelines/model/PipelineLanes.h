@@ -25,6 +25,13 @@
 
 namespace pel {
 
+// A step stopped while it waited for its lane's slot.
+class LaneWaitCancelled : public Cancelled {
+public:
+    explicit LaneWaitCancelled(QString stepKind);
+    QString stepKind;
+};
+
 class PreferencesAccess;
 
 // One per run; the executor cancels it to stop the run.

@@ -2,7 +2,7 @@
 #include "subtitles/models/ModelAdvice.h"
 
 #include "core/net/HttpTransportError.h"
-#include "core/types/Failures.h"
+#include "subtitles/models/ModelFailures.h"
 
 #include <QDate>
 

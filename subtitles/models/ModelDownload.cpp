@@ -6,7 +6,7 @@
 #include "core/log/Log.h"
 #include "core/net/HttpClient.h"
 #include "core/notify/NotificationSink.h"
-#include "core/types/Failures.h"
+#include "subtitles/models/ModelFailures.h"
 #include "core/types/PreferencesAccess.h"
 #include "subtitles/models/ModelDownloadWorker.h"
 #include "subtitles/models/ModelTerms.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/models/ModelTerms.h"
 
-#include "core/types/Failures.h"
+#include "subtitles/models/ModelFailures.h"
 #include "core/types/PreferencesAccess.h"
 
 namespace pel {

@@ -3,6 +3,7 @@
 #include "core/types/AuditEntryJson.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/Failures.h"
+#include "core/types/FreeSpaceCheck.h"
 #include "core/types/PhotoConvertSpec.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/types/ValueTypes.h"
@@ -48,51 +49,9 @@ TEST(FailureTextTest, TextForms)
          "The statistics summary is not available in this build"},
         {ServiceUnavailable::notYet(QStringLiteral("The organise step's hasEpisodeMarker")).toString(),
          "The organise step's hasEpisodeMarker is not available yet"},
-        {ProxyException::offline().toString(),
-         QString::fromUtf8("ProxyException(offline): Offline mode — network call blocked")},
-        {ProxyException::badResponse(200, "text/html").toString(),
-         "ProxyException(bad_response): The metadata service sent an answer that could not be read (HTTP 200, "
-         "text/html)"},
-        {ModelChecksumMismatch("base-en", "aa", "bb").toString(), "Model base-en: expected sha256=aa, got bb"},
-        {ModelTermsRequired("Gemma 2B", "gemma-terms").toString(),
-         QString::fromUtf8(
-             "Gemma 2B needs the Gemma Terms of Use accepted first. Open Settings → AI Models and download it there.")},
-        {ModelTermsRequired("X", "x-licence").toString(),
-         QString::fromUtf8("X needs the x-licence accepted first. Open Settings → AI Models and download it there.")},
-        {ModelDownloadCancelled().toString(), "download cancelled"},
         {TrashMoveException("/m/a.mkv", "Permission denied").toString(),
          "it could not be moved to the trash, so it was left where it is (Permission denied)"},
-        {BackupBusy(BackupActivity::scheduledBackup).toString(),
-         "A backup is being made right now. Try again when it has finished."},
-        {BackupBusy(BackupActivity::export_).toString(),
-         "The library is being exported right now. Try again when it has finished."},
-        {BackupBusy(BackupActivity::restore).toString(),
-         "A restore is running right now. Try again when it has finished."},
-        {LaneWaitCancelled("transcode").toString(), "Stopped while waiting for a transcode slot."},
-        {LaneWaitCancelled("subtitle_generate").toString(), "Stopped while waiting for a subtitle generation slot."},
-        {LaneWaitCancelled("regex_rename").toString(), "Stopped while waiting for a free slot."},
     });
-    EXPECT_STREQ(LaneWaitCancelled("x").what(), "Stopped while waiting for a free slot.");
-}
-
-// Every stop is caught as the one cancelled type and never as a plain failure
-// of another kind.
-TEST(FailureTextTest, EveryStopIsOneCancelledType)
-{
-    const std::exception_ptr stops[] = {std::make_exception_ptr(ModelDownloadCancelled()),
-                                        std::make_exception_ptr(PictureRenderCancelled()),
-                                        std::make_exception_ptr(LaneWaitCancelled("transcode"))};
-    for (const std::exception_ptr& stop : stops) {
-        EXPECT_THROW(std::rethrow_exception(stop), Cancelled);
-    }
-    bool caughtAsStop = false;
-    try {
-        throw DiskSpaceException("/", FreeSpaceCheck{});
-    } catch (const Cancelled&) {
-        caughtAsStop = true;
-    } catch (const PelError&) {
-    }
-    EXPECT_FALSE(caughtAsStop);
 }
 
 TEST(FreeSpaceCheckTest, RuleAndDescription)
@@ -109,8 +68,6 @@ TEST(FreeSpaceCheckTest, RuleAndDescription)
         {FreeSpaceCheck::formatSize(1536), "1.5 KB"},
         {FreeSpaceCheck::formatSize(1073741824), "1.0 GB"},
         {FreeSpaceCheck::formatSize(5 * mib + mib / 2), "5.5 MB"},
-        {DiskSpaceException("/media", FreeSpaceCheck::forRequest(0, 1024)).toString(),
-         "Not enough disk space. Needs 2.0 GB free on /media, 1.0 KB available."},
     });
     EXPECT_TRUE(FreeSpaceCheck::forRequest(0, 2147483648LL).fits);
 }

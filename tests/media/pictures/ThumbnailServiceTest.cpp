@@ -332,4 +332,11 @@ TEST(Thumbnails, AThumbnailUnderWayWhenTheServiceGoesWritesNothing)
     EXPECT_TRUE(later.files().isEmpty());
 }
 
+// A picture that left the screen before it was drawn is a stop, not a failure to show.
+TEST(ThumbnailServiceTest, ARenderThatLeftTheScreenIsAStop)
+{
+    EXPECT_THROW(throw PictureRenderCancelled(), Cancelled);
+    EXPECT_EQ(PictureRenderCancelled().toString(), "The picture left the screen before it was drawn.");
+}
+
 }  // namespace

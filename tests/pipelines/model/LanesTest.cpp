@@ -233,3 +233,21 @@ TEST(LaneLimits, SavedValuesAndProvider)
     auto withoutPrefs = createPipelineLanes(nullptr, {});
     EXPECT_EQ(withoutPrefs->filesAtOnce(), 3);
 }
+
+// A step stopped in its lane's queue says which slot it waited for and is caught as the one stop type.
+TEST(PipelineLanes, AStopWhileWaitingNamesTheSlot)
+{
+    const struct {
+        const char* kind;
+        const char* text;
+    } cases[] = {
+        {"transcode", "Stopped while waiting for a transcode slot."},
+        {"subtitle_generate", "Stopped while waiting for a subtitle generation slot."},
+        {"regex_rename", "Stopped while waiting for a free slot."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LaneWaitCancelled(c.kind).toString().toStdString(), c.text);
+        EXPECT_STREQ(LaneWaitCancelled(c.kind).what(), c.text);
+    }
+    EXPECT_THROW(throw LaneWaitCancelled("transcode"), Cancelled);
+}

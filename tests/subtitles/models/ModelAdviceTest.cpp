@@ -3,6 +3,7 @@
 
 #include "core/net/HttpTransportError.h"
 #include "core/types/Failures.h"
+#include "subtitles/models/ModelFailures.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 // serves the bytes itself and kills itself at a named point, or is killed by
 // this process at a random moment.
 #include "core/types/Failures.h"
+#include "subtitles/models/ModelFailures.h"
 #include "core/types/PreferencesAccess.h"
 #include "subtitles/models/ModelDownload.h"
 #include "tests/support/FakeHttpServer.h"

@@ -4,6 +4,7 @@
 #include "core/json/Json.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/Failures.h"
+#include "subtitles/models/ModelFailures.h"
 #include "core/types/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
