@@ -14,6 +14,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 #include "library/parse/CaptureDate.h"
 #include "library/probe/FileRules.h"
 #include "naming/engine/NamingSettings.h"
@@ -203,7 +204,7 @@ QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
         row.id = id;
     // With no row stored for the path just now there is none to remove.
     if (current)
-        co_await removeOtherQueueRows(database, row.originalPath, row.id);
+        co_await db::removeOtherQueueRows(database, row.originalPath, row.id);
     co_return PipelineStepResult::succeeded();
 }
 
@@ -301,7 +302,7 @@ QCoro::Task<> RenameStepAdapter::routeToQueue(db::MediaItem row, QString status)
     if (id >= 1)
         row.id = id;
     if (!row.originalPath.isEmpty())
-        co_await removeOtherQueueRows(database, row.originalPath, row.id);
+        co_await db::removeOtherQueueRows(database, row.originalPath, row.id);
 }
 
 QCoro::Task<PipelineStepResult> RenameStepAdapter::applyName(QString path, db::MediaItem row, bool allowUniqueSuffix)

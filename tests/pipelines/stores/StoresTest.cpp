@@ -12,6 +12,7 @@
 #include "pipelines/triggers/TriggerRunnerServices.h"
 
 #include "core/types/PreferencesAccess.h"
+#include "database/queries/PipelineQueries.h"
 #include "database/schema/Records.h"
 #include "naming/engine/NamingSettings.h"
 
@@ -421,17 +422,17 @@ TEST(NewFiles, SelectionOnRealRows)
     EXPECT_EQ(db.wait(selectNewIndexRows(*db.database, "library_episodes", since, "", 1)).size(), 1);
 
     // The folder range is served by the file_path index.
-    const db::QueryResult plan =
-        db.wait(db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + newIndexRowsSql("library_episodes", true),
-                                    {db::Value(qint64(0)), db::Value("/a/"), db::Value("/a0"), db::Value(qint64(5))}));
+    const db::QueryResult plan = db.wait(
+        db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + db::newIndexRowsSql("library_episodes", true),
+                            {db::Value(qint64(0)), db::Value("/a/"), db::Value("/a0"), db::Value(qint64(5))}));
     QString detail;
     for (const db::Values& row : plan.rows)
         detail += row.back().text() + u'\n';
     EXPECT_TRUE(detail.contains("USING INDEX idx_library_episodes_file_path")) << detail.toStdString();
     // Without a folder, the time range is served by the added_at index, in order.
-    const db::QueryResult timePlan =
-        db.wait(db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + newIndexRowsSql("library_episodes", false),
-                                    {db::Value(qint64(0)), db::Value(qint64(5))}));
+    const db::QueryResult timePlan = db.wait(
+        db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + db::newIndexRowsSql("library_episodes", false),
+                            {db::Value(qint64(0)), db::Value(qint64(5))}));
     detail.clear();
     for (const db::Values& row : timePlan.rows)
         detail += row.back().text() + u'\n';
@@ -485,9 +486,9 @@ TEST(StepRules, QueueRowsAndFolders)
         "INSERT INTO media_items (id, original_path, file_name, extension, status) VALUES "
         "(11, '/in/a.mkv', 'a.mkv', 'mkv', 'Pending'), (12, '/in/a.mkv', 'a.mkv', 'mkv', 'Pending'), "
         "(13, '/in/a.mkv', 'a.mkv', 'mkv', 'Pending'), (14, '/in/b.mkv', 'b.mkv', 'mkv', 'Pending')");
-    EXPECT_EQ(db.wait(removeOtherQueueRows(*db.database, "/in/a.mkv", 12)), 2);
-    EXPECT_EQ(db.wait(removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 1);
-    EXPECT_EQ(db.wait(removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 0);
+    EXPECT_EQ(db.wait(db::removeOtherQueueRows(*db.database, "/in/a.mkv", 12)), 2);
+    EXPECT_EQ(db.wait(db::removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 1);
+    EXPECT_EQ(db.wait(db::removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 0);
 
     EXPECT_EQ(stepNamingPresetId(Json::parse(R"({"namingPresetId":""})")), "plex_standard");
     EXPECT_EQ(stepNamingPresetId(Json::parse(R"({"namingPresetId":"jelly"})")), "jelly");
