@@ -542,31 +542,27 @@ TEST(StepRules, QueueRowsAndFolders)
 
 TEST(StepAdapterRegistry, EveryKindHasAnAdapter)
 {
-    const StepAdapterRegistry registry = buildStepAdapters();
+    const StepAdapterRegistry registry = completeStepAdapters({});
     ASSERT_EQ(registry.size(), 8u);
-    for (const QString& kind : pipelineStepKinds()) {
+    for (const QString& kind : pipelineStepKinds())
         ASSERT_TRUE(registry.count(kind)) << kind.toStdString();
-        PipelineStep step;
-        step.kind = kind;
-        const StepContext context{"/in/a.mkv", step, nullptr};
-        const PipelineStepResult r = syncWait(registry.at(kind)->run(context));
-        if (kind == "subtitle_translate") {
-            EXPECT_EQ(r.status, "skipped");
-            EXPECT_EQ(r.error, QStringLiteral("Subtitle translation is not in this release; this step was skipped."));
-            EXPECT_FALSE(registry.at(kind)->needsLane(context));
-        } else {
-            EXPECT_EQ(r.status, "failed");
-            EXPECT_EQ(r.error, kind + " steps are not available in this build");
-        }
-    }
     EXPECT_EQ(noAdapterError("dance"), "No adapter registered for step kind \"dance\"");
-    EXPECT_EQ(syncWait(completeStepAdapters({}).at("lookup")->run({})).status, "succeeded");
+    EXPECT_EQ(syncWait(registry.at("lookup")->run({})).status, "succeeded");
+
+    SubtitleTranslateAdapter translation;
+    PipelineStep step;
+    step.kind = QStringLiteral("subtitle_translate");
+    const StepContext context{"/in/a.mkv", step, nullptr};
+    const PipelineStepResult skipped = syncWait(translation.run(context));
+    EXPECT_EQ(skipped.status, "skipped");
+    EXPECT_EQ(skipped.error, QStringLiteral("Subtitle translation is not in this release; this step was skipped."));
+    EXPECT_FALSE(translation.needsLane(context));
 
     // A pipeline of lookup, translation and move: the move still runs past the skipped step.
     const QList<PipelineStep> steps =
         decodePipelineSteps(R"([{"kind":"lookup"},{"kind":"subtitle_translate"},{"kind":"move_to_library"}])");
     PipelineRunBook book(steps, "/in/a.mkv");
-    const PipelineStepResult translate = syncWait(registry.at("subtitle_translate")->run({"/in/a.mkv", steps[1]}));
+    const PipelineStepResult translate = syncWait(translation.run({"/in/a.mkv", steps[1]}));
     ASSERT_EQ(book.decide(0), PipelineRunBook::Decision::run);
     book.finish(0, PipelineStepResult::succeeded());
     ASSERT_EQ(book.decide(1), PipelineRunBook::Decision::run);
