@@ -8,6 +8,7 @@
 #include "pipelines/steps/TranscodeStep.h"
 
 #include "core/fs/FileOperations.h"
+#include "core/fs/LeasedMove.h"
 #include "core/fs/SiblingPath.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
