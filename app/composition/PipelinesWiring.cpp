@@ -30,7 +30,7 @@ namespace {
 
 PipelineStepServices stepServices(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
                                   MoveJournal& journal, NamingWiring& naming,
-                                  std::function<PipelineTranscodeQueue*()> transcodes, PipelineSubtitleJobs* subtitles)
+                                  std::function<PipelineTranscodeQueue*()> transcodes)
 {
     PipelineStepServices s;
     s.database = std::move(database);
@@ -44,7 +44,6 @@ PipelineStepServices stepServices(CompositionRoot& root, std::shared_ptr<db::App
     NamingServices* names = &naming.services();
     s.defaultNamingPreset = [names] { return names->settings() ? names->settings()->namingPreset() : QString(); };
     s.transcodeQueue = std::move(transcodes);
-    s.subtitleJobs = subtitles;
     return s;
 }
 
@@ -94,10 +93,9 @@ PipelinesWiring::PipelinesWiring(CompositionRoot& root, std::shared_ptr<db::AppD
       m_list(database, root.settings()),
       m_enrichment(enrichmentServices(database, naming, std::move(sortbay), root.settings())),
       m_runs(std::make_unique<PipelineRuns>(
-          stepServices(
-              root, database, journal, naming, [this]() -> PipelineTranscodeQueue* { return m_transcodes.get(); },
-              &m_subtitleJobs),
-          root.pipelineLanes(), m_templates, &m_enrichment)),
+          stepServices(root, database, journal, naming,
+                       [this]() -> PipelineTranscodeQueue* { return m_transcodes.get(); }),
+          root.pipelineLanes(), m_templates, m_enrichment, m_subtitleJobs)),
       m_watch(*m_runs)
 {
     // A step's rename or move cut short by the last exit gets its entry at recovery.

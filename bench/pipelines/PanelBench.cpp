@@ -8,6 +8,8 @@
 #include "pipelines/ui/PipelinesPanel.h"
 #include "pipelines/ui/StepListEditor.h"
 
+#include "tests/pipelines/steps/AbsentCollaborators.h"
+
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/types/PreferencesAccess.h"
@@ -31,6 +33,8 @@ struct PanelSetup {
     PipelineLanes lanes;
     std::unique_ptr<PipelineTemplateStore> templates;
     std::unique_ptr<PipelineList> list;
+    pel::pipetest::UnaskedEnrichment enrichment;
+    pel::pipetest::NoModelSubtitleJobs subtitleJobs;
     std::unique_ptr<PipelineRuns> runs;
     std::unique_ptr<PipelinesPanel> panel;
     qint64 longest = 0;
@@ -60,7 +64,7 @@ struct PanelSetup {
         list = std::make_unique<PipelineList>(database, prefs);
         PipelineStepServices services;
         services.database = database;
-        runs = std::make_unique<PipelineRuns>(services, lanes, *templates);
+        runs = std::make_unique<PipelineRuns>(services, lanes, *templates, enrichment, subtitleJobs);
         newPanel();
         while (!list->value() || list->value()->size() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

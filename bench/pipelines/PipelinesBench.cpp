@@ -10,6 +10,8 @@
 #include "pipelines/triggers/NewFileSelection.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
 
+#include "tests/pipelines/steps/AbsentCollaborators.h"
+
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/fs/PathLocks.h"
@@ -283,6 +285,7 @@ struct RunWorld {
     QStringList paths;
     PathLockRegistry locks;
     InstantEnrichment enrichment;
+    pel::pipetest::NoModelSubtitleJobs subtitleJobs;
     std::unique_ptr<PipelineExecutor> executor;
     PipelineTemplate pipeline;
 
@@ -306,7 +309,8 @@ struct RunWorld {
         services.database = database;
         services.locks = &locks;
         services.defaultNamingPreset = [] { return QStringLiteral("plex_standard"); };
-        executor = std::make_unique<PipelineExecutor>(database, pipelineStepAdapters(services, &enrichment));
+        executor =
+            std::make_unique<PipelineExecutor>(database, pipelineStepAdapters(services, enrichment, subtitleJobs));
         pipeline.id = -1;
         pipeline.name = QStringLiteral("Bench");
         pipeline.setSteps(

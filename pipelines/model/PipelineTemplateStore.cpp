@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 
 #include <QPointer>
 
@@ -15,12 +16,9 @@ namespace {
 
 using ProfileRow = std::pair<qint64, std::pair<QString, QString>>;
 
-const QString kOrder = QStringLiteral("ORDER BY updated_at DESC, id DESC");
-
 QCoro::Task<QList<ProfileRow>> readProfiles(db::AppDatabase& database)
 {
-    const db::QueryResult rows =
-        co_await database.select(QStringLiteral("SELECT id, name, description FROM rename_profiles"));
+    const db::QueryResult rows = co_await db::renameProfileRows(database);
     QList<ProfileRow> out;
     for (const db::Values& r : rows.rows)
         out.append({r[0].integer(), {r[1].text(), r[2].isText() ? r[2].text() : QString()}});
@@ -29,7 +27,7 @@ QCoro::Task<QList<ProfileRow>> readProfiles(db::AppDatabase& database)
 
 QCoro::Task<QList<PipelineTemplate>> readSaved(db::AppDatabase& database)
 {
-    const QList<db::PipelineTemplateRow> rows = co_await database.selectRecords<db::PipelineTemplateRow>(kOrder);
+    const QList<db::PipelineTemplateRow> rows = co_await db::savedPipelineTemplates(database);
     QList<PipelineTemplate> out;
     out.reserve(rows.size());
     for (const db::PipelineTemplateRow& r : rows)
@@ -55,10 +53,7 @@ QList<PipelineTemplate> composePipelineList(const QList<PipelineTemplate>& saved
 QCoro::Task<std::optional<PipelineTemplate>> PipelineTemplateStore::byId(qint64 id)
 {
     if (id >= 0) {
-        db::Values args;
-        args.push_back(db::Value(id));
-        const std::optional<db::PipelineTemplateRow> row =
-            co_await m_database->selectSingle<db::PipelineTemplateRow>(QStringLiteral("WHERE id = ?"), std::move(args));
+        const std::optional<db::PipelineTemplateRow> row = co_await db::pipelineTemplateById(*m_database, id);
         if (!row)
             co_return std::nullopt;
         co_return PipelineTemplate::fromRow(*row);
@@ -77,10 +72,7 @@ QCoro::Task<std::optional<PipelineTemplate>> PipelineTemplateStore::byId(qint64 
     }
     if (id < -999) {
         const qint64 profileId = -1000 - id;
-        db::Values args;
-        args.push_back(db::Value(profileId));
-        const db::QueryResult rows = co_await m_database->select(
-            QStringLiteral("SELECT id, name, description FROM rename_profiles WHERE id = ?"), std::move(args));
+        const db::QueryResult rows = co_await db::renameProfileRow(*m_database, profileId);
         if (rows.rows.empty())
             co_return std::nullopt;
         const db::Values& r = rows.rows.front();
@@ -101,34 +93,11 @@ QCoro::Task<PipelineTemplate> PipelineTemplateStore::save(PipelineTemplate t)
         throw PelError(QStringLiteral("Cannot persist a built-in pipeline template (id < 0)"));
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime created = t.createdAt.value_or(now);
-    const std::optional<db::TableUpdate> update =
-        db::TableUpdate{QStringLiteral("pipeline_templates"), t.id ? db::UpdateKind::Update : db::UpdateKind::Insert};
     qint64 id = t.id;
-    if (id != 0) {
-        db::Values args;
-        args.push_back(db::Value(t.name));
-        args.push_back(db::Value(t.description));
-        args.push_back(db::Value(t.stepsJson));
-        args.push_back(db::Value(db::dateTimeToStoredSeconds(created)));
-        args.push_back(db::Value(db::dateTimeToStoredSeconds(now)));
-        args.push_back(db::Value(id));
-        co_await m_database->execute(
-            QStringLiteral("UPDATE pipeline_templates SET name = ?, description = ?, steps_json = ?, is_built_in = 0, "
-                           "created_at = ?, updated_at = ? WHERE id = ?"),
-            std::move(args), update);
-    } else {
-        db::Values args;
-        args.push_back(db::Value(t.name));
-        args.push_back(db::Value(t.description));
-        args.push_back(db::Value(t.stepsJson));
-        args.push_back(db::Value(db::dateTimeToStoredSeconds(created)));
-        args.push_back(db::Value(db::dateTimeToStoredSeconds(now)));
-        const db::ExecResult r = co_await m_database->execute(
-            QStringLiteral("INSERT INTO pipeline_templates (name, description, steps_json, is_built_in, created_at, "
-                           "updated_at) VALUES (?, ?, ?, 0, ?, ?)"),
-            std::move(args), update);
-        id = r.lastInsertRowId;
-    }
+    if (id != 0)
+        co_await db::updatePipelineTemplate(*m_database, id, t.name, t.description, t.stepsJson, created, now);
+    else
+        id = co_await db::insertPipelineTemplate(*m_database, t.name, t.description, t.stepsJson, created, now);
     const std::optional<PipelineTemplate> back = co_await byId(id);
     if (!back)
         throw PelError(QStringLiteral("The pipeline could not be read back after saving."));
@@ -139,13 +108,8 @@ QCoro::Task<bool> PipelineTemplateStore::remove(qint64 id)
 {
     if (id < 0)
         co_return false;
-    const std::optional<db::TableUpdate> update =
-        db::TableUpdate{QStringLiteral("pipeline_templates"), db::UpdateKind::Delete};
-    db::Values args;
-    args.push_back(db::Value(id));
-    const db::ExecResult r = co_await m_database->execute(QStringLiteral("DELETE FROM pipeline_templates WHERE id = ?"),
-                                                          std::move(args), update);
-    co_return r.changes > 0;
+    const qint64 changes = co_await db::deletePipelineTemplate(*m_database, id);
+    co_return changes > 0;
 }
 
 QCoro::Task<> PipelineTemplateStore::saveBuiltInOverrides(PipelineTemplate t, QList<PipelineStep> steps)

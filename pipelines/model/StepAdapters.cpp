@@ -16,13 +16,6 @@ QCoro::Task<PipelineStepResult> PlaceholderStepAdapter::run(StepContext)
     co_return PipelineStepResult::succeeded();
 }
 
-QCoro::Task<PipelineStepResult> UnavailableStepAdapter::run(StepContext)
-{
-    if (!m_message.isEmpty())
-        co_return PipelineStepResult::failed(m_message);
-    co_return PipelineStepResult::failed(m_kind + QStringLiteral(" steps are not available in this build"));
-}
-
 StepAdapterRegistry completeStepAdapters(StepAdapterRegistry given)
 {
     StepAdapterRegistry out;
@@ -31,19 +24,6 @@ StepAdapterRegistry completeStepAdapters(StepAdapterRegistry given)
         out[kind] = it != given.end() && it->second ? it->second : std::make_shared<PlaceholderStepAdapter>();
     }
     return out;
-}
-
-StepAdapterRegistry buildStepAdapters(StepAdapterRegistry working)
-{
-    StepAdapterRegistry made;
-    for (const char* kind :
-         {"regex_rename", "move_to_library", "notify_servers", "rename", "lookup", "transcode", "subtitle_generate"}) {
-        const QString k = QString::fromLatin1(kind);
-        const auto it = working.find(k);
-        made[k] = it != working.end() && it->second ? it->second : std::make_shared<UnavailableStepAdapter>(k);
-    }
-    made[QStringLiteral("subtitle_translate")] = std::make_shared<SubtitleTranslateAdapter>();
-    return completeStepAdapters(std::move(made));
 }
 
 QString noAdapterError(const QString& kind)

@@ -53,30 +53,11 @@ public:
     bool needsLane(const StepContext&) const override { return false; }
 };
 
-// Stands in for the kinds whose work is not in this build: every step fails
-// with the message given, by default "<kind> steps are not available in this
-// build".
-class UnavailableStepAdapter final : public StepAdapter {
-public:
-    explicit UnavailableStepAdapter(QString kind, QString message = {})
-        : m_kind(std::move(kind)), m_message(std::move(message))
-    {}
-    QCoro::Task<PipelineStepResult> run(StepContext context) override;
-    bool needsLane(const StepContext&) const override { return false; }
-
-private:
-    QString m_kind;
-    QString m_message;
-};
-
 using StepAdapterRegistry = std::map<QString, std::shared_ptr<StepAdapter>>;
 
 // The adapters that exist, completed over the eight kinds in order with a
 // placeholder for any kind that has none.
 StepAdapterRegistry completeStepAdapters(StepAdapterRegistry given);
-// The registry of this build: the translation adapter and, for the seven
-// working kinds, the adapters the caller hands in, else unavailable ones.
-StepAdapterRegistry buildStepAdapters(StepAdapterRegistry working = {});
 
 // The message of a step whose kind has no entry at all.
 QString noAdapterError(const QString& kind);

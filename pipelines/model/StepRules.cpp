@@ -28,18 +28,6 @@ QStringList partsOf(const QString& folder)
 
 }  // namespace
 
-QCoro::Task<qint64> removeOtherQueueRows(db::AppDatabase& database, QString path, qint64 keepId)
-{
-    const std::optional<db::TableUpdate> update =
-        db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete};
-    db::Values args;
-    args.push_back(db::Value(path));
-    args.push_back(db::Value(keepId));
-    const db::ExecResult r = co_await database.execute(
-        QStringLiteral("DELETE FROM media_items WHERE original_path = ? AND id IS NOT ?"), std::move(args), update);
-    co_return r.changes;
-}
-
 QString stepNamingPresetId(const Json& settings)
 {
     const QString preset = settings.is_object() ? jsonText(settings, "namingPresetId") : QString();

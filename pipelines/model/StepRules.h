@@ -22,9 +22,6 @@ class ChosenNames;
 struct FolderLayouts;
 enum class HomeMediaKind;
 
-// Deletes the media_items rows of the path other than `keepId` (-1: all of
-// them); returns how many went.
-QCoro::Task<qint64> removeOtherQueueRows(db::AppDatabase& database, QString path, qint64 keepId);
 // The step's "namingPresetId" when a non-empty text, else "plex_standard".
 QString stepNamingPresetId(const Json& settings);
 // Whether the user chose the show's or film's name of a queued item.

@@ -3,6 +3,7 @@
 
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 
 #include <QRegularExpression>
 
@@ -189,10 +190,7 @@ QList<RuleActionOutcome> WorkflowRulesService::runActions(const Json& actions, c
 
 QCoro::Task<QList<RuleActionOutcome>> WorkflowRulesService::run(QString trigger, RuleFacts facts)
 {
-    db::Values args;
-    args.push_back(db::Value(trigger));
-    const QList<db::WorkflowRule> rules = co_await m_database->selectRecords<db::WorkflowRule>(
-        QStringLiteral("WHERE \"trigger\" = ? AND enabled = 1 ORDER BY id"), std::move(args));
+    const QList<db::WorkflowRule> rules = co_await db::enabledWorkflowRulesOf(*m_database, trigger);
     QList<RuleActionOutcome> out;
     for (const db::WorkflowRule& rule : rules) {
         bool holds = false;
@@ -229,8 +227,7 @@ std::function<QCoro::Task<bool>(QString, Json)> rulesApprovalRun(WorkflowRulesSe
 
 QCoro::Task<QList<db::WorkflowRule>> loadWorkflowRules(std::shared_ptr<db::AppDatabase> database)
 {
-    const QList<db::WorkflowRule> rules =
-        co_await database->selectRecords<db::WorkflowRule>(QStringLiteral("ORDER BY id"));
+    const QList<db::WorkflowRule> rules = co_await db::allWorkflowRules(*database);
     co_return rules;
 }
 

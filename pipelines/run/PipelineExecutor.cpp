@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -198,10 +199,7 @@ QCoro::Task<db::PipelineRun> PipelineExecutor::run(PipelineTemplate pipeline, QS
         co_await m_database->upsertTrackRecordEntry(entry);
     }
 
-    db::Values args;
-    args.push_back(db::Value(run->id));
-    const std::optional<db::PipelineRun> row =
-        co_await m_database->selectSingle<db::PipelineRun>(QStringLiteral("WHERE id = ?"), std::move(args));
+    const std::optional<db::PipelineRun> row = co_await db::pipelineRunById(*m_database, run->id);
     co_await settleRowWrites(run);
     if (!row)
         throw std::runtime_error("the pipeline run row vanished");
@@ -336,8 +334,7 @@ QCoro::Task<PipelineStepResult> PipelineExecutor::runStep(std::shared_ptr<Run> r
 
 QCoro::Task<QList<db::PipelineRun>> PipelineExecutor::closeInterruptedRuns()
 {
-    const QList<db::PipelineRun> open =
-        co_await m_database->selectRecords<db::PipelineRun>(QStringLiteral("WHERE status = 'running' ORDER BY id"));
+    const QList<db::PipelineRun> open = co_await db::runningPipelineRuns(*m_database);
     QList<db::PipelineRun> closed;
     const QDateTime at = now();
     for (db::PipelineRun r : open) {

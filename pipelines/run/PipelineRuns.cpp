@@ -9,11 +9,11 @@
 namespace pel {
 
 PipelineRuns::PipelineRuns(PipelineStepServices services, PipelineLanes& lanes, PipelineTemplateStore& templates,
-                           PipelineEnrichment* enrichment, QObject* parent)
+                           PipelineEnrichment& enrichment, PipelineSubtitleJobs& subtitleJobs, QObject* parent)
     : QObject(parent),
       m_templates(templates),
-      m_executor(std::make_unique<PipelineExecutor>(services.database, pipelineStepAdapters(services, enrichment),
-                                                    &lanes, services.clock))
+      m_executor(std::make_unique<PipelineExecutor>(
+          services.database, pipelineStepAdapters(services, enrichment, subtitleJobs), &lanes, services.clock))
 {}
 
 PipelineRuns::~PipelineRuns()

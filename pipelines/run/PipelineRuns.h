@@ -23,10 +23,9 @@ class PipelineTemplateStore;
 class PipelineRuns : public QObject {
     Q_OBJECT
 public:
-    // `lanes` and `templates` outlive this object; without an enrichment the
-    // lookup and the smart rename of a file not approved yet fail plainly.
+    // `lanes`, `templates`, `enrichment` and `subtitleJobs` outlive this object.
     PipelineRuns(PipelineStepServices services, PipelineLanes& lanes, PipelineTemplateStore& templates,
-                 PipelineEnrichment* enrichment = nullptr, QObject* parent = nullptr);
+                 PipelineEnrichment& enrichment, PipelineSubtitleJobs& subtitleJobs, QObject* parent = nullptr);
     ~PipelineRuns() override;
 
     PipelineExecutor& executor() { return *m_executor; }

@@ -6,6 +6,7 @@
 
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 #include "library/parse/CaptureDate.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/TitleSimilarity.h"
@@ -183,10 +184,7 @@ QCoro::Task<PipelineEnrichedRow> SortbayPipelineEnrichment::enrich(QString path,
     co_await database.putMediaItem(row);
     if (m_services.enrichQueueItem)
         co_await m_services.enrichQueueItem(row.id);
-    db::Values args;
-    args.emplace_back(row.id);
-    const QList<db::MediaItem> back =
-        co_await database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+    const QList<db::MediaItem> back = co_await db::queueRowsWithId(database, row.id);
     if (!back.isEmpty())
         row = back.front();
     const qsizetype storedLog = row.matchDebugLog.value_or(QString()).size();
@@ -243,7 +241,7 @@ QCoro::Task<db::MediaItem> SortbayPipelineEnrichment::nameFromFile(QString path,
     row.errorLog.reset();
     appendNote(row, row.type + QStringLiteral(": named from the file, never looked up"));
     co_await database.putMediaItem(row);
-    co_await removeOtherQueueRows(database, path, row.id);
+    co_await db::removeOtherQueueRows(database, path, row.id);
     co_return row;
 }
 

@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/track_record/FileMoves.h"
 #include "pipelines/model/StepRules.h"
@@ -95,16 +96,6 @@ NotedChange renameNoted(const PipelineStepServices& services, const QString& pat
     lease->release();
     out.sidecars = renameSidecars(locks, path, target);
     return out;
-}
-
-QCoro::Task<bool> pipelineEntryExists(db::AppDatabase& database, QString changeType, QString from, QString to)
-{
-    db::Values args = sqlArgs(changeType, from, to);
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT 1 FROM track_record_entries WHERE change_type = ? AND source_path = ? AND "
-                       "target_path = ? AND reverted_at IS NULL LIMIT 1"),
-        std::move(args));
-    co_return !r.rows.empty();
 }
 
 }  // namespace step_files
@@ -261,15 +252,11 @@ QString notRecordedText(const QString& target, const QString& why)
 void addQueueRowChange(db::WriteBatch& batch, QueueRowAfterChange change, const QString& oldPath,
                        const QString& newPath)
 {
-    const db::TableUpdate update{QStringLiteral("media_items"),
-                                 change == QueueRowAfterChange::drop ? db::UpdateKind::Delete : db::UpdateKind::Update};
     if (change == QueueRowAfterChange::drop) {
-        batch.add(QStringLiteral("DELETE FROM media_items WHERE original_path = ?"), sqlArgs(oldPath), update);
+        db::addQueueRowsDrop(batch, oldPath);
     } else {
         const QString name = QFileInfo(newPath).fileName();
-        batch.add(QStringLiteral("UPDATE media_items SET original_path = ?, file_name = ?, extension = ? WHERE id = "
-                                 "(SELECT id FROM media_items WHERE original_path = ? ORDER BY id DESC LIMIT 1)"),
-                  sqlArgs(newPath, name, dottedExtensionOf(name), oldPath), update);
+        db::addQueueRowFollow(batch, oldPath, newPath, name, dottedExtensionOf(name));
     }
 }
 
@@ -376,7 +363,7 @@ void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatab
                 co_return;
             // The records may have been written just before the stop; the
             // queue row follows either way (nothing when it already did).
-            const bool written = co_await step_files::pipelineEntryExists(*database, kind, intent.from, intent.to);
+            const bool written = co_await db::openChangeEntryExists(*database, kind, intent.from, intent.to);
             if (!written) {
                 std::optional<QString> sidecarOf;
                 if (intent.payload.contains("sidecarOf"))

@@ -49,10 +49,9 @@ struct PipelineStepServices {
     PreferencesAccess* preferences = nullptr;   // none: default folder layouts
     // One media server asked to rescan; true when it answered.
     std::function<QCoro::Task<bool>(db::ServerConnectionRow)> refreshSingleServer;
-    // The conversion queue once it runs; none: transcode steps are not available.
+    // The conversion queue once it runs; until then transcode steps fail and
+    // say so.
     std::function<PipelineTranscodeQueue*()> transcodeQueue;
-    // The subtitle generation jobs; none: subtitle steps fail to start theirs.
-    PipelineSubtitleJobs* subtitleJobs = nullptr;
     // The user's naming preset; empty when none is set.
     std::function<QString()> defaultNamingPreset;
     std::function<QDateTime()> clock;

@@ -8,12 +8,14 @@
 #include "pipelines/steps/TranscodeStep.h"
 
 #include "core/fs/FileOperations.h"
+#include "core/fs/LeasedMove.h"
 #include "core/fs/SiblingPath.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 #include "library/parse/CaptureDate.h"
 #include "library/probe/FileRules.h"
 #include "naming/engine/NamingSettings.h"
@@ -150,15 +152,6 @@ std::optional<QString> targetInFolder(const QString& path, const QString& newNam
     return target;
 }
 
-QString missingServiceText(const QString& kind)
-{
-    if (kind == QLatin1String("transcode"))
-        return QStringLiteral(
-            "Converting from a pipeline is not available here: no conversion queue was handed to the pipelines. "
-            "The file was left as it was.");
-    return kind + QStringLiteral(" steps are not available in this build");
-}
-
 // --- lookup -----------------------------------------------------------------
 
 QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
@@ -176,14 +169,11 @@ QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
     const std::optional<db::MediaItem> stored = co_await stepQueueRowOf(database, path);
     if (stored && stored->status == QLatin1String("Ready") && stored->newName && !stored->newName->isEmpty())
         co_return PipelineStepResult::skipped(QStringLiteral("Using the name you approved in the Smart tab"));
-    if (!m_enrichment)
-        co_return PipelineStepResult::failed(QString::fromUtf8(kNoPipelineLookup));
-
     db::MediaItem row;
     std::exception_ptr failure;
     try {
         const PipelineEnrichedRow enriched =
-            co_await m_enrichment->enrichForPipeline(path, stepNamingPresetId(settings), std::nullopt);
+            co_await m_enrichment.enrichForPipeline(path, stepNamingPresetId(settings), std::nullopt);
         row = enriched.row;
     } catch (...) {
         failure = std::current_exception();
@@ -203,7 +193,7 @@ QCoro::Task<PipelineStepResult> LookupStepAdapter::run(StepContext context)
         row.id = id;
     // With no row stored for the path just now there is none to remove.
     if (current)
-        co_await removeOtherQueueRows(database, row.originalPath, row.id);
+        co_await db::removeOtherQueueRows(database, row.originalPath, row.id);
     co_return PipelineStepResult::succeeded();
 }
 
@@ -230,17 +220,11 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
         const PipelineStepResult applied = co_await applyName(path, *stored, home);
         co_return applied;
     }
-    if (!m_enrichment)
-        co_return PipelineStepResult::failed(
-            QString::fromUtf8(kNoPipelineLookup) +
-            QStringLiteral(" Approve its name in the Sortbay and run the pipeline again: an approved name is "
-                           "applied without a lookup."));
-
     db::MediaItem row;
     std::optional<double> confidence;
     QString failure;
     try {
-        const PipelineEnrichedRow enriched = co_await m_enrichment->enrichForPipeline(path, preset, policy.requireType);
+        const PipelineEnrichedRow enriched = co_await m_enrichment.enrichForPipeline(path, preset, policy.requireType);
         row = enriched.row;
         confidence = enriched.confidence;
     } catch (const ChosenNamesUnreadable&) {
@@ -301,7 +285,7 @@ QCoro::Task<> RenameStepAdapter::routeToQueue(db::MediaItem row, QString status)
     if (id >= 1)
         row.id = id;
     if (!row.originalPath.isEmpty())
-        co_await removeOtherQueueRows(database, row.originalPath, row.id);
+        co_await db::removeOtherQueueRows(database, row.originalPath, row.id);
 }
 
 QCoro::Task<PipelineStepResult> RenameStepAdapter::applyName(QString path, db::MediaItem row, bool allowUniqueSuffix)
@@ -578,7 +562,8 @@ QCoro::Task<PipelineStepResult> NotifyServersStepAdapter::run(StepContext contex
 
 // --- the registry -----------------------------------------------------------
 
-StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, PipelineEnrichment* enrichment)
+StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, PipelineEnrichment& enrichment,
+                                         PipelineSubtitleJobs& subtitleJobs)
 {
     StepAdapterRegistry working;
     working[QStringLiteral("lookup")] = std::make_shared<LookupStepAdapter>(services, enrichment);
@@ -586,21 +571,16 @@ StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, P
     working[QStringLiteral("regex_rename")] = std::make_shared<RegexRenameStepAdapter>(services);
     working[QStringLiteral("move_to_library")] = std::make_shared<MoveToLibraryStepAdapter>(services);
     working[QStringLiteral("notify_servers")] = std::make_shared<NotifyServersStepAdapter>(services);
-    const QString transcode = QStringLiteral("transcode");
-    if (services.transcodeQueue)
-        working[transcode] = std::make_shared<TranscodeStepAdapter>(services, services.transcodeQueue);
-    else
-        working[transcode] = std::make_shared<UnavailableStepAdapter>(transcode, missingServiceText(transcode));
-    const QString subtitles = QStringLiteral("subtitle_generate");
-    static UnavailableSubtitleJobs noJobs;
+    working[QStringLiteral("transcode")] = std::make_shared<TranscodeStepAdapter>(services, services.transcodeQueue);
     PreferencesAccess* preferences = services.preferences;
-    working[subtitles] = std::make_shared<SubtitleGenerateStepAdapter>(
-        services, services.subtitleJobs ? *services.subtitleJobs : noJobs, [preferences]() -> QStringList {
+    working[QStringLiteral("subtitle_generate")] =
+        std::make_shared<SubtitleGenerateStepAdapter>(services, subtitleJobs, [preferences]() -> QStringList {
             if (!preferences)
                 return {QStringLiteral("en")};
             return defaultSubtitleLanguages(*preferences);
         });
-    return buildStepAdapters(std::move(working));
+    working[QStringLiteral("subtitle_translate")] = std::make_shared<SubtitleTranslateAdapter>();
+    return completeStepAdapters(std::move(working));
 }
 
 }  // namespace pel

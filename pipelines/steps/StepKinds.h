@@ -40,30 +40,26 @@ public:
     ChosenNamesUnreadable() : std::runtime_error("the chosen names could not be read") {}
 };
 
-// The texts of a lookup or rename that needs the lookup while none is built.
-inline constexpr const char* kNoPipelineLookup =
-    "Looking files up from a pipeline is not available in this build (the Sortbay's pipeline lookup is not "
-    "built), so this file was not identified.";
-
 // A rename whose lookup found no match: the file keeps its name and waits in the Sortbay.
 inline constexpr const char* kNoMatchForReview =
     "No match found, so the file was not renamed: it waits in the Sortbay for you to choose its match.";
 
+// `enrichment` outlives the adapter, as it does in the adapter below.
 class LookupStepAdapter final : public StepAdapter {
 public:
-    LookupStepAdapter(PipelineStepServices services, PipelineEnrichment* enrichment)
+    LookupStepAdapter(PipelineStepServices services, PipelineEnrichment& enrichment)
         : m_services(std::move(services)), m_enrichment(enrichment)
     {}
     QCoro::Task<PipelineStepResult> run(StepContext context) override;
 
 private:
     PipelineStepServices m_services;
-    PipelineEnrichment* m_enrichment;
+    PipelineEnrichment& m_enrichment;
 };
 
 class RenameStepAdapter final : public StepAdapter {
 public:
-    RenameStepAdapter(PipelineStepServices services, PipelineEnrichment* enrichment)
+    RenameStepAdapter(PipelineStepServices services, PipelineEnrichment& enrichment)
         : m_services(std::move(services)), m_enrichment(enrichment)
     {}
     QCoro::Task<PipelineStepResult> run(StepContext context) override;
@@ -73,7 +69,7 @@ public:
 private:
     QCoro::Task<> routeToQueue(db::MediaItem row, QString status);
     PipelineStepServices m_services;
-    PipelineEnrichment* m_enrichment;
+    PipelineEnrichment& m_enrichment;
 };
 
 class RegexRenameStepAdapter final : public StepAdapter {
@@ -106,13 +102,11 @@ private:
     PipelineStepServices m_services;
 };
 
-// The registry of this build: the adapters above over these services, the
-// translation step's skip, and for the kinds whose services are not built an
-// adapter that fails every step with a sentence naming what is missing.
-StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, PipelineEnrichment* enrichment);
-
-// What a step of a kind without its service fails with.
-QString missingServiceText(const QString& kind);
+// The registry of this build: the adapters above, the conversion and
+// subtitle generation steps over these services, and the translation step's
+// skip. `enrichment` and `subtitleJobs` outlive the adapters.
+StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, PipelineEnrichment& enrichment,
+                                         PipelineSubtitleJobs& subtitleJobs);
 
 // When a photo or phone video was taken: the photo's own date, the date in
 // the name, the file's last change. Blocking.

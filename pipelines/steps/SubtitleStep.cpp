@@ -93,22 +93,6 @@ struct JobWait {
 
 using namespace subtitle_step;
 
-QCoro::Task<qint64> UnavailableSubtitleJobs::start(QString, QString, std::optional<QString>)
-{
-    throw PelError(QString::fromUtf8(kNoSpeechModelProfile));
-    co_return 0;
-}
-
-PipelineSubtitleJobs::Subscription UnavailableSubtitleJobs::watch(
-    qint64, std::function<void(const SubtitleJobUpdate&)> onUpdate, StreamEnd onEnd)
-{
-    onUpdate({SubtitleGenPhase::failed,
-              QStringLiteral("Subtitle job stream is no longer available (already completed?)"),
-              {}});
-    onEnd(std::nullopt);
-    return {};
-}
-
 bool hasSubtitleSidecar(const QString& videoPath, const QString& language)
 {
     const QString stem = stemOf(videoPath);

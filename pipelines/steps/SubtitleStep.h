@@ -49,15 +49,6 @@ public:
 inline constexpr const char* kNoSpeechModelProfile =
     "No ASR model profile available. Configure one in Settings → AI Models before adding a subtitle_generate step.";
 
-// Stands in until generation jobs are handed to the pipelines: every start
-// fails with the text above, so the step fails and never claims a file.
-class UnavailableSubtitleJobs final : public PipelineSubtitleJobs {
-public:
-    QCoro::Task<qint64> start(QString videoPath, QString language, std::optional<QString> modelProfileId) override;
-    Subscription watch(qint64 jobId, std::function<void(const SubtitleJobUpdate&)> onUpdate, StreamEnd onEnd) override;
-    QCoro::Task<> cancel(qint64) override { co_return; }
-};
-
 // Whether `language` has a subtitle file beside the video (".<lang>.srt",
 // or a bare ".srt" for "en").
 bool hasSubtitleSidecar(const QString& videoPath, const QString& language);

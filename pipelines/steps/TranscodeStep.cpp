@@ -122,11 +122,7 @@ QCoro::Task<TranscodeProfile> TranscodeStepAdapter::resolveProfile(qint64 id)
             throw PelError(QStringLiteral("Unknown built-in transcode profile id ") + QString::number(id));
         co_return *builtIn;
     }
-    db::Values args;
-    args.push_back(db::Value(id));
-    const std::optional<db::TranscodeProfileRow> row =
-        co_await m_services.database->selectSingle<db::TranscodeProfileRow>(QStringLiteral("WHERE id = ?"),
-                                                                            std::move(args));
+    const std::optional<db::TranscodeProfileRow> row = co_await m_services.database->transcodeProfileById(id);
     if (!row)
         throw PelError(QStringLiteral("Custom transcode profile ") + QString::number(id) +
                        QStringLiteral(" was not found in the database"));

@@ -5,6 +5,7 @@
 
 #include "core/text/PathRange.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/PipelineQueries.h"
 #include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>
@@ -41,33 +42,15 @@ bool isSkippedFolderEntry(const QString& name)
     return skipped.contains(name.toLower());
 }
 
-QString newIndexRowsSql(const QString& table, bool withFolder)
-{
-    // With a folder, the unary plus keeps the planner on the file_path range
-    // (the one selective term) instead of the added_at or is_missing indexes.
-    if (withFolder)
-        return QStringLiteral("SELECT added_at, display_path, file_path FROM ") + table +
-               QStringLiteral(
-                   " WHERE +is_missing = 0 AND +added_at > ? AND file_path >= ? AND file_path < ?"
-                   " ORDER BY +added_at ASC LIMIT ?");
-    // Without one, the added_at range in its index order: the is_missing index
-    // would read nearly every row and sort them.
-    return QStringLiteral("SELECT added_at, display_path, file_path FROM ") + table +
-           QStringLiteral(" WHERE +is_missing = 0 AND added_at > ? ORDER BY added_at ASC LIMIT ?");
-}
-
 QCoro::Task<QList<NewFile>> selectNewIndexRows(db::AppDatabase& database, QString table, QDateTime since,
                                                QString folder, int limit)
 {
-    db::Values args;
-    args.push_back(db::Value(db::dateTimeToStoredSeconds(since)));
+    std::optional<std::pair<QString, QString>> range;
     if (!folder.isEmpty()) {
         const QString prefix = folderPrefix(folder);
-        args.push_back(db::Value(prefix));
-        args.push_back(db::Value(prefixRangeUpperBound(prefix)));
+        range = std::pair<QString, QString>(prefix, prefixRangeUpperBound(prefix));
     }
-    args.push_back(db::Value(qint64(limit)));
-    const db::QueryResult rows = co_await database.select(newIndexRowsSql(table, !folder.isEmpty()), std::move(args));
+    const db::QueryResult rows = co_await db::newIndexRows(database, table, since, range, limit);
     QList<NewFile> out;
     out.reserve(qsizetype(rows.rows.size()));
     for (const db::Values& row : rows.rows) {
@@ -92,13 +75,8 @@ QCoro::Task<bool> isLibraryFolder(db::AppDatabase& database, QString folder)
     const QString prefix = folderPrefix(folder);
     const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
     for (const QString& table : tables) {
-        db::Values args;
-        args.push_back(db::Value(prefix));
-        args.push_back(db::Value(prefixRangeUpperBound(prefix)));
-        const QString sql = QStringLiteral("SELECT 1 FROM ") + table +
-                            QStringLiteral(" WHERE file_path >= ? AND file_path < ? LIMIT 1");
-        const db::QueryResult hit = co_await database.select(sql, std::move(args));
-        if (!hit.rows.empty())
+        const bool holds = co_await db::indexHoldsPathIn(database, table, prefix, prefixRangeUpperBound(prefix));
+        if (holds)
             co_return true;
     }
     co_return false;

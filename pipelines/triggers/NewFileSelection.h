@@ -45,8 +45,6 @@ struct NewFile {
 // oldest first, at most `limit`.
 QCoro::Task<QList<NewFile>> selectNewIndexRows(db::AppDatabase& database, QString table, QDateTime since,
                                                QString folder, int limit);
-// The statement selectNewIndexRows sends, for checking its plan.
-QString newIndexRowsSql(const QString& table, bool withFolder);
 
 // Whether the folder is a library folder: inside a library root, or holding
 // an indexed episode or film.

@@ -39,18 +39,13 @@
 #include "database/access/AppDatabase.h"
 
 #include <QClipboard>
-#include <QDragEnterEvent>
 #include <QGuiApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
-#include <QMimeData>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTimer>
 #include <QTreeView>
@@ -91,17 +86,6 @@ QLabel* textLabel(const QString& text, bool muted = false, int pointDelta = 0)
     return l;
 }
 
-// Started without waiting; only a log line tells of a failure.
-QCoro::Task<> removeSavedSelection(PreferencesAccess& preferences)
-{
-    try {
-        co_await preferences.remove(QString::fromLatin1(PipelinesPanel::kSelectedKey));
-    } catch (...) {
-        logLine(QStringLiteral("PipelinesPanel"),
-                QStringLiteral("could not clear the saved selection: ") + errorText(std::current_exception()));
-    }
-}
-
 // The success hook runs only while the panel that started the run is there.
 QCoro::Task<> followedBy(QPointer<PipelinesPanel> panel, std::function<QCoro::Task<>(QWidget*, QString)> hook,
                          QString path)
@@ -122,331 +106,6 @@ QCoro::Task<QList<ServerChoice>> savedServers(std::shared_ptr<db::AppDatabase> d
 
 }  // namespace
 
-// --- list model ---------------------------------------------------------------
-
-void PipelineListModel::setPipelines(QList<PipelineTemplate> pipelines)
-{
-    beginResetModel();
-    m_pipelines = std::move(pipelines);
-    endResetModel();
-}
-
-int PipelineListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_pipelines.size());
-}
-
-void PipelineListModel::setSelectedId(std::optional<qint64> id)
-{
-    m_selectedId = id;
-}
-
-QVariant PipelineListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_pipelines.size())
-        return {};
-    const PipelineTemplate& t = m_pipelines[index.row()];
-    switch (role) {
-        case Qt::DisplayRole: return t.name;
-        case Qt::ToolTipRole: return t.description.isEmpty() ? t.name : t.description;
-        case kIdRole: return t.id;
-        case kSubtitleRole: return pipelineTileSubtitle(t);
-        case kBuiltInRole: return t.isBuiltIn;
-        case kSelectedRole: return m_selectedId == t.id;
-        case kKeyRole:
-            return (t.steps().size() == 1 ? QStringLiteral("action-tile-") : QStringLiteral("pipeline-tile-")) +
-                   QString::number(t.id);
-        default: return {};
-    }
-}
-
-// A template's tile: its icon, its name (bold when open) and what it holds.
-class TemplateTileDelegate : public QStyledItemDelegate {
-public:
-    static constexpr int kTileHeight = 52;
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kTileHeight}; }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const AppPalette& p = KitTheme::current().palette();
-        const bool selected = index.data(PipelineListModel::kSelectedRole).toBool();
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRect r = option.rect.adjusted(2, 2, -2, -2);
-        if (selected) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(toQColor(p.controlFillColor()));
-            painter->drawRoundedRect(r, 6, 6);
-        } else if (option.state & QStyle::State_MouseOver) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(toQColor(p.hoverFillColor()));
-            painter->drawRoundedRect(r, 6, 6);
-        }
-        const QColor iconColour =
-            selected ? toQColor(KitTheme::current().kitAccent()) : toQColor(p.secondaryTextColor());
-        const bool builtIn = index.data(PipelineListModel::kBuiltInRole).toBool();
-        const QPixmap icon = kitIconPixmap(builtIn ? QStringLiteral("settings") : QStringLiteral("menu"), iconColour,
-                                           16, painter->device()->devicePixelRatioF());
-        painter->drawPixmap(QPoint(r.left() + 8, r.top() + 8), icon);
-        const QRect text = r.adjusted(32, 5, -6, -5);
-        QFont nameFont = option.font;
-        nameFont.setWeight(selected ? QFont::Bold : QFont::Normal);
-        const QFontMetrics nameMetrics(nameFont);
-        painter->setFont(nameFont);
-        painter->setPen(toQColor(p.primaryTextColor()));
-        const QRect nameRect(text.left(), text.top(), text.width(), nameMetrics.height());
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          nameMetrics.elidedText(index.data().toString(), Qt::ElideRight, nameRect.width()));
-        QFont subFont = option.font;
-        subFont.setPointSizeF(subFont.pointSizeF() - 1);
-        const QFontMetrics subMetrics(subFont);
-        painter->setFont(subFont);
-        painter->setPen(toQColor(p.mutedTextColor()));
-        const QRect subRect(text.left(), nameRect.bottom() + 2, text.width(), subMetrics.height());
-        painter->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          subMetrics.elidedText(index.data(PipelineListModel::kSubtitleRole).toString(), Qt::ElideRight,
-                                                subRect.width()));
-        painter->restore();
-    }
-};
-
-// --- queue model ----------------------------------------------------------------
-
-RunQueueModel::RunQueueModel(PipelineRunQueue& queue, QObject* parent) : QAbstractItemModel(parent), m_queue(queue)
-{
-    m_rows = int(queue.entries().size());
-    connect(&queue, &PipelineRunQueue::changed, this, &RunQueueModel::refresh);
-}
-
-void RunQueueModel::setPreviewSource(std::optional<PipelineTemplate> shown, QList<RenameProfile> profiles)
-{
-    const bool sameSteps = m_shown.has_value() == shown.has_value() &&
-                           (!shown || (m_shown->id == shown->id && m_shown->stepsJson == shown->stepsJson));
-    if (sameSteps && m_profiles == profiles)
-        return;
-    beginResetModel();
-    m_shown = std::move(shown);
-    m_profiles = std::move(profiles);
-    m_rows = int(m_queue.entries().size());
-    endResetModel();
-}
-
-void RunQueueModel::refresh()
-{
-    const int rows = int(m_queue.entries().size());
-    if (rows != m_rows) {
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-        return;
-    }
-    if (rows > 0)
-        emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
-}
-
-QModelIndex RunQueueModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent))
-        return {};
-    return createIndex(row, column, parent.isValid() ? quintptr(parent.row() + 1) : quintptr(0));
-}
-
-QModelIndex RunQueueModel::parent(const QModelIndex& child) const
-{
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
-}
-
-QList<StepPreviewLine> RunQueueModel::previewLines(int row) const
-{
-    if (!m_shown || row < 0 || row >= m_queue.entries().size())
-        return {};
-    const StepPreviewBlock block = previewQueuedFile(m_queue.entries()[row], *m_shown, m_profiles);
-    if (block.emptyText)
-        return {StepPreviewLine{QString(), *block.emptyText, true}};
-    return block.lines;
-}
-
-int RunQueueModel::rowCount(const QModelIndex& parent) const
-{
-    if (!parent.isValid())
-        return m_rows;
-    if (parent.internalId() != 0 || parent.column() != 0 || !m_shown)
-        return 0;
-    const qsizetype steps = m_shown->steps().size();
-    return steps == 0 ? 1 : int(steps) + 1;
-}
-
-int RunQueueModel::columnCount(const QModelIndex&) const
-{
-    return 3;
-}
-
-QVariant RunQueueModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    static const char* titles[] = {"File", "State", "Details"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(titles[section]) : QVariant();
-}
-
-QVariant RunQueueModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    if (index.internalId() != 0) {
-        if (index.column() != 0)
-            return {};
-        const QList<StepPreviewLine> lines = previewLines(int(index.internalId() - 1));
-        if (index.row() >= lines.size())
-            return {};
-        const StepPreviewLine& line = lines[index.row()];
-        switch (role) {
-            case Qt::DisplayRole: return line.value;
-            case Qt::ToolTipRole: return line.label;
-            case Qt::UserRole: return line.label;
-            case kDimRole: return line.dim;
-            case kBranchRole: return line.branch;
-            case kHighlightRole: return line.highlighted;
-            default: return {};
-        }
-    }
-    if (index.row() >= m_queue.entries().size())
-        return {};
-    const RunQueueEntry& e = m_queue.entries()[index.row()];
-    // The details column is cut at the card's width: its tooltip holds the whole text.
-    if (role == Qt::ToolTipRole)
-        return index.column() == 2 ? QVariant(queueRowDetails(e)) : QVariant(e.path);
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
-        case 0: return QFileInfo(e.path).fileName();
-        case 1: return queueStateChipText(e);
-        default: return queueRowDetails(e);
-    }
-}
-
-// Paints the preview lines of an opened row: the label in a narrow column,
-// then the value; the queue rows themselves are painted as usual.
-class PreviewLineDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (!index.parent().isValid()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const AppPalette& p = KitTheme::current().palette();
-        const QColor accent = toQColor(KitTheme::current().kitAccent());
-        const QColor muted = toQColor(p.mutedTextColor());
-        const bool dim = index.data(RunQueueModel::kDimRole).toBool();
-        const bool branch = index.data(RunQueueModel::kBranchRole).toBool();
-        const bool highlighted = index.data(RunQueueModel::kHighlightRole).toBool();
-        painter->save();
-        QRect r = option.rect.adjusted(4, 0, -4, 0);
-        if (branch) {
-            r.adjust(16, 0, 0, 0);
-            painter->fillRect(QRect(r.left(), r.top() + 2, 2, r.height() - 4), toQColor(p.warningForeground()));
-            r.adjust(8, 0, 0, 0);
-        }
-        QFont labelFont = option.font;
-        labelFont.setPointSizeF(labelFont.pointSizeF() - 1);
-        labelFont.setWeight(QFont::DemiBold);
-        painter->setFont(labelFont);
-        painter->setPen(highlighted ? accent : muted);
-        const QRect labelRect(r.left(), r.top(), 140, r.height());
-        const QString label = index.data(Qt::UserRole).toString();
-        painter->drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, labelRect.width()));
-        QFont valueFont = option.font;
-        valueFont.setWeight(highlighted ? QFont::DemiBold : QFont::Normal);
-        valueFont.setItalic(dim);
-        painter->setFont(valueFont);
-        painter->setPen(dim ? muted : highlighted ? accent : toQColor(p.primaryTextColor()));
-        const QRect valueRect = r.adjusted(label.isEmpty() ? 0 : 146, 0, 0, 0);
-        painter->drawText(
-            valueRect, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(valueFont).elidedText(index.data().toString(), Qt::ElideMiddle, valueRect.width()));
-        painter->restore();
-    }
-};
-
-// --- drop zone ------------------------------------------------------------------
-
-RunDropZone::RunDropZone(QWidget* parent) : QFrame(parent)
-{
-    setAcceptDrops(true);
-    setObjectName(QStringLiteral("run-drop-zone"));
-    setMinimumHeight(80);
-    setCursor(Qt::PointingHandCursor);
-    auto* col = new QVBoxLayout(this);
-    m_label = new QLabel;
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setWordWrap(true);
-    col->addWidget(m_label);
-    restyle();
-}
-
-void RunDropZone::setText(const QString& text)
-{
-    m_label->setText(m_dragging ? QStringLiteral("Release to queue") : text);
-    setProperty("idleText", text);
-}
-
-void RunDropZone::restyle()
-{
-    const AppPalette& p = KitTheme::current().palette();
-    QColor accent = toQColor(KitTheme::current().kitAccent());
-    QColor tint = accent;
-    tint.setAlphaF(0.08);
-    const QString frame = m_dragging ? accent.name() : colourName(p.strongBorderColor());
-    const QString fill = m_dragging ? tint.name(QColor::HexArgb) : QStringLiteral("transparent");
-    setStyleSheet(QStringLiteral("#run-drop-zone { border: 1px dashed %1; border-radius: 8px; background: %2; }")
-                      .arg(frame, fill));
-    m_label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(m_dragging ? accent.name() : colourName(p.mutedTextColor())));
-    m_label->setText(m_dragging ? QStringLiteral("Release to queue") : property("idleText").toString());
-}
-
-void RunDropZone::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!event->mimeData()->hasUrls())
-        return;
-    event->acceptProposedAction();
-    m_dragging = true;
-    restyle();
-}
-
-void RunDropZone::dragLeaveEvent(QDragLeaveEvent*)
-{
-    m_dragging = false;
-    restyle();
-}
-
-void RunDropZone::dropEvent(QDropEvent* event)
-{
-    m_dragging = false;
-    restyle();
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    event->acceptProposedAction();
-    if (!paths.isEmpty())
-        emit dropped(paths);
-}
-
-void RunDropZone::mouseReleaseEvent(QMouseEvent*)
-{
-    if (isEnabled())
-        emit clicked();
-}
-
 // --- panel ----------------------------------------------------------------------
 
 PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
@@ -466,6 +125,58 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    row->addWidget(buildRail());
+    row->addWidget(new Divider(Qt::Vertical));
+
+    auto* pane = new QWidget;
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    paneLayout->addWidget(buildHeader());
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pipeline-pane-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 16, 16, 16);
+    addStepsSection(col);
+    col->addSpacing(20);
+
+    addRunCard(col);
+    m_triggerHost = new QVBoxLayout;
+    col->addSpacing(16);
+    col->addLayout(m_triggerHost);
+    col->addStretch(1);
+    scroll->setWidget(content);
+    paneLayout->addWidget(scroll, 1);
+    m_paneStack = new QStackedWidget;
+    m_paneStack->addWidget(pane);
+    m_paneStack->addWidget(buildEmptyPane());
+    row->addWidget(m_paneStack, 1);
+    m_stack->addWidget(body);
+
+    connectRailAndSteps();
+    connectRunCard(queue);
+
+    if (m_links.preferences)
+        if (const std::optional<qint64> saved = m_links.preferences->getInt(QString::fromLatin1(kSelectedKey)))
+            m_selected = *saved;
+    PipelineList* list = m_links.list;
+    connect(list, &PipelineList::changed, this, &PipelinesPanel::rebuild);
+    connect(list, &PipelineList::failed, this, [this](const QString& error) {
+        if (m_links.list->value())
+            return;
+        m_status->setText(QStringLiteral("Could not load pipelines: ") + error);
+        m_stack->setCurrentIndex(0);
+    });
+    list->addListener();
+    rebuild();
+}
+
+QWidget* PipelinesPanel::buildRail()
+{
     auto* listColumn = new QWidget;
     listColumn->setFixedWidth(280);
     auto* listLayout = new QVBoxLayout(listColumn);
@@ -475,28 +186,8 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
         connect(back, &QPushButton::clicked, this, [this] { m_links.leave(); });
         listLayout->addWidget(back);
     }
-    const auto sectionHeader = [this](const QString& section, const QString& title, QLabel*& count,
-                                      QAbstractButton*& fold) {
-        auto* head = new QWidget;
-        auto* line = new QHBoxLayout(head);
-        line->setContentsMargins(0, 4, 0, 4);
-        auto* chevron = new QToolButton;
-        chevron->setAutoRaise(true);
-        chevron->setObjectName(QStringLiteral("rail-fold-") + section);
-        fold = chevron;
-        line->addWidget(chevron);
-        auto* name = textLabel(title);
-        QFont f = name->font();
-        f.setWeight(QFont::Bold);
-        name->setFont(f);
-        line->addWidget(name);
-        count = textLabel(QString(), true);
-        line->addWidget(count, 1);
-        connect(chevron, &QAbstractButton::clicked, this, [this, section] { toggleSection(section); });
-        return std::make_pair(head, line);
-    };
     auto [pipelinesHead, pipelinesLine] =
-        sectionHeader(QStringLiteral("pipelines"), QStringLiteral("Pipelines"), m_pipelineCount, m_foldPipelines);
+        railSectionHeader(QStringLiteral("pipelines"), QStringLiteral("Pipelines"), m_pipelineCount, m_foldPipelines);
     auto* walkthrough = new IconButton(QStringLiteral("info"), QStringLiteral("Open the Pipelines walkthrough"));
     walkthrough->setObjectName(QStringLiteral("pipelines-walkthrough"));
     walkthrough->setVisible(bool(m_links.walkthroughPage));
@@ -522,30 +213,10 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     auto* railCol = new QVBoxLayout(railContent);
     railCol->setContentsMargins(0, 0, 0, 0);
     railCol->setSpacing(2);
-    const auto tileList = [this](PipelineListModel* model, const QString& name) {
-        auto* view = new QListView;
-        view->setObjectName(name);
-        view->setModel(model);
-        view->setUniformItemSizes(true);
-        view->setFrameShape(QFrame::NoFrame);
-        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setSelectionMode(QAbstractItemView::NoSelection);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setItemDelegate(new TemplateTileDelegate(view));
-        view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        connect(view, &QListView::clicked, this, [this](const QModelIndex& index) {
-            if (!index.isValid())
-                return;
-            m_continueCleared.reset();
-            selectPipeline(index.data(PipelineListModel::kIdRole).toLongLong());
-        });
-        return view;
-    };
     m_pipelineTiles = tileList(&m_pipelineModel, QStringLiteral("pipeline-tiles"));
     railCol->addWidget(m_pipelineTiles);
     auto [actionsHead, actionsLine] =
-        sectionHeader(QStringLiteral("actions"), QStringLiteral("Actions"), m_actionCount, m_foldActions);
+        railSectionHeader(QStringLiteral("actions"), QStringLiteral("Actions"), m_actionCount, m_foldActions);
     m_newAction = new IconButton(QStringLiteral("add"), QStringLiteral("Add a new action"));
     m_newAction->setObjectName(QStringLiteral("pipelines-add-action"));
     actionsLine->addWidget(m_newAction);
@@ -559,13 +230,55 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     railCol->addStretch(1);
     railScroll->setWidget(railContent);
     listLayout->addWidget(railScroll, 1);
-    row->addWidget(listColumn);
-    row->addWidget(new Divider(Qt::Vertical));
+    return listColumn;
+}
 
-    auto* pane = new QWidget;
-    auto* paneLayout = new QVBoxLayout(pane);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
-    paneLayout->setSpacing(0);
+std::pair<QWidget*, QHBoxLayout*> PipelinesPanel::railSectionHeader(const QString& section, const QString& title,
+                                                                    QLabel*& count, QAbstractButton*& fold)
+{
+    auto* head = new QWidget;
+    auto* line = new QHBoxLayout(head);
+    line->setContentsMargins(0, 4, 0, 4);
+    auto* chevron = new QToolButton;
+    chevron->setAutoRaise(true);
+    chevron->setObjectName(QStringLiteral("rail-fold-") + section);
+    fold = chevron;
+    line->addWidget(chevron);
+    auto* name = textLabel(title);
+    QFont f = name->font();
+    f.setWeight(QFont::Bold);
+    name->setFont(f);
+    line->addWidget(name);
+    count = textLabel(QString(), true);
+    line->addWidget(count, 1);
+    connect(chevron, &QAbstractButton::clicked, this, [this, section] { toggleSection(section); });
+    return std::make_pair(head, line);
+}
+
+QListView* PipelinesPanel::tileList(PipelineListModel* model, const QString& name)
+{
+    auto* view = new QListView;
+    view->setObjectName(name);
+    view->setModel(model);
+    view->setUniformItemSizes(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemDelegate(new TemplateTileDelegate(view));
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(view, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        m_continueCleared.reset();
+        selectPipeline(index.data(PipelineListModel::kIdRole).toLongLong());
+    });
+    return view;
+}
+
+QWidget* PipelinesPanel::buildHeader()
+{
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("pipeline-header"));
     header->setStyleSheet(QStringLiteral("#pipeline-header { background: %1; }")
@@ -593,15 +306,11 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
         titleRow->addWidget(b, 0, Qt::AlignTop);
     headerLayout->addLayout(titleRow);
     headerLayout->addWidget(m_description);
-    paneLayout->addWidget(header);
+    return header;
+}
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("pipeline-pane-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 16, 16, 16);
+void PipelinesPanel::addStepsSection(QVBoxLayout* col)
+{
     m_interrupted = textLabel(QString(), true);
     m_interrupted->hide();
     col->addWidget(m_interrupted);
@@ -628,8 +337,10 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
         new StepListEditor([this](QList<PipelineStep> steps, std::optional<QPair<int, int>> cleared,
                                   QList<int> reported) { saveSteps(std::move(steps), cleared, std::move(reported)); });
     col->addWidget(m_editor);
-    col->addSpacing(20);
+}
 
+void PipelinesPanel::addRunCard(QVBoxLayout* col)
+{
     m_cardTitle = textLabel(QString(), false, 2);
     col->addWidget(m_cardTitle);
     m_counts = textLabel(QString());
@@ -664,14 +375,10 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     buttons->addWidget(m_review);
     buttons->addWidget(m_remove);
     col->addLayout(buttons);
-    m_triggerHost = new QVBoxLayout;
-    col->addSpacing(16);
-    col->addLayout(m_triggerHost);
-    col->addStretch(1);
-    scroll->setWidget(content);
-    paneLayout->addWidget(scroll, 1);
-    m_paneStack = new QStackedWidget;
-    m_paneStack->addWidget(pane);
+}
+
+QWidget* PipelinesPanel::buildEmptyPane()
+{
     auto* empty = new QWidget;
     auto* emptyCol = new QVBoxLayout(empty);
     emptyCol->addStretch(1);
@@ -684,10 +391,11 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     emptyText->setAlignment(Qt::AlignCenter);
     emptyCol->addWidget(emptyText);
     emptyCol->addStretch(1);
-    m_paneStack->addWidget(empty);
-    row->addWidget(m_paneStack, 1);
-    m_stack->addWidget(body);
+    return empty;
+}
 
+void PipelinesPanel::connectRailAndSteps()
+{
     connect(m_newPipeline, &QAbstractButton::clicked, this, [this] { createPipeline(false); });
     connect(m_newAction, &QAbstractButton::clicked, this, [this] { createPipeline(true); });
     connect(m_walkthrough, &QAbstractButton::clicked, this, &PipelinesPanel::showPipelinesWalkthrough);
@@ -704,6 +412,10 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
             overlay->showBar(
                 new NoticeBar(NoticeSeverity::Warning, QStringLiteral("That step cannot move there"), text));
     });
+}
+
+void PipelinesPanel::connectRunCard(PipelineRunQueue& queue)
+{
     connect(m_drop, &RunDropZone::dropped, this,
             [this](const QStringList& paths) { m_links.runs->queue().addPaths(paths); });
     connect(m_drop, &RunDropZone::clicked, this, [this] { pick(); });
@@ -750,20 +462,6 @@ PipelinesPanel::PipelinesPanel(PipelinesPanelLinks links, QWidget* parent) : QWi
     };
     interrupted(m_links.runs->interruptedCount());
     connect(m_links.runs, &PipelineRuns::interruptedRunsFound, this, interrupted);
-
-    if (m_links.preferences)
-        if (const std::optional<qint64> saved = m_links.preferences->getInt(QString::fromLatin1(kSelectedKey)))
-            m_selected = *saved;
-    PipelineList* list = m_links.list;
-    connect(list, &PipelineList::changed, this, &PipelinesPanel::rebuild);
-    connect(list, &PipelineList::failed, this, [this](const QString& error) {
-        if (m_links.list->value())
-            return;
-        m_status->setText(QStringLiteral("Could not load pipelines: ") + error);
-        m_stack->setCurrentIndex(0);
-    });
-    list->addListener();
-    rebuild();
 }
 
 PipelinesPanel::~PipelinesPanel()
@@ -1315,155 +1013,6 @@ void PipelinesPanel::showInfo(const QString& title, const QString& text)
 {
     if (NoticeOverlay* overlay = NoticeOverlay::of(this))
         overlay->showBar(new NoticeBar(NoticeSeverity::Info, title, text));
-}
-
-QCoro::Task<> PipelinesPanel::saveCopy(PipelineTemplate from, QList<PipelineStep> steps)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const QList<PipelineStep> none;
-    const bool allowed = co_await deleteOriginalsGuard(none, steps);
-    if (!*alive || !allowed)
-        co_return;
-    PipelineTemplate copy;
-    copy.name = from.name + QStringLiteral(" (copy)");
-    copy.description = from.description;
-    copy.setSteps(steps);
-    QString failure;
-    PipelineTemplate saved;
-    try {
-        saved = co_await m_links.runs->templates().save(copy);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!*alive)
-        co_return;
-    if (!failure.isEmpty()) {
-        postAppNotice(this, QStringLiteral("Could not copy the ") + templateNoun(int(from.steps().size())),
-                      QStringLiteral("Try again."), failure);
-        co_return;
-    }
-    m_userChose = true;
-    m_continueCleared.reset();
-    m_selected = saved.id;
-    if (m_links.preferences)
-        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(saved.id)));
-    rebuild();
-}
-
-QCoro::Task<> PipelinesPanel::duplicate()
-{
-    const std::optional<PipelineTemplate> t = shown();
-    if (!t || m_links.runs->queue().isRunning())
-        co_return;
-    co_await saveCopy(*t, t->steps());
-}
-
-QCoro::Task<> PipelinesPanel::turnIntoPipeline()
-{
-    const std::optional<PipelineTemplate> t = shown();
-    if (!t || m_links.runs->queue().isRunning())
-        co_return;
-    QList<PipelineStep> steps = t->steps();
-    steps << newEditorStep(nextStepKind(steps.isEmpty() ? QString() : steps.last().kind));
-    co_await saveCopy(*t, steps);
-}
-
-QCoro::Task<> PipelinesPanel::renameTemplate()
-{
-    std::optional<PipelineTemplate> t = shown();
-    if (!t || t->isBuiltIn || m_links.runs->queue().isRunning())
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::optional<TemplateRenameAnswer> answer =
-        co_await askTemplateRename(this, templateNoun(int(t->steps().size())), t->name, t->description);
-    if (!*alive || !answer)
-        co_return;
-    const bool allowed = co_await deleteOriginalsGuard(t->steps(), t->steps());
-    if (!*alive || !allowed)
-        co_return;
-    t->name = answer->name;
-    t->description = answer->description;
-    QString failure;
-    try {
-        co_await m_links.runs->templates().save(*t);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (*alive && !failure.isEmpty())
-        postAppNotice(this, QStringLiteral("Could not rename the ") + templateNoun(int(t->steps().size())),
-                      QStringLiteral("Nothing was changed. Try again."), failure);
-}
-
-QCoro::Task<> PipelinesPanel::deleteTemplate()
-{
-    const std::optional<PipelineTemplate> t = shown();
-    if (!t || t->isBuiltIn || m_links.runs->queue().isRunning())
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    const bool confirmed = co_await askTemplateDelete(this, templateNoun(int(t->steps().size())), t->name);
-    if (!*alive || !confirmed)
-        co_return;
-    const qint64 id = t->id;
-    QString failure;
-    try {
-        co_await m_links.runs->templates().remove(id);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    // Its triggers go even when the template row was already gone.
-    if (m_links.database) {
-        try {
-            PipelineTriggerStore triggers(m_links.database);
-            co_await triggers.deleteForTemplate(id);
-        } catch (...) {
-            logLine(QStringLiteral("PipelinesPanel"),
-                    QStringLiteral("could not delete the triggers: ") + errorText(std::current_exception()));
-        }
-    }
-    if (!*alive)
-        co_return;
-    if (!failure.isEmpty()) {
-        postAppNotice(this, QStringLiteral("Could not delete the ") + templateNoun(int(t->steps().size())),
-                      QStringLiteral("Try again."), failure);
-        co_return;
-    }
-    if (m_links.preferences)
-        removeSavedSelection(*m_links.preferences);
-    m_selected.reset();
-    m_userChose = false;
-    rebuild();
-}
-
-QCoro::Task<> PipelinesPanel::createPipeline(bool asAction)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    PipelineTemplate t;
-    t.name = asAction ? QStringLiteral("New action") : QStringLiteral("New pipeline");
-    QList<PipelineStep> steps{newEditorStep()};
-    if (!asAction)
-        steps << newEditorStep(QStringLiteral("rename"));
-    t.setSteps(steps);
-    QString failure;
-    PipelineTemplate saved;
-    try {
-        saved = co_await m_links.runs->templates().save(t);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!*alive)
-        co_return;
-    if (!failure.isEmpty()) {
-        postAppNotice(
-            this,
-            asAction ? QStringLiteral("Could not create the action") : QStringLiteral("Could not create the pipeline"),
-            QStringLiteral("Try again."), failure);
-        co_return;
-    }
-    m_userChose = true;
-    m_selected = saved.id;
-    if (m_links.preferences)
-        m_links.preferences->setLater(QString::fromLatin1(kSelectedKey), PreferenceValue(qint64(saved.id)));
-    rebuild();
 }
 
 void PipelinesPanel::refreshRunCard()

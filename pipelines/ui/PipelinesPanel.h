@@ -7,6 +7,9 @@
 
 #include "pipelines/model/PipelineTemplate.h"
 #include "pipelines/run/StepPreview.h"
+#include "pipelines/ui/PipelineTiles.h"
+#include "pipelines/ui/RunDropZone.h"
+#include "pipelines/ui/RunQueueRows.h"
 #include "pipelines/ui/StepEditors.h"
 
 #include <QAbstractListModel>
@@ -22,6 +25,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -75,81 +79,6 @@ struct PipelinesPanelLinks {
     std::function<QCoro::Task<>(QWidget* context, QString producedPath)> afterFileSucceeded;
     // The built-in documentation's page on pipelines; none: no walkthrough is offered.
     std::function<QWidget*()> walkthroughPage;
-};
-
-// The pipelines of the list, one row each.
-class PipelineListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    static constexpr int kIdRole = Qt::UserRole;
-    static constexpr int kSubtitleRole = Qt::UserRole + 1;
-    static constexpr int kBuiltInRole = Qt::UserRole + 2;
-    static constexpr int kSelectedRole = Qt::UserRole + 3;
-    static constexpr int kKeyRole = Qt::UserRole + 4;  // "pipeline-tile-<id>" or "action-tile-<id>"
-
-    using QAbstractListModel::QAbstractListModel;
-    void setPipelines(QList<PipelineTemplate> pipelines);
-    // Read by the tiles; takes effect with the next setPipelines.
-    void setSelectedId(std::optional<qint64> id);
-    const QList<PipelineTemplate>& pipelines() const { return m_pipelines; }
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    QList<PipelineTemplate> m_pipelines;
-    std::optional<qint64> m_selectedId;
-};
-
-// The run queue's rows: file, state and what the row has to say; an opened
-// row holds the step preview of its file as its child rows.
-class RunQueueModel : public QAbstractItemModel {
-    Q_OBJECT
-public:
-    static constexpr int kDimRole = Qt::UserRole + 1;
-    static constexpr int kBranchRole = Qt::UserRole + 2;
-    static constexpr int kHighlightRole = Qt::UserRole + 3;
-
-    explicit RunQueueModel(PipelineRunQueue& queue, QObject* parent = nullptr);
-    // The pipeline the preview follows and the rename profiles loaded so far.
-    void setPreviewSource(std::optional<PipelineTemplate> shown, QList<RenameProfile> profiles);
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    void refresh();
-    QList<StepPreviewLine> previewLines(int row) const;
-    PipelineRunQueue& m_queue;
-    int m_rows = 0;
-    std::optional<PipelineTemplate> m_shown;
-    QList<RenameProfile> m_profiles;
-};
-
-// The framed area files are dropped on or that opens the chooser.
-class RunDropZone : public QFrame {
-    Q_OBJECT
-public:
-    explicit RunDropZone(QWidget* parent = nullptr);
-    void setText(const QString& text);
-    bool isDragging() const { return m_dragging; }
-
-signals:
-    void dropped(const QStringList& paths);
-    void clicked();
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void restyle();
-    QLabel* m_label = nullptr;
-    bool m_dragging = false;
 };
 
 class PipelinesPanel : public QWidget {
@@ -221,6 +150,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The panel's sections, built in the order they stand.
+    QWidget* buildRail();
+    std::pair<QWidget*, QHBoxLayout*> railSectionHeader(const QString& section, const QString& title, QLabel*& count,
+                                                        QAbstractButton*& fold);
+    QListView* tileList(PipelineListModel* model, const QString& name);
+    QWidget* buildHeader();
+    void addStepsSection(QVBoxLayout* col);
+    void addRunCard(QVBoxLayout* col);
+    QWidget* buildEmptyPane();
+    void connectRailAndSteps();
+    void connectRunCard(PipelineRunQueue& queue);
     // A step's settings replaced by an editor's answer and saved; false when
     // nothing was saved (no step, a changed list, or a refused save).
     QCoro::Task<bool> applyStepSettings(int i, PipelineStep current, qint64 templateId, qsizetype stepCount,

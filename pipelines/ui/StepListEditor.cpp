@@ -264,30 +264,10 @@ void StepListEditor::resetControls(QWidget* row, const StepRowContent& c)
         when->setSelectedValue(c.runsWhenChoice);
 }
 
-QWidget* StepListEditor::build(const StepRowContent& c)
+QHBoxLayout* StepListEditor::buildHead(const StepRowContent& c, SettingsSection* card)
 {
     const int i = c.index;
     const QString n = QString::number(i);
-
-    // Each control is made inside its row, and the row inside the editor: a
-    // control moved into another parent is styled again, with all it holds.
-    auto* holder = new QWidget(this);
-    auto* outer = new QVBoxLayout(holder);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(2);
-    if (!c.forkLabel.isEmpty()) {
-        QLabel* label = rowText(c.forkLabel, 9, TextTone::Warning, QFont::DemiBold, holder);
-        label->setObjectName(QStringLiteral("step-fork-label-") + n);
-        outer->addWidget(label);
-    } else if (!c.alwaysLabel.isEmpty()) {
-        QLabel* label = rowText(c.alwaysLabel, 9, TextTone::Secondary, QFont::Normal, holder);
-        label->setObjectName(QStringLiteral("step-always-label-") + n);
-        outer->addWidget(label);
-    }
-
-    auto* card = new SettingsSection({}, holder);
-    card->setObjectName(QStringLiteral("step-card-") + n);
-    card->body()->setContentsMargins(12, 10, 12, 10);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     QLabel* number =
@@ -342,23 +322,13 @@ QWidget* StepListEditor::build(const StepRowContent& c)
         head->addWidget(down);
         head->addWidget(remove);
     }
-    card->body()->addLayout(head);
-    if (!c.summary.isEmpty()) {
-        QLabel* l = rowText(c.summary, 9, TextTone::Secondary, QFont::Normal, card);
-        l->setObjectName(QStringLiteral("step-summary-") + n);
-        card->addWidget(l);
-    }
-    if (!c.joinNote.isEmpty()) {
-        QLabel* l = rowText(c.joinNote, 9, TextTone::Muted, QFont::Normal, card);
-        l->setObjectName(QStringLiteral("step-join-") + n);
-        card->addWidget(l);
-    }
-    if (!c.fallbackWarning.isEmpty()) {
-        QLabel* l = rowText(c.fallbackWarning, 9, TextTone::Warning, QFont::Normal, card);
-        l->setObjectName(QStringLiteral("step-second-fallback-warning-") + n);
-        card->addWidget(l);
-    }
+    return head;
+}
 
+void StepListEditor::addSwitches(const StepRowContent& c, SettingsSection* card)
+{
+    const int i = c.index;
+    const QString n = QString::number(i);
     auto* switches = new QHBoxLayout;
     switches->setSpacing(12);
     auto* toggle = new ToggleSwitch(c.switchText, card);
@@ -393,6 +363,50 @@ QWidget* StepListEditor::build(const StepRowContent& c)
         line->addStretch(1);
         card->body()->addLayout(line);
     }
+}
+
+QWidget* StepListEditor::build(const StepRowContent& c)
+{
+    const int i = c.index;
+    const QString n = QString::number(i);
+
+    // Each control is made inside its row, and the row inside the editor: a
+    // control moved into another parent is styled again, with all it holds.
+    auto* holder = new QWidget(this);
+    auto* outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    if (!c.forkLabel.isEmpty()) {
+        QLabel* label = rowText(c.forkLabel, 9, TextTone::Warning, QFont::DemiBold, holder);
+        label->setObjectName(QStringLiteral("step-fork-label-") + n);
+        outer->addWidget(label);
+    } else if (!c.alwaysLabel.isEmpty()) {
+        QLabel* label = rowText(c.alwaysLabel, 9, TextTone::Secondary, QFont::Normal, holder);
+        label->setObjectName(QStringLiteral("step-always-label-") + n);
+        outer->addWidget(label);
+    }
+
+    auto* card = new SettingsSection({}, holder);
+    card->setObjectName(QStringLiteral("step-card-") + n);
+    card->body()->setContentsMargins(12, 10, 12, 10);
+    card->body()->addLayout(buildHead(c, card));
+    if (!c.summary.isEmpty()) {
+        QLabel* l = rowText(c.summary, 9, TextTone::Secondary, QFont::Normal, card);
+        l->setObjectName(QStringLiteral("step-summary-") + n);
+        card->addWidget(l);
+    }
+    if (!c.joinNote.isEmpty()) {
+        QLabel* l = rowText(c.joinNote, 9, TextTone::Muted, QFont::Normal, card);
+        l->setObjectName(QStringLiteral("step-join-") + n);
+        card->addWidget(l);
+    }
+    if (!c.fallbackWarning.isEmpty()) {
+        QLabel* l = rowText(c.fallbackWarning, 9, TextTone::Warning, QFont::Normal, card);
+        l->setObjectName(QStringLiteral("step-second-fallback-warning-") + n);
+        card->addWidget(l);
+    }
+
+    addSwitches(c, card);
     if (!c.continueCleared.isEmpty()) {
         QLabel* l = rowText(c.continueCleared, 9, TextTone::Warning, QFont::Normal, card);
         l->setObjectName(QStringLiteral("step-continue-cleared-") + n);

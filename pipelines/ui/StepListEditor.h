@@ -17,10 +17,13 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace pel {
+
+class SettingsSection;
 
 // What the editor was last told to draw.
 struct StepListView {
@@ -102,6 +105,10 @@ private:
     void rebuild();
     StepRowContent contentOf(int i, const QList<QList<int>>& inputs) const;
     QWidget* build(const StepRowContent& c);
+    // The row's head (number, kind, tag and buttons) and its switches with the
+    // "Runs when" choice.
+    QHBoxLayout* buildHead(const StepRowContent& c, SettingsSection* card);
+    void addSwitches(const StepRowContent& c, SettingsSection* card);
     void resetControls(QWidget* row, const StepRowContent& c);
     static void setAside(QWidget* row, bool aside);
     Save m_save;

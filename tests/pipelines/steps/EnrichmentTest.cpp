@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "tests/pipelines/steps/AbsentCollaborators.h"
+
 #include "pipelines/run/PipelineExecutor.h"
 #include "pipelines/steps/SortbayEnrichment.h"
 
@@ -277,7 +279,7 @@ TEST(PipelineEnrichment, TheLookupStepStoresOneRowWithTheNotes)
     await(e.database().putMediaItem(extra));
     PipelineStepServices services;
     services.database = e.shared;
-    LookupStepAdapter lookup(services, e.enrichment.get());
+    LookupStepAdapter lookup(services, *e.enrichment);
     PipelineStep step;
     step.kind = QStringLiteral("lookup");
     EXPECT_EQ(await(lookup.run(StepContext{path, step, nullptr})), PipelineStepResult::succeeded());
@@ -303,7 +305,8 @@ TEST(PipelineEnrichment, LookupRenameAndMoveCarryAFileIntoTheLibrary)
     services.locks = &locks;
     services.journal = &journal;
     services.defaultNamingPreset = [] { return QStringLiteral("plex_standard"); };
-    PipelineExecutor executor(e.shared, pipelineStepAdapters(services, e.enrichment.get()));
+    pipetest::NoModelSubtitleJobs subtitleJobs;
+    PipelineExecutor executor(e.shared, pipelineStepAdapters(services, *e.enrichment, subtitleJobs));
     PipelineTemplate t;
     t.id = -1;
     t.name = QStringLiteral("Tidy");

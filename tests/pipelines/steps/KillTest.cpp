@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "tests/pipelines/steps/AbsentCollaborators.h"
+
 // A pipeline killed at each stage of a file change: after the next start's
 // recovery the file is either where it was with no entry, or where the step
 // put it with exactly one entry, and the run is reported as interrupted.
@@ -126,7 +128,9 @@ TEST(PipelineKillChild, DISABLED_Run)
         if (at == stage[0] && ++*seen == dieAt)
             ::_exit(9);
     };
-    PipelineExecutor executor(database, pipelineStepAdapters(services, nullptr));
+    pipetest::UnaskedEnrichment enrichment;
+    pipetest::NoModelSubtitleJobs subtitleJobs;
+    PipelineExecutor executor(database, pipelineStepAdapters(services, enrichment, subtitleJobs));
     const Json settings = *parseJson(qEnvironmentVariable("PEL_KILL_SETTINGS"));
     syncWait(executor.run(stepsOf(qEnvironmentVariable("PEL_KILL_KIND"), settings),
                           root + QStringLiteral("/in/Show.S01E03.mkv")));

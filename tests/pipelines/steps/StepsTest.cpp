@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "tests/pipelines/steps/AbsentCollaborators.h"
 #include "tests/pipelines/stores/PipelineDb.h"
 
 #include "pipelines/run/PipelineExecutor.h"
@@ -40,6 +41,8 @@ struct Steps {
     PathLockRegistry locks;
     MoveJournal journal{db.dir.filePath(QStringLiteral("journal"))};
     PipelineStepServices services;
+    pipetest::UnaskedEnrichment noLookup;
+    pipetest::NoModelSubtitleJobs subtitleJobs;
     QList<db::ServerConnectionRow> asked;
     QSet<QString> answering;  // server names that answer a rescan
 
@@ -88,7 +91,8 @@ struct Steps {
     PipelineStepResult run(const QString& kind, const QString& file, Json settings = Json::object(),
                            PipelineEnrichment* enrichment = nullptr)
     {
-        const StepAdapterRegistry adapters = pipelineStepAdapters(services, enrichment);
+        const StepAdapterRegistry adapters =
+            pipelineStepAdapters(services, enrichment ? *enrichment : noLookup, subtitleJobs);
         PipelineStep step;
         step.kind = kind;
         step.settings = std::move(settings);
@@ -273,10 +277,6 @@ TEST(RenameStep, AppliesAnApprovedNameAndNeedsTheLookupOtherwise)
     EXPECT_EQ(s.entries(QStringLiteral("pipeline_rename")).size(), 1);
 
     const QString fresh = s.file(QStringLiteral("in/other.mkv"));
-    const PipelineStepResult missing = s.run(QStringLiteral("rename"), fresh);
-    EXPECT_EQ(missing.status, QStringLiteral("failed"));
-    EXPECT_TRUE(missing.error->startsWith(QString::fromUtf8(kNoPipelineLookup)));
-
     // With a lookup, the policy decides: an unmatched row goes to review and is stored for the Sortbay.
     PreparedEnrichment lookup;
     lookup.row = queueRow(QString(), QStringLiteral("TV"), QStringLiteral("Pending"));
@@ -349,8 +349,6 @@ TEST(LookupStep, SkipsAndStoresTheRow)
               PipelineStepResult::skipped(QStringLiteral("Using the name you approved in the Smart tab")));
 
     const QString video = s.file(QStringLiteral("in/c.mkv"));
-    EXPECT_EQ(s.run(QStringLiteral("lookup"), video), PipelineStepResult::failed(QString::fromUtf8(kNoPipelineLookup)));
-
     s.queue(queueRow(video, QStringLiteral("Movie"), QStringLiteral("Pending")));
     s.queue(queueRow(video, QStringLiteral("Movie"), QStringLiteral("Pending")));
     PreparedEnrichment lookup;
@@ -502,9 +500,16 @@ TEST(NotifyServersStep, CountsTheAnswers)
 TEST(StepRegistry, KindsWithoutTheirServiceFailPlainly)
 {
     Steps s;
-    const PipelineStepResult r = s.run(QStringLiteral("transcode"), QStringLiteral("/in/a.mkv"));
-    EXPECT_EQ(r, PipelineStepResult::failed(missingServiceText(QStringLiteral("transcode"))));
-    EXPECT_NE(r.error->indexOf(QStringLiteral("not available")), -1);
+    const StepAdapterRegistry registry = pipelineStepAdapters(s.services, s.noLookup, s.subtitleJobs);
+    ASSERT_EQ(registry.size(), 8u);
+    for (const QString& kind : pipelineStepKinds())
+        EXPECT_TRUE(registry.count(kind) && registry.at(kind)) << kind.toStdString();
+    // Before the conversion queue runs a transcode step fails and says so.
+    const Json keepVersion{{"profileId", -1}, {"originalAfter", "version"}, {"versionTag", "1080p"}};
+    EXPECT_EQ(s.run(QStringLiteral("transcode"), s.file(QStringLiteral("in/a.mkv")), keepVersion),
+              PipelineStepResult::failed(QStringLiteral(
+                  "Converting from a pipeline needs the conversion queue, which is not running yet. Run the pipeline "
+                  "again in a moment.")));
     // Without generation jobs a subtitle step cannot start one, and says why.
     Json languages = Json::object();
     languages["languages"] = Json::array({"en"});

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "tests/pipelines/steps/AbsentCollaborators.h"
+
 // A subtitle generation step killed while its job runs, once the job has
 // written its subtitle file, and once the file is recorded: after the next
 // start the video is untouched, the run is reported as interrupted, and a
@@ -109,8 +111,8 @@ TEST(SubtitleKillChild, DISABLED_Run)
             ::_exit(9);
     };
     WritingSubtitleJobs jobs(services);
-    services.subtitleJobs = &jobs;
-    PipelineExecutor executor(database, pipelineStepAdapters(services, nullptr));
+    pipetest::UnaskedEnrichment enrichment;
+    PipelineExecutor executor(database, pipelineStepAdapters(services, enrichment, jobs));
     syncWait(executor.run(subtitleStep(), root + QStringLiteral("/in/Show.S01E03.mkv")));
     ::_exit(0);
 }

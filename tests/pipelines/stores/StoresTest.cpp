@@ -12,6 +12,7 @@
 #include "pipelines/triggers/TriggerRunnerServices.h"
 
 #include "core/types/PreferencesAccess.h"
+#include "database/queries/PipelineQueries.h"
 #include "database/schema/Records.h"
 #include "naming/engine/NamingSettings.h"
 
@@ -421,17 +422,17 @@ TEST(NewFiles, SelectionOnRealRows)
     EXPECT_EQ(db.wait(selectNewIndexRows(*db.database, "library_episodes", since, "", 1)).size(), 1);
 
     // The folder range is served by the file_path index.
-    const db::QueryResult plan =
-        db.wait(db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + newIndexRowsSql("library_episodes", true),
-                                    {db::Value(qint64(0)), db::Value("/a/"), db::Value("/a0"), db::Value(qint64(5))}));
+    const db::QueryResult plan = db.wait(
+        db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + db::newIndexRowsSql("library_episodes", true),
+                            {db::Value(qint64(0)), db::Value("/a/"), db::Value("/a0"), db::Value(qint64(5))}));
     QString detail;
     for (const db::Values& row : plan.rows)
         detail += row.back().text() + u'\n';
     EXPECT_TRUE(detail.contains("USING INDEX idx_library_episodes_file_path")) << detail.toStdString();
     // Without a folder, the time range is served by the added_at index, in order.
-    const db::QueryResult timePlan =
-        db.wait(db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + newIndexRowsSql("library_episodes", false),
-                                    {db::Value(qint64(0)), db::Value(qint64(5))}));
+    const db::QueryResult timePlan = db.wait(
+        db.database->select(QStringLiteral("EXPLAIN QUERY PLAN ") + db::newIndexRowsSql("library_episodes", false),
+                            {db::Value(qint64(0)), db::Value(qint64(5))}));
     detail.clear();
     for (const db::Values& row : timePlan.rows)
         detail += row.back().text() + u'\n';
@@ -485,9 +486,9 @@ TEST(StepRules, QueueRowsAndFolders)
         "INSERT INTO media_items (id, original_path, file_name, extension, status) VALUES "
         "(11, '/in/a.mkv', 'a.mkv', 'mkv', 'Pending'), (12, '/in/a.mkv', 'a.mkv', 'mkv', 'Pending'), "
         "(13, '/in/a.mkv', 'a.mkv', 'mkv', 'Pending'), (14, '/in/b.mkv', 'b.mkv', 'mkv', 'Pending')");
-    EXPECT_EQ(db.wait(removeOtherQueueRows(*db.database, "/in/a.mkv", 12)), 2);
-    EXPECT_EQ(db.wait(removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 1);
-    EXPECT_EQ(db.wait(removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 0);
+    EXPECT_EQ(db.wait(db::removeOtherQueueRows(*db.database, "/in/a.mkv", 12)), 2);
+    EXPECT_EQ(db.wait(db::removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 1);
+    EXPECT_EQ(db.wait(db::removeOtherQueueRows(*db.database, "/in/a.mkv", -1)), 0);
 
     EXPECT_EQ(stepNamingPresetId(Json::parse(R"({"namingPresetId":""})")), "plex_standard");
     EXPECT_EQ(stepNamingPresetId(Json::parse(R"({"namingPresetId":"jelly"})")), "jelly");
@@ -541,31 +542,27 @@ TEST(StepRules, QueueRowsAndFolders)
 
 TEST(StepAdapterRegistry, EveryKindHasAnAdapter)
 {
-    const StepAdapterRegistry registry = buildStepAdapters();
+    const StepAdapterRegistry registry = completeStepAdapters({});
     ASSERT_EQ(registry.size(), 8u);
-    for (const QString& kind : pipelineStepKinds()) {
+    for (const QString& kind : pipelineStepKinds())
         ASSERT_TRUE(registry.count(kind)) << kind.toStdString();
-        PipelineStep step;
-        step.kind = kind;
-        const StepContext context{"/in/a.mkv", step, nullptr};
-        const PipelineStepResult r = syncWait(registry.at(kind)->run(context));
-        if (kind == "subtitle_translate") {
-            EXPECT_EQ(r.status, "skipped");
-            EXPECT_EQ(r.error, QStringLiteral("Subtitle translation is not in this release; this step was skipped."));
-            EXPECT_FALSE(registry.at(kind)->needsLane(context));
-        } else {
-            EXPECT_EQ(r.status, "failed");
-            EXPECT_EQ(r.error, kind + " steps are not available in this build");
-        }
-    }
     EXPECT_EQ(noAdapterError("dance"), "No adapter registered for step kind \"dance\"");
-    EXPECT_EQ(syncWait(completeStepAdapters({}).at("lookup")->run({})).status, "succeeded");
+    EXPECT_EQ(syncWait(registry.at("lookup")->run({})).status, "succeeded");
+
+    SubtitleTranslateAdapter translation;
+    PipelineStep step;
+    step.kind = QStringLiteral("subtitle_translate");
+    const StepContext context{"/in/a.mkv", step, nullptr};
+    const PipelineStepResult skipped = syncWait(translation.run(context));
+    EXPECT_EQ(skipped.status, "skipped");
+    EXPECT_EQ(skipped.error, QStringLiteral("Subtitle translation is not in this release; this step was skipped."));
+    EXPECT_FALSE(translation.needsLane(context));
 
     // A pipeline of lookup, translation and move: the move still runs past the skipped step.
     const QList<PipelineStep> steps =
         decodePipelineSteps(R"([{"kind":"lookup"},{"kind":"subtitle_translate"},{"kind":"move_to_library"}])");
     PipelineRunBook book(steps, "/in/a.mkv");
-    const PipelineStepResult translate = syncWait(registry.at("subtitle_translate")->run({"/in/a.mkv", steps[1]}));
+    const PipelineStepResult translate = syncWait(translation.run({"/in/a.mkv", steps[1]}));
     ASSERT_EQ(book.decide(0), PipelineRunBook::Decision::run);
     book.finish(0, PipelineStepResult::succeeded());
     ASSERT_EQ(book.decide(1), PipelineRunBook::Decision::run);

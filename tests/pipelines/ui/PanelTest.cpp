@@ -182,8 +182,18 @@ TEST(PipelinesPanel, ARenamedFileStaysOnTheCardWithItsNewName)
 TEST(PipelinesPanel, TheEndOfARunLeavesThePaneWhereItWas)
 {
     PanelWorld w;
-    // A regex step without its profile fails the file, whose row stays.
-    const qint64 id = w.savePipeline(QStringLiteral("Tidy"), {QStringLiteral("regex_rename")});
+    // The transcode step waits for the slot held here, so the run is surely
+    // still going when its Stop button takes the focus; once the slot is free
+    // the step fails the file (no conversion queue runs here), whose row stays.
+    PipelineTemplate shrink;
+    shrink.name = QStringLiteral("Shrink");
+    PipelineStep step;
+    step.kind = QStringLiteral("transcode");
+    step.settings = Json{{"profileId", -1}};
+    shrink.setSteps({step});
+    const qint64 id = w.db.wait(w.templates.save(shrink)).id;
+    const std::shared_ptr<LaneSlot> held =
+        w.db.wait(w.lanes.acquire(QStringLiteral("transcode"), nullptr, QStringLiteral("held by the test")));
     auto* panel = w.panel().release();
     std::unique_ptr<QWidget> window(test::showInShotWindow(panel, QSize(800, 500)));
     QApplication::setActiveWindow(window.get());
@@ -194,26 +204,18 @@ TEST(PipelinesPanel, TheEndOfARunLeavesThePaneWhereItWas)
     auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("pipeline-pane-scroll"));
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(w.settleUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    ASSERT_TRUE(w.settleUntil([&] { return panel->runButton()->isEnabled(); }));
     // Half way: the card's own changes at the end may shorten the pane a little.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
-    int before = scroll->verticalScrollBar()->value();
+    const int before = scroll->verticalScrollBar()->value();
 
     auto* stop = panel->findChild<QWidget*>(QStringLiteral("run-card-stop"));
     ASSERT_NE(stop, nullptr);
-    // A run can end inside the click itself, when every save it waits for is
-    // already done; another file gives it another start to be watched.
-    for (int attempt = 0; attempt < 5 && !stop->isVisible(); ++attempt) {
-        if (attempt > 0) {
-            ASSERT_TRUE(w.settleUntil([&] { return !w.runs->queue().isRunning(); }));
-            emit panel->dropZone()->dropped({w.file(QStringLiteral("again%1.mkv").arg(attempt))});
-        }
-        ASSERT_TRUE(w.settleUntil([&] { return panel->runButton()->isEnabled(); }));
-        before = scroll->verticalScrollBar()->value();
-        panel->runButton()->click();
-    }
+    panel->runButton()->click();
     ASSERT_TRUE(stop->isVisible());
     stop->setFocus();
     ASSERT_TRUE(stop->hasFocus());
+    held->release();
     ASSERT_TRUE(w.settleUntil([&] { return !w.runs->queue().isRunning(); }));
     ASSERT_EQ(w.runs->queue().failedCount(), 1);
     EXPECT_FALSE(stop->isVisible());

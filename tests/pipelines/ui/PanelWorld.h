@@ -4,6 +4,7 @@
 // A pipelines panel over a real library in a temporary folder, with the
 // program's step adapters.
 
+#include "tests/pipelines/steps/AbsentCollaborators.h"
 #include "tests/pipelines/stores/PipelineDb.h"
 
 #include "pipelines/model/PipelineTemplateStore.h"
@@ -31,6 +32,8 @@ struct PanelWorld {
     PipelineLanes lanes;
     PipelineTemplateStore templates{db.database, prefs};
     PipelineList list{db.database, prefs};
+    UnaskedEnrichment enrichment;
+    NoModelSubtitleJobs subtitleJobs;
     std::unique_ptr<PipelineRuns> runs;
     // The app lock's answer; each question is noted in `authorizations`.
     bool authorizes = true;
@@ -47,7 +50,7 @@ struct PanelWorld {
         s.database = db.database;
         s.locks = &locks;
         s.journal = &journal;
-        runs = std::make_unique<PipelineRuns>(s, lanes, templates);
+        runs = std::make_unique<PipelineRuns>(s, lanes, templates, enrichment, subtitleJobs);
     }
     qint64 savePipeline(const QString& name, const QStringList& kinds)
     {
