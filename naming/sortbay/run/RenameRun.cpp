@@ -11,6 +11,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbErrors.h"
+#include "database/queries/SortbayQueries.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
 #include "naming/engine/FolderDestinations.h"
 #include "naming/engine/MediaFileName.h"
@@ -352,15 +353,9 @@ struct RecoveryLinks {
 // Writes the entry unless the run wrote it before it stopped; true when written.
 QCoro::Task<bool> writeEntryOnce(db::AppDatabase& database, TrackRecordEntry entry)
 {
-    db::Values args;
-    args.push_back(db::Value(entry.sourcePath));
-    args.push_back(db::Value(entry.targetPath));
-    args.push_back(db::Value(entry.batchId.value_or(QString())));
-    const db::QueryResult found = co_await database.select(
-        QStringLiteral("SELECT count(*) FROM track_record_entries WHERE source_path = ? AND target_path = ? AND "
-                       "batch_id = ?"),
-        std::move(args));
-    if (!found.rows.empty() && found.rows[0][0].integer() > 0)
+    const QString batch = entry.batchId.value_or(QString());
+    const qint64 found = co_await db::trackRecordMoveCount(database, entry.sourcePath, entry.targetPath, batch);
+    if (found > 0)
         co_return false;
     co_await database.upsertTrackRecordEntry(entry);
     co_return true;
@@ -382,15 +377,11 @@ QCoro::Task<> recoverRename(RecoveryLinks links, MoveIntent intent, MoveOutcome 
         co_await links.reviewDismissals->carry(intent.from, lexicalCanonicalPath(intent.to));
         co_await links.reviewDismissals->carry(lexicalCanonicalPath(intent.from), lexicalCanonicalPath(intent.to));
     }
-    db::Values args;
-    args.push_back(db::Value(intent.payload.value("itemId", qint64(0))));
-    args.push_back(db::Value(intent.from));
-    const db::ExecResult removed = co_await links.database->execute(
-        QStringLiteral("DELETE FROM media_items WHERE id = ? AND original_path = ?"), std::move(args),
-        db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete});
+    const qint64 itemId = intent.payload.value("itemId", qint64(0));
+    const qint64 removed = co_await db::deleteQueueItemAt(*links.database, itemId, intent.from);
     // The run audits right after removing the row: a row still there means the
     // audit entry was not written either.
-    if (removed.changes > 0 && links.audit)
+    if (removed > 0 && links.audit)
         co_await links.audit->record(QStringLiteral("rename"), intent.to,
                                      auditDetails(intent.from, changeTypeFor(intent.from, intent.to)));
     logLine(kLog, QStringLiteral("finished an interrupted rename of ") + intent.from);
@@ -531,8 +522,8 @@ struct RenameRunService::ItemWork {
     QStringList intents;
 };
 
-RenameRunService::RenameRunService(RenameRunServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+RenameRunService::RenameRunService(RenameRunServices services, MediaServerRescan& servers, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_servers(servers)
 {}
 
 RenameRunService::~RenameRunService()
@@ -616,11 +607,8 @@ QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
 
     std::exception_ptr failure;
     try {
-        QString tail = QStringLiteral("WHERE status = ? ORDER BY id");
-        db::Values args;
-        args.push_back(db::Value(QString(queue_status::ready)));
         const QList<db::MediaItem> ready =
-            co_await m_services.database->selectRecords<db::MediaItem>(std::move(tail), std::move(args));
+            co_await db::queueItemsWithStatusById(*m_services.database, QString(queue_status::ready));
         if (!*alive)
             co_return 0;
         QHash<qint64, int> position;
@@ -1077,10 +1065,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             co_return;
         note(QStringLiteral("review"), newPath);
 
-        db::Values args;
-        args.push_back(db::Value(item.id));
-        co_await m_services.database->execute(QStringLiteral("DELETE FROM media_items WHERE id = ?"), std::move(args),
-                                              db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete});
+        co_await db::deleteQueueItem(*m_services.database, item.id);
         if (!*alive)
             co_return;
         note(QStringLiteral("row-deleted"), newPath);
@@ -1207,9 +1192,7 @@ QCoro::Task<std::optional<ComplianceReport>> RenameRunService::updateComplianceC
 QCoro::Task<> RenameRunService::refreshMediaServerLibraries()
 {
     try {
-        QString tail = QStringLiteral("ORDER BY id");
-        const QList<db::ServerConnectionRow> rows =
-            co_await m_services.database->selectRecords<db::ServerConnectionRow>(std::move(tail));
+        const QList<db::ServerConnectionRow> rows = co_await db::serverConnectionsById(*m_services.database);
         for (const db::ServerConnectionRow& row : rows)
             co_await refreshSingleServer(row);
     } catch (const std::exception& error) {
@@ -1228,8 +1211,7 @@ QCoro::Task<bool> RenameRunService::refreshSingleServer(db::ServerConnectionRow 
     }
     try {
         std::optional<bool> accepted;
-        if (m_services.servers)
-            accepted = co_await m_services.servers->refreshLibrary(row);
+        accepted = co_await m_servers.refreshLibrary(row);
         if (!accepted) {
             logTagged(tag, QStringLiteral("refreshSingleServer skipped ") + row.name +
                                QStringLiteral(": no connection (missing token or unsupported type)"));
@@ -1249,11 +1231,8 @@ QCoro::Task<int> RenameRunService::autoRenameArrivals(QSet<qint64> ids)
 {
     if (ids.isEmpty())
         co_return 0;
-    QString tail = QStringLiteral("WHERE status = ? ORDER BY id");
-    db::Values args;
-    args.push_back(db::Value(QString(queue_status::ready)));
     const QList<db::MediaItem> ready =
-        co_await m_services.database->selectRecords<db::MediaItem>(std::move(tail), std::move(args));
+        co_await db::queueItemsWithStatusById(*m_services.database, QString(queue_status::ready));
     QList<qint64> keep;
     for (const db::MediaItem& row : ready)
         if (ids.contains(row.id) && row.newName && !row.newName->isEmpty())

@@ -128,12 +128,6 @@ public:
     virtual QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) = 0;
 };
 
-// Until the media-server clients exist: logged as not available, answered false.
-class UnbuiltMediaServerRescan final : public MediaServerRescan {
-public:
-    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) override;
-};
-
 // The opt-in usage counters of renames; counts only once start-up has
 // initialised it with the user's telemetry opt-in.
 class RenameTelemetry {

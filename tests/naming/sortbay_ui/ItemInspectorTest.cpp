@@ -799,7 +799,7 @@ TEST(ItemInspector, AnalyzeContentShowsTheAnswerAndAcceptsOrDropsIt)
     ScreenWorld w;
     FixedContentAnalyser analyser;
     SortbayQueueServices services;
-    services.contentAnalyser = &analyser;
+    w.noContent.answer = &analyser;
     w.queue->setServices(services);
     const qint64 a = w.addItem("Example Show/episode.mkv", std::nullopt, "TV", "Review");
     {

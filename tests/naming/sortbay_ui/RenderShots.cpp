@@ -174,7 +174,7 @@ TEST(RenderShots, SortbayScreen)
                     shotTaken->acquire();
                 list(folder, sink);
             };
-            SortbayQueue slowQueue(*w.database, w.guard, w.analyser, w.placement, w.silent, env);
+            SortbayQueue slowQueue(*w.database, w.guard, w.analyser, w.noContent, w.placement, w.silent, env);
             const QString quick = QStringLiteral("Downloads/quick");
             const QString slow = QStringLiteral("Downloads/a folder with a rather long name that the panel cuts/slow");
             const QString tag = theme + QString::number(size.width());
@@ -256,7 +256,7 @@ TEST(RenderShots, SortbayInspector)
         }
     } analyser;
     SortbayQueueServices queueServices;
-    queueServices.contentAnalyser = &analyser;
+    w.noContent.answer = &analyser;
     // The analysis reads its row from the queue's table: the shot lists that row alone.
     MediaItem analysed = rows[2];
     analysed.id = 0;

@@ -815,7 +815,7 @@ TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
             released.wait();
         list(folder, sink);
     };
-    SortbayQueue queue(*w.database, w.guard, w.analyser, w.placement, w.silent, env);
+    SortbayQueue queue(*w.database, w.guard, w.analyser, w.noContent, w.placement, w.silent, env);
     for (int i = 1; i <= 3; ++i) {
         w.file(QStringLiteral("in/quick/Film.200%1.mkv").arg(i), QByteArray(1024, char('a' + i)));
         w.file(QStringLiteral("in/slow/Show.S01E0%1.mkv").arg(i), QByteArray(1024, char('k' + i)));
@@ -867,7 +867,7 @@ TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
     hs.preferences = &w.prefs;
     hs.guard = &w.guard;
     hs.audit = &w.audit;
-    SortbayHub hub(hs);
+    SortbayHub hub(hs, w.trash);
     hub.start();
     settleUntil([&] { return hub.state().rowsLoaded(); });
     EXPECT_EQ(hub.state().queueItems().size(), 1);

@@ -9,6 +9,7 @@
 #include "naming/sortbay/ui/SortbayScreen.h"
 #include "tests/naming/run/RunWorld.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,10 +128,11 @@ struct ScreenWorld : runtest::World {
     SortbayState state;
     PathAccessGuard guard;
     FailingAnalyser analyser;
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     SilentNotifications silent;
     std::unique_ptr<SortbayQueue> queue;
-    UnbuiltQueueFileTrash trash{prefs};
+    runtest::TrashThatRefuses trash{prefs};
     std::unique_ptr<SortbayListActions> actions;
     RecordingPlayer player;
     Authorizer authorizer;
@@ -142,14 +144,13 @@ struct ScreenWorld : runtest::World {
     {
         guard.setRootsSource(std::make_shared<test::FixedAllowedRoots>(QStringList{library}));
         await(guard.loadAllowedRoots());
-        queue = std::make_unique<SortbayQueue>(*database, guard, analyser, placement, silent);
+        queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, silent);
         SortbayActionServices s;
         s.database = database.get();
         s.state = &state;
         s.audit = &audit;
         s.guard = &guard;
-        s.trash = &trash;
-        actions = std::make_unique<SortbayListActions>(s);
+        actions = std::make_unique<SortbayListActions>(s, trash);
     }
 
     // The enrichment a test's intake started ends before the queue goes: its
