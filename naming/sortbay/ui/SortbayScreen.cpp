@@ -249,8 +249,13 @@ SortbayWelcomeCard::SortbayWelcomeCard(std::function<void()> chooseFolder, std::
 // --- the screen -----------------------------------------------------------------
 
 SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, DeletionAuthorizer& authorizer,
-                             SortbayScreenMode mode, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_player(player), m_authorizer(authorizer), m_mode(mode)
+                             SortbayScreenExits& exits, SortbayScreenMode mode, QWidget* parent)
+    : QWidget(parent),
+      m_links(std::move(links)),
+      m_player(player),
+      m_authorizer(authorizer),
+      m_exits(exits),
+      m_mode(mode)
 {
     setAcceptDrops(true);
     setObjectName(QStringLiteral("SortbayScreen"));
@@ -416,20 +421,11 @@ QWidget* SortbayScreen::buildHeader()
     auto* track =
         new IconButton(QStringLiteral("refresh"), QStringLiteral("Open Track Record — your rename / move history"));
     track->setObjectName(QStringLiteral("trackRecord"));
-    connect(track, &QToolButton::clicked, this, [this] {
-        if (m_links.openTrackRecord)
-            m_links.openTrackRecord();
-        else
-            noteUnavailable(this, QStringLiteral("The Track Record screen"));
-    });
+    connect(track, &QToolButton::clicked, this, [this] { m_exits.openTrackRecord(); });
     row->addWidget(track);
     auto* settings = new IconButton(QStringLiteral("settings"), QStringLiteral("Settings"));
-    connect(settings, &QToolButton::clicked, this, [this] {
-        if (m_links.openSettings)
-            m_links.openSettings(std::nullopt);
-        else
-            noteUnavailable(this, QStringLiteral("Settings"));
-    });
+    settings->setObjectName(QStringLiteral("openSettings"));
+    connect(settings, &QToolButton::clicked, this, [this] { m_exits.openSettings(std::nullopt); });
     row->addWidget(settings);
     col->addWidget(bar);
     col->addWidget(new Divider);
@@ -438,12 +434,7 @@ QWidget* SortbayScreen::buildHeader()
 
 QWidget* SortbayScreen::buildPipelinesView()
 {
-    if (m_links.pipelinesView)
-        return m_links.pipelinesView([this] { setMode(SortbayScreenMode::smart); });
-    auto* back = new KitButton(QStringLiteral("Back to Smart renaming"));
-    connect(back, &QPushButton::clicked, this, [this] { setMode(SortbayScreenMode::smart); });
-    return centred(new EmptyStateView(QStringLiteral("refresh"), QStringLiteral("Pipelines"),
-                                      QStringLiteral("Pipelines are not available in this build yet."), back));
+    return m_exits.pipelinesView([this] { setMode(SortbayScreenMode::smart); });
 }
 
 QWidget* SortbayScreen::buildSmartView()
@@ -555,8 +546,8 @@ QWidget* SortbayScreen::buildSmartView()
         l.rules.preferences = m_links.preferences;
         l.rules.profiles = m_links.profiles;
         l.rules.kinds = m_links.kinds;
-        if (m_links.openSettings)
-            l.rules.openSettings = [open = m_links.openSettings](SettingsCategory category) { open(category); };
+        SortbayScreenExits* exits = &m_exits;
+        l.rules.openSettings = [exits](SettingsCategory category) { exits->openSettings(category); };
         l.quality = m_links.quality;
         l.targetPathOf = [self](const db::MediaItem& item) -> std::optional<QString> {
             if (!self)
@@ -1152,11 +1143,7 @@ QCoro::Task<bool> SortbayScreen::pickEpisodeForItem(db::MediaItem item)
         co_await askAwaited(dialog.get());
         co_return false;
     }
-    if (!m_links.pickEpisode) {
-        noteUnavailable(this, QStringLiteral("The episode picker"));
-        co_return false;
-    }
-    const std::optional<EpisodePick> pick = co_await m_links.pickEpisode(this, item);
+    const std::optional<EpisodePick> pick = co_await m_exits.pickEpisode(this, item);
     if (!self || !pick)
         co_return false;
     QCoro::connect(logFailureOf(

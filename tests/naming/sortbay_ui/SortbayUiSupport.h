@@ -4,6 +4,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/SettingsPieces.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
@@ -98,6 +99,30 @@ struct RecordingPlayer final : SortbayPlayer {
     }
 };
 
+// Where the screen leads, recorded; the Pipelines panel is a stand-in page
+// with its way back.
+struct RecordingExits final : SortbayScreenExits {
+    int trackRecordOpens = 0;
+    QList<std::optional<SettingsCategory>> settingsOpens;
+    std::optional<EpisodePick> episode;  // the picker's answer
+    QList<qint64> pickedFor;
+    void openTrackRecord() override { ++trackRecordOpens; }
+    void openSettings(std::optional<SettingsCategory> category) override { settingsOpens.append(category); }
+    QCoro::Task<std::optional<EpisodePick>> pickEpisode(QWidget*, db::MediaItem item) override
+    {
+        pickedFor.append(item.id);
+        const std::optional<EpisodePick> given = episode;
+        co_return given;
+    }
+    QWidget* pipelinesView(std::function<void()> back) override
+    {
+        auto* leave = new KitButton(QStringLiteral("Back to Smart renaming"));
+        QObject::connect(leave, &QPushButton::clicked, leave, std::move(back));
+        return new EmptyStateView(QStringLiteral("refresh"), QStringLiteral("Pipelines"),
+                                  QStringLiteral("The Pipelines panel opens here."), leave);
+    }
+};
+
 struct Authorizer final : DeletionAuthorizer {
     bool allow = true;
     QStringList prompts;
@@ -136,6 +161,7 @@ struct ScreenWorld : runtest::World {
     std::unique_ptr<SortbayListActions> actions;
     RecordingPlayer player;
     Authorizer authorizer;
+    RecordingExits exits;
     std::function<QWidget*(QString path)> trackList;
     VersionConflictLinks quality;
     std::function<QCoro::Task<bool>()> chosenNamesReadable;
