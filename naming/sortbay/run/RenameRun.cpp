@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/run/RenameRun.h"
 
+#include "naming/sortbay/run/RenameSidecars.h"
+
 #include "core/fs/FileOperations.h"
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
@@ -67,24 +69,6 @@ QString missingFileText(const QString& path)
            path + QStringLiteral("\nRemove the item from the list, or re-import it from its new location.");
 }
 
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : path.left(slash));
-}
-
-QString nameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString joinPath(const QString& a, const QString& b)
-{
-    if (a.isEmpty())
-        return b;
-    return a.endsWith(u'/') ? a + b : a + u'/' + b;
-}
-
 QString changeTypeFor(const QString& from, const QString& to)
 {
     return samePath(folderOf(from), folderOf(to)) ? QStringLiteral("rename") : QStringLiteral("move");
@@ -100,102 +84,6 @@ QString textSetting(const PreferencesAccess& p, const TextPreference& key)
 {
     const std::optional<QString> v = key.stored(p);
     return v && !v->isEmpty() ? *v : key.fallback();
-}
-
-// The folders the run has listed, kept up to date with its own moves, so that
-// a folder is read from disk once per run. Used from pool threads one call
-// at a time.
-class RunFolderListings {
-public:
-    struct Entry {
-        QString name;
-        bool folder = false;
-        bool link = false;
-    };
-
-    QList<Entry> entries(const QString& folder)
-    {
-        const QString key = lexicalCanonicalPath(folder);
-        QMutexLocker lock(&m_mutex);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end()) {
-            QList<Entry> list;
-            const QFileInfoList infos =
-                QDir(key).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
-            list.reserve(infos.size());
-            for (const QFileInfo& info : infos)
-                list.append(Entry{info.fileName(), info.isDir(), info.isSymLink()});
-            std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-            it = m_cache.insert(key, list);
-        }
-        return *it;
-    }
-
-    QStringList files(const QString& folder)
-    {
-        QStringList out;
-        for (const Entry& e : entries(folder))
-            if (!e.folder)
-                out.append(e.name);
-        return out;
-    }
-
-    void noteMove(const QString& from, const QString& to)
-    {
-        QMutexLocker lock(&m_mutex);
-        if (auto it = m_cache.find(lexicalCanonicalPath(folderOf(from))); it != m_cache.end()) {
-            const QString name = nameOf(from);
-            it->removeIf([&](const Entry& e) { return e.name == name; });
-        }
-        if (auto it = m_cache.find(lexicalCanonicalPath(folderOf(to))); it != m_cache.end()) {
-            Entry e{nameOf(to), false, false};
-            const auto at = std::lower_bound(it->begin(), it->end(), e,
-                                             [](const Entry& a, const Entry& b) { return a.name < b.name; });
-            it->insert(at, e);
-        }
-    }
-
-    void forget(const QString& folder)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_cache.remove(lexicalCanonicalPath(folder));
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, QList<Entry>> m_cache;
-};
-
-QStringList sidecarCandidates(RunFolderListings& listings, const QString& videoPath)
-{
-    QStringList out;
-    const QString folder = folderOf(videoPath);
-    if (!QFileInfo(folder).isDir())
-        return out;
-    for (const RunFolderListings::Entry& e : listings.entries(folder)) {
-        if (e.link)
-            continue;
-        const QString path = joinPath(folder, e.name);
-        if (!e.folder) {
-            out.append(path);
-            continue;
-        }
-        if (!isSubtitleFolderName(e.name))
-            continue;
-        for (const RunFolderListings::Entry& inner : listings.entries(path)) {
-            if (inner.link)
-                continue;
-            const QString innerPath = joinPath(path, inner.name);
-            if (!inner.folder) {
-                out.append(innerPath);
-                continue;
-            }
-            for (const RunFolderListings::Entry& deep : listings.entries(innerPath))
-                if (!deep.link && !deep.folder)
-                    out.append(joinPath(innerPath, deep.name));
-        }
-    }
-    return out;
 }
 
 // Sends a notification without holding up the run; a failure is only logged.
@@ -235,105 +123,6 @@ Json auditDetails(const QString& from, const QString& changeType)
 
 // What the pool thread reports of an item's disk steps.
 enum class MainRename { renamed, exists, busy };
-struct SubtitleStep {
-    QList<SidecarRenameOutcome> outcomes;
-    QStringList intents;
-};
-struct SidecarStep {
-    QList<QPair<QString, QString>> moved;
-    QList<QPair<QString, QString>> leftBehind;  // (path, why it stayed)
-    QStringList intents;
-};
-
-// How the moves that go with a renamed video are noted: in the video's
-// group, so that recovery settles and records them with it.
-struct CompanionNotes {
-    MoveJournal* journal = nullptr;
-    QString batch;
-    QString video;  // its new path
-    QString group;
-};
-
-// Renames the video's subtitles after it, each under its target's lease and
-// noted first; `afterEach` follows every rename. Blocking.
-SubtitleStep moveSubtitles(RunFolderListings& listings, PathLockRegistry& locks, const CompanionNotes& notes,
-                           const QString& oldPath, const std::function<void(const QString&)>& afterEach)
-{
-    SubtitleStep out;
-    const QString newPath = notes.video;
-    const QStringList candidates = sidecarCandidates(listings, oldPath);
-    const QList<SidecarRenameOutcome> plan = planSubtitleSidecarRenames(candidates, newPath, fileExists, oldPath);
-    for (const SidecarRenameOutcome& planned : plan) {
-        if (!planned.target) {
-            out.outcomes.append(planned);
-            continue;
-        }
-        const QString target = *planned.target;
-        const auto skip = [&](const QString& reason) { out.outcomes.append({planned.source, std::nullopt, reason}); };
-        std::optional<PathLease> lease = locks.tryAcquire(target);
-        if (!lease) {
-            skip(QStringLiteral("another file is being renamed to ") + nameOf(target) +
-                 QStringLiteral(" at the same time"));
-            continue;
-        }
-        QString id;
-        if (notes.journal) {
-            MoveIntent intent;
-            intent.kind = RenameRunService::kSidecarKind;
-            intent.from = planned.source;
-            intent.to = target;
-            intent.payload["batchId"] = toJsonString(notes.batch);
-            intent.payload["video"] = toJsonString(newPath);
-            intent.payload["role"] = "subtitle";
-            intent.group = notes.group;
-            id = notes.journal->begin(intent);
-        }
-        const FsResult renamed = renameNoReplace(planned.source, target);
-        if (!renamed.ok()) {
-            if (notes.journal)
-                notes.journal->finish(id);
-            if (renamed.error == EEXIST) {
-                skip(QStringLiteral("a file called ") + nameOf(target) + QStringLiteral(" already exists"));
-            } else {
-                logLine(QStringLiteral("SubtitleSidecarRenameService"),
-                        planned.source + QStringLiteral(" → ") + target + QStringLiteral(": ") + renamed.message());
-                skip(QStringLiteral("the file could not be renamed: ") + renamed.message());
-            }
-            continue;
-        }
-        if (!id.isEmpty())
-            out.intents.append(id);
-        listings.noteMove(planned.source, target);
-        out.outcomes.append(planned);
-        if (afterEach)
-            afterEach(target);
-    }
-    return out;
-}
-
-// Moves the video's other sidecars (.nfo, pictures, speech notes) after it.
-// Blocking.
-SidecarStep moveOtherSidecars(RunFolderListings& listings, PathLockRegistry& locks, const CompanionNotes& notes,
-                              const QString& oldPath, const std::function<void(const QString&)>& afterEach)
-{
-    SidecarStep out;
-    SidecarMoveOptions options;
-    options.includeSubtitles = false;
-    options.folderFiles = listings.files(folderOf(oldPath));
-    options.noteKind = RenameRunService::kSidecarKind;
-    options.notePayload["batchId"] = toJsonString(notes.batch);
-    options.notePayload["video"] = toJsonString(notes.video);
-    options.notePayload["role"] = "sidecar";
-    options.noteGroup = notes.group;
-    options.openIntents = notes.journal ? &out.intents : nullptr;
-    options.leftBehind = &out.leftBehind;
-    options.afterEach = afterEach;
-    out.moved = moveSidecarFiles(MoveLayer{locks, notes.journal}, oldPath, notes.video, options);
-    for (const auto& [from, to] : out.moved)
-        listings.noteMove(from, to);
-    return out;
-}
-
 void noteError(int& failed, QString& firstError, const QString& text)
 {
     failed += 1;
@@ -400,17 +189,6 @@ QCoro::Task<> recoverSidecar(RecoveryLinks links, MoveIntent intent, MoveOutcome
     if (written && role == QLatin1String("subtitle") && links.audit)
         co_await links.audit->record(QStringLiteral("rename"), intent.to,
                                      auditDetails(intent.from, QStringLiteral("subtitle-sidecar")));
-}
-
-// Puts back the sidecars of a video that is at its old path. Blocking.
-void rollBackSidecars(const QList<QPair<QString, QString>>& moved)
-{
-    for (const auto& [from, to] : moved) {
-        const FsResult back = renameNoReplace(to, from);
-        if (!back.ok())
-            logLine(kLog, QStringLiteral("sidecar of an interrupted rename not put back: ") + to +
-                              QStringLiteral(": ") + back.message());
-    }
 }
 
 // One item's notes after a crash, all settled: the video's rename is finished
@@ -489,12 +267,6 @@ QCoro::Task<> recoverRenameGroup(RecoveryLinks links, MoveJournal* journal, QLis
 }
 
 }  // namespace rename_run
-
-QStringList listSidecarCandidates(const QString& videoPath)
-{
-    rename_run::RunFolderListings listings;
-    return rename_run::sidecarCandidates(listings, videoPath);
-}
 
 struct RenameRunService::Run {
     QList<db::MediaItem> items;
