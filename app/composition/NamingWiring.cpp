@@ -169,14 +169,13 @@ NamingWiring::NamingWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     s.notifications = &root.notifications();
     s.audit = m_renameAudit.get();
     s.extras = &m_renameExtras;
-    s.servers = &servers.rescan();
     s.telemetry = &root.renameTelemetry();
     s.planner = &m_naming.planner();
     NamingServices* naming = &m_naming;
     s.readChosenNames = [naming](QString label) { return naming->chosenNames().readOrNull(std::move(label)); };
     TrackedWork* tracked = &root.trackedWork();
     s.runTracked = [tracked](std::function<QCoro::Task<>()> run) { return tracked->run(std::move(run)); };
-    m_renameRun = std::make_unique<RenameRunService>(std::move(s));
+    m_renameRun = std::make_unique<RenameRunService>(std::move(s), servers.rescan());
     // Renames cut short by the last exit are finished by the journal's recovery.
     m_renameRun->registerRecovery(journal);
     // So are organise moves: their library rows and Track Record entries.
@@ -211,14 +210,13 @@ SortbayWiring::SortbayWiring(CompositionRoot& root, db::AppDatabase& database, N
     h.preferences = &root.settings();
     h.guard = &root.pathGuard();
     h.audit = &naming.renameAudit();
-    h.trash = m_trash.get();
     PreferencesStore* store = root.preferencesFile();
     h.folderLayouts = [store] { return store ? NamingSettingsReader(*store).folderLayouts() : FolderLayouts(); };
     db::DatabaseProviders* providers = &root.providers();
     h.isBusy = [providers] { return providers->backgroundActivity().isBusy(); };
     TvdbLookupCache* lookups = &root.lookupCache();
     h.clearLookupCache = [lookups] { lookups->clear(); };
-    m_hub = std::make_unique<sortbay::SortbayHub>(std::move(h));
+    m_hub = std::make_unique<sortbay::SortbayHub>(std::move(h), *m_trash);
     m_hub->start();
 }
 

@@ -71,16 +71,15 @@ ControllerStartupParts::ControllerStartupParts(Links links)
     }
     m_analyser =
         std::make_unique<MetadataQueueItemAnalyser>(*m_links.database, queuePreferences, m_links.metadataClient);
-    m_queue =
-        std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, *m_analyser, *placement, *m_notifications);
     ContentAnalyzerTools tools;
     tools.children = m_links.children;
     m_contentService = std::make_unique<ContentAnalysisService>(std::move(tools));
     m_contentAnalyser =
         std::make_unique<MetadataQueueContentAnalyser>(*m_contentService, queuePreferences, m_links.metadataClient);
+    m_queue = std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, *m_analyser, *m_contentAnalyser,
+                                             *placement, *m_notifications);
     SortbayQueueServices queueServices;
     queueServices.preferences = &queuePreferences;
-    queueServices.contentAnalyser = m_contentAnalyser.get();
     if (DatabaseChosenNames* names = m_links.chosenNames)
         queueServices.chosenNames = [names](QString label) { return names->readOrNull(std::move(label)); };
     queueServices.planner = m_links.planner;

@@ -15,6 +15,7 @@
 #include "library/metadata/MetadataProxyClient.h"
 #include "naming/analysis/MetadataQueueAnalyser.h"
 #include "naming/sortbay/SortbayQueue.h"
+#include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,9 +134,10 @@ void BM_QueueAnalysis1000Episodes(benchmark::State& state)
         preferences.values.insert(QStringLiteral("use_tvdb"), true);
         MetadataQueueItemAnalyser analyser(*database, preferences, &client);
         PathAccessGuard guard;
+        test::NoContentAnalysis noContent;
         NeverInPlace placement;
         Quiet sink;
-        SortbayQueue queue(*database, guard, analyser, placement, sink);
+        SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
         SortbayQueueServices services;
         services.preferences = &preferences;
         MetadataProxyClient* c = &client;

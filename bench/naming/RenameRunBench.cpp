@@ -28,6 +28,11 @@ namespace rename_run_bench {
 using pel::bench::application;
 
 // The measured runs write no tags or .nfo files: their switches stay off.
+// Media servers that turn every rescan request down.
+struct DecliningMediaServers final : MediaServerRescan {
+    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow) override { co_return false; }
+};
+
 class NoFileExtras final : public RenameFileExtras {
 public:
     QCoro::Task<bool> embedTags(TagEmbedRequest) override
@@ -147,7 +152,7 @@ void BM_RenameRun1000FilmsWithSidecars(benchmark::State& state)
         QuietNotifications notifications;
         LoggingRenameAudit audit;
         NoFileExtras extras;
-        UnbuiltMediaServerRescan servers;
+        DecliningMediaServers servers;
         RenameTelemetry telemetry;
         NoPlanner planner;
         RenameRunServices s;
@@ -162,11 +167,10 @@ void BM_RenameRun1000FilmsWithSidecars(benchmark::State& state)
         s.notifications = &notifications;
         s.audit = &audit;
         s.extras = &extras;
-        s.servers = &servers;
         s.telemetry = &telemetry;
         s.planner = &planner;
         s.readChosenNames = [](QString) -> QCoro::Task<std::optional<ChosenNames>> { co_return ChosenNames(); };
-        RenameRunService run(std::move(s));
+        RenameRunService run(std::move(s), servers);
         // Reload starts, to check their spacing while the run writes.
         QList<QDateTime> reloadStarts;
         QObject::connect(&store, &TrackRecord::entriesChanged, [&] {

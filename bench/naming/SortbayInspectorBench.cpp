@@ -72,6 +72,14 @@ struct BenchLock final : DeletionAuthorizer {
     QCoro::Task<bool> authorizeDeletion(QWidget*, QString) override { co_return false; }
 };
 
+// The screen's ways out, none taken while it is measured.
+struct BenchExits final : SortbayScreenExits {
+    void openTrackRecord() override {}
+    void openSettings(std::optional<SettingsCategory>) override {}
+    QCoro::Task<std::optional<EpisodePick>> pickEpisode(QWidget*, db::MediaItem) override { co_return std::nullopt; }
+    QWidget* pipelinesView(std::function<void()>) override { return new QWidget; }
+};
+
 void SortbayListInspectorSwitchItems(benchmark::State& st)
 {
     if (!inspectorApp()) {
@@ -83,7 +91,8 @@ void SortbayListInspectorSwitchItems(benchmark::State& st)
     links.state = &state;
     BenchPlayer player;
     BenchLock lock;
-    SortbayScreen screen(links, player, lock);
+    BenchExits exits;
+    SortbayScreen screen(links, player, lock, exits);
     screen.resize(1280, 720);
     screen.show();
     state.setQueueRows(inspectedRows(10000));

@@ -25,6 +25,7 @@
 #include "naming/sortbay/QueueDuplicates.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/NoContentAnalysis.h"
 
 using namespace pel;
 
@@ -163,12 +164,13 @@ void BM_SortbayIntake10000Files(benchmark::State& state)
     guard.setRootsSource(roots);
     syncWait(guard.loadAllowedRoots());
     InstantAnalyser analyser;
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     Quiet sink;
     double filesPerSecond = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SortbayQueue queue(*library.database, guard, analyser, placement, sink);
+        SortbayQueue queue(*library.database, guard, analyser, noContent, placement, sink);
         library.clearQueue();
         state.ResumeTiming();
         QElapsedTimer clock;
@@ -226,9 +228,10 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
     guard.setRootsSource(roots);
     syncWait(guard.loadAllowedRoots());
     InstantAnalyser analyser;
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     Quiet sink;
-    auto queue = std::make_unique<SortbayQueue>(*library.database, guard, analyser, placement, sink);
+    auto queue = std::make_unique<SortbayQueue>(*library.database, guard, analyser, noContent, placement, sink);
     QList<double> peaks;
     double bestMicros = 1e12;
     double longestBlock = 0;
@@ -293,6 +296,7 @@ void BM_SortbayEnrichment5000Items(benchmark::State& state)
     Library library;
     PathAccessGuard guard;
     InstantAnalyser analyser;
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     Quiet sink;
     double itemsPerSecond = 0;
@@ -311,7 +315,7 @@ void BM_SortbayEnrichment5000Items(benchmark::State& state)
             rows.append(row);
         }
         library.insert(rows);
-        SortbayQueue queue(*library.database, guard, analyser, placement, sink);
+        SortbayQueue queue(*library.database, guard, analyser, noContent, placement, sink);
         QElapsedTimer publications;
         qint64 last = -1;
         QObject::connect(&queue.itemProgress(), &QueueProgressNotifier::progressPublished, [&](const auto&) {

@@ -171,6 +171,14 @@ struct NoLock final : DeletionAuthorizer {
     QCoro::Task<bool> authorizeDeletion(QWidget*, QString) override { co_return false; }
 };
 
+// The screen's ways out, none taken while it is measured.
+struct NoExits final : SortbayScreenExits {
+    void openTrackRecord() override {}
+    void openSettings(std::optional<SettingsCategory>) override {}
+    QCoro::Task<std::optional<EpisodePick>> pickEpisode(QWidget*, db::MediaItem) override { co_return std::nullopt; }
+    QWidget* pipelinesView(std::function<void()>) override { return new QWidget; }
+};
+
 // The same, with the whole screen listening as in the program: the list
 // body, the header and the toolbar's counts follow each reload too.
 void SortbayListReloadIntoScreen(benchmark::State& st)
@@ -187,7 +195,8 @@ void SortbayListReloadIntoScreen(benchmark::State& st)
     links.state = &state;
     NoPlayer player;
     NoLock lock;
-    SortbayScreen screen(links, player, lock);
+    NoExits exits;
+    SortbayScreen screen(links, player, lock, exits);
     screen.resize(1280, 720);
     screen.show();
     QList<MediaItem> a = rows(10000);

@@ -39,4 +39,53 @@ QCoro::Task<QueryResult> proposalsForChosenNames(AppDatabase& database);
 // How many proposals wait for a decision.
 QCoro::Task<QueryResult> pendingProposalCount(AppDatabase& database);
 
+// Queue rows (media_items) by what they hold. A status or type is passed as
+// the text stored in its column.
+QCoro::Task<QList<MediaItem>> queueItemsWithStatus(AppDatabase& database, QString status);
+QCoro::Task<QList<MediaItem>> queueItemsWithStatusById(AppDatabase& database, QString status);
+// At most five rows with `status`, in the table's order.
+QCoro::Task<QList<MediaItem>> firstFiveQueueItemsWithStatus(AppDatabase& database, QString status);
+// Whether any row has `status`.
+QCoro::Task<bool> anyQueueItemWithStatus(AppDatabase& database, QString status);
+// The rows with either status (and of `type`), by id.
+QCoro::Task<QList<MediaItem>> queueItemsWithEitherStatus(AppDatabase& database, QString first, QString second);
+QCoro::Task<QList<MediaItem>> queueItemsOfTypeWithEitherStatus(AppDatabase& database, QString first, QString second,
+                                                               QString type);
+// Every row but those with `status`, in insertion order.
+QCoro::Task<QList<MediaItem>> queueItemsOtherThan(AppDatabase& database, QString status);
+// The rows with these ids in insertion order, 500 ids a statement.
+QCoro::Task<QList<MediaItem>> queueItemsWithIds(AppDatabase& database, QList<qint64> ids);
+// The rows of `type`: in the table's order, by id, or in insertion order
+// leaving out `exceptId`.
+QCoro::Task<QList<MediaItem>> queueItemsOfType(AppDatabase& database, QString type);
+QCoro::Task<QList<MediaItem>> queueItemsOfTypeById(AppDatabase& database, QString type);
+QCoro::Task<QList<MediaItem>> queueItemsOfTypeExcept(AppDatabase& database, QString type, qint64 exceptId);
+// The first row by id, other than `exceptId`, whose fingerprint is `fingerprint`.
+QCoro::Task<std::optional<MediaItem>> firstQueueItemWithFingerprint(AppDatabase& database, QString fingerprint,
+                                                                    qint64 exceptId);
+// Every row's original_path and file_hash, in that order.
+QCoro::Task<QueryResult> queuePathsAndFingerprints(AppDatabase& database);
+// Every row's id and original_path, in that order, by id.
+QCoro::Task<QueryResult> queueIdsAndPaths(AppDatabase& database);
+// How many rows the queue holds.
+QCoro::Task<qint64> queueItemCount(AppDatabase& database);
+// Removes every row.
+QCoro::Task<> clearQueue(AppDatabase& database);
+// Removes one row, or (deleteQueueItemAt) only while the row still points at
+// `originalPath`. The rows removed.
+QCoro::Task<qint64> deleteQueueItem(AppDatabase& database, qint64 id);
+QCoro::Task<qint64> deleteQueueItemAt(AppDatabase& database, qint64 id, QString originalPath);
+
+// The relations of a parent row whose files still follow its name, by kind
+// and id.
+QCoro::Task<QList<MediaRelation>> followingMediaRelations(AppDatabase& database, qint64 parentItemId);
+// Marks a relation as named apart from its parent.
+QCoro::Task<> markMediaRelationDivergent(AppDatabase& database, qint64 relationId);
+
+// The media servers whose libraries a finished run asks to rescan, by id.
+QCoro::Task<QList<ServerConnectionRow>> serverConnectionsById(AppDatabase& database);
+
+// How many track record entries moved `source` to `target` in `batchId`.
+QCoro::Task<qint64> trackRecordMoveCount(AppDatabase& database, QString source, QString target, QString batchId);
+
 }  // namespace pel::db

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/ContentAnalysisPhase.h"
 
-#include "core/log/Log.h"
 #include "library/metadata/MetadataRecords.h"
 #include "library/parse/MediaName.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
@@ -29,14 +28,6 @@ ContentAnalysisSettings readContentAnalysisSettings(const PreferencesAccess& pre
     if (ok && seconds > 0)
         s.maxTimeSeconds = seconds;
     return s;
-}
-
-QCoro::Task<std::optional<ContentAnalysisResult>> UnbuiltQueueContentAnalyser::analyseQueueItemByContent(
-    db::MediaItem item, ContentAnalysisSettings, std::function<void(const QString&)>)
-{
-    logTagged(QStringLiteral("ContentAnalysis"), QStringLiteral("content analysis is not available yet; ") +
-                                                     item.fileName + QStringLiteral(" keeps its match"));
-    co_return std::nullopt;
 }
 
 ContentAnalysisStrategy ContentAnalysisStrategy::fromInstructions(const QString& instructions)

@@ -28,13 +28,6 @@ public:
         db::MediaItem item, ContentAnalysisSettings settings, std::function<void(const QString&)> progress) = 0;
 };
 
-// Until content analysis is built: nothing, with one log line.
-class UnbuiltQueueContentAnalyser final : public QueueContentAnalyser {
-public:
-    QCoro::Task<std::optional<ContentAnalysisResult>> analyseQueueItemByContent(
-        db::MediaItem item, ContentAnalysisSettings settings, std::function<void(const QString&)> progress) override;
-};
-
 // The bar an answer must clear, from the user's assistant instructions.
 struct ContentAnalysisStrategy {
     double minimumConfidence = 0.4;

@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "database/queries/SortbayQueries.h"
 #include "library/parse/EmbeddedTags.h"
 #include "library/storage/Fingerprint.h"
 #include "naming/sortbay/QueueStatus.h"
@@ -78,18 +79,6 @@ bool isUsableFingerprint(const QString& fingerprint)
     return isUsable(fingerprint);
 }
 
-QCoro::Task<std::optional<db::MediaItem>> latestMediaItemFor(db::AppDatabase& database, QString fingerprint, qint64 id)
-{
-    db::Values args;
-    args.push_back(db::Value(fingerprint));
-    args.push_back(db::Value(id));
-    const QList<db::MediaItem> rows = co_await database.selectRecords<db::MediaItem>(
-        QStringLiteral("WHERE file_hash = ? AND id <> ? ORDER BY id ASC LIMIT 1"), args);
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.front();
-}
-
 QCoro::Task<> insertIntakeRows(db::AppDatabase& database, QList<db::MediaItem> rows)
 {
     // A few hundred rows per trip to the worker rather than one: a trip costs
@@ -126,7 +115,8 @@ QCoro::Task<> insertIntakeRows(db::AppDatabase& database, QList<db::MediaItem> r
         db::MediaItem& row = rows[i];
         if (row.id < 1)
             continue;
-        const std::optional<db::MediaItem> first = co_await latestMediaItemFor(database, *row.fileHash, row.id);
+        const std::optional<db::MediaItem> first =
+            co_await db::firstQueueItemWithFingerprint(database, *row.fileHash, row.id);
         if (!first)
             continue;
         row.type = first->type;
@@ -154,7 +144,7 @@ QCoro::Task<bool> markExactBinaryDuplicate(db::AppDatabase& database, db::MediaI
     if (!isUsableFingerprint(computed))
         throw PelError(QStringLiteral("The file could not be read for its fingerprint."));
     item.fileHash = computed;
-    const std::optional<db::MediaItem> first = co_await latestMediaItemFor(database, computed, item.id);
+    const std::optional<db::MediaItem> first = co_await db::firstQueueItemWithFingerprint(database, computed, item.id);
     if (!first || lexicalCanonicalPath(first->originalPath) == lexicalCanonicalPath(item.originalPath) ||
         !QFileInfo::exists(first->originalPath))
         co_return false;
@@ -167,9 +157,7 @@ QCoro::Task<bool> markExactBinaryDuplicate(db::AppDatabase& database, db::MediaI
 QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet<qint64>> restriction,
                                    QueueFingerprint fingerprint)
 {
-    db::Values args;
-    args.push_back(db::Value(QStringLiteral("TV")));
-    QList<db::MediaItem> rows = co_await database.selectRecords<db::MediaItem>(QStringLiteral("WHERE type = ?"), args);
+    QList<db::MediaItem> rows = co_await db::queueItemsOfType(database, QStringLiteral("TV"));
 
     // Groups hold indexes into `rows`, in the order their first row was read.
     std::vector<std::vector<qsizetype>> episodeGroups;

@@ -6,6 +6,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "database/queries/SortbayQueries.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
 #include "library/parse/TitleCleanup.h"
@@ -79,10 +80,7 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
 {
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        db::Values args;
-        args.push_back(db::Value(QString(queue_status::pending)));
-        const QList<db::MediaItem> rows =
-            co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE status = ?"), args);
+        const QList<db::MediaItem> rows = co_await db::queueItemsWithStatus(m_database, QString(queue_status::pending));
         if (!*alive || rows.isEmpty())
             co_return;
         auto shared = std::make_shared<PreFetchShared>();
@@ -195,10 +193,7 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
 QCoro::Task<> SortbayQueue::alignFolderSeries()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    db::Values args;
-    args.push_back(db::Value(QStringLiteral("TV")));
-    const QList<db::MediaItem> rows =
-        co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE type = ? ORDER BY id"), args);
+    const QList<db::MediaItem> rows = co_await db::queueItemsOfTypeById(m_database, QStringLiteral("TV"));
     if (!*alive)
         co_return;
     QElapsedTimer slice;

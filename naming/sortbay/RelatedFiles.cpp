@@ -3,6 +3,8 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "database/queries/NamingQueries.h"
+#include "database/queries/SortbayQueries.h"
 #include "library/metadata/MetadataRecords.h"
 #include "library/metadata/MissingEpisodes.h"
 #include "library/parse/MediaName.h"
@@ -59,18 +61,11 @@ QCoro::Task<RelatedShowGroups> relatedShowGroups(db::AppDatabase& database, qint
                                                  SeriesIdLookup seriesOf)
 {
     RelatedShowGroups out;
-    db::Values byId;
-    byId.emplace_back(id);
-    const std::optional<db::MediaItem> item =
-        co_await database.selectSingle<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(byId));
+    const std::optional<db::MediaItem> item = co_await db::renameQueueItemById(database, id);
     if (!item)
         co_return out;
     const QString folder = QFileInfo(item->originalPath).path();
-    db::Values tv;
-    tv.emplace_back(QStringLiteral("TV"));
-    tv.emplace_back(id);
-    const QList<db::MediaItem> rows = co_await database.selectRecords<db::MediaItem>(
-        QStringLiteral("WHERE type = ? AND id != ? ORDER BY rowid"), std::move(tv));
+    const QList<db::MediaItem> rows = co_await db::queueItemsOfTypeExcept(database, QStringLiteral("TV"), id);
 
     out.currentShow = parsed::showName(parseMediaFileName(item->fileName, item->originalPath)).trimmed();
     const QString currentKey = out.currentShow.isEmpty() ? QString() : stripEpisodeSuffix(out.currentShow);

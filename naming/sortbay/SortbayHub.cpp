@@ -6,12 +6,9 @@
 
 namespace pel::sortbay {
 
-SortbayHub::SortbayHub(SortbayHubServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
+SortbayHub::SortbayHub(SortbayHubServices services, QueueFileTrash& trash, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_trash(trash)
 {
-    if (!m_services.trash && m_services.preferences) {
-        m_unbuiltTrash = std::make_unique<UnbuiltQueueFileTrash>(*m_services.preferences);
-        m_services.trash = m_unbuiltTrash.get();
-    }
     m_sortPool.setMaxThreadCount(1);
     m_state.setSortPool(&m_sortPool);
     SortbayActionServices a;
@@ -19,13 +16,12 @@ SortbayHub::SortbayHub(SortbayHubServices services, QObject* parent) : QObject(p
     a.state = &m_state;
     a.audit = m_services.audit;
     a.guard = m_services.guard;
-    a.trash = m_services.trash;
     a.clearLookupCache = m_services.clearLookupCache;
     if (SortbayQueue* queue = m_services.queue) {
         a.enrichQueue = [queue] { QCoro::connect(queue->enrichQueue(), queue, [] {}); };
         a.enrichItem = [queue](qint64 id) { return queue->enrichItemNow(id); };
     }
-    m_actions = std::make_unique<SortbayListActions>(std::move(a), this);
+    m_actions = std::make_unique<SortbayListActions>(std::move(a), trash, this);
     if (m_services.database)
         m_profiles = std::make_unique<DatabaseRenameProfileRepository>(*m_services.database);
     m_rows = watchQueueRows(*m_services.database, m_services.isBusy);

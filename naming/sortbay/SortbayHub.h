@@ -35,14 +35,12 @@ struct SortbayHubServices {
     // True while background work holds the reloads to their longer wait.
     std::function<bool()> isBusy;
     std::function<void()> clearLookupCache;
-    // None: the stand-in that deletes for good only with the trash off.
-    QueueFileTrash* trash = nullptr;
 };
 
 class SortbayHub : public QObject {
     Q_OBJECT
 public:
-    explicit SortbayHub(SortbayHubServices services, QObject* parent = nullptr);
+    SortbayHub(SortbayHubServices services, QueueFileTrash& trash, QObject* parent = nullptr);
     ~SortbayHub() override;
 
     SortbayState& state() { return m_state; }
@@ -52,6 +50,7 @@ public:
     // Stops them before the database closes; the last rows stay shown.
     void stop();
     const SortbayHubServices& services() const { return m_services; }
+    QueueFileTrash& trash() const { return m_trash; }
     // The rename profiles of the database; none without one.
     RenameProfileRepository* profiles() const { return m_profiles.get(); }
     const FileKindLookup* kinds() const { return m_services.kinds ? m_services.kinds : &m_libraryKinds; }
@@ -62,11 +61,11 @@ public:
 
 private:
     SortbayHubServices m_services;
+    QueueFileTrash& m_trash;
     // Filter and sort of the list, one at a time; outlives the state so a
     // sort in flight finishes before it goes.
     QThreadPool m_sortPool;
     SortbayState m_state;
-    std::unique_ptr<UnbuiltQueueFileTrash> m_unbuiltTrash;
     LibraryFileKindLookup m_libraryKinds;
     std::unique_ptr<SortbayListActions> m_actions;
     std::unique_ptr<RenameProfileRepository> m_profiles;

@@ -3,50 +3,23 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
-#include "core/settings/TrashSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "database/queries/NamingQueries.h"
+#include "database/queries/SortbayQueries.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 namespace pel {
-
-QCoro::Task<QString> UnbuiltQueueFileTrash::trashFile(QString path, QString, qint64)
-{
-    if (TrashSettings::enabled.read(m_preferences))
-        throw TrashMoveException(path, QStringLiteral("The trash is not available in this build."));
-    QFile file(path);
-    if (!file.remove())
-        throw PelError(file.errorString());
-    co_return path;
-}
 
 namespace sortbay {
 
 namespace qs = queue_status;
 
-namespace {
-const db::TableUpdate kItemsDeleted{QStringLiteral("media_items"), db::UpdateKind::Delete};
-
-QString placeholders(qsizetype n)
-{
-    QString s;
-    s.reserve(n * 2);
-    for (qsizetype i = 0; i < n; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s;
-}
-}  // namespace
-
 QCoro::Task<QList<MediaItem>> readQueueRows(db::AppDatabase& database)
 {
-    db::Values args;
-    args.push_back(db::Value(QStringLiteral("Sidecar")));
-    QList<MediaItem> rows =
-        co_await database.selectRecords<MediaItem>(QStringLiteral("WHERE status != ? ORDER BY rowid"), std::move(args));
+    QList<MediaItem> rows = co_await db::queueItemsOtherThan(database, QStringLiteral("Sidecar"));
     co_return rows;
 }
 
@@ -59,24 +32,15 @@ std::unique_ptr<db::WatchedValue<QList<MediaItem>>> watchQueueRows(db::AppDataba
         db::TableWatchWaits(2000ms, 600ms));
 }
 
-SortbayListActions::SortbayListActions(SortbayActionServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+SortbayListActions::SortbayListActions(SortbayActionServices services, QueueFileTrash& trash, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_trash(trash)
 {}
 
 QCoro::Task<QList<MediaItem>> SortbayListActions::rowsWithIds(QSet<qint64> ids)
 {
-    QList<MediaItem> out;
     QList<qint64> list(ids.begin(), ids.end());
     std::sort(list.begin(), list.end());
-    for (qsizetype start = 0; start < list.size(); start += 500) {
-        const QList<qint64> chunk = list.mid(start, 500);
-        db::Values args;
-        for (qint64 id : chunk)
-            args.push_back(db::Value(id));
-        out += co_await m_services.database->selectRecords<MediaItem>(
-            QStringLiteral("WHERE id IN (") + placeholders(chunk.size()) + QStringLiteral(") ORDER BY rowid"),
-            std::move(args));
-    }
+    QList<MediaItem> out = co_await db::queueItemsWithIds(*m_services.database, std::move(list));
     co_return out;
 }
 
@@ -84,10 +48,7 @@ QCoro::Task<> SortbayListActions::deleteIds(QList<qint64> ids)
 {
     if (ids.isEmpty())
         co_return;
-    const db::TableUpdate update = kItemsDeleted;
-    db::Values none;
-    const QString sql = QStringLiteral("DELETE FROM media_items WHERE id IN (");
-    co_await m_services.database->executeInChunks(sql, none, ids, update);
+    co_await db::deleteRenameQueueItems(*m_services.database, std::move(ids));
 }
 
 QCoro::Task<> SortbayListActions::audit(QString operation, QString target, Json details)
@@ -110,10 +71,7 @@ QCoro::Task<QList<MediaItem>> SortbayListActions::readyItemsAmong(QSet<qint64> i
 
 QCoro::Task<int> SortbayListActions::removeAlreadyNamedItems()
 {
-    db::Values args;
-    args.push_back(db::Value(QString(qs::noAction)));
-    const QList<MediaItem> rows =
-        co_await m_services.database->selectRecords<MediaItem>(QStringLiteral("WHERE status = ?"), std::move(args));
+    const QList<MediaItem> rows = co_await db::queueItemsWithStatus(*m_services.database, QString(qs::noAction));
     QList<qint64> ids;
     for (const MediaItem& item : rows)
         ids.append(item.id);
@@ -164,17 +122,12 @@ QCoro::Task<int> SortbayListActions::approveSelection()
 
 QCoro::Task<> SortbayListActions::clearList()
 {
-    const db::QueryResult counted =
-        co_await m_services.database->select(QStringLiteral("SELECT count(*) FROM media_items"));
-    const qint64 n = counted.rows.empty() ? 0 : counted.rows.front().front().integer();
+    const qint64 n = co_await db::queueItemCount(*m_services.database);
     const Json details{{"action", "clearList"}, {"count", n}, {"source", "Sortbay"}};
     const QString operation = QStringLiteral("delete");
     const QString target = QStringLiteral("Sortbay list (") + QString::number(n) + QStringLiteral(" items)");
     co_await audit(operation, target, details);
-    const std::optional<db::TableUpdate> update(kItemsDeleted);
-    db::Values none;
-    const QString sql = QStringLiteral("DELETE FROM media_items");
-    co_await m_services.database->execute(sql, none, update);
+    co_await db::clearQueue(*m_services.database);
     m_services.state->clearCheckedIds();
     if (m_services.clearLookupCache)
         m_services.clearLookupCache();
@@ -340,7 +293,7 @@ QCoro::Task<std::optional<SortbayListActions::DeleteFailure>> SortbayListActions
         std::optional<QString> result;
         const QString source = QStringLiteral("Sortbay");
         if (QFileInfo::exists(item.originalPath)) {
-            const QString moved = co_await m_services.trash->trashFile(item.originalPath, source, item.id);
+            const QString moved = co_await m_trash.trashFile(item.originalPath, source, item.id);
             result = moved;
         }
         const QList<qint64> ids{item.id};

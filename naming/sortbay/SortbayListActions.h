@@ -38,17 +38,6 @@ public:
     virtual QCoro::Task<QString> trashFile(QString path, QString source, qint64 itemId) = 0;
 };
 
-// Until the trash is built: with the trash on nothing moves and the move
-// fails; with it off the file is deleted for good.
-class UnbuiltQueueFileTrash final : public QueueFileTrash {
-public:
-    explicit UnbuiltQueueFileTrash(const PreferencesAccess& preferences) : m_preferences(preferences) {}
-    QCoro::Task<QString> trashFile(QString path, QString source, qint64 itemId) override;
-
-private:
-    const PreferencesAccess& m_preferences;
-};
-
 namespace sortbay {
 
 // The query of the list: every queue row except sidecars, in table order.
@@ -62,7 +51,6 @@ struct SortbayActionServices {
     SortbayState* state = nullptr;
     RenameAudit* audit = nullptr;
     PathAccessGuard* guard = nullptr;
-    QueueFileTrash* trash = nullptr;
     // Starts the enrichment pass without waiting for it.
     std::function<void()> enrichQueue;
     // Looks one item up again and waits for it; none: the item waits for the pass.
@@ -76,7 +64,7 @@ struct SortbayActionServices {
 class SortbayListActions : public QObject {
     Q_OBJECT
 public:
-    explicit SortbayListActions(SortbayActionServices services, QObject* parent = nullptr);
+    SortbayListActions(SortbayActionServices services, QueueFileTrash& trash, QObject* parent = nullptr);
 
     const SortbayActionServices& services() const { return m_services; }
     bool isBusy() const { return m_busy; }
@@ -149,6 +137,7 @@ private:
                                     std::optional<qint64> episode, QSet<qint64> relatedIds);
 
     SortbayActionServices m_services;
+    QueueFileTrash& m_trash;
     bool m_busy = false;
 };
 

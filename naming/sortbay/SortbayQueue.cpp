@@ -10,6 +10,8 @@
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 #include "database/access/TableWatch.h"
+#include "database/queries/NamingQueries.h"
+#include "database/queries/SortbayQueries.h"
 #include "library/probe/ToolPaths.h"
 #include "naming/compliance/UserMatchCarryOver.h"
 #include "naming/sortbay/QueueStatus.h"
@@ -66,12 +68,13 @@ bool PlannerPlacement::isInTargetFolder(const db::MediaItem& item) const
 }
 
 SortbayQueue::SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, QueueItemAnalyser& analyser,
-                           const QueuePlacement& placement, NotificationSink& notifications, IntakeEnvironment intake,
-                           QObject* parent)
+                           QueueContentAnalyser& contentAnalyser, const QueuePlacement& placement,
+                           NotificationSink& notifications, IntakeEnvironment intake, QObject* parent)
     : QObject(parent),
       m_database(database),
       m_guard(guard),
       m_analyser(analyser),
+      m_contentAnalyser(contentAnalyser),
       m_placement(placement),
       m_notifications(notifications),
       m_intake(std::move(intake)),
@@ -97,8 +100,6 @@ void SortbayQueue::setServices(SortbayQueueServices services)
     }
     if (!services.planner)
         services.planner = &m_layoutPlanner;
-    if (!services.contentAnalyser)
-        services.contentAnalyser = &m_unbuiltContent;
     if (!services.seasonsBatch) {
         services.seasonsBatch = [](QList<QPair<qint64, qint64>>) -> QCoro::Task<> {
             throw ServiceUnavailable(QStringLiteral("The metadata service"));
@@ -194,8 +195,7 @@ QCoro::Task<int> SortbayQueue::processPaths(QStringList paths)
 QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    db::QueryResult queued =
-        co_await m_database.select(QStringLiteral("SELECT original_path, file_hash FROM media_items"));
+    db::QueryResult queued = co_await db::queuePathsAndFingerprints(m_database);
     if (!*alive)
         co_return 0;
     // Off the interface thread: a large queue's paths take long to canonicalise.
@@ -393,11 +393,8 @@ QCoro::Task<> SortbayQueue::yieldWhenLong(QElapsedTimer& slice)
 
 QCoro::Task<bool> SortbayQueue::anyPending()
 {
-    db::Values args;
-    args.push_back(db::Value(QString(queue_status::pending)));
-    const db::QueryResult r =
-        co_await m_database.select(QStringLiteral("SELECT id FROM media_items WHERE status = ? LIMIT 1"), args);
-    co_return !r.rows.empty();
+    const bool any = co_await db::anyQueueItemWithStatus(m_database, QString(queue_status::pending));
+    co_return any;
 }
 
 QCoro::Task<> SortbayQueue::runEnrichmentWorkers(bool firstRun, std::shared_ptr<QSet<qint64>> processed)
@@ -425,10 +422,8 @@ QCoro::Task<> SortbayQueue::enrichmentWorker(bool firstRun, std::shared_ptr<QSet
 {
     const std::shared_ptr<bool> alive = m_alive;
     for (;;) {
-        db::Values args;
-        args.push_back(db::Value(QString(queue_status::pending)));
         const QList<db::MediaItem> waiting =
-            co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE status = ? LIMIT 5"), args);
+            co_await db::firstFiveQueueItemsWithStatus(m_database, QString(queue_status::pending));
         if (!*alive)
             co_return;
         std::optional<db::MediaItem> claimed;
@@ -465,29 +460,23 @@ QCoro::Task<> SortbayQueue::enrichmentWorker(bool firstRun, std::shared_ptr<QSet
 QCoro::Task<> SortbayQueue::enrichItemNow(qint64 id)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    db::Values args;
-    args.emplace_back(id);
-    const QList<db::MediaItem> rows =
-        co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
-    if (!*alive || rows.isEmpty())
+    const std::optional<db::MediaItem> row = co_await db::renameQueueItemById(m_database, id);
+    if (!*alive || !row)
         co_return;
-    co_await enrichSingleItem(rows.first(), false);
+    co_await enrichSingleItem(*row, false);
 }
 
 QCoro::Task<std::optional<ContentAnalysisResult>> SortbayQueue::identifyEpisodeByContent(qint64 id)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    db::Values args;
-    args.emplace_back(id);
-    const QList<db::MediaItem> rows =
-        co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
-    if (!*alive || rows.isEmpty())
+    const std::optional<db::MediaItem> row = co_await db::renameQueueItemById(m_database, id);
+    if (!*alive || !row)
         co_return std::nullopt;
     const ContentAnalysisSettings settings = readContentAnalysisSettings(*m_services.preferences);
-    const db::MediaItem item = rows.first();
+    const db::MediaItem item = *row;
     const std::function<void(const QString&)> quiet = [](const QString&) {};
     const std::optional<ContentAnalysisResult> result =
-        co_await m_services.contentAnalyser->analyseQueueItemByContent(item, settings, quiet);
+        co_await m_contentAnalyser.analyseQueueItemByContent(item, settings, quiet);
     if (!*alive)
         co_return std::nullopt;
     const QString instructions = kAgentInstructions.read(*m_services.preferences);
@@ -497,13 +486,10 @@ QCoro::Task<std::optional<ContentAnalysisResult>> SortbayQueue::identifyEpisodeB
 QCoro::Task<> SortbayQueue::acceptContentAnalysisMatch(qint64 id, ContentAnalysisResult result)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    db::Values args;
-    args.emplace_back(id);
-    const QList<db::MediaItem> rows =
-        co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
-    if (!*alive || rows.isEmpty())
+    const std::optional<db::MediaItem> row = co_await db::renameQueueItemById(m_database, id);
+    if (!*alive || !row)
         co_return;
-    db::MediaItem item = rows.first();
+    db::MediaItem item = *row;
     ContentAnalysisNaming naming;
     naming.settings = NamingSettingsReader(*m_services.preferences).namingSettings();
     naming.planner = m_services.planner;
@@ -530,11 +516,8 @@ QCoro::Task<std::optional<QString>> SortbayQueue::ruleBuiltNameFor(db::MediaItem
 QCoro::Task<int> SortbayQueue::reapplyNamingRulesToQueue()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    db::Values statuses;
-    statuses.push_back(db::Value(QString(queue_status::ready)));
-    statuses.push_back(db::Value(QString(queue_status::noAction)));
-    const QList<db::MediaItem> rows = co_await m_database.selectRecords<db::MediaItem>(
-        QStringLiteral("WHERE status IN (?, ?) ORDER BY id"), std::move(statuses));
+    const QList<db::MediaItem> rows = co_await db::queueItemsWithEitherStatus(m_database, QString(queue_status::ready),
+                                                                              QString(queue_status::noAction));
     if (!*alive)
         co_return 0;
     const NamingSettingsReader settings(*m_services.preferences);
@@ -727,12 +710,8 @@ QCoro::Task<> SortbayQueue::runContentAnalysisPhase(std::shared_ptr<QSet<qint64>
     const ContentAnalysisSettings settings = readContentAnalysisSettings(*m_services.preferences);
     if (!settings.autoFallback || !settings.anySource() || processed->isEmpty())
         co_return;
-    db::Values args;
-    args.push_back(db::Value(QString(queue_status::review)));
-    args.push_back(db::Value(QString(queue_status::pending)));
-    args.push_back(db::Value(QStringLiteral("TV")));
-    const QList<db::MediaItem> rows = co_await m_database.selectRecords<db::MediaItem>(
-        QStringLiteral("WHERE status IN (?, ?) AND type = ? ORDER BY id"), args);
+    const QList<db::MediaItem> rows = co_await db::queueItemsOfTypeWithEitherStatus(
+        m_database, QString(queue_status::review), QString(queue_status::pending), QStringLiteral("TV"));
     if (!*alive)
         co_return;
     QList<db::MediaItem> kept;
@@ -776,9 +755,8 @@ QCoro::Task<> SortbayQueue::analyseQueueItemContent(db::MediaItem item, ContentA
     const QString fileName = item.fileName;
     m_itemProgress.setItemProgress(item.id, fileName, QStringLiteral("Content analysis..."));
     try {
-        const std::optional<ContentAnalysisResult> result =
-            co_await m_services.contentAnalyser->analyseQueueItemByContent(
-                item, settings, m_itemProgress.progressCallback(item.id, fileName));
+        const std::optional<ContentAnalysisResult> result = co_await m_contentAnalyser.analyseQueueItemByContent(
+            item, settings, m_itemProgress.progressCallback(item.id, fileName));
         if (!*alive)
             co_return;
         const QString instructions = kAgentInstructions.read(*m_services.preferences);
@@ -803,10 +781,8 @@ QCoro::Task<> SortbayQueue::sweepLeakedItems()
 {
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        db::Values args;
-        args.push_back(db::Value(QString(queue_status::processing)));
         const QList<db::MediaItem> leaked =
-            co_await m_database.selectRecords<db::MediaItem>(QStringLiteral("WHERE status = ?"), args);
+            co_await db::queueItemsWithStatus(m_database, QString(queue_status::processing));
         for (db::MediaItem item : leaked) {
             if (!*alive)
                 co_return;

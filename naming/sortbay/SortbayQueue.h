@@ -80,8 +80,7 @@ using TitleSearch = std::function<QCoro::Task<JsonList>(QString query)>;
 // What the pass reaches besides the database. Each one left empty has a
 // stand-in: defaults for the settings, the database's profiles and chosen
 // names, the library's file table, the program's own ffprobe, an organise step
-// that fails, content analysis that finds nothing, and searches and a season
-// batch that fail.
+// that fails, and searches and a season batch that fail.
 struct SortbayQueueServices {
     const PreferencesAccess* preferences = nullptr;
     RenameProfileRepository* profiles = nullptr;
@@ -89,7 +88,6 @@ struct SortbayQueueServices {
     ToolResolver ffprobe;
     ChosenNamesSource chosenNames;
     const OrganiseNamingPlanner* planner = nullptr;
-    QueueContentAnalyser* contentAnalyser = nullptr;
     SeasonsBatch seasonsBatch;
     TitleSearch searchSeries;
     TitleSearch searchMovies;
@@ -105,8 +103,9 @@ class SortbayQueue : public QObject {
     Q_OBJECT
 public:
     SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, QueueItemAnalyser& analyser,
-                 const QueuePlacement& placement, NotificationSink& notifications,
-                 IntakeEnvironment intake = defaultIntakeEnvironment(), QObject* parent = nullptr);
+                 QueueContentAnalyser& contentAnalyser, const QueuePlacement& placement,
+                 NotificationSink& notifications, IntakeEnvironment intake = defaultIntakeEnvironment(),
+                 QObject* parent = nullptr);
     ~SortbayQueue() override;
 
     // Takes the allowed paths into the queue; the number of rows added.
@@ -185,6 +184,7 @@ private:
     db::AppDatabase& m_database;
     PathAccessGuard& m_guard;
     QueueItemAnalyser& m_analyser;
+    QueueContentAnalyser& m_contentAnalyser;
     const QueuePlacement& m_placement;
     NotificationSink& m_notifications;
     IntakeEnvironment m_intake;
@@ -194,7 +194,6 @@ private:
     LibraryFileKindLookup m_libraryKinds;
     DatabaseChosenNames m_databaseChosenNames;
     LayoutNamingPlanner m_layoutPlanner;
-    UnbuiltQueueContentAnalyser m_unbuiltContent;
     SortbayQueueServices m_services;
     std::function<QCoro::Task<>()> m_flushArrivals;
 

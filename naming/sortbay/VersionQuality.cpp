@@ -5,6 +5,7 @@
 #include "database/access/AppDatabase.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace pel::sortbay {
 
@@ -29,17 +30,18 @@ namespace {
 template <class Row>
 QCoro::Task<std::optional<QualityAnalysisResult>> storedRow(db::AppDatabase& database, QString path)
 {
-    db::Values args;
-    args.emplace_back(path);
-    QList<Row> rows;
+    std::optional<Row> stored;
     try {
-        rows = co_await database.selectRecords<Row>(QStringLiteral("WHERE file_path = ? LIMIT 1"), std::move(args));
+        if constexpr (std::is_same_v<Row, db::LibraryEpisode>)
+            stored = co_await database.episodeByPath(path);
+        else
+            stored = co_await database.movieByPath(path);
     } catch (...) {
         co_return std::nullopt;
     }
-    if (rows.isEmpty() || !rows.front().videoCodec)
+    if (!stored || !stored->videoCodec)
         co_return std::nullopt;
-    const Row& row = rows.front();
+    const Row& row = *stored;
     QualityAnalysisResult r = QualityAnalysisResult::bare(path);
     r.videoCodec = row.videoCodec;
     r.audioCodec = row.audioCodec;

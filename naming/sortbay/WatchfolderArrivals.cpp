@@ -3,21 +3,19 @@
 
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
+#include "database/queries/NamingQueries.h"
+#include "database/queries/SortbayQueries.h"
 
 namespace pel {
 
 QCoro::Task<std::optional<db::MediaItem>> queueItemByNormalizedPath(db::AppDatabase& database, QString path)
 {
     const QString wanted = lexicalCanonicalPath(path);
-    const QString sql = QString::fromLatin1("SELECT id, original_path FROM media_items ORDER BY id ASC");
-    const db::QueryResult rows = co_await database.select(sql);
+    const db::QueryResult rows = co_await db::queueIdsAndPaths(database);
     for (const db::Values& row : rows.rows) {
         if (!row[1].isText() || lexicalCanonicalPath(row[1].text()) != wanted)
             continue;
-        const QString where = QString::fromLatin1("WHERE id = ?");
-        db::Values args;
-        args.push_back(db::Value(row[0].integer()));
-        const std::optional<db::MediaItem> item = co_await database.selectSingle<db::MediaItem>(where, args);
+        const std::optional<db::MediaItem> item = co_await db::renameQueueItemById(database, row[0].integer());
         co_return item;
     }
     co_return std::nullopt;

@@ -8,7 +8,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/SettingsScreen.h"
-#include "app/support/ui/BundledComponentsNotice.h"
 #include "app/support/ui/ServiceStatusBanner.h"
 #include "core/settings/TrashSettings.h"
 #include "core/ui/AwaitedDialog.h"
@@ -124,20 +123,6 @@ private:
     security::PinPrompts m_prompts;
 };
 
-// What one open screen borrows, gone with it.
-struct ScreenDoors : QObject {
-    ScreenDoors(CompositionRoot& root, db::AppDatabase* segments)
-        : player(root.playerEnvironment(), &root.childProcesses(), segments),
-          lock(root.pins()),
-          probe(std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses()))
-    {}
-    PlayerSortbayComparison player;
-    PinSortbayDeletions lock;
-    // The inspector's track lists and version comparisons; shared, as a read
-    // that has started runs to its end after the screen has gone.
-    std::shared_ptr<QualityAnalysisService> probe;
-};
-
 // Holds the prompts for as long as the question is open, whoever asked.
 QCoro::Task<bool> authorizeWithPrompts(std::shared_ptr<security::PinPrompts> prompts, QWidget* context, QString action,
                                        QString refusalTitle)
@@ -200,12 +185,170 @@ QCoro::Task<std::optional<Json>> editTranscodeStepSettings(QWidget* context, Jso
     co_return editor->settings();
 }
 
+// The Pipelines panel the Sortbay shows in its Pipelines mode.
+QWidget* makeSortbayPipelinesPanel(CompositionRoot& root, OpenDatabase& open, std::function<void()> back)
+{
+    PipelinesWiring* pipelines = &open.pipelines();
+    std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
+    PathAccessGuard* guard = &root.pathGuard();
+    OpenDatabase* openDatabase = &open;
+    GpuCapabilityService* gpu = &root.gpuCapabilities();
+    CompositionRoot* program = &root;
+    PipelinesPanelLinks l;
+    l.database = database;
+    l.guard = guard;
+    l.list = &pipelines->list();
+    l.runs = &pipelines->runs();
+    l.preferences = &program->settings();
+    l.pickFiles = [](QWidget* context, QString title) { return chooseFilesToOpen(context, std::move(title)); };
+    l.leave = std::move(back);
+    for (const NamingPreset& preset : namingPresetCatalogue())
+        l.namingPresets.push_back({preset.id, preset.label, preset.description});
+    auto prompts = std::make_shared<security::PinPrompts>(program->pins());
+    l.authorizeDeletion = [prompts](QWidget* context, QString action, QString refusalTitle) {
+        return authorizeWithPrompts(prompts, context, std::move(action), std::move(refusalTitle));
+    };
+    l.pickRenameProfile = [program, openDatabase](QWidget* context, std::optional<qint64> current) {
+        return RenameProfilePickerDialog::pick(context, renameProfilePickerSetup(*program, *openDatabase, context),
+                                               current);
+    };
+    l.walkthroughPage = [] { return new DocsScreen(DocsSection::pipelines); };
+    l.afterFileSucceeded = [pipelines, database](QWidget* context, QString path) {
+        CascadeScreen screen;
+        QPointer<QWidget> shown(context);
+        screen.confirm = [shown](QList<CascadeRenamePlanItem> plan, QString stem, bool large) {
+            return confirmRelatedRenames(shown, std::move(stem), std::move(plan), large);
+        };
+        screen.shown = [shown] { return shown && shown->isVisible(); };
+        screen.showNotice = [shown](const QString& title, const QString& details, const QString& next) {
+            if (shown)
+                postAppNotice(shown, title, next, details);
+        };
+        return renameRelatedFilesAfterRun(*database, pipelines->relations(), pipelines->cascade(), screen,
+                                          std::move(path));
+    };
+    TranscodeStepLoads loads;
+    loads.profiles = [database] { return transcodeStepProfiles(database); };
+    loads.tiers = [database] { return storageTierPlaces(database); };
+    loads.sources = [database] { return storageSourcePlaces(database); };
+    loads.trash = [program] { return trashSettings(&program->settings()); };
+    loads.capabilities = [gpu] { return gpu->get(false); };
+    loads.chooseFolder = [](QWidget* context, QString title) { return chooseFolder(context, title); };
+    l.editTranscodeStep = [loads](QWidget* context, Json settings) {
+        return editTranscodeStepSettings(context, std::move(settings), loads);
+    };
+    ServiceStatusBannerHost::Deps status;
+    status.status = &program->serviceStatus();
+    status.preferences = &program->settings();
+    status.hasPlexConnection = [database]() -> QCoro::Task<bool> {
+        if (!database)
+            co_return false;
+        const QList<db::ServerConnectionRow> rows = co_await database->allServerConnections();
+        bool plex = false;
+        for (const db::ServerConnectionRow& r : rows)
+            plex = plex || r.serverType == QLatin1String("plex");
+        co_return plex;
+    };
+    status.site = QUrl(AboutSettingsPage::websiteAddress());
+    status.statusPage = QUrl(AboutSettingsPage::statusAddress());
+    return new ServiceStatusBannerHost(new PipelinesPanel(std::move(l)), std::move(status));
+}
+
+// The notice of bundled tools updated or waiting, with its update button.
+QWidget* makeComponentUpdateNotice(BinaryUpdate* tools)
+{
+    sortbay::ComponentUpdater updater;
+    updater.installComponentUpdates = [tools] { return tools->checkAndApply(); };
+    updater.clearOfferedComponentUpdates = [tools] { tools->clearNotice(); };
+    auto* notice = new sortbay::ComponentUpdateNotice(std::move(updater));
+    const auto show = [notice](const ToolUpdateNotice& published) {
+        sortbay::ComponentUpdateOffer offer;
+        for (const QString& key : published.updated)
+            offer.updated.append(toolDisplayName(key));
+        for (const PendingToolUpdate& p : published.pending)
+            offer.pending.append(toolDisplayName(p.key) + u' ' + p.version);
+        notice->setOffer(offer);
+    };
+    show(tools->notice());
+    QObject::connect(tools, &BinaryUpdate::noticeChanged, notice, show);
+    return notice;
+}
+
+// Where the Sortbay leads: the program's other screens, the library's episode
+// search and the Pipelines panel.
+class ProgramSortbayExits final : public sortbay::SortbayScreenExits {
+public:
+    ProgramSortbayExits(CompositionRoot& root, OpenDatabase& open, OpenScreenById openScreen)
+        : m_root(root), m_open(open), m_openScreen(std::move(openScreen))
+    {}
+    // The screen these open from, once it exists.
+    void setScreen(QWidget* screen) { m_screen = screen; }
+
+    void openTrackRecord() override
+    {
+        if (m_screen)
+            m_openScreen(m_screen, QStringLiteral("track_record"), QStringLiteral("The Track Record screen"));
+    }
+    void openSettings(std::optional<SettingsCategory> category) override
+    {
+        if (m_screen)
+            openSettingsScreen(m_screen, category);
+    }
+    QCoro::Task<std::optional<sortbay::EpisodePick>> pickEpisode(QWidget* context, db::MediaItem item) override
+    {
+        return sortbay::pickEpisodeFromService(m_open.library().manualSearch(), context, std::move(item));
+    }
+    QWidget* pipelinesView(std::function<void()> back) override
+    {
+        return makeSortbayPipelinesPanel(m_root, m_open, std::move(back));
+    }
+
+private:
+    CompositionRoot& m_root;
+    OpenDatabase& m_open;
+    OpenScreenById m_openScreen;
+    QPointer<QWidget> m_screen;
+};
+
+// The inspector's Find episode searches, through the library's manual search.
+sortbay::FindEpisodeLinks findEpisodeLinks(CompositionRoot& root, LibraryWiring* library)
+{
+    sortbay::FindEpisodeLinks links;
+    links.search = [library](QString query, QString kind, std::optional<int> year) {
+        return library->manualSearch().searchMetadataManually(std::move(query), std::move(kind), year);
+    };
+    links.searchMessage = &library->manualSearchMessage();
+    links.seasonEpisodes = [library](qint64 series, qint64 season) {
+        return library->manualSearch().loadTvdbSeasonEpisodes(series, season);
+    };
+    links.seriesExtended = [library](qint64 series) { return library->manualSearch().loadTvdbSeriesExtended(series); };
+    CompositionRoot* lookups = &root;
+    links.triedLanguages = [lookups] { return lookups->providers().metadataProxyClient().lastTriedLanguages(); };
+    return links;
+}
+
+// What one open screen borrows, gone with it.
+struct ScreenDoors : QObject {
+    ScreenDoors(CompositionRoot& root, OpenDatabase& open, OpenScreenById openScreen, db::AppDatabase* segments)
+        : player(root.playerEnvironment(), &root.childProcesses(), segments),
+          lock(root.pins()),
+          exits(root, open, std::move(openScreen)),
+          probe(std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses()))
+    {}
+    PlayerSortbayComparison player;
+    PinSortbayDeletions lock;
+    ProgramSortbayExits exits;
+    // The inspector's track lists and version comparisons; shared, as a read
+    // that has started runs to its end after the screen has gone.
+    std::shared_ptr<QualityAnalysisService> probe;
+};
+
 }  // namespace
 
 QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreenById openScreen)
 {
     sortbay::SortbayHub& hub = open.sortbay().hub();
-    auto* doors = new ScreenDoors(root, hub.services().database);
+    auto* doors = new ScreenDoors(root, open, std::move(openScreen), hub.services().database);
     sortbay::SortbayScreenLinks links = sortbay::sortbayScreenLinks(hub);
     ChildProcesses* children = &root.childProcesses();
     links.revealInFileManager = [children](QString path) {
@@ -219,23 +362,7 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
         const std::optional<ChosenNames> names = co_await chosen->readOrNull(QStringLiteral("Rename"));
         co_return names.has_value();
     };
-    links.pickEpisode = [library](QWidget* context, db::MediaItem item) {
-        return sortbay::pickEpisodeFromService(library->manualSearch(), context, std::move(item));
-    };
-    links.findEpisode.search = [library](QString query, QString kind, std::optional<int> year) {
-        return library->manualSearch().searchMetadataManually(std::move(query), std::move(kind), year);
-    };
-    links.findEpisode.searchMessage = &library->manualSearchMessage();
-    links.findEpisode.seasonEpisodes = [library](qint64 series, qint64 season) {
-        return library->manualSearch().loadTvdbSeasonEpisodes(series, season);
-    };
-    links.findEpisode.seriesExtended = [library](qint64 series) {
-        return library->manualSearch().loadTvdbSeriesExtended(series);
-    };
-    CompositionRoot* lookups = &root;
-    links.findEpisode.triedLanguages = [lookups] {
-        return lookups->providers().metadataProxyClient().lastTriedLanguages();
-    };
+    links.findEpisode = findEpisodeLinks(root, library);
     std::shared_ptr<QualityAnalysisService> probe = doors->probe;
     links.quality.measure = [probe](QString path) { return probe->scoreFile(std::move(path)); };
     if (db::AppDatabase* database = hub.services().database)
@@ -244,109 +371,14 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
                 [database, probe, path]() { return loadTrackInventoryForPath(*database, *probe, path); });
         };
     CompositionRoot* program = &root;
-    links.componentUpdateNotice = [program]() -> QWidget* {
-        return new BundledComponentsNotice(program->binaryUpdate());
-    };
     links.unreachableFoldersBanner = [program]() -> QWidget* { return makeUnreachableFoldersBanner(*program); };
     links.lookupStateBanner = [program]() -> QWidget* { return makeLookupStateBanner(*program); };
     BackgroundJobGate* gate = &root.jobGate();
     links.processingIndicator = [gate]() -> QWidget* { return new ProcessingIndicator(*gate); };
     BinaryUpdate* tools = &root.binaryUpdate();
-    links.componentUpdateNotice = [tools]() -> QWidget* {
-        sortbay::ComponentUpdater updater;
-        updater.installComponentUpdates = [tools] { return tools->checkAndApply(); };
-        updater.clearOfferedComponentUpdates = [tools] { tools->clearNotice(); };
-        auto* notice = new sortbay::ComponentUpdateNotice(std::move(updater));
-        const auto show = [notice](const ToolUpdateNotice& published) {
-            sortbay::ComponentUpdateOffer offer;
-            for (const QString& key : published.updated)
-                offer.updated.append(toolDisplayName(key));
-            for (const PendingToolUpdate& p : published.pending)
-                offer.pending.append(toolDisplayName(p.key) + u' ' + p.version);
-            notice->setOffer(offer);
-        };
-        show(tools->notice());
-        QObject::connect(tools, &BinaryUpdate::noticeChanged, notice, show);
-        return notice;
-    };
-    // The screen these open from; set once it exists.
-    auto self = std::make_shared<QPointer<QWidget>>();
-    links.openTrackRecord = [self, openScreen] {
-        if (*self)
-            openScreen(*self, QStringLiteral("track_record"), QStringLiteral("The Track Record screen"));
-    };
-    links.openSettings = [self](std::optional<SettingsCategory> category) {
-        if (*self)
-            openSettingsScreen(*self, category);
-    };
-    PipelinesWiring* pipelines = &open.pipelines();
-    std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
-    PathAccessGuard* guard = &root.pathGuard();
-    OpenDatabase* openDatabase = &open;
-    GpuCapabilityService* gpu = &root.gpuCapabilities();
-    links.pipelinesView = [pipelines, program, database, guard, openDatabase,
-                           gpu](std::function<void()> back) -> QWidget* {
-        PipelinesPanelLinks l;
-        l.database = database;
-        l.guard = guard;
-        l.list = &pipelines->list();
-        l.runs = &pipelines->runs();
-        l.preferences = &program->settings();
-        l.pickFiles = [](QWidget* context, QString title) { return chooseFilesToOpen(context, std::move(title)); };
-        l.leave = std::move(back);
-        for (const NamingPreset& preset : namingPresetCatalogue())
-            l.namingPresets.push_back({preset.id, preset.label, preset.description});
-        auto prompts = std::make_shared<security::PinPrompts>(program->pins());
-        l.authorizeDeletion = [prompts](QWidget* context, QString action, QString refusalTitle) {
-            return authorizeWithPrompts(prompts, context, std::move(action), std::move(refusalTitle));
-        };
-        l.pickRenameProfile = [program, openDatabase](QWidget* context, std::optional<qint64> current) {
-            return RenameProfilePickerDialog::pick(context, renameProfilePickerSetup(*program, *openDatabase, context),
-                                                   current);
-        };
-        l.walkthroughPage = [] { return new DocsScreen(DocsSection::pipelines); };
-        l.afterFileSucceeded = [pipelines, database](QWidget* context, QString path) {
-            CascadeScreen screen;
-            QPointer<QWidget> shown(context);
-            screen.confirm = [shown](QList<CascadeRenamePlanItem> plan, QString stem, bool large) {
-                return confirmRelatedRenames(shown, std::move(stem), std::move(plan), large);
-            };
-            screen.shown = [shown] { return shown && shown->isVisible(); };
-            screen.showNotice = [shown](const QString& title, const QString& details, const QString& next) {
-                if (shown)
-                    postAppNotice(shown, title, next, details);
-            };
-            return renameRelatedFilesAfterRun(*database, pipelines->relations(), pipelines->cascade(), screen,
-                                              std::move(path));
-        };
-        TranscodeStepLoads loads;
-        loads.profiles = [database] { return transcodeStepProfiles(database); };
-        loads.tiers = [database] { return storageTierPlaces(database); };
-        loads.sources = [database] { return storageSourcePlaces(database); };
-        loads.trash = [program] { return trashSettings(&program->settings()); };
-        loads.capabilities = [gpu] { return gpu->get(false); };
-        loads.chooseFolder = [](QWidget* context, QString title) { return chooseFolder(context, title); };
-        l.editTranscodeStep = [loads](QWidget* context, Json settings) {
-            return editTranscodeStepSettings(context, std::move(settings), loads);
-        };
-        ServiceStatusBannerHost::Deps status;
-        status.status = &program->serviceStatus();
-        status.preferences = &program->settings();
-        status.hasPlexConnection = [database]() -> QCoro::Task<bool> {
-            if (!database)
-                co_return false;
-            const QList<db::ServerConnectionRow> rows = co_await database->allServerConnections();
-            bool plex = false;
-            for (const db::ServerConnectionRow& r : rows)
-                plex = plex || r.serverType == QLatin1String("plex");
-            co_return plex;
-        };
-        status.site = QUrl(AboutSettingsPage::websiteAddress());
-        status.statusPage = QUrl(AboutSettingsPage::statusAddress());
-        return new ServiceStatusBannerHost(new PipelinesPanel(std::move(l)), std::move(status));
-    };
-    auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock);
-    *self = screen;
+    links.componentUpdateNotice = [tools] { return makeComponentUpdateNotice(tools); };
+    auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock, doors->exits);
+    doors->exits.setScreen(screen);
     doors->setParent(screen);
     if (AppSettings* settings = open.naming().services().settings()) {
         offerCoachTipsAfterFirstFrame(screen, &settings->coachTips(), CoachTipTrigger::sortbayOpened);

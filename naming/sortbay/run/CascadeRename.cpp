@@ -8,6 +8,8 @@
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/NamingQueries.h"
+#include "database/queries/SortbayQueries.h"
 #include "naming/track_record/TrackRecordEntry.h"
 
 #include <QFileInfo>
@@ -129,20 +131,13 @@ std::optional<RelatedFileRename> plannedRelatedName(const QString& childPath, co
 
 QCoro::Task<QList<db::MediaRelation>> MediaRelationsService::followingRelationsOf(qint64 parentItemId)
 {
-    db::Values args;
-    args.push_back(db::Value(parentItemId));
-    QList<db::MediaRelation> rows = co_await m_database.selectRecords<db::MediaRelation>(
-        QStringLiteral("WHERE parent_item_id = ? AND divergent_name = 0 ORDER BY relation_kind, id"), std::move(args));
+    QList<db::MediaRelation> rows = co_await db::followingMediaRelations(m_database, parentItemId);
     co_return rows;
 }
 
 QCoro::Task<> MediaRelationsService::markDivergent(qint64 relationId)
 {
-    db::Values args;
-    args.push_back(db::Value(relationId));
-    co_await m_database.execute(QStringLiteral("UPDATE media_relations SET divergent_name = 1 WHERE id = ?"),
-                                std::move(args),
-                                db::TableUpdate{QStringLiteral("media_relations"), db::UpdateKind::Update});
+    co_await db::markMediaRelationDivergent(m_database, relationId);
 }
 
 QCoro::Task<QList<CascadeRenamePlanItem>> CascadeRenamePlanner::plan(qint64 parentItemId, QString parentNewStem)
@@ -150,10 +145,7 @@ QCoro::Task<QList<CascadeRenamePlanItem>> CascadeRenamePlanner::plan(qint64 pare
     const QList<db::MediaRelation> relations = co_await m_relations.followingRelationsOf(parentItemId);
     QList<CascadeRenamePlanItem> items;
     for (const db::MediaRelation& relation : relations) {
-        db::Values args;
-        args.push_back(db::Value(relation.childItemId));
-        const std::optional<db::MediaItem> child =
-            co_await m_database.selectSingle<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+        const std::optional<db::MediaItem> child = co_await db::renameQueueItemById(m_database, relation.childItemId);
         if (!child)
             continue;
         const QString current = child->destinationPath && !child->destinationPath->isEmpty() ? *child->destinationPath
@@ -235,10 +227,7 @@ QCoro::Task<QList<CascadeRenameResult>> CascadeRenameService::applyCascade(QSet<
             results.append(CascadeRenameResult{current, false, failure});
             continue;
         }
-        db::Values args;
-        args.push_back(db::Value(item.childItemId));
-        std::optional<db::MediaItem> child =
-            co_await m_database.selectSingle<db::MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+        std::optional<db::MediaItem> child = co_await db::renameQueueItemById(m_database, item.childItemId);
         if (child) {
             if (child->destinationPath && !child->destinationPath->isEmpty()) {
                 child->destinationPath = target;
@@ -268,10 +257,7 @@ QCoro::Task<> renameRelatedFilesAfterRun(db::AppDatabase& database, MediaRelatio
         "The main rename already went through. Rename the related files by hand, or undo the rename in Track Record.");
     std::optional<QString> failure;
     try {
-        db::Values args;
-        args.push_back(db::Value(producedPath));
-        const std::optional<db::MediaItem> item = co_await database.selectSingle<db::MediaItem>(
-            QStringLiteral("WHERE original_path = ? ORDER BY id DESC LIMIT 1"), std::move(args));
+        const std::optional<db::MediaItem> item = co_await database.latestMediaItemForPath(producedPath);
         if (!item)
             co_return;
         const QList<db::MediaRelation> following = co_await relations.followingRelationsOf(item->id);

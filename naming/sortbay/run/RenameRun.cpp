@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/run/RenameRun.h"
 
+#include "naming/sortbay/run/RenameSidecars.h"
+
 #include "core/fs/FileOperations.h"
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
@@ -11,6 +13,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbErrors.h"
+#include "database/queries/SortbayQueries.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
 #include "naming/engine/FolderDestinations.h"
 #include "naming/engine/MediaFileName.h"
@@ -66,24 +69,6 @@ QString missingFileText(const QString& path)
            path + QStringLiteral("\nRemove the item from the list, or re-import it from its new location.");
 }
 
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : path.left(slash));
-}
-
-QString nameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString joinPath(const QString& a, const QString& b)
-{
-    if (a.isEmpty())
-        return b;
-    return a.endsWith(u'/') ? a + b : a + u'/' + b;
-}
-
 QString changeTypeFor(const QString& from, const QString& to)
 {
     return samePath(folderOf(from), folderOf(to)) ? QStringLiteral("rename") : QStringLiteral("move");
@@ -99,102 +84,6 @@ QString textSetting(const PreferencesAccess& p, const TextPreference& key)
 {
     const std::optional<QString> v = key.stored(p);
     return v && !v->isEmpty() ? *v : key.fallback();
-}
-
-// The folders the run has listed, kept up to date with its own moves, so that
-// a folder is read from disk once per run. Used from pool threads one call
-// at a time.
-class RunFolderListings {
-public:
-    struct Entry {
-        QString name;
-        bool folder = false;
-        bool link = false;
-    };
-
-    QList<Entry> entries(const QString& folder)
-    {
-        const QString key = lexicalCanonicalPath(folder);
-        QMutexLocker lock(&m_mutex);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end()) {
-            QList<Entry> list;
-            const QFileInfoList infos =
-                QDir(key).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
-            list.reserve(infos.size());
-            for (const QFileInfo& info : infos)
-                list.append(Entry{info.fileName(), info.isDir(), info.isSymLink()});
-            std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-            it = m_cache.insert(key, list);
-        }
-        return *it;
-    }
-
-    QStringList files(const QString& folder)
-    {
-        QStringList out;
-        for (const Entry& e : entries(folder))
-            if (!e.folder)
-                out.append(e.name);
-        return out;
-    }
-
-    void noteMove(const QString& from, const QString& to)
-    {
-        QMutexLocker lock(&m_mutex);
-        if (auto it = m_cache.find(lexicalCanonicalPath(folderOf(from))); it != m_cache.end()) {
-            const QString name = nameOf(from);
-            it->removeIf([&](const Entry& e) { return e.name == name; });
-        }
-        if (auto it = m_cache.find(lexicalCanonicalPath(folderOf(to))); it != m_cache.end()) {
-            Entry e{nameOf(to), false, false};
-            const auto at = std::lower_bound(it->begin(), it->end(), e,
-                                             [](const Entry& a, const Entry& b) { return a.name < b.name; });
-            it->insert(at, e);
-        }
-    }
-
-    void forget(const QString& folder)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_cache.remove(lexicalCanonicalPath(folder));
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, QList<Entry>> m_cache;
-};
-
-QStringList sidecarCandidates(RunFolderListings& listings, const QString& videoPath)
-{
-    QStringList out;
-    const QString folder = folderOf(videoPath);
-    if (!QFileInfo(folder).isDir())
-        return out;
-    for (const RunFolderListings::Entry& e : listings.entries(folder)) {
-        if (e.link)
-            continue;
-        const QString path = joinPath(folder, e.name);
-        if (!e.folder) {
-            out.append(path);
-            continue;
-        }
-        if (!isSubtitleFolderName(e.name))
-            continue;
-        for (const RunFolderListings::Entry& inner : listings.entries(path)) {
-            if (inner.link)
-                continue;
-            const QString innerPath = joinPath(path, inner.name);
-            if (!inner.folder) {
-                out.append(innerPath);
-                continue;
-            }
-            for (const RunFolderListings::Entry& deep : listings.entries(innerPath))
-                if (!deep.link && !deep.folder)
-                    out.append(joinPath(innerPath, deep.name));
-        }
-    }
-    return out;
 }
 
 // Sends a notification without holding up the run; a failure is only logged.
@@ -234,105 +123,6 @@ Json auditDetails(const QString& from, const QString& changeType)
 
 // What the pool thread reports of an item's disk steps.
 enum class MainRename { renamed, exists, busy };
-struct SubtitleStep {
-    QList<SidecarRenameOutcome> outcomes;
-    QStringList intents;
-};
-struct SidecarStep {
-    QList<QPair<QString, QString>> moved;
-    QList<QPair<QString, QString>> leftBehind;  // (path, why it stayed)
-    QStringList intents;
-};
-
-// How the moves that go with a renamed video are noted: in the video's
-// group, so that recovery settles and records them with it.
-struct CompanionNotes {
-    MoveJournal* journal = nullptr;
-    QString batch;
-    QString video;  // its new path
-    QString group;
-};
-
-// Renames the video's subtitles after it, each under its target's lease and
-// noted first; `afterEach` follows every rename. Blocking.
-SubtitleStep moveSubtitles(RunFolderListings& listings, PathLockRegistry& locks, const CompanionNotes& notes,
-                           const QString& oldPath, const std::function<void(const QString&)>& afterEach)
-{
-    SubtitleStep out;
-    const QString newPath = notes.video;
-    const QStringList candidates = sidecarCandidates(listings, oldPath);
-    const QList<SidecarRenameOutcome> plan = planSubtitleSidecarRenames(candidates, newPath, fileExists, oldPath);
-    for (const SidecarRenameOutcome& planned : plan) {
-        if (!planned.target) {
-            out.outcomes.append(planned);
-            continue;
-        }
-        const QString target = *planned.target;
-        const auto skip = [&](const QString& reason) { out.outcomes.append({planned.source, std::nullopt, reason}); };
-        std::optional<PathLease> lease = locks.tryAcquire(target);
-        if (!lease) {
-            skip(QStringLiteral("another file is being renamed to ") + nameOf(target) +
-                 QStringLiteral(" at the same time"));
-            continue;
-        }
-        QString id;
-        if (notes.journal) {
-            MoveIntent intent;
-            intent.kind = RenameRunService::kSidecarKind;
-            intent.from = planned.source;
-            intent.to = target;
-            intent.payload["batchId"] = toJsonString(notes.batch);
-            intent.payload["video"] = toJsonString(newPath);
-            intent.payload["role"] = "subtitle";
-            intent.group = notes.group;
-            id = notes.journal->begin(intent);
-        }
-        const FsResult renamed = renameNoReplace(planned.source, target);
-        if (!renamed.ok()) {
-            if (notes.journal)
-                notes.journal->finish(id);
-            if (renamed.error == EEXIST) {
-                skip(QStringLiteral("a file called ") + nameOf(target) + QStringLiteral(" already exists"));
-            } else {
-                logLine(QStringLiteral("SubtitleSidecarRenameService"),
-                        planned.source + QStringLiteral(" → ") + target + QStringLiteral(": ") + renamed.message());
-                skip(QStringLiteral("the file could not be renamed: ") + renamed.message());
-            }
-            continue;
-        }
-        if (!id.isEmpty())
-            out.intents.append(id);
-        listings.noteMove(planned.source, target);
-        out.outcomes.append(planned);
-        if (afterEach)
-            afterEach(target);
-    }
-    return out;
-}
-
-// Moves the video's other sidecars (.nfo, pictures, speech notes) after it.
-// Blocking.
-SidecarStep moveOtherSidecars(RunFolderListings& listings, PathLockRegistry& locks, const CompanionNotes& notes,
-                              const QString& oldPath, const std::function<void(const QString&)>& afterEach)
-{
-    SidecarStep out;
-    SidecarMoveOptions options;
-    options.includeSubtitles = false;
-    options.folderFiles = listings.files(folderOf(oldPath));
-    options.noteKind = RenameRunService::kSidecarKind;
-    options.notePayload["batchId"] = toJsonString(notes.batch);
-    options.notePayload["video"] = toJsonString(notes.video);
-    options.notePayload["role"] = "sidecar";
-    options.noteGroup = notes.group;
-    options.openIntents = notes.journal ? &out.intents : nullptr;
-    options.leftBehind = &out.leftBehind;
-    options.afterEach = afterEach;
-    out.moved = moveSidecarFiles(MoveLayer{locks, notes.journal}, oldPath, notes.video, options);
-    for (const auto& [from, to] : out.moved)
-        listings.noteMove(from, to);
-    return out;
-}
-
 void noteError(int& failed, QString& firstError, const QString& text)
 {
     failed += 1;
@@ -352,15 +142,9 @@ struct RecoveryLinks {
 // Writes the entry unless the run wrote it before it stopped; true when written.
 QCoro::Task<bool> writeEntryOnce(db::AppDatabase& database, TrackRecordEntry entry)
 {
-    db::Values args;
-    args.push_back(db::Value(entry.sourcePath));
-    args.push_back(db::Value(entry.targetPath));
-    args.push_back(db::Value(entry.batchId.value_or(QString())));
-    const db::QueryResult found = co_await database.select(
-        QStringLiteral("SELECT count(*) FROM track_record_entries WHERE source_path = ? AND target_path = ? AND "
-                       "batch_id = ?"),
-        std::move(args));
-    if (!found.rows.empty() && found.rows[0][0].integer() > 0)
+    const QString batch = entry.batchId.value_or(QString());
+    const qint64 found = co_await db::trackRecordMoveCount(database, entry.sourcePath, entry.targetPath, batch);
+    if (found > 0)
         co_return false;
     co_await database.upsertTrackRecordEntry(entry);
     co_return true;
@@ -382,15 +166,11 @@ QCoro::Task<> recoverRename(RecoveryLinks links, MoveIntent intent, MoveOutcome 
         co_await links.reviewDismissals->carry(intent.from, lexicalCanonicalPath(intent.to));
         co_await links.reviewDismissals->carry(lexicalCanonicalPath(intent.from), lexicalCanonicalPath(intent.to));
     }
-    db::Values args;
-    args.push_back(db::Value(intent.payload.value("itemId", qint64(0))));
-    args.push_back(db::Value(intent.from));
-    const db::ExecResult removed = co_await links.database->execute(
-        QStringLiteral("DELETE FROM media_items WHERE id = ? AND original_path = ?"), std::move(args),
-        db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete});
+    const qint64 itemId = intent.payload.value("itemId", qint64(0));
+    const qint64 removed = co_await db::deleteQueueItemAt(*links.database, itemId, intent.from);
     // The run audits right after removing the row: a row still there means the
     // audit entry was not written either.
-    if (removed.changes > 0 && links.audit)
+    if (removed > 0 && links.audit)
         co_await links.audit->record(QStringLiteral("rename"), intent.to,
                                      auditDetails(intent.from, changeTypeFor(intent.from, intent.to)));
     logLine(kLog, QStringLiteral("finished an interrupted rename of ") + intent.from);
@@ -409,17 +189,6 @@ QCoro::Task<> recoverSidecar(RecoveryLinks links, MoveIntent intent, MoveOutcome
     if (written && role == QLatin1String("subtitle") && links.audit)
         co_await links.audit->record(QStringLiteral("rename"), intent.to,
                                      auditDetails(intent.from, QStringLiteral("subtitle-sidecar")));
-}
-
-// Puts back the sidecars of a video that is at its old path. Blocking.
-void rollBackSidecars(const QList<QPair<QString, QString>>& moved)
-{
-    for (const auto& [from, to] : moved) {
-        const FsResult back = renameNoReplace(to, from);
-        if (!back.ok())
-            logLine(kLog, QStringLiteral("sidecar of an interrupted rename not put back: ") + to +
-                              QStringLiteral(": ") + back.message());
-    }
 }
 
 // One item's notes after a crash, all settled: the video's rename is finished
@@ -499,12 +268,6 @@ QCoro::Task<> recoverRenameGroup(RecoveryLinks links, MoveJournal* journal, QLis
 
 }  // namespace rename_run
 
-QStringList listSidecarCandidates(const QString& videoPath)
-{
-    rename_run::RunFolderListings listings;
-    return rename_run::sidecarCandidates(listings, videoPath);
-}
-
 struct RenameRunService::Run {
     QList<db::MediaItem> items;
     ChosenNames chosen;
@@ -531,8 +294,8 @@ struct RenameRunService::ItemWork {
     QStringList intents;
 };
 
-RenameRunService::RenameRunService(RenameRunServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+RenameRunService::RenameRunService(RenameRunServices services, MediaServerRescan& servers, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_servers(servers)
 {}
 
 RenameRunService::~RenameRunService()
@@ -616,11 +379,8 @@ QCoro::Task<int> RenameRunService::runNow(QList<qint64> ids)
 
     std::exception_ptr failure;
     try {
-        QString tail = QStringLiteral("WHERE status = ? ORDER BY id");
-        db::Values args;
-        args.push_back(db::Value(QString(queue_status::ready)));
         const QList<db::MediaItem> ready =
-            co_await m_services.database->selectRecords<db::MediaItem>(std::move(tail), std::move(args));
+            co_await db::queueItemsWithStatusById(*m_services.database, QString(queue_status::ready));
         if (!*alive)
             co_return 0;
         QHash<qint64, int> position;
@@ -1077,10 +837,7 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             co_return;
         note(QStringLiteral("review"), newPath);
 
-        db::Values args;
-        args.push_back(db::Value(item.id));
-        co_await m_services.database->execute(QStringLiteral("DELETE FROM media_items WHERE id = ?"), std::move(args),
-                                              db::TableUpdate{QStringLiteral("media_items"), db::UpdateKind::Delete});
+        co_await db::deleteQueueItem(*m_services.database, item.id);
         if (!*alive)
             co_return;
         note(QStringLiteral("row-deleted"), newPath);
@@ -1207,9 +964,7 @@ QCoro::Task<std::optional<ComplianceReport>> RenameRunService::updateComplianceC
 QCoro::Task<> RenameRunService::refreshMediaServerLibraries()
 {
     try {
-        QString tail = QStringLiteral("ORDER BY id");
-        const QList<db::ServerConnectionRow> rows =
-            co_await m_services.database->selectRecords<db::ServerConnectionRow>(std::move(tail));
+        const QList<db::ServerConnectionRow> rows = co_await db::serverConnectionsById(*m_services.database);
         for (const db::ServerConnectionRow& row : rows)
             co_await refreshSingleServer(row);
     } catch (const std::exception& error) {
@@ -1228,8 +983,7 @@ QCoro::Task<bool> RenameRunService::refreshSingleServer(db::ServerConnectionRow 
     }
     try {
         std::optional<bool> accepted;
-        if (m_services.servers)
-            accepted = co_await m_services.servers->refreshLibrary(row);
+        accepted = co_await m_servers.refreshLibrary(row);
         if (!accepted) {
             logTagged(tag, QStringLiteral("refreshSingleServer skipped ") + row.name +
                                QStringLiteral(": no connection (missing token or unsupported type)"));
@@ -1249,11 +1003,8 @@ QCoro::Task<int> RenameRunService::autoRenameArrivals(QSet<qint64> ids)
 {
     if (ids.isEmpty())
         co_return 0;
-    QString tail = QStringLiteral("WHERE status = ? ORDER BY id");
-    db::Values args;
-    args.push_back(db::Value(QString(queue_status::ready)));
     const QList<db::MediaItem> ready =
-        co_await m_services.database->selectRecords<db::MediaItem>(std::move(tail), std::move(args));
+        co_await db::queueItemsWithStatusById(*m_services.database, QString(queue_status::ready));
     QList<qint64> keep;
     for (const db::MediaItem& row : ready)
         if (ids.contains(row.id) && row.newName && !row.newName->isEmpty())

@@ -48,7 +48,6 @@ struct RenameRunServices {
     NotificationSink* notifications = nullptr;
     RenameAudit* audit = nullptr;
     RenameFileExtras* extras = nullptr;
-    MediaServerRescan* servers = nullptr;
     RenameTelemetry* telemetry = nullptr;
     const OrganiseNamingPlanner* planner = nullptr;
     // The user's chosen names; nothing when they could not be read (logged).
@@ -64,7 +63,7 @@ struct RenameRunServices {
 class RenameRunService : public QObject {
     Q_OBJECT
 public:
-    explicit RenameRunService(RenameRunServices services, QObject* parent = nullptr);
+    RenameRunService(RenameRunServices services, MediaServerRescan& servers, QObject* parent = nullptr);
     ~RenameRunService() override;
 
     RenameRunState& state() { return m_state; }
@@ -109,6 +108,7 @@ private:
     static StepHook stepHookOf(const RenameRunServices& services);
 
     RenameRunServices m_services;
+    MediaServerRescan& m_servers;
     RenameRunState m_state;
     bool m_active = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

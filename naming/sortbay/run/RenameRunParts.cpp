@@ -58,13 +58,6 @@ QCoro::Task<> LoggingRenameAudit::record(QString operation, QString targetPath, 
     co_return;
 }
 
-QCoro::Task<std::optional<bool>> UnbuiltMediaServerRescan::refreshLibrary(db::ServerConnectionRow row)
-{
-    logLine(QStringLiteral("MediaServerRescan"),
-            QStringLiteral("media-server clients are not available; ") + row.name + QStringLiteral(" not asked"));
-    co_return std::optional<bool>(false);
-}
-
 QCoro::Task<> RenameTelemetry::countRename(PreferencesAccess& preferences, QString kind)
 {
     if (!initialised || !telemetryOptIn)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The state a rename run publishes and the narrow doors to what later parts
+// The state a rename run publishes and the narrow doors to what other parts
 // of the program bring (audit log, tag and .nfo writers, media servers,
-// usage counters). Each door has a stand-in that logs and never fails an item.
+// usage counters).
 
 #include "core/json/Json.h"
 #include "database/schema/Records.h"
@@ -126,12 +126,6 @@ class MediaServerRescan {
 public:
     virtual ~MediaServerRescan() = default;
     virtual QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) = 0;
-};
-
-// Until the media-server clients exist: logged as not available, answered false.
-class UnbuiltMediaServerRescan final : public MediaServerRescan {
-public:
-    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow row) override;
 };
 
 // The opt-in usage counters of renames; counts only once start-up has

@@ -65,16 +65,8 @@ struct SortbayScreenLinks {
     std::function<void(QWidget* context)> showShortcuts;
     // None: the page closes through the page stack.
     std::function<void()> leave;
-    // The Pipelines panel, given the way back to the Smart view; none: a
-    // notice that pipelines are not available.
-    std::function<QWidget*(std::function<void()> back)> pipelinesView;
     // None: the desktop's folder chooser.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseFolder;
-    // Each left empty says that it is not available.
-    std::function<void()> openTrackRecord;
-    // None: the window opens on its first category.
-    std::function<void(std::optional<SettingsCategory>)> openSettings;
-    std::function<QCoro::Task<std::optional<EpisodePick>>(QWidget* context, db::MediaItem item)> pickEpisode;
     FindEpisodeLinks findEpisode;  // the inspector's Find episode searches
     // The inspector's track list of a file (the player's); none: not read here.
     std::function<QWidget*(QString path)> trackList;
@@ -97,12 +89,27 @@ struct SortbayScreenLinks {
     std::function<void(QWidget* context)> offerCoachTips;
 };
 
+// Where the screen leads out of itself: other screens, the episode picker and
+// the Pipelines panel.
+class SortbayScreenExits {
+public:
+    virtual ~SortbayScreenExits() = default;
+    virtual void openTrackRecord() = 0;
+    // None: the window opens on its first category.
+    virtual void openSettings(std::optional<SettingsCategory> category) = 0;
+    virtual QCoro::Task<std::optional<EpisodePick>> pickEpisode(QWidget* context, db::MediaItem item) = 0;
+    // The Pipelines panel, given the way back to the Smart view.
+    virtual QWidget* pipelinesView(std::function<void()> back) = 0;
+};
+
 class SortbayScreen : public QWidget {
     Q_OBJECT
 public:
-    // The player and the app lock are required: the screen has no stand-in for either.
+    // The player, the app lock and the exits are required: the screen has no
+    // stand-in for any of them.
     SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, DeletionAuthorizer& authorizer,
-                  SortbayScreenMode mode = SortbayScreenMode::smart, QWidget* parent = nullptr);
+                  SortbayScreenExits& exits, SortbayScreenMode mode = SortbayScreenMode::smart,
+                  QWidget* parent = nullptr);
     ~SortbayScreen() override;
 
     SortbayScreenMode mode() const { return m_mode; }
@@ -182,6 +189,7 @@ private:
     SortbayScreenLinks m_links;
     SortbayPlayer& m_player;
     DeletionAuthorizer& m_authorizer;
+    SortbayScreenExits& m_exits;
     SortbayScreenMode m_mode;
     bool m_welcome = false;
     bool m_firstShown = false;

@@ -51,7 +51,4 @@ struct EpisodePick {
     QString overview;
 };
 
-// An info notice over `context` saying that `what` is not in this build.
-void noteUnavailable(QWidget* context, const QString& what);
-
 }  // namespace pel::sortbay

@@ -576,18 +576,17 @@ TEST_F(RootWithLibrary, TheSortbayDeletesIntoTheLibraryRootsTrashOrForGoodWithTh
 {
     m_root->createDatabase();
     const db::LibraryRoot root = addRoot();
-    QueueFileTrash* trash = m_root->open()->sortbay().hub().services().trash;
-    ASSERT_NE(trash, nullptr);
+    QueueFileTrash& trash = m_root->open()->sortbay().hub().trash();
 
     const QString kept = write(QStringLiteral("Show/a.mkv"), "video");
-    const QString moved = test::await(trash->trashFile(kept, QStringLiteral("Sortbay"), 7));
+    const QString moved = test::await(trash.trashFile(kept, QStringLiteral("Sortbay"), 7));
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_TRUE(moved.startsWith(root.path + QStringLiteral("/.pel-trash/"))) << moved.toStdString();
     EXPECT_TRUE(QFileInfo::exists(moved));
 
     test::await(m_settings->setBool(QStringLiteral("trash_enabled"), false));
     const QString gone = write(QStringLiteral("Show/b.mkv"), "video");
-    EXPECT_EQ(test::await(trash->trashFile(gone, QStringLiteral("Sortbay"), 8)), gone);
+    EXPECT_EQ(test::await(trash.trashFile(gone, QStringLiteral("Sortbay"), 8)), gone);
     EXPECT_FALSE(QFileInfo::exists(gone));
 }
 

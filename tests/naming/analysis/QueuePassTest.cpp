@@ -8,6 +8,7 @@
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/naming/analysis/AnalysisHarness.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
 
@@ -22,11 +23,22 @@ public:
     QCoro::Task<> notify(QString, QVariantMap) override { co_return; }
 };
 
+// Nothing in these passes deletes a file.
+class UnusedTrash final : public QueueFileTrash {
+public:
+    QCoro::Task<QString> trashFile(QString path, QString, qint64) override
+    {
+        throw TrashMoveException(path, QStringLiteral("nothing is deleted here"));
+        co_return path;
+    }
+};
+
 struct QueuePass : AnalysisHarness {
     test::TempDir dir;
     PathAccessGuard guard;
     std::shared_ptr<test::FixedAllowedRoots> roots = std::make_shared<test::FixedAllowedRoots>();
     MemoryPreferences preferences;
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     QuietSink sink;
 
@@ -62,7 +74,7 @@ struct QueuePass : AnalysisHarness {
     {
         IntakeEnvironment env = defaultIntakeEnvironment();
         env.limits.perPath = 10s;
-        SortbayQueue queue(database(), guard, analyser, placement, sink, env);
+        SortbayQueue queue(database(), guard, analyser, noContent, placement, sink, env);
         SortbayQueueServices services;
         services.preferences = &preferences;
         if (wired)
@@ -203,7 +215,7 @@ TEST(QueueAnalysisPass, AnotherFilmPickedByHandIsLookedUpAndNamed)
     p.service.setMovie(8, *parseJson(QByteArrayLiteral(R"({"name":"Film Title Returns","year":"2010"})")));
     MetadataQueueItemAnalyser analyser(p.database(), p.preferences, p.client.get());
     IntakeEnvironment env = defaultIntakeEnvironment();
-    SortbayQueue queue(p.database(), p.guard, analyser, p.placement, p.sink, env);
+    SortbayQueue queue(p.database(), p.guard, analyser, p.noContent, p.placement, p.sink, env);
     SortbayQueueServices services;
     services.preferences = &p.preferences;
     queue.setServices(services);
@@ -217,7 +229,8 @@ TEST(QueueAnalysisPass, AnotherFilmPickedByHandIsLookedUpAndNamed)
     sortbay::SortbayActionServices actionServices;
     actionServices.database = &p.database();
     actionServices.enrichItem = [&queue](qint64 id) { return queue.enrichItemNow(id); };
-    sortbay::SortbayListActions actions(actionServices);
+    UnusedTrash trash;
+    sortbay::SortbayListActions actions(actionServices, trash);
     await(actions.applyManualMatch(movie.id, sortbay::candidateAsMatch(ranked[1]), QStringLiteral("Movie"),
                                    std::nullopt, std::nullopt));
     movie = await(p.database().selectRecords<db::MediaItem>()).first();

@@ -6,12 +6,14 @@
 #include "core/fs/MoveJournal.h"
 #include "core/fs/PathLocks.h"
 #include "core/notify/NotificationSink.h"
+#include "core/settings/TrashSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "naming/engine/ComplianceCache.h"
 #include "naming/engine/FolderDestinations.h"
 #include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/run/RenameRun.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -54,6 +57,30 @@ inline QByteArray fixedDatabaseKey()
 }
 
 // The runs under test write no tags or .nfo files: their switches stay off.
+// A trash that takes nothing: with the trash on the move fails and the file
+// stays; with it off the file is deleted for good.
+class TrashThatRefuses final : public QueueFileTrash {
+public:
+    explicit TrashThatRefuses(const PreferencesAccess& preferences) : m_preferences(preferences) {}
+    QCoro::Task<QString> trashFile(QString path, QString, qint64) override
+    {
+        if (TrashSettings::enabled.read(m_preferences))
+            throw TrashMoveException(path, QStringLiteral("The trash refuses files here."));
+        QFile file(path);
+        if (!file.remove())
+            throw PelError(file.errorString());
+        co_return path;
+    }
+
+private:
+    const PreferencesAccess& m_preferences;
+};
+
+// Media servers that turn every rescan request down.
+struct DecliningMediaServers final : MediaServerRescan {
+    QCoro::Task<std::optional<bool>> refreshLibrary(db::ServerConnectionRow) override { co_return false; }
+};
+
 struct NoFileExtras final : RenameFileExtras {
     QCoro::Task<bool> embedTags(TagEmbedRequest) override
     {
@@ -123,7 +150,6 @@ struct RunWorld {
         s.notifications = &notifications;
         s.audit = &audit;
         s.extras = &extras;
-        s.servers = &servers;
         s.telemetry = &telemetry;
         s.planner = &planner;
         bool* readable = &chosenReadable;
@@ -138,7 +164,7 @@ struct RunWorld {
                 (*h)(step, path);
         };
         s.runTracked = runTracked;
-        service = std::make_unique<RenameRunService>(std::move(s));
+        service = std::make_unique<RenameRunService>(std::move(s), servers);
         service->registerRecovery(*journal);
     }
 
@@ -201,7 +227,7 @@ struct RunWorld {
     RecordingNotifications notifications;
     RecordingAudit audit;
     NoFileExtras extras;
-    UnbuiltMediaServerRescan servers;
+    DecliningMediaServers servers;
     RenameTelemetry telemetry;
     LayoutNamingPlanner planner;
     std::unique_ptr<TrackRecord> trackRecord;

@@ -16,6 +16,7 @@ using pel::test::await;
 namespace {
 
 struct MatchWorld : runtest::World {
+    runtest::TrashThatRefuses trash{prefs};
     SortbayState state;
     int passes = 0;
     // What each lookup saw of its item when it started.
@@ -41,7 +42,7 @@ struct MatchWorld : runtest::World {
         };
         // Every file its own content, so no copy is found.
         s.fingerprint = [](QString path) -> QCoro::Task<QString> { co_return QStringLiteral("fp-") + path; };
-        actions = std::make_unique<SortbayListActions>(s);
+        actions = std::make_unique<SortbayListActions>(s, trash);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,9 +271,10 @@ TEST_F(QueueChecksTest, IntakeCopyTakesOverTheFirstCopysMatchAndThePassFindsBina
         item.status = QStringLiteral("Ready");
         item.newName = QStringLiteral("Named.mkv");
     };
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
 
     const QString original = dir.write(QStringLiteral("in/Show.S01E01.mkv"), "same bytes");
     db::MediaItem first = row(original, QStringLiteral("Ready"));
@@ -321,9 +323,10 @@ TEST_F(QueueChecksTest, PicturesMusicAndOtherFilesAreNamedFromThemselves)
     PathAccessGuard guard;
     ScriptedAnalyser analyser;
     analyser.script = [](db::MediaItem&) { FAIL() << "no lookup for files named from themselves"; };
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
     SortbayQueueServices services;
     services.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
     MemoryPreferences preferences;
@@ -550,10 +553,10 @@ TEST_F(QueueChecksTest, ContentAnalysisSettlesUncertainEpisodesOfThePass)
         item.season = parsed::s(parsed);
         item.episode = parsed::e(parsed);
     };
+    ScriptedContent content;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, placement, sink);
-    ScriptedContent content;
+    SortbayQueue queue(*database, guard, analyser, content, placement, sink);
     auto answer = [](qint64 season, qint64 episode, double confidence) {
         ContentAnalysisResult r;
         r.season = season;
@@ -571,7 +574,6 @@ TEST_F(QueueChecksTest, ContentAnalysisSettlesUncertainEpisodesOfThePass)
     NamePlanner planner;
     SortbayQueueServices services;
     services.preferences = &preferences;
-    services.contentAnalyser = &content;
     services.planner = &planner;
     QList<QPair<qint64, qint64>> requested;
     services.seasonsBatch = [&requested](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
@@ -629,17 +631,6 @@ TEST_F(QueueChecksTest, ContentAnalysisSettlesUncertainEpisodesOfThePass)
     }
 }
 
-TEST_F(QueueChecksTest, StandInContentAnalysisFindsNothingWithOneLogLine)
-{
-    UnbuiltQueueContentAnalyser standIn;
-    db::MediaItem item = row(dir.filePath(QStringLiteral("Show - 03.mkv")), QStringLiteral("Review"));
-    item.tvdbId = 4;
-    LogCapture log;
-    const ContentAnalysisSettings settings;
-    EXPECT_FALSE(test::await(standIn.analyseQueueItemByContent(item, settings, [](const QString&) {})));
-    EXPECT_EQ(log.lines().size(), 1);
-}
-
 TEST(PlannerPlacementTest, InPlaceWhenTheProposalIsWhereTheFileIs)
 {
     LayoutNamingPlanner planner;
@@ -663,9 +654,10 @@ TEST_F(QueueChecksTest, FolderAlignmentMovesEpisodesOfOneFolderToOneSeries)
         item.status = QStringLiteral("Ready");
         item.newName = QStringLiteral("Aligned ") + item.fileName;
     };
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
 
     struct Episode {
         const char* file;
@@ -772,9 +764,10 @@ TEST_F(QueueChecksTest, PassAlignsFolderSeriesAfterTheLookups)
         item.status = first ? QStringLiteral("Ready") : QStringLiteral("Review");
         item.candidatesJson = QStringLiteral(R"([{"id":30,"name":"Paper Moons"}])");
     };
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
     const QString folder = QStringLiteral("tv/Paper Moons/");
     const qint64 first =
         put(row(dir.write(folder + QStringLiteral("Paper Moons S01E01.mkv"), "1"), QStringLiteral("Pending")));

@@ -48,10 +48,9 @@ struct Fixture : World {
         s.state = &state;
         s.audit = &audit;
         s.guard = &guard;
-        s.trash = &trash;
         s.enrichQueue = [this] { ++enrichStarts; };
         s.clearLookupCache = [this] { ++cacheClears; };
-        actions = std::make_unique<SortbayListActions>(s);
+        actions = std::make_unique<SortbayListActions>(s, trash);
     }
     void reload() { state.setQueueRows(await(readQueueRows(*database))); }
     QList<MediaItem> rows() { return await(readQueueRows(*database)); }
@@ -193,19 +192,6 @@ TEST(SortbayListActions, DeleteFailuresLeaveFileRowAndLog)
     EXPECT_TRUE(QFile::exists(foreign));
     EXPECT_TRUE(f.trash.calls.size() == 1);  // only the first, failed try reached the trash
     EXPECT_TRUE(f.item(a));
-}
-
-TEST(SortbayListActions, UnbuiltTrashDeletesForGoodOnlyWhenTheTrashIsOff)
-{
-    test::TempDir dir;
-    const QString path = dir.write(QStringLiteral("a.mkv"), "x");
-    MemoryPreferences prefs;
-    UnbuiltQueueFileTrash trash(prefs);
-    EXPECT_THROW(await(trash.trashFile(path, QStringLiteral("Sortbay"), 1)), TrashMoveException);
-    EXPECT_TRUE(QFile::exists(path));
-    await(prefs.setBool(QStringLiteral("trash_enabled"), false));
-    EXPECT_EQ(await(trash.trashFile(path, QStringLiteral("Sortbay"), 1)), path);
-    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(SortbayListActions, QueueRowsLeaveSidecarsOut)

@@ -47,7 +47,7 @@ struct Inspected {
     {
         await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
         w.reload();
-        screen = std::make_unique<SortbayScreen>(w.links(), w.player, w.authorizer);
+        screen = std::make_unique<SortbayScreen>(w.links(), w.player, w.authorizer, w.exits);
         screen->resize(1280, 720);
         screen->show();
         settle();
@@ -399,7 +399,7 @@ TEST(ItemInspector, MatchTabWithoutCandidatesSearchesForTheShowToMap)
     };
     await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
     w.reload();
-    SortbayScreen screen(links, w.player, w.authorizer);
+    SortbayScreen screen(links, w.player, w.authorizer, w.exits);
     screen.resize(1280, 720);
     screen.show();
     settle();
@@ -466,7 +466,7 @@ TEST(ItemInspector, ShowMappingSearchShowsTheLastSearchNoticeInPlaceOfNoResults)
     };
     await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
     w.reload();
-    SortbayScreen screen(links, w.player, w.authorizer);
+    SortbayScreen screen(links, w.player, w.authorizer, w.exits);
     screen.resize(1280, 720);
     screen.show();
     settle();
@@ -799,7 +799,7 @@ TEST(ItemInspector, AnalyzeContentShowsTheAnswerAndAcceptsOrDropsIt)
     ScreenWorld w;
     FixedContentAnalyser analyser;
     SortbayQueueServices services;
-    services.contentAnalyser = &analyser;
+    w.noContent.answer = &analyser;
     w.queue->setServices(services);
     const qint64 a = w.addItem("Example Show/episode.mkv", std::nullopt, "TV", "Review");
     {
@@ -886,7 +886,7 @@ TEST(ItemInspector, OpenFolderLooksWhereAMovedFileWent)
         revealed.append(path);
         co_return false;
     };
-    SortbayScreen screen(links, w.player, w.authorizer);
+    SortbayScreen screen(links, w.player, w.authorizer, w.exits);
     screen.resize(1280, 720);
     screen.show();
     settle();

@@ -97,7 +97,7 @@ TEST(RenderShots, SortbayScreen)
             if (queueOverride)
                 links.queue = queueOverride;
             links.processingIndicator = [&gate]() -> QWidget* { return new ProcessingIndicator(gate); };
-            auto* screen = new SortbayScreen(links, w.player, w.authorizer);
+            auto* screen = new SortbayScreen(links, w.player, w.authorizer, w.exits);
             QWidget* window = test::showInShotWindow(screen, size);
             test::settleForShot(window);
             prepare(screen);
@@ -174,7 +174,7 @@ TEST(RenderShots, SortbayScreen)
                     shotTaken->acquire();
                 list(folder, sink);
             };
-            SortbayQueue slowQueue(*w.database, w.guard, w.analyser, w.placement, w.silent, env);
+            SortbayQueue slowQueue(*w.database, w.guard, w.analyser, w.noContent, w.placement, w.silent, env);
             const QString quick = QStringLiteral("Downloads/quick");
             const QString slow = QStringLiteral("Downloads/a folder with a rather long name that the panel cuts/slow");
             const QString tag = theme + QString::number(size.width());
@@ -256,7 +256,7 @@ TEST(RenderShots, SortbayInspector)
         }
     } analyser;
     SortbayQueueServices queueServices;
-    queueServices.contentAnalyser = &analyser;
+    w.noContent.answer = &analyser;
     // The analysis reads its row from the queue's table: the shot lists that row alone.
     MediaItem analysed = rows[2];
     analysed.id = 0;
@@ -266,7 +266,7 @@ TEST(RenderShots, SortbayInspector)
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         const QString suffix = frame.suffix();
         auto shoot = [&](const QString& name, const std::function<void(SortbayScreen*)>& prepare) {
-            auto* screen = new SortbayScreen(w.links(), w.player, w.authorizer);
+            auto* screen = new SortbayScreen(w.links(), w.player, w.authorizer, w.exits);
             QWidget* window = test::showInShotWindow(screen, frame.size);
             test::settleForShot(window);
             prepare(screen);
@@ -313,7 +313,7 @@ TEST(RenderShots, SortbayInspector)
             LibraryFileKindLookup kinds;
             SortbayScreenLinks links = w.links();
             links.kinds = &kinds;
-            auto* screen = new SortbayScreen(links, w.player, w.authorizer);
+            auto* screen = new SortbayScreen(links, w.player, w.authorizer, w.exits);
             QWidget* window = test::showInShotWindow(screen, frame.size);
             test::settleForShot(window);
             w.state.setCheckedIds(QSet<qint64>{10});
@@ -339,7 +339,7 @@ TEST(RenderShots, SortbayInspector)
             links.findEpisode.search = [](QString, QString, std::optional<int>) -> QCoro::Task<QList<Json>> {
                 co_return QList<Json>{};
             };
-            auto* screen = new SortbayScreen(links, w.player, w.authorizer);
+            auto* screen = new SortbayScreen(links, w.player, w.authorizer, w.exits);
             QWidget* window = test::showInShotWindow(screen, frame.size);
             test::settleForShot(window);
             w.state.setCheckedIds(QSet<qint64>{11});
@@ -408,7 +408,7 @@ TEST(RenderShots, SortbayCustomRename)
     const qint64 b = w.addItem("Holiday 02.jpg", QStringLiteral("Holiday 02.jpg"), "Unknown", "Ready");
     w.reload();
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
-        auto* screen = new SortbayScreen(w.links(), w.player, w.authorizer);
+        auto* screen = new SortbayScreen(w.links(), w.player, w.authorizer, w.exits);
         QWidget* window = test::showInShotWindow(screen, frame.size);
         test::settleForShot(window);
         w.state.setCheckedIds(QSet<qint64>{a, b});

@@ -57,7 +57,7 @@ QStringList noticeTitles(QWidget* screen)
 struct Shown {
     std::unique_ptr<SortbayScreen> screen;
     Shown(ScreenWorld& w, QSize size = {1280, 720})
-        : screen(std::make_unique<SortbayScreen>(w.links(), w.player, w.authorizer))
+        : screen(std::make_unique<SortbayScreen>(w.links(), w.player, w.authorizer, w.exits))
     {
         screen->resize(size);
         screen->show();
@@ -97,6 +97,30 @@ TEST(SortbayScreen, WelcomeCardAfterTheFirstFrameAndItsActions)
     EXPECT_FALSE(again->welcomeShown());
 }
 
+// The header's Track Record and Settings buttons and the episode picker lead
+// through the screen's exits; a picked episode lands on the item.
+TEST(SortbayScreen, TheHeaderAndTheEpisodePickerLeadThroughTheExits)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    Shown s(w);
+    s->findChild<QToolButton*>(QStringLiteral("trackRecord"))->click();
+    s->findChild<QToolButton*>(QStringLiteral("openSettings"))->click();
+    EXPECT_EQ(w.exits.trackRecordOpens, 1);
+    EXPECT_EQ(w.exits.settingsOpens, (QList<std::optional<SettingsCategory>>{std::nullopt}));
+
+    const qint64 id = w.addItem("Show.S01E01.mkv", std::nullopt, "TV", "Review");
+    MediaItem item = *w.item(id);
+    item.tvdbId = 81189;
+    await(w.database->putMediaItem(item));
+    EXPECT_FALSE(await(s->pickEpisodeForItem(*w.item(id))));  // the picker was closed
+    w.exits.episode = EpisodePick{2, 5, QStringLiteral("The Fifth"), QString()};
+    EXPECT_TRUE(await(s->pickEpisodeForItem(*w.item(id))));
+    EXPECT_EQ(w.exits.pickedFor, (QList<qint64>{id, id}));
+    EXPECT_TRUE(settleUntil([&] { return w.item(id)->episode == 5; }));
+    EXPECT_EQ(w.item(id)->season, 2);
+}
+
 TEST(SortbayScreen, ChooseAFolderDismissesTheCardOnlyWhenAFolderIsChosen)
 {
     ScreenWorld w;
@@ -110,7 +134,7 @@ TEST(SortbayScreen, ChooseAFolderDismissesTheCardOnlyWhenAFolderIsChosen)
         const std::optional<QString> given = answer;
         co_return given;
     };
-    SortbayScreen s(links, w.player, w.authorizer);
+    SortbayScreen s(links, w.player, w.authorizer, w.exits);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -148,7 +172,7 @@ TEST(SortbayScreen, APickedFolderOutsideTheAllowedFoldersIsSaidNotAdded)
     links.chooseFolder = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
         co_return std::optional<QString>(elsewhere.path());
     };
-    SortbayScreen s(links, w.player, w.authorizer);
+    SortbayScreen s(links, w.player, w.authorizer, w.exits);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -172,7 +196,7 @@ TEST(SortbayScreen, TheLookupStripSitsInTheFrame)
         strip->setObjectName(QStringLiteral("lookupStrip"));
         return strip;
     };
-    SortbayScreen s(links, w.player, w.authorizer);
+    SortbayScreen s(links, w.player, w.authorizer, w.exits);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -452,7 +476,7 @@ TEST(SortbayScreen, CustomRenameNamesRenamesAndGivesWaitingItemsTheirProposalBac
         const std::optional<QHash<qint64, QString>> given = answer;
         co_return given;
     };
-    SortbayScreen screen(links, w.player, w.authorizer);
+    SortbayScreen screen(links, w.player, w.authorizer, w.exits);
     screen.resize(1280, 720);
     screen.show();
     settle();
@@ -815,7 +839,7 @@ TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
             released.wait();
         list(folder, sink);
     };
-    SortbayQueue queue(*w.database, w.guard, w.analyser, w.placement, w.silent, env);
+    SortbayQueue queue(*w.database, w.guard, w.analyser, w.noContent, w.placement, w.silent, env);
     for (int i = 1; i <= 3; ++i) {
         w.file(QStringLiteral("in/quick/Film.200%1.mkv").arg(i), QByteArray(1024, char('a' + i)));
         w.file(QStringLiteral("in/slow/Show.S01E0%1.mkv").arg(i), QByteArray(1024, char('k' + i)));
@@ -824,7 +848,7 @@ TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
     const QString slow = w.library + QStringLiteral("/in/slow");
     SortbayScreenLinks links = w.links();
     links.queue = &queue;
-    SortbayScreen s(links, w.player, w.authorizer);
+    SortbayScreen s(links, w.player, w.authorizer, w.exits);
     s.resize(1280, 720);
     s.show();
     settle();
@@ -867,14 +891,14 @@ TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
     hs.preferences = &w.prefs;
     hs.guard = &w.guard;
     hs.audit = &w.audit;
-    SortbayHub hub(hs);
+    SortbayHub hub(hs, w.trash);
     hub.start();
     settleUntil([&] { return hub.state().rowsLoaded(); });
     EXPECT_EQ(hub.state().queueItems().size(), 1);
     w.addItem("b.mkv", std::nullopt);
     settleUntil([&] { return hub.state().queueItems().size() >= 2; }, 20000);
     EXPECT_EQ(hub.state().queueItems().size(), 2);
-    SortbayScreen screen(sortbayScreenLinks(hub), w.player, w.authorizer);
+    SortbayScreen screen(sortbayScreenLinks(hub), w.player, w.authorizer, w.exits);
     screen.resize(1000, 600);
     screen.show();
     settleUntil([&] { return screen.list()->listModel()->rowCount() == 2; });
@@ -894,7 +918,7 @@ TEST(SortbayScreen, OpenContainingFolderAndTheShortcutsKey)
         asked << path;
         co_return opens;
     };
-    SortbayScreen s(links, w.player, w.authorizer);
+    SortbayScreen s(links, w.player, w.authorizer, w.exits);
     s.resize(1280, 720);
     s.show();
     settle();

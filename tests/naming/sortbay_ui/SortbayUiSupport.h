@@ -4,11 +4,13 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/SettingsPieces.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
 #include "tests/naming/run/RunWorld.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,6 +99,30 @@ struct RecordingPlayer final : SortbayPlayer {
     }
 };
 
+// Where the screen leads, recorded; the Pipelines panel is a stand-in page
+// with its way back.
+struct RecordingExits final : SortbayScreenExits {
+    int trackRecordOpens = 0;
+    QList<std::optional<SettingsCategory>> settingsOpens;
+    std::optional<EpisodePick> episode;  // the picker's answer
+    QList<qint64> pickedFor;
+    void openTrackRecord() override { ++trackRecordOpens; }
+    void openSettings(std::optional<SettingsCategory> category) override { settingsOpens.append(category); }
+    QCoro::Task<std::optional<EpisodePick>> pickEpisode(QWidget*, db::MediaItem item) override
+    {
+        pickedFor.append(item.id);
+        const std::optional<EpisodePick> given = episode;
+        co_return given;
+    }
+    QWidget* pipelinesView(std::function<void()> back) override
+    {
+        auto* leave = new KitButton(QStringLiteral("Back to Smart renaming"));
+        QObject::connect(leave, &QPushButton::clicked, leave, std::move(back));
+        return new EmptyStateView(QStringLiteral("refresh"), QStringLiteral("Pipelines"),
+                                  QStringLiteral("The Pipelines panel opens here."), leave);
+    }
+};
+
 struct Authorizer final : DeletionAuthorizer {
     bool allow = true;
     QStringList prompts;
@@ -127,13 +153,15 @@ struct ScreenWorld : runtest::World {
     SortbayState state;
     PathAccessGuard guard;
     FailingAnalyser analyser;
+    test::NoContentAnalysis noContent;
     NeverInPlace placement;
     SilentNotifications silent;
     std::unique_ptr<SortbayQueue> queue;
-    UnbuiltQueueFileTrash trash{prefs};
+    runtest::TrashThatRefuses trash{prefs};
     std::unique_ptr<SortbayListActions> actions;
     RecordingPlayer player;
     Authorizer authorizer;
+    RecordingExits exits;
     std::function<QWidget*(QString path)> trackList;
     VersionConflictLinks quality;
     std::function<QCoro::Task<bool>()> chosenNamesReadable;
@@ -142,14 +170,13 @@ struct ScreenWorld : runtest::World {
     {
         guard.setRootsSource(std::make_shared<test::FixedAllowedRoots>(QStringList{library}));
         await(guard.loadAllowedRoots());
-        queue = std::make_unique<SortbayQueue>(*database, guard, analyser, placement, silent);
+        queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, silent);
         SortbayActionServices s;
         s.database = database.get();
         s.state = &state;
         s.audit = &audit;
         s.guard = &guard;
-        s.trash = &trash;
-        actions = std::make_unique<SortbayListActions>(s);
+        actions = std::make_unique<SortbayListActions>(s, trash);
     }
 
     // The enrichment a test's intake started ends before the queue goes: its
