@@ -46,8 +46,6 @@ TEST(FailureTextTest, TextForms)
          "database file already exists. Refusing to generate a new key (it would orphan the database)."},
         {ServiceUnavailable(QStringLiteral("The statistics summary")).toString(),
          "The statistics summary is not available in this build"},
-        {ServiceUnavailable::notYet(QStringLiteral("The organise step's hasEpisodeMarker")).toString(),
-         "The organise step's hasEpisodeMarker is not available yet"},
         {ProxyException::offline().toString(),
          QString::fromUtf8("ProxyException(offline): Offline mode — network call blocked")},
         {ProxyException::badResponse(200, "text/html").toString(),
