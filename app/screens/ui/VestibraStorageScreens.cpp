@@ -510,7 +510,7 @@ LibraryActionServices libraryActionServices(CompositionRoot& root, OpenDatabase&
             if (id != QStringLiteral("track_record") || !openScreen(from, [program, library, lock, selection] {
                     return makeTrackRecordScreen(*program, *library, *lock, selection);
                 }))
-                noteNotInThisBuild(from, what);
+                logNotOpened(what);
         };
         actions.sendToSortbay.openSortbay = [program, library, openById](QWidget* from) -> QWidget* {
             QWidget* page = makeSortbayScreen(*program, *library, openById);
