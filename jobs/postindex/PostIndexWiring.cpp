@@ -18,11 +18,15 @@ PostIndexWork makePostIndexWork(const PostIndexServices& s, const PostIndexPasse
     const std::shared_ptr<db::AppDatabase> database = s.database;
     const std::shared_ptr<PreferencesAccess> preferences = s.preferences;
     BackgroundJobGate* gate = s.gate;
-    work.underGate = [gate](std::function<QCoro::Task<>()> body, QString label) {
-        return gate->run<void>(std::move(body), std::move(label));
-    };
-    work.onlineMode = [preferences] { return onlineModeOn(*preferences); };
-    work.setupFinished = [preferences] { return SetupSettings::onboardingCompleted.read(*preferences); };
+    if (gate) {
+        work.underGate = [gate](std::function<QCoro::Task<>()> body, QString label) {
+            return gate->run<void>(std::move(body), std::move(label));
+        };
+    }
+    if (preferences) {
+        work.onlineMode = [preferences] { return onlineModeOn(*preferences); };
+        work.setupFinished = [preferences] { return SetupSettings::onboardingCompleted.read(*preferences); };
+    }
     const ComplianceCheckSteps steps = s.compliance;
     work.compliance = [database, steps]() -> QCoro::Task<> { co_await runComplianceCheck(*database, steps); };
     work.photoDates = [database, preferences, gate]() { return runPhotoDatesJob(*database, preferences, gate); };
