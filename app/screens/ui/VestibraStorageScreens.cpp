@@ -550,6 +550,7 @@ LibraryActionServices libraryActionServices(CompositionRoot& root, OpenDatabase&
     };
     actions.fixMatch.services.database = database.get();
     actions.fixMatch.services.audit = actions.removal.audit;
+    actions.fixMatch.services.refreshStatsCache = [stats] { stats->refreshLater(); };
     actions.fixMatch.services.auditInTransaction = [](db::AppDatabase& tx, QString operation, QString target,
                                                       Json details) -> QCoro::Task<> {
         security::AuditLog log(tx);
