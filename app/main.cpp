@@ -100,7 +100,8 @@ int main(int argc, char** argv)
     int code = 0;
     {
         // The clean-up notices are linked through the program itself.
-        AppShell shell(root, programShellOptions(root, security, ProgramScreenKit{showCleanupNotice}));
+        AppShell shell(root, programGateScreensFor(security, ProgramScreenKit{showCleanupNotice}),
+                       programShellOptions(root, security));
         startWork([&shell] { return shell.start(); }, [](const QString& error) { reportUncaughtError(error); });
         code = app.exec();
     }

@@ -170,6 +170,7 @@ public:
     FirstFrameServices& firstFrame() { return *m_firstFrame; }
     BackgroundWorkControl& backgroundWork() { return *m_background; }
     UpdateService& updateService() { return *m_update; }
+    LinuxUpdates& linuxUpdates() { return *m_update; }
     BinaryUpdate& binaryUpdate() { return *m_binaryUpdate; }
     // The stand-ins this root wires in place of parts not built yet, by name.
     const StandInList& standIns() const { return m_standIns; }

@@ -61,7 +61,7 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
 
 JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
                        LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media,
-                       SubtitleSyncBatches* subtitleSync)
+                       SubtitleSyncBatches& subtitleSync)
     : m_preservedOriginals(
           std::make_unique<PreservedOriginals>(*database, &root.settings(), programTrash(*database, root.settings()))),
       m_controller(database, &root.providers().metadataProxyClient())
@@ -145,24 +145,27 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.owned.health = &root.storageHealth();
     links.owned.healthSources = &scans->storageSources();
     links.postIndex.compliance = naming.services().complianceCheckSteps();
-    links.postIndex.folders = &naming.services().folderSuggestions();
-    links.postIndex.fileData = &library.fileEnrichment();
-    TranscodeAnalysisController* savings = &media.savingsAnalysis().controller();
-    links.postIndex.savingsAnalysis = [savings] { return savings->analyzeLibrary(std::nullopt, true); };
-    links.postIndex.subtitleSync = subtitleSync;
     if (AppSettings* settings = naming.services().settings()) {
         AudioBalanceAutoScanNotifier* autoScan = &settings->audioBalanceAutoScan();
         links.postIndex.audioBalanceAutoScan = [autoScan] { return autoScan->value(); };
     }
-    LibraryWiring* identify = &library;
-    links.postIndex.identify = [identify]() -> LibraryIdentify& { return identify->identify(); };
     ControllerStartupParts* parts = m_startupParts.get();
     links.transcodeQueue = [parts]() -> TranscodeQueueState* { return &parts->transcodeQueue(); };
     PipelineRuns* runs = &pipelines.runs();
-    links.runPipelineFile = [runs](PipelineTemplate pipeline, QString path, QString startedBy) {
+    StoreTriggerServices::FileRunner runPipelineFile = [runs](PipelineTemplate pipeline, QString path,
+                                                              QString startedBy) {
         return runs->runFile(std::move(pipeline), std::move(path), std::move(startedBy));
     };
-    m_maintenance = std::make_unique<MaintenanceServices>(std::move(links));
+    TranscodeAnalysisController* savings = &media.savingsAnalysis().controller();
+    LibraryWiring* identify = &library;
+    const PostIndexPasses passes{
+        naming.services().folderSuggestions(),
+        library.fileEnrichment(),
+        subtitleSync,
+        [identify]() -> LibraryIdentify& { return identify->identify(); },
+        [savings] { return savings->analyzeLibrary(std::nullopt, true); },
+    };
+    m_maintenance = std::make_unique<MaintenanceServices>(std::move(links), passes, std::move(runPipelineFile));
 }
 
 JobsWiring::~JobsWiring()

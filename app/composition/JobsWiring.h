@@ -35,7 +35,7 @@ class JobsWiring {
 public:
     JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database, NamingWiring& naming,
                LibraryWiring& library, PipelinesWiring& pipelines, MediaWiring& media,
-               SubtitleSyncBatches* subtitleSync = nullptr);
+               SubtitleSyncBatches& subtitleSync);
     ~JobsWiring();
 
     AppController& appController() { return m_controller; }

@@ -280,6 +280,8 @@ LibraryIdentify& LibraryWiring::identify()
                          details] { return security::recordAuditGuarded(database, operation, target, details); },
                         {});
         };
+        db::LibraryStats* stats = m_stats.get();
+        s.homeVideos.refreshStatsCache = [stats] { stats->refreshLater(); };
         s.videoThumbnails = &m_media.videoThumbnails();
         s.pictureThumbnails = &m_media.pictureRenders();
         ServerIdentify* serverPass = m_serverIdentify.get();

@@ -51,7 +51,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
                         m_maintenance->pipelineAfterScan(rootPath, newFiles);
                 }),
       m_subtitles(root, database),
-      m_jobs(root, database, m_naming, m_library, m_pipelines, m_media, &m_subtitles.syncBatches()),
+      m_jobs(root, database, m_naming, m_library, m_pipelines, m_media, m_subtitles.syncBatches()),
       m_sortbay(root, *database, m_naming, m_jobs.startupParts().sortbayQueue(),
                 [this] { return m_library.scans().storageSources().libraryRootPaths(); })
 {
@@ -122,10 +122,6 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
         TaskSource::rename, [rename] { return renameRows(rename->renameProgress()); }, rename,
         &RenameRunState::changed);
     m_pipelines.setSubtitleGeneration(*subtitleQueue, m_subtitles.installedModels());
-    m_maintenance->setSubtitleResume([subtitleQueue]() -> QCoro::Task<> {
-        const int resumed = co_await subtitleQueue->resumePersisted();
-        Q_UNUSED(resumed);
-    });
     TranscodeQueueLinks transcodes;
     transcodes.state = &m_jobs.startupParts().transcodeQueue();
     transcodes.database = database.get();

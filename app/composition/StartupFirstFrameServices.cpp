@@ -3,6 +3,8 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "jobs/upkeep/StartupResumes.h"
+#include "subtitles/generation/SubtitleGenQueue.h"
 
 #include <stdexcept>
 
@@ -49,7 +51,16 @@ QCoro::Task<> StartupFirstFrameServices::scheduleTranscodeAutoResume()
 
 QCoro::Task<> StartupFirstFrameServices::resumeSubtitleJobs()
 {
-    return open().jobs().maintenance().resumeSubtitleJobs();
+    // The first frame waited its delay while the shell was shown.
+    SubtitleGenQueue* queue = &open().subtitles().queue();
+    SubtitleJobsResume resume;
+    resume.delay = std::chrono::milliseconds(0);
+    resume.shellShown = [] { return true; };
+    resume.resumeQueue = [queue]() -> QCoro::Task<> {
+        const int resumed = co_await queue->resumePersisted();
+        Q_UNUSED(resumed);
+    };
+    return resumeSubtitleJobsAfterStart(resume);
 }
 
 QCoro::Task<> StartupFirstFrameServices::startStorageHealthCheck()

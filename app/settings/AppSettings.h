@@ -89,6 +89,7 @@ public:
     AppSettings(PreferencesAccess& store, NamingChangeHandler& naming, Links links, QObject* parent = nullptr);
 
     PreferencesAccess& store() const { return m_store; }
+    NamingChangeHandler& namingChange() const { return m_naming; }
     // Flips after every settings write; views rebuild on it. No meaning of its own.
     bool changeTick() const { return m_tick; }
 

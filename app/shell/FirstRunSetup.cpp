@@ -74,12 +74,11 @@ QCoro::Task<> saveOnboardingSettings(FirstRunLinks links, OnboardingSettings v)
         }
     }
 
-    if (!links.naming)
-        throw PelError(QStringLiteral("Name regeneration is not available in this build"));
-    co_await links.naming->regenerateNames();
+    NamingChangeHandler& naming = settings.namingChange();
+    co_await naming.regenerateNames();
     if (namingChanged) {
-        links.naming->invalidateComplianceCache();
-        links.naming->clearComplianceReport();
+        naming.invalidateComplianceCache();
+        naming.clearComplianceReport();
     }
 }
 

@@ -13,7 +13,6 @@
 
 namespace pel {
 class AppSettings;
-class NamingChangeHandler;
 class ThemeState;
 namespace db {
 class AppDatabase;
@@ -51,7 +50,6 @@ inline constexpr std::uint32_t kDefaultCustomAccent = 0xFF0078D4u;
 struct FirstRunLinks {
     AppSettings* settings = nullptr;
     ThemeState* theme = nullptr;
-    NamingChangeHandler* naming = nullptr;
     QueueEnrichment* enrichment = nullptr;
     std::shared_ptr<db::AppDatabase> database;
     // Makes the root view read `onboarding_completed` again.

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The narrow views of later parts of the program that the controller's
-// start-up calls. Each owner replaces its stand-in in the composition root;
-// until then the stand-in fails with "... is not available in this build", so
-// no step records as done what did not happen.
+// The narrow views of other parts of the program that the controller's
+// start-up calls; the composition root passes each one's owner.
 
 #include "database/access/AppDatabase.h"
 

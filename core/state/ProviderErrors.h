@@ -17,24 +17,13 @@ public:
     explicit ProviderLoadFailed(const QString& text) : PelError(text) {}
 };
 
-// A service whose owning part of the program is not built yet: it reports
-// that instead of making up a value. "<what> is not available in this build".
+// What a stand-in in app/composition/UnbuiltServices throws for a service
+// nothing real exists for yet, instead of making up a value.
 class ServiceUnavailable : public PelError {
 public:
     explicit ServiceUnavailable(const QString& what)
         : PelError(what + QStringLiteral(" is not available in this build"))
     {}
-    // The wording of a part still to come: "<what> is not available yet".
-    static ServiceUnavailable notYet(const QString& what)
-    {
-        return ServiceUnavailable(Wording{what + QStringLiteral(" is not available yet")});
-    }
-
-private:
-    struct Wording {
-        QString text;
-    };
-    explicit ServiceUnavailable(Wording wording) : PelError(std::move(wording.text)) {}
 };
 
 }  // namespace pel

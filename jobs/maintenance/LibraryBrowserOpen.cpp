@@ -2,7 +2,6 @@
 #include "jobs/maintenance/LibraryBrowserOpen.h"
 
 #include "core/log/Log.h"
-#include "core/types/PelError.h"
 #include "core/work/BackgroundJobGate.h"
 
 #include <QTimer>
@@ -16,20 +15,12 @@ const QString kDefaultLabel = QStringLiteral("background job");
 template <class T>
 std::function<QCoro::Task<>()> droppingResult(std::function<QCoro::Task<T>()> pass)
 {
-    if (!pass)
-        return {};
     return [pass]() -> QCoro::Task<> { co_await pass(); };
 }
 
-QCoro::Task<> runPass(BackgroundJobGate* gate, QString label, QString what, std::function<QCoro::Task<>()> pass,
+QCoro::Task<> runPass(BackgroundJobGate* gate, QString label, std::function<QCoro::Task<>()> pass,
                       std::function<void(const QString&, const QString&)> uncaught)
 {
-    if (!pass) {
-        pass = [what]() -> QCoro::Task<> {
-            throw PelError(what + QStringLiteral(" is not available in this build"));
-            co_return;
-        };
-    }
     QString error;
     try {
         co_await gate->run<void>(std::move(pass), label);
@@ -74,9 +65,6 @@ void CleanupFailures::add(const QString& fileName, const QString& error)
 
 QCoro::Task<> runOpenTimeCleanup(OpenTimeCleanupSteps steps, BrowserPresence browser)
 {
-    if (!steps.removeExpiredOriginals || !steps.removeSubtitleBackups || !steps.trashOrphanSubtitles ||
-        !steps.trashOtherLanguageSubtitles)
-        throw PelError(QStringLiteral("The open-time cleanup is not available in this build"));
     using browser_open_detail::stillShown;
     using browser_open_detail::tell;
 
@@ -150,9 +138,9 @@ void LibraryBrowserOpen::refreshHealth()
         browser_open_detail::refreshOnce(m_services.refreshServerHealth);
 }
 
-void LibraryBrowserOpen::hand(const QString& label, const QString& what, std::function<QCoro::Task<>()> pass)
+void LibraryBrowserOpen::hand(const QString& label, std::function<QCoro::Task<>()> pass)
 {
-    browser_open_detail::runPass(m_services.gate, label, what, std::move(pass), m_services.uncaughtError);
+    browser_open_detail::runPass(m_services.gate, label, std::move(pass), m_services.uncaughtError);
 }
 
 void LibraryBrowserOpen::startPasses()
@@ -162,20 +150,19 @@ void LibraryBrowserOpen::startPasses()
     m_started = true;
     const QStringList& labels = libraryBrowserOpenLabels();
     const LibraryBrowserOpenServices& s = m_services;
-    hand(labels[0], QStringLiteral("The scheduled purge"), s.scheduledPurge);
-    hand(labels[1], QStringLiteral("The statistics snapshot"), s.statsSnapshot);
-    hand(labels[2], QStringLiteral("The scheduled integrity scan"), s.integrityScan);
-    hand(labels[3], QStringLiteral("The duplicate-path cleanup"), browser_open_detail::droppingResult(s.dedupePaths));
-    hand(labels[4], QStringLiteral("The episode title backfill"), browser_open_detail::droppingResult(s.titleBackfill));
-    hand(labels[5], QStringLiteral("The file date backfill"), browser_open_detail::droppingResult(s.dateBackfill));
-    hand(labels[6], QStringLiteral("The file hash backfill"), browser_open_detail::droppingResult(s.hashBackfill));
-    hand(labels[7], QStringLiteral("The automatic smart purge"), browser_open_detail::droppingResult(s.autoSmartPurge));
+    hand(labels[0], s.scheduledPurge);
+    hand(labels[1], s.statsSnapshot);
+    hand(labels[2], s.integrityScan);
+    hand(labels[3], browser_open_detail::droppingResult(s.dedupePaths));
+    hand(labels[4], browser_open_detail::droppingResult(s.titleBackfill));
+    hand(labels[5], browser_open_detail::droppingResult(s.dateBackfill));
+    hand(labels[6], browser_open_detail::droppingResult(s.hashBackfill));
+    hand(labels[7], browser_open_detail::droppingResult(s.autoSmartPurge));
     // The clean-up outlives this object when the browser closes first: it
     // takes its own copies and asks the browser, not this object, if shown.
     OpenTimeCleanupSteps cleanup = s.cleanup;
     BrowserPresence browser = m_browser;
-    hand(labels[8], QStringLiteral("The open-time cleanup"),
-         [cleanup, browser]() -> QCoro::Task<> { co_await runOpenTimeCleanup(cleanup, browser); });
+    hand(labels[8], [cleanup, browser]() -> QCoro::Task<> { co_await runOpenTimeCleanup(cleanup, browser); });
 }
 
 }  // namespace pel

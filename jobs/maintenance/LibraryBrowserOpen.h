@@ -23,8 +23,7 @@ class BackgroundJobGate;
 enum class CleanupNoticeKind { ExpiredOriginals, SubtitleBackups, OrphanSubtitles, OtherLanguageSubtitles };
 
 // The steps of the clean-up run when the browser opens, each giving the
-// number of files it removed. Any step missing: the clean-up fails as not
-// available in this build before it removes anything.
+// number of files it removed; all four are required.
 struct OpenTimeCleanupSteps {
     std::function<QCoro::Task<int>()> removeExpiredOriginals;
     std::function<QCoro::Task<int>()> removeSubtitleBackups;
@@ -56,8 +55,7 @@ private:
     QStringList m_lines;
 };
 
-// What the browser's opening starts. A pass left empty fails, under its
-// label, as not available in this build.
+// What the browser's opening starts; every pass is required.
 struct LibraryBrowserOpenServices {
     BackgroundJobGate* gate = nullptr;
     std::function<void()> offerCoachTips;                // the "libraryOpened" tips; none: no tips
@@ -96,7 +94,7 @@ private:
     bool shown() const;
     void startPasses();
     void refreshHealth();
-    void hand(const QString& label, const QString& what, std::function<QCoro::Task<>()> pass);
+    void hand(const QString& label, std::function<QCoro::Task<>()> pass);
 
     LibraryBrowserOpenServices m_services;
     BrowserPresence m_browser;

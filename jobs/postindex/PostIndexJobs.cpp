@@ -26,12 +26,6 @@ const QList<PostIndexStep> kUnlisted = {
     {"folder_names", "Folder names"},
 };
 
-QCoro::Task<> unavailable(QString title)
-{
-    throw ServiceUnavailable(title);
-    co_return;
-}
-
 }  // namespace postindex_detail
 
 using namespace postindex_detail;
@@ -150,10 +144,7 @@ QCoro::Task<> PostIndexJobs::runStep(QString id, std::function<QCoro::Task<>()> 
     std::optional<QString> failure;
     std::optional<QString> notBuilt;
     try {
-        if (!work)
-            co_await unavailable(postIndexStepTitle(id));
-        else
-            co_await work();
+        co_await work();
     } catch (const ServiceUnavailable& e) {
         notBuilt = e.toString();
     } catch (...) {
@@ -192,8 +183,6 @@ bool PostIndexJobs::online() const
 
 std::function<QCoro::Task<>()> PostIndexJobs::viaScheduler(const QString& jobId) const
 {
-    if (!m_work.runJobNow)
-        return {};
     std::function<QCoro::Task<>(QString)> runJobNow = m_work.runJobNow;
     return [runJobNow, jobId]() { return runJobNow(jobId); };
 }
@@ -258,45 +247,36 @@ QCoro::Task<> PostIndexJobs::runLibraryChain(Pass pass)
     co_await step(QStringLiteral("photo_dates"), m_work.photoDates);
 
     QString foldersReason;
-    if (nothingNew && m_work.folderSuggestionsHeld) {
+    if (nothingNew) {
         const bool held = co_await m_work.folderSuggestionsHeld();
         if (held)
             foldersReason = kNothingNew;
     }
     co_await step(QStringLiteral("folder_names"), m_work.folderNames, foldersReason);
 
-    std::function<QCoro::Task<>()> fileData;
-    if (m_work.fileData) {
-        const auto body = m_work.fileData;
-        const std::optional<QStringList> roots = pass.roots;
-        fileData = [body, roots]() { return body(roots); };
-    }
+    const auto fileDataBody = m_work.fileData;
+    const std::optional<QStringList> roots = pass.roots;
+    const std::function<QCoro::Task<>()> fileData = [fileDataBody, roots]() { return fileDataBody(roots); };
     const QString skipReason = nothingNew ? kNothingNew : QString();
     co_await step(QStringLiteral("file_data"), fileData, skipReason);
 
-    std::function<QCoro::Task<>()> savings;
-    if (m_work.savingsAnalysis) {
-        const auto body = m_work.savingsAnalysis;
-        const auto gate = m_work.underGate;
-        savings = [body, gate]() -> QCoro::Task<> {
-            if (gate)
-                co_await gate(body, QStringLiteral("Shrink & Convert analysis"));
-            else
-                co_await body();
-        };
-    }
+    const auto savingsBody = m_work.savingsAnalysis;
+    const auto gate = m_work.underGate;
+    const std::function<QCoro::Task<>()> savings = [savingsBody, gate]() -> QCoro::Task<> {
+        if (gate)
+            co_await gate(savingsBody, QStringLiteral("Shrink & Convert analysis"));
+        else
+            co_await savingsBody();
+    };
     co_await step(QStringLiteral("transcode_analysis"), savings, skipReason);
 
-    std::function<QCoro::Task<>()> sync;
-    if (m_work.subtitleSyncCatchUp) {
-        const auto body = m_work.subtitleSyncCatchUp;
-        ProcessingCenter* processing = &m_processing;
-        sync = [body, processing]() -> QCoro::Task<> {
-            const int started = co_await body();
-            if (started == 0)
-                updateProcessing(*processing, QStringLiteral("subtitle_sync"), QStringLiteral("nothing to analyze"));
-        };
-    }
+    const auto syncBody = m_work.subtitleSyncCatchUp;
+    ProcessingCenter* processing = &m_processing;
+    const std::function<QCoro::Task<>()> sync = [syncBody, processing]() -> QCoro::Task<> {
+        const int started = co_await syncBody();
+        if (started == 0)
+            updateProcessing(*processing, QStringLiteral("subtitle_sync"), QStringLiteral("nothing to analyze"));
+    };
     const QString syncReason = pass.setupFinished ? QString() : kWaitsForSetup;
     co_await step(QStringLiteral("subtitle_sync"), sync, syncReason);
 }
@@ -312,10 +292,7 @@ QCoro::Task<> PostIndexJobs::runNetworkChain(Pass pass)
             co_return;
         }
         const auto body = viaScheduler(QStringLiteral("missing_episode_scan"));
-        if (!body)
-            co_await unavailable(postIndexStepTitle(QStringLiteral("missing_episode_scan")));
-        else
-            co_await body();
+        co_await body();
     };
     co_await step(QStringLiteral("missing_episode_scan"), missing);
 
@@ -328,8 +305,6 @@ QCoro::Task<> PostIndexJobs::runNetworkChain(Pass pass)
             finishWithReason(id, kWaitsForSetup);
         } else if (!online()) {
             finishWithReason(id, kOffline);
-        } else if (!m_work.findPosters) {
-            co_await unavailable(postIndexStepTitle(id));
         } else {
             co_await m_work.findPosters();
         }
@@ -347,10 +322,7 @@ QCoro::Task<> PostIndexJobs::runNetworkChain(Pass pass)
             co_return;
         }
         const auto body = viaScheduler(id);
-        if (!body)
-            co_await unavailable(postIndexStepTitle(id));
-        else
-            co_await body();
+        co_await body();
     };
     co_await step(QStringLiteral("server_audit"), audit);
 }

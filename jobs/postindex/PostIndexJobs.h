@@ -30,8 +30,8 @@ const QList<PostIndexStep>& postIndexSteps();
 // The title of a listed or unlisted step; the id itself when unknown.
 QString postIndexStepTitle(const QString& id);
 
-// What the pass runs. Every body may be left empty: the step then fails with
-// "<title> is not available in this build", so nobody takes it for done.
+// What the pass runs. The step bodies are required; a body that throws
+// `ServiceUnavailable` (a stand-in) is skipped quietly as not in this release.
 struct PostIndexWork {
     // The naming compliance scan with its cache, held report and time stamp.
     std::function<QCoro::Task<>()> compliance;

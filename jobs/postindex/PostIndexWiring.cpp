@@ -12,7 +12,7 @@
 
 namespace pel {
 
-PostIndexWork makePostIndexWork(const PostIndexServices& s)
+PostIndexWork makePostIndexWork(const PostIndexServices& s, const PostIndexPasses& passes)
 {
     PostIndexWork work;
     const std::shared_ptr<db::AppDatabase> database = s.database;
@@ -27,34 +27,27 @@ PostIndexWork makePostIndexWork(const PostIndexServices& s)
         work.onlineMode = [preferences] { return onlineModeOn(*preferences); };
         work.setupFinished = [preferences] { return SetupSettings::onboardingCompleted.read(*preferences); };
     }
-    if (database) {
-        const ComplianceCheckSteps steps = s.compliance;
-        work.compliance = [database, steps]() -> QCoro::Task<> { co_await runComplianceCheck(*database, steps); };
-        work.photoDates = [database, preferences, gate]() { return runPhotoDatesJob(*database, preferences, gate); };
-    }
-    if (FolderSuggestionsController* folders = s.folders) {
-        work.folderSuggestionsHeld = [folders]() -> QCoro::Task<bool> {
-            co_await folders->waitForStored();
-            co_return folders->state().suggestions.has_value();
-        };
-        work.folderNames = [folders]() -> QCoro::Task<> { co_await folders->check(); };
-    }
-    if (FileEnrichment* fileData = s.fileData)
-        work.fileData = [fileData](std::optional<QStringList> roots) { return fileData->run(true, std::move(roots)); };
-    if (s.identify) {
-        const std::function<LibraryIdentify&()> identify = s.identify;
-        work.findPosters = [identify]() { return identify().run(); };
-    }
+    const ComplianceCheckSteps steps = s.compliance;
+    work.compliance = [database, steps]() -> QCoro::Task<> { co_await runComplianceCheck(*database, steps); };
+    work.photoDates = [database, preferences, gate]() { return runPhotoDatesJob(*database, preferences, gate); };
+    FolderSuggestionsController* folders = &passes.folders;
+    work.folderSuggestionsHeld = [folders]() -> QCoro::Task<bool> {
+        co_await folders->waitForStored();
+        co_return folders->state().suggestions.has_value();
+    };
+    work.folderNames = [folders]() -> QCoro::Task<> { co_await folders->check(); };
+    FileEnrichment* fileData = &passes.fileData;
+    work.fileData = [fileData](std::optional<QStringList> roots) { return fileData->run(true, std::move(roots)); };
+    const std::function<LibraryIdentify&()> identify = passes.identify;
+    work.findPosters = [identify]() { return identify().run(); };
     work.runJobNow = s.runJobNow;
-    work.savingsAnalysis = s.savingsAnalysis;
+    work.savingsAnalysis = passes.savingsAnalysis;
     work.audioBalanceAutoScan = s.audioBalanceAutoScan;
-    if (database && s.subtitleSync) {
-        SubtitleSyncBatches* batches = s.subtitleSync;
-        const GateRunner runner = work.underGate;
-        work.subtitleSyncCatchUp = [database, batches, runner]() {
-            return queueSubtitleSyncCatchUp(*database, *batches, runner);
-        };
-    }
+    SubtitleSyncBatches* batches = &passes.subtitleSync;
+    const GateRunner runner = work.underGate;
+    work.subtitleSyncCatchUp = [database, batches, runner]() {
+        return queueSubtitleSyncCatchUp(*database, *batches, runner);
+    };
     return work;
 }
 

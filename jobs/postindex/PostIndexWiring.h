@@ -25,21 +25,24 @@ struct PostIndexServices {
     std::shared_ptr<PreferencesAccess> preferences;  // use_online_mode, onboarding_completed, photo dates
     BackgroundJobGate* gate = nullptr;
     ComplianceCheckSteps compliance;
-    FolderSuggestionsController* folders = nullptr;
-    FileEnrichment* fileData = nullptr;
-    // Made on first use by its owner; none: find_posters is not available.
-    std::function<LibraryIdentify&()> identify;
-    // The scheduler's run-now; none until the scheduler exists.
+    // The scheduler's run-now.
     std::function<QCoro::Task<>(QString jobId)> runJobNow;
-    // Outlives the pass; none: the stand-in that is not available.
-    SubtitleSyncBatches* subtitleSync = nullptr;
-    // The savings analysis of the library; none: not available.
-    std::function<QCoro::Task<>()> savingsAnalysis;
     // The "Auto-scan audio balance after library scan" switch; none: on.
     std::function<bool()> audioBalanceAutoScan;
 };
 
-// Every body the services allow; the rest stay empty and fail as not available.
-PostIndexWork makePostIndexWork(const PostIndexServices& services);
+// The services the pass's own steps run on; each outlives the pass.
+struct PostIndexPasses {
+    FolderSuggestionsController& folders;
+    FileEnrichment& fileData;
+    SubtitleSyncBatches& subtitleSync;
+    // Made on first use by its owner.
+    std::function<LibraryIdentify&()> identify;
+    // The savings analysis of the library.
+    std::function<QCoro::Task<>()> savingsAnalysis;
+};
+
+// Every body of the pass over the services.
+PostIndexWork makePostIndexWork(const PostIndexServices& services, const PostIndexPasses& passes);
 
 }  // namespace pel

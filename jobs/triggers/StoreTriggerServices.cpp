@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/triggers/StoreTriggerServices.h"
 
-#include "core/state/ProviderErrors.h"
 #include "pipelines/model/PipelineTemplateStore.h"
 #include "pipelines/triggers/NewFileSelection.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
@@ -39,8 +38,6 @@ QCoro::Task<QStringList> StoreTriggerServices::unseenPaths(PipelineTemplate pipe
 
 QCoro::Task<QString> StoreTriggerServices::runPipelineOnFile(PipelineTemplate pipeline, QString path, QString startedBy)
 {
-    if (!m_runFile)
-        throw ServiceUnavailable(QStringLiteral("Running pipelines"));
     const QString status = co_await m_runFile(pipeline, path, startedBy);
     co_return status;
 }

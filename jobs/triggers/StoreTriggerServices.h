@@ -20,10 +20,9 @@ public:
     // Runs one pipeline on one file and yields the run's status.
     using FileRunner = std::function<QCoro::Task<QString>(PipelineTemplate, QString path, QString startedBy)>;
 
-    // The stores outlive this object. Without a file runner every run fails
-    // with "Running pipelines is not available in this build".
+    // The stores outlive this object.
     StoreTriggerServices(std::shared_ptr<db::AppDatabase> database, PipelineTriggerStore& triggers,
-                         PipelineTemplateStore& templates, FileRunner runFile = {});
+                         PipelineTemplateStore& templates, FileRunner runFile);
 
     QCoro::Task<QList<PipelineTrigger>> listAll() override;
     QCoro::Task<std::optional<PipelineTemplate>> findPipeline(qint64 templateId) override;

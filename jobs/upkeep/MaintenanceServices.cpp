@@ -19,7 +19,8 @@
 
 namespace pel {
 
-MaintenanceServices::MaintenanceServices(MaintenanceLinks links, QObject* parent)
+MaintenanceServices::MaintenanceServices(MaintenanceLinks links, const PostIndexPasses& passes,
+                                         StoreTriggerServices::FileRunner runPipelineFile, QObject* parent)
     : QObject(parent), m_links(std::move(links))
 {
     m_links.owned.database = m_links.database;
@@ -31,7 +32,7 @@ MaintenanceServices::MaintenanceServices(MaintenanceLinks links, QObject* parent
     m_templates = std::make_unique<PipelineTemplateStore>(m_links.database, *m_links.preferences);
     m_triggers = std::make_unique<PipelineTriggerStore>(m_links.database);
     m_triggerServices =
-        std::make_unique<StoreTriggerServices>(m_links.database, *m_triggers, *m_templates, m_links.runPipelineFile);
+        std::make_unique<StoreTriggerServices>(m_links.database, *m_triggers, *m_templates, std::move(runPipelineFile));
     PipelineTriggerRunner::Options runner;
     runner.services = m_triggerServices.get();
     runner.preferences = m_links.preferences.get();
@@ -48,7 +49,8 @@ MaintenanceServices::MaintenanceServices(MaintenanceLinks links, QObject* parent
         if (self && self->m_scheduler)
             co_await self->m_scheduler->runJobNow(id);
     };
-    m_postIndex = std::make_unique<PostIndexJobs>(makePostIndexWork(post), *m_links.processing, m_links.notifications);
+    m_postIndex =
+        std::make_unique<PostIndexJobs>(makePostIndexWork(post, passes), *m_links.processing, m_links.notifications);
 }
 
 MaintenanceServices::~MaintenanceServices()
@@ -149,16 +151,6 @@ QCoro::Task<> MaintenanceServices::scheduleTranscodeAutoResume()
     // A close within the resume's delay ends the wait instead of leaving it behind.
     resume.sleep = sleeperUntilGone(this);
     co_await pel::scheduleTranscodeAutoResume(resume);
-}
-
-QCoro::Task<> MaintenanceServices::resumeSubtitleJobs()
-{
-    // The caller waited its delay while the shell was shown.
-    SubtitleJobsResume resume;
-    resume.delay = std::chrono::milliseconds(0);
-    resume.shellShown = [] { return true; };
-    resume.resumeQueue = m_links.resumeSubtitles;
-    co_await resumeSubtitleJobsAfterStart(resume);
 }
 
 }  // namespace pel

@@ -52,20 +52,17 @@ struct MaintenanceLinks {
     std::function<TranscodeQueueState*()> transcodeQueue;
     // Starts the queue's waiting jobs.
     std::function<QCoro::Task<>()> resumeTranscodes;
-    // Queues the unfinished subtitle generation jobs again.
-    std::function<QCoro::Task<>()> resumeSubtitles;
-    // Runs one pipeline on one file for the triggers; none: trigger runs fail as not available.
-    StoreTriggerServices::FileRunner runPipelineFile;
 };
 
 class MaintenanceServices : public QObject {
     Q_OBJECT
 public:
-    explicit MaintenanceServices(MaintenanceLinks links, QObject* parent = nullptr);
+    // `runPipelineFile` runs one pipeline on one file for the triggers.
+    MaintenanceServices(MaintenanceLinks links, const PostIndexPasses& passes,
+                        StoreTriggerServices::FileRunner runPipelineFile, QObject* parent = nullptr);
     ~MaintenanceServices() override;
     // The queue is made after the maintenance; set before the start-up resume.
     void setTranscodeResume(std::function<QCoro::Task<>()> resume) { m_links.resumeTranscodes = std::move(resume); }
-    void setSubtitleResume(std::function<QCoro::Task<>()> resume) { m_links.resumeSubtitles = std::move(resume); }
 
     // Once: the scheduler with the built-in jobs, its timers and follow-ups.
     void createBackgroundJobRegistry();
@@ -81,8 +78,6 @@ public:
     PostIndexJobs& postIndexJobs() { return *m_postIndex; }
 
     QCoro::Task<> scheduleTranscodeAutoResume();
-    // Without the subtitle generation queue this fails as not available.
-    QCoro::Task<> resumeSubtitleJobs();
 
 private:
     // "file_identity_backfill": hard-link identities of the library rows, then a duplicate scan.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/upkeep/StartupResumes.h"
 
-#include "core/state/ProviderErrors.h"
-
 namespace pel {
 
 namespace startup_resumes_detail {
@@ -46,8 +44,6 @@ QCoro::Task<> resumeSubtitleJobsAfterStart(SubtitleJobsResume resume)
     co_await sleep(resume.delay);
     if (resume.shellShown && !resume.shellShown())
         co_return;
-    if (!resume.resumeQueue)
-        throw ServiceUnavailable(QStringLiteral("Subtitle generation"));
     co_await resume.resumeQueue();
 }
 

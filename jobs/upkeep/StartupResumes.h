@@ -47,8 +47,7 @@ struct SubtitleJobsResume {
     Sleeper sleep;  // none: the timer
     std::chrono::milliseconds delay{15000};
 };
-// After the delay, while the shell is shown, the queue resumes; without a
-// queue it fails with "Subtitle generation is not available in this build".
+// After the delay, while the shell is shown, the queue resumes.
 QCoro::Task<> resumeSubtitleJobsAfterStart(SubtitleJobsResume resume);
 
 }  // namespace pel

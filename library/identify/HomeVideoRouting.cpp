@@ -288,14 +288,8 @@ QCoro::Task<int> moveToHomeVideos(db::AppDatabase& database, const HomeVideoHook
     const QString target = routingParentFolder(records.front().filePath);
     if (hooks.audit)
         hooks.audit(QString::fromUtf8("move_to_home_videos"), target, details);
-    else
-        logLine(QString::fromUtf8("LibraryIdentify"),
-                QString::fromUtf8("the audit log is not available in this build"));
     if (hooks.refreshStatsCache)
         hooks.refreshStatsCache();
-    else
-        logLine(QString::fromUtf8("LibraryIdentify"),
-                QString::fromUtf8("the statistics cache is not available in this build"));
     co_return int(records.size());
 }
 

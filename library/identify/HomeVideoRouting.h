@@ -16,7 +16,7 @@
 
 namespace pel {
 
-// What the move tells the rest of the application; absent hooks are logged.
+// What the move tells the rest of the application; the program sets both.
 struct HomeVideoHooks {
     std::function<void(const QString& operation, const std::optional<QString>& target, const Json& details)> audit;
     std::function<void()> refreshStatsCache;

@@ -65,7 +65,7 @@ struct VtbServices {
     StorageHealth* storageHealth = nullptr;          // none: every drive counts as reachable
     StorageHealthSources* storageSources = nullptr;  // none: the last reachability check stands
     // The library's integrity scan, listed in the processing list while it
-    // runs; none: it fails as not available in this build.
+    // runs; required once a scan is scheduled.
     std::function<QCoro::Task<>()> runIntegrityScan;
 };
 

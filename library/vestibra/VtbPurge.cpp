@@ -5,7 +5,6 @@
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
-#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/queries/ScanQueries.h"
 #include "library/scan/ScanQueries.h"
@@ -154,8 +153,6 @@ QCoro::Task<> VtbController::maybeRunScheduledIntegrityScan()
         co_return;
     const std::function<QCoro::Task<>()> scan = m_services.runIntegrityScan;
     const std::function<QDateTime()> now = m_services.now;
-    if (!scan)
-        throw PelError(QStringLiteral("The integrity scan is not available in this build"));
     co_await scan();
     const qint64 end = now ? now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     co_await prefs->set(vtb_purge_detail::kLastScanKey, end);

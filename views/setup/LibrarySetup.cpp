@@ -3,7 +3,6 @@
 
 #include "core/settings/VestibraSettings.h"
 #include "core/text/TextSanitizer.h"
-#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "servers/health/ServerConnectionService.h"
 
@@ -246,8 +245,6 @@ QCoro::Task<> finishLibrarySetup(LibrarySetupState state, LibrarySetupFinishLink
         links.reportRefusals(failures);
     const std::optional<servers::ServerConnectionForm> server = setupServerToSave(state.server);
     if (server) {
-        if (!links.addServer)
-            throw PelError(QStringLiteral("Saving a media server is not available in this build"));
         const servers::ServerConnectionForm form = *server;
         co_await links.addServer(form);
     }

@@ -4,8 +4,6 @@
 #include "core/settings/TrashSettings.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/NoticeBar.h"
-#include "core/ui/AwaitedDialog.h"
-#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/log/Log.h"
 #include "core/fs/FileOperations.h"
@@ -27,20 +25,9 @@
 #include "views/library/ShowGrouping.h"
 #include "views/library/actions/SeriesRemoval.h"
 #include "naming/track_record/TrashCalls.h"
-#include "core/types/PelError.h"
 #include "views/library/ui/FixPass.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
-
-#include <QButtonGroup>
-#include <QLabel>
-#include <QLineEdit>
-#include <QApplication>
-#include <QListWidget>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -140,14 +127,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesAction
     if (answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles) {
         std::optional<DeleteFilesResult> result;
         try {
-            if (series.deleteFiles) {
-                result = co_await series.deleteFiles(items, *entry);
-            } else {
-                if (!services.deleteFiles)
-                    throw PelError(QStringLiteral("Deleting files is not available yet"));
-                const QString title = QStringLiteral("Deleting the files of ") + shownName;
-                result = co_await services.deleteFiles(items, *entry, title);
-            }
+            result = co_await series.deleteFiles(items, *entry);
         } catch (const std::exception& error) {
             if (tab)
                 postAppNotice(tab.data(), QStringLiteral("The files could not all be deleted"),
@@ -555,37 +535,6 @@ QCoro::Task<> moveToOtherShow(LibraryActionServices services, QPointer<QWidget> 
         notices.notice(NoticeSeverity::Success, movedToShowTitle(*chosen, true));
 }
 
-// A playlist's name over its item count.
-class PlaylistChoiceDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return QSize(0, option.fontMetrics.height() * 2 + 16);
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
-        const QRect inner = option.rect.adjusted(10, 8, -10, -8);
-        const int line = option.fontMetrics.height();
-        painter->save();
-        QFont title = option.font;
-        title.setBold(true);
-        painter->setFont(title);
-        painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawText(QRect(inner.left(), inner.top(), inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, inner.width()));
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(QPalette::PlaceholderText));
-        painter->drawText(QRect(inner.left(), inner.top() + line, inner.width(), line),
-                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::UserRole).toString());
-        painter->restore();
-    }
-};
-
 views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services)
 {
     views::FixMatchNoticeLinks notices;
@@ -801,12 +750,10 @@ views::LibraryUpkeepSlots upkeepSlots(const LibraryActionServices& services)
 RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services)
 {
     RemoveOrDeleteServices removal = services.removal;
-    if (services.deletion.database) {
-        const LibraryFileDeletionServices deletion = services.deletion;
-        removal.deleteFiles = [deletion](QList<LibrarySelectionItem> selection, QString entry, QString) {
-            return deleteSelectedFiles(deletion, std::move(selection), std::move(entry));
-        };
-    }
+    const LibraryFileDeletionServices deletion = services.deletion;
+    removal.deleteFiles = [deletion](QList<LibrarySelectionItem> selection, QString entry, QString) {
+        return deleteSelectedFiles(deletion, std::move(selection), std::move(entry));
+    };
     auto last = std::make_shared<std::optional<LastRemoval>>();
     removal.setLastRemoval = [last](QDateTime at, QList<qint64> ids) { *last = LastRemoval{at, std::move(ids)}; };
     const RemovalNoticeServices notice = services.notice;
@@ -816,129 +763,6 @@ RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services)
                                taken ? taken->at : QDateTime());
     };
     return removal;
-}
-
-namespace {
-
-// A list dialog: a chosen row enables the primary button and a click on a row
-// presses it. The row, or none when cancelled or gone; the dialog is let go.
-QCoro::Task<std::optional<int>> askChosenRow(QPointer<ContentDialog> dialog, QListWidget* list, QString primary)
-{
-    dialog->setPrimaryButtonText(primary);
-    dialog->setPrimaryEnabled(false);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    QObject::connect(list, &QListWidget::currentRowChanged, dialog.data(),
-                     [d = dialog.data()](int row) { d->setPrimaryEnabled(row >= 0); });
-    QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
-                     [d = dialog.data()] { d->primaryButton()->click(); });
-    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<int> row;
-    if (answer == ContentDialog::Result::Primary && list->currentRow() >= 0)
-        row = list->currentRow();
-    dialog->deleteLater();
-    co_return row;
-}
-
-}  // namespace
-
-QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, QList<db::PlaylistRow> playlists)
-{
-    QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Add to playlist"), screen));
-    auto* list = new QListWidget;
-    list->setObjectName(QStringLiteral("playlist-choices"));
-    list->setItemDelegate(new PlaylistChoiceDelegate(list));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setMinimumWidth(300);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (const db::PlaylistRow& p : std::as_const(playlists)) {
-        auto* item = new QListWidgetItem(p.name, list);
-        item->setData(Qt::UserRole, QString::number(p.itemCount) + QStringLiteral(" items"));
-    }
-    dialog->setContent(list);
-    const QString add = QStringLiteral("Add");
-    const std::optional<int> row = co_await askChosenRow(dialog, list, add);
-    std::optional<db::PlaylistRow> chosen;
-    if (row)
-        chosen = playlists.value(*row);
-    co_return chosen;
-}
-
-QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringList names)
-{
-    QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Move to another show"), screen));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto* filter = new QLineEdit(body);
-    filter->setObjectName(QStringLiteral("move-show-filter"));
-    filter->setPlaceholderText(QStringLiteral("Filter shows…"));
-    column->addWidget(filter);
-    auto* list = new QListWidget(body);
-    list->setObjectName(QStringLiteral("move-show-list"));
-    list->setSpacing(3);
-    list->setMinimumSize(360, 240);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setTextElideMode(Qt::ElideRight);
-    list->addItems(names);
-    column->addWidget(list, 1);
-    QObject::connect(filter, &QLineEdit::textChanged, list, [list](const QString& text) {
-        const QString needle = text.toLower();
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setHidden(!list->item(i)->text().toLower().contains(needle));
-    });
-    dialog->setContent(body);
-    const QString move = QStringLiteral("Move");
-    const std::optional<int> row = co_await askChosenRow(dialog, list, move);
-    std::optional<QString> chosen;
-    if (row)
-        chosen = names.value(*row);
-    co_return chosen;
-}
-
-QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk ask)
-{
-    const bool show = ask.kind == QLatin1String("show");
-    QPointer<ContentDialog> dialog(
-        new ContentDialog(show ? QStringLiteral("Name this show") : QStringLiteral("Name this film"), screen));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* lead = new QLabel(QStringLiteral("The library, Organize and renames use the name you choose. Nothing on "
-                                           "disk changes now."),
-                            body);
-    lead->setWordWrap(true);
-    column->addWidget(lead);
-    auto* typed = new QLineEdit(ask.typed, body);
-    typed->setObjectName(QStringLiteral("name-override-typed"));
-    typed->setPlaceholderText(QStringLiteral("Type a name"));
-    column->addWidget(typed);
-    if (!ask.service.isEmpty()) {
-        auto* service = new QLabel(QStringLiteral("The service calls it “") + ask.service + QStringLiteral("”."), body);
-        service->setWordWrap(true);
-        column->addWidget(service);
-    }
-    if (!ask.error.isEmpty()) {
-        auto* error = new CopyableErrorText(ask.error, 11, 0, body);
-        error->setObjectName(QStringLiteral("name-override-error"));
-        column->addWidget(error);
-    }
-    dialog->setContent(body);
-    dialog->setPrimaryButtonText(QStringLiteral("Use this name"));
-    if (ask.hasChoice)
-        dialog->setSecondaryButtonText(QStringLiteral("Use the service's name"));
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
-    std::optional<NameChoice> choice;
-    if (dialog && answer == ContentDialog::Result::Primary)
-        choice = NameChoice{typed->text(), QStringLiteral("typed"), false};
-    else if (dialog && answer == ContentDialog::Result::Secondary)
-        choice = NameChoice{QString(), QStringLiteral("typed"), true};
-    if (dialog)
-        dialog->deleteLater();
-    co_return choice;
 }
 
 QCoro::Task<std::optional<views::AlternativeTitles>> loadNameCandidates(MetadataProxyClient* client, NameTarget target)
@@ -966,41 +790,6 @@ QCoro::Task<std::optional<views::AlternativeTitles>> loadNameCandidates(Metadata
         co_return std::nullopt;
     const Json source = record ? *record : Json::object();
     co_return views::alternativeTitlesFromRecord(source, localized);
-}
-
-QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names)
-{
-    if (names.isEmpty())
-        co_return std::nullopt;
-    QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Merge into one show"), screen));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new QLabel(QStringLiteral("Which name should they all use?"), body));
-    auto* group = new QButtonGroup(body);
-    for (int i = 0; i < names.size(); ++i) {
-        auto* choice = new QRadioButton(names[i], body);
-        choice->setObjectName(QStringLiteral("merge-name-") + QString::number(i));
-        choice->setChecked(i == 0);
-        group->addButton(choice, i);
-        column->addWidget(choice);
-    }
-    auto* note = new QLabel(QStringLiteral("No files move. The episodes take the kept show's name, and its match "
-                                           "when it has one. Undo it from Track Record with \"Separate the shows "
-                                           "again…\"."),
-                            body);
-    note->setWordWrap(true);
-    column->addWidget(note);
-    dialog->setContent(body);
-    dialog->setPrimaryButtonText(QStringLiteral("Merge"));
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ContentDialog::Result answer = co_await askAwaited(dialog.data());
-    std::optional<QString> kept;
-    if (dialog && answer == ContentDialog::Result::Primary)
-        kept = names.value(group->checkedId());
-    if (dialog)
-        dialog->deleteLater();
-    co_return kept;
 }
 
 QCoro::Task<SortbayAddSkips> queueLibraryFilesInSortbay(SortbaySendServices services, QStringList paths)
@@ -1231,12 +1020,10 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         };
     }
     SeriesActions series;
-    if (services.deletion.database) {
-        const LibraryFileDeletionServices deletion = services.deletion;
-        series.deleteFiles = [deletion](QList<LibrarySelectionItem> items, QString entry) {
-            return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
-        };
-    }
+    const LibraryFileDeletionServices deletion = services.deletion;
+    series.deleteFiles = [deletion](QList<LibrarySelectionItem> items, QString entry) {
+        return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
+    };
     actions.removeOrDelete = [removal, series](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, series, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };

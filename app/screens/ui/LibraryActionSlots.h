@@ -4,6 +4,7 @@
 // The flows behind the library tabs' action slots, over the program's
 // services.
 
+#include "app/screens/ui/LibraryChoiceDialogs.h"
 #include "naming/track_record/ui/RemovalNotice.h"
 #include "naming/track_record/ui/RemoveOrDelete.h"
 #include "views/library/LibraryTabActions.h"
@@ -31,20 +32,6 @@ class MetadataProxyClient;
 }
 
 namespace pel::app {
-
-// What the "Name…" dialog asks with, and what it answers.
-struct NameAsk {
-    QString kind;     // "show" or "movie"
-    QString typed;    // the name in the box
-    QString service;  // the service's name
-    bool hasChoice = false;
-    QString error;  // the refusal of the last try, shown in the dialog
-};
-struct NameChoice {
-    QString name;
-    QString origin = QStringLiteral("typed");
-    bool clear = false;  // back to the service's name
-};
 
 // A hand-over of library files to the Sortbay: what is already queued is
 // looked for under each file's path and the path it is shown under.
@@ -88,8 +75,7 @@ struct LibraryActionServices {
     std::function<void(QWidget* from)> openSortbay;
     // Films into episodes; without a database the entries are not offered.
     ReclassifyServices reclassify;
-    // Deleting files through the trash; without a database removal's own
-    // answer stands ("not available").
+    // Deleting files through the trash.
     LibraryFileDeletionServices deletion;
     // Adding to playlists; without it "Add to playlist" is not offered.
     db::AppDatabase* playlists = nullptr;
@@ -126,22 +112,9 @@ SingleSubtitleDialog* openSubtitleGeneration(const SingleSubtitleDialogLinks& li
                                              QString videoPath, QString title, bool isEpisode);
 QDialog* openSubtitleJobs(SubtitleGenQueue* queue, QWidget* screen);
 
-// "Move to another show": a filtered list of show names, or none when cancelled.
-QCoro::Task<std::optional<QString>> askMoveTargetShow(QWidget* screen, QStringList names);
-
-// "Add to playlist": one row per playlist, or none when cancelled.
-QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, QList<db::PlaylistRow> playlists);
-
-// "Name this show" / "Name this film": the typed name, the service's name, or
-// none when cancelled.
-QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk ask);
-
 // The titles a show or film is also known by, for the name picker: the name
 // in the naming language and the English record of the metadata service.
 QCoro::Task<std::optional<views::AlternativeTitles>> loadNameCandidates(MetadataProxyClient* client, NameTarget target);
-
-// "Merge into one show": the name to keep, or none when cancelled.
-QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names);
 
 // Queues library files by their display paths, leaving out what is queued
 // already under the path, its normalised form or its display path.

@@ -161,7 +161,8 @@ QWidget* makeLibrarySetupScreen(CompositionRoot& root, OpenDatabase& open, QWidg
     links.preferences = prefs;
     links.appDataFolder = root.appDataFolder();
     servers::ServerConnectionService* connections = &open.servers().connections();
-    links.addServer = [connections](servers::ServerConnectionForm form) -> QCoro::Task<> {
+    VestibraSetupPeers peers;
+    peers.addServer = [connections](servers::ServerConnectionForm form) -> QCoro::Task<> {
         co_await connections->addServerIntegration(form);
     };
     db::AppDatabase* database = &open.database();
@@ -175,14 +176,14 @@ QWidget* makeLibrarySetupScreen(CompositionRoot& root, OpenDatabase& open, QWidg
         });
         stream->start();
     };
-    links.discover = [prefs](std::function<void(QString)> status) -> QCoro::Task<servers::SetupDiscovery> {
+    peers.discover = [prefs](std::function<void(QString)> status) -> QCoro::Task<servers::SetupDiscovery> {
         servers::ServerDiscoveryService::Setup setup;
         setup.preferences = prefs;
         servers::ServerDiscoveryService discovery(setup);
         const servers::SetupDiscovery found = co_await servers::discoverServersForSetup(discovery, status);
         co_return found;
     };
-    return new VestibraSetupScreen(std::move(links), parent);
+    return new VestibraSetupScreen(std::move(links), std::move(peers), parent);
 }
 
 ProcessingPanelModel::Sources workPanelSources(CompositionRoot& root)

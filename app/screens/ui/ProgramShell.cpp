@@ -147,7 +147,7 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     const auto others = std::make_shared<const QHash<QString, ScreenBuilder>>(screens);
     const OpenScreenById openById = [others](QWidget* from, const QString& id, const QString& what) {
         if (!openScreen(from, others->value(id)))
-            noteNotInThisBuild(from, what);
+            logNotOpened(what);
     };
     screens.insert(QStringLiteral("sortbay"),
                    [program, database, openById] { return makeSortbayScreen(*program, *database, openById); });
@@ -155,20 +155,21 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     return screens;
 }
 
-AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& security, ProgramScreenKit kit)
+AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& security)
 {
     AppShell::Options options;
-    const auto lockScreen = [&security](std::function<void()> unlock) -> QWidget* {
-        return security.lockScreen(std::move(unlock));
-    };
     options.version = QCoreApplication::applicationVersion();
     options.startStallWatchdog = [&root] { root.stallWatchdog().start(); };
     options.decorateRootView = [&root, &security](QWidget* view) {
         security::InAppNoticeOverlay::install(view, root.inAppNotices());
         SettingsScreenHost::install(view, programSettingsPages(root, security));
     };
-    options.screens.lockScreen = lockScreen;
-    options.screensFor = [lockScreen, &security, kit](CompositionRoot& r) {
+    return options;
+}
+
+GateScreensFor programGateScreensFor(SecurityScreens& security, ProgramScreenKit kit)
+{
+    return [&security, kit](CompositionRoot& r) {
         OpenDatabase& open = *r.open();
         NamingServices& naming = open.naming().services();
         ProgramScreenLinks links;
@@ -178,7 +179,6 @@ AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& se
         links.preferences = &r.settings();
         links.firstRun.settings = links.settings;
         links.firstRun.theme = &r.theme();
-        links.firstRun.naming = &naming.namingChange();
         links.firstRun.enrichment = &open.jobs().startupParts().enrichment();
         links.firstRun.database = r.database();
         links.firstRun.onboardingChanged = [&r] { r.onboardingCompleted().invalidate(); };
@@ -199,21 +199,20 @@ AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& se
             form.typedToken = std::move(token);
             co_await servers->addServerIntegration(form);
         };
-        if (auto* updates = dynamic_cast<LinuxUpdates*>(&r.updateService()))
-            links.setChannel = [updates](UpdateChannel channel) -> QCoro::Task<> {
-                co_await updates->service().onChannelChanged(channel);
-            };
+        LinuxUpdates* updates = &r.linuxUpdates();
+        links.setChannel = [updates](UpdateChannel channel) -> QCoro::Task<> {
+            co_await updates->service().onChannelChanged(channel);
+        };
         links.lookupStateBanner = [&r]() -> QWidget* { return makeLookupStateBanner(r); };
         links.unreachableFoldersBanner = [&r]() -> QWidget* { return makeUnreachableFoldersBanner(r); };
         links.workStatusIndicator = [&r]() -> QWidget* { return makeWorkStatusIndicator(r); };
         links.screens = programScreenTable(r, open, security, kit);
         SupportService* support = &r.support();
         links.unseenSupportReplies = [support] { return support->unreadCount(); };
-        GateScreens screens = programGateScreens(std::move(links));
-        screens.lockScreen = lockScreen;
-        return screens;
+        return programGateScreens(std::move(links), [&security](std::function<void()> unlock) -> QWidget* {
+            return security.lockScreen(std::move(unlock));
+        });
     };
-    return options;
 }
 
 }  // namespace pel::app

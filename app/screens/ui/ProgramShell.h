@@ -18,7 +18,7 @@ class OpenDatabase;
 class SecurityScreens;
 
 // The screens the home opens, by id, made over the open database: each
-// domain's factory. An id without one says that it is not in this build.
+// domain's factory.
 // The kit calls of folders the screens library does not link.
 struct ProgramScreenKit {
     CleanupNoticeShow cleanupNotice;
@@ -34,8 +34,11 @@ QWidget* makeMatchCheckerScreen(CompositionRoot& root, OpenDatabase& open, QWidg
 QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenDatabase& open, SecurityScreens& security,
                                                  ProgramScreenKit kit);
 
-// The shell of the program: its lock screen, the in-app notices over the
-// window and the program's screens once the database is open.
-AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& security, ProgramScreenKit kit);
+// The shell of the program: the in-app notices and the settings over the window.
+AppShell::Options programShellOptions(CompositionRoot& root, SecurityScreens& security);
+
+// The program's gate screens, made once the database is open: the lock
+// screen, the terms, the first-run setup and the home with its screens.
+GateScreensFor programGateScreensFor(SecurityScreens& security, ProgramScreenKit kit);
 
 }  // namespace pel::app

@@ -15,7 +15,7 @@ class CompositionRoot;
 class OpenDatabase;
 
 // Opens the program's screen registered under an id ("track_record",
-// "settings") over the page of `from`, or says that `what` is not in this build.
+// "settings") over the page of `from`, or logs that `what` could not be opened.
 using OpenScreenById = std::function<void(QWidget* from, const QString& id, const QString& what)>;
 
 // A Sortbay screen over the program's shared Sortbay pieces, with the

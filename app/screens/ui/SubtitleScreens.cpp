@@ -488,7 +488,7 @@ QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, se
                                          QStringLiteral("subtitle_offset"));
         };
         if (!openScreen(*self, builder))
-            noteNotInThisBuild(*self, QStringLiteral("The Track Record screen"));
+            logNotOpened(QStringLiteral("The Track Record screen"));
     };
     links.banners = subtitleBanners(open);
     const BatchSubtitleDialogLinks batch = batchDialogLinks(root, open);

@@ -510,7 +510,7 @@ LibraryActionServices libraryActionServices(CompositionRoot& root, OpenDatabase&
             if (id != QStringLiteral("track_record") || !openScreen(from, [program, library, lock, selection] {
                     return makeTrackRecordScreen(*program, *library, *lock, selection);
                 }))
-                noteNotInThisBuild(from, what);
+                logNotOpened(what);
         };
         actions.sendToSortbay.openSortbay = [program, library, openById](QWidget* from) -> QWidget* {
             QWidget* page = makeSortbayScreen(*program, *library, openById);
@@ -550,6 +550,7 @@ LibraryActionServices libraryActionServices(CompositionRoot& root, OpenDatabase&
     };
     actions.fixMatch.services.database = database.get();
     actions.fixMatch.services.audit = actions.removal.audit;
+    actions.fixMatch.services.refreshStatsCache = [stats] { stats->refreshLater(); };
     actions.fixMatch.services.auditInTransaction = [](db::AppDatabase& tx, QString operation, QString target,
                                                       Json details) -> QCoro::Task<> {
         security::AuditLog log(tx);

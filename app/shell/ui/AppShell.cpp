@@ -43,9 +43,10 @@ LifecycleState lifecycleOf(Qt::ApplicationState state)
 
 }  // namespace app_shell
 
-AppShell::AppShell(CompositionRoot& root, Options options, QObject* parent)
+AppShell::AppShell(CompositionRoot& root, GateScreensFor screensFor, Options options, QObject* parent)
     : QObject(parent),
       m_root(root),
+      m_screensFor(std::move(screensFor)),
       m_options(std::move(options)),
       m_migrationNote([&root] { return db::DatabaseFiles(root.locations()).readBundleMigrationMarker(); })
 {
@@ -221,7 +222,7 @@ void AppShell::buildMainWindow()
 
     m_mainWindow = new MainWindow();
     auto* gate = new StartGate(root.appLock(), root.settings(), root.onboardingCompleted(), root.updateService(),
-                               m_options.screensFor ? m_options.screensFor(root) : m_options.screens);
+                               m_screensFor(root));
     // The marker of a carried-forward database is read (and consumed) once per process.
     m_rootView = new AppRootView(gate, root.uiScale(), *m_firstFrame, m_migrationNote.value());
     m_mainWindow->setCentralWidget(m_rootView);

@@ -23,16 +23,15 @@ class KitTheme;
 
 namespace pel::app {
 
+// Makes the gate's screens from the root once its services exist.
+using GateScreensFor = std::function<GateScreens(CompositionRoot&)>;
+
 // The windowed half of the start: the pre-flight, then either the recovery
 // window or the main window with the application root.
 class AppShell : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        GateScreens screens = unbuiltGateScreens();
-        // When given, the screens are made from the root once its services
-        // exist (the program's own screens), in place of `screens`.
-        std::function<GateScreens(CompositionRoot&)> screensFor;
         // The application's version for the schema history.
         QString version;
         // Closing ends the process for real (off in tests).
@@ -45,7 +44,7 @@ public:
         std::function<void(QWidget* rootView)> decorateRootView;
     };
 
-    AppShell(CompositionRoot& root, Options options, QObject* parent = nullptr);
+    AppShell(CompositionRoot& root, GateScreensFor screensFor, Options options, QObject* parent = nullptr);
     ~AppShell() override;
 
     // Factory reset, hooks, pre-flight, then the recovery window or runMainApp.
@@ -72,6 +71,7 @@ private:
     static QCoro::Task<bool> askAboutRunningWork(QPointer<QWidget> window, RunningWorkDialogText text);
 
     CompositionRoot& m_root;
+    GateScreensFor m_screensFor;
     Options m_options;
     // The windows' look; made here, with the windows, and installed on the application.
     std::unique_ptr<KitTheme> m_kitTheme;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/OnboardingScreen.h"
 
+#include "app/shell/ui/OnboardingPageParts.h"
+
 #include "core/settings/SetupSettings.h"
 #include "core/theme/ServiceErrorText.h"
 
@@ -36,197 +38,25 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QStackedWidget>
-#include <QFormLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
 namespace pel::app {
 
-namespace onboarding_screen {
-
-QComboBox* choiceBox(const QList<std::pair<QString, QString>>& items, QWidget* parent)
-{
-    auto* box = new ComboBox(parent);
-    for (const auto& [value, label] : items)
-        box->addItem(label, value);
-    return box;
-}
-
-void select(QComboBox* box, const QString& value)
-{
-    const int i = box->findData(value);
-    box->setCurrentIndex(i < 0 ? 0 : i);
-}
-
-QString value(const QComboBox* box)
-{
-    return box->currentData().toString();
-}
-
-QLabel* sectionTitle(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(15);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    return label;
-}
-
-}  // namespace onboarding_screen
-
-using onboarding_screen::choiceBox;
-
-namespace onboarding_screen {
-
-// Runs `paint` now and after each theme change while `owner` lives: the
-// appearance page changes the theme with every other page already built.
-void followTheme(QObject* owner, std::function<void()> paint)
-{
-    paint();
-    QObject::connect(&KitTheme::current(), &KitTheme::changed, owner, std::move(paint));
-}
-
-QLabel* text(const QString& content, double pixels, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
-{
-    auto* label = new QLabel(content);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    styleLabel(label, pixels * 0.75, tone, weight);
-    return label;
-}
-
-// The head of a choice page: symbol, title and subtitle, centred.
-void addHead(QVBoxLayout* col, const QString& icon, const QString& title, const QString& subtitle)
-{
-    auto* symbol = new QLabel;
-    followTheme(symbol, [symbol, icon] {
-        symbol->setPixmap(kitIconPixmap(icon, toQColor(KitTheme::current().kitAccent()), 40));
-    });
-    col->addWidget(symbol, 0, Qt::AlignHCenter);
-    col->addSpacing(16);
-    QLabel* heading = text(title, 20, TextTone::Primary, QFont::Bold);
-    heading->setObjectName(QStringLiteral("setupHeading"));
-    heading->setAlignment(Qt::AlignHCenter);
-    col->addWidget(heading);
-    col->addSpacing(8);
-    QLabel* sub = text(subtitle, 11, TextTone::Muted);
-    sub->setAlignment(Qt::AlignHCenter);
-    col->addWidget(sub);
-    col->addSpacing(16);
-}
-
-// Two choice cards, one over the other, each followed by the same gap.
-void addCardPair(QVBoxLayout* col, QWidget* first, QWidget* second)
-{
-    for (QWidget* card : {first, second}) {
-        col->addWidget(card);
-        col->addSpacing(10);
-    }
-}
-
-// The warning-tinted information box under a page's cards.
-QWidget* infoBox(const QString& content)
-{
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("setupInfoBox"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(8);
-    auto* symbol = new QLabel;
-    followTheme(box, [box, symbol] {
-        QColor tint = toQColor(KitTheme::current().palette().noticeHighlightColor());
-        tint.setAlphaF(0.10);
-        box->setStyleSheet(
-            QStringLiteral("#setupInfoBox { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
-        symbol->setPixmap(kitIconPixmap(QStringLiteral("info"), toneColor(TextTone::Muted), 14));
-    });
-    row->addWidget(symbol, 0, Qt::AlignTop);
-    row->addWidget(text(content, 11), 1);
-    return box;
-}
-
-// A heading, its control below it and a hint under the control.
-void addLabelled(QVBoxLayout* col, const QString& label, QWidget* control, QLabel* hint = nullptr)
-{
-    col->addWidget(text(label, 13, TextTone::Primary, QFont::DemiBold));
-    col->addWidget(control);
-    if (hint)
-        col->addWidget(hint);
-    col->addSpacing(12);
-}
-
-// The page's content in its own vertical scroll.
-QWidget* scrolling(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-// The row of step dots: the ones up to the current step long and accented.
-class StepDots : public QWidget {
-public:
-    explicit StepDots(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
-    void set(int count, int position)
-    {
-        m_count = count;
-        m_position = position;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        int total = 0;
-        for (int i = 0; i < m_count; ++i)
-            total += (i <= m_position ? 24 : 8) + (i ? 4 : 0);
-        qreal x = (width() - total) / 2.0;
-        const QColor accent = toQColor(KitTheme::current().kitAccent());
-        const QColor border = toQColor(KitTheme::current().palette().borderColor());
-        for (int i = 0; i < m_count; ++i) {
-            const int w = i <= m_position ? 24 : 8;
-            p.setBrush(i <= m_position ? accent : border);
-            p.drawRoundedRect(QRectF(x, 0, w, 8), 4, 4);
-            x += w + 4;
-        }
-    }
-
-private:
-    int m_count = 0;
-    int m_position = 0;
-};
-
-QVBoxLayout* pageColumn(QWidget* page)
-{
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(4, 0, 12, 8);
-    col->setSpacing(0);
-    return col;
-}
-
-}  // namespace onboarding_screen
-
 using onboarding_screen::addCardPair;
 using onboarding_screen::addHead;
 using onboarding_screen::addLabelled;
+using onboarding_screen::choiceBox;
 using onboarding_screen::followTheme;
 using onboarding_screen::infoBox;
 using onboarding_screen::pageColumn;
 using onboarding_screen::text;
 
-OnboardingScreen::OnboardingScreen(Links links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
+OnboardingScreen::OnboardingScreen(Links links, Peers peers, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_peers(std::move(peers))
 {
     setObjectName(QStringLiteral("onboardingScreen"));
     auto* outer = new QHBoxLayout(this);
@@ -1174,11 +1004,9 @@ QCoro::Task<> OnboardingScreen::finish()
 QCoro::Task<bool> OnboardingScreen::connectServer(QString kind, QString name, QString url, QString token)
 {
     QPointer<OnboardingScreen> self(this);
-    const auto addServer = m_links.addServer;
+    const auto addServer = m_peers.addServer;
     std::optional<QString> failure;
     try {
-        if (!addServer)
-            throw std::runtime_error("Adding a server is not available in this build");
         co_await addServer(kind, name, url, token);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -1227,12 +1055,10 @@ QCoro::Task<> OnboardingScreen::switchUpdateChannel(UpdateChannel channel)
     m_channel = channel;
     refreshFrame();
     PreferencesAccess* preferences = m_links.preferences;
-    std::function<QCoro::Task<>(UpdateChannel)> setChannel = m_links.setChannel;
+    std::function<QCoro::Task<>(UpdateChannel)> setChannel = m_peers.setChannel;
     try {
         if (preferences)
             co_await writeUpdateChannel(*preferences, channel);
-        if (!setChannel)
-            throw PelError(QStringLiteral("Updates is not available in this build"));
         co_await setChannel(channel);
     } catch (...) {
         logLine(QStringLiteral("OnboardingScreen"),

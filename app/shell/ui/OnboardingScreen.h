@@ -44,16 +44,19 @@ public:
         // The notice shown above the choices (an erase after too many wrong
         // attempts); none when nothing is to be said.
         std::function<QWidget*()> eraseNotice;
-        // Hands a picked channel to the updater; failures reach the caller.
-        std::function<QCoro::Task<>(UpdateChannel)> setChannel;
-        // Adds a media server (kind, name, URL, token); failures reach the
-        // caller. Not given: adding a server is not in this build.
-        std::function<QCoro::Task<>(QString kind, QString name, QString url, QString token)> addServer;
         // Opens the settings window on its privacy page over the wizard; none: the link does nothing.
         std::function<void(QWidget* from)> openPrivacySettings;
     };
 
-    explicit OnboardingScreen(Links links, QWidget* parent = nullptr);
+    // The services the setup hands its server and channel choices to; failures reach the caller.
+    struct Peers {
+        // Adds a media server (kind, name, URL, token).
+        std::function<QCoro::Task<>(QString kind, QString name, QString url, QString token)> addServer;
+        // Hands a picked channel to the updater.
+        std::function<QCoro::Task<>(UpdateChannel)> setChannel;
+    };
+
+    OnboardingScreen(Links links, Peers peers, QWidget* parent = nullptr);
 
     // The choices as the page shows them (the start values until the user
     // changes them).
@@ -118,6 +121,7 @@ private:
     void refreshTrash();
 
     Links m_links;
+    Peers m_peers;
     UpdateChannel m_channel = UpdateChannel::stable;
     bool m_channelTouched = false;
     bool m_busy = false;

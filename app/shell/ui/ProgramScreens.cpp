@@ -9,24 +9,22 @@
 #include "app/settings/ui/CoachTipLayer.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "app/settings/ui/WhatsNewDialog.h"
+#include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
 #include "media/transcode/PreservedRetention.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 
 namespace pel::app {
 
-void noteNotInThisBuild(QWidget* view, const QString& what)
+void logNotOpened(const QString& what)
 {
-    if (!view)
-        return;
-    auto* bar = new NoticeBar(NoticeSeverity::Info, what + QStringLiteral(" is not available in this build"),
-                              QStringLiteral("It comes with a later part of Pelorin."));
-    bar->setClosable(true);
-    ScreenNotices(view->window(), ScreenNotices::Host::Own).show(bar, 6000);
+    logLine(QStringLiteral("openScreen"),
+            what + QStringLiteral(" could not be opened: no page stack holds its opener"));
 }
 
 namespace program_screens {
@@ -56,13 +54,24 @@ bool openScreen(QWidget* from, const ScreenBuilder& builder)
     return screen && PageStack::pushFrom(from, screen);
 }
 
-GateScreens programGateScreens(ProgramScreenLinks links)
+GateScreens programGateScreens(ProgramScreenLinks links, LockScreenBuilder lockScreen)
 {
-    GateScreens screens = unbuiltGateScreens();
-    if (PreferencesAccess* preferences = links.preferences)
-        screens.whatsNew = [preferences](QWidget* gate) { checkWhatsNew(gate, preferences); };
-    if (AppSettings* settings = links.settings)
-        screens.launchCoachTips = [settings](QWidget* gate) { offerLaunchCoachTips(gate, &settings->coachTips()); };
+    GateScreens screens;
+    screens.lockScreen = std::move(lockScreen);
+    screens.exitProcess = [](int code) { QCoreApplication::exit(code); };
+    PreferencesAccess* preferences = links.preferences;
+    screens.whatsNew = [preferences](QWidget* gate) {
+        if (preferences)
+            checkWhatsNew(gate, preferences);
+    };
+    // Without readable settings there is no record of the tips seen, so none are offered.
+    AppSettings* settings = links.settings;
+    screens.launchCoachTips = [settings](QWidget* gate) {
+        if (settings)
+            offerLaunchCoachTips(gate, &settings->coachTips());
+    };
+    // The update feed of this release never names a skipped version.
+    screens.skippedUpdate = [](QWidget*) {};
     screens.termsView = [](std::function<void()> accept, std::function<void()> decline) {
         return new TermsAgreementScreen(std::move(accept), std::move(decline));
     };
@@ -70,10 +79,8 @@ GateScreens programGateScreens(ProgramScreenLinks links)
         OnboardingScreen::Links l;
         l.firstRun = links.firstRun;
         l.preferences = links.preferences;
-        l.addServer = links.addServer;
-        l.setChannel = links.setChannel;
         l.openPrivacySettings = [](QWidget* from) { openSettingsScreen(from, SettingsCategory::privacyTelemetry); };
-        return new OnboardingScreen(std::move(l));
+        return new OnboardingScreen(std::move(l), OnboardingScreen::Peers{links.addServer, links.setChannel});
     };
     // One per window: at most one preserved-originals prompt pending, whichever home asks.
     const auto originalsPromptShowing = std::make_shared<bool>(false);
@@ -108,12 +115,12 @@ GateScreens programGateScreens(ProgramScreenLinks links)
             layout->setParent(view);
         QPointer<HomeView> self(view);
         const QHash<QString, ScreenBuilder> built = links.screens;
-        // Opens the screen registered under `id`, else says that `what` is not in this build.
+        // Opens the screen registered under `id`.
         auto open = [self, built](const QString& id, const QString& what) {
             if (!self)
                 return;
             if (!openScreen(self, built.value(id))) {
-                noteNotInThisBuild(self, what);
+                logNotOpened(what);
                 return;
             }
             // The support screen may have marked replies seen.

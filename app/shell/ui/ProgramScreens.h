@@ -32,8 +32,7 @@ struct ProgramScreenLinks {
     PreferencesAccess* preferences = nullptr;
     FirstRunLinks firstRun;
     // The screens the home opens, by home tool id ("sortbay", "vestibra",
-    // "track_record"), "settings" and "support". One not given shows a notice
-    // that it is not in this build.
+    // "track_record"), "settings" and "support".
     QHash<QString, ScreenBuilder> screens;
     // The PIN or password check before kept originals are deleted
     // automatically; not given while no lock exists.
@@ -51,12 +50,12 @@ struct ProgramScreenLinks {
     std::function<int()> unseenSupportReplies;
 };
 
-// The gate's screens of this build: the terms of use, the first-run setup and
-// the home view; the rest are the stand-ins of `unbuiltGateScreens`.
-GateScreens programGateScreens(ProgramScreenLinks links);
+// The gate's screens: the lock screen `lockScreen` makes, the terms of use,
+// the first-run setup and the home view, with the launch checks over it.
+GateScreens programGateScreens(ProgramScreenLinks links, LockScreenBuilder lockScreen);
 
-// An info notice over `view` saying that `what` is not in this build.
-void noteNotInThisBuild(QWidget* view, const QString& what);
+// Logs that the screen `what` could not be opened (its opener sits in no page stack).
+void logNotOpened(const QString& what);
 
 // Pushes the screen `builder` makes over the page holding `from`; false when
 // there is no builder, no screen or no page stack around `from`.

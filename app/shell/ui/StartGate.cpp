@@ -11,8 +11,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,73 +29,7 @@ QWidget* centred(QWidget* inner)
     return page;
 }
 
-QWidget* unavailablePage(const QString& title, const QString& text, QList<QPushButton*> buttons = {})
-{
-    auto* box = new QWidget;
-    box->setMinimumWidth(420);
-    box->setMaximumWidth(560);
-    auto* col = new QVBoxLayout(box);
-    auto* heading = new QLabel(title, box);
-    QFont f = heading->font();
-    f.setPixelSize(22);
-    f.setWeight(QFont::DemiBold);
-    heading->setFont(f);
-    heading->setObjectName(QStringLiteral("gateTitle"));
-    auto* body = new QLabel(text, box);
-    body->setWordWrap(true);
-    body->setObjectName(QStringLiteral("gateText"));
-    col->addWidget(heading);
-    col->addWidget(body);
-    if (!buttons.isEmpty()) {
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        for (QPushButton* b : buttons)
-            row->addWidget(b);
-        col->addLayout(row);
-    }
-    return centred(box);
-}
-
 }  // namespace start_gate
-
-GateScreens unbuiltGateScreens()
-{
-    using start_gate::unavailablePage;
-    GateScreens s;
-    s.lockScreen = [](std::function<void()>) {
-        return unavailablePage(QStringLiteral("Pelorin is locked"),
-                               QStringLiteral("The lock screen is not available in this build."));
-    };
-    s.termsView = [](std::function<void()> accept, std::function<void()> decline) {
-        auto* declineButton = new KitButton(QStringLiteral("Decline"));
-        auto* acceptButton = new KitButton(QStringLiteral("Accept"), KitButton::Kind::Accent);
-        declineButton->setObjectName(QStringLiteral("declineTerms"));
-        acceptButton->setObjectName(QStringLiteral("acceptTerms"));
-        QObject::connect(declineButton, &QPushButton::clicked, declineButton, [decline] { decline(); });
-        QObject::connect(acceptButton, &QPushButton::clicked, acceptButton, [accept] { accept(); });
-        return unavailablePage(QStringLiteral("Terms of use"),
-                               QStringLiteral("The full text of the terms of use is not available in this build."),
-                               {declineButton, acceptButton});
-    };
-    s.onboarding = [] {
-        return unavailablePage(QStringLiteral("Welcome to Pelorin"),
-                               QStringLiteral("The first-run setup is not available in this build."));
-    };
-    s.home = [] {
-        return unavailablePage(QStringLiteral("Pelorin"),
-                               QStringLiteral("The home view is not available in this build."));
-    };
-    s.whatsNew = [](QWidget*) {
-        logLine(QStringLiteral("WhatsNewDialog"), QStringLiteral("not available in this build"));
-    };
-    s.launchCoachTips = [](QWidget*) {
-        logLine(QStringLiteral("CoachTipController"), QStringLiteral("not available in this build"));
-    };
-    // The skipped-update source of this release never names a version.
-    s.skippedUpdate = [](QWidget*) {};
-    s.exitProcess = [](int code) { QCoreApplication::exit(code); };
-    return s;
-}
 
 StartGate::StartGate(AppLockService& lock, PreferencesAccess& settings, OnboardingCompletedState& onboarding,
                      UpdateService& updates, GateScreens screens, QWidget* parent)

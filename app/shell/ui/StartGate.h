@@ -19,10 +19,12 @@ class PreferencesAccess;
 
 namespace pel::app {
 
-// The screens the gate chooses between; each builder gets the gate's
-// actions. Screens of later parts are replaced here by their owners.
+// Makes the lock screen; `unlock` opens the gate.
+using LockScreenBuilder = std::function<QWidget*(std::function<void()> unlock)>;
+
+// The screens the gate chooses between; each builder gets the gate's actions.
 struct GateScreens {
-    std::function<QWidget*(std::function<void()> unlock)> lockScreen;
+    LockScreenBuilder lockScreen;
     std::function<QWidget*(std::function<void()> accept, std::function<void()> decline)> termsView;
     std::function<QWidget*()> onboarding;
     std::function<QWidget*()> home;
@@ -33,9 +35,6 @@ struct GateScreens {
     // Ends the process (declining the terms).
     std::function<void(int code)> exitProcess;
 };
-
-// Stand-ins of screens this build does not have: they say so.
-GateScreens unbuiltGateScreens();
 
 // The first screen under the root view: progress while the lock is checked,
 // the lock screen, the terms of use, then the first-run setup or the home view.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
+#include "jobs/postindex/PostIndexJobs.h"
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/SortbayScreens.h"
@@ -289,6 +290,14 @@ TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAS
     const auto compliance = m_root->processing().findById(QStringLiteral("compliance"));
     ASSERT_TRUE(compliance);
     EXPECT_EQ(compliance->state, ProcessingState::done);
+    // Every step reaches its real service; only the held-back loudness step is not in this release.
+    for (const PostIndexStep& step : postIndexSteps()) {
+        const auto entry = m_root->processing().findById(QString::fromUtf8(step.id));
+        ASSERT_TRUE(entry) << step.id;
+        if (QString::fromUtf8(step.id) != QLatin1String("audio_balance")) {
+            EXPECT_NE(entry->step, QStringLiteral("not in this release")) << step.id;
+        }
+    }
     QTRY_VERIFY_WITH_TIMEOUT(m_root->jobGate().running() == 0, 10000);
 }
 

@@ -183,7 +183,7 @@ TEST(HomeViewScreen, TheLookupStripSitsAboveTheCards)
         strip->setObjectName(QStringLiteral("lookupStrip"));
         return strip;
     };
-    std::unique_ptr<QWidget> home(programGateScreens(links).home());
+    std::unique_ptr<QWidget> home(programGateScreens(links, {}).home());
     home->resize(1000, 700);
     home->show();
     auto* strip = home->findChild<QLabel*>(QStringLiteral("lookupStrip"));
@@ -194,7 +194,7 @@ TEST(HomeViewScreen, TheLookupStripSitsAboveTheCards)
     EXPECT_LT(strip->mapTo(home.get(), QPoint()).y(), homeView->cards().first()->mapTo(home.get(), QPoint()).y());
 }
 
-TEST(HomeViewScreen, CardsPushTheirScreensOverTheHomeAndTheOthersSaySoInANotice)
+TEST(HomeViewScreen, CardsPushTheirScreensOverTheHome)
 {
     MemoryPreferences prefs;
     ProgramScreenLinks links;
@@ -204,10 +204,10 @@ TEST(HomeViewScreen, CardsPushTheirScreensOverTheHomeAndTheOthersSaySoInANotice)
         ++built;
         return new QLabel(QStringLiteral("storage"));
     });
-    links.screens.insert(QStringLiteral("settings"), [] { return nullptr; });  // a builder that gave up
+    links.screens.insert(QStringLiteral("sortbay"), [] { return nullptr; });  // a builder that gave up
     QWidget window;
     auto* pages = new PageStack(&window);
-    pages->setFirstPage(programGateScreens(links).home());
+    pages->setFirstPage(programGateScreens(links, {}).home());
     auto* home = qobject_cast<HomeView*>(pages->firstPage());
     ASSERT_NE(home, nullptr);
     pages->resize(1000, 700);
@@ -229,9 +229,10 @@ TEST(HomeViewScreen, CardsPushTheirScreensOverTheHomeAndTheOthersSaySoInANotice)
             sortbay = card;
     }
     ASSERT_TRUE(storage && sortbay);
+    // A builder that gave no screen leaves the home where it is.
     QTest::mouseClick(sortbay, Qt::LeftButton);
     EXPECT_EQ(pages->depth(), 1);
-    EXPECT_EQ(notices(), QStringList{QStringLiteral("The Sortbay is not available in this build")});
+    EXPECT_TRUE(notices().isEmpty());
     // Settings is the window's modal dialog, on General, not a page of the stack.
     SettingsScreenHost::install(&window, [](SettingsCategory, SettingsScreen&) { return nullptr; });
     home->links().openSettings();
@@ -462,6 +463,15 @@ public:
     bool fail = false;
 };
 
+// Peers that take every server and channel without a word.
+OnboardingScreen::Peers quietPeers()
+{
+    OnboardingScreen::Peers peers;
+    peers.addServer = [](QString, QString, QString, QString) -> QCoro::Task<> { co_return; };
+    peers.setChannel = [](UpdateChannel) -> QCoro::Task<> { co_return; };
+    return peers;
+}
+
 struct SetupFixture {
     test::TempDir dir;
     std::unique_ptr<PreferencesStore> store;
@@ -485,7 +495,6 @@ struct SetupFixture {
         FirstRunLinks l;
         l.settings = settings.get();
         l.theme = &theme;
-        l.naming = &naming;
         l.onboardingChanged = [this] { ++onboardingChanges; };
         return l;
     }
@@ -565,7 +574,7 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     l.firstRun = f.links();
     l.preferences = f.store.get();
     test::await(f.store->setBool(QStringLiteral("pel_erased_after_wrong_attempts"), true));
-    OnboardingScreen screen(l);
+    OnboardingScreen screen(l, quietPeers());
     screen.resize(900, 700);
     screen.show();
     EXPECT_EQ(screen.choices(), FirstRunChoices()) << "the page opens with every start value selected";
@@ -584,7 +593,7 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     OnboardingScreen::Links fl;
     fl.firstRun = failing.links();
     fl.preferences = failing.store.get();
-    OnboardingScreen second(fl);
+    OnboardingScreen second(fl, quietPeers());
     second.show();
     LogCapture log;
     test::await(second.finish());
@@ -610,11 +619,12 @@ TEST(FirstRunSetup, SwitchingToTheShownChannelWritesNothing)
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    l.setChannel = [&handed](UpdateChannel c) -> QCoro::Task<> {
+    OnboardingScreen::Peers peers = quietPeers();
+    peers.setChannel = [&handed](UpdateChannel c) -> QCoro::Task<> {
         handed.append(c);
         co_return;
     };
-    OnboardingScreen screen(l);
+    OnboardingScreen screen(l, peers);
     test::await(screen.switchUpdateChannel(UpdateChannel::stable));
     EXPECT_FALSE(f.store->contains(QStringLiteral("update_channel")));
     EXPECT_TRUE(handed.isEmpty());
@@ -629,7 +639,7 @@ TEST(FirstRunSetup, TheWizardWalksItsPagesAndKeepsChoicesBothWays)
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    OnboardingScreen screen(l);
+    OnboardingScreen screen(l, quietPeers());
     screen.resize(1280, 720);
     screen.show();
     auto* next = screen.nextButton();
@@ -704,7 +714,7 @@ TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalet
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    OnboardingScreen screen(l);
+    OnboardingScreen screen(l, quietPeers());
     auto* theme = screen.findChild<QComboBox*>(QStringLiteral("setupTheme"));
     auto* palette = screen.findChild<QComboBox*>(QStringLiteral("setupPalette"));
     auto* accent = screen.findChild<QComboBox*>(QStringLiteral("setupAccent"));
@@ -754,7 +764,7 @@ TEST(FirstRunSetup, TrashAndDiagnosticsBoxesToggleFromTheirLabelsAndTheEraseNoti
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    OnboardingScreen screen(l);
+    OnboardingScreen screen(l, quietPeers());
     screen.resize(1280, 720);
     screen.show();
     auto* erase = screen.findChild<NoticeBar*>(QStringLiteral("setupEraseNotice"));
@@ -798,11 +808,12 @@ TEST(FirstRunSetup, TheUpdatePageCardsSwitchTheChannelAtOnce)
     l.firstRun = f.links();
     l.preferences = f.store.get();
     QList<UpdateChannel> handed;
-    l.setChannel = [&handed](UpdateChannel c) -> QCoro::Task<> {
+    OnboardingScreen::Peers peers = quietPeers();
+    peers.setChannel = [&handed](UpdateChannel c) -> QCoro::Task<> {
         handed.append(c);
         co_return;
     };
-    OnboardingScreen screen(l);
+    OnboardingScreen screen(l, peers);
     screen.show();
     SetupChoiceCard* beta = nullptr;
     SetupChoiceCard* release = nullptr;
@@ -831,7 +842,8 @@ TEST(FirstRunSetup, ConnectingAServerSaysHowItWentAndNeverLeavesTheSetup)
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    l.addServer = [&added](QString, QString, QString url, QString) -> QCoro::Task<> {
+    OnboardingScreen::Peers peers = quietPeers();
+    peers.addServer = [&added](QString, QString, QString url, QString) -> QCoro::Task<> {
         if (added.contains(url))
             throw PelError(QStringLiteral("That server is already configured"));
         added << url;
@@ -841,7 +853,7 @@ TEST(FirstRunSetup, ConnectingAServerSaysHowItWentAndNeverLeavesTheSetup)
         const QList<NoticeBar*> bars = screen.findChildren<NoticeBar*>(QStringLiteral("serverConnectNotice"));
         return bars.isEmpty() ? QString() : bars.last()->title();
     };
-    OnboardingScreen screen(l);
+    OnboardingScreen screen(l, peers);
     screen.resize(800, 500);
     screen.show();
     const QString url = QStringLiteral("http://127.0.0.2:8096");
@@ -850,10 +862,6 @@ TEST(FirstRunSetup, ConnectingAServerSaysHowItWentAndNeverLeavesTheSetup)
     EXPECT_FALSE(test::await(screen.connectServer(QStringLiteral("jellyfin"), QStringLiteral("Den"), url, {})));
     EXPECT_EQ(notice(screen), QStringLiteral("Could not connect"));
     EXPECT_EQ(added.size(), 1);
-
-    OnboardingScreen without(OnboardingScreen::Links{f.links(), f.store.get(), {}, {}, {}, {}});
-    EXPECT_FALSE(test::await(without.connectServer(QStringLiteral("plex"), QStringLiteral("P"), url, {})))
-        << "not in this build: a failure, nothing added";
 }
 
 TEST(TermsScreen, OpensOnTheLicenceAndKeepsOnlyTheLastChosenText)
@@ -965,7 +973,7 @@ TEST(ShellScreenShots, RenderInBothThemesAndSizes)
             SetupFixture s;
             OnboardingScreen::Links l;
             l.firstRun = s.links();
-            OnboardingScreen setup(l);
+            OnboardingScreen setup(l, quietPeers());
             setup.resize(size);
             setup.show();
             for (int page = 0; page < kSetupStepCount; ++page) {

@@ -17,6 +17,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
+#include "tests/support/PlainGateScreens.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -112,7 +113,7 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     lock.set = true;
     MemoryPreferences settings;
     ScriptedUpdates updates;
-    GateScreens screens = unbuiltGateScreens();
+    GateScreens screens = test::plainGateScreens();
     std::optional<int> exitCode;
     std::function<void()> unlock;
     screens.lockScreen = [&](std::function<void()> u) {
@@ -233,7 +234,7 @@ TEST(StartGateScreens, TheGateWaitsForTheOnboardingHolderAndAFailedOneShowsHome)
     ScriptedUpdates updates;
     PendingReads reads;
     OnboardingCompletedState onboarding(reads.reader());
-    StartGate gate(lock, settings, onboarding, updates, unbuiltGateScreens());
+    StartGate gate(lock, settings, onboarding, updates, test::plainGateScreens());
     test::drainPendingWork();
     EXPECT_EQ(gate.currentPage(), GatePage::progress);
     reads.answer(0, false);
@@ -250,7 +251,7 @@ TEST(StartGateScreens, TheUpdateNoticeIsShownOncePerVersion)
     MemoryPreferences settings;
     ScriptedUpdates updates;
     OnboardingCompletedState onboarding(settings);
-    StartGate gate(lock, settings, onboarding, updates, unbuiltGateScreens());
+    StartGate gate(lock, settings, onboarding, updates, test::plainGateScreens());
     gate.resize(800, 500);
     gate.show();
     auto bars = [&] { return gate.findChildren<NoticeBar*>().size(); };
@@ -273,7 +274,7 @@ TEST(StartGateScreens, TheLockEngagingWhileRunningClosesPagesAndDialogsAboveTheG
     settings.setLater(QStringLiteral("onboarding_completed"), true);
     ScriptedUpdates updates;
     OnboardingCompletedState onboarding(settings);
-    GateScreens screens = unbuiltGateScreens();
+    GateScreens screens = test::plainGateScreens();
     screens.lockScreen = [](std::function<void()>) { return new QLabel(QStringLiteral("locked")); };
     PageStack pages;
     auto* gate = new StartGate(lock, settings, onboarding, updates, screens);
@@ -328,6 +329,10 @@ protected:
             test::await(m_root->shutdown());
         m_root.reset();
     }
+    static GateScreensFor plainScreens()
+    {
+        return [](CompositionRoot&) { return test::plainGateScreens(); };
+    }
     AppShell::Options shellOptions()
     {
         AppShell::Options o;
@@ -359,7 +364,7 @@ TEST_F(ShellStart, OpensTheMainWindowAtTheSavedGeometryAndClosesThroughTheGuard)
     AppShell::Options options = shellOptions();
     int watchdogStarts = 0;
     options.startStallWatchdog = [&] { ++watchdogStarts; };
-    AppShell shell(*root, std::move(options));
+    AppShell shell(*root, plainScreens(), std::move(options));
     test::await(shell.start());
     ASSERT_NE(shell.mainWindow(), nullptr);
     EXPECT_EQ(shell.recoveryWindow(), nullptr);
@@ -435,7 +440,7 @@ TEST_F(ShellStart, ClosingFromEveryPageEndsCleanly)
         acceptTerms(*m_settings);
         m_settings->setLater(QStringLiteral("use_online_mode"), false);
         m_settings->setLater(QStringLiteral("onboarding_completed"), true);
-        AppShell shell(*root, shellOptions());
+        AppShell shell(*root, plainScreens(), shellOptions());
         test::await(shell.start());
         ASSERT_NE(shell.mainWindow(), nullptr);
         QTRY_COMPARE(shell.rootView()->gate()->currentPage(), GatePage::home);
@@ -461,7 +466,7 @@ TEST_F(ShellStart, ClosingFromEveryPageEndsCleanly)
 TEST_F(ShellStart, TheServiceStatusWaitsForTheTermsAndTheSetup)
 {
     auto root = makeRoot();
-    AppShell shell(*root, shellOptions());
+    AppShell shell(*root, plainScreens(), shellOptions());
     test::await(shell.start());
     StartGate* gate = shell.rootView()->gate();
     QTRY_VERIFY(shell.firstFrame()->isStarted());
@@ -487,7 +492,7 @@ TEST_F(ShellStart, TheServiceStatusWaitsForTheTermsAndTheSetup)
 TEST_F(ShellStart, TheBuiltInRenameProfilesAreStoredOnceTheDatabaseExists)
 {
     auto root = makeRoot();
-    AppShell shell(*root, shellOptions());
+    AppShell shell(*root, plainScreens(), shellOptions());
     test::await(shell.start());
     ASSERT_NE(root->open(), nullptr);
     ASSERT_TRUE(test::await(root->trackedWork().idleWithin(std::chrono::seconds(10))));
@@ -516,7 +521,7 @@ TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
     m_adjustTimings = [](ShellTimings& t) { t.databaseCloseLimit = std::chrono::seconds(60); };
     auto root = makeRoot();
     {
-        AppShell shell(*root, shellOptions());
+        AppShell shell(*root, plainScreens(), shellOptions());
         test::await(shell.start());
     }
     std::shared_ptr<db::AppDatabase> database = root->database();
@@ -539,7 +544,7 @@ TEST_F(ShellStart, TheFirstFrameRunsTheStorageCheckOverTheDatabase)
         t.storageCheckEvery = std::chrono::milliseconds(100);
     };
     auto root = makeRoot();
-    AppShell shell(*root, shellOptions());
+    AppShell shell(*root, plainScreens(), shellOptions());
     test::await(shell.start());
     db::LibraryRoot gone;
     gone.path = m_dir.filePath(QStringLiteral("unplugged drive"));
@@ -555,7 +560,7 @@ TEST_F(ShellStart, AKeyringFailureOpensOnlyTheRecoveryWindowAndStartFreshGoesOn)
     store->failWith(QStringLiteral("app_db_key"), SecureResult::Status::Error);
     const QString db = m_dir.write(QStringLiteral("pelorin.sqlite"), QByteArray(4096, '\x5a'));
     auto root = makeRoot(std::move(store));
-    AppShell shell(*root, shellOptions());
+    AppShell shell(*root, plainScreens(), shellOptions());
     test::await(shell.start());
     DatabaseRecoveryScreen* recovery = shell.recoveryWindow();
     ASSERT_NE(recovery, nullptr);

@@ -47,8 +47,6 @@ TEST(FailureTextTest, TextForms)
          "database file already exists. Refusing to generate a new key (it would orphan the database)."},
         {ServiceUnavailable(QStringLiteral("The statistics summary")).toString(),
          "The statistics summary is not available in this build"},
-        {ServiceUnavailable::notYet(QStringLiteral("The organise step's hasEpisodeMarker")).toString(),
-         "The organise step's hasEpisodeMarker is not available yet"},
         {TrashMoveException("/m/a.mkv", "Permission denied").toString(),
          "it could not be moved to the trash, so it was left where it is (Permission denied)"},
     });

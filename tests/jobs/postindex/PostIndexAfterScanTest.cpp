@@ -9,6 +9,7 @@
 #include "library/probe/QualityAnalysis.h"
 #include "library/scan/LibraryScanController.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/jobs/postindex/PostIndexTestPasses.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,7 +58,8 @@ TEST(PostIndexAfterScan, ARealScanOfAGeneratedTreeStartsExactlyOnePass)
         jobs << id;
         co_return;
     };
-    PostIndexJobs pass(makePostIndexWork(services), processing, &sink);
+    test::PostIndexTestPasses passes(*database, database.dir.filePath(QStringLiteral("app")));
+    PostIndexJobs pass(makePostIndexWork(services, passes.passes()), processing, &sink);
 
     ScanServices scan;
     scan.database = &*database;
@@ -86,12 +88,10 @@ TEST(PostIndexAfterScan, ARealScanOfAGeneratedTreeStartsExactlyOnePass)
     EXPECT_EQ(jobs.count(QStringLiteral("duplicate_scan")), 1);
     EXPECT_EQ(sink.sent.size(), 1);
     EXPECT_EQ(processing.findById(QStringLiteral("compliance"))->state, ProcessingState::done);
-    // Steps whose owners are not in this build are skipped quietly, never
-    // reported to the user as failed.
+    // The file data refresh runs over what the scan found.
     const std::optional<BackgroundJobEntry> fileData = processing.findById(QStringLiteral("file_data"));
     ASSERT_TRUE(fileData);
     EXPECT_EQ(fileData->state, ProcessingState::done);
-    EXPECT_EQ(fileData->step, QStringLiteral("not in this release"));
     EXPECT_FALSE(sink.sent[0].contains(QStringLiteral("error")));
     EXPECT_FALSE(sink.sent[0].value("summary").toString().contains(QStringLiteral("failed")));
 }

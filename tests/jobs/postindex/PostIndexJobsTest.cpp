@@ -283,8 +283,8 @@ TEST_F(PostIndexJobsTest, AFailedStepIsContainedAndNamedInTheSummary)
     EXPECT_EQ(sink.sent[0].value("error"), QStringLiteral("Failed: Naming compliance"));
 }
 
-// Work of a part still to come (no body, or a body that says it is not built)
-// is skipped quietly: the user sees no failure for it.
+// Work of a part still to come (a body that says it is not built) is skipped
+// quietly: the user sees no failure for it.
 TEST_F(PostIndexJobsTest, WorkNotBuiltYetIsSkippedQuietly)
 {
     PostIndexWork w = fullWork();
@@ -293,8 +293,14 @@ TEST_F(PostIndexJobsTest, WorkNotBuiltYetIsSkippedQuietly)
             throw ServiceUnavailable(QStringLiteral("Server match audit"));
         co_return;
     };
-    w.savingsAnalysis = nullptr;
-    w.subtitleSyncCatchUp = nullptr;
+    w.savingsAnalysis = []() -> QCoro::Task<> {
+        throw ServiceUnavailable(QStringLiteral("Shrink & Convert analysis"));
+        co_return;
+    };
+    w.subtitleSyncCatchUp = []() -> QCoro::Task<int> {
+        throw ServiceUnavailable(QStringLiteral("Subtitle sync"));
+        co_return 0;
+    };
     LogCapture log;
     auto jobs = make(std::move(w));
     test::await(jobs->run(1));

@@ -8,6 +8,7 @@
 #include "jobs/postindex/PostIndexJobs.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/jobs/postindex/PostIndexTestPasses.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -42,7 +43,10 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     links.appDataFolder = database.dir.filePath(QStringLiteral("app"));
     links.timings.firstTick = std::chrono::hours(1);  // the test runs the jobs itself
     links.postIndex.compliance.snapshot = [] { return NamingSettings(); };
-    MaintenanceServices maintenance(links);
+    test::PostIndexTestPasses passes(*database, links.appDataFolder);
+    MaintenanceServices maintenance(
+        links, passes.passes(),
+        [](PipelineTemplate, QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("completed"); });
 
     EXPECT_FALSE(maintenance.scheduler());
     maintenance.registerPipelineScheduleJob();  // no scheduler yet: nothing
@@ -78,7 +82,6 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
 
     maintenance.pipelineAfterScan(database.dir.path(), 0);
     test::await(maintenance.scheduleTranscodeAutoResume());  // no queue: nothing to resume
-    EXPECT_THROW(test::await(maintenance.resumeSubtitleJobs()), std::exception);
     QTRY_VERIFY_WITH_TIMEOUT(gate.running() == 0, 10000);
 }
 

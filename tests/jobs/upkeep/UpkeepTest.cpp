@@ -243,19 +243,6 @@ TEST(SubtitleResume, WaitsAndAsksOnlyWhileTheShellIsShown)
     shown = false;
     test::await(resumeSubtitleJobsAfterStart(s));
     EXPECT_EQ(resumed, 1);
-    shown = true;
-    s.resumeQueue = nullptr;
-    EXPECT_THROW(
-        {
-            try {
-                test::await(resumeSubtitleJobsAfterStart(s));
-            } catch (const std::exception& e) {
-                EXPECT_EQ(QString::fromUtf8(e.what()),
-                          QStringLiteral("Subtitle generation is not available in this build"));
-                throw;
-            }
-        },
-        std::exception);
 }
 
 class FakeQueue final : public TranscodeResumeTarget {

@@ -201,23 +201,11 @@ TEST_F(VtbPurgeTest, IntegrityScanFollowsItsSchedule)
     }
 }
 
-TEST_F(VtbPurgeTest, AFailedOrMissingIntegrityScanLeavesItsStamp)
+TEST_F(VtbPurgeTest, AFailedIntegrityScanLeavesItsStamp)
 {
     prefs.values.insert(QStringLiteral("vtb_integrity_scan_schedule"), QStringLiteral("weekly"));
     failScan = true;
     EXPECT_THROW(syncWait(controller->maybeRunScheduledIntegrityScan()), PelError);
-    EXPECT_FALSE(prefs.contains(QStringLiteral("vtb_last_integrity_scan_ms")));
-
-    VtbServices v;
-    v.database = &*database;
-    v.preferences = &prefs;
-    VtbController bare(std::move(v));
-    try {
-        syncWait(bare.maybeRunScheduledIntegrityScan());
-        ADD_FAILURE() << "no failure";
-    } catch (const PelError& e) {
-        EXPECT_EQ(e.toString(), QStringLiteral("The integrity scan is not available in this build"));
-    }
     EXPECT_FALSE(prefs.contains(QStringLiteral("vtb_last_integrity_scan_ms")));
 }
 

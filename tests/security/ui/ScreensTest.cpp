@@ -13,6 +13,7 @@
 #include "security/reset/ui/FactoryResetFlow.h"
 #include "security/ui/SecuritySettingsScreen.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/support/PlainGateScreens.h"
 #include "tests/security/ui/UiSupport.h"
 
 #include <QDir>
@@ -368,7 +369,7 @@ TEST(LockEngageTest, AnOpenDialogClosesWhenTheLockEngages)
     SwitchableLock lock;
     NoUpdates updates;
     app::OnboardingCompletedState onboarding(prefs);
-    app::StartGate gate(lock, prefs, onboarding, updates, app::unbuiltGateScreens());
+    app::StartGate gate(lock, prefs, onboarding, updates, test::plainGateScreens());
     gate.resize(800, 500);
     gate.show();
     ASSERT_TRUE(spinUntil([&] { return gate.currentPage() != app::GatePage::progress; }));

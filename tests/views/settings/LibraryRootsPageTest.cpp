@@ -243,7 +243,7 @@ TEST_F(RootsPageFixture, TheFirstScanOfAnAddedFolderSaysItSkippedNamesThatAreNot
     setupLinks.pickKind = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
         co_return QStringLiteral("Movie");
     };
-    auto* setup = new VestibraSetupScreen(setupLinks, window);
+    auto* setup = new VestibraSetupScreen(setupLinks, VestibraSetupPeers{}, window);
     layout->addWidget(setup);
     window->resize(1000, 700);
     window->show();

@@ -117,7 +117,7 @@ TEST(LibrarySetupScreen, TheTestVerifiesTheFormUntilHostPortTokenSslOrKindChange
     test::FakeMediaServer plex(test::FakeMediaServer::Kind::plex);
     plex.token = QStringLiteral("secret");
     plex.serverInfo = {{"friendlyName", "Attic"}, {"version", "1.40"}, {"myPlexSigninState", "ok"}, {"claimed", "1"}};
-    VestibraSetupScreen screen(VestibraSetupLinks{});
+    VestibraSetupScreen screen(VestibraSetupLinks{}, VestibraSetupPeers{});
     auto* host = screen.findChild<QLineEdit*>(QStringLiteral("librarySetupServerHost"));
     auto* token = screen.findChild<QLineEdit*>(QStringLiteral("librarySetupServerToken"));
     ASSERT_TRUE(host && token);
@@ -265,7 +265,7 @@ TEST(LibrarySetupScreen, FoldersAreAddedOnceAndFinishStoresTheSteps)
             co_return std::nullopt;
         co_return QStringLiteral("TV");
     };
-    VestibraSetupScreen screen(links);
+    VestibraSetupScreen screen(links, VestibraSetupPeers{});
     test::await(screen.addFolder());
     test::await(screen.addFolder());
     test::await(screen.addFolder());
@@ -292,8 +292,9 @@ TEST(LibrarySetupScreen, FoldersAreAddedOnceAndFinishStoresTheSteps)
 TEST(LibrarySetupScreen, DiscoveryFillsTheListAndAChosenServerTheForm)
 {
     VestibraSetupLinks links;
+    VestibraSetupPeers peers;
     QStringList statuses;
-    links.discover = [&statuses](std::function<void(QString)> status) -> QCoro::Task<servers::SetupDiscovery> {
+    peers.discover = [&statuses](std::function<void(QString)> status) -> QCoro::Task<servers::SetupDiscovery> {
         status(QStringLiteral("Scanning... (60/762)"));
         statuses.append(QStringLiteral("asked"));
         servers::SetupDiscovery out;
@@ -302,7 +303,7 @@ TEST(LibrarySetupScreen, DiscoveryFillsTheListAndAChosenServerTheForm)
         out.message = QStringLiteral("Found 1 server(s):");
         co_return out;
     };
-    VestibraSetupScreen screen(links);
+    VestibraSetupScreen screen(links, peers);
     test::await(screen.discoverServers());
     EXPECT_EQ(statuses.size(), 1);
     EXPECT_EQ(screen.discoveryStatus(), QStringLiteral("Found 1 server(s):"));

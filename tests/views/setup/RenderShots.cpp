@@ -19,7 +19,7 @@ TEST(RenderShots, LibrarySetupSteps)
         links.followSavedServers = [](QObject*, std::function<void(QStringList)> onLines) {
             onLines({QStringLiteral("PLEX — Living room")});
         };
-        auto* screen = new VestibraSetupScreen(links);
+        auto* screen = new VestibraSetupScreen(links, VestibraSetupPeers{});
         QWidget* window = test::showInShotWindow(screen, frame.size);
         test::saveShot(window, QStringLiteral("library_setup_0_empty"), frame);
         for (int step = 1; step < kLibrarySetupStepCount; ++step) {

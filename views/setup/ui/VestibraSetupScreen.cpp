@@ -177,8 +177,8 @@ public:
 
 using library_setup_screen::text;
 
-VestibraSetupScreen::VestibraSetupScreen(VestibraSetupLinks links, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links))
+VestibraSetupScreen::VestibraSetupScreen(VestibraSetupLinks links, VestibraSetupPeers peers, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_peers(std::move(peers))
 {
     setObjectName(QStringLiteral("vestibraSetupScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -619,18 +619,13 @@ QCoro::Task<> VestibraSetupScreen::discoverServers()
     m_discovered.clear();
     m_discoveryStatus = QStringLiteral("Scanning local network...");
     rebuildServerParts();
-    servers::SetupDiscovery found;
-    if (m_links.discover) {
-        const std::function<void(QString)> status = [self](QString text) {
-            if (!self)
-                return;
-            self->m_discoveryStatus = text;
-            self->m_discoveryLabel->setText(text);
-        };
-        found = co_await m_links.discover(status);
-    } else {
-        found.message = QStringLiteral("Discovery failed: finding servers is not available in this build");
-    }
+    const std::function<void(QString)> status = [self](QString text) {
+        if (!self)
+            return;
+        self->m_discoveryStatus = text;
+        self->m_discoveryLabel->setText(text);
+    };
+    const servers::SetupDiscovery found = co_await m_peers.discover(status);
     if (!self)
         co_return;
     m_discovered = found.servers;
@@ -747,7 +742,7 @@ QCoro::Task<> VestibraSetupScreen::finish()
         }
         co_return refusal;
     };
-    links.addServer = m_links.addServer;
+    links.addServer = m_peers.addServer;
     links.preferences = m_links.preferences;
     PreferencesAccess* preferences = m_links.preferences;
     links.saveBackupSchedule = [preferences](std::optional<int> hours) -> QCoro::Task<> {

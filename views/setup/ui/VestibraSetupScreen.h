@@ -34,23 +34,26 @@ struct VestibraSetupLinks {
     FolderChooser chooseFolder;  // none: the desktop's
     // The kind dialog of a new folder; none: the library's own.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString path)> pickKind;
-    // Saves a tested server connection; throws when it cannot. None: saving is not in this build.
-    std::function<QCoro::Task<>(servers::ServerConnectionForm form)> addServer;
     // Follows the servers already configured, one line each ("PLEX — Living
     // room"), for as long as `context` lives; none: nothing is listed.
     std::function<void(QObject* context, std::function<void(QStringList lines)> onLines)> followSavedServers;
-    // Looks for servers on the local network, telling each interim status;
-    // none: the search says it is not available.
-    std::function<QCoro::Task<servers::SetupDiscovery>(std::function<void(QString status)> status)> discover;
     // The connection test; none: the servers' own setup test.
     std::function<QCoro::Task<servers::SetupServerTest>(QString kind, QString host, QString address, QString token)>
         testConnection;
 };
 
+// The server services the setup works with.
+struct VestibraSetupPeers {
+    // Saves a tested server connection; throws when it cannot.
+    std::function<QCoro::Task<>(servers::ServerConnectionForm form)> addServer;
+    // Looks for servers on the local network, telling each interim status.
+    std::function<QCoro::Task<servers::SetupDiscovery>(std::function<void(QString status)> status)> discover;
+};
+
 class VestibraSetupScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit VestibraSetupScreen(VestibraSetupLinks links, QWidget* parent = nullptr);
+    VestibraSetupScreen(VestibraSetupLinks links, VestibraSetupPeers peers, QWidget* parent = nullptr);
 
     const LibrarySetupState& state() const { return m_state; }
     bool isBusy() const { return m_busy; }
@@ -86,6 +89,7 @@ private:
     QWidget* backupsPage();
 
     VestibraSetupLinks m_links;
+    VestibraSetupPeers m_peers;
     LibrarySetupState m_state;
     bool m_busy = false;
     bool m_testing = false;

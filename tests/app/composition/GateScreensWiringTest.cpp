@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start gate's screens as the program puts them together over an open
+// database: the real lock screen, terms, first-run setup and home, and a
+// screen for every tool the home offers.
+
+#include "app/composition/OpenDatabase.h"
+#include "app/screens/ui/ProgramShell.h"
+#include "app/screens/ui/SecurityScreens.h"
+#include "app/shell/ui/HomeView.h"
+#include "app/shell/ui/OnboardingScreen.h"
+#include "app/shell/ui/TermsAgreementScreen.h"
+#include "tests/app/composition/TestRoot.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pel::app {
+namespace {
+
+TEST(GateScreensWiring, EveryGateScreenIsTheProgramsOwn)
+{
+    test::TempDir data;
+    auto root = makeTestRoot(data);
+    root->createDatabase();
+    ASSERT_NE(root->open(), nullptr);
+    SecurityScreens security(*root);
+
+    const GateScreens screens = programGateScreensFor(security, {})(*root);
+    EXPECT_TRUE(screens.whatsNew && screens.launchCoachTips && screens.skippedUpdate && screens.exitProcess);
+    ASSERT_TRUE(screens.lockScreen && screens.termsView && screens.onboarding && screens.home);
+    const std::unique_ptr<QWidget> lock(screens.lockScreen([] {}));
+    EXPECT_NE(lock, nullptr);
+    const std::unique_ptr<QWidget> terms(screens.termsView([] {}, [] {}));
+    EXPECT_NE(qobject_cast<TermsAgreementScreen*>(terms.get()), nullptr);
+    const std::unique_ptr<QWidget> setup(screens.onboarding());
+    EXPECT_NE(qobject_cast<OnboardingScreen*>(setup.get()), nullptr);
+    const std::unique_ptr<QWidget> home(screens.home());
+    EXPECT_NE(qobject_cast<HomeView*>(home.get()), nullptr);
+
+    const QHash<QString, ScreenBuilder> table = programScreenTable(*root, *root->open(), security, {});
+    for (const HomeTool& tool : homeTools())
+        EXPECT_TRUE(table.value(tool.id)) << tool.id.toStdString();
+    EXPECT_TRUE(table.value(QStringLiteral("support")));
+}
+
+}  // namespace
+}  // namespace pel::app
