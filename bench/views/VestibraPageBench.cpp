@@ -3,8 +3,11 @@
 // while it lists 100 library roots.
 
 #include "core/guard/PathAccessGuard.h"
+#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
+#include "database/services/LibraryBackupService.h"
+#include "servers/health/ServerConnectionService.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 
 #include "bench/support/BenchDatabase.h"
@@ -19,6 +22,16 @@
 using namespace pel;
 
 namespace {
+
+// The page's backups; the benchmark makes none.
+class NoBackups final : public db::LibraryBackupService {
+public:
+    QCoro::Task<QString> backUp(QString, BackupTrigger) override
+    {
+        throw PelError(QStringLiteral("the benchmark makes no backups"));
+        co_return QString();
+    }
+};
 
 QApplication& widgets()
 {
@@ -52,7 +65,9 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     VestibraScreenLinks links;
     links.controller = &controller;
     links.preferences = &prefs;
-    VestibraScreen page(links);
+    servers::ServerConnectionService connections(database, store);
+    NoBackups backups;
+    VestibraScreen page(links, VestibraScreenServices{connections, backups, {}});
     QList<db::LibraryRoot> list;
     for (int i = 1; i <= roots; ++i) {
         db::LibraryRoot r;

@@ -11,6 +11,8 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
+#include "database/queries/TrackRecordQueries.h"
 #include "library/scan/ScanSupport.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/track_record/TrashCalls.h"
@@ -205,31 +207,11 @@ QCoro::Task<> writeTrashRecords(db::AppDatabase& database, TrackRecordEntry entr
     std::function<QCoro::Task<bool>(db::AppDatabase&)> body =
         [entry, table, rowId](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
         co_await tx.upsertTrackRecordEntry(entry);
-        if (!table.isEmpty()) {
-            db::Values args;
-            args.push_back(db::Value(rowId));
-            // Named, not temporaries of the awaited call: GCC 12 destroys
-            // those twice, and these hold the table's name.
-            const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?");
-            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Delete});
-            co_await tx.execute(sql, std::move(args), update);
-        }
+        if (!table.isEmpty())
+            co_await db::deleteRowById(tx, table, rowId);
         co_return true;
     };
     co_await database.transaction(std::move(body));
-}
-
-QCoro::Task<bool> entryExists(db::AppDatabase& database, QString changeType, QString from, QString to)
-{
-    db::Values args;
-    args.push_back(db::Value(changeType));
-    args.push_back(db::Value(from));
-    args.push_back(db::Value(to));
-    const db::QueryResult found = co_await database.select(
-        QStringLiteral("SELECT 1 FROM track_record_entries WHERE change_type = ? AND source_path = ? AND "
-                       "target_path = ? LIMIT 1"),
-        std::move(args));
-    co_return !found.rows.empty();
 }
 
 QCoro::Task<> finishNote(MoveJournal* journal, QString id)
@@ -254,15 +236,9 @@ QString restoreEntryDetails(std::optional<qint64> itemId)
 QCoro::Task<> restoreRowOf(db::AppDatabase& database, QString trashPath, QString target)
 {
     try {
-        const QString sql = QStringLiteral(
-            "SELECT details FROM track_record_entries WHERE change_type = 'trash' AND "
-            "LOWER(target_path) = LOWER(?) ORDER BY id DESC LIMIT 1");
-        const db::Values args{db::Value(trashPath)};
-        const db::QueryResult rows = co_await database.select(sql, args);
-        if (!rows.rows.empty() && rows.rows.front().front().isText()) {
-            const QString details = rows.rows.front().front().text();
-            co_await restoreTrashedLibraryRow(database, details, target);
-        }
+        const std::optional<QString> details = co_await db::latestTrashEntryDetails(database, trashPath);
+        if (details)
+            co_await restoreTrashedLibraryRow(database, *details, target);
     } catch (const std::exception& error) {
         logLine(kService,
                 QStringLiteral("library row not restored for ") + target + QStringLiteral(": ") + errorText(error));
@@ -291,7 +267,7 @@ QCoro::Task<> recoverTrashMove(db::AppDatabase* database, MoveIntent intent, Mov
     const bool noted = co_await runInPool(std::move(noting));
     if (!noted)
         throw PelError(QStringLiteral("the trash note of ") + intent.to + QStringLiteral(" could not be written"));
-    const bool written = co_await entryExists(*database, QStringLiteral("trash"), recorded, intent.to);
+    const bool written = co_await db::trackRecordEntryExists(*database, QStringLiteral("trash"), recorded, intent.to);
     if (written)
         co_return;
     std::optional<QString> batch;
@@ -319,7 +295,8 @@ QCoro::Task<> recoverTrashRestore(db::AppDatabase* database, MoveIntent intent, 
     std::optional<qint64> itemId;
     if (intent.payload.contains("itemId") && intent.payload["itemId"].is_number_integer())
         itemId = intent.payload["itemId"].get<qint64>();
-    const bool written = co_await entryExists(*database, QStringLiteral("trash_restore"), intent.from, intent.to);
+    const bool written =
+        co_await db::trackRecordEntryExists(*database, QStringLiteral("trash_restore"), intent.from, intent.to);
     if (!written) {
         TrackRecordEntry record = makeTrackRecordEntry(intent.from, intent.to, QStringLiteral("trash_restore"),
                                                        QStringLiteral("Trash"), restoreEntryDetails(itemId));

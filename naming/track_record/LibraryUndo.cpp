@@ -5,6 +5,7 @@
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "database/queries/TrackRecordQueries.h"
 #include "library/probe/ScanExclusions.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/SubtitleUndo.h"
@@ -53,16 +54,6 @@ db::Value valueOf(const Json& json)
     return db::Value(json.dump().c_str());
 }
 
-QCoro::Task<QStringList> columnsOf(db::AppDatabase& database, QString table)
-{
-    const db::QueryResult info =
-        co_await database.select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), sqlArgs(db::Value(table)));
-    QStringList names;
-    for (const auto& row : info.rows)
-        names.push_back(row[0].text());
-    co_return names;
-}
-
 // The columns that carry a row's match, by table.
 QStringList matchColumns(LibraryRemovalTable table)
 {
@@ -80,11 +71,6 @@ QStringList matchColumns(LibraryRemovalTable table)
         case LibraryRemovalTable::home: return {};
     }
     return {};
-}
-
-QString quoted(const QString& name)
-{
-    return u'"' + name + u'"';
 }
 
 const QString kLog = QStringLiteral("LibraryRemoval.undo");
@@ -173,10 +159,8 @@ QCoro::Task<RestoredRow> restoreLibraryRow(db::AppDatabase& tx, LibraryRemovalTa
     const QString sqlTable = libraryRemovalSqlTable(table);
     const QString path = fromJsonString(row["file_path"].get<std::string>());
     // Keys come from stored text: only the table's own columns reach SQL.
-    const QStringList columns = co_await columnsOf(tx, sqlTable);
-    const db::QueryResult existing =
-        co_await tx.select(QStringLiteral("SELECT * FROM ") + sqlTable + QStringLiteral(" WHERE file_path = ? LIMIT 1"),
-                           sqlArgs(db::Value(path)));
+    const QStringList columns = co_await db::tableColumnNames(tx, sqlTable);
+    const db::QueryResult existing = co_await db::wholeRowAtPath(tx, sqlTable, path);
     if (!existing.rows.empty()) {
         const QStringList matchCols = matchColumns(table);
         if (matchCols.isEmpty())
@@ -194,24 +178,20 @@ QCoro::Task<RestoredRow> restoreLibraryRow(db::AppDatabase& tx, LibraryRemovalTa
         for (const QString& column : matchCols) {
             if (!columns.contains(column) || !row.contains(column.toStdString()))
                 continue;
-            sets.push_back(quoted(column) + QStringLiteral(" = ?"));
+            sets.push_back(column);
             args.push_back(valueOf(row[column.toStdString()]));
         }
         const qsizetype idAt = labels.indexOf(QStringLiteral("id"));
         if (sets.isEmpty() || idAt < 0)
             co_return RestoredRow::inserted;
-        args.push_back(values[idAt]);
-        co_await tx.execute(QStringLiteral("UPDATE ") + sqlTable + QStringLiteral(" SET ") + sets.join(u',') +
-                                QStringLiteral(" WHERE id = ?"),
-                            args, db::TableUpdate{sqlTable, db::UpdateKind::Update});
+        const db::Value id = values[idAt];
+        co_await db::setQuotedColumnsOfRow(tx, sqlTable, sets, args, id);
         co_return RestoredRow::matchGiven;
     }
     bool keepId = false;
     if (row.contains("id") && row["id"].is_number_integer()) {
-        const db::QueryResult taken =
-            co_await tx.select(QStringLiteral("SELECT 1 FROM ") + sqlTable + QStringLiteral(" WHERE id = ?"),
-                               sqlArgs(db::Value(row["id"].get<qint64>())));
-        keepId = taken.rows.empty();
+        const bool taken = co_await db::rowIdTaken(tx, sqlTable, row["id"].get<qint64>());
+        keepId = !taken;
     }
     QStringList names;
     db::Values args;
@@ -219,15 +199,10 @@ QCoro::Task<RestoredRow> restoreLibraryRow(db::AppDatabase& tx, LibraryRemovalTa
         const QString column = QString::fromStdString(it.key());
         if (!columns.contains(column) || (column == QStringLiteral("id") && !keepId))
             continue;
-        names.push_back(quoted(column));
+        names.push_back(column);
         args.push_back(valueOf(*it));
     }
-    QStringList marks;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        marks.push_back(QStringLiteral("?"));
-    co_await tx.execute(QStringLiteral("INSERT INTO ") + sqlTable + QStringLiteral(" (") + names.join(u',') +
-                            QStringLiteral(") VALUES (") + marks.join(u',') + u')',
-                        args, db::TableUpdate{sqlTable, db::UpdateKind::Insert});
+    co_await db::insertQuotedColumns(tx, sqlTable, names, args);
     co_return RestoredRow::inserted;
 }
 
@@ -275,19 +250,8 @@ QCoro::Task<QList<qint64>> removeFromLibrary(db::AppDatabase& database, Preferen
         QList<qint64> written;
         for (qsizetype start = 0; start < ids.size(); start += 500) {
             const QList<qint64> chunk = ids.mid(start, 500);
-            QStringList marks;
-            db::Values args;
-            for (qint64 id : chunk) {
-                marks.push_back(QStringLiteral("?"));
-                args.push_back(db::Value(id));
-            }
-            const db::QueryResult rows =
-                co_await tx.select(QStringLiteral("SELECT * FROM ") + sqlTable + QStringLiteral(" WHERE id IN (") +
-                                       marks.join(u',') + u')',
-                                   args);
-            co_await tx.execute(
-                QStringLiteral("DELETE FROM ") + sqlTable + QStringLiteral(" WHERE id IN (") + marks.join(u',') + u')',
-                args, db::TableUpdate{sqlTable, db::UpdateKind::Delete});
+            const db::QueryResult rows = co_await db::wholeRowsWithIds(tx, sqlTable, chunk);
+            co_await db::deleteRowsWithIds(tx, sqlTable, chunk);
             for (const auto& values : rows.rows) {
                 Json row = Json::object();
                 for (qsizetype i = 0; i < rows.labels.size(); ++i) {
@@ -434,16 +398,8 @@ QCoro::Task<std::optional<QString>> DatabaseUndoServices::undoShowMerge(TrackRec
     for (const QString& column : mergeColumns)
         if (wrote.contains(column.toStdString()))
             checked.push_back(column);
-    QStringList sets, conditions;
-    for (const QString& column : mergeColumns)
-        sets.push_back(column + QStringLiteral(" = ?"));
-    for (const QString& column : checked)
-        conditions.push_back(column + QStringLiteral(" IS ?"));
-    const QString head = QStringLiteral("UPDATE library_episodes SET ") + sets.join(QStringLiteral(", ")) +
-                         QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")) +
-                         QStringLiteral(" AND id IN (");
-    // Statements and their values, built before the transaction.
-    QList<QPair<QString, db::Values>> statements;
+    // The values of each statement, built before the transaction.
+    QList<db::Values> statements;
     for (const Json& group : (*details)["groups"]) {
         if (!group.is_object() || !group.contains("before") || !group["before"].is_object() || !group.contains("ids") ||
             !group["ids"].is_array())
@@ -460,21 +416,17 @@ QCoro::Task<std::optional<QString>> DatabaseUndoServices::undoShowMerge(TrackRec
                     library_undo::bindMergeValue(group["before"].value(column.toStdString(), Json(nullptr))));
             for (const QString& column : checked)
                 args.push_back(library_undo::bindMergeValue(wrote[column.toStdString()]));
-            QStringList marks;
-            for (qint64 id : chunk) {
-                marks.push_back(QStringLiteral("?"));
+            for (qint64 id : chunk)
                 args.push_back(db::Value(id));
-            }
-            statements.push_back({head + marks.join(QStringLiteral(", ")) + u')', args});
+            statements.push_back(args);
         }
     }
-    std::function<QCoro::Task<qint64>(db::AppDatabase&)> body = [statements,
+    std::function<QCoro::Task<qint64>(db::AppDatabase&)> body = [statements, checked,
                                                                  entry](db::AppDatabase& tx) -> QCoro::Task<qint64> {
         qint64 restored = 0;
-        for (const auto& [sql, args] : statements) {
-            const db::ExecResult r = co_await tx.execute(
-                sql, args, db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
-            restored += r.changes;
+        for (const db::Values& args : statements) {
+            const qint64 changed = co_await db::resetEpisodesStillHolding(tx, mergeColumns, checked, args);
+            restored += changed;
         }
         if (restored > 0) {
             TrackRecordEntry undone = entry;

@@ -8,6 +8,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/TrackRecordQueries.h"
 #include "library/scan/ScanSupport.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/SubtitleUndo.h"
@@ -117,17 +118,14 @@ QCoro::Task<std::optional<qint64>> findHomeRow(db::AppDatabase& database, QStrin
     try {
         const QStringList candidates{path, lexicalCanonicalPath(path)};
         for (const QString& candidate : candidates) {
-            const db::QueryResult r = co_await database.select(
-                QStringLiteral("SELECT id FROM library_media_items WHERE file_path = ? LIMIT 1"),
-                sqlArgs(db::Value(candidate)));
-            if (!r.rows.empty())
-                co_return r.rows[0][0].integer();
+            const std::optional<qint64> found = co_await db::homeItemIdAtPath(database, candidate);
+            if (found)
+                co_return found;
         }
         if (itemId) {
-            const db::QueryResult r = co_await database.select(
-                QStringLiteral("SELECT id FROM library_media_items WHERE id = ?"), sqlArgs(db::Value(*itemId)));
-            if (!r.rows.empty())
-                co_return r.rows[0][0].integer();
+            const bool there = co_await db::homeItemExists(database, *itemId);
+            if (there)
+                co_return itemId;
         }
     } catch (const std::exception&) {
     }
@@ -255,13 +253,11 @@ QCoro::Task<> updatePhotoLibraryRow(db::AppDatabase& database, qint64 rowId, QSt
                                     std::optional<QSize> pictureSize)
 {
     try {
-        const db::QueryResult r = co_await database.select(
-            QStringLiteral("SELECT file_path, display_path, resolution FROM library_media_items WHERE id = ?"),
-            sqlArgs(db::Value(rowId)));
+        const db::QueryResult r = co_await db::homeItemPathAndResolution(database, rowId);
         if (r.rows.empty())
             co_return;
         const QString oldPath = r.rows[0][0].text();
-        QStringList sets{QStringLiteral("file_size = ?")};
+        QStringList sets{QStringLiteral("file_size")};
         db::Values args = sqlArgs(db::Value(size));
         const QString path = lexicalCanonicalPath(newPath);
         if (path != oldPath) {
@@ -269,8 +265,8 @@ QCoro::Task<> updatePhotoLibraryRow(db::AppDatabase& database, qint64 rowId, QSt
                 r.rows[0][1].isNull() ? std::nullopt : std::optional<QString>(r.rows[0][1].text());
             const std::optional<QString> followed = displayPathAfterMove(display, oldPath, path);
             const QString suffix = QFileInfo(path).suffix().toLower();
-            sets += {QStringLiteral("display_path = ?"), QStringLiteral("file_path = ?"),
-                     QStringLiteral("file_name = ?"), QStringLiteral("extension = ?")};
+            sets += {QStringLiteral("display_path"), QStringLiteral("file_path"), QStringLiteral("file_name"),
+                     QStringLiteral("extension")};
             args.push_back(followed ? db::Value(*followed) : db::Value(nullptr));
             args.push_back(db::Value(path));
             args.push_back(db::Value(QFileInfo(path).fileName()));
@@ -278,14 +274,11 @@ QCoro::Task<> updatePhotoLibraryRow(db::AppDatabase& database, qint64 rowId, QSt
         }
         static const QRegularExpression dimensions(QStringLiteral("^\\d+\\s*[x×]\\s*\\d+$"));
         if (pictureSize && !r.rows[0][2].isNull() && dimensions.match(r.rows[0][2].text()).hasMatch()) {
-            sets.push_back(QStringLiteral("resolution = ?"));
+            sets.push_back(QStringLiteral("resolution"));
             args.push_back(
                 db::Value(QString::number(pictureSize->width()) + u'x' + QString::number(pictureSize->height())));
         }
-        args.push_back(db::Value(rowId));
-        co_await database.execute(QStringLiteral("UPDATE library_media_items SET ") + sets.join(QStringLiteral(", ")) +
-                                      QStringLiteral(" WHERE id = ?"),
-                                  args, db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Update});
+        co_await db::setHomeItemColumns(database, rowId, sets, args);
     } catch (const std::exception& error) {
         logLine(photo_undo::kLog, QStringLiteral("library row update failed: ") + errorText(error));
     }

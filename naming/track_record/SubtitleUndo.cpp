@@ -7,6 +7,7 @@
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/TrackRecordQueries.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
 
@@ -20,8 +21,7 @@ namespace subtitle_undo {
 
 QCoro::Task<std::optional<TrackRecordEntry>> entryById(db::AppDatabase& database, qint64 id)
 {
-    const std::optional<TrackRecordEntry> entry =
-        co_await database.selectSingle<TrackRecordEntry>(QStringLiteral("WHERE id = ?"), sqlArgs(db::Value(id)));
+    const std::optional<TrackRecordEntry> entry = co_await db::trackRecordEntryById(database, id);
     co_return entry;
 }
 
@@ -181,13 +181,8 @@ QCoro::Task<> dropSetAside(QString aside, MoveJournal* journal, QString noteId)
 // The restored backup predates the later rewrites of the file as well.
 QCoro::Task<> markRewritesUndone(db::AppDatabase& database, qint64 entryId, QString target)
 {
-    co_await database.execute(
-        QStringLiteral("UPDATE track_record_entries SET reverted_at = ? WHERE reverted_at IS NULL AND "
-                       "(id = ? OR (id > ? AND change_type IN ('subtitle_offset', 'subtitle_replace') AND "
-                       "target_path = ?))"),
-        sqlArgs(db::Value(db::dateTimeToStoredSeconds(QDateTime::currentDateTime())), db::Value(entryId),
-                db::Value(entryId), db::Value(target)),
-        db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Update});
+    const qint64 now = db::dateTimeToStoredSeconds(QDateTime::currentDateTime());
+    co_await db::markSubtitleRewritesUndone(database, entryId, target, now);
 }
 
 }  // namespace subtitle_undo

@@ -4,6 +4,8 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
+#include "database/queries/TrackRecordQueries.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/engine/NameSanitizer.h"
 #include "naming/track_record/FileMoves.h"
@@ -124,25 +126,15 @@ QCoro::Task<std::optional<QString>> undoTitleOverride(db::AppDatabase& database,
         if (change.before) {
             const db::Value now(db::dateTimeToStoredSeconds(QDateTime::currentDateTime()));
             const db::Value service = change.serviceName.isEmpty() ? db::Value(nullptr) : db::Value(change.serviceName);
-            if (row) {
-                co_await tx.execute(QStringLiteral("UPDATE title_overrides SET kind = ?, tvdb_id = ?, tmdb_id = ?, "
-                                                   "name = ?, origin = ?, service_name = ?, updated_at = ? "
-                                                   "WHERE id = ?"),
-                                    sqlArgs(db::Value(change.kind), idValue(change.tvdbId), idValue(change.tmdbId),
-                                            db::Value(change.before->name), db::Value(change.before->origin), service,
-                                            now, db::Value(row->id)),
-                                    db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Update});
-            } else {
-                co_await tx.execute(
-                    QStringLiteral("INSERT INTO title_overrides (kind, tvdb_id, tmdb_id, name, "
-                                   "origin, service_name, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    sqlArgs(db::Value(change.kind), idValue(change.tvdbId), idValue(change.tmdbId),
-                            db::Value(change.before->name), db::Value(change.before->origin), service, now),
-                    db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Insert});
-            }
+            const db::Values values =
+                sqlArgs(db::Value(change.kind), idValue(change.tvdbId), idValue(change.tmdbId),
+                        db::Value(change.before->name), db::Value(change.before->origin), service, now);
+            if (row)
+                co_await db::rewriteChosenName(tx, row->id, values);
+            else
+                co_await db::insertChosenName(tx, values);
         } else if (row) {
-            co_await tx.execute(QStringLiteral("DELETE FROM title_overrides WHERE id = ?"), sqlArgs(db::Value(row->id)),
-                                db::TableUpdate{QStringLiteral("title_overrides"), db::UpdateKind::Delete});
+            co_await db::deleteTitleOverride(tx, row->id);
         }
         TrackRecordEntry undone = entry;
         undone.revertedAt = QDateTime::currentDateTime();

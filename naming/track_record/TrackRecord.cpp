@@ -8,7 +8,8 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
-#include "database/access/SqlBuild.h"
+#include "database/queries/SubtitleQueries.h"
+#include "database/queries/TrackRecordQueries.h"
 #include "library/scan/ScanSupport.h"
 #include "naming/track_record/ConversionUndoNote.h"
 #include "naming/track_record/SubtitleUndo.h"
@@ -66,12 +67,7 @@ QCoro::Task<QList<TrackRecordEntry>> entriesWithIds(db::AppDatabase& database, Q
     QList<TrackRecordEntry> out;
     for (qsizetype at = 0; at < ids.size(); at += kIdsPerStatement) {
         const QList<qint64> chunk = ids.mid(at, kIdsPerStatement);
-        db::Values args;
-        args.reserve(size_t(chunk.size()));
-        for (qint64 id : chunk)
-            args.push_back(db::Value(id));
-        out += co_await database.selectRecords<TrackRecordEntry>(
-            QStringLiteral("WHERE id IN (") + db::placeholders(chunk.size()) + u')', std::move(args));
+        out += co_await db::trackRecordEntriesWithIds(database, chunk);
     }
     co_return out;
 }
@@ -94,16 +90,7 @@ QCoro::Task<QList<TrackRecordEntry>> entriesAlongPaths(db::AppDatabase& database
         QStringList next;
         for (qsizetype at = 0; at < frontier.size(); at += kPathsPerStatement) {
             const QStringList chunk = frontier.mid(at, kPathsPerStatement);
-            db::Values args;
-            args.reserve(size_t(chunk.size()) * 2);
-            for (int twice = 0; twice < 2; ++twice)
-                for (const QString& path : chunk)
-                    args.push_back(db::Value(path));
-            const QString list = db::placeholders(chunk.size());
-            const QList<TrackRecordEntry> rows = co_await database.selectRecords<TrackRecordEntry>(
-                QStringLiteral("WHERE reverted_at IS NULL AND (source_path IN (") + list +
-                    QStringLiteral(") OR target_path IN (") + list + QStringLiteral("))"),
-                std::move(args));
+            const QList<TrackRecordEntry> rows = co_await db::activeTrackRecordEntriesAt(database, chunk);
             for (const TrackRecordEntry& row : rows) {
                 if (found.contains(row.id))
                     continue;
@@ -397,10 +384,7 @@ QCoro::Task<> TrackRecord::autoClearOld()
     if (!days || *days <= 0)
         co_return;
     const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-*days * 24 * 3600);
-    co_await m_services.database->execute(
-        QStringLiteral("DELETE FROM track_record_entries WHERE changed_at < ?"),
-        sqlArgs(db::Value(db::dateTimeToStoredSeconds(cutoff))),
-        db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Delete});
+    co_await db::deleteTrackRecordEntriesBefore(*m_services.database, db::dateTimeToStoredSeconds(cutoff));
     if (!*alive)
         co_return;
     co_await replaceWithAll();
@@ -438,9 +422,8 @@ QCoro::Task<> TrackRecord::deleteEntries(QSet<qint64> ids)
     if (ids.isEmpty())
         co_return;
     std::shared_ptr<bool> alive = m_alive;
-    co_await m_services.database->executeInChunks(
-        QStringLiteral("DELETE FROM track_record_entries WHERE id IN ("), {}, QList<qint64>(ids.begin(), ids.end()),
-        db::TableUpdate{QStringLiteral("track_record_entries"), db::UpdateKind::Delete});
+    const QList<qint64> listed(ids.begin(), ids.end());
+    co_await db::deleteTrackRecordEntries(*m_services.database, listed);
     if (!*alive)
         co_return;
     co_await replaceWithAll();
@@ -815,10 +798,8 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
         // A pipeline's queue row followed the file; with the change undone it would offer a name already taken
         // back, so it goes as a Sortbay rename's row does.
         if (e.changeType == change_type::pipelineRename || e.changeType == change_type::pipelineMove) {
-            const db::TableUpdate dropped{QStringLiteral("media_items"), db::UpdateKind::Delete};
-            db::Values paths = sqlArgs(db::Value(now), db::Value(lexicalCanonicalPath(now)));
-            co_await m_services.database->execute(
-                QStringLiteral("DELETE FROM media_items WHERE original_path IN (?, ?)"), std::move(paths), dropped);
+            const QString canonical = lexicalCanonicalPath(now);
+            co_await db::deleteQueueRowsAtEitherPath(*m_services.database, now, canonical);
         }
         if (e.changeType == change_type::trash) {
             try {
@@ -853,8 +834,7 @@ QCoro::Task<> TrackRecord::reopenRejectedReview(TrackRecordEntry entry)
         if (!details || !details->contains("reviewItemId") || !(*details)["reviewItemId"].is_number_integer())
             co_return;
         const qint64 id = (*details)["reviewItemId"].get<qint64>();
-        std::optional<db::SubtitleReviewItem> row = co_await m_services.database->selectSingle<db::SubtitleReviewItem>(
-            QStringLiteral("WHERE id = ?"), sqlArgs(db::Value(id)));
+        std::optional<db::SubtitleReviewItem> row = co_await db::subtitleReviewItemById(*m_services.database, id);
         if (!row || row->status != QStringLiteral("Rejected"))
             co_return;
         row->status = QStringLiteral("Pending");
@@ -875,8 +855,7 @@ void TrackRecord::registerRecovery(MoveJournal& journal)
             co_return;
         const qint64 id = intent.payload.value("entryId", qint64(0));
         co_await followSubtitlePaths(*database, intent.from, intent.to);
-        std::optional<TrackRecordEntry> entry =
-            co_await database->selectSingle<TrackRecordEntry>(QStringLiteral("WHERE id = ?"), sqlArgs(db::Value(id)));
+        std::optional<TrackRecordEntry> entry = co_await db::trackRecordEntryById(*database, id);
         if (!entry || entry->revertedAt)
             co_return;
         if (entry->changeType == change_type::trash) {

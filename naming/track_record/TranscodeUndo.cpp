@@ -8,6 +8,8 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryEditQueries.h"
+#include "database/queries/TrackRecordQueries.h"
 #include "library/scan/ScanSupport.h"
 #include "naming/track_record/ConversionUndoNote.h"
 #include "naming/track_record/FileMoves.h"
@@ -301,10 +303,7 @@ QCoro::Task<> removeKeptOriginalRecords(db::AppDatabase& database, std::optional
 {
     try {
         const db::Value linkedId = linked ? db::Value(*linked) : db::Value(nullptr);
-        co_await database.execute(
-            QStringLiteral("DELETE FROM preserved_originals WHERE track_record_entry_id = ? OR preserved_path = ?"),
-            sqlArgs(linkedId, db::Value(keptPath)),
-            db::TableUpdate{QStringLiteral("preserved_originals"), db::UpdateKind::Delete});
+        co_await db::deletePreservedOriginalsOf(database, linkedId, keptPath);
     } catch (const std::exception& error) {
         logLine(kLog, QStringLiteral("kept-original record not removed: ") + errorText(error));
     }
@@ -350,11 +349,8 @@ QCoro::Task<> copyRecords(db::AppDatabase& database, QString copy, QString sourc
         const QString path = lexicalCanonicalPath(copy);
         const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
                                  QStringLiteral("library_media_items")};
-        for (const QString& name : tables) {
-            const std::optional<db::TableUpdate> update(db::TableUpdate{name, db::UpdateKind::Delete});
-            co_await database.execute(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE file_path = ?"),
-                                      sqlArgs(db::Value(path)), update);
-        }
+        for (const QString& name : tables)
+            co_await db::deleteRowsAtPath(database, name, path);
     } catch (const std::exception& error) {
         logLine(kLog, QStringLiteral("copy's library row not removed: ") + errorText(error));
     }
@@ -636,9 +632,7 @@ QCoro::Task<> updateTranscodedLibraryRows(db::AppDatabase& database, QString fro
         bool videoRowDone = false;
         const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
         for (const QString& table : tables) {
-            const db::QueryResult old = co_await tx.select(QStringLiteral("SELECT id, display_path, file_path FROM ") +
-                                                               table + QStringLiteral(" WHERE file_path = ?"),
-                                                           sqlArgs(db::Value(oldPath)));
+            const db::QueryResult old = co_await db::rowPathsAtPath(tx, table, oldPath);
             if (old.rows.empty())
                 continue;
             qint64 id = old.rows[0][0].integer();
@@ -646,66 +640,34 @@ QCoro::Task<> updateTranscodedLibraryRows(db::AppDatabase& database, QString fro
                 old.rows[0][1].isNull() ? std::nullopt : std::optional<QString>(old.rows[0][1].text());
             const QString rowPath = old.rows[0][2].text();
             if (moved) {
-                const db::QueryResult taken = co_await tx.select(
-                    QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
-                    sqlArgs(db::Value(newPath)));
+                const db::QueryResult taken = co_await db::rowIdAtPath(tx, table, newPath);
                 if (!taken.rows.empty()) {
-                    co_await tx.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
-                                        sqlArgs(db::Value(id)), db::TableUpdate{table, db::UpdateKind::Delete});
+                    co_await db::deleteRowById(tx, table, id);
                     id = taken.rows[0][0].integer();
                 }
             }
             const std::optional<QString> followed = displayPathAfterMove(display, rowPath, newPath);
-            db::Values args = sqlArgs(followed ? db::Value(*followed) : db::Value(nullptr), db::Value(newPath),
-                                      db::Value(name), db::Value(extension));
-            QString sql = QStringLiteral("UPDATE ") + table +
-                          QStringLiteral(
-                              " SET display_path = ?, file_path = ?, file_name = ?, extension = ?, "
-                              "is_missing = 0, removal_due_at = NULL, integrity_status = 'Unknown', "
-                              "integrity_hash = NULL, integrity_detail = NULL, integrity_checked_at = NULL, "
-                              "quality_verdict = 'unknown', quality_score = NULL, video_codec = NULL, "
-                              "audio_codec = NULL, audio_channels = NULL, tracks_json = NULL, "
-                              "frame_rate = NULL, bitrate_kbps = NULL, hdr_format = NULL, "
-                              "file_data_checked_at = NULL");
-            if (size) {
-                sql += QStringLiteral(", file_size = ?");
-                args.push_back(db::Value(*size));
-            }
-            sql += QStringLiteral(" WHERE id = ?");
-            args.push_back(db::Value(id));
-            const std::optional<db::TableUpdate> update(db::TableUpdate{table, db::UpdateKind::Update});
-            co_await tx.execute(sql, args, update);
+            const db::Value shown = followed ? db::Value(*followed) : db::Value(nullptr);
+            co_await db::pointVideoRowAtConvertedFile(tx, table, id, shown, newPath, name, extension, size);
             videoRowDone = true;
             break;
         }
         Q_UNUSED(videoRowDone);
         const QString home = QStringLiteral("library_media_items");
-        const db::QueryResult item = co_await tx.select(
-            QStringLiteral("SELECT id, display_path, file_path FROM library_media_items WHERE file_path = ?"),
-            sqlArgs(db::Value(oldPath)));
+        const db::QueryResult item = co_await db::rowPathsAtPath(tx, home, oldPath);
         if (item.rows.empty())
             co_return true;
         if (moved) {
-            const db::QueryResult taken = co_await tx.select(
-                QStringLiteral("SELECT id FROM library_media_items WHERE file_path = ?"), sqlArgs(db::Value(newPath)));
+            const db::QueryResult taken = co_await db::rowIdAtPath(tx, home, newPath);
             if (!taken.rows.empty())
                 co_return true;
         }
         const std::optional<QString> display =
             item.rows[0][1].isNull() ? std::nullopt : std::optional<QString>(item.rows[0][1].text());
         const std::optional<QString> followed = displayPathAfterMove(display, item.rows[0][2].text(), newPath);
-        db::Values args = sqlArgs(followed ? db::Value(*followed) : db::Value(nullptr), db::Value(newPath),
-                                  db::Value(name), db::Value(extension.toLower()));
-        QString sql = QStringLiteral(
-            "UPDATE library_media_items SET display_path = ?, file_path = ?, file_name = ?, extension = ?");
-        if (size) {
-            sql += QStringLiteral(", file_size = ?");
-            args.push_back(db::Value(*size));
-        }
-        sql += QStringLiteral(" WHERE id = ?");
-        args.push_back(db::Value(item.rows[0][0].integer()));
-        const std::optional<db::TableUpdate> update(db::TableUpdate{home, db::UpdateKind::Update});
-        co_await tx.execute(sql, args, update);
+        const db::Value shown = followed ? db::Value(*followed) : db::Value(nullptr);
+        co_await db::pointHomeItemAtConvertedFile(tx, item.rows[0][0].integer(), shown, newPath, name,
+                                                  extension.toLower(), size);
         co_return true;
     };
     try {

@@ -5,7 +5,8 @@
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
-#include "database/access/SqliteConnection.h"
+#include "database/access/AppDatabase.h"
+#include "database/queries/DashboardQueries.h"
 #include "library/vestibra/VtbDaily.h"
 
 #include <QFileInfo>
@@ -82,8 +83,7 @@ namespace {
 
 QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, QString table)
 {
-    const QueryResult r = co_await db.select(
-        QStringLiteral("SELECT id, file_path, file_name FROM %1 WHERE file_created_at IS NULL").arg(table));
+    const QueryResult r = co_await rowsWithoutFileDates(db, table);
     QList<DatedFile> out;
     out.reserve(qsizetype(r.rows.size()));
     for (const Values& row : r.rows) {
@@ -98,17 +98,10 @@ QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, QString table)
 
 QCoro::Task<> writeDates(AppDatabase& db, QString table, QList<DatedFile> files)
 {
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET file_created_at = ?, file_modified_at = ? WHERE id = ?").arg(table);
-    const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
     for (const DatedFile& f : files) {
         if (!f.found)
             continue;
-        Values args;
-        args.push_back(Value(f.createdSecs));
-        args.push_back(Value(f.modifiedSecs));
-        args.push_back(Value(f.id));
-        co_await db.execute(sql, std::move(args), update);
+        co_await setFileDates(db, table, f.id, f.createdSecs, f.modifiedSecs);
     }
 }
 
@@ -153,9 +146,7 @@ QList<qint64> snapshotsToThin(QList<StatsSnapshotRow> rows, const QDateTime& now
 
 QCoro::Task<QMap<int, qint64>> countFilmsByReleaseYear(AppDatabase& database)
 {
-    const QueryResult r = co_await database.select(
-        QStringLiteral("SELECT year AS y, COUNT(*) AS cnt FROM library_movies WHERE year IS NOT NULL AND year != '' "
-                       "GROUP BY year"));
+    const QueryResult r = co_await filmsByReleaseYear(database);
     QMap<int, qint64> out;
     for (const Values& row : r.rows) {
         QString y;
@@ -175,17 +166,9 @@ QCoro::Task<QMap<int, qint64>> countFilmsByReleaseYear(AppDatabase& database)
 QCoro::Task<QMap<QString, qint64>> countFilesByCreationMonth(AppDatabase& database)
 {
     const qint64 since = QDateTime(QDate(1980, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
-    const QString tmpl = QStringLiteral(
-        "SELECT strftime('%Y-%m', COALESCE(file_created_at, added_at), 'unixepoch') AS bucket, COUNT(*) AS cnt "
-        "FROM %TABLE% WHERE COALESCE(file_created_at, added_at) IS NOT NULL AND COALESCE(file_created_at, added_at) "
-        ">= ? GROUP BY bucket");
     QMap<QString, qint64> out;
     for (const QString& table : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
-        QString sql = tmpl;
-        sql.replace(QStringLiteral("%TABLE%"), table);
-        Values args;
-        args.push_back(Value(since));
-        const QueryResult r = co_await database.select(sql, std::move(args));
+        const QueryResult r = co_await filesByCreationMonthOf(database, table, since);
         for (const Values& row : r.rows) {
             const QString bucket = row[0].isText() ? row[0].text() : QString();
             if (bucket.isEmpty())
@@ -203,10 +186,7 @@ QDateTime LibraryHistory::now() const
 
 QCoro::Task<SnapshotTotals> LibraryHistory::captureTotals()
 {
-    const QueryResult r = co_await m_setup.database->select(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM library_episodes) AS tc, (SELECT COALESCE(SUM(file_size), 0) FROM "
-        "library_episodes) AS ts, (SELECT COUNT(*) FROM library_movies) AS mc, (SELECT COALESCE(SUM(file_size), 0) "
-        "FROM library_movies) AS ms"));
+    const QueryResult r = co_await snapshotTotalsNow(*m_setup.database);
     SnapshotTotals t;
     if (!r.rows.empty()) {
         const Values& row = r.rows.front();
@@ -236,13 +216,9 @@ QCoro::Task<int> LibraryHistory::thin()
 {
     const QList<StatsSnapshotRow> rows = co_await m_setup.database->allStatsSnapshots();
     const QList<qint64> doomed = snapshotsToThin(rows, now());
-    const std::optional<TableUpdate> update(TableUpdate{QStringLiteral("stats_snapshots"), UpdateKind::Delete});
     int deleted = 0;
     for (const qint64 id : doomed) {
-        Values args;
-        args.push_back(Value(id));
-        co_await m_setup.database->execute(QStringLiteral("DELETE FROM stats_snapshots WHERE id = ?"), std::move(args),
-                                           update);
+        co_await deleteStatsSnapshot(*m_setup.database, id);
         ++deleted;
     }
     if (deleted > 0)

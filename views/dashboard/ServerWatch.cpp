@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/dashboard/ServerWatch.h"
 
-#include "database/access/SqliteConnection.h"
+#include "database/access/AppDatabase.h"
+#include "database/queries/DashboardQueries.h"
 
 namespace pel::dashboard {
 
 QCoro::Task<QMap<QString, ServerWatchFigures>> serverWatchStats(db::AppDatabase& database, int days, QDateTime now)
 {
-    db::Values args;
-    args.push_back(db::Value(now.toSecsSinceEpoch() - qint64(days) * 86400));
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT server_source, COUNT(*) AS plays, MAX(watched_at) AS last_play FROM watch_events "
-                       "WHERE watched_at >= ? AND server_source IS NOT NULL AND server_source != '' "
-                       "GROUP BY server_source"),
-        std::move(args));
+    const qint64 since = now.toSecsSinceEpoch() - qint64(days) * 86400;
+    const db::QueryResult r = co_await db::serverPlaysSince(database, since);
     QMap<QString, ServerWatchFigures> out;
     for (const db::Values& row : r.rows) {
         if (!row[0].isText())

@@ -3,7 +3,8 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "database/access/SqliteConnection.h"
+#include "database/access/AppDatabase.h"
+#include "database/queries/DashboardQueries.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,25 +111,18 @@ CountBreakdown merged(CountBreakdown episodes, const CountBreakdown& movies)
     return episodes;
 }
 
-const char* const kTotals =
-    "SELECT COUNT(*) AS cnt, COALESCE(SUM(file_size), 0) AS total_bytes, "
-    "COALESCE(SUM(CASE WHEN has_subtitle = 1 THEN 1 ELSE 0 END), 0) AS sub_count, "
-    "COALESCE(SUM(CASE WHEN is_hdr = 1 THEN 1 ELSE 0 END), 0) AS hdr_count FROM %1";
-
 }  // namespace
 
 // Named: coroutine frames hold it.
 namespace stats_summary_detail {
+// One breakdown of the episodes and films together, by one of their columns.
 struct SummaryQueries {
     AppDatabase& db;
 
-    QCoro::Task<QueryResult> run(QString sql, Values args = {}) { return db.select(std::move(sql), std::move(args)); }
-
     QCoro::Task<CountBreakdown> byColumn(QString column, QString nullLabel)
     {
-        const QString sql = QStringLiteral("SELECT %1, COUNT(*) AS cnt FROM %2 GROUP BY %1");
-        const QueryResult e = co_await run(sql.arg(column, QStringLiteral("library_episodes")));
-        const QueryResult m = co_await run(sql.arg(column, QStringLiteral("library_movies")));
+        const QueryResult e = co_await countsByColumnOf(db, column, QStringLiteral("library_episodes"));
+        const QueryResult m = co_await countsByColumnOf(db, column, QStringLiteral("library_movies"));
         const CountBreakdown out = merged(grouped(e, nullLabel), grouped(m, nullLabel));
         co_return out;
     }
@@ -201,10 +195,9 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
     const QString unknown = QStringLiteral("Unknown");
     StatsSummary s;
 
-    const QueryResult episodes = co_await q.run(QString::fromLatin1(kTotals).arg(QStringLiteral("library_episodes")));
-    const QueryResult movies = co_await q.run(QString::fromLatin1(kTotals).arg(QStringLiteral("library_movies")));
-    const QueryResult home = co_await q.run(
-        QStringLiteral("SELECT COUNT(*) AS cnt FROM library_media_items WHERE media_type = 'HomeVideo'"));
+    const QueryResult episodes = co_await libraryTotalsOf(database, QStringLiteral("library_episodes"));
+    const QueryResult movies = co_await libraryTotalsOf(database, QStringLiteral("library_movies"));
+    const QueryResult home = co_await homeVideoTotal(database);
     s.episodeCount = integerAt(episodes, QStringLiteral("cnt"));
     s.episodeTotalBytes = integerAt(episodes, QStringLiteral("total_bytes"));
     s.episodeSubCount = integerAt(episodes, QStringLiteral("sub_count"));
@@ -222,44 +215,27 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
     s.matchStatusBreakdown = co_await q.byColumn(QStringLiteral("match_status"), unknown);
     s.qualityVerdictBreakdown = co_await q.byColumn(QStringLiteral("quality_verdict"), QStringLiteral("unknown"));
 
-    const QueryResult channels = co_await q.run(
-        QStringLiteral("SELECT audio_channels, COUNT(*) AS cnt FROM library_episodes GROUP BY audio_channels"));
+    const QueryResult channels = co_await episodeAudioChannelCounts(database);
     s.audioChannelBreakdown = grouped(channels, unknown);
 
-    const QString hdrSql =
-        QStringLiteral("SELECT hdr_format, COUNT(*) AS cnt FROM %1 WHERE is_hdr = 1 GROUP BY hdr_format");
-    const QueryResult hdrE = co_await q.run(hdrSql.arg(QStringLiteral("library_episodes")));
-    const QueryResult hdrM = co_await q.run(hdrSql.arg(QStringLiteral("library_movies")));
+    const QueryResult hdrE = co_await hdrFormatCountsOf(database, QStringLiteral("library_episodes"));
+    const QueryResult hdrM = co_await hdrFormatCountsOf(database, QStringLiteral("library_movies"));
     s.hdrFormatBreakdown = merged(grouped(hdrE, QStringLiteral("HDR")), grouped(hdrM, QStringLiteral("HDR")));
 
-    const QString storageSql =
-        QStringLiteral("SELECT resolution, COALESCE(SUM(file_size), 0) AS total FROM %1 GROUP BY resolution");
-    const QueryResult storE = co_await q.run(storageSql.arg(QStringLiteral("library_episodes")));
-    const QueryResult storM = co_await q.run(storageSql.arg(QStringLiteral("library_movies")));
+    const QueryResult storE = co_await storageByResolutionOf(database, QStringLiteral("library_episodes"));
+    const QueryResult storM = co_await storageByResolutionOf(database, QStringLiteral("library_movies"));
     s.storageByResolution = merged(grouped(storE, unknown), grouped(storM, unknown));
 
     const qint64 since = now.toSecsSinceEpoch() - kWatchWindowSecs;
-    Values sinceArgs;
-    sinceArgs.push_back(Value(since));
-    const QueryResult watched = co_await q.run(
-        QStringLiteral(
-            "SELECT media_type, COUNT(*) AS cnt FROM watch_events WHERE watched_at >= ? GROUP BY media_type"),
-        sinceArgs);
+    const QueryResult watched = co_await playsByMediaTypeSince(database, since);
     s.recentWatchSummary = grouped(watched, unknown);
-    const QueryResult watchTime = co_await q.run(
-        QStringLiteral(
-            "SELECT COALESCE(SUM(play_duration_seconds), 0) AS total FROM watch_events WHERE watched_at >= ?"),
-        sinceArgs);
+    const QueryResult watchTime = co_await watchTimeSince(database, since);
     s.totalWatchTimeSeconds = integerAt(watchTime, QStringLiteral("total"));
 
-    const QueryResult issues =
-        co_await q.run(QStringLiteral("SELECT status, COUNT(*) AS cnt FROM server_match_issues GROUP BY status"));
+    const QueryResult issues = co_await matchIssueCounts(database);
     s.matchIssuesSummary = grouped(issues, unknown);
 
-    const QueryResult quality = co_await q.run(QStringLiteral(
-        "SELECT resolution, AVG(quality_score) AS avg_score FROM (SELECT resolution, quality_score FROM "
-        "library_episodes WHERE quality_score IS NOT NULL UNION ALL SELECT resolution, quality_score FROM "
-        "library_movies WHERE quality_score IS NOT NULL) GROUP BY resolution"));
+    const QueryResult quality = co_await averageQualityByResolution(database);
     for (const Values& row : quality.rows) {
         const Value& v = row[1];
         s.avgQualityByResolution.set(groupLabel(row[0], unknown), v.isReal()      ? v.real()
@@ -268,7 +244,7 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
     }
 
     // Only the number of snapshots is shown; a count reads less than the rows.
-    const QueryResult snapshots = co_await q.run(QStringLiteral("SELECT COUNT(*) AS cnt FROM stats_snapshots"));
+    const QueryResult snapshots = co_await statsSnapshotTotal(database);
     s.snapshotCount = integerAt(snapshots, QStringLiteral("cnt"));
     co_return s;
 }

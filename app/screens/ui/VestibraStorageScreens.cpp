@@ -160,7 +160,6 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     pl.controller = &open.library().vestibra();
     pl.preferences = &root.settings();
     pl.appDataFolder = root.appDataFolder();
-    pl.servers = &open.servers().connections();
     security::PinPrompts* lock = &prompts;
     pl.requirePinFor = [lock](QWidget* context, QString action, QString refusal, bool isDelete) {
         return lock->requirePinFor(context, std::move(action), std::move(refusal), isDelete);
@@ -172,7 +171,6 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     SmartPurgeService* autoPurge = &open.jobs().smartPurge();
     pl.openPasses->autoSmartPurge = [autoPurge] { return autoPurge->maybeAutoSmartPurge(false); };
     pl.cleanupNotice = std::move(cleanupNotice);
-    pl.backups = &open.jobs().libraryBackups();
     // The program's one gate, so no two backups, exports or restores overlap.
     std::shared_ptr<backup::BackupOperationGate> gate(std::shared_ptr<void>(), &backup::programBackupGate());
     pl.backupGuard = gate;
@@ -184,13 +182,14 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
         details["backupFolder"] = folder.toStdString();
         co_await security::recordAuditGuarded(database, QStringLiteral("backup_export"), backup, details);
     };
-    pl.exportLibrary = [writer, database](QString path) -> QCoro::Task<> {
+    VestibraScreenServices services{open.servers().connections(), open.jobs().libraryBackups(), {}};
+    services.exportLibrary = [writer, database](QString path) -> QCoro::Task<> {
         co_await writer->exportLibraryTo(path);
         Json details = Json::object();
         details["encrypted"] = false;
         co_await security::recordAuditGuarded(database, QStringLiteral("backup_export"), path, details);
     };
-    auto* page = new VestibraScreen(pl);
+    auto* page = new VestibraScreen(pl, services);
     QPointer<VestibraScreen> held(page);
     page->setOnBack([held] { PageStack::closePageOf(held); });
     return page;

@@ -17,6 +17,7 @@
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/SubtitleRescue.h"
 #include "jobs/duplicates/ui/DuplicateComparePicker.h"
+#include "jobs/duplicates/ui/DuplicatesLook.h"
 #include "naming/organise/OrganisePlan.h"
 
 #include <QApplication>
@@ -39,22 +40,6 @@ namespace pel::dup {
 namespace {
 
 constexpr int kOpenButton = 1;
-
-bool isDark(const QWidget* w)
-{
-    return w->palette().color(QPalette::Window).lightness() < 128;
-}
-
-QColor kindColor(DuplicateGroupType t, bool dark)
-{
-    switch (t) {
-        case DuplicateGroupType::contentDuplicate: return QColor(dark ? "#FFB74D" : "#F57C00");
-        case DuplicateGroupType::namingDuplicate: return QColor(dark ? "#64B5F6" : "#1E88E5");
-        case DuplicateGroupType::both: return QColor(dark ? "#FFB0A6" : "#961212");
-        case DuplicateGroupType::sameMatch: return QColor(dark ? "#CE93D8" : "#9C27B0");
-    }
-    return QColor(dark ? "#9E9E9E" : "#757575");
-}
 
 QString badgeTitle(const DuplicateGroup& g)
 {
@@ -96,19 +81,6 @@ QString badgeToolTip(DuplicateGroupType t)
     return {};
 }
 
-QLabel* text(const QString& t, QWidget* parent, double scale = 1.0, bool bold = false, bool muted = false)
-{
-    auto* l = new QLabel(t, parent);
-    QFont f = l->font();
-    if (scale != 1.0)
-        f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(bold);
-    l->setFont(f);
-    if (muted)
-        l->setForegroundRole(QPalette::PlaceholderText);
-    return l;
-}
-
 QLabel* tag(const QString& t, QWidget* parent, const QColor& color = QColor())
 {
     auto* l = new QLabel(t, parent);
@@ -116,13 +88,6 @@ QLabel* tag(const QString& t, QWidget* parent, const QColor& color = QColor())
     const QString c = color.isValid() ? color.name() : QStringLiteral("palette(mid)");
     l->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 4px; color: %2; }")
                          .arg(c, color.isValid() ? c : QStringLiteral("palette(text)")));
-    return l;
-}
-
-QLabel* iconLabel(const QString& name, const QColor& color, int size, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setPixmap(kitIconPixmap(name, color, size, parent ? parent->devicePixelRatioF() : 1.0));
     return l;
 }
 
@@ -390,77 +355,18 @@ void DuplicatesPage::rebuild()
     m_column->addWidget(m_content, 1);
 
     const DuplicatesState& s = m_links.controller->state();
-    const auto centred = [this, v](QWidget* w) {
-        auto* box = new QWidget(m_content);
-        auto* l = new QVBoxLayout(box);
-        l->addStretch(1);
-        l->addWidget(w, 0, Qt::AlignHCenter);
-        l->addStretch(1);
-        v->addWidget(box, 1);
-    };
     if (s.restoring || s.scanning) {
-        auto* box = new QWidget(m_content);
-        auto* l = new QVBoxLayout(box);
-        l->addWidget(new ProgressRing(box), 0, Qt::AlignHCenter);
-        auto* label = text(s.restoring ? QStringLiteral("Loading the last scan…")
-                                       : QStringLiteral("Scanning library for duplicates..."),
-                           box);
-        label->setObjectName(QStringLiteral("dup-busy-text"));
-        l->addWidget(label, 0, Qt::AlignHCenter);
-        centred(box);
+        addCentred(v, makeBusyBox(s));
         emit rebuilt();
         return;
     }
-    NoticeBar* errorBar = nullptr;
-    if (s.scanError) {
-        auto* body =
-            new QLabel((s.groups && !s.groups->isEmpty()
-                            ? QStringLiteral("The list below is from the scan before. Press Rescan to try again.")
-                            : QStringLiteral("Press Rescan to try again.")) +
-                           QStringLiteral("\n") + *s.scanError,
-                       m_content);
-        body->setWordWrap(true);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        errorBar = new NoticeBar(NoticeSeverity::Error, QStringLiteral("The duplicate scan stopped before it finished"),
-                                 body, nullptr, m_content);
-        errorBar->setObjectName(QStringLiteral("dup-scan-error"));
-    }
-    if (!s.groups) {
+    NoticeBar* errorBar = s.scanError ? makeScanErrorBar(s) : nullptr;
+    if (!s.groups || s.groups->isEmpty()) {
         if (errorBar) {
             v->addWidget(errorBar);
             v->addStretch(1);
         } else {
-            auto* box = new QWidget(m_content);
-            auto* l = new QVBoxLayout(box);
-            l->addWidget(iconLabel(QStringLiteral("copy"), palette().color(QPalette::PlaceholderText), 64, box), 0,
-                         Qt::AlignHCenter);
-            auto* intro = text(QStringLiteral("Find duplicates two ways: by content hash\n(different name, same "
-                                              "file), and by identity\n(different file, same item)."),
-                               box);
-            intro->setAlignment(Qt::AlignCenter);
-            l->addWidget(intro, 0, Qt::AlignHCenter);
-            auto* scanButton = new KitButton(QStringLiteral("Scan for duplicates"), KitButton::Kind::Accent, box);
-            scanButton->setObjectName(QStringLiteral("dup-scan-first"));
-            connect(scanButton, &QPushButton::clicked, this, [this] { rescan(); });
-            l->addWidget(scanButton, 0, Qt::AlignHCenter);
-            centred(box);
-        }
-        emit rebuilt();
-        return;
-    }
-    if (s.groups->isEmpty()) {
-        if (errorBar) {
-            v->addWidget(errorBar);
-            v->addStretch(1);
-        } else {
-            auto* box = new QWidget(m_content);
-            auto* l = new QVBoxLayout(box);
-            l->addWidget(iconLabel(QStringLiteral("success"), QColor(isDark(this) ? "#66BB6A" : "#2E7D32"), 64, box), 0,
-                         Qt::AlignHCenter);
-            auto* none = text(QStringLiteral("No duplicates found!"), box, 1.2, true);
-            none->setObjectName(QStringLiteral("dup-none"));
-            l->addWidget(none, 0, Qt::AlignHCenter);
-            centred(box);
+            addCentred(v, s.groups ? makeNoneFoundBox() : makeFirstScanBox());
         }
         emit rebuilt();
         return;
@@ -492,67 +398,10 @@ void DuplicatesPage::rebuild()
     }
     const qsizetype allCount = all.size();
     const QList<DuplicateGroupSummary> shown = shownOf(std::move(all));
-    if (m_focus) {
-        const qsizetype n = shown.size();
-        QString body = n == 1  ? QStringLiteral("One group, opened from the library.")
-                       : n > 1 ? QStringLiteral("%1 groups, opened from the library.").arg(n)
-                       : m_focus->size() == 1
-                           ? QStringLiteral(
-                                 "The last scan has no group holding this file. It may have been dealt "
-                                 "with, or marked as intentional.")
-                           : QStringLiteral(
-                                 "The last scan has no group holding these files. They may have been dealt "
-                                 "with, or marked as intentional.");
-        auto* showAll = new KitButton(QStringLiteral("Show all groups"), KitButton::Kind::Standard, list);
-        connect(showAll, &QPushButton::clicked, this, [this] {
-            m_focus.reset();
-            m_focusLabel.reset();
-            m_open.clear();
-            rebuild();
-        });
-        auto* banner = new NoticeBar(NoticeSeverity::Info,
-                                     QStringLiteral("Showing the duplicates of ") + m_focusLabel.value_or(QString()),
-                                     body, showAll, list);
-        m_listLayout->addWidget(banner);
-    }
-    auto* info = new NoticeBar(
-        NoticeSeverity::Info, QStringLiteral("What counts as a duplicate"),
-        QStringLiteral(
-            "\"Different name, same file\" is byte-for-byte the same file (matched by content hash) — a copy "
-            "is safe to delete. \"Different file, same item\" is the same movie, episode, or photo held as "
-            "DIFFERENT files (another quality or version); open them side by side and check before "
-            "deleting. \"Matched to the same film\" (or episode) is two files whose names read differently "
-            "but were identified as the same title; there is no recommendation, because a wrong match "
-            "would pair two different titles."),
-        nullptr, list);
-    m_listLayout->addWidget(info);
-
-    const bool dark = isDark(this);
-    auto* tiles = new QWidget(list);
-    auto* flow = new FlowLayout(tiles);
-    flow->setSpacing(16);
-    const auto addTile = [&](int count, const QString& label, const QColor& color) {
-        auto* tile = new QWidget(tiles);
-        auto* tl = new QVBoxLayout(tile);
-        tl->setContentsMargins(0, 0, 0, 0);
-        tl->setSpacing(0);
-        auto* number = text(QString::number(count), tile, 1.8, true);
-        number->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-        tl->addWidget(number);
-        tl->addWidget(text(label, tile, 0.85, false, true));
-        flow->addWidget(tile);
-    };
-    addTile(counts.value(DuplicateGroupType::contentDuplicate), QStringLiteral("Different name, same file"),
-            kindColor(DuplicateGroupType::contentDuplicate, dark));
-    addTile(counts.value(DuplicateGroupType::namingDuplicate), QStringLiteral("Different file, same item (review)"),
-            kindColor(DuplicateGroupType::namingDuplicate, dark));
-    addTile(counts.value(DuplicateGroupType::both), QStringLiteral("Same file and same item"),
-            kindColor(DuplicateGroupType::both, dark));
-    if (counts.value(DuplicateGroupType::sameMatch) > 0)
-        addTile(counts.value(DuplicateGroupType::sameMatch), QStringLiteral("Matched to the same title (check)"),
-                kindColor(DuplicateGroupType::sameMatch, dark));
-    addTile(int(allCount), QStringLiteral("Total groups"), QColor(dark ? "#9E9E9E" : "#757575"));
-    m_listLayout->addWidget(tiles);
+    if (m_focus)
+        m_listLayout->addWidget(makeFocusBanner(shown.size(), list));
+    m_listLayout->addWidget(makeExplanation(list));
+    m_listLayout->addWidget(makeCountTiles(counts, int(allCount), list));
     if (reclaimable > 0)
         m_listLayout->addWidget(
             text(QStringLiteral("Up to %1 reclaimable by keeping one copy per group").arg(formatBytes(reclaimable)),
@@ -574,15 +423,20 @@ void DuplicatesPage::rebuild()
         for (const DuplicateGroupSummary& c : shown)
             m_open.insert(c.group.key);
     }
+    showCards(shown, list, v);
+    emit rebuilt();
+}
 
+void DuplicatesPage::showCards(const QList<DuplicateGroupSummary>& shown, QWidget* heading, QVBoxLayout* column)
+{
     QListView* view = m_cards->view();
     const int scrolled = view->verticalScrollBar()->value();
     QList<CardRow> rows;
     rows.reserve(shown.size() + 1);
-    CardRow heading;
-    heading.key = QStringLiteral("dup-heading");
-    heading.checkable = false;
-    rows << heading;
+    CardRow headingRow;
+    headingRow.key = QStringLiteral("dup-heading");
+    headingRow.checkable = false;
+    rows << headingRow;
     QList<int> opened;
     for (const DuplicateGroupSummary& c : shown) {
         if (m_open.contains(c.group.key))
@@ -593,14 +447,13 @@ void DuplicatesPage::rebuild()
     m_builtCards = int(shown.size());
     m_cards->model()->reset(std::move(rows));
     m_cards->model()->setMarks(&m_selection, false);
-    m_cards->setRowWidget(0, list);
+    m_cards->setRowWidget(0, heading);
     for (int row : opened)
         m_cards->setRowWidget(row, makeCard(m_shown[row - 1], true));
     m_cards->setParent(m_content);
-    v->addWidget(m_cards, 1);
+    column->addWidget(m_cards, 1);
     m_cards->show();
     view->verticalScrollBar()->setValue(scrolled);
-    emit rebuilt();
 }
 
 CardRow DuplicatesPage::cardRow(const DuplicateGroupSummary& card) const

@@ -11,6 +11,7 @@
 #include "jobs/duplicates/DuplicateEnums.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +29,7 @@ namespace pel {
 class CardList;
 struct CardRow;
 class KitButton;
+class NoticeBar;
 }
 
 namespace pel::dup {
@@ -118,6 +120,17 @@ private:
     static QString applyLabelOf(const PlanTotals& plan);
     static QString applyToolTipOf(const PlanTotals& plan);
     void rebuild();
+    // The pieces of the page, top to bottom: a waiting or empty state
+    // centred in the column, or the list's heading above the cards.
+    void addCentred(QVBoxLayout* column, QWidget* w);
+    QWidget* makeBusyBox(const DuplicatesState& s);
+    NoticeBar* makeScanErrorBar(const DuplicatesState& s);
+    QWidget* makeFirstScanBox();
+    QWidget* makeNoneFoundBox();
+    NoticeBar* makeFocusBanner(qsizetype shownCount, QWidget* list);
+    NoticeBar* makeExplanation(QWidget* list);
+    QWidget* makeCountTiles(const QHash<DuplicateGroupType, int>& counts, int total, QWidget* list);
+    void showCards(const QList<DuplicateGroupSummary>& shown, QWidget* heading, QVBoxLayout* column);
     CardRow cardRow(const DuplicateGroupSummary& card) const;
     QWidget* makeHeader();
     QWidget* makeCard(const DuplicateGroupSummary& card, bool open);

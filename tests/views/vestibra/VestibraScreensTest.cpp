@@ -59,6 +59,16 @@ QStringList shownNotices(QWidget* window)
     return out;
 }
 
+// The backups of a page whose test does not back up.
+class NoBackups final : public db::LibraryBackupService {
+public:
+    QCoro::Task<QString> backUp(QString, BackupTrigger) override
+    {
+        throw PelError(QStringLiteral("this test makes no backups"));
+        co_return QString();
+    }
+};
+
 struct ScreenFixture : ::testing::Test {
     void SetUp() override
     {
@@ -104,7 +114,7 @@ struct ScreenFixture : ::testing::Test {
             extra(l);
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
-        auto* screen = new VestibraScreen(l, window);
+        auto* screen = new VestibraScreen(l, services(), window);
         layout->addWidget(screen);
         window->resize(1280, 720);
         window->show();
@@ -120,7 +130,13 @@ struct ScreenFixture : ::testing::Test {
         return r;
     }
 
+    VestibraScreenServices services() { return {serverConnections, *backups, exportLibrary}; }
+
     dbtest::StartupDatabase database;
+    servers::ServerConnectionService serverConnections{*database, database.store};
+    NoBackups noBackups;
+    db::LibraryBackupService* backups = &noBackups;
+    std::function<QCoro::Task<>(QString path)> exportLibrary;
     PathAccessGuard guard;
     std::shared_ptr<test::FixedAllowedRoots> source;
     std::unique_ptr<LibraryScanController> scans;
@@ -332,7 +348,7 @@ TEST_F(ScreenFixture, ExportDatabaseNowWritesTheChosenFileOnlyWhenAllowedAndFree
                 suggested = name;
                 co_return c.chosen;
             };
-            l.exportLibrary = [&](QString path) -> QCoro::Task<> {
+            exportLibrary = [&](QString path) -> QCoro::Task<> {
                 written << path;
                 if (c.fails)
                     throw PelError(QStringLiteral("disk full"));
@@ -378,7 +394,7 @@ TEST_F(ScreenFixture, BackUpNowShowsItsProgressAndAuditsTheBackup)
         Backups backups;
         QStringList audited;
         VestibraScreen* screen = page(std::nullopt, [&](VestibraScreenLinks& l) {
-            l.backups = &backups;
+            ScreenFixture::backups = &backups;
             l.auditBackup = [&](QString backup, QString folder) -> QCoro::Task<> {
                 audited << backup + u' ' + folder;
                 if (auditFails)
@@ -462,8 +478,7 @@ struct ServerFixture : ScreenFixture {
         VestibraScreenLinks l;
         l.controller = controller.get();
         l.preferences = &prefs;
-        l.servers = &service;
-        auto* shown = new VestibraScreen(l, window);
+        auto* shown = new VestibraScreen(l, VestibraScreenServices{service, *backups, {}}, window);
         window->layout()->addWidget(shown);
         return shown;
     }
@@ -683,7 +698,7 @@ TEST_F(ServerFixture, ARefusedPinRemovesNothing)
         co_return false;
     };
     window = new QWidget;
-    auto* screen = new VestibraScreen(l, window);
+    auto* screen = new VestibraScreen(l, services(), window);
     syncWait(screen->confirmRemoveServer(row));
     EXPECT_EQ(askedFor, QStringLiteral("remove the media server \"Den\""));
     EXPECT_FALSE(askedAsDelete);
@@ -768,7 +783,7 @@ TEST_F(ScreenFixture, OpeningThePageHandsTheUpkeepToTheGate)
     l.cleanupNotice = [&noticed](QWidget*, CleanupNoticeKind, int count) { noticed << count; };
     window = new QWidget;
     auto* layout = new QVBoxLayout(window);
-    auto* screen = new VestibraScreen(l, window);
+    auto* screen = new VestibraScreen(l, services(), window);
     layout->addWidget(screen);
     EXPECT_EQ(screen->openPasses(), nullptr);
     window->show();
@@ -918,6 +933,9 @@ TEST(RenderShots, VestibraScreens)
     v.scans = &scans;
     VtbController controller(std::move(v));
     MemoryPreferences prefs;
+    servers::ServerConnectionService connections{*database, database.store};
+    NoBackups noBackups;
+    const VestibraScreenServices pageServices{connections, noBackups, {}};
     db::LibraryRoot a;
     a.path = QStringLiteral("/media/TV Shows");
     a.type = QStringLiteral("TV");
@@ -964,7 +982,7 @@ TEST(RenderShots, VestibraScreens)
             pl.preferences = &prefs;
             pl.appDataFolder = QStringLiteral("/home/u/.local/share/pel");
             syncWait(database->execute(QStringLiteral("DELETE FROM library_roots")));
-            shoot(new VestibraScreen(pl), QStringLiteral("vestibra_settings_empty"));
+            shoot(new VestibraScreen(pl, pageServices), QStringLiteral("vestibra_settings_empty"));
             VestibraStorageLinks sl;
             sl.controller = &controller;
             sl.onboardingCompleted = [] { return std::optional<bool>(true); };
@@ -976,8 +994,8 @@ TEST(RenderShots, VestibraScreens)
             controller.scanState()->markRootFinished(a.id, 12);
             controller.scanState()->markRootScanning(b.id);
             controller.scanState()->reportProgress(b.id, 40, QStringLiteral("/media/Films/x.mkv"), 40);
-            shoot(new VestibraScreen(pl), QStringLiteral("vestibra_settings"));
-            auto* serverSection = new VestibraScreen(pl);
+            shoot(new VestibraScreen(pl, pageServices), QStringLiteral("vestibra_settings"));
+            auto* serverSection = new VestibraScreen(pl, pageServices);
             shoot(serverSection, QStringLiteral("vestibra_media_server"), [serverSection] {
                 serverSection->serverNameBox()->setText(QStringLiteral("Living room"));
                 serverSection->serverUrlBox()->setText(QStringLiteral("http://192.168.1.10:32400"));
@@ -986,7 +1004,7 @@ TEST(RenderShots, VestibraScreens)
                     scroll->ensureWidgetVisible(serverSection->plexTokenCard(), 0, 0);
             });
             // The saved connections under the form.
-            auto* savedSection = new VestibraScreen(pl);
+            auto* savedSection = new VestibraScreen(pl, pageServices);
             shoot(savedSection, QStringLiteral("vestibra_media_server_saved"), [savedSection] {
                 const QList<QWidget*> rows = savedSection->findChildren<QWidget*>(QStringLiteral("serverRow"));
                 auto* scroll = savedSection->findChild<QScrollArea*>();

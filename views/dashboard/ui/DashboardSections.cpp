@@ -265,48 +265,29 @@ QWidget* nextStepsSection(StatsDashboardView& view, const DashboardFigures& f)
     return card;
 }
 
-QWidget* issuesAndComplianceSection(StatsDashboardView& view, const DashboardFigures& f)
+namespace {
+
+// A dashboard action that runs only while the view is there.
+std::function<void()> dashboardAction(QPointer<StatsDashboardView> guarded,
+                                      QCoro::Task<> (StatsDashboardView::*action)())
+{
+    return [guarded, action] {
+        if (guarded)
+            ((*guarded).*action)();
+    };
+}
+
+// The naming compliance card of the last check.
+DashboardStatusCard* namingComplianceCard(StatsDashboardView& view, const std::optional<ComplianceReport>& report,
+                                          QWidget* pair)
 {
     const AppPalette& pal = KitTheme::of(&view);
-    const Brightness b = pal.brightness();
     const DashboardState& st = view.state();
     const QDateTime now = view.now();
-    const std::optional<ComplianceReport> report = view.complianceReport();
     QPointer<StatsDashboardView> guarded(&view);
     const auto run = [guarded](QCoro::Task<> (StatsDashboardView::*action)()) {
-        return [guarded, action] {
-            if (guarded)
-                ((*guarded).*action)();
-        };
+        return dashboardAction(guarded, action);
     };
-
-    QWidget* box = sectionColumn(view.sectionHost());
-    box->setObjectName(QStringLiteral("section-library_health"));
-    QVBoxLayout* col = sectionLayout(box);
-    const QString scanning = st.integrityTotal < 1
-                                 ? QStringLiteral("Starting…")
-                                 : QStringLiteral("Scanning %1 / %2…").arg(st.integrityDone).arg(st.integrityTotal);
-    QList<QWidget*> trailing;
-    if (view.links().integrityScan)
-        trailing << scanHeaderControls(view.canRunIntegrityScan(), st.lastIntegrityScanAt,
-                                       run(&StatsDashboardView::runIntegrityScan), st.integrityRunning, scanning,
-                                       QStringLiteral("Run integrity scan"), now);
-    col->addWidget(new DashboardSectionHeader(
-        QStringLiteral("Issues & compliance"), QStringLiteral("warning"),
-        QStringLiteral("Naming compliance, file integrity, and location tracking"), trailing, true, box));
-    col->addSpacing(14);
-    const std::function<MissingEntriesSummary()> tally = [&view] {
-        return missingEntriesSummary(view.episodes(), view.movies());
-    };
-    const MissingEntriesSummary missing = view.cachedDerivedList(QStringLiteral("missingEntries"), tally);
-    auto* strip = new MissingFilesStrip(
-        missing, st.smartPurgeRunning,
-        view.links().smartPurge ? run(&StatsDashboardView::runSmartPurge) : std::function<void()>(), now, box);
-    col->addWidget(strip);
-    if (missing.total() > 0)
-        col->addSpacing(12);
-
-    // Compliance card.
     const std::optional<double> pct = report ? std::optional<double>(compliancePercentage(*report)) : std::nullopt;
     const ComplianceGrade grade = complianceGrade(pct);
     DashboardStatusCard::Options co;
@@ -331,8 +312,7 @@ QWidget* issuesAndComplianceSection(StatsDashboardView& view, const DashboardFig
                 [paths](const db::LibraryEpisode& e) { return paths.contains(e.filePath); },
                 [paths](const db::LibraryMovie& m) { return paths.contains(m.filePath); });
         };
-    QWidget* pair = cardPairRow(box);
-    auto* compliance = new DashboardStatusCard(
+    return new DashboardStatusCard(
         QStringLiteral("check"), toQColor(gradeColour(grade, pal)), QStringLiteral("Naming compliance"),
         pct ? percentText(*pct, 1) : QStringLiteral("Not checked"),
         report ? complianceGradeWord(grade) + QStringLiteral(" — ") +
@@ -340,8 +320,19 @@ QWidget* issuesAndComplianceSection(StatsDashboardView& view, const DashboardFig
                      QStringLiteral(" out of %1 files").arg(report->totalFiles)
                : QStringLiteral("Run a compliance check to see how filenames match your naming rules"),
         co, pair);
+}
 
-    // Integrity card.
+// The file integrity card of the last scan.
+DashboardStatusCard* fileIntegrityCard(StatsDashboardView& view, const DashboardFigures& f, QWidget* pair)
+{
+    const AppPalette& pal = KitTheme::of(&view);
+    const Brightness b = pal.brightness();
+    const DashboardState& st = view.state();
+    const QDateTime now = view.now();
+    QPointer<StatsDashboardView> guarded(&view);
+    const auto run = [guarded](QCoro::Task<> (StatsDashboardView::*action)()) {
+        return dashboardAction(guarded, action);
+    };
     const bool checked = f.integrityChecked >= 1;
     const QColor integrityColour = toQColor(!checked                 ? pal.mutedTextColor()
                                             : f.integrityFlagged < 1 ? statusGoodColor(b)
@@ -370,65 +361,162 @@ QWidget* issuesAndComplianceSection(StatsDashboardView& view, const DashboardFig
                     [](const db::LibraryMovie& m) { return isIntegrityFlagged(m.integrityStatus); });
         };
     }
-    auto* integrity = new DashboardStatusCard(
+    return new DashboardStatusCard(
         QStringLiteral("success"), integrityColour, QStringLiteral("File integrity"),
         checked ? QString::number(std::llround(okShare * 100)) + QLatin1Char('%') : QStringLiteral("Not scanned"),
         checked ? QStringLiteral("%1 healthy · ").arg(f.integrityOk) +
                       filesText(f.integrityFlagged, QStringLiteral("issue"))
                 : QStringLiteral("Run an integrity scan to verify file health"),
         io, pair);
+}
+
+// Verified, healthy and issue counts of a library that has been scanned.
+QWidget* integrityMetricTiles(StatsDashboardView& view, const DashboardFigures& f, QWidget* box)
+{
+    const Brightness b = KitTheme::of(&view).brightness();
+    const double okShare = double(f.integrityOk) / double(f.integrityChecked);
+    QPointer<StatsDashboardView> guarded(&view);
+    const QColor good = toQColor(statusGoodColor(b));
+    const QColor critical = toQColor(statusCriticalColor(b));
+    auto* tiles = new QWidget(box);
+    auto* row = new QHBoxLayout(tiles);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    DashboardMetricTile::Options verified;
+    verified.accent = good;
+    verified.onClick = [guarded] {
+        if (guarded)
+            guarded->showFileListDialog(
+                QStringLiteral("All verified"),
+                [](const db::LibraryEpisode& e) { return e.integrityStatus != QLatin1String("Unknown"); },
+                [](const db::LibraryMovie& m) { return m.integrityStatus != QLatin1String("Unknown"); });
+    };
+    row->addWidget(new DashboardMetricTile(QStringLiteral("Verified"), QString::number(f.integrityChecked),
+                                           QStringLiteral("%1 total").arg(f.totalFiles), verified, tiles));
+    DashboardMetricTile::Options healthy;
+    healthy.accent = good;
+    healthy.onClick = [guarded] {
+        if (guarded)
+            guarded->showFilesWithValue(QStringLiteral("Healthy files"), QStringLiteral("integrityStatus"),
+                                        QStringLiteral("OK"));
+    };
+    row->addWidget(new DashboardMetricTile(QStringLiteral("Healthy"), QString::number(f.integrityOk),
+                                           QString::number(std::llround(okShare * 100)) + QStringLiteral("% pass rate"),
+                                           healthy, tiles));
+    DashboardMetricTile::Options issues;
+    if (f.integrityFlagged < 1) {
+        issues.accent = good;
+        issues.icon = QStringLiteral("check");
+    } else {
+        issues.accent = critical;
+        issues.icon = QStringLiteral("warning");
+        issues.onClick = [guarded] {
+            if (guarded)
+                guarded->openCleanupUnreadableFiles();
+        };
+    }
+    row->addWidget(new DashboardMetricTile(QStringLiteral("Issues"), QString::number(f.integrityFlagged),
+                                           f.integrityFlagged < 1
+                                               ? QStringLiteral("All files healthy")
+                                               : QStringLiteral("%1 changed · %2 damaged · %3 missing")
+                                                     .arg(f.integrityHashMismatch)
+                                                     .arg(f.integrityStructuralError)
+                                                     .arg(f.integrityFileNotFound),
+                                           issues, tiles));
+    return tiles;
+}
+
+// The row that offers what to do with flagged files, and its sentence.
+void addFlaggedFilesRow(StatsDashboardView& view, const DashboardFigures& f, QWidget* box, QVBoxLayout* col)
+{
+    const AppPalette& pal = KitTheme::of(&view);
+    const Brightness b = pal.brightness();
+    QPointer<StatsDashboardView> guarded(&view);
+    col->addSpacing(16);
+    const QColor critical = toQColor(statusCriticalColor(b));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(sectionIcon(QStringLiteral("warning"), critical, 14, box));
+    row->addSpacing(6);
+    QLabel* title = dashboardText(QStringLiteral("Flagged files"), toQColor(pal.primaryTextColor()), 10.5, 600, box);
+    title->setWordWrap(false);
+    row->addWidget(title);
+    row->addSpacing(8);
+    QLabel* pill = dashboardText(QString::number(f.integrityFlagged), critical, 8, 600, box);
+    pill->setWordWrap(false);
+    pill->setContentsMargins(8, 2, 8, 2);
+    pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px;").arg(cssColor(withAlpha(critical, 0.15))));
+    row->addWidget(pill);
+    row->addStretch(1);
+    if (view.links().sendToSortbay) {
+        auto* send = new KitButton(QStringLiteral("Send flagged to Sortbay"), KitButton::Kind::Standard, box);
+        send->setObjectName(QStringLiteral("send-flagged"));
+        QObject::connect(send, &QPushButton::clicked, box, [guarded] {
+            if (guarded)
+                guarded->sendFlaggedToSortbay(guarded->episodes(), guarded->movies());
+        });
+        row->addWidget(send);
+        row->addSpacing(6);
+    }
+    auto* open = new KitButton(QStringLiteral("Open File integrity"), KitButton::Kind::Accent, box);
+    QObject::connect(open, &QPushButton::clicked, box, [guarded] {
+        if (guarded)
+            guarded->openCleanupUnreadableFiles();
+    });
+    row->addWidget(open);
+    col->addLayout(row);
+    col->addSpacing(4);
+    col->addWidget(
+        dashboardText(flaggedFilesSentence(f.integrityFlagged), toQColor(pal.secondaryTextColor()), 8.5, 400, box));
+}
+
+}  // namespace
+
+QWidget* issuesAndComplianceSection(StatsDashboardView& view, const DashboardFigures& f)
+{
+    const AppPalette& pal = KitTheme::of(&view);
+    const DashboardState& st = view.state();
+    const QDateTime now = view.now();
+    const std::optional<ComplianceReport> report = view.complianceReport();
+    QPointer<StatsDashboardView> guarded(&view);
+    const auto run = [guarded](QCoro::Task<> (StatsDashboardView::*action)()) {
+        return dashboardAction(guarded, action);
+    };
+
+    QWidget* box = sectionColumn(view.sectionHost());
+    box->setObjectName(QStringLiteral("section-library_health"));
+    QVBoxLayout* col = sectionLayout(box);
+    const QString scanning = st.integrityTotal < 1
+                                 ? QStringLiteral("Starting…")
+                                 : QStringLiteral("Scanning %1 / %2…").arg(st.integrityDone).arg(st.integrityTotal);
+    QList<QWidget*> trailing;
+    if (view.links().integrityScan)
+        trailing << scanHeaderControls(view.canRunIntegrityScan(), st.lastIntegrityScanAt,
+                                       run(&StatsDashboardView::runIntegrityScan), st.integrityRunning, scanning,
+                                       QStringLiteral("Run integrity scan"), now);
+    col->addWidget(new DashboardSectionHeader(
+        QStringLiteral("Issues & compliance"), QStringLiteral("warning"),
+        QStringLiteral("Naming compliance, file integrity, and location tracking"), trailing, true, box));
+    col->addSpacing(14);
+    const std::function<MissingEntriesSummary()> tally = [&view] {
+        return missingEntriesSummary(view.episodes(), view.movies());
+    };
+    const MissingEntriesSummary missing = view.cachedDerivedList(QStringLiteral("missingEntries"), tally);
+    auto* strip = new MissingFilesStrip(
+        missing, st.smartPurgeRunning,
+        view.links().smartPurge ? run(&StatsDashboardView::runSmartPurge) : std::function<void()>(), now, box);
+    col->addWidget(strip);
+    if (missing.total() > 0)
+        col->addSpacing(12);
+
+    QWidget* pair = cardPairRow(box);
+    DashboardStatusCard* compliance = namingComplianceCard(view, report, pair);
+    DashboardStatusCard* integrity = fileIntegrityCard(view, f, pair);
     col->addWidget(placeCardPair(pair, compliance, integrity, Qt::AlignTop));
 
-    if (checked) {
+    if (f.integrityChecked >= 1) {
         col->addSpacing(12);
-        const QColor good = toQColor(statusGoodColor(b));
-        const QColor critical = toQColor(statusCriticalColor(b));
-        auto* tiles = new QWidget(box);
-        auto* row = new QHBoxLayout(tiles);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        DashboardMetricTile::Options verified;
-        verified.accent = good;
-        verified.onClick = [guarded] {
-            if (guarded)
-                guarded->showFileListDialog(
-                    QStringLiteral("All verified"),
-                    [](const db::LibraryEpisode& e) { return e.integrityStatus != QLatin1String("Unknown"); },
-                    [](const db::LibraryMovie& m) { return m.integrityStatus != QLatin1String("Unknown"); });
-        };
-        row->addWidget(new DashboardMetricTile(QStringLiteral("Verified"), QString::number(f.integrityChecked),
-                                               QStringLiteral("%1 total").arg(f.totalFiles), verified, tiles));
-        DashboardMetricTile::Options healthy;
-        healthy.accent = good;
-        healthy.onClick = [guarded] {
-            if (guarded)
-                guarded->showFilesWithValue(QStringLiteral("Healthy files"), QStringLiteral("integrityStatus"),
-                                            QStringLiteral("OK"));
-        };
-        row->addWidget(new DashboardMetricTile(
-            QStringLiteral("Healthy"), QString::number(f.integrityOk),
-            QString::number(std::llround(okShare * 100)) + QStringLiteral("% pass rate"), healthy, tiles));
-        DashboardMetricTile::Options issues;
-        if (f.integrityFlagged < 1) {
-            issues.accent = good;
-            issues.icon = QStringLiteral("check");
-        } else {
-            issues.accent = critical;
-            issues.icon = QStringLiteral("warning");
-            issues.onClick = [guarded] {
-                if (guarded)
-                    guarded->openCleanupUnreadableFiles();
-            };
-        }
-        row->addWidget(new DashboardMetricTile(QStringLiteral("Issues"), QString::number(f.integrityFlagged),
-                                               f.integrityFlagged < 1
-                                                   ? QStringLiteral("All files healthy")
-                                                   : QStringLiteral("%1 changed · %2 damaged · %3 missing")
-                                                         .arg(f.integrityHashMismatch)
-                                                         .arg(f.integrityStructuralError)
-                                                         .arg(f.integrityFileNotFound),
-                                               issues, tiles));
-        col->addWidget(tiles);
+        col->addWidget(integrityMetricTiles(view, f, box));
     }
     if (report && !report->deviations.isEmpty()) {
         col->addSpacing(12);
@@ -436,46 +524,8 @@ QWidget* issuesAndComplianceSection(StatsDashboardView& view, const DashboardFig
         hint->setObjectName(QStringLiteral("deviation-hint"));
         col->addWidget(hint);
     }
-    if (f.integrityFlagged >= 1) {
-        col->addSpacing(16);
-        const QColor critical = toQColor(statusCriticalColor(b));
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        row->addWidget(sectionIcon(QStringLiteral("warning"), critical, 14, box));
-        row->addSpacing(6);
-        QLabel* title =
-            dashboardText(QStringLiteral("Flagged files"), toQColor(pal.primaryTextColor()), 10.5, 600, box);
-        title->setWordWrap(false);
-        row->addWidget(title);
-        row->addSpacing(8);
-        QLabel* pill = dashboardText(QString::number(f.integrityFlagged), critical, 8, 600, box);
-        pill->setWordWrap(false);
-        pill->setContentsMargins(8, 2, 8, 2);
-        pill->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 9px;").arg(cssColor(withAlpha(critical, 0.15))));
-        row->addWidget(pill);
-        row->addStretch(1);
-        if (view.links().sendToSortbay) {
-            auto* send = new KitButton(QStringLiteral("Send flagged to Sortbay"), KitButton::Kind::Standard, box);
-            send->setObjectName(QStringLiteral("send-flagged"));
-            QObject::connect(send, &QPushButton::clicked, box, [guarded] {
-                if (guarded)
-                    guarded->sendFlaggedToSortbay(guarded->episodes(), guarded->movies());
-            });
-            row->addWidget(send);
-            row->addSpacing(6);
-        }
-        auto* open = new KitButton(QStringLiteral("Open File integrity"), KitButton::Kind::Accent, box);
-        QObject::connect(open, &QPushButton::clicked, box, [guarded] {
-            if (guarded)
-                guarded->openCleanupUnreadableFiles();
-        });
-        row->addWidget(open);
-        col->addLayout(row);
-        col->addSpacing(4);
-        col->addWidget(
-            dashboardText(flaggedFilesSentence(f.integrityFlagged), toQColor(pal.secondaryTextColor()), 8.5, 400, box));
-    }
+    if (f.integrityFlagged >= 1)
+        addFlaggedFilesRow(view, f, box, col);
     return box;
 }
 

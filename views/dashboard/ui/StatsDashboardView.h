@@ -34,6 +34,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace pel {
+class AppPalette;
 class ComplianceReportState;
 class PreferencesAccess;
 class SkippedRootsTally;
@@ -231,6 +232,13 @@ protected:
 private:
     struct Data;
     void rebuild();
+    // The page's pieces, top to bottom.
+    void addLoadingState(QVBoxLayout* col, const AppPalette& pal);
+    void addLoadError(QVBoxLayout* col, const AppPalette& pal);
+    QHBoxLayout* makeHeaderCommands(const AppPalette& pal);
+    void addPageTabs(QWidget* column, QVBoxLayout* cards);
+    void addEmptyLibraryNotice(QWidget* column, QVBoxLayout* cards, const AppPalette& pal);
+    void addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f);
     QWidget* buildSection(const QString& sectionId, const DashboardFigures& f);
     QWidget* card(const QString& title, QWidget* body);
     // A card whose heading folds it away, remembered under the section's id.

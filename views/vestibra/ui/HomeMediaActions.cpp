@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/vestibra/ui/HomeMediaActions.h"
 
-#include "core/log/Log.h"
 #include "core/ui/NoticeBar.h"
 #include "library/vestibra/VtbController.h"
 
@@ -39,19 +38,6 @@ QCoro::Task<> putBackInLibrary(QWidget* view, VtbController* controller, QList<q
     if (!self || !self->isVisible())
         co_return;
     showNotice(self, NoticeSeverity::Success, putBackNoticeTitle(count), putBackNoticeText());
-}
-
-void openHomeMediaFolder(QWidget* view, const QString& path, const std::function<bool(const QString&)>& reveal)
-{
-    bool opened = false;
-    if (reveal) {
-        opened = reveal(path);
-    } else {
-        logLine(QStringLiteral("openHomeMediaFolder"), QStringLiteral("revealInFileManager is not available yet"));
-    }
-    if (!opened && view && view->isVisible())
-        showNotice(view, NoticeSeverity::Warning, QStringLiteral("Could not open the folder"),
-                   QStringLiteral("It may have been moved or deleted."));
 }
 
 }  // namespace pel

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "views/vestibra/ui/VestibraLook.h"
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/state/ui/ProgressDialogRunner.h"
-#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/text/TextSanitizer.h"
 #include "core/ui/AppNotice.h"
@@ -39,44 +39,6 @@
 namespace pel {
 
 namespace {
-
-// The error colour of state texts and the delete buttons.
-QColor errorColor()
-{
-    return KitTheme::current().isDark() ? QColor(0xFC, 0xA5, 0xA5) : QColor(0x99, 0x1B, 0x1B);
-}
-
-QLabel* vestibraLabel(const QString& text, double points, TextTone tone, bool bold = false, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    label->setFont(f);
-    // The inputs beside these labels shrink with a small window or the user's
-    // zoom; the labels follow the same scale so the page keeps its proportions.
-    watchUiScale(label, [label, points](const UiScale& s) {
-        QFont scaled = label->font();
-        scaled.setPointSizeF(s.fontSize(points));
-        label->setFont(scaled);
-    });
-    label->setWordWrap(true);
-    label->setProperty("pelTone", int(tone));
-    QPalette p = label->palette();
-    const KitTheme& theme = KitTheme::current();
-    QColor color = toQColor(theme.palette().primaryTextColor());
-    if (tone == TextTone::Secondary)
-        color = toQColor(theme.palette().secondaryTextColor());
-    else if (tone == TextTone::Muted)
-        color = toQColor(theme.palette().mutedTextColor());
-    else if (tone == TextTone::Accent)
-        color = toQColor(theme.kitAccent());
-    else if (tone == TextTone::Error)
-        color = errorColor();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
 
 const QString kRootsChanged = QStringLiteral("rootsChanged");
 
@@ -252,8 +214,8 @@ QCoro::Task<> saveBackupSchedule(PreferencesAccess& preferences, std::optional<i
 
 // --- page -------------------------------------------------------------------
 
-VestibraScreen::VestibraScreen(VestibraScreenLinks links, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_backupGuard(m_links.backupGuard)
+VestibraScreen::VestibraScreen(VestibraScreenLinks links, VestibraScreenServices services, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_services(std::move(services)), m_backupGuard(m_links.backupGuard)
 {
     setObjectName(QStringLiteral("vestibraScreen"));
     if (!m_backupGuard)
@@ -499,7 +461,7 @@ QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root)
     row->addWidget(removing);
     auto* remove = new IconButton(QStringLiteral("trash"), QStringLiteral("Remove folder"), card);
     remove->setObjectName(QStringLiteral("removeButton"));
-    remove->setColorOverride(errorColor());
+    remove->setColorOverride(vestibraErrorColor());
     connect(remove, &QToolButton::clicked, this, [this, held] { confirmRemoveLibraryRoot(held.id, held.path); });
     row->addWidget(remove);
     return card;
@@ -799,77 +761,15 @@ QWidget* VestibraScreen::buildLowerSections()
     auto* box = new QWidget(m_content);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
+    addExclusionsSection(box, column);
+    addServerSection(box, column);
+    addSubtitlesSection(box, column);
+    addBackupsSection(box, column);
+    return box;
+}
 
-    column->addWidget(vestibraLabel(QStringLiteral("Scan exclusions"), 18, TextTone::Primary, true));
-    column->addWidget(vestibraLabel(
-        QStringLiteral("Files and folders matching these are skipped by library scans. \"Remove and ignore\" lists the "
-                       "file, or a show's folder, here so it stays out; each entry says which it is and when it was "
-                       "added. Take one off this list and the next scan brings it back. A plain \"Remove from "
-                       "library\" adds nothing here. System directories (Windows, Program Files, AppData, "
-                       "node_modules, .git, etc.) are always excluded."),
-        13, TextTone::Secondary));
-    m_exclusionList = new QVBoxLayout;
-    column->addLayout(m_exclusionList);
-    auto* exclusionLine = new QHBoxLayout;
-    m_exclusionInput = new TextBox(QStringLiteral("Path or keyword to exclude (e.g. Downloads, .cache)"), box);
-    m_exclusionInput->setObjectName(QStringLiteral("exclusionInput"));
-    m_addExclusion = new KitButton(QStringLiteral("Add"), KitButton::Kind::Standard, box);
-    m_addExclusion->setObjectName(QStringLiteral("addExclusionButton"));
-    connect(m_addExclusion, &QPushButton::clicked, this, [this] { addTypedExclusion(); });
-    exclusionLine->addWidget(m_exclusionInput, 1);
-    exclusionLine->addWidget(m_addExclusion);
-    column->addLayout(exclusionLine);
-    column->addWidget(new Divider(Qt::Horizontal, box));
-
-    column->addWidget(vestibraLabel(QStringLiteral("Media server"), 18, TextTone::Primary, true));
-    column->addWidget(vestibraLabel(QStringLiteral("Connect to Plex or Jellyfin for metadata and artwork."), 13,
-                                    TextTone::Secondary));
-    auto* serverLine = new QHBoxLayout;
-    m_serverTypeBox = new ChoiceBox(
-        {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
-         {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
-        m_serverType, [this](QVariant v) { serverTypeChosen(v.toString()); }, ChoiceBox::Width::compact, {}, box);
-    m_serverTypeBox->setObjectName(QStringLiteral("serverTypeBox"));
-    m_serverTypeBox->setAccessibleName(QStringLiteral("Server type"));
-    serverLine->addWidget(m_serverTypeBox);
-    m_serverName = new TextBox(QStringLiteral("Server name"), box);
-    m_serverName->setObjectName(QStringLiteral("serverNameBox"));
-    serverLine->addWidget(m_serverName, 1);
-    column->addLayout(serverLine);
-    m_serverUrl = new TextBox(QStringLiteral("http://192.168.1.10:32400"), box);
-    m_serverUrl->setObjectName(QStringLiteral("serverUrlBox"));
-    m_serverUrl->setAccessibleName(QStringLiteral("Server URL"));
-    column->addWidget(m_serverUrl);
-    m_serverToken = new TextBox(QString(), box);
-    m_serverToken->setObjectName(QStringLiteral("serverTokenBox"));
-    m_serverToken->setEchoMode(QLineEdit::Password);
-    column->addWidget(m_serverToken);
-    m_sameMachineBox = new QCheckBox(QStringLiteral("Same machine as server"), box);
-    m_sameMachineBox->setObjectName(QStringLiteral("sameMachineBox"));
-    m_sameMachineBox->setChecked(m_sameMachine);
-    watchUiScale(m_sameMachineBox, [check = m_sameMachineBox](const UiScale& s) {
-        QFont f = check->font();
-        f.setPointSizeF(s.fontSize(10));
-        check->setFont(f);
-    });
-    connect(m_sameMachineBox, &QCheckBox::toggled, this, [this](bool on) { m_sameMachine = on; });
-    column->addWidget(m_sameMachineBox);
-    m_saveServer = new KitButton(QStringLiteral("Save server"), KitButton::Kind::Accent, box);
-    m_saveServer->setObjectName(QStringLiteral("saveServerButton"));
-    connect(m_saveServer, &QPushButton::clicked, this, [this] { saveServerFromForm(); });
-    column->addWidget(m_saveServer, 0, Qt::AlignLeft);
-    m_plexTokenCard = plexTokenHelpCard(box);
-    column->addWidget(m_plexTokenCard);
-    serverTypeChosen(m_serverType);
-    m_savedServersHeading = vestibraLabel(QStringLiteral("Saved connections"), 13, TextTone::Primary);
-    QFont semi = m_savedServersHeading->font();
-    semi.setWeight(QFont::DemiBold);
-    m_savedServersHeading->setFont(semi);
-    column->addWidget(m_savedServersHeading);
-    m_serverList = new QVBoxLayout;
-    column->addLayout(m_serverList);
-    column->addWidget(new Divider(Qt::Horizontal, box));
-
+void VestibraScreen::addSubtitlesSection(QWidget* box, QVBoxLayout* column)
+{
     column->addWidget(vestibraLabel(QStringLiteral("Subtitles"), 18, TextTone::Primary, true));
     QList<ChoiceItem> languages;
     const char* const codes[][2] = {{"en", "English"},    {"es", "Spanish"}, {"fr", "French"},   {"de", "German"},
@@ -895,7 +795,10 @@ QWidget* VestibraScreen::buildLowerSections()
     column->addWidget(saveSubtitles, 0, Qt::AlignLeft);
     column->addWidget(plexSubtitlesHelpCard(box));
     column->addWidget(new Divider(Qt::Horizontal, box));
+}
 
+void VestibraScreen::addBackupsSection(QWidget* box, QVBoxLayout* column)
+{
     column->addWidget(vestibraLabel(QStringLiteral("Backups"), 18, TextTone::Primary, true));
     auto* folderLine = new QHBoxLayout;
     m_backupFolder = new TextBox(QString(), box);
@@ -957,369 +860,6 @@ QWidget* VestibraScreen::buildLowerSections()
     buttons->addWidget(restore);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    return box;
-}
-
-namespace {
-
-QWidget* vestibraHelpCard(const QString& title, const QStringList& lines, QWidget* parent)
-{
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("helpCard"));
-    const KitTheme& theme = KitTheme::current();
-    card->setStyleSheet(QStringLiteral("QFrame#helpCard { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                            .arg(toQColor(theme.palette().controlFillColor()).name(QColor::HexArgb),
-                                 toQColor(theme.palette().borderColor()).name(QColor::HexArgb)));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
-    auto* heading = vestibraLabel(title, 12, TextTone::Primary);
-    QFont f = heading->font();
-    f.setWeight(QFont::DemiBold);
-    heading->setFont(f);
-    heading->setObjectName(QStringLiteral("helpCardTitle"));
-    column->addWidget(heading);
-    auto* text = vestibraLabel(lines.join(QLatin1Char('\n')), 10.5, TextTone::Muted);
-    text->setObjectName(QStringLiteral("helpCardText"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(text);
-    return card;
-}
-
-}  // namespace
-
-QWidget* plexTokenHelpCard(QWidget* parent)
-{
-    return vestibraHelpCard(
-        QStringLiteral("How to find your Plex token"),
-        {QStringLiteral("1. Open Plex Web App in your browser and sign in"),
-         QStringLiteral("2. Browse to any library item (movie, show, etc.)"),
-         QStringLiteral("3. Click the \"...\" menu and select \"Get Info\""),
-         QStringLiteral("4. Click \"View XML\" at the bottom left"),
-         QStringLiteral("5. In the URL bar, look for \"X-Plex-Token=...\" at the end"),
-         QStringLiteral("6. Copy everything after \"X-Plex-Token=\""), QString(),
-         QStringLiteral("Or, while signed in, open https://app.plex.tv/desktop/#!/settings/devices/all "
-                        "to see your devices and their tokens.")},
-        parent);
-}
-
-QWidget* plexSubtitlesHelpCard(QWidget* parent)
-{
-    return vestibraHelpCard(QStringLiteral("Enable default subtitles in Plex"),
-                            {QStringLiteral("To have Plex automatically show subtitles:"),
-                             QStringLiteral("1. Go to Plex Settings > Account > Audio & Subtitle Settings"),
-                             QStringLiteral("2. Enable \"Automatically Select Audio and Subtitle Tracks\""),
-                             QStringLiteral("3. Set \"Preferred Subtitle Language\" to your language"),
-                             QStringLiteral("4. Set \"Auto-Select Subtitle Mode\" to \"Always Enabled\""), QString(),
-                             QStringLiteral("For Jellyfin: Dashboard > Users > [User] > Subtitle mode > Always")},
-                            parent);
-}
-
-void VestibraScreen::setServers(QList<db::ServerConnectionRow> rows)
-{
-    m_servers = std::move(rows);
-    rebuildServers();
-}
-
-void VestibraScreen::rebuildServers()
-{
-    if (!m_serverList)
-        return;
-    for (QWidget* row : std::as_const(m_serverRows))
-        row->deleteLater();
-    m_serverRows.clear();
-    m_savedServersHeading->setVisible(!m_servers.isEmpty());
-    const QColor accent = toQColor(KitTheme::current().palette().accentColor());
-    for (const db::ServerConnectionRow& server : std::as_const(m_servers)) {
-        auto* row = new QWidget(m_content);
-        row->setObjectName(QStringLiteral("serverRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 4, 0, 4);
-        auto* icon = new QLabel(row);
-        icon->setPixmap(kitIconPixmap(
-            server.serverType == QLatin1String("plex") ? QStringLiteral("server-plex") : QStringLiteral("server"),
-            accent, 20, devicePixelRatioF()));
-        line->addWidget(icon);
-        auto* texts = new QVBoxLayout;
-        auto* name = vestibraLabel(server.name, 12, TextTone::Primary, false, row);
-        QFont f = name->font();
-        f.setWeight(QFont::DemiBold);
-        name->setFont(f);
-        name->setObjectName(QStringLiteral("serverName"));
-        texts->addWidget(name);
-        auto* detail = new ElidedTextLabel(server.serverType.toUpper() + QStringLiteral(" — ") + server.url, 1, row);
-        detail->setObjectName(QStringLiteral("serverDetail"));
-        detail->setColor(toneColor(TextTone::Muted));
-        watchUiScale(detail, [detail](const UiScale& s) {
-            QFont small = detail->font();
-            small.setPointSizeF(s.fontSize(10));
-            detail->setFont(small);
-        });
-        texts->addWidget(detail);
-        line->addLayout(texts, 1);
-        auto* remove = new IconButton(QStringLiteral("trash"), QStringLiteral("Remove connection"), row);
-        remove->setObjectName(QStringLiteral("removeServerButton"));
-        remove->setColorOverride(errorColor());
-        const db::ServerConnectionRow copy = server;
-        connect(remove, &QToolButton::clicked, this, [this, copy] { confirmRemoveServer(copy); });
-        line->addWidget(remove);
-        m_serverList->addWidget(row);
-        m_serverRows.insert(server.id, row);
-    }
-}
-
-QCoro::Task<> VestibraScreen::confirmRemoveServer(db::ServerConnectionRow row)
-{
-    QPointer<VestibraScreen> self(this);
-    const bool ok = co_await allowed(QStringLiteral("remove the media server \"") + row.name + QLatin1Char('"'),
-                                     QString::fromLatin1("Nothing was removed"), false);
-    if (!self || !ok)
-        co_return;
-    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Remove server?"), this));
-    dialog->setObjectName(QStringLiteral("removeServerDialog"));
-    dialog->setContentText(QStringLiteral("Remove \"") + row.name + QStringLiteral("\" (") + row.url +
-                           QStringLiteral(")?"));
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    dialog->setPrimaryButtonText(QStringLiteral("Remove"));
-    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
-    if (!self || answer != ContentDialog::Result::Primary)
-        co_return;
-    co_await m_links.controller->removeServerConnection(row.id);
-}
-
-void VestibraScreen::serverTypeChosen(const QString& type)
-{
-    m_serverType = type;
-    if (m_serverTypeBox)
-        m_serverTypeBox->setSelectedValue(type);
-    const bool plex = type == QLatin1String("plex");
-    if (m_serverToken)
-        m_serverToken->setPlaceholderText(plex ? QStringLiteral("Plex token") : QStringLiteral("Jellyfin API key"));
-    if (m_serverToken)
-        m_serverToken->setAccessibleName(m_serverToken->placeholderText());
-    if (m_plexTokenCard)
-        m_plexTokenCard->setVisible(plex);
-}
-
-void VestibraScreen::serverNotice(NoticeSeverity severity, const QString& title, const QString& text)
-{
-    NoticeOverlay* overlay = m_notices.overlay();
-    if (!overlay)
-        return;
-    auto shown = std::make_shared<QPointer<NoticeBar>>();
-    IconButton* dismiss = dismissAction([overlay = QPointer<NoticeOverlay>(overlay), shown] {
-        if (overlay && *shown)
-            overlay->removeBar(*shown);
-    });
-    auto* bar = new NoticeBar(severity, title, text, dismiss);
-    bar->setObjectName(QStringLiteral("serverNotice"));
-    // "Dismiss" is its one way to close early.
-    bar->setClosable(false);
-    *shown = bar;
-    overlay->showBar(bar, kAppNoticeDefaultMs);
-}
-
-QCoro::Task<bool> VestibraScreen::saveServerFromForm()
-{
-    // One save at a time: a second click while the test runs would store the
-    // same server twice before either saw the other. The button stays enabled:
-    // disabling it would hand the focus on and scroll the page away.
-    if (m_savingServer || !m_serverUrl || !m_serverToken || !m_serverName)
-        co_return false;
-    QPointer<VestibraScreen> self(this);
-    const QString url = m_serverUrl->text();
-    const QString token = m_serverToken->text();
-    if (url.isEmpty() || token.isEmpty()) {
-        m_notices.notice(NoticeSeverity::Warning, QStringLiteral("URL and token are required"));
-        co_return false;
-    }
-    const QString type = m_serverType;
-    QString name = singleLineText(m_serverName->text(), 100);
-    if (name.isEmpty())
-        name = type.toUpper() + QStringLiteral(" Server");
-    if (!m_links.servers) {
-        serverNotice(NoticeSeverity::Error, QStringLiteral("Connection failed"),
-                     QStringLiteral("Saving a media server is not available yet."));
-        co_return false;
-    }
-    servers::ServerConnectionForm form;
-    form.serverType = type;
-    form.name = name;
-    form.url = url;
-    form.typedToken = token;
-    form.isLocal = m_sameMachine;
-    m_savingServer = true;
-    std::optional<QPair<QString, QString>> failure;
-    NoticeSeverity failureSeverity = NoticeSeverity::Error;
-    try {
-        co_await m_links.servers->addServerIntegration(form);
-    } catch (const servers::ServerConnectionRefusal& refusal) {
-        using Kind = servers::ServerConnectionRefusal::Kind;
-        const QString message = QString::fromUtf8(refusal.what());
-        if (refusal.kind() == Kind::duplicate) {
-            failureSeverity = NoticeSeverity::Warning;
-            failure = qMakePair(QStringLiteral("Already added"), message);
-        } else if (refusal.kind() == Kind::invalidAddress || refusal.kind() == Kind::tokenMissing) {
-            failure = qMakePair(QStringLiteral("Invalid server"),
-                                message.isEmpty() ? QStringLiteral("Invalid URL or token") : message);
-        } else {
-            failure = qMakePair(QStringLiteral("Connection failed"), message);
-        }
-    } catch (const std::exception& e) {
-        failure = qMakePair(QStringLiteral("Connection failed"), QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return !failure;
-    m_savingServer = false;
-    if (failure) {
-        serverNotice(failureSeverity, failure->first, failure->second);
-        co_return false;
-    }
-    m_serverUrl->clear();
-    m_serverToken->clear();
-    m_serverName->clear();
-    serverNotice(NoticeSeverity::Success, QStringLiteral("Server saved"),
-                 QStringLiteral("To see its content in the dashboard, add a library root pointing at the same media "
-                                "folder and scan it."));
-    co_return true;
-}
-
-// --- scan exclusions --------------------------------------------------------
-
-namespace {
-
-QString exclusionIconName(ScanExclusionKind kind)
-{
-    switch (kind) {
-        case ScanExclusionKind::folder: return QStringLiteral("folder");
-        case ScanExclusionKind::file: return QStringLiteral("file");
-        case ScanExclusionKind::pattern: break;
-    }
-    return QStringLiteral("filter");
-}
-
-QString exclusionRowName(const ScanExclusionEntry& entry)
-{
-    return QStringLiteral("scan-exclusion:") + enumName(entry.kind) + u':' + enumName(entry.source) + u':' +
-           exclusionIdentityKey(entry);
-}
-
-}  // namespace
-
-QWidget* VestibraScreen::exclusionRow(const ScanExclusionEntry& entry) const
-{
-    const QString name = exclusionRowName(entry);
-    for (QWidget* row : m_exclusionRows)
-        if (row->objectName() == name)
-            return row;
-    return nullptr;
-}
-
-void VestibraScreen::rebuildExclusions()
-{
-    if (!m_exclusionList)
-        return;
-    for (QWidget* row : std::as_const(m_exclusionRows))
-        row->deleteLater();
-    m_exclusionRows.clear();
-    const QColor muted = toneColor(TextTone::Muted);
-    for (const ScanExclusionEntry& entry : std::as_const(m_exclusions)) {
-        auto* row = new QWidget(m_content);
-        row->setObjectName(exclusionRowName(entry));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 4, 0, 4);
-        auto* icon = new QLabel(row);
-        icon->setPixmap(kitIconPixmap(exclusionIconName(entry.kind), muted, 18, devicePixelRatioF()));
-        line->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        auto* value = new ElidedTextLabel(entry.value, 1, row);
-        value->setObjectName(QStringLiteral("exclusionValue"));
-        value->setToolTip(entry.value);
-        texts->addWidget(value);
-        QString detailText = entry.listLabel();
-        if (entry.addedAt >= 1)
-            detailText +=
-                QStringLiteral(" · Added ") +
-                views::formatShortDate(std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(entry.addedAt)));
-        auto* detail = vestibraLabel(detailText, 10, TextTone::Muted, false, row);
-        detail->setObjectName(QStringLiteral("scan-exclusion-detail:") + exclusionIdentityKey(entry));
-        texts->addWidget(detail);
-        line->addLayout(texts, 1);
-        auto* remove = new IconButton(QStringLiteral("trash"), QStringLiteral("Remove exclusion"), row);
-        remove->setObjectName(QStringLiteral("removeExclusionButton"));
-        remove->setColorOverride(errorColor());
-        connect(remove, &QToolButton::clicked, this, [this, entry] { confirmRemoveExclusion(entry); });
-        line->addWidget(remove);
-        m_exclusionList->addWidget(row);
-        m_exclusionRows << row;
-    }
-}
-
-QCoro::Task<> VestibraScreen::reloadExclusions()
-{
-    QPointer<VestibraScreen> self(this);
-    if (!m_links.preferences)
-        co_return;
-    const QList<ScanExclusionEntry> stored = co_await ScanExclusions::load(*m_links.preferences);
-    if (!self)
-        co_return;
-    m_exclusions = sortScanExclusions(stored);
-    rebuildExclusions();
-}
-
-QCoro::Task<> VestibraScreen::addTypedExclusion()
-{
-    QPointer<VestibraScreen> self(this);
-    const QString text = m_exclusionInput->text().trimmed();
-    if (text.isEmpty() || !m_links.preferences)
-        co_return;
-    const std::optional<ScanExclusionEntry> entry = co_await addTypedScanExclusion(*m_links.preferences, text);
-    if (!self)
-        co_return;
-    if (!entry) {
-        m_notices.notice(NoticeSeverity::Warning, QStringLiteral("Already on the list"),
-                         QStringLiteral("That exclusion is already listed."));
-        co_return;
-    }
-    m_exclusionInput->clear();
-    co_await reloadExclusions();
-    if (!self)
-        co_return;
-    m_notices.notice(
-        NoticeSeverity::Success, QStringLiteral("Exclusion added"),
-        QStringLiteral("Listed as \"") + entry->listLabel() + QStringLiteral("\". Scans skip it from now on."));
-}
-
-QCoro::Task<> VestibraScreen::confirmRemoveExclusion(ScanExclusionEntry entry)
-{
-    QPointer<VestibraScreen> self(this);
-    QString consequence = QStringLiteral("That lets every file under it back in on the next scan.");
-    if (entry.kind == ScanExclusionKind::pattern)
-        consequence = QStringLiteral("Files and folders matching it are scanned again.");
-    else if (entry.kind == ScanExclusionKind::file)
-        consequence = QStringLiteral("The next library scan includes it again.");
-    ScopedDialog<ContentDialog> dialog(new ContentDialog(QStringLiteral("Remove exclusion?"), this));
-    dialog->setObjectName(QStringLiteral("removeExclusionDialog"));
-    dialog->setContentText(QLatin1Char('"') + entry.value + QStringLiteral("\" comes off the exclusions list. ") +
-                           consequence);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    dialog->setPrimaryButtonText(QStringLiteral("Remove"));
-    dialog->primaryButton()->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 0 14px; }")
-            .arg(QStringLiteral("#dc2626")));
-    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
-    if (!self || answer != ContentDialog::Result::Primary || !m_links.preferences)
-        co_return;
-    co_await removeScanExclusion(*m_links.preferences, entry);
-    if (!self)
-        co_return;
-    co_await reloadExclusions();
-    if (!self)
-        co_return;
-    m_notices.notice(NoticeSeverity::Success, QStringLiteral("Exclusion removed"),
-                     entry.kind == ScanExclusionKind::folder
-                         ? QStringLiteral("The next scan brings back every file under it.")
-                         : QStringLiteral("The next scan includes it again."));
 }
 
 QCoro::Task<> VestibraScreen::backUpLibraryNow()
@@ -1343,9 +883,7 @@ QCoro::Task<> VestibraScreen::backUpLibraryNow()
     std::optional<QString> failure;
     QString made;
     try {
-        if (!m_links.backups)
-            throw PelError(QStringLiteral("Backups are not available yet."));
-        std::function<QCoro::Task<QString>()> backUp = [backups = m_links.backups, audit = m_links.auditBackup,
+        std::function<QCoro::Task<QString>()> backUp = [backups = &m_services.backups, audit = m_links.auditBackup,
                                                         folder]() -> QCoro::Task<QString> {
             const QString backup = co_await backups->backUp(folder);
             // The backup stands whether or not its audit entry is written.
@@ -1402,9 +940,7 @@ QCoro::Task<> VestibraScreen::exportDatabaseNow()
     }
     std::optional<QString> failure;
     try {
-        if (!m_links.exportLibrary)
-            throw PelError(QStringLiteral("Exports are not available in this window."));
-        std::function<QCoro::Task<>()> write = [exporter = m_links.exportLibrary, target = *path] {
+        std::function<QCoro::Task<>()> write = [exporter = m_services.exportLibrary, target = *path] {
             return exporter(target);
         };
         co_await runWithProgressDialog(std::move(write), QStringLiteral("Exporting the library…"), this);

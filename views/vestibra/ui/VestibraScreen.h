@@ -95,16 +95,12 @@ struct VestibraScreenLinks {
     // Whether the action may go on (PIN or password when the lock asks); none: no lock set.
     std::function<QCoro::Task<bool>(QWidget* context, QString action, QString refusalTitle, bool isDelete)>
         requirePinFor;
-    servers::ServerConnectionService* servers = nullptr;  // none: saving a server is not available yet
-    db::LibraryBackupService* backups = nullptr;          // none: backups are not available yet
     // The audit entry of a backup made with "Back up now" (the new backup, the
     // folder); none: not audited.
     std::function<QCoro::Task<>(QString backup, QString folder)> auditBackup;
     std::shared_ptr<BackupActivityGuard> backupGuard;  // none: the page's own
     // Starts the restore road over the page; none: restoring is not offered here.
     std::function<void(QWidget* screen)> restoreFromBackup;
-    // Writes the whole library, unencrypted, into the chosen file; none: exports are not available.
-    std::function<QCoro::Task<>(QString path)> exportLibrary;
     // The save chooser (parent, title, suggested name); none: the desktop's.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, QString)> chooseSaveFile;
     // Marks the library's derived values out of date after a removal or kind change.
@@ -116,10 +112,19 @@ struct VestibraScreenLinks {
     std::function<void(QWidget* screen, CleanupNoticeKind kind, int count)> cleanupNotice;
 };
 
+// What the page cannot work without: saving a media server, "Back up now"
+// and the unencrypted export.
+struct VestibraScreenServices {
+    servers::ServerConnectionService& servers;
+    db::LibraryBackupService& backups;
+    // Writes the whole library, unencrypted, into the chosen file.
+    std::function<QCoro::Task<>(QString path)> exportLibrary;
+};
+
 class VestibraScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit VestibraScreen(VestibraScreenLinks links, QWidget* parent = nullptr);
+    VestibraScreen(VestibraScreenLinks links, VestibraScreenServices services, QWidget* parent = nullptr);
     ~VestibraScreen() override;
     void setOnBack(std::function<void()> back) { m_links.onBack = std::move(back); }
 
@@ -189,7 +194,12 @@ private:
     void rebuildRoots();
     void refreshRowStates();
     QWidget* buildRootRow(const db::LibraryRoot& root);
+    // The sections under the library folders, top to bottom.
     QWidget* buildLowerSections();
+    void addExclusionsSection(QWidget* box, QVBoxLayout* column);
+    void addServerSection(QWidget* box, QVBoxLayout* column);
+    void addSubtitlesSection(QWidget* box, QVBoxLayout* column);
+    void addBackupsSection(QWidget* box, QVBoxLayout* column);
     void rebuildServers();
     void serverTypeChosen(const QString& type);
     void serverNotice(NoticeSeverity severity, const QString& title, const QString& text);
@@ -197,6 +207,7 @@ private:
     QCoro::Task<bool> allowed(QString action, QString refusal, bool isDelete);
 
     VestibraScreenLinks m_links;
+    VestibraScreenServices m_services;
     ScreenNotices m_notices{this};
     std::shared_ptr<BackupActivityGuard> m_backupGuard;
     std::unique_ptr<db::WatchedRows<db::LibraryRoot>> m_watchedRoots;

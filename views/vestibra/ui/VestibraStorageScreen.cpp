@@ -151,6 +151,48 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
 {
     setObjectName(QStringLiteral("vestibraStorageScreen"));
     auto* outer = new QVBoxLayout(this);
+    outer->addLayout(makeCommandBar());
+    // Only the full screen has the library's commands; the other states keep "Back".
+    connect(this, &VestibraStorageScreen::stateChanged, this, [this] {
+        const bool full = m_state == State::full;
+        m_smartPurgeButton->setVisible(full);
+        m_rootsButton->setVisible(full);
+        m_settingsButton->setVisible(full);
+    });
+    if (m_links.makeBanners)
+        for (QWidget* banner : m_links.makeBanners(this))
+            outer->addWidget(banner);
+
+    m_stack = new QStackedLayout;
+    outer->addLayout(m_stack, 1);
+    m_loadingPage = new QWidget(this);
+    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
+    loadingColumn->addWidget(new ProgressRing(m_loadingPage), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loadingPage);
+
+    m_setupPage = m_links.makeSetupPage
+                      ? m_links.makeSetupPage(this)
+                      : new EmptyStateView(QStringLiteral("settings"), QStringLiteral("Set up Vestibra"),
+                                           QStringLiteral("The Vestibra setup steps are not available yet. Add a "
+                                                          "library root from the folder-list icon at the top right."),
+                                           nullptr, this);
+    m_stack->addWidget(m_setupPage);
+    m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
+    m_stack->addWidget(m_emptyPage);
+
+    m_fullPage = makeFullLibrary();
+    m_stack->addWidget(m_fullPage);
+
+    if (m_links.controller) {
+        m_watchedRoots = std::make_unique<db::WatchedRows<db::LibraryRoot>>(m_links.controller->database());
+        connect(&m_watchedRoots->watch(), &db::TableWatch::loaded, this, [this] { setRoots(m_watchedRoots->rows()); });
+        m_watchedRoots->start();
+    }
+    rebuild();
+}
+
+QHBoxLayout* VestibraStorageScreen::makeCommandBar()
+{
     auto* bar = new QHBoxLayout;
     auto* back = new IconButton(QStringLiteral("chevron-down"), QStringLiteral("Back"), this);
     back->setArrowType(Qt::LeftArrow);
@@ -194,41 +236,49 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     });
     m_settingsButton = settings;
     bar->addWidget(settings);
-    outer->addLayout(bar);
-    // Only the full screen has the library's commands; the other states keep "Back".
-    connect(this, &VestibraStorageScreen::stateChanged, this, [this] {
-        const bool full = m_state == State::full;
-        m_smartPurgeButton->setVisible(full);
-        m_rootsButton->setVisible(full);
-        m_settingsButton->setVisible(full);
-    });
-    if (m_links.makeBanners)
-        for (QWidget* banner : m_links.makeBanners(this))
-            outer->addWidget(banner);
+    return bar;
+}
 
-    m_stack = new QStackedLayout;
-    outer->addLayout(m_stack, 1);
-    m_loadingPage = new QWidget(this);
-    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
-    loadingColumn->addWidget(new ProgressRing(m_loadingPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loadingPage);
-
-    m_setupPage = m_links.makeSetupPage
-                      ? m_links.makeSetupPage(this)
-                      : new EmptyStateView(QStringLiteral("settings"), QStringLiteral("Set up Vestibra"),
-                                           QStringLiteral("The Vestibra setup steps are not available yet. Add a "
-                                                          "library root from the folder-list icon at the top right."),
-                                           nullptr, this);
-    m_stack->addWidget(m_setupPage);
-    m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
-    m_stack->addWidget(m_emptyPage);
-
+QWidget* VestibraStorageScreen::makeFullLibrary()
+{
     // The full library: a navigation pane beside the storage page and the
     // library tabs, each tab made when it is first chosen.
     auto* library = new QWidget(this);
     auto* libraryRow = new QHBoxLayout(library);
     libraryRow->setContentsMargins(0, 0, 0, 0);
     m_navigation = new NavigationPane(library);
+    addNavigationEntries();
+    followBadges();
+    m_navigation->addStretch();
+    // Sixteen entries are taller than a small window: the pane scrolls.
+    auto* paneScroll = new QScrollArea(library);
+    paneScroll->setObjectName(QStringLiteral("vtb-navigation-scroll"));
+    paneScroll->setFrameShape(QFrame::NoFrame);
+    paneScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paneScroll->setWidgetResizable(true);
+    paneScroll->setWidget(m_navigation);
+    // As wide as the pane at the interface scale, with room for its scroll bar.
+    watchUiScale(paneScroll, [paneScroll](const UiScale& scale) {
+        paneScroll->setFixedWidth(qRound(scale.dimension(200)) + paneScroll->verticalScrollBar()->sizeHint().width());
+    });
+    libraryRow->addWidget(paneScroll);
+    m_sections = new QStackedWidget(library);
+    libraryRow->addWidget(m_sections, 1);
+    connect(m_navigation, &NavigationPane::currentChanged, this, [this](const QString& key) {
+        if (const qsizetype index = kPaneKeys.indexOf(key); index >= 0)
+            setPaneIndex(int(index));
+        showSection(key);
+    });
+
+    // The page of the last entry chosen in this run, Dashboard at first.
+    const int stored = paneIndex();
+    const QString& opening = kPaneKeys[stored >= 0 && stored < kPaneKeys.size() ? stored : kDashboardIndex];
+    showSection(m_navigation->itemWidget(opening) ? opening : QStringLiteral("tv"));
+    return library;
+}
+
+void VestibraStorageScreen::addNavigationEntries()
+{
     m_navigation->setObjectName(QStringLiteral("vtb-navigation"));
     struct Entry {
         const char* key;
@@ -270,6 +320,10 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
             if (e.shown)
                 m_navigation->addItem(QLatin1String(e.key), QLatin1String(e.title), QLatin1String(e.icon));
     }
+}
+
+void VestibraStorageScreen::followBadges()
+{
     const auto follow = [this](const QString& key, const auto& follower, BadgeStyle style) {
         if (!follower || !m_navigation->itemWidget(key))
             return;
@@ -287,40 +341,6 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
         for (auto it = m_badgeCounts.cbegin(); it != m_badgeCounts.cend(); ++it)
             applyBadge(it.key());
     });
-    m_navigation->addStretch();
-    // Sixteen entries are taller than a small window: the pane scrolls.
-    auto* paneScroll = new QScrollArea(library);
-    paneScroll->setObjectName(QStringLiteral("vtb-navigation-scroll"));
-    paneScroll->setFrameShape(QFrame::NoFrame);
-    paneScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    paneScroll->setWidgetResizable(true);
-    paneScroll->setWidget(m_navigation);
-    // As wide as the pane at the interface scale, with room for its scroll bar.
-    watchUiScale(paneScroll, [paneScroll](const UiScale& scale) {
-        paneScroll->setFixedWidth(qRound(scale.dimension(200)) + paneScroll->verticalScrollBar()->sizeHint().width());
-    });
-    libraryRow->addWidget(paneScroll);
-    m_sections = new QStackedWidget(library);
-    libraryRow->addWidget(m_sections, 1);
-    connect(m_navigation, &NavigationPane::currentChanged, this, [this](const QString& key) {
-        if (const qsizetype index = kPaneKeys.indexOf(key); index >= 0)
-            setPaneIndex(int(index));
-        showSection(key);
-    });
-
-    // The page of the last entry chosen in this run, Dashboard at first.
-    const int stored = paneIndex();
-    const QString& opening = kPaneKeys[stored >= 0 && stored < kPaneKeys.size() ? stored : kDashboardIndex];
-    showSection(m_navigation->itemWidget(opening) ? opening : QStringLiteral("tv"));
-    m_fullPage = library;
-    m_stack->addWidget(m_fullPage);
-
-    if (m_links.controller) {
-        m_watchedRoots = std::make_unique<db::WatchedRows<db::LibraryRoot>>(m_links.controller->database());
-        connect(&m_watchedRoots->watch(), &db::TableWatch::loaded, this, [this] { setRoots(m_watchedRoots->rows()); });
-        m_watchedRoots->start();
-    }
-    rebuild();
 }
 
 VestibraStorageScreen::~VestibraStorageScreen() = default;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QStackedLayout;
 class QStackedWidget;
 
@@ -147,6 +148,12 @@ signals:
 private:
     enum class BadgeStyle { plain, reviewWarning, matchWarning, error };
     void rebuild();
+    // The pieces the screen is made of: the command bar over it, and the full
+    // library with its navigation pane and the badges on its entries.
+    QHBoxLayout* makeCommandBar();
+    QWidget* makeFullLibrary();
+    void addNavigationEntries();
+    void followBadges();
     void applyBadge(const QString& key);
 
     VestibraStorageLinks m_links;

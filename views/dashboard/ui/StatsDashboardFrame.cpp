@@ -1,0 +1,449 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Dashboard's page as it is laid out: the loading and error states, the
+// header's commands, the page tabs and the cards of the chosen page.
+#include "views/dashboard/ui/StatsDashboardView.h"
+#include "views/dashboard/ui/StatsDashboardData.h"
+
+#include "core/settings/VestibraSettings.h"
+#include "views/dashboard/DashboardSettings.h"
+#include "views/explorer/ui/FileTableDialog.h"
+
+#include "core/log/Log.h"
+#include "core/ui/AppNotice.h"
+#include "core/ui/AwaitedDialog.h"
+#include "core/ui/ContentDialog.h"
+#include "core/ui/NoticeBar.h"
+#include "core/ui/RevealInFileManager.h"
+#include "jobs/scheduler/ScheduledJobsNotifier.h"
+#include "library/storage/StorageHealth.h"
+#include "naming/engine/ComplianceCache.h"
+#include "core/ui/DesktopChooser.h"
+#include "core/work/PoolRun.h"
+#include "library/metadata/UnmappedSeries.h"
+#include "views/dashboard/LibraryListExport.h"
+#include "views/dashboard/ui/CustomCardViews.h"
+#include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/DashboardEditorDialog.h"
+#include "views/dashboard/ui/DashboardSections.h"
+#include "views/explorer/ui/FileDrillControls.h"
+#include "core/types/PreferencesAccess.h"
+#include "core/ui/FlowLayout.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
+#include "core/ui/KitTheme.h"
+#include "core/ui/ProgressRing.h"
+#include "database/queries/NamingQueries.h"
+#include "database/state/DatabaseProviders.h"
+#include "views/dashboard/LibraryHistory.h"
+#include "views/dashboard/FfprobeInstallStatus.h"
+#include "views/dashboard/StatsSummary.h"
+#include "views/dashboard/StatusTones.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QFormLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pel::dashboard {
+
+namespace {
+
+// Below this width the header's commands share one menu.
+constexpr int kNarrowDashboardWidth = 640;
+
+}  // namespace
+
+void StatsDashboardView::fitHeaderCommands()
+{
+    if (!m_overflow)
+        return;
+    const bool narrow = width() < kNarrowDashboardWidth;
+    for (const QPointer<QWidget>& w : m_headerCommands)
+        if (w)
+            w->setVisible(!narrow);
+    m_overflow->setVisible(narrow);
+}
+
+void StatsDashboardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeaderCommands();
+}
+
+void StatsDashboardView::setTimelineChoices(const TimelineChoices& choices)
+{
+    m_state.timeline = choices;
+    rebuild();
+}
+
+void StatsDashboardView::selectPage(const QString& id)
+{
+    const bool other = id != m_activePageId;
+    m_activePageId = id;
+    if (m_links.preferences)
+        DashboardSettings::activePageId.storeLater(*m_links.preferences, id);
+    if (other && m_scroll)
+        m_scroll->verticalScrollBar()->setValue(0);  // another page opens at its top
+    rebuild();
+}
+
+QWidget* StatsDashboardView::card(const QString& title, QWidget* body)
+{
+    const AppPalette& pal = KitTheme::of(this);
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("dashboard-card"));
+    frame->setStyleSheet(QStringLiteral("QFrame#dashboard-card { background: %1; border: 1px solid %2; border-radius: "
+                                        "10px; }")
+                             .arg(toQColor(pal.cardBackgroundColor()).name(), toQColor(pal.borderColor()).name()));
+    auto* col = new QVBoxLayout(frame);
+    col->setContentsMargins(16, 12, 16, 14);
+    col->setSpacing(8);
+    col->addWidget(dashboardText(title, toQColor(pal.primaryTextColor()), 12, QFont::Bold, frame));
+    body->setParent(frame);
+    col->addWidget(body);
+    return frame;
+}
+
+QWidget* StatsDashboardView::foldableCard(const QString& sectionId, const QString& title, const QString& icon,
+                                          QWidget* body)
+{
+    const AppPalette& pal = KitTheme::of(this);
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("dashboard-card"));
+    frame->setStyleSheet(QStringLiteral("QFrame#dashboard-card { background: %1; border: 1px solid %2; border-radius: "
+                                        "10px; }")
+                             .arg(toQColor(pal.cardBackgroundColor()).name(), toQColor(pal.borderColor()).name()));
+    auto* col = new QVBoxLayout(frame);
+    col->setContentsMargins(16, 12, 16, 14);
+    col->setSpacing(8);
+    QPointer<StatsDashboardView> self(this);
+    const bool folded = isSectionCollapsed(sectionId);
+    col->addWidget(new CollapsibleSectionHeader(
+        icon, folded, QString(), title,
+        [self, sectionId] {
+            if (self)
+                self->toggleSection(sectionId);
+        },
+        false, {}, frame));
+    if (folded) {
+        delete body;
+        return frame;
+    }
+    body->setParent(frame);
+    col->addWidget(body);
+    return frame;
+}
+
+QWidget* StatsDashboardView::tiles(const QList<QPair<QString, QString>>& items)
+{
+    const AppPalette& pal = KitTheme::of(this);
+    auto* box = new QWidget;
+    auto* flow = new FlowLayout(box);
+    for (const auto& [label, value] : items) {
+        auto* tile = new QFrame(box);
+        tile->setObjectName(QStringLiteral("dashboard-tile"));
+        tile->setStyleSheet(QStringLiteral("QFrame#dashboard-tile { background: %1; border-radius: 8px; }")
+                                .arg(toQColor(pal.subtleFillColor()).name()));
+        tile->setFixedWidth(150);
+        auto* col = new QVBoxLayout(tile);
+        col->setContentsMargins(12, 8, 12, 8);
+        col->addWidget(dashboardText(value, toQColor(pal.primaryTextColor()), 16, QFont::Bold, tile));
+        col->addWidget(dashboardText(label, toQColor(pal.mutedTextColor()), 9, QFont::Normal, tile));
+        flow->addWidget(tile);
+    }
+    return box;
+}
+
+QWidget* StatsDashboardView::captioned(const QString& caption, QWidget* chart)
+{
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(dashboardText(caption, toQColor(KitTheme::of(this).secondaryTextColor()), 9, QFont::Bold, box));
+    chart->setParent(box);
+    col->addWidget(chart);
+    return box;
+}
+
+QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigures& f)
+{
+    if (id == QLatin1String("audio_issues")) {
+        auto* none = new QWidget(m_sectionHost);
+        none->setFixedSize(0, 0);
+        return none;
+    }
+    if (id == QLatin1String("library_diff"))
+        return m_links.makeLibraryChanges ? m_links.makeLibraryChanges(m_sectionHost) : nullptr;
+    if (id == QLatin1String("library_explorer")) {
+        if (!m_links.makeLibraryExplorer)
+            return nullptr;
+        // The explorer scrolls its own table; it gets a screen's height here.
+        QWidget* explorer = m_links.makeLibraryExplorer(m_sectionHost);
+        explorer->setMinimumHeight(520);
+        return explorer;
+    }
+    if (id == QLatin1String("next_actions"))
+        return nextStepsSection(*this, f);
+    if (id == QLatin1String("library_health"))
+        return issuesAndComplianceSection(*this, f);
+    if (id == QLatin1String("compliance_detail"))
+        return complianceDetailsSection(*this, f);
+    if (id == QLatin1String("maintenance")) {
+        QPointer<StatsDashboardView> self(this);
+        jobs::BackgroundMaintenanceScheduler* scheduler = m_links.scheduler;
+        return new MaintenanceCard(
+            m_jobs, m_links.scheduler != nullptr,
+            [self] {
+                if (self)
+                    self->selectVestibraTab(QStringLiteral("Maintenance"));
+            },
+            [scheduler](const QString& jobId) {
+                if (scheduler)
+                    scheduler->runJobNow(jobId);
+            },
+            m_state.maintenanceExpanded,
+            [self](bool open) {
+                if (self)
+                    self->setMaintenanceExpanded(open);
+            },
+            m_sectionHost);
+    }
+    if (id == QLatin1String("library_stats"))
+        return libraryStatsSection(*this, f);
+    if (id == QLatin1String("library_health")) {
+        return card(QStringLiteral("Library health"),
+                    tiles({{QStringLiteral("Checked"), QString::number(f.integrityChecked)},
+                           {QStringLiteral("OK"), QString::number(f.integrityOk)},
+                           {QStringLiteral("Flagged"), QString::number(f.integrityFlagged)},
+                           {QStringLiteral("Not found"), QString::number(f.integrityFileNotFound)}}));
+    }
+    if (id == QLatin1String("media_quality"))
+        return mediaQualitySection(*this, f);
+    if (id == QLatin1String("library_growth"))
+        return libraryGrowthSection(*this, m_data->snapshots, m_data->months, m_data->years);
+    if (id == QLatin1String("content_timeline"))
+        return contentTimelineSection(*this);
+    if (id == QLatin1String("file_activity"))
+        return fileActivitySection(*this, m_data->activity);
+    if (id == QLatin1String("metadata_servers"))
+        return metadataServersSection(*this, f);
+    return nullptr;
+}
+
+void StatsDashboardView::rebuild()
+{
+    const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    m_scroll = nullptr;
+    m_overflow = nullptr;
+    m_headerCommands.clear();
+    // The file-data panel keeps its counts and progress across rebuilds.
+    if (m_fileDataPanel) {
+        m_fileDataPanel->hide();
+        m_fileDataPanel->setParent(this);
+    }
+    if (m_content) {
+        m_root->removeWidget(m_content);
+        // Deleted later because the click that rebuilt the view may come from
+        // one of the old cards. Not reparented: under the application's style
+        // sheet that repolishes the whole old tree, most of a rebuild's time.
+        m_content->hide();
+        m_content->setObjectName(QStringLiteral("stats-dashboard-retired"));
+        m_content->deleteLater();
+    }
+    const AppPalette& pal = KitTheme::of(this);
+    m_content = new QWidget(this);
+    auto* col = new QVBoxLayout(m_content);
+    col->setContentsMargins(24, 16, 24, 16);
+    col->setSpacing(12);
+    m_root->addWidget(m_content);
+
+    if (!m_loaded) {
+        addLoadingState(col, pal);
+        emit rebuilt();
+        return;
+    }
+    if (m_data->error) {
+        addLoadError(col, pal);
+        emit rebuilt();
+        return;
+    }
+
+    const DashboardFigures f = DashboardFigures::from(m_data->summary.get(), m_data->snapshots);
+    col->addLayout(makeHeaderCommands(pal));
+
+    auto* scroll = new QScrollArea(m_content);
+    m_scroll = scroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* column = new QWidget(scroll);
+    auto* cards = new QVBoxLayout(column);
+    cards->setContentsMargins(0, 0, 8, 0);
+    cards->setSpacing(28);
+    scroll->setWidget(column);
+    col->addWidget(scroll, 1);
+
+    if (m_pages.size() >= 2)
+        addPageTabs(column, cards);
+    if (f.totalFiles == 0)
+        addEmptyLibraryNotice(column, cards, pal);
+    addActivePageCards(column, cards, f);
+    cards->addStretch();
+    if (scrolled > 0) {
+        // The new column has no height until laid out; restore once it has.
+        QPointer<QScrollArea> keep(scroll);
+        QMetaObject::invokeMethod(
+            scroll,
+            [keep, scrolled] {
+                if (keep)
+                    keep->verticalScrollBar()->setValue(scrolled);
+            },
+            Qt::QueuedConnection);
+    }
+    emit rebuilt();
+}
+
+void StatsDashboardView::addLoadingState(QVBoxLayout* col, const AppPalette& pal)
+{
+    col->addWidget(
+        dashboardText(QStringLiteral("Stats Dashboard"), toQColor(pal.primaryTextColor()), 18, QFont::Bold, m_content));
+    col->addStretch();
+    col->addWidget(new ProgressRing(m_content), 0, Qt::AlignCenter);
+    col->addStretch();
+}
+
+void StatsDashboardView::addLoadError(QVBoxLayout* col, const AppPalette& pal)
+{
+    col->addWidget(
+        dashboardText(QStringLiteral("Stats Dashboard"), toQColor(pal.primaryTextColor()), 18, QFont::Bold, m_content));
+    col->addStretch();
+    auto* icon = new QLabel(m_content);
+    icon->setPixmap(
+        kitIconPixmap(QStringLiteral("error"), toQColor(statusErrorColor(pal.brightness())), 40, devicePixelRatioF()));
+    col->addWidget(icon, 0, Qt::AlignCenter);
+    for (const QString& line :
+         {QStringLiteral("Failed to load stats"), QStringLiteral("Select Retry to load them again.")}) {
+        QLabel* l = dashboardText(line, toQColor(pal.secondaryTextColor()), 10, QFont::Normal, m_content);
+        l->setAlignment(Qt::AlignCenter);
+        col->addWidget(l);
+    }
+    auto* error = new CopyableErrorText(*m_data->error, 10, 4, m_content);
+    error->setObjectName(QStringLiteral("dashboard-load-error"));
+    col->addWidget(error, 0, Qt::AlignCenter);
+    auto* retry = new KitButton(QStringLiteral("Retry"), KitButton::Kind::Accent, m_content);
+    connect(retry, &QPushButton::clicked, this, [this] {
+        // A damaged cache file must not answer the next load; removed off this thread, not awaited.
+        if (!m_links.appDataFolder.isEmpty()) {
+            const QString folder = m_links.appDataFolder;
+            QThreadPool::globalInstance()->start([folder] { db::StatsCacheService(folder).invalidate(); });
+        }
+        if (m_links.providers)
+            m_links.providers->statsSummary().invalidate();
+    });
+    col->addWidget(retry, 0, Qt::AlignCenter);
+    col->addStretch();
+}
+
+QHBoxLayout* StatsDashboardView::makeHeaderCommands(const AppPalette& pal)
+{
+    auto* header = new QHBoxLayout;
+    header->addWidget(
+        dashboardText(QStringLiteral("Dashboard"), toQColor(pal.primaryTextColor()), 18, QFont::Bold, m_content), 1);
+    auto* customize = new KitButton(QStringLiteral("Customize"), KitButton::Kind::Standard, m_content);
+    customize->setObjectName(QStringLiteral("dashboard-customize"));
+    connect(customize, &QPushButton::clicked, this, [this] { this->customize(); });
+    header->addWidget(customize);
+    auto* lastBackup = new KitButton(QStringLiteral("View last backup"), KitButton::Kind::Standard, m_content);
+    lastBackup->setObjectName(QStringLiteral("dashboard-last-backup"));
+    connect(lastBackup, &QPushButton::clicked, this, [this] { viewLastBackup(); });
+    auto* exportList = new KitButton(QStringLiteral("Export library"), KitButton::Kind::Standard, m_content);
+    exportList->setObjectName(QStringLiteral("dashboard-export"));
+    connect(exportList, &QPushButton::clicked, this, [this] { exportLibrary(); });
+    header->addWidget(lastBackup);
+    header->addWidget(exportList);
+    // Narrow windows get the same commands from one menu.
+    auto* overflow = new QToolButton(m_content);
+    overflow->setObjectName(QStringLiteral("dashboard-overflow"));
+    overflow->setText(QStringLiteral("…"));
+    overflow->setToolTip(QStringLiteral("More"));
+    overflow->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(overflow);
+    menu->addAction(QStringLiteral("Customize"), this, [this] { this->customize(); });
+    menu->addAction(QStringLiteral("View last backup"), this, [this] { viewLastBackup(); });
+    menu->addAction(QStringLiteral("Export library"), this, [this] { exportLibrary(); });
+    overflow->setMenu(menu);
+    header->addWidget(overflow);
+    m_headerCommands = {customize, lastBackup, exportList};
+    m_overflow = overflow;
+    fitHeaderCommands();
+    return header;
+}
+
+void StatsDashboardView::addPageTabs(QWidget* column, QVBoxLayout* cards)
+{
+    auto* tabs = new QWidget(column);
+    auto* row = new QHBoxLayout(tabs);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const DashboardPage& page : m_pages) {
+        auto* tab =
+            new KitButton(buttonText(page.name),
+                          page.id == m_activePageId ? KitButton::Kind::Accent : KitButton::Kind::Standard, tabs);
+        tab->setObjectName(QStringLiteral("dashboard-tab-") + page.id);
+        const QString id = page.id;
+        connect(tab, &QPushButton::clicked, this, [this, id] { selectPage(id); });
+        row->addWidget(tab);
+    }
+    row->addStretch();
+    cards->addWidget(tabs);
+}
+
+void StatsDashboardView::addEmptyLibraryNotice(QWidget* column, QVBoxLayout* cards, const AppPalette& pal)
+{
+    auto* notice = new QFrame(column);
+    notice->setObjectName(QStringLiteral("dashboard-empty"));
+    notice->setStyleSheet(QStringLiteral("QFrame#dashboard-empty { border: 1px solid %1; border-radius: 10px; }")
+                              .arg(toQColor(pal.accentColor()).name()));
+    auto* ncol = new QVBoxLayout(notice);
+    ncol->addWidget(dashboardText(QStringLiteral("Your library is empty."), toQColor(pal.primaryTextColor()), 11,
+                                  QFont::Bold, notice));
+    ncol->addWidget(dashboardText(
+        QStringLiteral("Add a library root in Settings → Library and scan it. Connecting a media server doesn't "
+                       "fill this dashboard on its own — the graphs read from your local scan, not from the "
+                       "server."),
+        toQColor(pal.secondaryTextColor()), 10, QFont::Normal, notice));
+    cards->addWidget(notice);
+}
+
+void StatsDashboardView::addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f)
+{
+    DashboardPage active;
+    for (const DashboardPage& p : m_pages)
+        if (p.id == m_activePageId)
+            active = p;
+    if (active.id.isEmpty() && !m_pages.isEmpty())
+        active = m_pages.first();
+    const std::optional<ComplianceReport> report = complianceReport();
+    m_sectionHost = column;
+    for (const DashboardCard& c : active.cards) {
+        QWidget* section = c.cardType == QLatin1String("sectionWidget")
+                               ? buildSection(c.sectionId().value_or(QString()), f)
+                               : buildCustomCard(c, f, report, *this);
+        if (!section)
+            continue;
+        if (section->parentWidget() != column)
+            section->setParent(column);
+        cards->addWidget(section);
+    }
+    m_sectionHost = nullptr;
+}
+
+}  // namespace pel::dashboard
