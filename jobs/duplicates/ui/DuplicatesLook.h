@@ -5,6 +5,7 @@
 // dark, the colour of each kind of group, and its labels.
 
 #include "core/types/LibraryEnums.h"
+#include "jobs/duplicates/DuplicateEnums.h"
 
 #include <QColor>
 #include <QString>

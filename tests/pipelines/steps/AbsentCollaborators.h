@@ -9,6 +9,7 @@
 #include "pipelines/steps/SubtitleStep.h"
 
 #include "core/types/PelError.h"
+#include "pipelines/steps/StepEnums.h"
 
 namespace pel::pipetest {
 
