@@ -7,6 +7,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ServerQueries.h"
 #include "servers/health/ServerConnectionService.h"
 
 #include <QHash>
@@ -695,13 +696,8 @@ QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatc
         const std::optional<QString> changed = co_await runInPool(job);
         if (!*alive || !changed)
             co_return;
-        db::Values args;
-        args.push_back(db::Value(*changed));
-        args.push_back(db::Value(key));
-        const std::optional<db::TableUpdate> update =
-            db::TableUpdate{QStringLiteral("server_audit_caches"), db::UpdateKind::Update};
-        co_await database.execute(
-            QStringLiteral("UPDATE server_audit_caches SET results_json = ? WHERE server_key = ?"), args, update);
+        const QString results = *changed;
+        co_await db::setAuditCacheResults(database, key, results);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("MatchChecker"), QStringLiteral("snapshot row removal failed: ") + errorText(e));
     }
