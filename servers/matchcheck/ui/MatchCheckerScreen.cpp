@@ -139,6 +139,20 @@ void followButtonScale(QWidget* text)
     });
 }
 
+// A text that keeps its own size in a 1280 x 720 window and shrinks with a
+// smaller one, as the kit's controls do.
+void followWindowScale(QWidget* text)
+{
+    const double design = text->font().pointSizeF();
+    if (design <= 0)
+        return;
+    watchUiScale(text, [text, design](const UiScale& s) {
+        QFont f = text->font();
+        f.setPointSizeF(s.fontSize(design));
+        text->setFont(f);
+    });
+}
+
 }  // namespace
 
 std::optional<QString> serverLinkOf(const BackgroundTaskState& s, const ServerMatchIssue& issue)
@@ -307,7 +321,8 @@ QHBoxLayout* MatchCheckerScreen::buildSortRow()
     connect(m_everyKind, &QPushButton::clicked, this, [this] { setKindFilter(std::nullopt); });
     tiles->addWidget(m_everyKind);
     tiles->addStretch(1);
-    tiles->addWidget(new QLabel(QStringLiteral("Sort"), m_tiles));
+    auto* sortLabel = new QLabel(QStringLiteral("Sort"), m_tiles);
+    tiles->addWidget(sortLabel);
     m_sort = new QComboBox(m_tiles);
     m_sort->setObjectName(QStringLiteral("match-sort"));
     m_sort->addItems({QStringLiteral("Title A–Z"), QStringLiteral("Most rows first")});
@@ -320,9 +335,11 @@ QHBoxLayout* MatchCheckerScreen::buildSortRow()
     m_filterText->setObjectName(QStringLiteral("match-filter-text"));
     m_filterText->setPlaceholderText(QStringLiteral("Filter by title or file…"));
     m_filterText->setClearButtonEnabled(true);
-    m_filterText->setMinimumWidth(240);
     connect(m_filterText, &QLineEdit::textChanged, this, [this] { applyKindFilter(); });
     tiles->addWidget(m_filterText);
+    for (QWidget* part : std::initializer_list<QWidget*>{sortLabel, m_sort, m_filterText})
+        followWindowScale(part);
+    watchUiScale(m_filterText, [this](const UiScale& s) { m_filterText->setMinimumWidth(int(s.dimension(240))); });
     return tiles;
 }
 
@@ -410,6 +427,8 @@ QWidget* MatchCheckerScreen::buildIssueList()
     m_view->setMouseTracking(true);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows are as wide as the list; a wider row would put its buttons out of sight.
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Rows are laid out in batches so a long list paints before all are measured.
     m_view->setLayoutMode(QListView::Batched);
     m_view->setBatchSize(200);
@@ -423,6 +442,11 @@ QWidget* MatchCheckerScreen::buildIssueList()
     connect(m_busyTurn, &QTimer::timeout, this, [this] { m_view->viewport()->update(); });
     m_auditDelegate = new MatchIssueDelegate(m_auditModel, buttonsOf, pressed, this);
     m_comparisonDelegate = new MatchIssueDelegate(m_comparisonModel, buttonsOf, pressed, this);
+    watchUiScale(m_view, [this](const UiScale& s) {
+        m_auditDelegate->setScale(s);
+        m_comparisonDelegate->setScale(s);
+        m_view->doItemsLayout();
+    });
     body->addWidget(m_view, 1);
     m_jump = new LetterJumpBar(this);
     m_jump->setJump([this](int row) { selectRow(row); });
@@ -449,13 +473,10 @@ QVBoxLayout* MatchCheckerScreen::buildItemPanel()
     m_panel->setTextFormat(Qt::RichText);
     m_panel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_panel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_panel->setMinimumWidth(220);
-    m_panel->setMaximumWidth(340);
     panel->addWidget(m_panel);
     const MatchIdOpening opening = m_links.openMatchIdLink;
     m_serverIds = new MatchIdChips(opening, this);
     m_serverIds->setObjectName(QStringLiteral("match-server-ids"));
-    m_serverIds->setMaximumWidth(340);
     // The two titles can be copied as shown, each beside its ids.
     const auto titleRow = [panel](QWidget* ids, IconButton* copy) {
         auto* row = new QHBoxLayout;
@@ -474,11 +495,9 @@ QVBoxLayout* MatchCheckerScreen::buildItemPanel()
     m_localPanel->setWordWrap(true);
     m_localPanel->setTextFormat(Qt::RichText);
     m_localPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_localPanel->setMaximumWidth(340);
     panel->addWidget(m_localPanel);
     m_localIds = new MatchIdChips(opening, this);
     m_localIds->setObjectName(QStringLiteral("match-local-ids"));
-    m_localIds->setMaximumWidth(340);
     m_copyExpectedTitle = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy"), this);
     m_copyExpectedTitle->setObjectName(QStringLiteral("match-copy-expected-title"));
     titleRow(m_localIds, m_copyExpectedTitle);
@@ -496,6 +515,16 @@ QVBoxLayout* MatchCheckerScreen::buildItemPanel()
     m_copyPath->setObjectName(QStringLiteral("match-copy-path"));
     for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open, m_reveal, m_copyPath})
         panel->addWidget(b);
+    // The panel's texts and widths follow the window's scale, leaving the
+    // list its room in a small window.
+    for (QWidget* text : std::initializer_list<QWidget*>{m_panel, m_localPanel, m_serverIds, m_localIds})
+        followWindowScale(text);
+    watchUiScale(m_panel, [this](const UiScale& s) {
+        const int widest = int(s.dimension(340));
+        m_panel->setMinimumWidth(int(s.dimension(220)));
+        for (QWidget* part : std::initializer_list<QWidget*>{m_panel, m_localPanel, m_serverIds, m_localIds})
+            part->setMaximumWidth(widest);
+    });
     return panel;
 }
 
