@@ -442,10 +442,14 @@ QWidget* MatchCheckerScreen::buildIssueList()
     connect(m_busyTurn, &QTimer::timeout, this, [this] { m_view->viewport()->update(); });
     m_auditDelegate = new MatchIssueDelegate(m_auditModel, buttonsOf, pressed, this);
     m_comparisonDelegate = new MatchIssueDelegate(m_comparisonModel, buttonsOf, pressed, this);
+    // The rows are measured again only when their sizes change with the scale.
     watchUiScale(m_view, [this](const UiScale& s) {
+        const UiScale& was = m_comparisonDelegate->scale();
+        const bool same = was.listExtent(100) == s.listExtent(100) && was.fontSize(10) == s.fontSize(10);
         m_auditDelegate->setScale(s);
         m_comparisonDelegate->setScale(s);
-        m_view->doItemsLayout();
+        if (!same)
+            m_view->doItemsLayout();
     });
     body->addWidget(m_view, 1);
     m_jump = new LetterJumpBar(this);
