@@ -207,7 +207,23 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
     column->setSpacing(8);
     m_outer->addWidget(scroll, 1);
 
-    // Type.
+    addTypeChoice(column, form, v);
+    QVBoxLayout* l = nullptr;
+    m_urlBlock = endpoint_editor::block(form, &l);
+    addField(l, QStringLiteral("url"), QString(), QString(), false, &m_urlLabel);
+    m_fields[QStringLiteral("url")]->setText(v.url);
+    column->addWidget(m_urlBlock);
+    column->addWidget(buildWebhookBlock(form, v));
+    column->addWidget(buildNtfyBlock(form, v));
+    column->addWidget(buildSmtpBlock(form, v));
+    addPrivacyAndEvents(column, form, v);
+    addButtons();
+    updateVisibility();
+}
+
+void EndpointEditorDialog::addTypeChoice(QVBoxLayout* column, QWidget* form, const EndpointEditorValues& v)
+{
+    const bool edit = m_editing.has_value();
     column->addWidget(endpoint_editor::caption(QStringLiteral("Type"), form));
     m_type = new ChoiceBox({{QStringLiteral("webhook"), QStringLiteral("Webhook"), {}, true},
                             {QStringLiteral("ntfy"), QStringLiteral("ntfy push"), {}, true},
@@ -225,15 +241,11 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
         column->addWidget(endpoint_editor::caption(
             QStringLiteral("Type cannot be changed after creation — remove and re-add to switch backends."), form, 10,
             TextTone::Muted));
+}
 
-    // Address.
+QWidget* EndpointEditorDialog::buildWebhookBlock(QWidget* form, const EndpointEditorValues& v)
+{
     QVBoxLayout* l = nullptr;
-    m_urlBlock = endpoint_editor::block(form, &l);
-    addField(l, QStringLiteral("url"), QString(), QString(), false, &m_urlLabel);
-    m_fields[QStringLiteral("url")]->setText(v.url);
-    column->addWidget(m_urlBlock);
-
-    // Webhook.
     m_webhookBlock = endpoint_editor::block(form, &l);
     m_hmac = new ToggleSwitch(QStringLiteral("Sign with HMAC-SHA256"), m_webhookBlock);
     m_hmac->setObjectName(QStringLiteral("hmacSwitch"));
@@ -269,9 +281,12 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
     addField(inner, QStringLiteral("credential"), QString(), QString(), true, &m_credentialLabel)
         ->setText(v.credential);
     l->addWidget(m_credentialBlock);
-    column->addWidget(m_webhookBlock);
+    return m_webhookBlock;
+}
 
-    // ntfy.
+QWidget* EndpointEditorDialog::buildNtfyBlock(QWidget* form, const EndpointEditorValues& v)
+{
+    QVBoxLayout* l = nullptr;
     m_ntfyBlock = endpoint_editor::block(form, &l);
     addField(l, QStringLiteral("ntfyToken"), QStringLiteral("Bearer token (optional, for protected topics)"),
              QStringLiteral("tk_…"), true)
@@ -289,9 +304,13 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
     addField(l, QStringLiteral("ntfyTags"), QStringLiteral("Tags (optional, comma-separated emoji shortcodes)"),
              QStringLiteral("warning,floppy_disk"), false)
         ->setText(v.ntfyTags);
-    column->addWidget(m_ntfyBlock);
+    return m_ntfyBlock;
+}
 
-    // SMTP.
+QWidget* EndpointEditorDialog::buildSmtpBlock(QWidget* form, const EndpointEditorValues& v)
+{
+    const bool edit = m_editing.has_value();
+    QVBoxLayout* l = nullptr;
     m_smtpBlock = endpoint_editor::block(form, &l);
     addField(l, QStringLiteral("smtpHost"), QStringLiteral("SMTP host"), QStringLiteral("smtp.example.com"), false)
         ->setText(v.smtpHost);
@@ -346,8 +365,11 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
         QStringLiteral("PEL only supports your own SMTP relay. Don't paste a third-party provider's "
                        "sending API here."),
         m_smtpBlock, 10, TextTone::Muted));
-    column->addWidget(m_smtpBlock);
+    return m_smtpBlock;
+}
 
+void EndpointEditorDialog::addPrivacyAndEvents(QVBoxLayout* column, QWidget* form, const EndpointEditorValues& v)
+{
     // Privacy.
     column->addSpacing(4);
     column->addWidget(endpoint_editor::heading(QStringLiteral("Privacy"), form));
@@ -376,8 +398,11 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
     }
     column->addWidget(events);
     column->addStretch(1);
+}
 
-    // Buttons.
+void EndpointEditorDialog::addButtons()
+{
+    const bool edit = m_editing.has_value();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new KitButton(QStringLiteral("Cancel"), KitButton::Kind::Standard, this);
@@ -389,7 +414,6 @@ EndpointEditorDialog::EndpointEditorDialog(std::optional<EndpointSettings> editi
     connect(m_save, &QPushButton::clicked, this, &EndpointEditorDialog::submit);
     buttons->addWidget(m_save);
     m_outer->addLayout(buttons);
-    updateVisibility();
 }
 
 QLineEdit* EndpointEditorDialog::addField(QVBoxLayout* column, const QString& name, const QString& label,

@@ -89,6 +89,13 @@ public:
 private:
     QLineEdit* addField(QVBoxLayout* column, const QString& name, const QString& label, const QString& placeholder,
                         bool obscured, QLabel** labelOut = nullptr);
+    // The form's sections, top to bottom.
+    void addTypeChoice(QVBoxLayout* column, QWidget* form, const EndpointEditorValues& v);
+    QWidget* buildWebhookBlock(QWidget* form, const EndpointEditorValues& v);
+    QWidget* buildNtfyBlock(QWidget* form, const EndpointEditorValues& v);
+    QWidget* buildSmtpBlock(QWidget* form, const EndpointEditorValues& v);
+    void addPrivacyAndEvents(QVBoxLayout* column, QWidget* form, const EndpointEditorValues& v);
+    void addButtons();
     void updateVisibility();
     std::optional<EndpointSettings> m_editing;
     std::optional<EndpointSettings> m_result;

@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ServerQueries.h"
 
 namespace pel::servers {
 
@@ -44,14 +45,7 @@ CertificateEventHandler bindCertificateEvents(db::AppDatabase& database, qint64 
 
 QCoro::Task<> storePinnedCertificate(db::AppDatabase& database, qint64 connectionId, QString fingerprint)
 {
-    // Only while none is stored: a later handshake of an object built
-    // before the pin existed must not replace it.
-    db::Values args{db::Value(fingerprint), db::Value(connectionId)};
-    const db::TableUpdate update{QStringLiteral("server_connections"), db::UpdateKind::Update};
-    co_await database.execute(
-        QStringLiteral(
-            "UPDATE server_connections SET pinned_cert_sha256 = ? WHERE id = ? AND pinned_cert_sha256 IS NULL"),
-        std::move(args), update);
+    co_await db::pinCertificateWhenNone(database, connectionId, fingerprint);
 }
 
 QCoro::Task<> storePendingCertificate(db::AppDatabase& database, qint64 connectionId, QString fingerprint)
@@ -64,11 +58,8 @@ QCoro::Task<bool> promotePendingCertificate(db::AppDatabase& database, qint64 co
     const std::optional<db::ServerConnectionRow> row = co_await database.serverConnectionById(connectionId);
     if (!row || !row->pendingCertSha256)
         co_return false;
-    db::Values args{db::Value(*row->pendingCertSha256), db::Value(connectionId)};
-    const db::TableUpdate update{QStringLiteral("server_connections"), db::UpdateKind::Update};
-    co_await database.execute(
-        QStringLiteral("UPDATE server_connections SET pinned_cert_sha256 = ?, pending_cert_sha256 = NULL WHERE id = ?"),
-        std::move(args), update);
+    const QString pending = *row->pendingCertSha256;
+    co_await db::pinPendingCertificate(database, connectionId, pending);
     co_return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ServerQueries.h"
 
 #include <charconv>
 #include <set>
@@ -680,8 +681,7 @@ QCoro::Task<> storeAuditSnapshot(db::AppDatabase& database, AuditSnapshot snapsh
 
 QCoro::Task<std::optional<AuditSnapshot>> readStoredAuditSnapshot(db::AppDatabase& database)
 {
-    const QList<db::ServerAuditCache> rows =
-        co_await database.selectRecords<db::ServerAuditCache>(QStringLiteral("ORDER BY id LIMIT 1"));
+    const QList<db::ServerAuditCache> rows = co_await db::firstAuditCacheRow(database);
     if (rows.isEmpty())
         co_return std::nullopt;
     AuditSnapshot snapshot = co_await decodeAuditSnapshot(rows.front().resultsJson);

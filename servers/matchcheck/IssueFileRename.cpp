@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/text/TitleText.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ServerQueries.h"
 #include "naming/track_record/FileMoves.h"
 
 #include <QFile>
@@ -45,11 +46,8 @@ bool isOtherEntryAt(const QString& currentPath, const QString& newPath)
 QCoro::Task<bool> followRenameInLibrary(db::AppDatabase& database, QString currentPath, QString newPath,
                                         QString newName)
 {
-    db::Values args;
-    args.push_back(db::Value(currentPath));
-    const QString tail = QStringLiteral("WHERE file_path = ? ORDER BY id LIMIT 1");
     const QString canonical = lexicalCanonicalPath(newPath);
-    const QList<db::LibraryEpisode> episodes = co_await database.selectRecords<db::LibraryEpisode>(tail, args);
+    const QList<db::LibraryEpisode> episodes = co_await db::firstEpisodeAtPath(database, currentPath);
     if (!episodes.isEmpty()) {
         db::LibraryEpisode row = episodes.front();
         row.displayPath = displayPathAfterMove(row.displayPath, row.filePath, newPath);
@@ -58,7 +56,7 @@ QCoro::Task<bool> followRenameInLibrary(db::AppDatabase& database, QString curre
         co_await database.upsertLibraryEpisode(row);
         co_return true;
     }
-    const QList<db::LibraryMovie> films = co_await database.selectRecords<db::LibraryMovie>(tail, args);
+    const QList<db::LibraryMovie> films = co_await db::firstMovieAtPath(database, currentPath);
     if (films.isEmpty())
         co_return false;
     db::LibraryMovie row = films.front();

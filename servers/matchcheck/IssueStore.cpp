@@ -3,6 +3,7 @@
 
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
+#include "database/queries/ServerQueries.h"
 
 #include <QRegularExpression>
 
@@ -10,10 +11,7 @@ namespace pel::matchcheck {
 
 QCoro::Task<> ServerMatchChecker::setIssueStatus(qint64 id, QString status)
 {
-    db::Values args;
-    args.push_back(db::Value(id));
-    const QString tail = QStringLiteral("WHERE id = ?");
-    std::optional<ServerMatchIssue> row = co_await m_database.selectSingle<ServerMatchIssue>(tail, args);
+    std::optional<ServerMatchIssue> row = co_await db::matchIssueById(m_database, id);
     if (!row)
         co_return;
     row->status = std::move(status);
@@ -64,10 +62,7 @@ QCoro::Task<qint64> ServerMatchChecker::saveIssue(ServerMatchIssue& issue)
 std::unique_ptr<IssueList> watchIssuesWithStatus(db::AppDatabase& database, const QString& status)
 {
     IssueList::Compute compute = [status](db::AppDatabase& d) -> QCoro::Task<QList<ServerMatchIssue>> {
-        db::Values args;
-        args.push_back(db::Value(status));
-        const QString tail = QStringLiteral("WHERE status = ?");
-        auto awaitedValue = co_await d.selectRecords<ServerMatchIssue>(tail, args);
+        auto awaitedValue = co_await db::matchIssuesWithStatus(d, status);
         co_return awaitedValue;
     };
     // Status changes come one by one from the user's actions; a short wait keeps the lists prompt.
@@ -121,8 +116,7 @@ bool isSafeToPush(const ServerMatchIssue& issue)
 
 QCoro::Task<QList<ServerMatchIssue>> readOpenComparisonIssues(db::AppDatabase& database)
 {
-    const QList<ServerMatchIssue> rows =
-        co_await database.selectRecords<ServerMatchIssue>(QStringLiteral("WHERE status = 'open' ORDER BY id"));
+    const QList<ServerMatchIssue> rows = co_await db::openMatchIssues(database);
     co_return rows;
 }
 

@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ServerQueries.h"
 #include "library/identify/ServerIdentify.h"
 #include "naming/engine/MediaFileName.h"
 
@@ -342,10 +343,8 @@ QCoro::Task<AppliedFindings> applyComparisonFindings(db::AppDatabase& database, 
     QHash<QString, qsizetype> byKey;
     for (qsizetype i = 0; i < findings.size(); ++i)
         byKey.insert(comparisonIssueKey(findings[i].serverType, findings[i].filePath), i);
-    const QList<ServerMatchIssue> open =
-        co_await database.selectRecords<ServerMatchIssue>(QStringLiteral("WHERE status = 'open' ORDER BY id"));
-    const QList<ServerMatchIssue> ignored =
-        co_await database.selectRecords<ServerMatchIssue>(QStringLiteral("WHERE status = 'ignored' ORDER BY id"));
+    const QList<ServerMatchIssue> open = co_await db::openMatchIssues(database);
+    const QList<ServerMatchIssue> ignored = co_await db::ignoredMatchIssues(database);
     QHash<QString, QList<qsizetype>> ignoredByKey;
     for (qsizetype i = 0; i < ignored.size(); ++i)
         ignoredByKey[comparisonIssueKey(ignored[i].serverType, ignored[i].filePath)].append(i);
@@ -413,20 +412,7 @@ QCoro::Task<AppliedFindings> applyComparisonFindings(db::AppDatabase& database, 
         };
         co_await database.transaction<void>(write);
     }
-    for (qsizetype start = 0; start < toClear.size(); start += 400) {
-        const QList<qint64> chunk = toClear.mid(start, 400);
-        QStringList marks;
-        db::Values args;
-        for (qint64 id : chunk) {
-            marks << QStringLiteral("?");
-            args.push_back(db::Value(id));
-        }
-        const std::optional<db::TableUpdate> update =
-            db::TableUpdate{QStringLiteral("server_match_issues"), db::UpdateKind::Update};
-        co_await database.execute(QStringLiteral("UPDATE server_match_issues SET status = 'cleared' WHERE id IN (") +
-                                      marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                  args, update);
-    }
+    co_await db::clearMatchIssues(database, toClear);
     out.cleared = int(toClear.size());
     out.added = int(toInsert.size());
     out.updated = int(toUpdate.size());

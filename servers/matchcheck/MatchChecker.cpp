@@ -7,6 +7,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ServerQueries.h"
 #include "servers/health/ServerConnectionService.h"
 
 #include <QHash>
@@ -151,12 +152,148 @@ QCoro::Task<bool> MatchChecker::ensureServerReachable(QString name,
     co_return reachable;
 }
 
+// What one audit run gathers across its servers.
+struct MatchChecker::AuditRun {
+    QList<ServerMatchIssue> before;  // the findings as the run started
+    QList<ServerMatchIssue> runIssues;
+    QHash<QString, QString> machineIds;
+    QHash<QString, QString> baseUrls;
+    QHash<QString, QString> stored;  // the stored snapshot's fingerprints
+    QSet<QString> flagged;
+    QHash<QString, QString> fingerprints;
+    IdentityLookup local;
+    IdentityLookup online;
+    bool onlineMode = false;
+    bool deep = false;
+    bool incremental = false;
+    int examined = 0;
+    int withoutPath = 0;
+    int unchanged = 0;
+    int audited = 0;
+    QStringList errors;
+};
+
+// One server of an audit run: reached, listed and checked, its findings
+// added to the run's; a server that cannot be listed keeps its last ones.
+QCoro::Task<bool> MatchChecker::auditServerOfRun(SavedServer server, std::shared_ptr<AuditRun> run)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool reachable = co_await ensureServerReachable(server.name, server.connection);
+    if (!*alive)
+        co_return false;
+    if (!reachable)
+        co_return true;
+    if (auto* plex = dynamic_cast<servers::PlexConnection*>(server.connection.get())) {
+        const std::optional<QString> machine = co_await readPlexMachineIdentifier(*plex);
+        if (!*alive)
+            co_return false;
+        if (machine)
+            run->machineIds.insert(server.name, *machine);
+    } else {
+        run->baseUrls.insert(server.name, server.url);
+    }
+    const QString name = server.name;
+    publish([name](BackgroundTaskState& s) { s.progressLabel = name; });
+
+    QList<servers::MediaServerItem> items;
+    std::optional<QString> readError;
+    try {
+        items = co_await collectServerItems(*server.connection);
+    } catch (const std::exception& e) {
+        readError = errorText(e);
+    }
+    if (!*alive)
+        co_return false;
+    // A server that cannot be listed keeps its last findings; the others go on.
+    if (readError) {
+        logLine(kLog, QStringLiteral("reading %1 failed: %2").arg(name, *readError));
+        run->errors << name + QStringLiteral(": ") + *readError;
+        for (const ServerMatchIssue& issue : run->before)
+            if (issue.serverName == name)
+                run->runIssues.append(issue);
+        co_return true;
+    }
+    // The fingerprints and the incremental rule over every item run on a pool thread.
+    std::function<PreparedItems()> preparing = [all = std::move(items), seen = std::move(run->fingerprints),
+                                                stored = run->stored, flagged = run->flagged,
+                                                incremental = run->incremental]() mutable {
+        return prepareAuditItems(std::move(all), std::move(seen), stored, flagged, incremental);
+    };
+    PreparedItems prepared = co_await runInPool(std::move(preparing));
+    if (!*alive)
+        co_return false;
+    run->fingerprints = std::move(prepared.fingerprints);
+    run->unchanged += prepared.unchanged;
+    items = std::move(prepared.toCheck);
+    auto perServer = std::make_shared<AuditServerIssues>();
+    const std::function<void(bool)> flush = [this, perServer, runIssues = run->runIssues](bool force) {
+        if (!force && !spacingPassed(perServer->lastFlush))
+            return;
+        if (force)
+            perServer->lastFlush = now();
+        QList<ServerMatchIssue> shown = runIssues;
+        for (const auto& [path, issue] : perServer->byPath)
+            shown.append(issue);
+        publish([&shown](BackgroundTaskState& s) {
+            s.auditIssues = shown;
+            s.auditLoaded = true;
+        });
+    };
+    const ItemVerdict onItem = [this, perServer, flush, name](const servers::MediaServerItem& item,
+                                                              const std::optional<ServerMatchFinding>& f) {
+        if (!item.filePath || item.filePath->isEmpty())
+            return;
+        bool changed = false;
+        if (f && f->issueType) {
+            perServer->byPath.insert_or_assign(*item.filePath, issueFromAuditFinding(*f, name, now()));
+            changed = true;
+        } else {
+            changed = perServer->byPath.erase(*item.filePath) > 0;
+        }
+        if (changed)
+            flush(false);
+    };
+    const ProgressReport progress = [this](int done, int total) {
+        if (done >= 2 && done < total && !spacingPassed(m_lastProgress))
+            return;
+        m_lastProgress = now();
+        publish([done, total](BackgroundTaskState& s) {
+            s.done = done;
+            s.total = total;
+        });
+    };
+    AuditPassCounts counts = co_await auditServer(items, run->local, onItem, progress, false, true);
+    if (!*alive)
+        co_return false;
+    flush(true);
+    if (run->onlineMode) {
+        publish([name](BackgroundTaskState& s) { s.progressLabel = name + QStringLiteral(" — online checks"); });
+        counts = co_await auditServer(items, run->online, onItem, progress, run->deep, true);
+        if (!*alive)
+            co_return false;
+    }
+    ++run->audited;
+    run->examined += counts.examined;
+    run->withoutPath += counts.skipped;
+    for (const auto& [path, issue] : perServer->byPath)
+        run->runIssues.append(issue);
+    const QList<ServerMatchIssue> shown = run->runIssues;
+    publish([&shown](BackgroundTaskState& s) { s.auditIssues = shown; });
+    co_await releaseInPool(std::move(items));
+    if (!*alive)
+        co_return false;
+    co_return true;
+}
+
 QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag, bool incremental,
                                                    std::optional<QString> onlyServer)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const bool deep = deepFlag.value_or(m_state.deepVerify);
-    const QList<ServerMatchIssue> before = m_state.auditIssues;
+    const auto run = std::make_shared<AuditRun>();
+    run->before = m_state.auditIssues;
+    run->deep = deep;
+    run->incremental = incremental;
     publish([incremental](BackgroundTaskState& s) {
         s.scanning = true;
         s.done = 0;
@@ -178,184 +315,74 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
         });
     };
 
-    QList<ServerMatchIssue> runIssues;
-    QHash<QString, QString> machineIds;
-    QHash<QString, QString> baseUrls;
     if (onlyServer) {
-        for (const ServerMatchIssue& issue : before)
+        for (const ServerMatchIssue& issue : run->before)
             if (issue.serverName != *onlyServer)
-                runIssues.append(issue);
-        machineIds = m_state.machineIds;
-        baseUrls = m_state.serverBaseUrls;
+                run->runIssues.append(issue);
+        run->machineIds = m_state.machineIds;
+        run->baseUrls = m_state.serverBaseUrls;
     }
     AuditRunResult result;
     try {
-        QHash<QString, QString> stored;
-        QSet<QString> flagged;
         if (incremental) {
             const std::optional<AuditSnapshot> snapshot = co_await loadAuditSnapshot(*m_links.database);
             if (!*alive)
                 co_return result;
             if (snapshot) {
-                stored = snapshot->audited;
-                flagged = flaggedItemIds(*snapshot);
+                run->stored = snapshot->audited;
+                run->flagged = flaggedItemIds(*snapshot);
             }
         }
-        QHash<QString, QString> fingerprints = onlyServer ? stored : QHash<QString, QString>();
+        if (onlyServer)
+            run->fingerprints = run->stored;
 
         std::shared_ptr<const LocalFileNameLookup> table = co_await readLocalFileNameLookup(*m_links.database, alive);
         if (!*alive)
             co_return result;
-        IdentityLookup local = asLookup(table);
-        IdentityLookup online = lookupLocalThenOnline(local, m_links.onlineLookup);
-        const bool onlineMode = (m_links.onlineMode ? m_links.onlineMode() : true) && bool(m_links.onlineLookup);
+        run->local = asLookup(table);
+        run->online = lookupLocalThenOnline(run->local, m_links.onlineLookup);
+        run->onlineMode = (m_links.onlineMode ? m_links.onlineMode() : true) && bool(m_links.onlineLookup);
 
         const QList<SavedServer> servers = co_await m_links.savedServers();
         if (!*alive)
             co_return result;
-        int examined = 0;
-        int withoutPath = 0;
-        int unchanged = 0;
-        int audited = 0;
-        QStringList errors;
         for (const SavedServer& server : servers) {
             if (onlyServer && server.name != *onlyServer)
                 continue;
             if (!server.connection)
                 continue;
-            const bool reachable = co_await ensureServerReachable(server.name, server.connection);
-            if (!*alive)
-                co_return result;
-            if (!reachable)
-                continue;
-            if (auto* plex = dynamic_cast<servers::PlexConnection*>(server.connection.get())) {
-                const std::optional<QString> machine = co_await readPlexMachineIdentifier(*plex);
-                if (!*alive)
-                    co_return result;
-                if (machine)
-                    machineIds.insert(server.name, *machine);
-            } else {
-                baseUrls.insert(server.name, server.url);
-            }
-            const QString name = server.name;
-            publish([name](BackgroundTaskState& s) { s.progressLabel = name; });
-
-            QList<servers::MediaServerItem> items;
-            std::optional<QString> readError;
-            try {
-                items = co_await collectServerItems(*server.connection);
-            } catch (const std::exception& e) {
-                readError = errorText(e);
-            }
-            if (!*alive)
-                co_return result;
-            // A server that cannot be listed keeps its last findings; the others go on.
-            if (readError) {
-                logLine(kLog, QStringLiteral("reading %1 failed: %2").arg(name, *readError));
-                errors << name + QStringLiteral(": ") + *readError;
-                for (const ServerMatchIssue& issue : before)
-                    if (issue.serverName == name)
-                        runIssues.append(issue);
-                continue;
-            }
-            // The fingerprints and the incremental rule over every item run on a pool thread.
-            std::function<PreparedItems()> preparing = [all = std::move(items), seen = std::move(fingerprints), stored,
-                                                        flagged, incremental]() mutable {
-                return prepareAuditItems(std::move(all), std::move(seen), stored, flagged, incremental);
-            };
-            PreparedItems prepared = co_await runInPool(std::move(preparing));
-            if (!*alive)
-                co_return result;
-            fingerprints = std::move(prepared.fingerprints);
-            unchanged += prepared.unchanged;
-            items = std::move(prepared.toCheck);
-            auto perServer = std::make_shared<AuditServerIssues>();
-            const std::function<void(bool)> flush = [this, perServer, runIssues](bool force) {
-                if (!force && !spacingPassed(perServer->lastFlush))
-                    return;
-                if (force)
-                    perServer->lastFlush = now();
-                QList<ServerMatchIssue> shown = runIssues;
-                for (const auto& [path, issue] : perServer->byPath)
-                    shown.append(issue);
-                publish([&shown](BackgroundTaskState& s) {
-                    s.auditIssues = shown;
-                    s.auditLoaded = true;
-                });
-            };
-            const ItemVerdict onItem = [this, perServer, flush, name](const servers::MediaServerItem& item,
-                                                                      const std::optional<ServerMatchFinding>& f) {
-                if (!item.filePath || item.filePath->isEmpty())
-                    return;
-                bool changed = false;
-                if (f && f->issueType) {
-                    perServer->byPath.insert_or_assign(*item.filePath, issueFromAuditFinding(*f, name, now()));
-                    changed = true;
-                } else {
-                    changed = perServer->byPath.erase(*item.filePath) > 0;
-                }
-                if (changed)
-                    flush(false);
-            };
-            const ProgressReport progress = [this](int done, int total) {
-                if (done >= 2 && done < total && !spacingPassed(m_lastProgress))
-                    return;
-                m_lastProgress = now();
-                publish([done, total](BackgroundTaskState& s) {
-                    s.done = done;
-                    s.total = total;
-                });
-            };
-            AuditPassCounts counts = co_await auditServer(items, local, onItem, progress, false, true);
-            if (!*alive)
-                co_return result;
-            flush(true);
-            if (onlineMode) {
-                publish(
-                    [name](BackgroundTaskState& s) { s.progressLabel = name + QStringLiteral(" — online checks"); });
-                counts = co_await auditServer(items, online, onItem, progress, deep, true);
-                if (!*alive)
-                    co_return result;
-            }
-            ++audited;
-            examined += counts.examined;
-            withoutPath += counts.skipped;
-            for (const auto& [path, issue] : perServer->byPath)
-                runIssues.append(issue);
-            const QList<ServerMatchIssue> shown = runIssues;
-            publish([&shown](BackgroundTaskState& s) { s.auditIssues = shown; });
-            co_await releaseInPool(std::move(items));
-            if (!*alive)
+            const bool going = co_await auditServerOfRun(server, run);
+            if (!going || !*alive)
                 co_return result;
         }
-        local = {};
-        online = {};
+        run->local = {};
+        run->online = {};
         co_await releaseInPool(std::move(table));
         if (!*alive)
             co_return result;
-        const bool skippedOnline = !onlineMode && audited > 0;
+        const bool skippedOnline = !run->onlineMode && run->audited > 0;
         publish([&](BackgroundTaskState& s) {
-            s.auditIssues = runIssues;
-            s.auditScanned = examined;
-            s.auditSkipped = withoutPath;
+            s.auditIssues = run->runIssues;
+            s.auditScanned = run->examined;
+            s.auditSkipped = run->withoutPath;
             s.auditLoaded = true;
-            s.machineIds = machineIds;
-            s.serverBaseUrls = baseUrls;
+            s.machineIds = run->machineIds;
+            s.serverBaseUrls = run->baseUrls;
             s.onlineChecksSkipped = skippedOnline;
         });
-        if (unchanged > 0)
+        if (run->unchanged > 0)
             logLine(kLog, QStringLiteral("incremental audit re-checked %1 item(s), skipped %2 unchanged.")
-                              .arg(examined)
-                              .arg(unchanged));
+                              .arg(run->examined)
+                              .arg(run->unchanged));
         AuditSnapshot snapshot;
-        snapshot.issues = runIssues;
-        snapshot.machineIds = machineIds;
-        snapshot.serverBaseUrls = baseUrls;
+        snapshot.issues = run->runIssues;
+        snapshot.machineIds = run->machineIds;
+        snapshot.serverBaseUrls = run->baseUrls;
         snapshot.onlineChecksSkipped = skippedOnline;
-        snapshot.audited = std::move(fingerprints);
-        snapshot.scanned = examined;
-        snapshot.skipped = withoutPath;
-        co_await releaseInPool(std::make_pair(std::move(stored), std::move(flagged)));
+        snapshot.audited = std::move(run->fingerprints);
+        snapshot.scanned = run->examined;
+        snapshot.skipped = run->withoutPath;
+        co_await releaseInPool(std::make_pair(std::move(run->stored), std::move(run->flagged)));
         if (!*alive)
             co_return result;
         try {
@@ -365,9 +392,9 @@ QCoro::Task<AuditRunResult> MatchChecker::runAudit(std::optional<bool> deepFlag,
         }
         if (!*alive)
             co_return result;
-        result.issues = int(runIssues.size());
-        if (!errors.isEmpty())
-            result.error = errors.join(QLatin1Char('\n'));
+        result.issues = int(run->runIssues.size());
+        if (!run->errors.isEmpty())
+            result.error = run->errors.join(QLatin1Char('\n'));
     } catch (const std::exception& e) {
         if (!*alive)
             co_return result;
@@ -695,13 +722,8 @@ QCoro::Task<> dropFromStoredSnapshot(db::AppDatabase& database, QList<ServerMatc
         const std::optional<QString> changed = co_await runInPool(job);
         if (!*alive || !changed)
             co_return;
-        db::Values args;
-        args.push_back(db::Value(*changed));
-        args.push_back(db::Value(key));
-        const std::optional<db::TableUpdate> update =
-            db::TableUpdate{QStringLiteral("server_audit_caches"), db::UpdateKind::Update};
-        co_await database.execute(
-            QStringLiteral("UPDATE server_audit_caches SET results_json = ? WHERE server_key = ?"), args, update);
+        const QString results = *changed;
+        co_await db::setAuditCacheResults(database, key, results);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("MatchChecker"), QStringLiteral("snapshot row removal failed: ") + errorText(e));
     }

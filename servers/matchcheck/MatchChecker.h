@@ -176,6 +176,8 @@ signals:
     void stateChanged();
 
 private:
+    struct AuditRun;
+    QCoro::Task<bool> auditServerOfRun(SavedServer server, std::shared_ptr<AuditRun> run);
     void publish(const std::function<void(BackgroundTaskState&)>& change);
     QDateTime now() const;
     bool spacingPassed(QDateTime& last) const;

@@ -2,6 +2,7 @@
 #include "servers/matchcheck/ServerPull.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/ServerQueries.h"
 #include "library/metadata/MetadataProxyClient.h"
 
 namespace pel::matchcheck {
@@ -128,10 +129,7 @@ SeriesNameOf cachedThenOnlineSeriesName(db::AppDatabase& database, MetadataProxy
 {
     db::AppDatabase* d = &database;
     return [d, client](qint64 tvdbId) -> QCoro::Task<std::optional<QString>> {
-        db::Values args;
-        args.push_back(db::Value(tvdbId));
-        const QString tail = QStringLiteral("WHERE tvdb_id = ? LIMIT 1");
-        const QList<db::CachedSeriesRow> cached = co_await d->selectRecords<db::CachedSeriesRow>(tail, args);
+        const QList<db::CachedSeriesRow> cached = co_await db::cachedSeriesByTvdbId(*d, tvdbId);
         if (!cached.isEmpty() && !cached.front().name.isEmpty())
             co_return cached.front().name;
         if (!client)

@@ -6,6 +6,8 @@
 #include "core/net/HttpTransportError.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/LibraryReads.h"
+#include "database/queries/ServerQueries.h"
 #include "servers/clients/CertificatePins.h"
 #include "servers/clients/MediaServerConnection.h"
 #include "servers/health/ServerConnectionService.h"
@@ -242,10 +244,7 @@ QDateTime PlaylistService::now() const
 
 QCoro::Task<std::optional<db::PlaylistRow>> PlaylistService::playlistById(qint64 id)
 {
-    db::Values args;
-    args.push_back(db::Value(id));
-    const QList<db::PlaylistRow> rows =
-        co_await m_database.selectRecords<db::PlaylistRow>(QStringLiteral("WHERE id = ?"), args);
+    const QList<db::PlaylistRow> rows = co_await db::playlistRowsById(m_database, id);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.front();
@@ -267,13 +266,8 @@ QCoro::Task<std::optional<QString>> PlaylistService::localPathOf(Item item)
         table = QStringLiteral("library_media_items");
     else
         co_return std::nullopt;
-    db::Values args;
-    args.push_back(db::Value(item.id));
-    const db::QueryResult result = co_await m_database.select(
-        QStringLiteral("SELECT file_path FROM ") + table + QStringLiteral(" WHERE id = ?"), args);
-    if (result.rows.empty() || result.rows.front().empty() || !result.rows.front().front().isText())
-        co_return std::nullopt;
-    co_return result.rows.front().front().text();
+    const std::optional<QString> path = co_await db::libraryFilePathById(m_database, table, item.id);
+    co_return path;
 }
 
 QCoro::Task<QStringList> PlaylistService::localPathsOf(QList<Item> items)
@@ -647,10 +641,7 @@ QCoro::Task<db::PlaylistRow> PlaylistService::createPlaylist(QString kind, QStri
 
 QCoro::Task<> PlaylistService::deletePlaylist(qint64 playlistId)
 {
-    db::Values args;
-    args.push_back(db::Value(playlistId));
-    co_await m_database.execute(QStringLiteral("DELETE FROM playlists WHERE id = ?"), args,
-                                db::TableUpdate{QStringLiteral("playlists"), db::UpdateKind::Delete});
+    co_await db::deletePlaylistById(m_database, playlistId);
 }
 
 QCoro::Task<> PlaylistService::movePlaylistItem(qint64 playlistId, int oldIndex, int newIndex)

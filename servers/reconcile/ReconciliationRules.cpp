@@ -303,6 +303,41 @@ void fillServerSide(ReconciliationItem& row, const MediaServerItem& item, bool f
 }
 }  // namespace
 
+namespace {
+
+// A row for each library file no server item claimed.
+void appendLocalOnlyRows(ReconciliationCounts& out, const QStringList& localPaths, const QSet<QString>& claimed,
+                         const QHash<QString, int>& episodeByPath, const QHash<QString, int>& movieByPath,
+                         const QList<db::LibraryEpisode>& episodes, const QList<db::LibraryMovie>& movies)
+{
+    for (const QString& path : localPaths) {
+        if (claimed.contains(path))
+            continue;
+        ReconciliationItem row;
+        const auto e = episodeByPath.constFind(path);
+        const auto m = movieByPath.constFind(path);
+        if (m != movieByPath.cend())
+            fillLocalSide(row, movies[*m]);
+        if (e != episodeByPath.cend()) {
+            // The episode's fields first, the film's where the episode has none.
+            ReconciliationItem fromEpisode;
+            fillLocalSide(fromEpisode, episodes[*e]);
+            row.localPath = fromEpisode.localPath;
+            row.localTitle = fromEpisode.localTitle ? fromEpisode.localTitle : row.localTitle;
+            row.localSeason = fromEpisode.localSeason;
+            row.localEpisode = fromEpisode.localEpisode;
+            row.localTmdbId = fromEpisode.localTmdbId ? fromEpisode.localTmdbId : row.localTmdbId;
+            row.localTvdbId = fromEpisode.localTvdbId ? fromEpisode.localTvdbId : row.localTvdbId;
+        }
+        row.kind = QStringLiteral("local_only");
+        row.detail = QStringLiteral("File is in local library but not found on server");
+        out.rows.append(std::move(row));
+        ++out.localOnly;
+    }
+}
+
+}  // namespace
+
 ReconciliationCounts compareServerWithLibrary(const QList<MediaServerItem>& items,
                                               const QList<db::LibraryEpisode>& episodes,
                                               const QList<db::LibraryMovie>& movies,
@@ -433,30 +468,7 @@ ReconciliationCounts compareServerWithLibrary(const QList<MediaServerItem>& item
         if (progress)
             progress(n + 1, total);
     }
-    for (const QString& path : localPaths) {
-        if (claimed.contains(path))
-            continue;
-        ReconciliationItem row;
-        const auto e = episodeByPath.constFind(path);
-        const auto m = movieByPath.constFind(path);
-        if (m != movieByPath.cend())
-            fillLocalSide(row, movies[*m]);
-        if (e != episodeByPath.cend()) {
-            // The episode's fields first, the film's where the episode has none.
-            ReconciliationItem fromEpisode;
-            fillLocalSide(fromEpisode, episodes[*e]);
-            row.localPath = fromEpisode.localPath;
-            row.localTitle = fromEpisode.localTitle ? fromEpisode.localTitle : row.localTitle;
-            row.localSeason = fromEpisode.localSeason;
-            row.localEpisode = fromEpisode.localEpisode;
-            row.localTmdbId = fromEpisode.localTmdbId ? fromEpisode.localTmdbId : row.localTmdbId;
-            row.localTvdbId = fromEpisode.localTvdbId ? fromEpisode.localTvdbId : row.localTvdbId;
-        }
-        row.kind = QStringLiteral("local_only");
-        row.detail = QStringLiteral("File is in local library but not found on server");
-        out.rows.append(std::move(row));
-        ++out.localOnly;
-    }
+    appendLocalOnlyRows(out, localPaths, claimed, episodeByPath, movieByPath, episodes, movies);
     return out;
 }
 

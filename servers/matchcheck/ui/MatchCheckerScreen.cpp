@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
 
-#include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/BackgroundJobEntry.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
@@ -16,9 +14,7 @@
 #include "core/ui/RowSelection.h"
 #include "core/ui/ToggleSwitch.h"
 #include "core/ui/UiScaleScope.h"
-#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
-#include "servers/matchcheck/IssueFileRename.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/ServerItemLinks.h"
 #include "servers/matchcheck/ui/DisagreementAdvice.h"
@@ -28,28 +24,23 @@
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
 #include "servers/matchcheck/ui/PathMappingPanel.h"
-#include "servers/matchcheck/PathMapping.h"
 #include "servers/matchcheck/ui/PlexOrderCard.h"
 #include "servers/ui/PlexTvdbNoticeCard.h"
 #include "servers/matchcheck/ui/ReviewPushDialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QMenu>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPointer>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
 #include <QTimer>
-#include <QCoro/QCoroTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -138,7 +129,32 @@ const QString kCompareLine = QStringLiteral(
     "read out of a file is not a second opinion. Each row says what PEL recommends and why; its main button does "
     "that, and More has the other ways out.");
 
-// The item's page in its server's web application, or none.
+// A text beside the kit buttons, at their font size for the window's scale.
+void followButtonScale(QWidget* text)
+{
+    watchUiScale(text, [text](const UiScale& s) {
+        QFont f = text->font();
+        f.setPointSizeF(s.fontSize(KitButton::kDesignFontSize));
+        text->setFont(f);
+    });
+}
+
+// A text that keeps its own size in a 1280 x 720 window and shrinks with a
+// smaller one, as the kit's controls do.
+void followWindowScale(QWidget* text)
+{
+    const double design = text->font().pointSizeF();
+    if (design <= 0)
+        return;
+    watchUiScale(text, [text, design](const UiScale& s) {
+        QFont f = text->font();
+        f.setPointSizeF(s.fontSize(design));
+        text->setFont(f);
+    });
+}
+
+}  // namespace
+
 std::optional<QString> serverLinkOf(const BackgroundTaskState& s, const ServerMatchIssue& issue)
 {
     const QString guid = issue.serverGuid.value_or(QString());
@@ -147,117 +163,6 @@ std::optional<QString> serverLinkOf(const BackgroundTaskState& s, const ServerMa
     if (issue.serverType == u"jellyfin" || issue.serverType == u"emby")
         return jellyfinWebLink(s.serverBaseUrls.value(issue.serverName), guid);
     return std::nullopt;
-}
-
-}  // namespace
-
-bool isTvIssue(const ServerMatchIssue& issue)
-{
-    return issue.serverSeason.has_value() || issue.localSeason.has_value();
-}
-
-bool auditKindKeeps(const QString& kindFilter, const ServerMatchIssue& issue)
-{
-    if (kindFilter == u"TV")
-        return isTvIssue(issue);
-    if (kindFilter == u"Movies")
-        return !isTvIssue(issue);
-    return true;
-}
-
-QString auditListText(const BackgroundTaskState& s, const QString& kindFilter)
-{
-    const QString offline = QStringLiteral(
-        "Online metadata checks were skipped (offline mode) — results come from your local library only. Enable "
-        "online mode to also identify items your library doesn't know.");
-    if (!s.auditLoaded)
-        return QStringLiteral(
-            "Audit your servers' matches\nChecks each file the server already has against the name "
-            "on disk and flags wrong or missing matches. Press \"Audit servers.\"");
-    if (s.auditIssues.isEmpty()) {
-        QString text = QStringLiteral("No match issues found\n");
-        text += s.auditSkipped == 0 ? QStringLiteral("Every server item lines up with its file name.")
-                                    : QStringLiteral("Looked at %1 item(s). %2 had no file path to check by name.")
-                                          .arg(s.auditScanned)
-                                          .arg(s.auditSkipped);
-        if (s.onlineChecksSkipped)
-            text += QStringLiteral("\n\n") + offline;
-        return text;
-    }
-    if (kindFilter != u"All" &&
-        std::none_of(s.auditIssues.begin(), s.auditIssues.end(),
-                     [&kindFilter](const ServerMatchIssue& issue) { return auditKindKeeps(kindFilter, issue); }))
-        return QStringLiteral("No ") + kindFilter + QStringLiteral(" issues\nNo flagged ") + kindFilter.toLower() +
-               QStringLiteral(" for the current filter. Switch the filter back to \"All\" to see every issue.");
-    QString text = QStringLiteral("Audited %1 item").arg(s.auditScanned);
-    if (s.auditScanned != 1)
-        text += QLatin1Char('s');
-    if (s.auditSkipped >= 1)
-        text += QStringLiteral(" · %1 skipped (no file path to check)").arg(s.auditSkipped);
-    if (s.onlineChecksSkipped)
-        text += QLatin1Char('\n') + offline;
-    return text;
-}
-
-QString auditScanBannerText(const QList<ServerMatchIssue>& issues)
-{
-    std::map<QString, int> unmatched;
-    for (const ServerMatchIssue& issue : issues)
-        if (issue.issueType == u"no_match" || issue.issueType == u"no_match_manual")
-            ++unmatched[issue.serverName];
-    QStringList lines;
-    for (const auto& [server, count] : unmatched)
-        if (count >= 50)
-            lines << scanBannerText(server, count);
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString comparisonSummaryText(const BackgroundTaskState& s, const QList<ServerMatchIssue>& open)
-{
-    if (open.isEmpty()) {
-        if (s.lastScanAt && s.lastScanServerItems > 0 && s.lastScanMatchedLocal == 0)
-            return QStringLiteral("Couldn't correlate any server files with your library\nSaw ") +
-                   QString::number(s.lastScanServerItems) +
-                   QStringLiteral(
-                       " server items but none of their file paths matched a local row. Plex / Jellyfin usually report "
-                       "container paths (e.g. /data/tv/…); the library has them at their real disk location. Add a "
-                       "path mapping in your server settings, or re-scan the library so its paths line up.");
-        if (s.lastScanAt)
-            return QStringLiteral(
-                "All items match your servers\nLast scan found zero mismatches. Rescans run automatically when you "
-                "reopen this view after 15 minutes.");
-        return QStringLiteral("No match issues detected\nClick \"Scan servers\" to check your Plex/Jellyfin libraries");
-    }
-    const qsizetype n = open.size();
-    const qsizetype agree = qsizetype(s.lastScanMatchedLocal) - n;
-    if (agree < 1)
-        return {};
-    return QString::number(agree) + QStringLiteral(" file") + (agree == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" agree with ") + serverKindLabel(open.front().serverType) + QStringLiteral(". The ") +
-           QString::number(n) + QStringLiteral(" below do not; each says what to do about it.");
-}
-
-namespace {
-const QString kWatchHereTip = QStringLiteral(
-    "Play the file your server has for this item, here in PEL, to confirm the match. The server's own file, no "
-    "transcode. If PEL cannot play it, the server button opens it there.");
-
-QString renameFileTip(const QString& suggestedName)
-{
-    return QStringLiteral("Renames the file on disk to ") + suggestedName +
-           QStringLiteral(". Your server keeps its own match. Undo it from Track Record.");
-}
-}  // namespace
-
-QString matchProgressText(int done, int total, const QString& label)
-{
-    if (total == 0)
-        return QStringLiteral("Reading the list from ") + (label.isEmpty() ? QStringLiteral("your server") : label) +
-               QStringLiteral("…");
-    QString text = QString::number(done) + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" checked");
-    if (!label.isEmpty())
-        text += QStringLiteral("  ·  ") + label;
-    return text;
 }
 
 MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* parent)
@@ -279,6 +184,40 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     auto* content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("match-content"));
     auto* layout = new QVBoxLayout(content);
+    addHeader(layout);
+    m_pathMapping = new PathMappingPanel([this](qint64 id, QString prefix) { savePathMapping(id, prefix); }, this);
+    if (const auto open = m_links.openServerSettings)
+        m_pathMapping->setOpenServerSettings([this, open] { open(this); });
+    layout->addWidget(m_pathMapping);
+    addKindCards(layout);
+    addActionRows(layout);
+
+    // The list or the ignored issues. The screen's notices stand over its
+    // top, not over the window's top where they would hide the tabs and the
+    // scan buttons.
+    m_noticeHost = new QWidget(this);
+    m_noticeHost->setObjectName(QStringLiteral("match-body"));
+    auto* bodies = new QVBoxLayout(m_noticeHost);
+    bodies->setContentsMargins(0, 0, 0, 0);
+    NoticeOverlay::install(m_noticeHost);
+    bodies->addWidget(buildIssueList(), 1);
+    bodies->addWidget(buildIgnoredList(), 1);
+    layout->addWidget(m_noticeHost, 1);
+    addFooter(layout);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll);
+
+    watchStoredIssues();
+    connectActions();
+    refresh();
+    QTimer::singleShot(0, this, [this] {
+        openingChecks();
+        loadTvdbNotice();
+    });
+}
+
+void MatchCheckerScreen::addHeader(QVBoxLayout* layout)
+{
     // Above the header: the TheTVDB notice (no room while it has nothing to
     // say), then the episode-order card.
     m_tvdbNotice = new servers::PlexTvdbNoticeCard(this);
@@ -331,15 +270,11 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     // button out of sight.
     for (QWidget* text :
          std::initializer_list<QWidget*>{m_auditTab, m_compareTab, m_progress, m_lastScan, m_description, m_summary})
-        watchUiScale(text, [text](const UiScale& s) {
-            QFont f = text->font();
-            f.setPointSizeF(s.fontSize(KitButton::kDesignFontSize));
-            text->setFont(f);
-        });
-    m_pathMapping = new PathMappingPanel([this](qint64 id, QString prefix) { savePathMapping(id, prefix); }, this);
-    if (const auto open = m_links.openServerSettings)
-        m_pathMapping->setOpenServerSettings([this, open] { open(this); });
-    layout->addWidget(m_pathMapping);
+        followButtonScale(text);
+}
+
+void MatchCheckerScreen::addKindCards(QVBoxLayout* layout)
+{
     m_tiles = new QWidget(this);
     m_tiles->setObjectName(QStringLiteral("match-kind-tiles"));
     auto* tileArea = new QVBoxLayout(m_tiles);
@@ -347,8 +282,6 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     tileArea->setSpacing(8);
     auto* cards = new FlowLayout(nullptr, 8);
     tileArea->addLayout(cards);
-    auto* tiles = new QHBoxLayout;
-    tileArea->addLayout(tiles);
     for (DisagreementKind kind : enumValues<DisagreementKind>()) {
         // A card: the count and label on top, the kind's description under it.
         auto* tile = new match_kind_cards::DisagreementKindCard(QString(), KitButton::Kind::Standard, m_tiles);
@@ -376,12 +309,20 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         m_kindTiles.append(tile);
         cards->addWidget(tile);
     }
+    tileArea->addLayout(buildSortRow());
+    layout->addWidget(m_tiles);
+}
+
+QHBoxLayout* MatchCheckerScreen::buildSortRow()
+{
+    auto* tiles = new QHBoxLayout;
     m_everyKind = new KitButton(QStringLiteral("Show every kind"), KitButton::Kind::Standard, m_tiles);
     m_everyKind->setObjectName(QStringLiteral("match-every-kind"));
     connect(m_everyKind, &QPushButton::clicked, this, [this] { setKindFilter(std::nullopt); });
     tiles->addWidget(m_everyKind);
     tiles->addStretch(1);
-    tiles->addWidget(new QLabel(QStringLiteral("Sort"), m_tiles));
+    auto* sortLabel = new QLabel(QStringLiteral("Sort"), m_tiles);
+    tiles->addWidget(sortLabel);
     m_sort = new QComboBox(m_tiles);
     m_sort->setObjectName(QStringLiteral("match-sort"));
     m_sort->addItems({QStringLiteral("Title A–Z"), QStringLiteral("Most rows first")});
@@ -394,11 +335,16 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_filterText->setObjectName(QStringLiteral("match-filter-text"));
     m_filterText->setPlaceholderText(QStringLiteral("Filter by title or file…"));
     m_filterText->setClearButtonEnabled(true);
-    m_filterText->setMinimumWidth(240);
     connect(m_filterText, &QLineEdit::textChanged, this, [this] { applyKindFilter(); });
     tiles->addWidget(m_filterText);
-    layout->addWidget(m_tiles);
+    for (QWidget* part : std::initializer_list<QWidget*>{sortLabel, m_sort, m_filterText})
+        followWindowScale(part);
+    watchUiScale(m_filterText, [this](const UiScale& s) { m_filterText->setMinimumWidth(int(s.dimension(240))); });
+    return tiles;
+}
 
+void MatchCheckerScreen::addActionRows(QVBoxLayout* layout)
+{
     auto* actions = new QHBoxLayout;
     m_autoFix = new KitButton(QStringLiteral("Auto-fix all"), KitButton::Kind::Standard, this);
     m_autoFix->setObjectName(QStringLiteral("match-autofix"));
@@ -417,6 +363,27 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     actions->addWidget(m_pull);
     actions->addStretch(1);
     layout->addLayout(actions);
+    addAuditSettings(layout);
+    m_auditKindRow = new QWidget(this);
+    m_auditKindRow->setObjectName(QStringLiteral("match-audit-kinds"));
+    auto* kinds = new QHBoxLayout(m_auditKindRow);
+    kinds->setContentsMargins(0, 0, 0, 0);
+    auto* kindGroup = new QButtonGroup(m_auditKindRow);
+    for (const QString& kind : {QStringLiteral("All"), QStringLiteral("Movies"), QStringLiteral("TV")}) {
+        auto* choice = new KitButton(kind, KitButton::Kind::Standard, m_auditKindRow);
+        choice->setObjectName(QStringLiteral("match-audit-kind-") + kind);
+        choice->setCheckable(true);
+        kindGroup->addButton(choice);
+        connect(choice, &QPushButton::clicked, this, [this, kind] { setAuditKindFilter(kind); });
+        m_auditKindChoices.append(choice);
+        kinds->addWidget(choice);
+    }
+    kinds->addStretch(1);
+    layout->addWidget(m_auditKindRow);
+}
+
+void MatchCheckerScreen::addAuditSettings(QVBoxLayout* layout)
+{
     m_settingsRow = new QWidget(this);
     m_settingsRow->setObjectName(QStringLiteral("match-settings-row"));
     auto* settings = new QHBoxLayout(m_settingsRow);
@@ -437,22 +404,6 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     settings->addWidget(m_deepVerify);
     settings->addWidget(m_needsOnline);
     layout->addWidget(m_settingsRow);
-    m_auditKindRow = new QWidget(this);
-    m_auditKindRow->setObjectName(QStringLiteral("match-audit-kinds"));
-    auto* kinds = new QHBoxLayout(m_auditKindRow);
-    kinds->setContentsMargins(0, 0, 0, 0);
-    auto* kindGroup = new QButtonGroup(m_auditKindRow);
-    for (const QString& kind : {QStringLiteral("All"), QStringLiteral("Movies"), QStringLiteral("TV")}) {
-        auto* choice = new KitButton(kind, KitButton::Kind::Standard, m_auditKindRow);
-        choice->setObjectName(QStringLiteral("match-audit-kind-") + kind);
-        choice->setCheckable(true);
-        kindGroup->addButton(choice);
-        connect(choice, &QPushButton::clicked, this, [this, kind] { setAuditKindFilter(kind); });
-        m_auditKindChoices.append(choice);
-        kinds->addWidget(choice);
-    }
-    kinds->addStretch(1);
-    layout->addWidget(m_auditKindRow);
     connect(m_autoRun, &QAbstractButton::clicked, this, [this](bool on) { setServerAuditAutoRun(on); });
     connect(m_deepVerify, &QAbstractButton::clicked, this, [this](bool on) {
         m_links.checker->setDeepVerify(on);
@@ -463,15 +414,10 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
         m_autoRunEnabled = read.enabled;
         m_lastAutoRunAt = read.lastRun;
     }
+}
 
-    // The list or the ignored issues. The screen's notices stand over its
-    // top, not over the window's top where they would hide the tabs and the
-    // scan buttons.
-    m_noticeHost = new QWidget(this);
-    m_noticeHost->setObjectName(QStringLiteral("match-body"));
-    auto* bodies = new QVBoxLayout(m_noticeHost);
-    bodies->setContentsMargins(0, 0, 0, 0);
-    NoticeOverlay::install(m_noticeHost);
+QWidget* MatchCheckerScreen::buildIssueList()
+{
     m_listArea = new QWidget(this);
     m_listArea->setMinimumHeight(kListMinimumHeight);
     auto* body = new QHBoxLayout(m_listArea);
@@ -481,6 +427,8 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_view->setMouseTracking(true);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows are as wide as the list; a wider row would put its buttons out of sight.
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Rows are laid out in batches so a long list paints before all are measured.
     m_view->setLayoutMode(QListView::Batched);
     m_view->setBatchSize(200);
@@ -494,10 +442,34 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     connect(m_busyTurn, &QTimer::timeout, this, [this] { m_view->viewport()->update(); });
     m_auditDelegate = new MatchIssueDelegate(m_auditModel, buttonsOf, pressed, this);
     m_comparisonDelegate = new MatchIssueDelegate(m_comparisonModel, buttonsOf, pressed, this);
+    // The rows are measured again only when their sizes change with the scale.
+    watchUiScale(m_view, [this](const UiScale& s) {
+        const UiScale& was = m_comparisonDelegate->scale();
+        const bool same = was.listExtent(100) == s.listExtent(100) && was.fontSize(10) == s.fontSize(10);
+        m_auditDelegate->setScale(s);
+        m_comparisonDelegate->setScale(s);
+        if (!same)
+            m_view->doItemsLayout();
+    });
     body->addWidget(m_view, 1);
     m_jump = new LetterJumpBar(this);
     m_jump->setJump([this](int row) { selectRow(row); });
     body->addWidget(m_jump);
+    body->addLayout(buildItemPanel());
+    // A fold or a new list keeps the chosen issue chosen while it is still listed.
+    for (MatchIssueModel* model : {m_auditModel, m_comparisonModel}) {
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this, model] {
+            const ServerMatchIssue* chosen =
+                m_view->model() == model ? model->issueAt(m_view->currentIndex()) : nullptr;
+            m_chosenBeforeReset = chosen ? std::optional<ServerMatchIssue>(*chosen) : std::nullopt;
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { refreshJumps(); });
+    }
+    return m_listArea;
+}
+
+QVBoxLayout* MatchCheckerScreen::buildItemPanel()
+{
     auto* panel = new QVBoxLayout;
     m_panel = new QLabel(this);
     m_panel->setObjectName(QStringLiteral("match-item-panel"));
@@ -505,15 +477,12 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_panel->setTextFormat(Qt::RichText);
     m_panel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_panel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_panel->setMinimumWidth(220);
-    m_panel->setMaximumWidth(340);
     panel->addWidget(m_panel);
     const MatchIdOpening opening = m_links.openMatchIdLink;
     m_serverIds = new MatchIdChips(opening, this);
     m_serverIds->setObjectName(QStringLiteral("match-server-ids"));
-    m_serverIds->setMaximumWidth(340);
     // The two titles can be copied as shown, each beside its ids.
-    const auto titleRow = [this, panel](QWidget* ids, IconButton* copy) {
+    const auto titleRow = [panel](QWidget* ids, IconButton* copy) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(copy, 0, Qt::AlignTop);
@@ -530,11 +499,9 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_localPanel->setWordWrap(true);
     m_localPanel->setTextFormat(Qt::RichText);
     m_localPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_localPanel->setMaximumWidth(340);
     panel->addWidget(m_localPanel);
     m_localIds = new MatchIdChips(opening, this);
     m_localIds->setObjectName(QStringLiteral("match-local-ids"));
-    m_localIds->setMaximumWidth(340);
     m_copyExpectedTitle = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy"), this);
     m_copyExpectedTitle->setObjectName(QStringLiteral("match-copy-expected-title"));
     titleRow(m_localIds, m_copyExpectedTitle);
@@ -552,9 +519,21 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_copyPath->setObjectName(QStringLiteral("match-copy-path"));
     for (KitButton* b : {m_fix, m_recheck, m_ignore, m_open, m_reveal, m_copyPath})
         panel->addWidget(b);
-    body->addLayout(panel);
-    bodies->addWidget(m_listArea, 1);
+    // The panel's texts and widths follow the window's scale, leaving the
+    // list its room in a small window.
+    for (QWidget* text : std::initializer_list<QWidget*>{m_panel, m_localPanel, m_serverIds, m_localIds})
+        followWindowScale(text);
+    watchUiScale(m_panel, [this](const UiScale& s) {
+        const int widest = int(s.dimension(340));
+        m_panel->setMinimumWidth(int(s.dimension(220)));
+        for (QWidget* part : std::initializer_list<QWidget*>{m_panel, m_localPanel, m_serverIds, m_localIds})
+            part->setMaximumWidth(widest);
+    });
+    return panel;
+}
 
+QWidget* MatchCheckerScreen::buildIgnoredList()
+{
     m_ignoredArea = new QWidget(this);
     m_ignoredArea->setObjectName(QStringLiteral("match-ignored-view"));
     m_ignoredArea->setMinimumHeight(kListMinimumHeight);
@@ -578,9 +557,15 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     m_ignoredList->setSelectionMode(QAbstractItemView::NoSelection);
     m_ignoredList->setItemDelegate(new IgnoredIssueDelegate([this](qint64 id) { stopIgnoring(id); }, m_ignoredList));
     ignored->addWidget(m_ignoredList, 1);
-    bodies->addWidget(m_ignoredArea, 1);
-    layout->addWidget(m_noticeHost, 1);
+    connect(m_ignoredToggle, &QPushButton::clicked, this, [this] {
+        m_showIgnored = !m_showIgnored;
+        refresh();
+    });
+    return m_ignoredArea;
+}
 
+void MatchCheckerScreen::addFooter(QVBoxLayout* layout)
+{
     auto* footer =
         new QLabel(QStringLiteral("Metadata provided by <a href=\"https://thetvdb.com\">TheTVDB</a>."), this);
     footer->setObjectName(QStringLiteral("match-footer"));
@@ -588,37 +573,37 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     footer->setOpenExternalLinks(false);
     footer->setEnabled(true);
     layout->addWidget(footer);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll);
     connect(footer, &QLabel::linkActivated, this, [this](const QString& site) {
         if (m_links.openUrl)
             m_links.openUrl(site);
         else
             QDesktopServices::openUrl(QUrl(site));
     });
-    connect(m_ignoredToggle, &QPushButton::clicked, this, [this] {
-        m_showIgnored = !m_showIgnored;
+}
+
+void MatchCheckerScreen::watchStoredIssues()
+{
+    if (!m_links.store)
+        return;
+    m_ignored = ignoredComparisonIssues(m_links.store->database());
+    connect(&m_ignored->watch(), &db::TableWatch::loaded, this, [this] {
+        m_ignoredLoaded = true;
+        m_ignoredModel->setIssues(m_ignored->value());
         refresh();
     });
-    if (m_links.store) {
-        m_ignored = ignoredComparisonIssues(m_links.store->database());
-        connect(&m_ignored->watch(), &db::TableWatch::loaded, this, [this] {
-            m_ignoredLoaded = true;
-            m_ignoredModel->setIssues(m_ignored->value());
-            refresh();
-        });
-        m_ignored->start();
-        m_openWatch = openComparisonIssues(m_links.store->database());
-        connect(&m_openWatch->watch(), &db::TableWatch::loaded, this, [this] {
-            m_fixableOpen = int(std::count_if(m_openWatch->value().begin(), m_openWatch->value().end(),
-                                              [](const ServerMatchIssue& i) { return isFixableIssue(i); }));
-            refresh();
-        });
-        m_openWatch->start();
-    }
-    connect(m_reviewPush, &QPushButton::clicked, this, [this] { openReviewPush(); });
+    m_ignored->start();
+    m_openWatch = openComparisonIssues(m_links.store->database());
+    connect(&m_openWatch->watch(), &db::TableWatch::loaded, this, [this] {
+        m_fixableOpen = int(std::count_if(m_openWatch->value().begin(), m_openWatch->value().end(),
+                                          [](const ServerMatchIssue& i) { return isFixableIssue(i); }));
+        refresh();
+    });
+    m_openWatch->start();
+}
 
-    const std::shared_ptr<bool> alive = m_alive;
+void MatchCheckerScreen::connectActions()
+{
+    connect(m_reviewPush, &QPushButton::clicked, this, [this] { openReviewPush(); });
     connect(m_auditTab, &QPushButton::clicked, this, [this] { selectTab(MatchCheckerTab::serverAudit); });
     connect(m_compareTab, &QPushButton::clicked, this, [this] { selectTab(MatchCheckerTab::vsLocal); });
     connect(m_primary, &QPushButton::clicked, this, [this] { runPrimary(false); });
@@ -654,20 +639,6 @@ MatchCheckerScreen::MatchCheckerScreen(MatchCheckerScreenLinks links, QWidget* p
     connect(m_autoFix, &QPushButton::clicked, this, [this] { autoFixAll(); });
     connect(m_pull, &QPushButton::clicked, this, [this] { pullFromServers(); });
     connect(m_links.checker, &MatchChecker::stateChanged, this, &MatchCheckerScreen::refresh);
-    // A fold or a new list keeps the chosen issue chosen while it is still listed.
-    for (MatchIssueModel* model : {m_auditModel, m_comparisonModel}) {
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this, model] {
-            const ServerMatchIssue* chosen =
-                m_view->model() == model ? model->issueAt(m_view->currentIndex()) : nullptr;
-            m_chosenBeforeReset = chosen ? std::optional<ServerMatchIssue>(*chosen) : std::nullopt;
-        });
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { refreshJumps(); });
-    }
-    refresh();
-    QTimer::singleShot(0, this, [this] {
-        openingChecks();
-        loadTvdbNotice();
-    });
 }
 
 void MatchCheckerScreen::setAuditKindFilter(const QString& kind)
@@ -1020,601 +991,6 @@ QCoro::Task<bool> MatchCheckerScreen::ask(QString title, QString text, QString c
     co_return answer == ContentDialog::Result::Primary;
 }
 
-QCoro::Task<> MatchCheckerScreen::fixSelected()
-{
-    const ServerMatchIssue* chosen = selectedIssue();
-    if (!chosen)
-        co_return;
-    const ServerMatchIssue issue = *chosen;
-    co_await fixIssue(issue);
-}
-
-QCoro::Task<> MatchCheckerScreen::fixIssue(ServerMatchIssue issue)
-{
-    if (!m_links.connections)
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    const bool audit = m_links.checker->state().tab == MatchCheckerTab::serverAudit;
-    const QString server = serverKindLabel(issue.serverType);
-    if (!issue.localTmdbId && !issue.localTvdbId) {
-        notice(NoticeSeverity::Warning, audit ? QStringLiteral("This item needs a manual match on the server")
-                                              : QStringLiteral("Cannot fix: no local TVDB/TMDB ID available"));
-        co_return;
-    }
-    if (!issue.serverGuid || issue.serverGuid->isEmpty()) {
-        notice(NoticeSeverity::Warning, audit ? QStringLiteral("This item needs a manual match on the server")
-                                              : QStringLiteral("Cannot fix: no server item ID available"));
-        co_return;
-    }
-    const QString title = issue.localTitle.value_or(titleFromFileName(issue.filePath));
-    QStringList lines;
-    lines << (audit
-                  ? QStringLiteral("This will set the match on your %1 server for:").arg(server)
-                  : QStringLiteral("This will update the match on your %1 server for the following item:").arg(server));
-    lines << QFileInfo(issue.filePath).fileName();
-    lines << (audit ? QStringLiteral("PEL will match it to:")
-                    : QStringLiteral("The server will be told to match against:"));
-    if (issue.localTvdbId)
-        lines << QStringLiteral("  TVDB ID: %1").arg(*issue.localTvdbId);
-    if (issue.localTmdbId)
-        lines << QStringLiteral("  TMDB ID: %1").arg(*issue.localTmdbId);
-    lines << QStringLiteral("  Title: ") + title;
-    lines << QStringLiteral("This changes metadata on your server and cannot be undone automatically.");
-    const bool yes =
-        co_await ask(QStringLiteral("Fix match on server"), lines.join(u'\n'), QStringLiteral("Fix on server"));
-    if (!yes || !*alive)
-        co_return;
-    const QString kind =
-        audit ? (issue.localSeason ? QStringLiteral("TV") : QStringLiteral("Movie"))
-              : (!issue.localSeason && !issue.serverSeason ? QStringLiteral("Movie") : QStringLiteral("TV"));
-    MatchChecker* checker = m_links.checker;
-    ServerMatchChecker* store = m_links.store;
-    QPointer<MatchCheckerScreen> screen(this);
-    try {
-        const ConnectionsByType connections = co_await m_links.connections();
-        const std::shared_ptr<servers::MediaServerConnection> connection = connections.value(issue.serverType);
-        if (!connection) {
-            if (screen)
-                notice(NoticeSeverity::Error, QStringLiteral("No active %1 connection found").arg(issue.serverType));
-            co_return;
-        }
-        const bool ok = co_await connection->fixMatch(issue.serverGuid.value_or(QString()), kind, title,
-                                                      issue.localTmdbId, issue.localTvdbId);
-        if (!ok) {
-            if (screen) {
-                if (audit)
-                    notice(NoticeSeverity::Error, QStringLiteral("Server returned an error — match was not updated"));
-                else
-                    notice(NoticeSeverity::Error, QStringLiteral("Server rejected the change — match not updated"),
-                           connection->lastErrorText().trimmed(), 12000);
-            }
-            co_return;
-        }
-        if (audit) {
-            co_await recordIssueRollback(store->database(), issue, title, kind);
-            bool refreshed = true;
-            try {
-                co_await connection->refreshLibrary();
-            } catch (const std::exception& e) {
-                logLine(QStringLiteral("[MatchCheckerView]"),
-                        QStringLiteral("post-fix refresh failed: ") + errorText(e));
-                refreshed = false;
-            }
-            checker->removeAuditIssue(issue, AuditRemoval::changedOnServer);
-            if (screen)
-                notice(NoticeSeverity::Success, QStringLiteral("Match set on %1 server").arg(server),
-                       refreshed
-                           ? QString()
-                           : QStringLiteral("%1 did not refresh, so it may keep showing the old details until its "
-                                            "next scan.")
-                                 .arg(server));
-        } else {
-            co_await store->setIssueStatus(issue.id, QStringLiteral("fixed_on_server"));
-            co_await recordIssueRollback(store->database(), issue, title, kind);
-            logLine(QStringLiteral("Match checker"),
-                    QStringLiteral("fixed on server — ") + QFileInfo(issue.filePath).fileName());
-            if (screen) {
-                notice(NoticeSeverity::Success, QStringLiteral("Match fixed on %1 server").arg(server));
-                co_await reloadComparison();
-            }
-        }
-    } catch (const std::exception& e) {
-        logLine(QStringLiteral("[MatchCheckerView]"),
-                (audit ? QStringLiteral("Audit fix failed: ") : QStringLiteral("Match checker fixOnServer failed: ")) +
-                    errorText(e));
-        if (screen)
-            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not change the match on the server"),
-                          QStringLiteral("Check the server is reachable in Settings, then try again."), e);
-    }
-}
-
-QCoro::Task<> MatchCheckerScreen::ignoreSelected()
-{
-    const ServerMatchIssue* chosen = selectedIssue();
-    if (!chosen)
-        co_return;
-    const ServerMatchIssue issue = *chosen;
-    co_await ignoreIssue(issue);
-}
-
-QCoro::Task<> MatchCheckerScreen::ignoreIssue(ServerMatchIssue issue)
-{
-    if (m_links.checker->state().tab == MatchCheckerTab::serverAudit) {
-        m_links.checker->removeAuditIssue(issue);
-        co_return;
-    }
-    if (!m_links.store)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    try {
-        co_await m_links.store->setIssueStatus(issue.id, QStringLiteral("ignored"));
-    } catch (const std::exception& e) {
-        if (screen)
-            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not ignore this issue"), std::nullopt, e);
-        co_return;
-    }
-    if (screen)
-        co_await reloadComparison();
-}
-
-QCoro::Task<> MatchCheckerScreen::identifyIssue(ServerMatchIssue issue)
-{
-    const QString local = issue.localFilePath.value_or(QString());
-    if (local.isEmpty()) {
-        notice(NoticeSeverity::Warning, QStringLiteral("PEL has not matched this file to your library"),
-               QStringLiteral("Run a library scan so PEL knows about this file, then try again."));
-        co_return;
-    }
-    if (!m_links.store || !m_links.openFixMatch)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    db::AppDatabase& database = m_links.store->database();
-    const auto openFixMatch = m_links.openFixMatch;
-    // A path names one row at most (the tables keep file paths unique).
-    const std::optional<db::LibraryMovie> film = co_await database.movieByPath(local);
-    if (!screen)
-        co_return;
-    if (film) {
-        const std::optional<db::LibraryEpisode> noEpisode;
-        co_await openFixMatch(this, noEpisode, film);
-        if (screen)
-            co_await clearResolvedMissingIdIssues(local);
-        co_return;
-    }
-    const std::optional<db::LibraryEpisode> episode = co_await database.episodeByPath(local);
-    if (!screen)
-        co_return;
-    if (episode) {
-        const std::optional<db::LibraryMovie> noFilm;
-        co_await openFixMatch(this, episode, noFilm);
-        if (screen)
-            co_await clearResolvedMissingIdIssues(local);
-        co_return;
-    }
-    notice(NoticeSeverity::Warning, QStringLiteral("That file is no longer in your library"),
-           QStringLiteral("PEL has no row for ") + local + QStringLiteral(". Re-scan and try again."));
-}
-
-QCoro::Task<> MatchCheckerScreen::clearResolvedMissingIdIssues(QString localPath)
-{
-    if (!m_links.store)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    ServerMatchChecker* store = m_links.store;
-    db::AppDatabase& database = store->database();
-    const std::optional<db::LibraryMovie> film = co_await database.movieByPath(localPath);
-    if (!screen)
-        co_return;
-    if (film) {
-        if (!film->tmdbId && !film->tvdbId)
-            co_return;
-    } else {
-        const std::optional<db::LibraryEpisode> episode = co_await database.episodeByPath(localPath);
-        if (!screen || !episode || (!episode->seriesTmdbId && !episode->seriesTvdbId))
-            co_return;
-    }
-    const QList<ServerMatchIssue> open = co_await readOpenComparisonIssues(database);
-    if (!screen)
-        co_return;
-    for (const ServerMatchIssue& i : open) {
-        if (i.localFilePath.value_or(QString()) != localPath || i.issueType != u"missing_local_id")
-            continue;
-        co_await store->setIssueStatus(i.id, QStringLiteral("cleared"));
-        if (!screen)
-            co_return;
-    }
-}
-
-QCoro::Task<bool> MatchCheckerScreen::reportRenameTargetTaken(QString newName, QString currentPath, QString newPath)
-{
-    QPointer<MatchCheckerScreen> screen(this);
-    const std::function<bool()> look = [currentPath, newPath] { return isOtherEntryAt(currentPath, newPath); };
-    const bool taken = co_await runInPool(look);
-    if (taken && screen)
-        postAppNotice(m_noticeHost,
-                      QStringLiteral("Another file is already called \"") + newName +
-                          QStringLiteral("\" in that folder, so nothing was renamed."),
-                      QStringLiteral("Rename or move that file first, then try again."));
-    co_return taken;
-}
-
-QCoro::Task<bool> MatchCheckerScreen::askRename(QString currentName, QString newName)
-{
-    const QString title = QStringLiteral("Rename file");
-    const QString confirm = QStringLiteral("Rename");
-    if (m_links.confirm) {
-        const auto asker = m_links.confirm;
-        const QString text = QStringLiteral("Current: ") + currentName + QStringLiteral("\nNew: ") + newName;
-        const bool yes = co_await asker(title, text, confirm);
-        co_return yes;
-    }
-    ScopedDialog<ContentDialog> dialog(new ContentDialog(title, this));
-    auto* names = new QLabel(QStringLiteral("Current: ") + currentName.toHtmlEscaped() +
-                             QStringLiteral("<br><b>New: ") + newName.toHtmlEscaped() + QStringLiteral("</b>"));
-    names->setTextFormat(Qt::RichText);
-    names->setWordWrap(true);
-    names->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dialog->setContent(names);
-    dialog->setPrimaryButtonText(confirm);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ContentDialog::Result answer = co_await askAwaited(dialog.get());
-    co_return answer == ContentDialog::Result::Primary;
-}
-
-QCoro::Task<> MatchCheckerScreen::renameIssueFile(ServerMatchIssue issue)
-{
-    if (!m_links.store)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    const QString current =
-        issue.localFilePath && !issue.localFilePath->isEmpty() ? *issue.localFilePath : issue.filePath;
-    PathAccessGuard* guard = m_links.guard;
-    // Both looks touch the disk (the guard resolves links), so neither runs here.
-    const std::function<std::pair<bool, bool>()> look = [current, guard] {
-        const bool exists = QFileInfo::exists(current);
-        return std::pair<bool, bool>(exists, !guard || !guard->denialReason(current));
-    };
-    const std::pair<bool, bool> found = co_await runInPool(look);
-    if (!screen)
-        co_return;
-    if (!found.first) {
-        postAppNotice(m_noticeHost, QStringLiteral("This file is no longer on this computer"),
-                      QStringLiteral("Scan servers again to clear it, or choose Ignore."));
-        co_return;
-    }
-    if (!found.second) {
-        notice(NoticeSeverity::Error, QStringLiteral("File is outside allowed directories"));
-        co_return;
-    }
-    const std::optional<QString> target = issueRenameTarget(current, issue.suggestedName.value_or(QString()));
-    if (!target)
-        co_return;
-    const QString newPath = *target;
-    const QString newName = newPath.section(u'/', -1);
-    const QString currentName = current.section(u'/', -1);
-    const bool takenBefore = co_await reportRenameTargetTaken(newName, current, newPath);
-    if (takenBefore || !screen)
-        co_return;
-    const bool yes = co_await askRename(currentName, newName);
-    if (!yes || !screen)
-        co_return;
-    const bool takenAfter = co_await reportRenameTargetTaken(newName, current, newPath);
-    if (takenAfter || !screen)
-        co_return;
-    ServerMatchChecker* store = m_links.store;
-    const auto follow = m_links.followRename;
-    const auto renameFile = m_links.renameFile ? m_links.renameFile : renameNoReplace;
-    // Steps already done stay done: a renamed file stays renamed.
-    std::optional<QString> failure;
-    try {
-        const std::function<FsResult()> move = [renameFile, current, newPath] { return renameFile(current, newPath); };
-        const FsResult moved = co_await runInPool(move);
-        if (!moved.ok())
-            throw PelError(moved.message());
-        co_await followRenameInLibrary(store->database(), current, newPath, newName);
-        bool recorded = false;
-        if (follow)
-            recorded = co_await follow(current, newPath);
-        co_await store->setIssueStatus(issue.id, QStringLiteral("renamed"));
-        logLine(QStringLiteral("Match checker"),
-                QStringLiteral("renamed ") + currentName + QStringLiteral(" → ") + newName);
-        if (screen) {
-            notice(recorded ? NoticeSeverity::Success : NoticeSeverity::Warning,
-                   QStringLiteral("Renamed to ") + newName,
-                   recorded ? QString()
-                            : QStringLiteral("The change could not be saved to Track Record, so it cannot be undone "
-                                             "from inside the app."));
-            co_await reloadComparison();
-        }
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    if (!failure)
-        co_return;
-    logLine(QStringLiteral("Match checker rename failed"), *failure);
-    const std::function<bool()> still = [current] { return QFileInfo::exists(current); };
-    const bool left = co_await runInPool(still);
-    if (screen)
-        postAppNotice(m_noticeHost, QStringLiteral("Could not rename this file"),
-                      left ? QStringLiteral("Check the file is not open in another program, then try again.")
-                           : QStringLiteral("This file is no longer on this computer. Scan servers again to clear "
-                                            "it, or choose Ignore."),
-                      *failure);
-}
-
-QString describeLastAutomaticRun(const std::optional<QDateTime>& lastRun, const QDateTime& now)
-{
-    if (!lastRun)
-        return QStringLiteral("Has not run automatically yet");
-    const qint64 seconds = std::max<qint64>(0, lastRun->secsTo(now));
-    const qint64 minutes = seconds / 60;
-    const qint64 hours = seconds / 3600;
-    if (minutes < 60)
-        return QStringLiteral("Last automatic run: %1m ago").arg(minutes);
-    if (hours > 23)
-        return QStringLiteral("Last automatic run: %1d ago").arg(seconds / 86400);
-    return QStringLiteral("Last automatic run: %1h ago").arg(hours);
-}
-
-QCoro::Task<> MatchCheckerScreen::setServerAuditAutoRun(bool enabled)
-{
-    if (!m_links.setAutoRun)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    const auto write = m_links.setAutoRun;
-    try {
-        co_await write(enabled);
-    } catch (const std::exception& e) {
-        // The switch goes back to what is stored; nothing is shown.
-        logTagged(QStringLiteral("MatchCheckerView"),
-                  QStringLiteral("Could not save the daily audit switch: ") + errorText(e));
-        if (screen)
-            screen->refresh();
-        co_return;
-    }
-    if (!screen)
-        co_return;
-    m_autoRunEnabled = enabled;
-    refresh();
-}
-
-QCoro::Task<> MatchCheckerScreen::openReviewPush()
-{
-    if (!m_links.store || !m_links.connections)
-        co_return;
-    ReviewPushLinks links;
-    links.store = m_links.store;
-    links.connections = m_links.connections;
-    links.onlineMode = m_links.onlineMode;
-    links.confirm = m_links.confirm;
-    ScopedDialog<ReviewPushDialog> dialog(new ReviewPushDialog(links, this));
-    m_reviewDialog = dialog.get();
-    co_await askAwaited(dialog.get());
-}
-
-QCoro::Task<> MatchCheckerScreen::stopIgnoring(qint64 id)
-{
-    if (!m_links.store)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    ServerMatchChecker* store = m_links.store;
-    // A failure goes to the program's handler of uncaught errors; the row stays ignored.
-    co_await store->setIssueStatus(id, QStringLiteral("open"));
-    if (screen)
-        co_await reloadComparison();
-}
-
-QCoro::Task<> MatchCheckerScreen::recheckSelected()
-{
-    const ServerMatchIssue* chosen = selectedIssue();
-    if (!chosen)
-        co_return;
-    const ServerMatchIssue issue = *chosen;
-    co_await recheckIssue(issue);
-}
-
-QCoro::Task<> MatchCheckerScreen::recheckIssue(ServerMatchIssue issue)
-{
-    if (!online()) {
-        notice(NoticeSeverity::Warning, QStringLiteral("Recheck needs online mode"));
-        co_return;
-    }
-    QPointer<MatchCheckerScreen> screen(this);
-    try {
-        const bool clean = co_await m_links.checker->recheckIssueOnServer(issue);
-        if (screen)
-            notice(clean ? NoticeSeverity::Success : NoticeSeverity::Warning,
-                   clean ? QStringLiteral("Rechecked — now matches, cleared from the list")
-                         : QStringLiteral("Rechecked — still flagged"));
-    } catch (const std::exception& e) {
-        if (screen)
-            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not re-check this item"),
-                          QStringLiteral("Check the server is reachable in Settings, then try again."),
-                          QStringLiteral("Exception: ") + errorText(e));
-    }
-}
-
-void MatchCheckerScreen::openSelectedOnServer()
-{
-    if (const ServerMatchIssue* issue = selectedIssue())
-        openOnServer(*issue);
-}
-
-void MatchCheckerScreen::openOnServer(const ServerMatchIssue& issue)
-{
-    const std::optional<QString> link = serverLinkOf(m_links.checker->state(), issue);
-    if (!link)
-        return;
-    if (!online()) {
-        notice(NoticeSeverity::Info, QStringLiteral("Online mode is off"),
-               QStringLiteral("Turn on Online Mode to open the item in Plex for verification."));
-        return;
-    }
-    if (m_links.openUrl)
-        m_links.openUrl(*link);
-    else if (!QDesktopServices::openUrl(QUrl(*link)))
-        notice(NoticeSeverity::Warning, QStringLiteral("Could not open Plex"),
-               QStringLiteral("No handler is available for the Plex link."));
-}
-
-QCoro::Task<> MatchCheckerScreen::autoFixAll()
-{
-    co_await autoFixIssues(std::nullopt, std::nullopt);
-}
-
-QCoro::Task<> MatchCheckerScreen::autoFixIssues(std::optional<QList<ServerMatchIssue>> issues,
-                                                std::optional<QString> groupTitle)
-{
-    if (!m_links.store || !m_links.connections)
-        co_return;
-    if (!online()) {
-        notice(NoticeSeverity::Warning, QStringLiteral("Auto-fix requires online mode"));
-        co_return;
-    }
-    const bool audit = m_links.checker->state().tab == MatchCheckerTab::serverAudit;
-    QList<ServerMatchIssue> fixable;
-    const QList<ServerMatchIssue> all =
-        issues ? *issues : (audit ? m_links.checker->state().auditIssues : m_comparison);
-    for (const ServerMatchIssue& i : all)
-        if (isFixableIssue(i))
-            fixable.append(i);
-    const int count = int(fixable.size());
-    if (count == 0) {
-        notice(NoticeSeverity::Warning, audit ? QStringLiteral("No auto-fixable items — the rest need a manual match")
-                                              : QStringLiteral("No fixable issues — need local TVDB/TMDB IDs"));
-        co_return;
-    }
-    const QString s = count == 1 ? QString() : QStringLiteral("s");
-    QString askTitle;
-    QString askText;
-    QString askConfirm;
-    if (audit) {
-        askTitle = groupTitle ? QStringLiteral("Fix ") + *groupTitle + QStringLiteral(" on server")
-                              : QStringLiteral("Fix all matches on server");
-        askText = QStringLiteral(
-                      "This will set the match on your media servers for %1 item%2 using the titles PEL "
-                      "detected from the file names.\n\nThis changes metadata on your servers.")
-                      .arg(count)
-                      .arg(s);
-        askConfirm = QStringLiteral("Fix %1").arg(count);
-    } else {
-        askTitle = QStringLiteral("Auto-fix all issues");
-        askText = QStringLiteral(
-                      "This will call fixMatch on your media servers for %1 issue%2. Each server will be "
-                      "told to re-match using your local TVDB/TMDB IDs.\n\nThis changes metadata on your "
-                      "servers.")
-                      .arg(count)
-                      .arg(s);
-        askConfirm = QStringLiteral("Fix %1 issue%2").arg(count).arg(s);
-    }
-    const bool yes = co_await ask(askTitle, askText, askConfirm);
-    if (!yes)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    MatchChecker* checker = m_links.checker;
-    ServerMatchChecker* store = m_links.store;
-    ProcessingCenter* processing = m_links.processing;
-    const FixLimits limits = m_links.limits;
-    const auto connectionsOf = m_links.connections;
-    const auto fixBatch = m_links.fixBatch;
-    checker->setFixing(true);
-    try {
-        const ConnectionsByType connections = co_await connectionsOf();
-        FixRunNotice shown;
-        if (audit) {
-            const ServerFixOutcome outcome =
-                co_await runAuditFixes(processing, connections, store->database(), fixable, limits);
-            checker->removeAuditIssues(outcome.fixedIssues, AuditRemoval::changedOnServer);
-            shown = auditFixNotice(outcome, count);
-        } else {
-            FixTiming timing;
-            const QString entryId = QStringLiteral("match_check_autofix");
-            if (processing) {
-                BackgroundJobEntry entry;
-                entry.id = entryId;
-                entry.title = QStringLiteral("Fixing matches on your servers");
-                entry.state = ProcessingState::running;
-                entry.startedAt = QDateTime::currentDateTime();
-                processing->upsert(entry);
-            }
-            const std::function<void(int, int)> progress = [processing, entryId, &timing](int done, int total) {
-                if (!processing)
-                    return;
-                std::optional<BackgroundJobEntry> e = processing->findById(entryId);
-                if (!e)
-                    return;
-                if (done < total)
-                    e->step = QStringLiteral("item %1 of %2").arg(done + 1).arg(total) + timing.eachSuffix();
-                e->done = done;
-                e->total = total;
-                processing->upsert(*e);
-            };
-            std::optional<ServerFixBatchResult> ran;
-            std::exception_ptr failure;
-            try {
-                if (fixBatch)
-                    ran = co_await fixBatch(*store, connections, fixable, progress, &timing, limits);
-                else
-                    ran = co_await fixIssuesOnServers(*store, connections, fixable, progress, &timing, limits);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                // The entry must not stay "running" in the processing history.
-                if (processing) {
-                    if (std::optional<BackgroundJobEntry> e = processing->findById(entryId)) {
-                        e->step = QStringLiteral("The fix could not be completed");
-                        e->state = ProcessingState::failed;
-                        e->finishedAt = QDateTime::currentDateTime();
-                        processing->upsert(*e);
-                    }
-                }
-                std::rethrow_exception(failure);
-            }
-            const ServerFixBatchResult batch = *ran;
-            if (batch.fixed > 0)
-                for (const std::shared_ptr<servers::MediaServerConnection>& c : std::as_const(connections))
-                    co_await refreshWithin(c, limits.refresh, QStringLiteral("post-fix library refresh failed: "));
-            if (processing) {
-                if (std::optional<BackgroundJobEntry> e = processing->findById(entryId)) {
-                    e->step = QStringLiteral("fixed %1 of %2").arg(batch.fixed).arg(count) + timing.perChangeSuffix();
-                    e->state = ProcessingState::done;
-                    e->finishedAt = QDateTime::currentDateTime();
-                    processing->upsert(*e);
-                }
-            }
-            logLine(QStringLiteral("[MatchCheckerView]"),
-                    QStringLiteral("auto-fix: fixed %1 of %2; ").arg(batch.fixed).arg(count) + timing.logFields());
-            shown = comparisonFixNotice(batch, timing, count);
-            if (screen)
-                co_await reloadComparison();
-        }
-        if (screen)
-            notice(shown.warning ? NoticeSeverity::Warning : NoticeSeverity::Success, shown.title, shown.text,
-                   int(shown.shownFor.count() * 1000));
-    } catch (const std::exception& e) {
-        if (screen)
-            postAppNotice(screen->m_noticeHost, QStringLiteral("Could not fix these matches"),
-                          QStringLiteral("Try again, or fix them one at a time."), e);
-    }
-    checker->setFixing(false);
-}
-
-QCoro::Task<> MatchCheckerScreen::pullFromServers()
-{
-    if (!m_links.pull)
-        co_return;
-    if (!online()) {
-        notice(NoticeSeverity::Warning, QStringLiteral("Sync requires online mode"));
-        co_return;
-    }
-    QPointer<MatchCheckerScreen> screen(this);
-    const auto pull = m_links.pull;
-    const PullCounts counts = co_await pull();
-    if (screen)
-        notice(NoticeSeverity::Success, pullNotice(counts));
-}
-
 void MatchCheckerScreen::selectTab(MatchCheckerTab tab)
 {
     const BackgroundTaskState& s = m_links.checker->state();
@@ -1713,458 +1089,6 @@ QCoro::Task<> MatchCheckerScreen::loadLibraryRoots()
     m_rootsLoading = false;
     m_libraryRoots = paths;
     refresh();
-}
-
-QCoro::Task<> MatchCheckerScreen::savePathMapping(qint64 connectionId, QString prefix)
-{
-    if (!m_links.store)
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    try {
-        const bool saved = co_await saveServerPathPrefix(m_links.store->database(), connectionId, prefix);
-        if (!*alive || !saved)
-            co_return;
-        notice(NoticeSeverity::Success, QStringLiteral("Path mapping saved"),
-               QStringLiteral("Re-scanning so we can see whether \"") + prefix +
-                   QStringLiteral("\" lines up with your library."));
-        co_await runPrimary(false);
-    } catch (const std::exception& e) {
-        if (*alive)
-            postAppNotice(m_noticeHost, QStringLiteral("Could not save the path mapping"),
-                          QStringLiteral("Check both paths are spelled the way they appear on disk, then save again."),
-                          e);
-    }
-}
-
-QCoro::Task<> MatchCheckerScreen::runPrimary(bool full)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    MatchChecker* checker = m_links.checker;
-    const bool audit = checker->state().tab == MatchCheckerTab::serverAudit;
-    if (!online()) {
-        if (audit)
-            notice(NoticeSeverity::Warning, QStringLiteral("Server audit requires online mode"),
-                   QStringLiteral("Enable Online Mode in Settings to look up the correct matches."));
-        else
-            notice(NoticeSeverity::Warning, QStringLiteral("Match checking requires online mode"),
-                   QStringLiteral("Enable Online Mode in Settings to scan media servers."));
-        co_return;
-    }
-    AuditRunResult result;
-    if (audit) {
-        result = co_await checker->runAudit(std::nullopt, !full, std::nullopt);
-    } else {
-        result = co_await checker->scanAgainstLibrary();
-    }
-    if (!*alive)
-        co_return;
-    if (!audit)
-        co_await reloadComparison();
-    if (!*alive)
-        co_return;
-    if (result.error) {
-        if (audit)
-            postAppNotice(m_noticeHost, QStringLiteral("Could not check your matches against your servers"),
-                          QStringLiteral("Check your servers are reachable, then try again."), *result.error);
-        else
-            postAppNotice(m_noticeHost, QStringLiteral("Could not finish the match scan"),
-                          QStringLiteral("Check you are online, then try again."), *result.error);
-        co_return;
-    }
-    if (audit) {
-        if (result.issues == 0)
-            notice(NoticeSeverity::Success, QStringLiteral("No match issues found"));
-        else
-            notice(NoticeSeverity::Warning, QStringLiteral("Found %1 match issue%2 to review")
-                                                .arg(result.issues)
-                                                .arg(result.issues == 1 ? QString() : QStringLiteral("s")));
-        co_return;
-    }
-    notice(result.issues == 0 ? NoticeSeverity::Success : NoticeSeverity::Warning,
-           scanOutcomeTitle(result.issues, result.cleared));
-}
-
-QString scanOutcomeTitle(int added, int cleared)
-{
-    QStringList parts;
-    if (added > 0)
-        parts << QString::number(added) + QStringLiteral(" new issue") + (added == 1 ? QString() : QStringLiteral("s"));
-    if (cleared > 0)
-        parts << QStringLiteral("cleared ") + QString::number(cleared) + QStringLiteral(" that no longer apply");
-    if (parts.isEmpty())
-        return QStringLiteral("Nothing changed — no new issues");
-    return QStringLiteral("Scan finished: ") + parts.join(QStringLiteral(", "));
-}
-
-QString describeLastScan(const QDateTime& lastScanAt, const QDateTime& now)
-{
-    const qint64 seconds = std::max<qint64>(0, lastScanAt.secsTo(now));
-    if (seconds < 60)
-        return QStringLiteral("Last scan: just now");
-    if (seconds < 3600)
-        return QStringLiteral("Last scan: %1m ago").arg(seconds / 60);
-    if (seconds / 3600 > 23)
-        return QStringLiteral("Last scan: %1d ago").arg(seconds / 86400);
-    return QStringLiteral("Last scan: %1h ago").arg(seconds / 3600);
-}
-
-namespace {
-
-QString busyKey(const ServerMatchIssue& issue)
-{
-    return issue.serverName + u'\n' + issue.filePath + u'\n' + issue.serverGuid.value_or(QString());
-}
-
-}  // namespace
-
-RowButtons MatchCheckerScreen::rowButtons(const QModelIndex& index) const
-{
-    RowButtons out;
-    const auto* model = qobject_cast<const MatchIssueModel*>(index.model());
-    if (!model || index.row() < 0 || index.row() >= model->rowCount())
-        return out;
-    const BackgroundTaskState& s = m_links.checker->state();
-    const bool busy = s.scanning || s.fixing;
-    const bool fixes = m_links.store && m_links.connections;
-    const bool audit = model->layout() == MatchIssueModel::Layout::audit;
-    const MatchIssueModel::Entry& e = model->entry(index.row());
-    using Type = MatchIssueModel::EntryType;
-    switch (e.type) {
-        case Type::serverHeader:
-            out.buttons.append({RowAction::recheckServer, QStringLiteral("Re-check"), false, !s.scanning,
-                                QStringLiteral("Re-check just this server now")});
-            break;
-        case Type::scanBanner:
-            if (!m_scanStarted.contains(e.server)) {
-                out.buttons.append({RowAction::startScan, QStringLiteral("Start library scan"), false, true, {}});
-            } else {
-                out.buttons.append({RowAction::startScan, QStringLiteral("Scan started"), false, false, {}});
-                out.buttons.append(
-                    {RowAction::recheckWhenDone, QStringLiteral("Re-check when done"), false, !s.scanning,
-                     QStringLiteral("Click once the server finishes scanning to re-check just this server")});
-            }
-            break;
-        case Type::groupHeader:
-            if (audit)
-                out.buttons.append(
-                    {RowAction::copyTitle, QStringLiteral("Copy title"), false, true, QStringLiteral("Copy title")});
-            if (audit && e.fixable > 0)
-                out.buttons.append(
-                    {RowAction::fixGroup,
-                     QStringLiteral("Fix ") + e.title + QStringLiteral(" on ") + serverKindLabel(e.serverType),
-                     false,
-                     fixes && !busy,
-                     {}});
-            break;
-        case Type::sectionHeader: break;
-        case Type::issue: {
-            const ServerMatchIssue& issue = model->issues()[e.issue];
-            if (m_busy.contains(busyKey(issue))) {
-                out.busy = true;
-                break;
-            }
-            const QString server = serverKindLabel(issue.serverType);
-            const bool watch = bool(m_links.play) && issue.serverGuid && !issue.serverGuid->isEmpty();
-            const bool localIds = issue.localTmdbId || issue.localTvdbId;
-            if (audit) {
-                if (watch)
-                    out.buttons.append({RowAction::watchHere, QStringLiteral("Watch here"), true, true, kWatchHereTip});
-                if (serverLinkOf(s, issue))
-                    out.buttons.append(
-                        {RowAction::openOnServer, openOnServerLabel(issue.serverType), false, true,
-                         QStringLiteral("Open this item in your media server to watch it and confirm the match "
-                                        "yourself")});
-                out.buttons.append({RowAction::recheck, QStringLiteral("Recheck"), false, !busy,
-                                    QStringLiteral("Re-check just this one item against your server now")});
-                out.buttons.append({RowAction::ignore, QStringLiteral("Ignore"), false, !busy, {}});
-                if (issue.suggestedName && m_links.store && m_links.followRename)
-                    out.buttons.append({RowAction::renameFile, QStringLiteral("Rename the file"), true, true,
-                                        renameFileTip(*issue.suggestedName)});
-                if (fixes && localIds)
-                    out.buttons.append({RowAction::fixOnServer, QStringLiteral("Fix on ") + server, false, !busy,
-                                        QStringLiteral("Sets ") + server +
-                                            QStringLiteral(" to the match PEL has. The file on disk is not touched. "
-                                                           "Undo it from Track Record.")});
-                break;
-            }
-            // The comparison: the recommended way out, the others under More.
-            QList<RowButton> offered;
-            for (AdviceAction a : availableAdviceActions(issue, model->localFileMissing(index))) {
-                if (a == AdviceAction::fixOnServer && fixes)
-                    offered.append({RowAction::fixOnServer, adviceActionLabel(a, issue.serverType), false, !busy, {}});
-                else if (a == AdviceAction::renameFile && m_links.store && m_links.followRename)
-                    offered.append({RowAction::renameFile, adviceActionLabel(a, issue.serverType), false, true,
-                                    issue.suggestedName ? renameFileTip(*issue.suggestedName) : QString()});
-                else if (a == AdviceAction::watchHere && watch)
-                    offered.append(
-                        {RowAction::watchHere, adviceActionLabel(a, issue.serverType), false, true, kWatchHereTip});
-                else if (a == AdviceAction::ignore && m_links.store)
-                    offered.append({RowAction::ignore, adviceActionLabel(a, issue.serverType), false, true, {}});
-                else if (a == AdviceAction::identify && m_links.store && m_links.openFixMatch)
-                    offered.append({RowAction::identify, adviceActionLabel(a, issue.serverType), false, true, {}});
-            }
-            const DisagreementAdvice* advice = model->adviceAt(index);
-            const QString recommended = advice ? adviceActionLabel(advice->recommended, issue.serverType) : QString();
-            for (qsizetype i = 0; i < offered.size(); ++i)
-                if (offered[i].label == recommended) {
-                    RowButton main = offered.takeAt(i);
-                    main.primary = true;
-                    out.buttons.append(main);
-                    break;
-                }
-            if (!offered.isEmpty())
-                out.buttons.append({RowAction::more, QStringLiteral("More"), false, true, {}});
-            break;
-        }
-    }
-    return out;
-}
-
-void MatchCheckerScreen::pressRow(const QModelIndex& index, RowAction action, QPoint globalPos)
-{
-    const auto* model = qobject_cast<const MatchIssueModel*>(index.model());
-    if (!model || index.row() < 0 || index.row() >= model->rowCount())
-        return;
-    const MatchIssueModel::Entry e = model->entry(index.row());
-    switch (action) {
-        case RowAction::recheckServer:
-        case RowAction::recheckWhenDone: recheckServer(e.server); return;
-        case RowAction::startScan: startLibraryScanAndWatch(e.server, e.serverType); return;
-        case RowAction::copyTitle: copyToClipboardWithNotice(this, e.title, QStringLiteral("title")); return;
-        case RowAction::fixGroup: {
-            QList<ServerMatchIssue> group;
-            for (const ServerMatchIssue& issue : model->issues())
-                if (issue.serverName == e.server && issue.issueType == e.issueType &&
-                    issueGroupTitle(issue, QStringLiteral("Unknown")) == e.title && isFixableIssue(issue))
-                    group.append(issue);
-            const std::optional<QList<ServerMatchIssue>> chosen(group);
-            const std::optional<QString> title(e.title);
-            autoFixIssues(chosen, title);
-            return;
-        }
-        default: break;
-    }
-    const ServerMatchIssue* found = model->issueAt(index);
-    if (!found)
-        return;
-    const ServerMatchIssue issue = *found;
-    if (action != RowAction::more) {
-        runRowAction(issue, action);
-        return;
-    }
-    // Every offered action but the main one, in menu order.
-    RowButtons buttons = rowButtons(index);
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("match-row-more"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    bool skippedMain = false;
-    QList<RowButton> rest;
-    const DisagreementAdvice advice = adviceForIssue(issue);
-    const QString recommended = adviceActionLabel(advice.recommended, issue.serverType);
-    for (AdviceAction a : availableAdviceActions(issue, model->localFileMissing(index))) {
-        const QString label = adviceActionLabel(a, issue.serverType);
-        const auto offered = std::find_if(buttons.buttons.begin(), buttons.buttons.end(),
-                                          [&label](const RowButton& b) { return b.label == label; });
-        if (label == recommended && offered != buttons.buttons.end() && !skippedMain) {
-            skippedMain = true;
-            continue;
-        }
-        RowAction id = RowAction::ignore;
-        if (a == AdviceAction::fixOnServer)
-            id = RowAction::fixOnServer;
-        else if (a == AdviceAction::watchHere)
-            id = RowAction::watchHere;
-        else if (a == AdviceAction::identify)
-            id = RowAction::identify;
-        else if (a == AdviceAction::renameFile)
-            id = RowAction::renameFile;
-        else if (a != AdviceAction::ignore)
-            continue;
-        if ((id == RowAction::fixOnServer && !(m_links.store && m_links.connections)) ||
-            (id == RowAction::renameFile && !(m_links.store && m_links.followRename)) ||
-            (id == RowAction::watchHere && !m_links.play) || (id == RowAction::ignore && !m_links.store) ||
-            (id == RowAction::identify && !(m_links.store && m_links.openFixMatch)))
-            continue;
-        QAction* item = menu->addAction(label);
-        connect(item, &QAction::triggered, this, [this, issue, id] { runRowAction(issue, id); });
-    }
-    menu->popup(globalPos);
-}
-
-QCoro::Task<> MatchCheckerScreen::runRowAction(ServerMatchIssue issue, RowAction action)
-{
-    const QString key = busyKey(issue);
-    if (m_busy.contains(key))
-        co_return;
-    m_busy.insert(key);
-    m_view->viewport()->update();
-    m_busyTurn->start();
-    QPointer<MatchCheckerScreen> screen(this);
-    try {
-        switch (action) {
-            case RowAction::watchHere: co_await watchHere(issue); break;
-            case RowAction::openOnServer: openOnServer(issue); break;
-            case RowAction::recheck: co_await recheckIssue(issue); break;
-            case RowAction::ignore: co_await ignoreIssue(issue); break;
-            case RowAction::fixOnServer: co_await fixIssue(issue); break;
-            case RowAction::identify: co_await identifyIssue(issue); break;
-            case RowAction::renameFile: co_await renameIssueFile(issue); break;
-            default: break;
-        }
-    } catch (const std::exception& e) {
-        logLine(QStringLiteral("[MatchCheckerView]"), QStringLiteral("row action failed: ") + errorText(e));
-    }
-    if (!screen)
-        co_return;
-    m_busy.remove(key);
-    if (m_busy.isEmpty())
-        m_busyTurn->stop();
-    m_view->viewport()->update();
-}
-
-QCoro::Task<> MatchCheckerScreen::watchHere(ServerMatchIssue issue)
-{
-    const QString server = serverKindLabel(issue.serverType);
-    if (!online()) {
-        notice(NoticeSeverity::Info, QStringLiteral("Online mode is off"),
-               QStringLiteral("Turn on Online Mode to play the file from ") + server + u'.');
-        co_return;
-    }
-    if (!m_links.play)
-        co_return;
-    QPointer<MatchCheckerScreen> screen(this);
-    std::shared_ptr<servers::MediaServerConnection> connection;
-    try {
-        connection = co_await m_links.checker->connectionForServerName(issue.serverName);
-    } catch (const std::exception& e) {
-        logLine(QStringLiteral("[MatchCheckerView]"),
-                QStringLiteral("reading the saved servers failed: ") + errorText(e));
-    }
-    if (!screen)
-        co_return;
-    const QString guid = issue.serverGuid.value_or(QString());
-    std::optional<QString> address;
-    if (connection && !guid.isEmpty()) {
-        if (auto* plex = dynamic_cast<servers::PlexConnection*>(connection.get())) {
-            const QString token = plex->streamToken();
-            address = co_await plexStreamUrl(*plex, token, guid);
-        } else if (connection->serverType() == u"jellyfin" || connection->serverType() == u"emby") {
-            address = jellyfinStreamUrl(connection->baseUrl(), connection->streamToken(), guid);
-        }
-    }
-    if (!screen)
-        co_return;
-    if (!address) {
-        notice(NoticeSeverity::Warning, QStringLiteral("PEL could not get a stream from ") + server,
-               connection ? QStringLiteral("The item has no file on ") + server + QStringLiteral(" to play. The ") +
-                                server + QStringLiteral(" button still opens it there.")
-                          : QStringLiteral("The server connection is missing or has no saved token. Check it under "
-                                           "Servers."),
-               8000);
-        co_return;
-    }
-    const QString title = issue.serverTitle && !issue.serverTitle->isEmpty()
-                              ? *issue.serverTitle
-                              : issue.localTitle.value_or(QStringLiteral("Server item"));
-    m_links.play(*address, title, server);
-}
-
-QCoro::Task<> MatchCheckerScreen::pause(std::chrono::milliseconds duration)
-{
-    if (m_links.wait) {
-        const auto wait = m_links.wait;
-        co_await wait(duration);
-        co_return;
-    }
-    co_await QCoro::sleepFor(duration);
-}
-
-QCoro::Task<> MatchCheckerScreen::recheckServer(QString serverName)
-{
-    QPointer<MatchCheckerScreen> screen(this);
-    const std::optional<bool> deep;
-    const std::optional<QString> only(serverName);
-    const AuditRunResult result = co_await m_links.checker->runAudit(deep, false, only);
-    if (!screen)
-        co_return;
-    if (!result.error)
-        notice(NoticeSeverity::Success, serverName + QStringLiteral(" re-audited"));
-    else
-        postAppNotice(m_noticeHost, QStringLiteral("Could not re-check the matches on ") + serverName,
-                      QStringLiteral("Check the server is reachable, then try again."), *result.error);
-}
-
-QCoro::Task<> MatchCheckerScreen::startLibraryScanAndWatch(QString serverName, QString serverType)
-{
-    m_scanStarted.insert(serverName);
-    m_view->viewport()->update();
-    QPointer<MatchCheckerScreen> screen(this);
-    bool accepted = false;
-    try {
-        accepted = co_await m_links.checker->startServerLibraryScan(serverName, serverType);
-    } catch (const std::exception& e) {
-        // The saved servers could not be read: as good as refused.
-        logLine(QStringLiteral("[MatchCheckerView]"),
-                QStringLiteral("starting a library scan failed: ") + errorText(e));
-    }
-    if (!screen)
-        co_return;
-    if (accepted) {
-        notice(NoticeSeverity::Success, QStringLiteral("Library scan started on ") + serverName,
-               QStringLiteral("I'll watch for it to finish and re-check this server automatically — many unmatched "
-                              "items usually resolve."));
-        watchServerScan(serverName, serverType);
-        co_return;
-    }
-    m_scanStarted.remove(serverName);
-    m_view->viewport()->update();
-    notice(NoticeSeverity::Warning, QStringLiteral("Could not start a scan on ") + serverName,
-           QStringLiteral("Check the server connection in Settings → Server Integrations, or start the scan from the "
-                          "server's own dashboard."));
-}
-
-QCoro::Task<> MatchCheckerScreen::watchServerScan(QString serverName, QString serverType)
-{
-    if (m_watched.contains(serverName))
-        co_return;
-    m_watched.insert(serverName);
-    QPointer<MatchCheckerScreen> screen(this);
-    MatchChecker* checker = m_links.checker;
-    co_await pause(std::chrono::seconds(10));
-    bool seenScanning = false;
-    int idlePolls = 0;
-    for (int poll = 0; poll < 60; ++poll) {
-        if (!screen)
-            co_return;
-        const bool scanning = co_await checker->isServerScanning(serverName, serverType);
-        if (!screen)
-            co_return;
-        if (scanning) {
-            seenScanning = true;
-            idlePolls = 0;
-        } else if ((seenScanning && idlePolls >= 1) || (!seenScanning && idlePolls >= 3)) {
-            break;
-        } else {
-            ++idlePolls;
-        }
-        co_await pause(std::chrono::seconds(15));
-    }
-    if (!screen)
-        co_return;
-    const std::optional<bool> deep;
-    const std::optional<QString> only(serverName);
-    const AuditRunResult result = co_await checker->runAudit(deep, false, only);
-    if (!screen)
-        co_return;
-    const QString title = serverName + QStringLiteral(" scan finished — re-audited");
-    if (!result.error)
-        notice(NoticeSeverity::Success, title);
-    else
-        notice(NoticeSeverity::Warning, title,
-               QStringLiteral("The re-check after the scan did not finish. Run the check again to see the latest "
-                              "results.\n") +
-                   *result.error);
-    m_watched.remove(serverName);
 }
 
 }  // namespace pel::matchcheck

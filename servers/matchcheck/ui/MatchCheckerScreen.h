@@ -28,12 +28,14 @@
 #include <functional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 
 namespace pel {
 class PathAccessGuard;
@@ -148,6 +150,9 @@ QString comparisonSummaryText(const BackgroundTaskState& state, const QList<Serv
 // "12 of 120 checked  ·  Den", or "Reading the list from Den…".
 QString matchProgressText(int done, int total, const QString& label);
 
+// The item's page in its server's web application, or none.
+std::optional<QString> serverLinkOf(const BackgroundTaskState& s, const ServerMatchIssue& issue);
+
 class MatchCheckerScreen : public QWidget {
     Q_OBJECT
 public:
@@ -231,6 +236,19 @@ public:
     IgnoredIssuesModel& ignoredModel() { return *m_ignoredModel; }
 
 private:
+    // The screen's sections, top to bottom, built once.
+    void addHeader(QVBoxLayout* layout);
+    void addKindCards(QVBoxLayout* layout);
+    QHBoxLayout* buildSortRow();
+    void addActionRows(QVBoxLayout* layout);
+    void addAuditSettings(QVBoxLayout* layout);
+    QWidget* buildIssueList();
+    QVBoxLayout* buildItemPanel();
+    QWidget* buildIgnoredList();
+    void addFooter(QVBoxLayout* layout);
+    void watchStoredIssues();
+    void connectActions();
+
     void refresh();
     void refreshPanel();
     void refreshJumps();

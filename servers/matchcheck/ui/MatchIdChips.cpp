@@ -6,6 +6,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/RowSelection.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLayoutItem>
 #include <QPushButton>
@@ -35,6 +36,7 @@ void MatchIdChips::setLinks(const QList<IssueIdLink>& links)
         auto* open = new QPushButton(label + QLatin1Char(' ') + QString::number(link.id), chip);
         open->setObjectName(QStringLiteral("match-id-open-%1-%2").arg(label).arg(link.id));
         open->setFlat(true);
+        open->setFont(font());
         open->setCursor(Qt::PointingHandCursor);
         open->setStyleSheet(
             QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; "
@@ -56,6 +58,14 @@ void MatchIdChips::setLinks(const QList<IssueIdLink>& links)
     }
     setVisible(!links.isEmpty());
     updateGeometry();
+}
+
+void MatchIdChips::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        for (QPushButton* open : findChildren<QPushButton*>())
+            open->setFont(font());
 }
 
 }  // namespace pel::matchcheck

@@ -27,6 +27,10 @@ public:
     void setLinks(const QList<IssueIdLink>& links);
     const QList<IssueIdLink>& links() const { return m_links; }
 
+protected:
+    // The links take the chips' font, which follows the window's scale.
+    void changeEvent(QEvent* event) override;
+
 private:
     MatchIdOpening m_opening;
     QList<IssueIdLink> m_links;

@@ -19,7 +19,7 @@ namespace pel::matchcheck {
 namespace {
 
 constexpr int kRowPad = 8;
-constexpr int kRowButtonHeight = 24;
+constexpr int kRowButtonHeight = MatchIssueDelegate::kDesignButtonHeight;
 constexpr int kRowButtonGap = 6;
 constexpr int kMissingLine = 18;
 const QString kMissingFileText =
@@ -86,6 +86,31 @@ void drawRowPill(QPainter* p, const QRect& box, const QString& text, const QColo
     p->drawText(box, Qt::AlignCenter, text);
 }
 
+// The fonts and extents of a row at the list's scale: as designed in a
+// 1280 x 720 window, smaller in a smaller one, like the screen's other texts.
+struct RowLook {
+    QFont base;
+    QFont bold;
+    QFont small;
+    int buttonHeight = kRowButtonHeight;
+    int missingLine = kMissingLine;
+};
+
+RowLook rowLook(const QStyleOptionViewItem& option, const UiScale& scale)
+{
+    RowLook look;
+    look.base = option.font;
+    if (option.font.pointSizeF() > 0)
+        look.base.setPointSizeF(scale.fontSize(option.font.pointSizeF()));
+    look.bold = look.base;
+    look.bold.setBold(true);
+    look.small = look.base;
+    look.small.setPointSizeF(std::max(7.0 * scale.fontSize(1.0), look.base.pointSizeF() - 1));
+    look.buttonHeight = int(scale.listExtent(kRowButtonHeight));
+    look.missingLine = int(scale.listExtent(kMissingLine));
+    return look;
+}
+
 }  // namespace
 
 MatchIssueDelegate::MatchIssueDelegate(MatchIssueModel* model, ButtonsOf buttons, Pressed pressed, QObject* parent)
@@ -110,53 +135,53 @@ int MatchIssueDelegate::rowHeight(EntryType type)
     return 68;
 }
 
-QSize MatchIssueDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+QSize MatchIssueDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto type = EntryType(index.data(MatchIssueModel::EntryTypeRole).toInt());
-    return {400, rowHeight(type) + (type == EntryType::issue && m_model->localFileMissing(index) ? kMissingLine : 0)};
+    const int missing =
+        type == EntryType::issue && m_model->localFileMissing(index) ? rowLook(option, m_scale).missingLine : 0;
+    // No width of its own: a row is as wide as the list, so that its
+    // right-aligned buttons stay in sight in a narrow one.
+    return {0, int(m_scale.listExtent(rowHeight(type))) + missing};
 }
 
 QList<QRect> MatchIssueDelegate::buttonRects(const QRect& row, const QList<RowButton>& buttons,
-                                             const QFontMetrics& metrics)
+                                             const QFontMetrics& metrics, int buttonHeight)
 {
     QList<QRect> rects;
     int right = row.right() - kRowPad;
-    const int top = row.center().y() - kRowButtonHeight / 2;
+    const int top = row.center().y() - buttonHeight / 2;
     for (qsizetype i = buttons.size() - 1; i >= 0; --i) {
         const int width = metrics.horizontalAdvance(buttons[i].label) + 20;
-        rects.prepend(QRect(right - width, top, width, kRowButtonHeight));
+        rects.prepend(QRect(right - width, top, width, buttonHeight));
         right -= width + kRowButtonGap;
     }
     return rects;
 }
 
-void MatchIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+namespace {
+
+// What every row paints the same way: its colours and fonts, and where its
+// text ends before the buttons.
+struct RowPaint {
+    const AppPalette& palette;
+    QColor tone;
+    QColor primary;
+    QColor muted;
+    const RowLook& look;
+    QFontMetrics metrics;
+    QFontMetrics boldMetrics;
+    QFontMetrics smallMetrics;
+    int textRight;
+};
+
+// The row's buttons, or the turning ring while its action runs; returns
+// where the row's text has to stop.
+int paintRowButtons(QPainter* p, const QRect& r, const RowButtons& buttons, const QList<QRect>& rects,
+                    const AppPalette& palette)
 {
-    if (!index.isValid() || index.row() >= m_model->rowCount())
-        return;
-    const AppPalette& palette = KitTheme::current().palette();
-    const MatchIssueModel::Entry& e = m_model->entry(index.row());
-    const QColor tone = issueToneColour(e.tone, palette);
     const QColor primary = toQColor(palette.primaryTextColor());
     const QColor muted = toQColor(palette.mutedTextColor());
-    const RowButtons buttons = m_buttons ? m_buttons(index) : RowButtons{};
-    const QFontMetrics metrics(option.font);
-    QFont bold = option.font;
-    bold.setBold(true);
-    const QFontMetrics boldMetrics(bold);
-    QFont small = option.font;
-    small.setPointSizeF(std::max(7.0, option.font.pointSizeF() - 1));
-    const QFontMetrics smallMetrics(small);
-
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect;
-    if (e.type == EntryType::issue && (option.state & QStyle::State_Selected))
-        p->fillRect(r, toQColor(palette.hoverFillColor()));
-    else if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, toneTint(toQColor(palette.hoverFillColor()), 120));
-
-    const QList<QRect> rects = buttonRects(r, buttons.buttons, metrics);
     int textRight = rects.isEmpty() ? r.right() - kRowPad : rects.front().left() - kRowPad;
     if (buttons.busy) {
         // A turning arc, moved on by the screen's timer while a row is busy.
@@ -165,25 +190,38 @@ void MatchIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         const double angle = double(QDateTime::currentMSecsSinceEpoch() % 1000) * 0.36;
         p->setPen(QPen(toQColor(KitTheme::current().kitAccent()), 2.5, Qt::SolidLine, Qt::RoundCap));
         p->drawArc(box.adjusted(1.5, 1.5, -1.5, -1.5), qRound((90.0 - angle) * 16), -100 * 16);
-        textRight = r.right() - 2 * kRowPad - ring;
-    } else {
-        for (qsizetype i = 0; i < rects.size(); ++i) {
-            const RowButton& b = buttons.buttons[i];
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rects[i]), 4, 4);
-            const QColor accent = toQColor(KitTheme::current().kitAccent());
-            p->fillPath(path, b.primary ? accent : toQColor(palette.controlFillColor()));
-            p->setPen(toQColor(palette.borderColor()));
-            p->drawPath(path);
-            QColor ink = b.primary ? toQColor(contrastingTextColor(KitTheme::current().kitAccent())) : primary;
-            if (!b.enabled)
-                ink = muted;
-            p->setPen(ink);
-            p->drawText(rects[i], Qt::AlignCenter, b.label);
-        }
+        return r.right() - 2 * kRowPad - ring;
     }
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        const RowButton& b = buttons.buttons[i];
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rects[i]), 4, 4);
+        const QColor accent = toQColor(KitTheme::current().kitAccent());
+        p->fillPath(path, b.primary ? accent : toQColor(palette.controlFillColor()));
+        p->setPen(toQColor(palette.borderColor()));
+        p->drawPath(path);
+        QColor ink = b.primary ? toQColor(contrastingTextColor(KitTheme::current().kitAccent())) : primary;
+        if (!b.enabled)
+            ink = muted;
+        p->setPen(ink);
+        p->drawText(rects[i], Qt::AlignCenter, b.label);
+    }
+    return textRight;
+}
 
-    const int indent = e.type == EntryType::groupHeader ? 28 : (e.type == EntryType::issue ? 12 : 0);
+// The server, kind and show group headers and the scan banner.
+void paintHeaderRow(QPainter* p, const QRect& r, const MatchIssueModel::Entry& e, const MatchIssueModel& model,
+                    const RowPaint& c)
+{
+    const QColor& tone = c.tone;
+    const QColor& primary = c.primary;
+    const QColor& muted = c.muted;
+    const QFont& bold = c.look.bold;
+    const QFont& small = c.look.small;
+    const QFontMetrics& boldMetrics = c.boldMetrics;
+    const QFontMetrics& smallMetrics = c.smallMetrics;
+    const int textRight = c.textRight;
+    const int indent = e.type == EntryType::groupHeader ? 28 : 0;
     const int left = r.left() + kRowPad + indent;
     switch (e.type) {
         case EntryType::serverHeader: {
@@ -211,7 +249,7 @@ void MatchIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         case EntryType::groupHeader: {
             drawRowChevron(p, QRect(left, r.top(), 14, r.height()), e.open, primary);
             int x = left + 20;
-            const bool audit = m_model->layout() == MatchIssueModel::Layout::audit;
+            const bool audit = model.layout() == MatchIssueModel::Layout::audit;
             const QString pill = audit ? QString::number(e.count) +
                                              (e.count == 1 ? QStringLiteral(" needs ") : QStringLiteral(" need ")) +
                                              e.detail
@@ -243,63 +281,119 @@ void MatchIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                 Qt::AlignVCenter | Qt::TextWordWrap, e.detail);
             break;
         }
-        case EntryType::issue: {
-            const ServerMatchIssue* issue = m_model->issueAt(index);
-            if (!issue)
-                break;
-            p->fillRect(QRect(r.left() + indent, r.top() + 3, 4, r.height() - 6), tone);
-            const bool audit = m_model->layout() == MatchIssueModel::Layout::audit;
-            const DisagreementAdvice* advice = m_model->adviceAt(index);
-            // Three lines of the base height; a gone file adds its line below them.
-            const int line = (rowHeight(EntryType::issue) - 8) / 3;
-            int x = left;
-            const QString badge = audit || !advice ? serverIssueKindLabel(issue->issueType) : enumLabel(advice->kind);
-            p->setFont(small);
-            const int badgeW = rowPillWidth(smallMetrics, badge);
-            drawRowPill(p, QRect(x, r.top() + 4 + (line - 18) / 2, badgeW, 18), badge, tone);
-            x += badgeW + 8;
-            p->setFont(bold);
-            p->setPen(primary);
-            p->drawText(QRect(x, r.top() + 4, textRight - x, line), Qt::AlignVCenter,
-                        boldMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, std::max(0, textRight - x)));
-            const QString server = serverKindLabel(issue->serverType);
-            const QString sides =
-                audit ? server + QStringLiteral(" has: ") +
-                            rowSideText(issue->serverTitle, issue->serverSeason, issue->serverEpisode, false) +
-                            QStringLiteral("    PEL says: ") +
-                            rowSideText(issue->localTitle, issue->localSeason, issue->localEpisode, false)
-                      : server + QStringLiteral(": ") +
-                            rowSideText(issue->serverTitle, issue->serverSeason, issue->serverEpisode, true) +
-                            QStringLiteral("    PEL: ") +
-                            rowSideText(issue->localTitle, issue->localSeason, issue->localEpisode, true);
-            p->setFont(option.font);
-            p->drawText(QRect(left, r.top() + 4 + line, textRight - left, line), Qt::AlignVCenter,
-                        metrics.elidedText(sides, Qt::ElideRight, std::max(0, textRight - left)));
-            QString third;
-            if (advice)
-                third = QStringLiteral("Recommended: ") + adviceActionLabel(advice->recommended, issue->serverType) +
-                        QStringLiteral(". ") + advice->sentence;
-            else if (issue->suggestedName)
-                third = QStringLiteral("Rename the file to: ") + *issue->suggestedName;
-            else if (issue->notes)
-                third = *issue->notes;
-            p->setFont(small);
-            p->setPen(advice ? tone : muted);
-            const int thirdTop = r.top() + 4 + 2 * line;
-            p->drawText(QRect(left, thirdTop, textRight - left, line), Qt::AlignVCenter,
-                        smallMetrics.elidedText(third, Qt::ElideRight, std::max(0, textRight - left)));
-            if (m_model->localFileMissing(index)) {
-                const QColor warning = issueToneColour(IssueTone::warning, palette);
-                const QRect mark(left, thirdTop + line + 2, 14, kMissingLine - 6);
-                drawWarningMark(p, mark, warning);
-                p->setPen(warning);
-                const int x2 = left + 20;
-                p->drawText(QRect(x2, thirdTop + line, textRight - x2, kMissingLine), Qt::AlignVCenter,
-                            smallMetrics.elidedText(kMissingFileText, Qt::ElideRight, std::max(0, textRight - x2)));
-            }
-            break;
-        }
+        case EntryType::issue: break;
     }
+}
+
+// An issue row: its kind's stripe and badge, the file, what each side says,
+// the recommendation and, when the file is gone, a warning line.
+void paintIssueRow(QPainter* p, const QRect& r, const QModelIndex& index, const MatchIssueModel& model,
+                   const RowPaint& c)
+{
+    const QColor& tone = c.tone;
+    const QColor& primary = c.primary;
+    const QColor& muted = c.muted;
+    const QFont& bold = c.look.bold;
+    const QFont& small = c.look.small;
+    const RowLook& look = c.look;
+    const QFontMetrics& metrics = c.metrics;
+    const QFontMetrics& boldMetrics = c.boldMetrics;
+    const QFontMetrics& smallMetrics = c.smallMetrics;
+    const AppPalette& palette = c.palette;
+    const int textRight = c.textRight;
+    const int indent = 12;
+    const int left = r.left() + kRowPad + indent;
+    const int baseHeight = r.height() - (model.localFileMissing(index) ? look.missingLine : 0);
+    const ServerMatchIssue* issue = model.issueAt(index);
+    if (!issue)
+        return;
+    p->fillRect(QRect(r.left() + indent, r.top() + 3, 4, r.height() - 6), tone);
+    const bool audit = model.layout() == MatchIssueModel::Layout::audit;
+    const DisagreementAdvice* advice = model.adviceAt(index);
+    // Three lines of the base height; a gone file adds its line below them.
+    const int line = (baseHeight - 8) / 3;
+    int x = left;
+    const QString badge = audit || !advice ? serverIssueKindLabel(issue->issueType) : enumLabel(advice->kind);
+    p->setFont(small);
+    const int badgeW = rowPillWidth(smallMetrics, badge);
+    drawRowPill(p, QRect(x, r.top() + 4 + (line - 18) / 2, badgeW, 18), badge, tone);
+    x += badgeW + 8;
+    p->setFont(bold);
+    p->setPen(primary);
+    p->drawText(QRect(x, r.top() + 4, textRight - x, line), Qt::AlignVCenter,
+                boldMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, std::max(0, textRight - x)));
+    const QString server = serverKindLabel(issue->serverType);
+    const QString sides = audit
+                              ? server + QStringLiteral(" has: ") +
+                                    rowSideText(issue->serverTitle, issue->serverSeason, issue->serverEpisode, false) +
+                                    QStringLiteral("    PEL says: ") +
+                                    rowSideText(issue->localTitle, issue->localSeason, issue->localEpisode, false)
+                              : server + QStringLiteral(": ") +
+                                    rowSideText(issue->serverTitle, issue->serverSeason, issue->serverEpisode, true) +
+                                    QStringLiteral("    PEL: ") +
+                                    rowSideText(issue->localTitle, issue->localSeason, issue->localEpisode, true);
+    p->setFont(look.base);
+    p->drawText(QRect(left, r.top() + 4 + line, textRight - left, line), Qt::AlignVCenter,
+                metrics.elidedText(sides, Qt::ElideRight, std::max(0, textRight - left)));
+    QString third;
+    if (advice)
+        third = QStringLiteral("Recommended: ") + adviceActionLabel(advice->recommended, issue->serverType) +
+                QStringLiteral(". ") + advice->sentence;
+    else if (issue->suggestedName)
+        third = QStringLiteral("Rename the file to: ") + *issue->suggestedName;
+    else if (issue->notes)
+        third = *issue->notes;
+    p->setFont(small);
+    p->setPen(advice ? tone : muted);
+    const int thirdTop = r.top() + 4 + 2 * line;
+    p->drawText(QRect(left, thirdTop, textRight - left, line), Qt::AlignVCenter,
+                smallMetrics.elidedText(third, Qt::ElideRight, std::max(0, textRight - left)));
+    if (model.localFileMissing(index)) {
+        const QColor warning = issueToneColour(IssueTone::warning, palette);
+        const QRect mark(left, thirdTop + line + 2, 14, look.missingLine - 6);
+        drawWarningMark(p, mark, warning);
+        p->setPen(warning);
+        const int x2 = left + 20;
+        p->drawText(QRect(x2, thirdTop + line, textRight - x2, look.missingLine), Qt::AlignVCenter,
+                    smallMetrics.elidedText(kMissingFileText, Qt::ElideRight, std::max(0, textRight - x2)));
+    }
+}
+
+}  // namespace
+
+void MatchIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model->rowCount())
+        return;
+    const AppPalette& palette = KitTheme::current().palette();
+    const MatchIssueModel::Entry& e = m_model->entry(index.row());
+    const RowButtons buttons = m_buttons ? m_buttons(index) : RowButtons{};
+    const RowLook look = rowLook(option, m_scale);
+    const QFontMetrics metrics(look.base);
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    if (e.type == EntryType::issue && (option.state & QStyle::State_Selected))
+        p->fillRect(r, toQColor(palette.hoverFillColor()));
+    else if (option.state & QStyle::State_MouseOver)
+        p->fillRect(r, toneTint(toQColor(palette.hoverFillColor()), 120));
+    const QList<QRect> rects = buttonRects(r, buttons.buttons, metrics, look.buttonHeight);
+    p->setFont(look.base);
+    const int textRight = paintRowButtons(p, r, buttons, rects, palette);
+    const RowPaint c{palette,
+                     issueToneColour(e.tone, palette),
+                     toQColor(palette.primaryTextColor()),
+                     toQColor(palette.mutedTextColor()),
+                     look,
+                     metrics,
+                     QFontMetrics(look.bold),
+                     QFontMetrics(look.small),
+                     textRight};
+    if (e.type == EntryType::issue)
+        paintIssueRow(p, r, index, *m_model, c);
+    else
+        paintHeaderRow(p, r, e, *m_model, c);
     p->setPen(toneTint(toQColor(palette.borderColor()), 90));
     p->drawLine(r.bottomLeft(), r.bottomRight());
     p->restore();
@@ -315,7 +409,8 @@ bool MatchIssueDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
         return false;
     const QPoint at = mouse->position().toPoint();
     const RowButtons buttons = m_buttons ? m_buttons(index) : RowButtons{};
-    const QList<QRect> rects = buttonRects(option.rect, buttons.buttons, QFontMetrics(option.font));
+    const RowLook look = rowLook(option, m_scale);
+    const QList<QRect> rects = buttonRects(option.rect, buttons.buttons, QFontMetrics(look.base), look.buttonHeight);
     QPointer<MatchIssueModel> model(m_model);
     const QPersistentModelIndex row(index);
     if (!buttons.busy)
@@ -345,10 +440,10 @@ bool MatchIssueDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
 }
 
 QString MatchIssueDelegate::toolTipAt(const QRect& row, const QPoint& point, const QModelIndex& index,
-                                      const QFontMetrics& metrics) const
+                                      const QFontMetrics& metrics, int buttonHeight) const
 {
     const RowButtons buttons = m_buttons ? m_buttons(index) : RowButtons{};
-    const QList<QRect> rects = buttonRects(row, buttons.buttons, metrics);
+    const QList<QRect> rects = buttonRects(row, buttons.buttons, metrics, buttonHeight);
     for (qsizetype i = 0; i < rects.size(); ++i)
         if (rects[i].contains(point))
             return buttons.buttons[i].tooltip;
@@ -366,7 +461,8 @@ QString MatchIssueDelegate::toolTipAt(const QRect& row, const QPoint& point, con
 bool MatchIssueDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
-    const QString tip = toolTipAt(option.rect, event->pos(), index, QFontMetrics(option.font));
+    const RowLook look = rowLook(option, m_scale);
+    const QString tip = toolTipAt(option.rect, event->pos(), index, QFontMetrics(look.base), look.buttonHeight);
     if (!tip.isEmpty()) {
         QToolTip::showText(event->globalPos(), tip, view);
         return true;

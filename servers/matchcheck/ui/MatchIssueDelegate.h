@@ -9,6 +9,8 @@
 
 #include "servers/matchcheck/ui/MatchIssueModel.h"
 
+#include "core/theme/UiScale.h"
+
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -61,16 +63,26 @@ public:
 
     // The tooltip at a point of a row: its button's, or a show group's
     // chevron ("Fold this show" open, "Show each one" folded); else empty.
-    QString toolTipAt(const QRect& row, const QPoint& point, const QModelIndex& index,
-                      const QFontMetrics& metrics) const;
+    // `metrics` and `buttonHeight` are the row's at the list's scale.
+    QString toolTipAt(const QRect& row, const QPoint& point, const QModelIndex& index, const QFontMetrics& metrics,
+                      int buttonHeight = kDesignButtonHeight) const;
     // Where each button of a row lies, right-aligned, in button order.
-    static QList<QRect> buttonRects(const QRect& row, const QList<RowButton>& buttons, const QFontMetrics& metrics);
+    static QList<QRect> buttonRects(const QRect& row, const QList<RowButton>& buttons, const QFontMetrics& metrics,
+                                    int buttonHeight);
+    // A row's height in a 1280 x 720 window; smaller windows scale it.
     static int rowHeight(MatchIssueModel::EntryType type);
+    static constexpr int kDesignButtonHeight = 24;
+
+    // The list's scale: its rows' fonts and heights follow it. The list lays
+    // its rows out again after a change.
+    void setScale(const UiScale& scale) { m_scale = scale; }
+    const UiScale& scale() const { return m_scale; }
 
 private:
     MatchIssueModel* m_model;
     ButtonsOf m_buttons;
     Pressed m_pressed;
+    UiScale m_scale;
 };
 
 }  // namespace pel::matchcheck

@@ -6,6 +6,7 @@
 #include "core/theme/ThemeCatalog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/PlexOrderCheck.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QLayout>
@@ -530,6 +532,80 @@ TEST(IssueBadges, LabelsAndTones)
     EXPECT_EQ(serverIssueKindTone(QStringLiteral("title_mismatch")), IssueTone::amber);
     EXPECT_EQ(serverIssueKindTone(QStringLiteral("odd__kind")), IssueTone::neutral);
     EXPECT_EQ(disagreementKindTone(DisagreementKind::looseMatch), IssueTone::caution);
+}
+
+// Beside the program's navigation in a small window the rows, the item
+// panel and the sort row shrink with the window's scale as the kit's
+// controls do, and each row stays as wide as the list, so its buttons,
+// "More" among them, stay in sight.
+TEST_F(Screen, ASmallWindowScalesTheRowsPanelAndSortRowAndKeepsRowButtonsInSight)
+{
+    QList<ServerMatchIssue> compared = seededIssues(20);
+    for (ServerMatchIssue& issue : compared)
+        issue.issueType = QStringLiteral("se_mismatch");
+    MatchCheckerScreenLinks l = links();
+    l.openComparisonIssues = [compared]() -> QCoro::Task<QList<ServerMatchIssue>> { co_return compared; };
+    ServerMatchChecker store(*db.database);
+    l.store = &store;
+    checker->setTab(MatchCheckerTab::vsLocal);
+    const QStringList scaled{QStringLiteral("match-sort"), QStringLiteral("match-filter-text"),
+                             QStringLiteral("match-item-panel"), QStringLiteral("match-item-local"),
+                             QStringLiteral("match-server-ids")};
+    QHash<QString, double> designSizes;
+    for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        auto* beside = new QHBoxLayout(&window);
+        beside->setContentsMargins(0, 0, 0, 0);
+        auto* navigation = new QWidget(&window);
+        navigation->setFixedWidth(240);
+        beside->addWidget(navigation);
+        auto* scope = new UiScaleScope(&window);
+        auto* screen = new MatchCheckerScreen(l);
+        scope->setContent(screen);
+        beside->addWidget(scope, 1);
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->comparisonModel().issueCount(), 20, 5000);
+        screen->selectIssue(0);
+        test::settleForShot(&window);
+        const UiScale scale = uiScaleOf(screen);
+        for (const QString& name : scaled) {
+            auto* part = screen->findChild<QWidget*>(name);
+            ASSERT_TRUE(part) << name.toStdString();
+            if (size.width() == 1280)
+                designSizes.insert(name, part->font().pointSizeF());
+            else
+                EXPECT_NEAR(part->font().pointSizeF(), scale.fontSize(designSizes.value(name)), 0.01)
+                    << name.toStdString();
+        }
+        auto* ids = screen->findChild<QWidget*>(QStringLiteral("match-server-ids"));
+        auto* idLink = ids->findChild<QPushButton*>();
+        ASSERT_TRUE(idLink);
+        EXPECT_EQ(idLink->font().pointSizeF(), ids->font().pointSizeF()) << "the id links take the chips' size";
+        QListView& list = screen->list();
+        const int viewport = list.viewport()->width();
+        int rows = 0;
+        for (int row = 0; row < screen->comparisonModel().rowCount(); ++row) {
+            const QModelIndex index = screen->comparisonModel().index(row);
+            const QRect rect = list.visualRect(index);
+            if (!list.viewport()->rect().intersects(rect) || !screen->comparisonModel().issueAt(index))
+                continue;
+            ++rows;
+            EXPECT_EQ(rect.height(),
+                      int(scale.listExtent(MatchIssueDelegate::rowHeight(MatchIssueModel::EntryType::issue))));
+            EXPECT_LE(rect.right(), viewport - 1) << "the row is no wider than the list";
+            const RowButtons buttons = screen->rowButtons(index);
+            ASSERT_FALSE(buttons.buttons.isEmpty());
+            EXPECT_EQ(buttons.buttons.back().label, QStringLiteral("More"));
+            const QList<QRect> at = MatchIssueDelegate::buttonRects(rect, buttons.buttons, QFontMetrics(list.font()),
+                                                                    MatchIssueDelegate::kDesignButtonHeight);
+            EXPECT_GE(at.front().left(), rect.left());
+            EXPECT_LE(at.back().right(), viewport - 1) << "\"More\" is in sight";
+        }
+        EXPECT_GE(rows, 1);
+    }
 }
 
 // A window shorter than the screen scrolls it as a whole: the list keeps a
