@@ -2,6 +2,7 @@
 #include "views/library/LibraryLists.h"
 
 #include "naming/organise/FolderMap.h"
+#include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 
 #include <QFileInfo>
@@ -458,6 +459,44 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     for (const auto& [lower, key] : listed)
         v.listed << key;
     return v;
+}
+
+ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QSet<QString>& audioFlagged,
+                          const QSet<QString>& shrinkable)
+{
+    ShowSummary s;
+    s.rows = rows;
+    QList<std::optional<qint64>> tvdb, tmdb;
+    tvdb.reserve(rows.size());
+    tmdb.reserve(rows.size());
+    for (const db::LibraryEpisode* r : rows) {
+        if (!r->isMissing)
+            s.attention = s.attention.plus(attentionOf(*r, audioFlagged, shrinkable));
+        tvdb << r->seriesTvdbId;
+        tmdb << r->seriesTmdbId;
+    }
+    s.tvdbId = mostCommonValue(tvdb);
+    s.tmdbId = mostCommonValue(tmdb);
+    return s;
+}
+
+ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<QString, QList<int>>& rowsByShow,
+                             const QSet<QString>& audioFlagged, const QSet<QString>& shrinkable, quint64 flagsVersion)
+{
+    ShowSummaries out;
+    out.rowList = rows;
+    out.rowsIdentity = rows.constData();
+    out.rowCount = rows.size();
+    out.flagsVersion = flagsVersion;
+    out.byShow.reserve(rowsByShow.size());
+    for (auto it = rowsByShow.cbegin(); it != rowsByShow.cend(); ++it) {
+        QList<const db::LibraryEpisode*> showRows;
+        showRows.reserve(it.value().size());
+        for (int i : it.value())
+            showRows << &rows[i];
+        out.byShow.insert(it.key(), summarizeShow(showRows, audioFlagged, shrinkable));
+    }
+    return out;
 }
 
 int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries)
