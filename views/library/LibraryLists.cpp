@@ -283,6 +283,8 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
     m_sorted.resize(n);
     for (qsizetype i = 0; i < n; ++i)
         m_sorted[i] = keyed[i].film;
+    m_badgedCount = int(std::count(m_badged.cbegin(), m_badged.cend(), true));
+    m_matchedCount = int(std::count(m_matched.cbegin(), m_matched.cend(), true));
 }
 
 MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
@@ -295,14 +297,14 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     v.codecChoices = m_codecs;
     v.hdrChoices = m_hdrs;
     v.genreChoices = m_genreOptions;
-    for (qsizetype i = 0; i < films.size(); ++i) {
-        if (copiesByPath.contains(films[i].filePath))
-            ++v.duplicateCount;
-        if (m_badged[i])
-            ++v.needsDecisionCount;
-        if (m_matched[i])
-            ++v.matchedCount;
-    }
+    // The counts of the list itself are the memo's; only the copies are
+    // looked up, and only while a duplicate scan is loaded.
+    if (!copiesByPath.isEmpty())
+        for (const db::LibraryMovie& film : films)
+            if (copiesByPath.contains(film.filePath))
+                ++v.duplicateCount;
+    v.needsDecisionCount = m_badgedCount;
+    v.matchedCount = m_matchedCount;
     const bool matchOffered = v.needsDecisionCount > 0 || v.matchedCount > 0;
     const bool genreOffered = f.genre != kAll && m_genreOptions.contains(f.genre);
     const QString search = f.searchText.toLower();
@@ -310,8 +312,16 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     const int codec = wantedId(f.codec, m_codecNames);
     const bool hdrOnly = f.hdr == QLatin1String("HDR"), sdrOnly = f.hdr == QLatin1String("SDR");
     const int hdrFormat = hdrOnly || sdrOnly ? kAnyId : wantedId(f.hdr, m_hdrFormatNames);
-    v.shown.reserve(m_sorted.size());
-    for (int i : m_sorted) {
+    const bool anyFilter = (f.duplicatesOnly && v.duplicateCount > 0) || (f.needsMatchOnly && matchOffered) ||
+                           (f.matchedOnly && matchOffered) || !search.isEmpty() || resolution != kAnyId ||
+                           codec != kAnyId || hdrOnly || sdrOnly || hdrFormat != kAnyId || genreOffered;
+    // Without a filter every film shows, in title order: the memo's order is shared.
+    const QList<int> toFilter = anyFilter ? m_sorted : QList<int>();
+    if (anyFilter)
+        v.shown.reserve(toFilter.size());
+    else
+        v.shown = m_sorted;
+    for (int i : toFilter) {
         if (f.duplicatesOnly && v.duplicateCount > 0 && !copiesByPath.contains(films[i].filePath))
             continue;
         if (f.needsMatchOnly && matchOffered && !m_badged[i])

@@ -84,6 +84,8 @@ public:
                         const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen = {},
                         quint64 namesVersion = 0);
     const QString& displayTitle(int film) const { return m_titles[film]; }
+    // Every film's display title, in the list's order.
+    const QList<QString>& displayTitles() const { return m_titles; }
     int rebuilds() const { return m_rebuilds; }
 
 private:
@@ -123,6 +125,8 @@ private:
     QList<bool> m_isHdr;
     QList<bool> m_badged;
     QList<bool> m_matched;
+    int m_badgedCount = 0;
+    int m_matchedCount = 0;
     QStringList m_codecs, m_hdrs, m_genreOptions;
     int m_rebuilds = 0;
 };
