@@ -959,6 +959,7 @@ TEST_F(TabsFixture, ALargeShowListTakesNewFlaggedFilesOffTheInterfaceThread)
     QObject::connect(&shows, &TvShowsTab::rebuilt, [&rebuilds] { ++rebuilds; });
 
     facts->setShrinkable({rows[0].filePath, rows[1].filePath, rows[2].filePath});
+    EXPECT_EQ(rebuilds, 0) << "the sums are made on a pool thread, not in the call that sets the files";
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds, 1, 10000);
     EXPECT_EQ(marksOf(0), (AttentionFlags{0, 0, 0, 3}));
     EXPECT_EQ(marksOf(1), AttentionFlags{});
