@@ -9,11 +9,13 @@
 #include "bench/support/BusyWatch.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "views/library/LibraryFileFacts.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QEventLoop>
@@ -168,5 +170,65 @@ BENCHMARK(BM_OpenMoviesTab)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// A library-wide analysis publishes its shrinkable files every few moments
+// while the TV Shows tab lists 100,000 episodes: each new set changes the
+// shows' attention marks. The longest interface-thread block from a new set
+// to the tab rebuilt with it.
+void BM_TvShowsTabFollowsNewShrinkableFiles(benchmark::State& state)
+{
+    ensureApplication();
+    const int rows = int(state.range(0));
+    const std::unique_ptr<Library> l = library(rows);
+    views::LibraryTabLinks links;
+    links.database = l->database.get();
+    links.facts = std::make_shared<views::LibraryFileFacts>();
+    views::LibraryFileFacts* facts = links.facts.get();
+    views::TvShowsTab tab(links);
+    tab.resize(1280, 720);
+    tab.show();
+    const int shows = (rows + kEpisodesPerShow - 1) / kEpisodesPerShow;
+    if (!waitFor([&] { return tab.episodes().size() == rows && tab.showModel()->rowCount() == shows; }, 60000)) {
+        state.SkipWithError("the tab never listed every row");
+        return;
+    }
+    // Two sets that take turns: the even files, then the odd ones.
+    QSet<QString> sets[2];
+    for (int i = 0; i < rows; ++i)
+        sets[i % 2 == 0 ? 0 : 1].insert(tab.episodes()[i].filePath);
+    double longest = 0, longestCpu = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        int rebuilds = 0;
+        const QMetaObject::Connection counted =
+            QObject::connect(&tab, &views::TvShowsTab::rebuilt, [&rebuilds] { ++rebuilds; });
+        QElapsedTimer since;
+        since.start();
+        bool done = false;
+        {
+            bench::BusyWatch watch;
+            facts->setShrinkable(sets[turn++ % 2]);
+            done = waitFor([&] { return rebuilds > 0; }, 60000);
+            longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
+        }
+        QObject::disconnect(counted);
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        if (!done)
+            state.SkipWithError("the tab never took the new set");
+    }
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_own_cpu_ms"] = longestCpu;
+    const std::string what = "TV Shows tab over " + std::to_string(rows) + " rows taking new shrinkable files, ";
+    bench::printTarget((what + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
+    bench::printTarget((what + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu, "ms");
+}
+BENCHMARK(BM_TvShowsTabFollowsNewShrinkableFiles)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -171,6 +171,19 @@ bool hasLetter(const QString& text)
     return false;
 }
 
+// "Show 1999" in a folder of that name is a title with a number, not "Show"
+// from 1999: shows whose titles differ only in such a number would otherwise
+// merge into one. A year the folder puts in parentheses, or a file outside a
+// folder naming its show, keeps the year reading.
+QString titleHoldingItsNumber(const QString& show, const std::optional<QString>& year, const QString& path)
+{
+    if (show.isEmpty() || !year)
+        return QString();
+    const QString titled = show + u' ' + *year;
+    const QString folder = showNameFromFolders(path);
+    return folder.compare(titled, Qt::CaseInsensitive) == 0 ? titled : QString();
+}
+
 }  // namespace episode_detail
 
 bool isInTvFolder(const QString& path)
@@ -503,7 +516,10 @@ ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
                 ctx.insert(ParsedKey::eEnd, *last);
         }
         const QString show = parsed::showName(ctx).trimmed();
-        if (show.isEmpty() || isGenericName(show)) {
+        if (const QString titled = titleHoldingItsNumber(show, parsed::year(ctx), path); !titled.isEmpty()) {
+            ctx.insert(ParsedKey::showName, titled);
+            parsed::setOptionalText(ctx, ParsedKey::year, std::nullopt);
+        } else if (show.isEmpty() || isGenericName(show)) {
             const QString fromFolders = showNameFromFolders(path);
             if (!fromFolders.isEmpty()) {
                 ctx.insert(ParsedKey::showName, fromFolders);

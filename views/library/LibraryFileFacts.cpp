@@ -119,12 +119,14 @@ void LibraryFileFacts::setCopiesByPath(QHash<QString, int> copies)
 void LibraryFileFacts::setAudioFlagged(QSet<QString> paths)
 {
     m_audio = std::move(paths);
+    ++m_flagsVersion;
     emit changed();
 }
 
 void LibraryFileFacts::setShrinkable(QSet<QString> paths)
 {
     m_shrinkable = std::move(paths);
+    ++m_flagsVersion;
     emit changed();
 }
 

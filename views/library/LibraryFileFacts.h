@@ -52,6 +52,8 @@ public:
     const QHash<QString, int>& copiesByPath() const { return m_copies; }
     const QSet<QString>& audioFlagged() const { return m_audio; }
     const QSet<QString>& shrinkable() const { return m_shrinkable; }
+    // Counts the changes of the flagged-audio and shrinkable sets.
+    quint64 flagsVersion() const { return m_flagsVersion; }
     // The cached poster files; none: every poster is a placeholder.
     PosterFileProvider* posters() const { return m_posters; }
 
@@ -109,6 +111,7 @@ private:
     QHash<QString, int> m_copies;
     QSet<QString> m_audio;
     QSet<QString> m_shrinkable;
+    quint64 m_flagsVersion = 0;
     PosterFileProvider* m_posters = nullptr;
     PosterArtService* m_art = nullptr;
     const LastMissingEpisodeScan* m_missingScan = nullptr;

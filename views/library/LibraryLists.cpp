@@ -2,6 +2,7 @@
 #include "views/library/LibraryLists.h"
 
 #include "naming/organise/FolderMap.h"
+#include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 
 #include <QFileInfo>
@@ -282,6 +283,8 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
     m_sorted.resize(n);
     for (qsizetype i = 0; i < n; ++i)
         m_sorted[i] = keyed[i].film;
+    m_badgedCount = int(std::count(m_badged.cbegin(), m_badged.cend(), true));
+    m_matchedCount = int(std::count(m_matched.cbegin(), m_matched.cend(), true));
 }
 
 MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
@@ -294,14 +297,14 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     v.codecChoices = m_codecs;
     v.hdrChoices = m_hdrs;
     v.genreChoices = m_genreOptions;
-    for (qsizetype i = 0; i < films.size(); ++i) {
-        if (copiesByPath.contains(films[i].filePath))
-            ++v.duplicateCount;
-        if (m_badged[i])
-            ++v.needsDecisionCount;
-        if (m_matched[i])
-            ++v.matchedCount;
-    }
+    // The counts of the list itself are the memo's; only the copies are
+    // looked up, and only while a duplicate scan is loaded.
+    if (!copiesByPath.isEmpty())
+        for (const db::LibraryMovie& film : films)
+            if (copiesByPath.contains(film.filePath))
+                ++v.duplicateCount;
+    v.needsDecisionCount = m_badgedCount;
+    v.matchedCount = m_matchedCount;
     const bool matchOffered = v.needsDecisionCount > 0 || v.matchedCount > 0;
     const bool genreOffered = f.genre != kAll && m_genreOptions.contains(f.genre);
     const QString search = f.searchText.toLower();
@@ -309,8 +312,16 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     const int codec = wantedId(f.codec, m_codecNames);
     const bool hdrOnly = f.hdr == QLatin1String("HDR"), sdrOnly = f.hdr == QLatin1String("SDR");
     const int hdrFormat = hdrOnly || sdrOnly ? kAnyId : wantedId(f.hdr, m_hdrFormatNames);
-    v.shown.reserve(m_sorted.size());
-    for (int i : m_sorted) {
+    const bool anyFilter = (f.duplicatesOnly && v.duplicateCount > 0) || (f.needsMatchOnly && matchOffered) ||
+                           (f.matchedOnly && matchOffered) || !search.isEmpty() || resolution != kAnyId ||
+                           codec != kAnyId || hdrOnly || sdrOnly || hdrFormat != kAnyId || genreOffered;
+    // Without a filter every film shows, in title order: the memo's order is shared.
+    const QList<int> toFilter = anyFilter ? m_sorted : QList<int>();
+    if (anyFilter)
+        v.shown.reserve(toFilter.size());
+    else
+        v.shown = m_sorted;
+    for (int i : toFilter) {
         if (f.duplicatesOnly && v.duplicateCount > 0 && !copiesByPath.contains(films[i].filePath))
             continue;
         if (f.needsMatchOnly && matchOffered && !m_badged[i])
@@ -458,6 +469,44 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     for (const auto& [lower, key] : listed)
         v.listed << key;
     return v;
+}
+
+ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QSet<QString>& audioFlagged,
+                          const QSet<QString>& shrinkable)
+{
+    ShowSummary s;
+    s.rows = rows;
+    QList<std::optional<qint64>> tvdb, tmdb;
+    tvdb.reserve(rows.size());
+    tmdb.reserve(rows.size());
+    for (const db::LibraryEpisode* r : rows) {
+        if (!r->isMissing)
+            s.attention = s.attention.plus(attentionOf(*r, audioFlagged, shrinkable));
+        tvdb << r->seriesTvdbId;
+        tmdb << r->seriesTmdbId;
+    }
+    s.tvdbId = mostCommonValue(tvdb);
+    s.tmdbId = mostCommonValue(tmdb);
+    return s;
+}
+
+ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<QString, QList<int>>& rowsByShow,
+                             const QSet<QString>& audioFlagged, const QSet<QString>& shrinkable, quint64 flagsVersion)
+{
+    ShowSummaries out;
+    out.rowList = rows;
+    out.rowsIdentity = rows.constData();
+    out.rowCount = rows.size();
+    out.flagsVersion = flagsVersion;
+    out.byShow.reserve(rowsByShow.size());
+    for (auto it = rowsByShow.cbegin(); it != rowsByShow.cend(); ++it) {
+        QList<const db::LibraryEpisode*> showRows;
+        showRows.reserve(it.value().size());
+        for (int i : it.value())
+            showRows << &rows[i];
+        out.byShow.insert(it.key(), summarizeShow(showRows, audioFlagged, shrinkable));
+    }
+    return out;
 }
 
 int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries)

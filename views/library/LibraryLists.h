@@ -6,6 +6,7 @@
 // expensive parts (sort keys, show grouping) are recomputed only when a new
 // row list arrives; typing, selecting and toggling reuse them.
 
+#include "core/types/ValueTypes.h"
 #include "database/schema/Records.h"
 #include "views/library/ShowGrouping.h"
 
@@ -83,6 +84,8 @@ public:
                         const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen = {},
                         quint64 namesVersion = 0);
     const QString& displayTitle(int film) const { return m_titles[film]; }
+    // Every film's display title, in the list's order.
+    const QList<QString>& displayTitles() const { return m_titles; }
     int rebuilds() const { return m_rebuilds; }
 
 private:
@@ -122,6 +125,8 @@ private:
     QList<bool> m_isHdr;
     QList<bool> m_badged;
     QList<bool> m_matched;
+    int m_badgedCount = 0;
+    int m_matchedCount = 0;
     QStringList m_codecs, m_hdrs, m_genreOptions;
     int m_rebuilds = 0;
 };
@@ -174,6 +179,37 @@ private:
     QHash<QString, QString> m_displayNames;
     int m_rebuilds = 0;
 };
+
+// What a show's card says of the rows it lists: the rows, the attention
+// marks of their files and their most common series ids.
+struct ShowSummary {
+    QList<const db::LibraryEpisode*> rows;
+    AttentionFlags attention;
+    std::optional<qint64> tvdbId;
+    std::optional<qint64> tmdbId;
+};
+ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QSet<QString>& audioFlagged,
+                          const QSet<QString>& shrinkable);
+
+// Every show's summary over one row list and one version of the flagged
+// files. Pure over its arguments: a large list's is made on a pool thread and
+// used while both still hold.
+struct ShowSummaries {
+    // Held so that its rows stay where the summaries point, and no other list
+    // can take its place in memory.
+    QList<db::LibraryEpisode> rowList;
+    const void* rowsIdentity = nullptr;
+    qsizetype rowCount = -1;
+    quint64 flagsVersion = 0;
+    QHash<QString, ShowSummary> byShow;
+
+    bool holdsFor(const QList<db::LibraryEpisode>& rows, quint64 version) const
+    {
+        return rowsIdentity == rows.constData() && rowCount == rows.size() && flagsVersion == version;
+    }
+};
+ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<QString, QList<int>>& rowsByShow,
+                             const QSet<QString>& audioFlagged, const QSet<QString>& shrinkable, quint64 flagsVersion);
 
 // A show's missing episodes: the count of the series TheTVDB id of its first
 // row that has one; 0 when none has or that id has no count.

@@ -176,6 +176,39 @@ TEST(EpisodeNameParser, ReadsShowSeasonEpisodesAndTitle)
     }
 }
 
+// A four-digit number after the title: a title's own number when the show's
+// folder carries it bare, the show's year otherwise. Shows "Show 1900" to
+// "Show 2099" once merged into one "Show".
+TEST(EpisodeNameParser, ANumberAfterTheTitleIsAYearUnlessTheShowFolderHoldsItBare)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* show;
+        const char* year;  // nullptr: no year
+    };
+    const Case cases[] = {
+        {"Show 1000 - S01E01.mkv", "/tv/Show 1000/Season 01/Show 1000 - S01E01.mkv", "Show 1000", nullptr},
+        {"Show 1999 - S01E01.mkv", "/tv/Show 1999/Season 01/Show 1999 - S01E01.mkv", "Show 1999", nullptr},
+        {"Show 2032 - S01E01.mkv", "/tv/Show 2032/Season 01/Show 2032 - S01E01.mkv", "Show 2032", nullptr},
+        {"Show.2005.S01E01.mkv", "/tv/show 2005/Show.2005.S01E01.mkv", "Show 2005", nullptr},
+        {"Doctor Who 2005 S01E01.mkv", "/tv/Doctor Who (2005)/Season 01/Doctor Who 2005 S01E01.mkv", "Doctor Who",
+         "2005"},
+        {"Doctor Who (2005) - S01E01.mkv", "/tv/Doctor Who (2005)/Season 1/Doctor Who (2005) - S01E01.mkv",
+         "Doctor Who", "2005"},
+        {"Doctor.Who.2005.S01E01.720p.mkv", "/downloads/Doctor.Who.2005.S01E01.720p.mkv", "Doctor Who", "2005"},
+        {"Doctor Who 2005 S01E01.mkv", "/tv/Doctor Who/Season 01/Doctor Who 2005 S01E01.mkv", "Doctor Who", "2005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ParsedContext ctx = parseEpisodeFileName(QString::fromUtf8(c.name), QString::fromUtf8(c.path));
+        EXPECT_EQ(parsed::showName(ctx), QString::fromUtf8(c.show));
+        EXPECT_EQ(parsed::year(ctx), c.year ? std::optional<QString>(QString::fromUtf8(c.year)) : std::nullopt);
+        EXPECT_EQ(parsed::s(ctx), std::optional<int>(1));
+        EXPECT_EQ(parsed::e(ctx), std::optional<int>(1));
+    }
+}
+
 TEST(EpisodeNameParser, FlagsAndSideFacts)
 {
     {

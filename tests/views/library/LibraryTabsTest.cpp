@@ -932,6 +932,56 @@ TEST_F(TabsFixture, FileFactsReachRowsFiltersCardsAndDetails)
     EXPECT_EQ(movies.detailsPane()->details().issues, (AttentionFlags{0, 1, 1, 0}));
 }
 
+// A large list sums new flagged files per show on a pool thread: the cards
+// take the newest sets, also when a later change overtakes an earlier one,
+// and a build without them (a filter) still counts only the listed rows.
+TEST_F(TabsFixture, ALargeShowListTakesNewFlaggedFilesOffTheInterfaceThread)
+{
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links;
+    links.facts = facts;
+    TvShowsTab shows(links);
+    QList<db::LibraryEpisode> rows;
+    constexpr int kShows = 150, kPerShow = 40;
+    for (int s = 0; s < kShows; ++s)
+        for (int e = 0; e < kPerShow; ++e) {
+            db::LibraryEpisode r = episodeLibraryTabs(s * kPerShow + e + 1,
+                                                      QStringLiteral("Show %1").arg(s, 3, 10, QChar(u'0')), 1, e + 1);
+            r.seriesTvdbId = 1000 + s;
+            r.hasSubtitle = true;
+            r.videoCodec = e % 2 ? QStringLiteral("hevc") : QStringLiteral("h264");
+            rows << r;
+        }
+    shows.setEpisodes(rows);
+    ASSERT_EQ(shows.showModel()->rowCount(), kShows);
+    const auto marksOf = [&shows](int show) { return shows.showModel()->show(show).attention; };
+    int rebuilds = 0;
+    QObject::connect(&shows, &TvShowsTab::rebuilt, [&rebuilds] { ++rebuilds; });
+
+    facts->setShrinkable({rows[0].filePath, rows[1].filePath, rows[2].filePath});
+    EXPECT_EQ(rebuilds, 0) << "the sums are made on a pool thread, not in the call that sets the files";
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds, 1, 10000);
+    EXPECT_EQ(marksOf(0), (AttentionFlags{0, 0, 0, 3}));
+    EXPECT_EQ(marksOf(1), AttentionFlags{});
+
+    // Two changes before either sum is in: the cards end with both.
+    facts->setAudioFlagged({rows[kPerShow].filePath});
+    facts->setShrinkable({rows[kPerShow + 1].filePath, rows[kPerShow + 2].filePath});
+    QTRY_VERIFY_WITH_TIMEOUT(rebuilds >= 2, 10000);
+    QTest::qWait(50);
+    EXPECT_EQ(marksOf(0), AttentionFlags{});
+    EXPECT_EQ(marksOf(1), (AttentionFlags{0, 0, 1, 2}));
+
+    // A filter lists part of each show's rows: its marks count only those.
+    ShowFilters hevc;
+    hevc.codec = QStringLiteral("hevc");
+    shows.setFilters(hevc);
+    ASSERT_EQ(shows.showModel()->rowCount(), kShows);
+    EXPECT_EQ(marksOf(1), (AttentionFlags{0, 0, 0, 1})) << "of its flagged episodes 1 to 3 only 2 is hevc";
+    shows.setFilters(ShowFilters{});
+    EXPECT_EQ(marksOf(1), (AttentionFlags{0, 0, 1, 2}));
+}
+
 // A click on the duplicates mark of a row or a card leads to that file's or that show's copies.
 TEST_F(TabsFixture, TheDuplicatesMarkLeadsToDuplicates)
 {

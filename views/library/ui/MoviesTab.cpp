@@ -391,10 +391,7 @@ void MoviesTab::rebuild()
         m_films, m_filters, facts->copiesByPath(),
         [facts](std::optional<qint64> tmdb, std::optional<qint64> tvdb) { return facts->movieTitle(tmdb, tvdb); },
         facts->namesVersion());
-    QList<QString> titles(m_films.size());
-    for (qsizetype i = 0; i < m_films.size(); ++i)
-        titles[i] = m_memo.displayTitle(int(i));
-    m_model->setContent(m_films, m_view, std::move(titles), m_selected, m_facts);
+    m_model->setContent(m_films, m_view, m_memo.displayTitles(), m_selected, m_facts);
     m_frame->bar()->setFilters(listFilters());
 
     int shownSelected = 0;

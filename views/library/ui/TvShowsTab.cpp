@@ -133,7 +133,7 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
     addShortcut(this, QKeySequence(Qt::Key_Question),
                 [this] { showKeyboardShortcuts(this, QStringLiteral("Vestibra — TV Shows")); });
     followFacts(
-        this, *m_facts, m_frame->cards(), [this] { rebuild(); }, [this] { return m_openShow.has_value(); });
+        this, *m_facts, m_frame->cards(), [this] { followFactsChange(); }, [this] { return m_openShow.has_value(); });
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryEpisode>>(*m_links.database, m_links.isBusy, m_links.waits);
@@ -499,19 +499,51 @@ QCoro::Task<> TvShowsTab::takeLoadedEpisodes()
     QList<db::LibraryEpisode> rows = m_watched->rows();
     const quint64 load = ++m_loadsTaken;
     QPointer<TvShowsTab> self(this);
-    std::function<ShowListMemo()> prepare = [rows, names = m_facts->showNames(),
-                                             version = m_facts->showNamesVersion()] {
-        ShowListMemo memo;
-        memo.prepare(rows, names, version);
-        return memo;
+    using Prepared = std::pair<ShowListMemo, ShowSummaries>;
+    std::function<Prepared()> prepare = [rows, names = m_facts->showNames(), version = m_facts->showNamesVersion(),
+                                         audio = m_facts->audioFlagged(), shrinkable = m_facts->shrinkable(),
+                                         flags = m_facts->flagsVersion()] {
+        Prepared out;
+        out.first.prepare(rows, names, version);
+        out.second = summarizeShows(rows, out.first.grouping().rowsByShow, audio, shrinkable, flags);
+        return out;
     };
-    ShowListMemo prepared = co_await runInPool(std::move(prepare));
+    Prepared prepared = co_await runInPool(std::move(prepare));
     // A later load supersedes this one.
     if (!self || load != m_loadsTaken)
         co_return;
     // The grouping it replaces holds a string per row: freed off this thread too.
-    db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared)));
+    db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
+    db::releaseOffInterfaceThread(std::exchange(m_summaries, std::move(prepared.second)));
     setEpisodes(std::move(rows));
+}
+
+void TvShowsTab::followFactsChange()
+{
+    // Below this many rows the sums take less than a frame.
+    constexpr qsizetype kSummedOffThreadFrom = 5000;
+    if (m_rows.size() < kSummedOffThreadFrom || m_openShow || m_summaries.flagsVersion == m_facts->flagsVersion()) {
+        rebuild();
+        return;
+    }
+    summarizeOffThread();
+}
+
+QCoro::Task<> TvShowsTab::summarizeOffThread()
+{
+    const quint64 asked = ++m_summariesAsked;
+    QPointer<TvShowsTab> self(this);
+    std::function<ShowSummaries()> sum = [rows = m_rows, byShow = m_memo.grouping().rowsByShow,
+                                          audio = m_facts->audioFlagged(), shrinkable = m_facts->shrinkable(),
+                                          flags = m_facts->flagsVersion()] {
+        return summarizeShows(rows, byShow, audio, shrinkable, flags);
+    };
+    ShowSummaries made = co_await runInPool(std::move(sum));
+    // A later change supersedes this one.
+    if (!self || asked != m_summariesAsked)
+        co_return;
+    db::releaseOffInterfaceThread(std::exchange(m_summaries, std::move(made)));
+    rebuild();
 }
 
 void TvShowsTab::setFilters(ShowFilters filters)
@@ -715,29 +747,35 @@ void TvShowsTab::rebuild()
 
     m_pages->setCurrentWidget(m_listPage);
     const LibraryFileFacts& facts = *m_facts;
+    // Without technical filters every show lists all of its rows, so the
+    // summaries made for the row list hold (and are kept for the next build).
+    const bool wholeShows = m_view.episodeCount == int(m_rows.size());
+    if (wholeShows && !m_summaries.holdsFor(m_rows, facts.flagsVersion()))
+        m_summaries =
+            summarizeShows(m_rows, m_view.rowsByShow, facts.audioFlagged(), facts.shrinkable(), facts.flagsVersion());
     QList<ShowItem> items;
     items.reserve(m_view.listed.size());
     for (const QString& key : m_view.listed) {
         ShowItem item;
         item.key = key;
         item.name = m_memo.displayName(key);
-        const QList<int> showRows = m_view.rowsByShow.value(key);
-        item.rows.reserve(showRows.size());
-        for (int i : showRows)
-            item.rows << &std::as_const(m_rows)[i];
+        const auto kept = wholeShows ? m_summaries.byShow.constFind(key) : m_summaries.byShow.cend();
+        if (kept != m_summaries.byShow.cend()) {
+            item.rows = kept->rows;
+        } else {
+            const QList<int> showRows = m_view.rowsByShow.value(key);
+            item.rows.reserve(showRows.size());
+            for (int i : showRows)
+                item.rows << &std::as_const(m_rows)[i];
+        }
         item.badge = m_view.badgeOf.contains(key) ? std::optional<QString>(m_view.badgeOf.value(key)) : std::nullopt;
         item.duplicates = m_view.duplicates.value(key);
-        QList<std::optional<qint64>> tvdb, tmdb;
-        tvdb.reserve(showRows.size());
-        tmdb.reserve(showRows.size());
-        for (const db::LibraryEpisode* r : std::as_const(item.rows)) {
-            if (!r->isMissing)
-                item.attention = item.attention.plus(attentionOf(*r, facts.audioFlagged(), facts.shrinkable()));
-            tvdb << r->seriesTvdbId;
-            tmdb << r->seriesTmdbId;
-        }
-        item.tvdbId = mostCommonValue(tvdb);
-        item.tmdbId = mostCommonValue(tmdb);
+        const ShowSummary summary = kept != m_summaries.byShow.cend()
+                                        ? *kept
+                                        : summarizeShow(item.rows, facts.audioFlagged(), facts.shrinkable());
+        item.attention = summary.attention;
+        item.tvdbId = summary.tvdbId;
+        item.tmdbId = summary.tmdbId;
         item.missing = showMissingCount(item.rows, m_missingCounts);
         item.selected = m_selectedShows.contains(key);
         items << item;

@@ -103,6 +103,10 @@ signals:
 private:
     // A load of the table: grouped on a pool thread, then applied.
     QCoro::Task<> takeLoadedEpisodes();
+    // A change of the facts: new flagged files of a large list are summed per
+    // show on a pool thread before the rebuild; anything else rebuilds now.
+    void followFactsChange();
+    QCoro::Task<> summarizeOffThread();
     void rebuild();
     void buildListPage();
     void buildShowPage();
@@ -122,6 +126,8 @@ private:
     const void* m_lastSeen = nullptr;
     quint64 m_loadsTaken = 0;
     ShowListMemo m_memo;
+    ShowSummaries m_summaries;
+    quint64 m_summariesAsked = 0;
     // Taken once, on the first build with shows: a report that arrives later
     // shows when the tab is made anew.
     bool m_missingLoaded = false;
