@@ -5,7 +5,7 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
-#include "subtitles/screens/ui/SpeechModelPicker.h"
+#include "subtitles/generation/ui/SpeechModelPicker.h"
 
 #include <QButtonGroup>
 #include <QCoro/QCoroSignal>
