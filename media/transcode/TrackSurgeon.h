@@ -7,7 +7,7 @@
 // when a rule changes or the files are reloaded.
 
 #include "core/types/MediaEnums.h"
-#include "media/transcode/TrackKeepRules.h"
+#include "media/tracks/TrackKeepRules.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -14,7 +14,7 @@
 #include "media/transcode/GpuCapabilities.h"
 #include "media/transcode/OriginalsTrash.h"
 #include "media/transcode/TranscodeJob.h"
-#include "media/transcode/TrackPlan.h"
+#include "media/tracks/TrackPlan.h"
 #include "media/transcode/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>

@@ -8,7 +8,7 @@
 #include "core/json/Json.h"
 #include "core/types/MediaEnums.h"
 #include "library/probe/ProbeOutput.h"
-#include "media/transcode/TrackPlan.h"
+#include "media/tracks/TrackPlan.h"
 
 #include <QString>
 #include <QStringList>
