@@ -1,39 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/review/ui/ReviewListView.h"
 
-#include "core/ui/AppNotice.h"
-#include "core/ui/AwaitedDialog.h"
-#include "core/ui/FlowLayout.h"
-#include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
-#include "core/ui/NoticeBar.h"
-#include "core/ui/RowSelection.h"
-#include "core/ui/SettingsPieces.h"
-#include "library/identify/MatchStatusRule.h"
-#include "media/player/CompareFacts.h"
-#include "views/library/LibraryTexts.h"
-#include "views/library/ui/LibraryTabParts.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QListView>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QScrollArea>
-#include <QShortcut>
-#include <QStackedWidget>
-#include <QToolTip>
-#include <QVBoxLayout>
-
-#include <algorithm>
+#include <QPolygonF>
 
 namespace pel::views {
 
