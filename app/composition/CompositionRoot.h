@@ -49,7 +49,7 @@
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
 #include "subtitles/generation/AudioExtraction.h"
-#include "subtitles/sync/SpeechOnsetDetection.h"
+#include "subtitles/timing/SpeechOnsetDetection.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>

@@ -70,20 +70,6 @@ std::optional<double> localRuntimeOf(std::optional<qint64> bitrateKbps, std::opt
     return double(*fileSize) * 8.0 / (double(*bitrateKbps) * 1000.0) / 60.0;
 }
 
-QCoro::Task<QList<db::CachedEpisode>> getCachedEpisodes(db::AppDatabase& database, qint64 seriesTvdbId)
-{
-    const QList<db::CachedEpisode> rows = co_await database.cachedEpisodesOfSeries(seriesTvdbId);
-    QMap<EpisodePair, db::CachedEpisode> byPair;
-    for (const db::CachedEpisode& row : rows) {
-        const EpisodePair key{int(row.season), int(row.episode)};
-        auto it = byPair.find(key);
-        if (it == byPair.end() || it->id < row.id)
-            byPair.insert(key, row);
-    }
-    QList<db::CachedEpisode> out = byPair.values();
-    co_return out;
-}
-
 QCoro::Task<ConfidenceResult> MatchConfidenceScorer::scoreShow(QString showName, qint64 seriesTvdbId)
 {
     const std::optional<db::CachedSeriesRow> series = co_await m_database.cachedSeriesByTvdbId(seriesTvdbId);

@@ -7,6 +7,7 @@
 // Rows the user confirmed (match_source "user") are never touched.
 
 #include "database/access/AppDatabase.h"
+#include "library/metadata/CachedEpisodes.h"
 #include "library/parse/MatchConfidence.h"
 #include "library/parse/ParseEnums.h"
 
@@ -25,10 +26,6 @@ inline const QString kShowScorerVersionKey = QStringLiteral("match_confidence_sh
 inline const QString kMovieScorerVersionKey = QStringLiteral("match_confidence_movie_scorer_version");
 inline constexpr int kCurrentScorerVersion = 2;
 inline const QString kRunnerUpReason = QStringLiteral("another series fits almost as well");
-
-// The episodes of a series, one row per (season, episode): of several rows for
-// a pair the one with the highest id.
-QCoro::Task<QList<db::CachedEpisode>> getCachedEpisodes(db::AppDatabase& database, qint64 seriesTvdbId);
 
 // Playing minutes of a file from its size and bit rate.
 std::optional<double> localRuntimeOf(std::optional<qint64> bitrateKbps, std::optional<qint64> fileSize);

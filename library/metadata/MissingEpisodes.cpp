@@ -11,7 +11,7 @@
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/queries/LibraryReads.h"
-#include "library/identify/ConfidencePass.h"
+#include "library/metadata/CachedEpisodes.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MetadataRecords.h"
 #include "library/metadata/SeriesMetadataCache.h"

@@ -592,6 +592,133 @@ CodecRecommendation estimateTranscodeSavings(const QString& codec, const Quality
     return {target, r, name, id, text};
 }
 
+namespace {
+
+// The calibration of the profile at the file's resolution tier, else at any tier.
+std::optional<CalibrationStats> calibrationForTier(const CalibrationMap* calibration, qint64 profileId,
+                                                   const QString& tier)
+{
+    if (!calibration)
+        return std::nullopt;
+    auto it = calibration->constFind(ratioCalibrationKey(profileId, tier));
+    if (it == calibration->constEnd())
+        it = calibration->constFind(ratioCalibrationKey(profileId, QStringLiteral("any")));
+    if (it == calibration->constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// The test encodes of this very file with this profile, when the encoder it
+// would use now (or its software fallback) made them.
+std::optional<TranscodeSample> sampleForFile(const SampleMap* samples, const QString& path, qint64 size,
+                                             const TranscodeProfile& profile, const GpuCapabilities& gpu)
+{
+    if (!samples)
+        return std::nullopt;
+    const auto it = samples->constFind(path.toLower());
+    if (it == samples->constEnd() || it->size != size || it->profile != profile.id)
+        return std::nullopt;
+    const QString now = profile.encoderFor(gpu);
+    if (it->encoder == now)
+        return *it;
+    if (profile.canFallBackToSoftware(gpu) && !gpu.verified.contains(now) &&
+        it->encoder == profile.withoutGpu().encoderFor(gpu))
+        return *it;
+    return std::nullopt;
+}
+
+// The size the quality model gives for the profile's CRF, scaled by the
+// user's own transcodes at that CRF (or its neighbours) when there are any.
+CurveEstimate crfModelledSize(const QualityAnalysisResult& facts, const TranscodeProfile& profile, EncodePlace place,
+                              bool hdr, const QString& tier, const QString& targetCodec, double durationSeconds,
+                              const CalibrationMap* calibration)
+{
+    const bool keepsSource = !profile.targetResolution || *profile.targetResolution == QLatin1String("original");
+    const QString tier2 = keepsSource ? tier : resolutionTierFromText(*profile.targetResolution);
+    VideoModelInput in;
+    in.codec = targetCodec;
+    in.crf = double(*profile.qualityValue);
+    in.onGpu = place == EncodePlace::gpu;
+    in.preset = profile.presetKey.value_or(QStringLiteral("medium"));
+    in.tier = tier2;
+    in.fps = facts.frameRate.value_or(24);
+    in.hdrKept = hdr && !profile.toneMap;
+    const std::optional<TrackInventory> inv = TrackInventory::decode(facts.tracksJson);
+    const qsizetype tracks = std::max<qsizetype>(1, inv ? inv->audioTracks().size() : 0);
+    const double perTrack =
+        profile.audioHandling == AudioHandling::copy ? 256.0 : double(profile.audioBitrateKbps.value_or(192));
+    const double m = double(sizeFromKbps(modelVideoKbps(in), perTrack * double(tracks), durationSeconds));
+    std::optional<CalibrationStats> f;
+    if (calibration) {
+        auto it = calibration->constFind(crfBucketKey(targetCodec, int(*profile.qualityValue), tier2));
+        if (it == calibration->constEnd()) {
+            const auto [below, above] = neighbourCrfBucketKeys(targetCodec, int(*profile.qualityValue), tier2);
+            it = calibration->constFind(below);
+            if (it == calibration->constEnd())
+                it = calibration->constFind(above);
+        }
+        if (it != calibration->constEnd())
+            f = *it;
+    }
+    CurveEstimate out;
+    if (f) {
+        out.mid = roundBytes(f->typical * m);
+        out.min = roundBytes(f->low * m);
+        out.max = roundBytes(f->high * m);
+        out.basis = QStringLiteral("from %1 of your transcodes").arg(f->count);
+        out.historyUsed = true;
+    } else {
+        out.mid = roundBytes(m);
+        out.min = roundBytes(0.75 * m);
+        out.max = roundBytes(1.25 * m);
+        out.basis = QStringLiteral("typical for %1 %2 → %3")
+                        .arg(tier2, codecDisplayName(facts.videoCodec), codecDisplayName(targetCodec));
+    }
+    return out;
+}
+
+struct SavingsVerdict {
+    bool noSaving = false;
+    bool tooSmall = false;
+    bool mixed = false;
+    bool alreadyBestForHardware = false;
+};
+
+QString savingsSentence(const CodecRecommendation& rec, const QualityAnalysisResult& facts, qint64 size, qint64 savings,
+                        double percent, double bestPercent, SavingsVerdict verdict, const QString& firstTarget,
+                        double r0)
+{
+    QString text;
+    if (size < 1)
+        text = QStringLiteral("Size unknown until the file is read");
+    else if (verdict.noSaving)
+        text = QStringLiteral("About the same size or larger with %1 — this profile would not save space on this file")
+                   .arg(rec.profileName);
+    else if (verdict.tooSmall)
+        text = QStringLiteral("Would save only %1 (%2%), not worth a re-encode")
+                   .arg(formatSavingsBytes(double(savings)))
+                   .arg(roundPercent(percent));
+    else if (verdict.mixed)
+        text = QStringLiteral("Could save up to %1% with %2, or much less: results on files like this one vary")
+                   .arg(roundPercent(bestPercent))
+                   .arg(rec.profileName);
+    else if (verdict.alreadyBestForHardware)
+        text = QStringLiteral(
+                   "Already %1, the most compact format this PC's graphics card can write. %2 would save "
+                   "about %3% on the processor, slowly.")
+                   .arg(codecDisplayName(facts.videoCodec), codecDisplayName(firstTarget))
+                   .arg(roundPercent((1 - r0) * 100));
+    else
+        text = rec.text;
+    if (savings > 0) {
+        static const QRegularExpression saves(QStringLiteral("saves ~\\d+%"));
+        text.replace(saves, QStringLiteral("saves ~%1%").arg(roundPercent(percent)));
+    }
+    return text;
+}
+
+}  // namespace
+
 db::FileSavingsEstimate estimateFileSavings(const QString& path, const QualityAnalysisResult& facts,
                                             const GpuCapabilities& gpu, const EstimateInputs& inputs)
 {
@@ -642,26 +769,10 @@ db::FileSavingsEstimate estimateFileSavings(const QString& path, const QualityAn
         std::optional<SavingsRatioStats> builtIn;
         double audio = 0;
         if (profile) {
-            if (inputs.calibration) {
-                auto it = inputs.calibration->constFind(ratioCalibrationKey(profile->id, tier));
-                if (it == inputs.calibration->constEnd())
-                    it = inputs.calibration->constFind(ratioCalibrationKey(profile->id, QStringLiteral("any")));
-                if (it != inputs.calibration->constEnd())
-                    history = *it;
-            }
+            history = calibrationForTier(inputs.calibration, profile->id, tier);
             builtIn = builtInRatioStats(*profile, hdr, place, tier);
             audio = estimateStreamKbps(facts, &*profile).audio;
-            if (inputs.samples) {
-                const auto it = inputs.samples->constFind(path.toLower());
-                if (it != inputs.samples->constEnd() && it->size == size && it->profile == profile->id) {
-                    const QString now = profile->encoderFor(gpu);
-                    if (it->encoder == now)
-                        sample = *it;
-                    else if (profile->canFallBackToSoftware(gpu) && !gpu.verified.contains(now) &&
-                             it->encoder == profile->withoutGpu().encoderFor(gpu))
-                        sample = *it;
-                }
-            }
+            sample = sampleForFile(inputs.samples, path, size, *profile, gpu);
         }
         historyFound = history.has_value();
         const bool knownDuration = duration && *duration > 0;
@@ -706,49 +817,13 @@ db::FileSavingsEstimate estimateFileSavings(const QString& path, const QualityAn
                           .arg(profile->name, tier, s1)
                           .arg(builtIn->count);
         } else if (profile && profile->qualityValue && knownDuration) {
-            const bool keepsSource =
-                !profile->targetResolution || *profile->targetResolution == QLatin1String("original");
-            const QString tier2 = keepsSource ? tier : resolutionTierFromText(*profile->targetResolution);
-            VideoModelInput in;
-            in.codec = rec.targetCodec;
-            in.crf = double(*profile->qualityValue);
-            in.onGpu = place == EncodePlace::gpu;
-            in.preset = profile->presetKey.value_or(QStringLiteral("medium"));
-            in.tier = tier2;
-            in.fps = facts.frameRate.value_or(24);
-            in.hdrKept = hdr && !profile->toneMap;
-            const std::optional<TrackInventory> inv = TrackInventory::decode(facts.tracksJson);
-            const qsizetype tracks = std::max<qsizetype>(1, inv ? inv->audioTracks().size() : 0);
-            const double perTrack =
-                profile->audioHandling == AudioHandling::copy ? 256.0 : double(profile->audioBitrateKbps.value_or(192));
-            const double m = double(sizeFromKbps(modelVideoKbps(in), perTrack * double(tracks), *duration));
-            std::optional<CalibrationStats> f;
-            if (inputs.calibration) {
-                auto it =
-                    inputs.calibration->constFind(crfBucketKey(rec.targetCodec, int(*profile->qualityValue), tier2));
-                if (it == inputs.calibration->constEnd()) {
-                    const auto [below, above] =
-                        neighbourCrfBucketKeys(rec.targetCodec, int(*profile->qualityValue), tier2);
-                    it = inputs.calibration->constFind(below);
-                    if (it == inputs.calibration->constEnd())
-                        it = inputs.calibration->constFind(above);
-                }
-                if (it != inputs.calibration->constEnd())
-                    f = *it;
-            }
-            if (f) {
-                mid = roundBytes(f->typical * m);
-                low = roundBytes(f->low * m);
-                high = roundBytes(f->high * m);
-                basis = QStringLiteral("from %1 of your transcodes").arg(f->count);
-                calibrated = true;
-            } else {
-                mid = roundBytes(m);
-                low = roundBytes(0.75 * m);
-                high = roundBytes(1.25 * m);
-                basis = QStringLiteral("typical for %1 %2 → %3")
-                            .arg(tier2, codecDisplayName(facts.videoCodec), codecDisplayName(rec.targetCodec));
-            }
+            const CurveEstimate modelled =
+                crfModelledSize(facts, *profile, place, hdr, tier, rec.targetCodec, *duration, inputs.calibration);
+            mid = modelled.mid;
+            low = modelled.min;
+            high = modelled.max;
+            basis = modelled.basis;
+            calibrated = modelled.historyUsed;
         } else {
             const std::optional<double> overall =
                 facts.bitrateKbps ? std::optional<double>(double(*facts.bitrateKbps)) : std::nullopt;
@@ -771,32 +846,8 @@ db::FileSavingsEstimate estimateFileSavings(const QString& path, const QualityAn
     e.notWorthwhile = noSaving || tooSmall || bestSavings < 1;
     e.priority = noSaving || savings < 1 ? 0.0 : double(savings) / 1073741824.0;
 
-    QString text;
-    if (size < 1)
-        text = QStringLiteral("Size unknown until the file is read");
-    else if (noSaving)
-        text = QStringLiteral("About the same size or larger with %1 — this profile would not save space on this file")
-                   .arg(rec.profileName);
-    else if (tooSmall)
-        text = QStringLiteral("Would save only %1 (%2%), not worth a re-encode")
-                   .arg(formatSavingsBytes(double(savings)))
-                   .arg(roundPercent(percent));
-    else if (mixed)
-        text = QStringLiteral("Could save up to %1% with %2, or much less: results on files like this one vary")
-                   .arg(roundPercent(bestPercent))
-                   .arg(rec.profileName);
-    else if (moved && r >= 1 && r0 < 1)
-        text = QStringLiteral(
-                   "Already %1, the most compact format this PC's graphics card can write. %2 would save "
-                   "about %3% on the processor, slowly.")
-                   .arg(codecDisplayName(facts.videoCodec), codecDisplayName(firstTarget))
-                   .arg(roundPercent((1 - r0) * 100));
-    else
-        text = rec.text;
-    if (savings > 0) {
-        static const QRegularExpression saves(QStringLiteral("saves ~\\d+%"));
-        text.replace(saves, QStringLiteral("saves ~%1%").arg(roundPercent(percent)));
-    }
+    const QString text = savingsSentence(rec, facts, size, savings, percent, bestPercent,
+                                         {noSaving, tooSmall, mixed, moved && r >= 1 && r0 < 1}, firstTarget, r0);
 
     e.estimatedTargetSizeBytes = mid;
     e.estimatedSavingsBytes = savings;

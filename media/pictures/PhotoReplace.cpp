@@ -123,6 +123,21 @@ struct PhotoDiskOutcome {
     QString intentId;
 };
 
+// What the swap on disk needs, copied into the pool's job.
+struct DiskSwap {
+    QString original;
+    QString tempPath;
+    QString newPath;
+    QString folder;
+    bool sameName = false;
+    QStringList roots;
+    std::optional<qint64> itemId;
+    MoveIntent intent;
+    Json payload;
+    MoveJournal* journal = nullptr;
+    PhotoReplaceStepHook hook;
+};
+
 }  // namespace photo_replace
 
 using photo_replace::DiskStep;
@@ -160,6 +175,100 @@ int removeStaleConvertFiles(const QStringList& folders)
     }
     return removed;
 }
+
+namespace photo_replace {
+
+// Runs on a pool thread: the original noted in the journal, linked into the
+// trash with its sidecar, and the converted file renamed into its place; each
+// failure undoes what went before it.
+PhotoDiskOutcome swapOnDisk(DiskSwap& swap)
+{
+    const QString& original = swap.original;
+    const QString& tempPath = swap.tempPath;
+    const QString& newPath = swap.newPath;
+    const QString& folder = swap.folder;
+    const bool sameName = swap.sameName;
+    const std::optional<qint64>& itemId = swap.itemId;
+    MoveIntent& intent = swap.intent;
+    Json& payload = swap.payload;
+    MoveJournal* journal = swap.journal;
+    const PhotoReplaceStepHook& hook = swap.hook;
+    PhotoDiskOutcome out;
+    const auto step = [&hook](const char* name) {
+        if (hook)
+            hook(QString::fromLatin1(name));
+    };
+    if (!QFileInfo(original).isFile()) {
+        out.step = DiskStep::gone;
+        return out;
+    }
+    out.trash = photoTrashPlace(original, swap.roots);
+    payload["trash"] = toJsonString(out.trash);
+    intent.payload = payload;
+    try {
+        if (journal)
+            out.intentId = journal->begin(intent);
+    } catch (const std::exception& error) {
+        logLine(kReplaceLog, original + QStringLiteral(": ") + errorText(error));
+        out.step = DiskStep::trashFailed;
+        return out;
+    }
+    step("noted");
+    const auto dropIntent = [&] {
+        if (journal && !out.intentId.isEmpty())
+            journal->finish(out.intentId);
+        out.intentId.clear();
+    };
+    const QString trashFolder = QFileInfo(out.trash).path();
+    FsResult placed = makeFolders(trashFolder);
+    if (placed.ok())
+        placed = placeInTrash(original, out.trash);
+    if (!placed.ok()) {
+        logLine(kReplaceLog, original + QStringLiteral(": trash place failed: ") + placed.message());
+        dropIntent();
+        out.step = placed.error == ENOENT ? DiskStep::gone : DiskStep::trashFailed;
+        return out;
+    }
+    try {
+        writeSidecar(out.trash, original, itemId);
+    } catch (const std::exception& error) {
+        logLine(kReplaceLog, original + QStringLiteral(": ") + errorText(error));
+        replaceRemoveQuietly(out.trash);
+        dropIntent();
+        out.step = DiskStep::trashFailed;
+        return out;
+    }
+    syncDirectory(trashFolder);
+    step("linked");
+    FsResult renamed;
+    if (sameName) {
+        const QByteArray from = QFile::encodeName(tempPath), to = QFile::encodeName(newPath);
+        renamed = ::rename(from.constData(), to.constData()) == 0 ? FsResult::success() : FsResult{errno};
+    } else {
+        renamed = renameNoReplace(tempPath, newPath);
+    }
+    if (!renamed.ok()) {
+        // The original never left its path: only its trash copy goes.
+        logLine(kReplaceLog, original + QStringLiteral(": rename failed: ") + renamed.message());
+        replaceRemoveQuietly(out.trash + QStringLiteral(".meta.json"));
+        replaceRemoveQuietly(out.trash);
+        dropIntent();
+        out.step = DiskStep::renameFailed;
+        return out;
+    }
+    syncDirectory(folder);
+    step("renamed");
+    if (!sameName) {
+        removeFile(original);
+        syncDirectory(folder);
+        step("unlinked");
+    }
+    return out;
+}
+
+}  // namespace photo_replace
+
+using photo_replace::swapOnDisk;
 
 QCoro::Task<PhotoConvertResult> PhotoConvertService::replaceOriginal(PhotoConvertTask task, QString tempPath,
                                                                      QString extension, qint64 newBytes,
@@ -218,79 +327,9 @@ QCoro::Task<PhotoConvertResult> PhotoConvertService::replaceOriginal(PhotoConver
     }
     MoveJournal* journal = m_setup.journal;
     const PhotoReplaceStepHook hook = m_setup.replaceStepHook;
-    std::function<PhotoDiskOutcome()> disk = [=]() mutable {
-        PhotoDiskOutcome out;
-        const auto step = [&hook](const char* name) {
-            if (hook)
-                hook(QString::fromLatin1(name));
-        };
-        if (!QFileInfo(original).isFile()) {
-            out.step = DiskStep::gone;
-            return out;
-        }
-        out.trash = photoTrashPlace(original, roots);
-        payload["trash"] = toJsonString(out.trash);
-        intent.payload = payload;
-        try {
-            if (journal)
-                out.intentId = journal->begin(intent);
-        } catch (const std::exception& error) {
-            logLine(kReplaceLog, original + QStringLiteral(": ") + errorText(error));
-            out.step = DiskStep::trashFailed;
-            return out;
-        }
-        step("noted");
-        const auto dropIntent = [&] {
-            if (journal && !out.intentId.isEmpty())
-                journal->finish(out.intentId);
-            out.intentId.clear();
-        };
-        const QString trashFolder = QFileInfo(out.trash).path();
-        FsResult placed = makeFolders(trashFolder);
-        if (placed.ok())
-            placed = placeInTrash(original, out.trash);
-        if (!placed.ok()) {
-            logLine(kReplaceLog, original + QStringLiteral(": trash place failed: ") + placed.message());
-            dropIntent();
-            out.step = placed.error == ENOENT ? DiskStep::gone : DiskStep::trashFailed;
-            return out;
-        }
-        try {
-            writeSidecar(out.trash, original, itemId);
-        } catch (const std::exception& error) {
-            logLine(kReplaceLog, original + QStringLiteral(": ") + errorText(error));
-            replaceRemoveQuietly(out.trash);
-            dropIntent();
-            out.step = DiskStep::trashFailed;
-            return out;
-        }
-        syncDirectory(trashFolder);
-        step("linked");
-        FsResult renamed;
-        if (sameName) {
-            const QByteArray from = QFile::encodeName(tempPath), to = QFile::encodeName(newPath);
-            renamed = ::rename(from.constData(), to.constData()) == 0 ? FsResult::success() : FsResult{errno};
-        } else {
-            renamed = renameNoReplace(tempPath, newPath);
-        }
-        if (!renamed.ok()) {
-            // The original never left its path: only its trash copy goes.
-            logLine(kReplaceLog, original + QStringLiteral(": rename failed: ") + renamed.message());
-            replaceRemoveQuietly(out.trash + QStringLiteral(".meta.json"));
-            replaceRemoveQuietly(out.trash);
-            dropIntent();
-            out.step = DiskStep::renameFailed;
-            return out;
-        }
-        syncDirectory(folder);
-        step("renamed");
-        if (!sameName) {
-            removeFile(original);
-            syncDirectory(folder);
-            step("unlinked");
-        }
-        return out;
-    };
+    photo_replace::DiskSwap onDisk{original, tempPath, newPath, folder,  sameName, roots,
+                                   itemId,   intent,   payload, journal, hook};
+    std::function<PhotoDiskOutcome()> disk = [onDisk]() mutable { return swapOnDisk(onDisk); };
     const PhotoDiskOutcome outcome = co_await runInPool(std::move(disk));
     switch (outcome.step) {
         case DiskStep::gone: co_return failedPhotoResult(task, QStringLiteral("The file is no longer there."));

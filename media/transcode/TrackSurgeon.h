@@ -8,7 +8,7 @@
 
 #include "core/types/MediaEnums.h"
 #include "media/transcode/TranscodeEnums.h"
-#include "media/transcode/TrackKeepRules.h"
+#include "media/tracks/TrackKeepRules.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -14,7 +14,7 @@
 #include "media/transcode/GpuCapabilities.h"
 #include "media/transcode/OriginalsTrash.h"
 #include "media/transcode/TranscodeJob.h"
-#include "media/transcode/TrackPlan.h"
+#include "media/tracks/TrackPlan.h"
 #include "media/transcode/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>
@@ -237,6 +237,14 @@ private:
     QCoro::Task<TranscodeSourceFacts> probe(QString path);
     QCoro::Task<> runStartedJob(int jobNumber, QFuture<void> cancel);
     QCoro::Task<> runJob(int jobNumber, GpuCapabilities caps, QFuture<void> cancel);
+    // The steps of one run; each answers false when the job ended there.
+    struct JobRun;
+    QCoro::Task<bool> prepareJob(std::shared_ptr<JobRun> run);
+    QCoro::Task<bool> encodeJob(std::shared_ptr<JobRun> run);
+    QCoro::Task<bool> checkCopy(std::shared_ptr<JobRun> run);
+    QCoro::Task<bool> putCopyInPlace(std::shared_ptr<JobRun> run);
+    QCoro::Task<bool> recordNewVersion(std::shared_ptr<JobRun> run);
+    QCoro::Task<bool> announceCompletion(std::shared_ptr<JobRun> run);
     QCoro::Task<> keepPartialOutput(int jobNumber);
     // Moves a removed waiting replace job's temporary output to the trash.
     // Never throws.

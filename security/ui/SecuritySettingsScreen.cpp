@@ -257,7 +257,8 @@ void SecuritySettingsScreen::buildSessionTimeout(QWidget* page)
                            {15, QStringLiteral("15 minutes (default)"), {}, true},
                            {30, QStringLiteral("30 minutes"), {}, true},
                            {60, QStringLiteral("1 hour"), {}, true}},
-                          15, later([](SecuritySettingsScreen* s, QVariant v) { s->chooseSessionMinutes(v.toInt()); }));
+                          15, later([](SecuritySettingsScreen* s, QVariant v) { s->chooseSessionMinutes(v.toInt()); }),
+                          ChoiceBox::Width::wide);
         m_session->setObjectName(QStringLiteral("sessionChoice"));
         card->addWidget(new SettingsLabeledRow(QStringLiteral("Re-authenticate after:"), m_session));
         m_column->addWidget(card);
@@ -338,7 +339,8 @@ void SecuritySettingsScreen::buildMaintenance(QWidget* page)
                                     30, later([](SecuritySettingsScreen* s, QVariant v) {
                                         const int days = v.toInt();
                                         s->setMaintenance([days](SecurityPageState& st) { st.autoPurgeDays = days; });
-                                    }));
+                                    }),
+                                    ChoiceBox::Width::wide);
         m_purgeDays->setObjectName(QStringLiteral("purgeDays"));
         m_purgeRow = new SettingsLabeledRow(QStringLiteral("Check interval:"), m_purgeDays);
         card->addWidget(m_purgeRow);

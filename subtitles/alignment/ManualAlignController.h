@@ -9,7 +9,7 @@
 #include "core/types/SubtitleEnums.h"
 #include "subtitles/alignment/AlignmentEnums.h"
 #include "core/types/ValueTypes.h"
-#include "subtitles/generation/TranscriptRecords.h"
+#include "subtitles/engine/TranscriptSegments.h"
 #include "subtitles/timing/SubtitleCues.h"
 
 #include <QCoro/QCoroTask>

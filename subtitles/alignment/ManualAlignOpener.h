@@ -11,7 +11,7 @@
 #include "subtitles/timing/TimingEnums.h"
 #include "core/types/ValueTypes.h"
 #include "database/access/AppDatabase.h"
-#include "subtitles/generation/TranscriptRecords.h"
+#include "subtitles/engine/TranscriptSegments.h"
 #include "subtitles/timing/SubtitleOffsetWriter.h"
 
 #include <QCoro/QCoroTask>

@@ -3,7 +3,6 @@
 
 #include "core/types/Enum.h"
 #include "database/queries/SubtitleQueries.h"
-#include "subtitles/generation/SubtitleGenJobStore.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

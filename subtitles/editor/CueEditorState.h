@@ -8,7 +8,7 @@
 // leave the editor. Nothing reaches the database or disk from here.
 
 #include "subtitles/generation/TranscriptCleanup.h"
-#include "subtitles/generation/TranscriptRecords.h"
+#include "subtitles/engine/TranscriptSegments.h"
 
 #include <QList>
 #include <QString>

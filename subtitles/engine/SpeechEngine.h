@@ -9,7 +9,7 @@
 #include "core/types/ValueTypes.h"
 #include "subtitles/engine/BackendGuard.h"
 #include "subtitles/engine/SpeechLibrary.h"
-#include "subtitles/generation/TranscriptRecords.h"
+#include "subtitles/engine/TranscriptSegments.h"
 #include "subtitles/models/CuratedModels.h"
 #include "subtitles/engine/SpeechEngineEnums.h"
 

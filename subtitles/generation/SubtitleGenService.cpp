@@ -25,6 +25,114 @@ SubtitleGenEvent event(Kind kind, qint64 jobId, QString text = {}, int number = 
 
 }  // namespace
 
+// Named, not anonymous: its values live in coroutine frames.
+namespace generation_run {
+
+// The item's open job, or a new one for this run.
+QCoro::Task<db::SubtitleGenJob> openJobOrNew(db::AppDatabase* database, QString videoPath, qint64 mediaItemId,
+                                             SubtitleGenJobSettings settings, qint64 durationMs)
+{
+    SubtitleGenJobStore store(*database);
+    const std::optional<db::SubtitleGenJob> open = co_await store.findOpenJob(mediaItemId, videoPath);
+    if (open)
+        co_return *open;
+    const db::SubtitleGenJob created =
+        co_await store.createJob(videoPath, mediaItemId, settings.modelProfileId, settings.toJsonText(), durationMs);
+    co_return created;
+}
+
+// What the engine expects the load to take; none when it cannot say.
+QCoro::Task<std::optional<LoadOutlook>> loadOutlookIfKnown(GenerationEngine* engine, ModelProfile profile)
+{
+    std::optional<LoadOutlook> outlook;
+    try {
+        outlook = co_await engine->loadOutlook(profile);
+    } catch (const std::exception&) {
+    }
+    co_return outlook;
+}
+
+// None once the model is loaded, else why it was not.
+QCoro::Task<std::optional<QString>> loadModel(GenerationEngine* engine, ModelProfile profile, QString modelPath)
+{
+    std::optional<QString> failure;
+    try {
+        co_await engine->load(profile, modelPath);
+    } catch (const SpeechModelUnreadable& error) {
+        failure = errorText(error);
+    } catch (const std::exception& error) {
+        failure = QStringLiteral("load_model: ") + errorText(error);
+    }
+    co_return failure;
+}
+
+// One super-chunk transcribed and its transcript stored: a failure to store
+// it counts as the chunk's own failure.
+struct ChunkAttempt {
+    std::optional<SuperChunkResult> result;
+    bool cancelled = false;
+    std::optional<QString> modelFailure;
+    std::optional<QString> chunkFailure;
+};
+
+QCoro::Task<ChunkAttempt> transcribeAndSaveChunk(db::AppDatabase* database, std::shared_ptr<bool> alive,
+                                                 SampleSource samples, GenerationEngine* engine,
+                                                 CancelledJobTest cancelledTest, QString videoPath, qint64 jobId,
+                                                 SubtitleGenJobSettings settings, SuperChunk chunk)
+{
+    ChunkAttempt attempt;
+    try {
+        const SuperChunkResult r =
+            co_await transcribeSuperChunk(samples, *engine, cancelledTest, videoPath, jobId, settings, chunk);
+        if (!*alive)
+            co_return attempt;
+        SubtitleGenJobStore store(*database);
+        co_await store.saveChunkResult(jobId, r, chunk.index);
+        attempt.result = r;
+    } catch (const GenerationCancelled&) {
+        attempt.cancelled = true;
+    } catch (const SpeechModelUnreadable& error) {
+        attempt.modelFailure = errorText(error);
+    } catch (const std::exception& error) {
+        attempt.chunkFailure = errorText(error);
+    }
+    co_return attempt;
+}
+
+// The kept transcripts stitched, cleaned and timed as subtitle text.
+QString finishedSubtitleText(const ChunkPlan& plan, const QList<SuperChunkResult>& kept, const QList<Silence>& silences,
+                             const SubtitleTimingOptions& cueTiming, qint64 durationMs)
+{
+    const QList<TranscriptSegment> segments = stitchFile(resultsInPlanOrder(plan, kept));
+    const TranscriptCleanupResult cleaned = cleanTranscript(segments, silences);
+    if (!cleanupChangedNothing(cleaned.summary))
+        logLine(QStringLiteral("[SubtitleGen]"),
+                QStringLiteral("cleanup: ") + subtitleCleanupSummaryLines(cleaned.summary).join(QStringLiteral("; ")));
+    // Timing may lengthen a cue; none may outlast the audio.
+    const QList<TranscriptSegment> timed = keepWithinAudio(applyCueTiming(cleaned.segments, cueTiming), durationMs);
+    return buildSrtText(timed);
+}
+
+// Asked at every step where a run can be stopped: a cancelled job is marked
+// so, unless the service itself has gone.
+QCoro::Task<bool> endedByCancel(db::AppDatabase* database, std::shared_ptr<bool> alive,
+                                const SubtitleGenService* service, qint64 jobId,
+                                std::function<bool(const SubtitleGenEvent&)> emitEvent)
+{
+    if (!*alive)
+        co_return true;
+    if (!service->isCancelled(jobId))
+        co_return false;
+    SubtitleGenJobStore store(*database);
+    co_await store.markCancelled(jobId);
+    emitEvent(event(Kind::jobCancelled, jobId));
+    co_return true;
+}
+
+}  // namespace generation_run
+
+using namespace generation_run;
+
 QCoro::Task<std::optional<LoadOutlook>> WorkerGenerationEngine::loadOutlook(ModelProfile profile)
 {
     const std::optional<LoadOutlook> outlook = co_await m_service->loadOutlook(profile);
@@ -120,32 +228,21 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
             job = row;
     }
     if (!job)
-        job = co_await store.findOpenJob(mediaItemId, videoPath);
-    if (!job)
-        job =
-            co_await store.createJob(videoPath, mediaItemId, settings.modelProfileId, settings.toJsonText(), duration);
+        job = co_await openJobOrNew(&m_db, videoPath, mediaItemId, settings, duration);
     const qint64 jobId = job->id;
 
-    // The checks of every step where a run can be stopped.
     bool stopped = false;
-    const std::function<bool()> checkCancelled = [&]() -> bool {
-        if (!*alive)
-            return true;
-        return m_cancelled.contains(jobId);
-    };
     const std::function<bool(const SubtitleGenEvent&)> emitEvent = [&](const SubtitleGenEvent& e) {
         if (!stopped && !sink(e))
             stopped = true;
         return !stopped;
     };
+    const std::function<QCoro::Task<bool>()> endIfCancelled = [&] {
+        return endedByCancel(&m_db, alive, this, jobId, emitEvent);
+    };
 
-    if (checkCancelled()) {
-        if (*alive) {
-            co_await store.markCancelled(jobId);
-            emitEvent(event(Kind::jobCancelled, jobId));
-        }
+    if (co_await endIfCancelled())
         co_return;
-    }
     if (!emitEvent(event(Kind::stageText, jobId, QStringLiteral("Listening for the gaps between lines…"))))
         co_return;
 
@@ -166,42 +263,21 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
     }
     const int total = job ? int(job->totalSuperChunks) : int(plan.superChunks.size());
 
-    if (checkCancelled()) {
-        if (*alive) {
-            co_await store.markCancelled(jobId);
-            emitEvent(event(Kind::jobCancelled, jobId));
-        }
+    if (co_await endIfCancelled())
         co_return;
-    }
     if (!emitEvent(event(Kind::jobStarted, jobId, {}, total)))
         co_return;
 
     const std::unique_ptr<GenerationEngine> engine = m_engines();
-    std::optional<LoadOutlook> outlook;
-    try {
-        outlook = co_await engine->loadOutlook(profile);
-    } catch (const std::exception&) {
-    }
+    const std::optional<LoadOutlook> outlook = co_await loadOutlookIfKnown(engine.get(), profile);
     if (!*alive)
         co_return;
     if (!emitEvent(event(Kind::stageText, jobId, LoadOutlook::waitingText(outlook))))
         co_return;
-    if (checkCancelled()) {
-        if (*alive) {
-            co_await store.markCancelled(jobId);
-            emitEvent(event(Kind::jobCancelled, jobId));
-        }
+    if (co_await endIfCancelled())
         co_return;
-    }
 
-    std::optional<QString> loadFailure;
-    try {
-        co_await engine->load(profile, modelPath);
-    } catch (const SpeechModelUnreadable& error) {
-        loadFailure = errorText(error);
-    } catch (const std::exception& error) {
-        loadFailure = QStringLiteral("load_model: ") + errorText(error);
-    }
+    const std::optional<QString> loadFailure = co_await loadModel(engine.get(), profile, modelPath);
     if (!*alive)
         co_return;
     if (loadFailure) {
@@ -226,13 +302,8 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
 
     QList<SuperChunkResult> kept;
     for (const SuperChunk& chunk : plan.superChunks) {
-        if (checkCancelled()) {
-            if (*alive) {
-                co_await store.markCancelled(jobId);
-                emitEvent(event(Kind::jobCancelled, jobId));
-            }
+        if (co_await endIfCancelled())
             co_return;
-        }
         if (done.contains(chunk.index)) {
             const std::optional<SuperChunkResult> stored = co_await store.loadChunkResult(jobId, chunk.index);
             if (stored)
@@ -242,62 +313,36 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
         if (!emitEvent(event(Kind::chunkStarted, jobId, {}, chunk.index)))
             co_return;
         co_await store.markChunkRunning(jobId, chunk.index);
-        bool cancelledInChunk = false;
-        std::optional<QString> chunkFailure;
-        std::optional<QString> modelFailure;
-        try {
-            const SuperChunkResult r =
-                co_await transcribeSuperChunk(samples, *engine, cancelledTest, videoPath, jobId, settings, chunk);
-            if (!*alive)
-                co_return;
-            co_await store.saveChunkResult(jobId, r, chunk.index);
-            kept << r;
-        } catch (const GenerationCancelled&) {
-            cancelledInChunk = true;
-        } catch (const SpeechModelUnreadable& error) {
-            modelFailure = errorText(error);
-        } catch (const std::exception& error) {
-            chunkFailure = errorText(error);
-        }
+        const ChunkAttempt attempt = co_await transcribeAndSaveChunk(&m_db, alive, samples, engine.get(), cancelledTest,
+                                                                     videoPath, jobId, settings, chunk);
         if (!*alive)
             co_return;
-        if (cancelledInChunk) {
+        if (attempt.cancelled) {
             co_await store.markCancelled(jobId);
             emitEvent(event(Kind::jobCancelled, jobId));
             co_return;
         }
-        if (modelFailure) {
-            co_await store.markFailed(jobId, modelFailure);
+        if (attempt.modelFailure) {
+            co_await store.markFailed(jobId, attempt.modelFailure);
             if (*alive)
-                emitEvent(event(Kind::jobFailed, jobId, *modelFailure));
+                emitEvent(event(Kind::jobFailed, jobId, *attempt.modelFailure));
             co_return;
         }
-        if (chunkFailure) {
-            co_await store.markChunkFailed(jobId, chunk.index, *chunkFailure);
-            if (!emitEvent(event(Kind::chunkError, jobId, *chunkFailure)))
+        if (attempt.chunkFailure) {
+            co_await store.markChunkFailed(jobId, chunk.index, *attempt.chunkFailure);
+            if (!emitEvent(event(Kind::chunkError, jobId, *attempt.chunkFailure)))
                 co_return;
             continue;
         }
+        if (attempt.result)
+            kept << *attempt.result;
         if (!emitEvent(event(Kind::chunkDone, jobId, {}, chunk.index)))
             co_return;
     }
-    if (checkCancelled()) {
-        if (*alive) {
-            co_await store.markCancelled(jobId);
-            emitEvent(event(Kind::jobCancelled, jobId));
-        }
+    if (co_await endIfCancelled())
         co_return;
-    }
 
-    const QList<TranscriptSegment> segments = stitchFile(resultsInPlanOrder(plan, kept));
-    const TranscriptCleanupResult cleaned = cleanTranscript(segments, silences);
-    if (!cleanupChangedNothing(cleaned.summary))
-        logLine(QStringLiteral("[SubtitleGen]"),
-                QStringLiteral("cleanup: ") + subtitleCleanupSummaryLines(cleaned.summary).join(QStringLiteral("; ")));
-    // Timing may lengthen a cue; none may outlast the audio.
-    const QList<TranscriptSegment> timed =
-        keepWithinAudio(applyCueTiming(cleaned.segments, settings.cueTiming), duration);
-    const QString srt = buildSrtText(timed);
+    const QString srt = finishedSubtitleText(plan, kept, silences, settings.cueTiming, duration);
     co_await store.markCompleted(jobId);
     if (!*alive)
         co_return;

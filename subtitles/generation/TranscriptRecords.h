@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Recognised speech and the settings that decide one generation job's output,
-// with their stored JSON forms.
+// The settings that decide one generation job's output, with their stored
+// JSON forms.
 
 #include "core/json/Json.h"
 #include "core/types/ValueTypes.h"
+#include "subtitles/engine/TranscriptSegments.h"
 
 #include <QList>
 #include <QString>
@@ -13,27 +14,6 @@
 #include <optional>
 
 namespace pel {
-
-struct TranscriptWord {
-    qint64 startMs = 0;
-    qint64 endMs = 0;
-    QString text;
-    Json toJson() const;
-    static std::optional<TranscriptWord> fromJson(const Json& object);
-    friend bool operator==(const TranscriptWord&, const TranscriptWord&) = default;
-};
-
-// Times relative to the audio handed to the engine; after stitching, to the video.
-struct TranscriptSegment {
-    qint64 startMs = 0;
-    qint64 endMs = 0;
-    QString text;
-    std::optional<double> confidence;  // 0..1; markers of lost audio carry 0.0
-    QList<TranscriptWord> words;
-    Json toJson() const;
-    static std::optional<TranscriptSegment> fromJson(const Json& object);
-    friend bool operator==(const TranscriptSegment&, const TranscriptSegment&) = default;
-};
 
 Json transcriptionParamsToJson(const TranscriptionParams& params);
 // Tolerant: anything but an object gives the defaults.

@@ -6,7 +6,6 @@
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/queries/SubtitleQueries.h"
-#include "subtitles/generation/SubtitleGenJobStore.h"
 #include "subtitles/timing/AudioSync.h"
 #include "subtitles/timing/SubtitleCues.h"
 

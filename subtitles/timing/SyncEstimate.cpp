@@ -2,7 +2,7 @@
 #include "subtitles/timing/SyncEstimate.h"
 
 #include "database/queries/LibraryReads.h"
-#include "subtitles/balance/MediaProbes.h"
+#include "subtitles/timing/MediaProbes.h"
 #include "subtitles/timing/SubtitleCues.h"
 
 #include <QFileInfo>

@@ -40,7 +40,7 @@
 #include "subtitles/editor/ui/SubtitleSourceExplainer.h"
 #include "subtitles/engine/SpeechLibrary.h"
 #include "subtitles/screens/ui/AddModelDialog.h"
-#include "subtitles/sync/SpeechOnsetDetection.h"
+#include "subtitles/timing/SpeechOnsetDetection.h"
 #include "subtitles/timing/SubtitleOffsetWriter.h"
 #include "subtitles/timing/SubtitleSyncDebugReport.h"
 #include "subtitles/timing/SyncEstimate.h"

@@ -5,7 +5,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
-#include "media/transcode/TrackKeepRules.h"
+#include "media/tracks/TrackKeepRules.h"
 
 #include <QApplication>
 #include <QClipboard>

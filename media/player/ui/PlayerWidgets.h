@@ -9,7 +9,7 @@
 #include "media/player/PlayerBackend.h"
 #include "media/player/PlayerLoadState.h"
 #include "media/player/SkipSegments.h"
-#include "media/transcode/TrackPlan.h"
+#include "media/tracks/TrackPlan.h"
 
 #include <QPointer>
 #include <QWidget>

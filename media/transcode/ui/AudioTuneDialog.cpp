@@ -92,6 +92,28 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 8, 0);
 
+    addPlayerAndChoice(layout, body);
+    layout->addWidget(new Divider(Qt::Horizontal, body));
+    layout->addWidget(wrapped(audioMeasurementLine(m_inputs.measurement), body, "audio-tune-measurement"));
+    layout->addWidget(new Divider(Qt::Horizontal, body));
+
+    addMixControls(layout, body);
+    addPreviewWindowRow(layout, body);
+    addStatusAndActions(layout, body);
+    scroll->setWidget(body);
+    setContent(scroll);
+    setPrimaryButtonText(QStringLiteral("Apply to a copy"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+    setMinimumSize(560, 420);
+    // Tall enough for the player and the controls, never taller than the window it sits on.
+    const int room = parent ? parent->window()->height() - 40 : 720;
+    resize(640, std::clamp(room, 420, 720));
+    refresh();
+    QCoro::connect(probeLength(), this, [] {});
+}
+
+void AudioTuneDialog::addPlayerAndChoice(QVBoxLayout* layout, QWidget* body)
+{
     auto* playerBox = new QWidget(body);
     playerBox->setObjectName(QStringLiteral("audio-tune-player"));
     playerBox->setFixedHeight(300);
@@ -114,11 +136,11 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     layout->addWidget(m_sentence);
     connect(m_original, &QPushButton::clicked, this, [this] { showOriginal(); });
     connect(m_tunedButton, &QPushButton::clicked, this, [this] { showTuned(); });
+}
 
-    layout->addWidget(new Divider(Qt::Horizontal, body));
-    layout->addWidget(wrapped(audioMeasurementLine(m_inputs.measurement), body, "audio-tune-measurement"));
-    layout->addWidget(new Divider(Qt::Horizontal, body));
-
+// The dialogue and the rest, how hard they are evened out, and the loudness target.
+void AudioTuneDialog::addMixControls(QVBoxLayout* layout, QWidget* body)
+{
     layout->addWidget(sliderRow(QStringLiteral("Dialogue"), -12, 24,
                                 QStringLiteral("What the speech band gets, on top of everything else."), m_dialogue,
                                 m_dialogueValue, body));
@@ -167,7 +189,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
             setSettings(
                 m_settings.copyWith(std::nullopt, m_loudness->itemData(index).toInt(), std::nullopt, std::nullopt));
     });
+}
 
+void AudioTuneDialog::addPreviewWindowRow(QVBoxLayout* layout, QWidget* body)
+{
     layout->addWidget(new Divider(Qt::Horizontal, body));
     auto* windowRow = new QHBoxLayout;
     windowRow->addWidget(new KitLabel(QStringLiteral("Preview window"), KitLabel::Role::Primary, 10, body));
@@ -188,7 +213,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     connect(m_back, &QPushButton::clicked, this, [this] { moveWindow(-60); });
     connect(m_forward, &QPushButton::clicked, this, [this] { moveWindow(60); });
     connect(m_noisy, &QPushButton::clicked, this, [this] { pickNoisyBit(); });
+}
 
+void AudioTuneDialog::addStatusAndActions(QVBoxLayout* layout, QWidget* body)
+{
     m_busyRow = new QWidget(body);
     auto* busy = new QHBoxLayout(m_busyRow);
     busy->setContentsMargins(0, 0, 0, 0);
@@ -221,17 +249,6 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
             startRender(true);
     });
     connect(m_reset, &QPushButton::clicked, this, [this] { resetToRecipe(); });
-
-    scroll->setWidget(body);
-    setContent(scroll);
-    setPrimaryButtonText(QStringLiteral("Apply to a copy"));
-    setCloseButtonText(QStringLiteral("Cancel"));
-    setMinimumSize(560, 420);
-    // Tall enough for the player and the controls, never taller than the window it sits on.
-    const int room = parent ? parent->window()->height() - 40 : 720;
-    resize(640, std::clamp(room, 420, 720));
-    refresh();
-    QCoro::connect(probeLength(), this, [] {});
 }
 
 AudioTuneDialog::~AudioTuneDialog()

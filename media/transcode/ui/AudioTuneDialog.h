@@ -82,6 +82,10 @@ private:
                        QLabel*& value, QWidget* parent);
     QCoro::Task<> probeLength();
     void startRender(bool tuned);
+    void addPlayerAndChoice(QVBoxLayout* layout, QWidget* body);
+    void addMixControls(QVBoxLayout* layout, QWidget* body);
+    void addPreviewWindowRow(QVBoxLayout* layout, QWidget* body);
+    void addStatusAndActions(QVBoxLayout* layout, QWidget* body);
     void refresh();
     void refreshPlayer();
 

@@ -4,7 +4,7 @@
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
-#include "media/transcode/TrackKeepRules.h"
+#include "media/tracks/TrackKeepRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -13,17 +13,20 @@
 #include <QHash>
 
 #include <functional>
+#include <utility>
 
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSlider;
+class QVBoxLayout;
 
 namespace pel {
 
 class ComboBox;
 class KitButton;
+class ToggleSwitch;
 
 class ProfileEditorDialog : public ContentDialog {
     Q_OBJECT
@@ -46,6 +49,15 @@ public:
     bool isShown(const QString& row) const;
 
 private:
+    void addNameFields(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addVideoSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addAudioSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addSubtitleSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addOutputSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addAdvancedSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    std::pair<ToggleSwitch*, QWidget*> switchRow(const QString& key, const QString& label, bool on,
+                                                 const QString& help);
+    void wireControls();
     void refresh();
     QWidget* addRow(const QString& key, const QString& label, QWidget* control);
     QLabel* addHelp(const QString& key);

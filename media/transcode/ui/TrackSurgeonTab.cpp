@@ -137,6 +137,27 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     column->setContentsMargins(0, 4, 8, 0);
     column->setSpacing(8);
 
+    addRulesCard(column, content);
+    // 0 loading, 1 no inventories, 2 the files
+    m_body = new QStackedWidget(content);
+    auto* ringHost = new QWidget(m_body);
+    auto* ringRow = new QHBoxLayout(ringHost);
+    ringRow->addStretch(1);
+    ringRow->addWidget(new ProgressRing(ringHost), 0, Qt::AlignTop);
+    ringRow->addStretch(1);
+    m_body->addWidget(ringHost);
+
+    addEmptyPage();
+    addFilesPage();
+    column->addWidget(m_body, 1);
+
+    buildPickers();
+    rebuild();
+    reload();
+}
+
+void TrackSurgeonTab::addRulesCard(QVBoxLayout* column, QWidget* content)
+{
     auto* card = new QGroupBox(content);
     auto* rules = new QVBoxLayout(card);
     auto* lead = surgeonLabel(QStringLiteral("Keep the languages you watch; drop the rest without re-encoding."), card);
@@ -197,16 +218,10 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     ruleRow->addLayout(choices, 1);
     rules->addLayout(ruleRow);
     column->addWidget(card);
+}
 
-    // 0 loading, 1 no inventories, 2 the files
-    m_body = new QStackedWidget(content);
-    auto* ringHost = new QWidget(m_body);
-    auto* ringRow = new QHBoxLayout(ringHost);
-    ringRow->addStretch(1);
-    ringRow->addWidget(new ProgressRing(ringHost), 0, Qt::AlignTop);
-    ringRow->addStretch(1);
-    m_body->addWidget(ringHost);
-
+void TrackSurgeonTab::addEmptyPage()
+{
     auto* empty = new QWidget(m_body);
     auto* emptyColumn = new QVBoxLayout(empty);
     auto* emptyText =
@@ -223,7 +238,11 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     emptyColumn->addWidget(m_probe, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);
+}
 
+// The files and their changes, with the summary, filters and the chosen file's details.
+void TrackSurgeonTab::addFilesPage()
+{
     auto* files = new QWidget(m_body);
     auto* filesColumn = new QVBoxLayout(files);
     filesColumn->setContentsMargins(0, 0, 0, 0);
@@ -304,11 +323,6 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     m_details->layout()->setContentsMargins(0, 0, 0, 0);
     filesColumn->addWidget(m_details);
     m_body->addWidget(files);
-    column->addWidget(m_body, 1);
-
-    buildPickers();
-    rebuild();
-    reload();
 }
 
 TrackSurgeonTab::~TrackSurgeonTab()

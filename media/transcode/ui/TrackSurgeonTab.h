@@ -82,6 +82,9 @@ public:
     void rulesChanged();
 
 private:
+    void addRulesCard(QVBoxLayout* column, QWidget* content);
+    void addEmptyPage();
+    void addFilesPage();
     void buildPickers();
     void rebuild();
     void showDetails(const QModelIndex& index);

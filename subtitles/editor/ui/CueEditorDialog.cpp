@@ -176,6 +176,18 @@ void CueEditorDialog::buildLayout()
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(8);
+    addTitleAndVideo(col);
+    addOffsetRow(col);
+    addCueListHeader(col);
+    addCueList(col);
+    addChosenCueFields(col);
+    addDialogButtons(col);
+    if (!m_state.cues().isEmpty())
+        m_list->setCurrentIndex(m_model->index(0));
+}
+
+void CueEditorDialog::addTitleAndVideo(QVBoxLayout* col)
+{
     auto* title = new QLabel(this);
     QFont bold = title->font();
     bold.setBold(true);
@@ -213,7 +225,10 @@ void CueEditorDialog::buildLayout()
     m_overlay->setFont(overlayFont);
     m_overlay->setStyleSheet(
         QStringLiteral("color: white; background: rgba(0, 0, 0, 204); border-radius: 8px; padding: 6px 10px;"));
+}
 
+void CueEditorDialog::addOffsetRow(QVBoxLayout* col)
+{
     auto* offset = new QHBoxLayout;
     offset->addWidget(new QLabel(QStringLiteral("Alignment offset"), this));
     m_slider = new QSlider(Qt::Horizontal, this);
@@ -249,7 +264,10 @@ void CueEditorDialog::buildLayout()
     offset->addWidget(m_offsetField);
     offset->addWidget(new QLabel(QStringLiteral("s"), this));
     col->addLayout(offset);
+}
 
+void CueEditorDialog::addCueListHeader(QVBoxLayout* col)
+{
     auto* header = new QHBoxLayout;
     m_count = new QLabel(this);
     QFont countFont = m_count->font();
@@ -280,7 +298,10 @@ void CueEditorDialog::buildLayout()
     });
     header->addWidget(m_fitAll);
     col->addLayout(header);
+}
 
+void CueEditorDialog::addCueList(QVBoxLayout* col)
+{
     m_model = new CueListModel(m_state, this);
     m_list = new QListView(this);
     m_list->setModel(m_model);
@@ -307,8 +328,10 @@ void CueEditorDialog::buildLayout()
     m_noCues = new QLabel(QStringLiteral("No cues could be parsed from this subtitle."), this);
     m_noCues->setAlignment(Qt::AlignCenter);
     col->addWidget(m_noCues, 3);
+}
 
-    // The chosen cue's fields.
+void CueEditorDialog::addChosenCueFields(QVBoxLayout* col)
+{
     m_pane = new QWidget(this);
     auto* pane = new QHBoxLayout(m_pane);
     pane->setContentsMargins(0, 0, 0, 0);
@@ -381,7 +404,10 @@ void CueEditorDialog::buildLayout()
     remove->setColorOverride(editorError());
     pane->addLayout(rowButtons);
     col->addWidget(m_pane);
+}
 
+void CueEditorDialog::addDialogButtons(QVBoxLayout* col)
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new KitButton(QStringLiteral("Cancel"), KitButton::Kind::Standard, this);
@@ -397,8 +423,6 @@ void CueEditorDialog::buildLayout()
     connect(m_approveButton, &QPushButton::clicked, this, [this] { saveCueEdits(true); });
     buttons->addWidget(m_approveButton);
     col->addLayout(buttons);
-    if (!m_state.cues().isEmpty())
-        m_list->setCurrentIndex(m_model->index(0));
 }
 
 void CueEditorDialog::start()

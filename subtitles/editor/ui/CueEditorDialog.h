@@ -28,6 +28,7 @@ class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QSlider;
+class QVBoxLayout;
 
 namespace pel {
 
@@ -121,6 +122,12 @@ protected:
 
 private:
     void buildLayout();
+    void addTitleAndVideo(QVBoxLayout* col);
+    void addOffsetRow(QVBoxLayout* col);
+    void addCueListHeader(QVBoxLayout* col);
+    void addCueList(QVBoxLayout* col);
+    void addChosenCueFields(QVBoxLayout* col);
+    void addDialogButtons(QVBoxLayout* col);
     void refresh();
     void refreshEditorPane();
     void refreshOverlay();

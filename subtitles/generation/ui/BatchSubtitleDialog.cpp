@@ -5,7 +5,7 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
-#include "subtitles/screens/ui/SpeechModelPicker.h"
+#include "subtitles/generation/ui/SpeechModelPicker.h"
 
 #include <QButtonGroup>
 #include <QCoro/QCoroSignal>
@@ -150,6 +150,39 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
     layout->setContentsMargins(20, 18, 20, 8);
     layout->setSpacing(8);
 
+    addSourceVideoSection(layout, body, win);
+    layout->addSpacing(4);
+    m_language = addAudioLanguageSection(layout, body);
+    layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
+    m_translate = new QCheckBox(QStringLiteral("Translate to English"), body);
+    layout->addWidget(m_translate);
+    m_translateHint = generationHintLabel(QString(), body);
+    layout->addWidget(m_translateHint);
+
+    addRunModeSection(layout, body);
+    addModelSection(layout, body);
+    layout->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 8, 20, 16);
+    buttons->addStretch(1);
+    auto* cancel = new KitButton(QStringLiteral("Cancel"), KitButton::Kind::Standard, this);
+    m_start = new KitButton(QStringLiteral("Start generating"), KitButton::Kind::Accent, this);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_start);
+    outer->addLayout(buttons);
+
+    wireControls(cancel);
+    watchLibraryRows();
+    applyChoices();
+    rebuild();
+    open(QPointer<BatchSubtitleDialog>(this));
+}
+
+void BatchSubtitleDialog::addSourceVideoSection(QVBoxLayout* layout, QWidget* body, QSize win)
+{
     layout->addWidget(generationSectionLabel(QStringLiteral("Source video"), body));
     m_search = new TextBox(QStringLiteral("Search shows, movies, or episodes…"), body);
     layout->addWidget(m_search);
@@ -180,15 +213,10 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
     m_hide = new QCheckBox(QStringLiteral("Hide items that already have a subtitle"), body);
     m_hide->setChecked(true);
     layout->addWidget(m_hide);
+}
 
-    layout->addSpacing(4);
-    m_language = addAudioLanguageSection(layout, body);
-    layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
-    m_translate = new QCheckBox(QStringLiteral("Translate to English"), body);
-    layout->addWidget(m_translate);
-    m_translateHint = generationHintLabel(QString(), body);
-    layout->addWidget(m_translateHint);
-
+void BatchSubtitleDialog::addRunModeSection(QVBoxLayout* layout, QWidget* body)
+{
     layout->addWidget(generationSectionLabel(QStringLiteral("Run mode"), body));
     m_several = new QRadioButton(QStringLiteral("Several at a time"), body);
     m_oneAtATime = new QRadioButton(QStringLiteral("One at a time"), body);
@@ -216,7 +244,10 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
                                            "lower it if everything else slows down."),
                             m_filesRow));
     layout->addWidget(m_filesRow);
+}
 
+void BatchSubtitleDialog::addModelSection(QVBoxLayout* layout, QWidget* body)
+{
     const SingleSubtitleDialogLinks& common = m_links.common;
     SpeechModelSection model = addSpeechModelSection(
         layout, common, m_choices.profileId,
@@ -238,19 +269,10 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
         engine->setClosable(false);
         layout->addWidget(engine);
     }
-    layout->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+}
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(20, 8, 20, 16);
-    buttons->addStretch(1);
-    auto* cancel = new KitButton(QStringLiteral("Cancel"), KitButton::Kind::Standard, this);
-    m_start = new KitButton(QStringLiteral("Start generating"), KitButton::Kind::Accent, this);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_start);
-    outer->addLayout(buttons);
-
+void BatchSubtitleDialog::wireControls(KitButton* cancel)
+{
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_filter.searchQuery = text.trimmed().toLower();
         rebuild();
@@ -303,7 +325,10 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_start, &QPushButton::clicked, this, [this] { start(QPointer<BatchSubtitleDialog>(this)); });
+}
 
+void BatchSubtitleDialog::watchLibraryRows()
+{
     if (m_links.database) {
         m_episodeFeed = std::make_unique<db::WatchedRows<db::LibraryEpisode>>(*m_links.database);
         m_movieFeed = std::make_unique<db::WatchedRows<db::LibraryMovie>>(*m_links.database);
@@ -318,9 +343,6 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
         m_episodeFeed->start();
         m_movieFeed->start();
     }
-    applyChoices();
-    rebuild();
-    open(QPointer<BatchSubtitleDialog>(this));
 }
 
 void BatchSubtitleDialog::setFeeds(QList<db::LibraryEpisode> episodes, QList<db::LibraryMovie> movies)

@@ -21,6 +21,7 @@ class QCheckBox;
 class QLabel;
 class QListView;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace pel {
 
@@ -91,6 +92,11 @@ private:
     void rebuild();
     void toggleKeys(const QStringList& keys, bool add);
     void applyChoices();
+    void addSourceVideoSection(QVBoxLayout* layout, QWidget* body, QSize win);
+    void addRunModeSection(QVBoxLayout* layout, QWidget* body);
+    void addModelSection(QVBoxLayout* layout, QWidget* body);
+    void wireControls(KitButton* cancel);
+    void watchLibraryRows();
 
     BatchSubtitleDialogLinks m_links;
     GenerationChoices m_choices;

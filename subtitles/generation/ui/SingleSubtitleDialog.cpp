@@ -6,7 +6,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/work/PoolRun.h"
-#include "subtitles/screens/ui/SpeechModelPicker.h"
+#include "subtitles/generation/ui/SpeechModelPicker.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -196,6 +196,35 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
     : QWidget(parent), m_links(std::move(links)), m_notices(this)
 {
     m_stack = new QStackedLayout(this);
+    addEmptyPage();
+    auto* main = new QWidget(this);
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    addToolbar(column, main);
+    addFilterLine(column, main);
+    addSyncList(column, main);
+    addChosenRowActions(column, main);
+    m_stack->addWidget(main);
+
+    if (m_links.batch) {
+        connect(m_links.batch, &SubtitleSyncBatch::stateChanged, this, [this] { mirrorBatch(m_links.batch->state()); });
+    }
+    m_watchEpisodes = std::make_unique<db::WatchedRows<db::LibraryEpisode>>(database);
+    m_watchMovies = std::make_unique<db::WatchedRows<db::LibraryMovie>>(database);
+    connect(&m_watchEpisodes->watch(), &db::TableWatch::loaded, this,
+            [this] { setLibrary(m_watchEpisodes->rows(), m_movies); });
+    connect(&m_watchMovies->watch(), &db::TableWatch::loaded, this,
+            [this] { setLibrary(m_episodes, m_watchMovies->rows()); });
+    // After whoever made this tab has connected to its count.
+    QTimer::singleShot(0, this, [this] {
+        m_watchEpisodes->start();
+        m_watchMovies->start();
+    });
+    rebuild();
+}
+
+void AudioSyncTab::addEmptyPage()
+{
     auto* empty = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
@@ -211,10 +240,10 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
     m_stack->addWidget(empty);
+}
 
-    auto* main = new QWidget(this);
-    auto* column = new QVBoxLayout(main);
-    column->setContentsMargins(0, 0, 0, 0);
+void AudioSyncTab::addToolbar(QVBoxLayout* column, QWidget* main)
+{
     auto* toolbar = new QHBoxLayout;
     m_counts = new QLabel(main);
     m_counts->setTextFormat(Qt::RichText);
@@ -236,7 +265,10 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
     connect(m_applyAll, &QPushButton::clicked, this, [this] { applyAllSyncFixes(shiftHost(), m_items); });
     toolbar->addWidget(m_applyAll);
     column->addLayout(toolbar);
+}
 
+void AudioSyncTab::addFilterLine(QVBoxLayout* column, QWidget* main)
+{
     auto* filterLine = new QHBoxLayout;
     m_filter = new TextBox(QStringLiteral("Filter by name or file"), main);
     m_filter->setFixedWidth(260);
@@ -253,7 +285,10 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
     filterLine->addWidget(m_showSettled);
     filterLine->addStretch(1);
     column->addLayout(filterLine);
+}
 
+void AudioSyncTab::addSyncList(QVBoxLayout* column, QWidget* main)
+{
     m_model = new AudioSyncModel(this);
     m_list = new QListView(main);
     m_list->setObjectName(QStringLiteral("audio-sync-list"));
@@ -291,8 +326,11 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
     m_emptyList->setWordWrap(true);
     m_listStack->addWidget(m_emptyList);
     column->addLayout(m_listStack, 1);
+}
 
-    // The selected row's or group's actions.
+// The selected row's or group's actions.
+void AudioSyncTab::addChosenRowActions(QVBoxLayout* column, QWidget* main)
+{
     auto* actions = new QHBoxLayout;
     const QStringList names{QStringLiteral("Apply fix"), QStringLiteral("Manual"), QStringLiteral("Analyze"),
                             QStringLiteral("Debug report"), QStringLiteral("Shift all by…")};
@@ -331,23 +369,6 @@ AudioSyncTab::AudioSyncTab(db::AppDatabase& database, AudioSyncLinks links, QWid
         if (const auto e = selectedEntry(); e && e->header)
             shiftSyncGroup(shiftHost(), e->group);
     });
-    m_stack->addWidget(main);
-
-    if (m_links.batch) {
-        connect(m_links.batch, &SubtitleSyncBatch::stateChanged, this, [this] { mirrorBatch(m_links.batch->state()); });
-    }
-    m_watchEpisodes = std::make_unique<db::WatchedRows<db::LibraryEpisode>>(database);
-    m_watchMovies = std::make_unique<db::WatchedRows<db::LibraryMovie>>(database);
-    connect(&m_watchEpisodes->watch(), &db::TableWatch::loaded, this,
-            [this] { setLibrary(m_watchEpisodes->rows(), m_movies); });
-    connect(&m_watchMovies->watch(), &db::TableWatch::loaded, this,
-            [this] { setLibrary(m_episodes, m_watchMovies->rows()); });
-    // After whoever made this tab has connected to its count.
-    QTimer::singleShot(0, this, [this] {
-        m_watchEpisodes->start();
-        m_watchMovies->start();
-    });
-    rebuild();
 }
 
 AudioSyncTab::~AudioSyncTab()

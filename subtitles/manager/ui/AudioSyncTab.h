@@ -28,6 +28,7 @@ class QCheckBox;
 class QLabel;
 class QListView;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace pel {
 
@@ -129,6 +130,11 @@ signals:
     void itemCountChanged(int count);
 
 private:
+    void addEmptyPage();
+    void addToolbar(QVBoxLayout* column, QWidget* main);
+    void addFilterLine(QVBoxLayout* column, QWidget* main);
+    void addSyncList(QVBoxLayout* column, QWidget* main);
+    void addChosenRowActions(QVBoxLayout* column, QWidget* main);
     void rebuild();
     void updateActions();
     void loadStoredSyncResults();

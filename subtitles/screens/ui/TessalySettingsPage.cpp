@@ -168,6 +168,17 @@ void TessalySettingsPage::build()
                        "starts with here."),
         QStringLiteral("settings"), body));
 
+    addEngineSection(layout, body);
+    addGenerationDefaults(layout, body);
+    addUsageSection(layout, body);
+    layout->addStretch(1);
+    scroll->setWidget(body);
+    m_layout->addWidget(scroll, 1);
+    m_content = scroll;
+}
+
+void TessalySettingsPage::addEngineSection(QVBoxLayout* layout, QWidget* body)
+{
     auto* engine = new SettingsSection(QStringLiteral("Engine"), body);
     m_engineLine = new QLabel(m_hardware.value_or(QStringLiteral("Detecting…")), engine);
     m_engineLine->setWordWrap(true);
@@ -191,9 +202,20 @@ void TessalySettingsPage::build()
         engine->addWidget(m_guardNotice);
     }
     layout->addWidget(engine);
+}
 
-    QPointer<TessalySettingsPage> self(this);
+void TessalySettingsPage::addGenerationDefaults(QVBoxLayout* layout, QWidget* body)
+{
     auto* defaults = new SettingsSection(QStringLiteral("Generation defaults"), body);
+    addModelChoice(defaults);
+    addLanguageAndTimingChoices(defaults);
+    addRunChoices(defaults);
+    layout->addWidget(defaults);
+}
+
+void TessalySettingsPage::addModelChoice(SettingsSection* defaults)
+{
+    QPointer<TessalySettingsPage> self(this);
     QList<ChoiceItem> models{{QString(), QStringLiteral("First available"), {}, true}};
     const QList<ModelProfile> profiles = m_links.profiles ? m_links.profiles() : QList<ModelProfile>();
     bool defaultListed = false;
@@ -235,7 +257,11 @@ void TessalySettingsPage::build()
         linkLayout->addStretch(1);
         defaults->addWidget(linkRow);
     }
+}
 
+void TessalySettingsPage::addLanguageAndTimingChoices(SettingsSection* defaults)
+{
+    QPointer<TessalySettingsPage> self(this);
     QList<ChoiceItem> languages{{QStringLiteral("auto"), QStringLiteral("Auto-detect"), {}, true}};
     for (const auto& [code, name] : audioLanguageChoices())
         languages.append({code, name, {}, true});
@@ -281,7 +307,11 @@ void TessalySettingsPage::build()
                                                         "seconds. Off, it clears at its natural length and the screen "
                                                         "goes blank between sentences."),
                                          defaults));
+}
 
+void TessalySettingsPage::addRunChoices(SettingsSection* defaults)
+{
+    QPointer<TessalySettingsPage> self(this);
     const QList<ChoiceItem> modes{
         {QStringLiteral("parallel"), QStringLiteral("Parallel — all languages at once"), {}, true},
         {QStringLiteral("sequential"), QStringLiteral("Sequential — one language at a time"), {}, true}};
@@ -306,8 +336,10 @@ void TessalySettingsPage::build()
     });
     defaults->addWidget(
         new SettingsLabeledRow(QStringLiteral("Translate to English by default"), translate, 300, defaults));
-    layout->addWidget(defaults);
+}
 
+void TessalySettingsPage::addUsageSection(QVBoxLayout* layout, QWidget* body)
+{
     auto* usage = new SettingsSection(QStringLiteral("Using the Tessaly"), body);
     usage->addWidget(new SettingsHint(
         QStringLiteral("Generate subtitles from Vestibra → Subtitle Manager. Download and manage the ASR models under "
@@ -315,10 +347,6 @@ void TessalySettingsPage::build()
                        "audio-sync."),
         usage));
     layout->addWidget(usage);
-    layout->addStretch(1);
-    scroll->setWidget(body);
-    m_layout->addWidget(scroll, 1);
-    m_content = scroll;
 }
 
 }  // namespace pel

@@ -26,6 +26,7 @@ namespace pel {
 
 class ChoiceBox;
 class NoticeBar;
+class SettingsSection;
 class ToggleSwitch;
 
 struct SpeechHardwareFacts {
@@ -72,6 +73,12 @@ private:
     static QCoro::Task<> write(QPointer<TessalySettingsPage> self, QString key, std::optional<PreferenceValue> value,
                                std::function<void(SubtitleGenSettings&)> change);
     void build();
+    void addEngineSection(QVBoxLayout* layout, QWidget* body);
+    void addGenerationDefaults(QVBoxLayout* layout, QWidget* body);
+    void addModelChoice(SettingsSection* defaults);
+    void addLanguageAndTimingChoices(SettingsSection* defaults);
+    void addRunChoices(SettingsSection* defaults);
+    void addUsageSection(QVBoxLayout* layout, QWidget* body);
 
     TessalyPageLinks m_links;
     bool m_loading = true;

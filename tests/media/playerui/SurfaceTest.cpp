@@ -7,7 +7,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/ToggleSwitch.h"
 #include "core/work/BackgroundJobGate.h"
-#include "media/transcode/TrackKeepRules.h"
+#include "media/tracks/TrackKeepRules.h"
 #include "media/player/MpvPlayer.h"
 #include "media/player/PlayingSurfaces.h"
 #include "media/player/ui/CompareFilesDialog.h"

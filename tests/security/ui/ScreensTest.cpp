@@ -14,11 +14,14 @@
 #include "security/ui/SecuritySettingsScreen.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/PlainGateScreens.h"
+#include "tests/support/RenderShots.h"
 #include "tests/security/ui/UiSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -98,6 +101,28 @@ TEST(SecurityScreenTest, DefaultsWithNothingStored)
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("noLockWarning"))->isVisibleTo(page.get()));
     auto* warn = page->findChild<NoticeCard*>(QStringLiteral("methodsWarning"));
     EXPECT_EQ(warn->text(), unlockMethodsText(0));
+}
+
+// In a small window the scale shrinks the page; each choice still shows the
+// whole of the text it holds.
+TEST(SecurityScreenTest, EveryChoiceShowsItsWholeTextInASmallWindow)
+{
+    PageFixture f;
+    std::unique_ptr<SecuritySettingsScreen> page = f.openPage();
+    SecuritySettingsScreen* p = page.get();
+    const std::unique_ptr<QWidget> window(test::showInShotWindow(page.release(), QSize(800, 500)));
+    test::settleForShot(window.get());
+    const QList<ChoiceBox*> boxes = p->findChildren<ChoiceBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (ChoiceBox* box : boxes) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->currentText()), field.width())
+            << box->objectName().toStdString() << ": " << box->currentText().toStdString();
+    }
 }
 
 TEST(SecurityScreenTest, WithoutALockChangesAskNothingAndTheSaveWritesTheFlags)

@@ -8,7 +8,7 @@
 #include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/generation/ui/SingleSubtitleDialog.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
-#include "subtitles/screens/ui/SpeechModelPicker.h"
+#include "subtitles/generation/ui/SpeechModelPicker.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "core/process/ChildProcesses.h"
 #include "core/types/PreferencesAccess.h"
 #include "naming/track_record/SubtitleUndo.h"
-#include "subtitles/sync/SpeechOnsetDetection.h"
+#include "subtitles/timing/SpeechOnsetDetection.h"
 #include "subtitles/timing/AudioSync.h"
 #include "subtitles/timing/SubtitleCues.h"
 #include "subtitles/timing/SubtitleOffsetWriter.h"

@@ -3,7 +3,7 @@
 // are spoken) against subtitles in time, shifted, or of nothing.
 
 #include "core/process/ChildProcesses.h"
-#include "subtitles/sync/SpeechOnsetDetection.h"
+#include "subtitles/timing/SpeechOnsetDetection.h"
 #include "subtitles/timing/AudioSync.h"
 #include "subtitles/timing/SubtitleCues.h"
 #include "subtitles/timing/SubtitleSyncCheck.h"

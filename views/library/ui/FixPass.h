@@ -5,7 +5,7 @@
 // is gathered, and one report at the end says what the pass did; what was
 // skipped or not reached is handed back to stay selected for another pass.
 
-#include "views/review/ui/FixMatchDialog.h"
+#include "views/review/ui/FixMatchRuns.h"
 
 #include <QCoro/QCoroTask>
 

@@ -46,27 +46,6 @@ const QString kFixRunTip = QStringLiteral(
     "Open Fix match for each, one at a time: once for each show whose match is in doubt, and once for each film or "
     "file. Closing a dialog without a change stops the run.");
 
-enum Role { TitleRole = Qt::UserRole + 1 };
-
-QString reasonLabels(const QList<ReviewReason>& reasons)
-{
-    QStringList out;
-    for (const ReviewReason r : reviewReasonDisplayOrder())
-        if (reasons.contains(r))
-            out << reviewReasonLabel(r);
-    return out.join(QStringLiteral(" · "));
-}
-
-QList<ReviewReason> groupReasons(const ReviewGroup& g)
-{
-    QList<ReviewReason> out;
-    for (const ReviewItem& i : g.items)
-        for (const ReviewReason r : i.reasons)
-            if (!out.contains(r))
-                out << r;
-    return out;
-}
-
 QStringList pathsOf(const QList<ReviewItem>& items)
 {
     QStringList out;
@@ -87,372 +66,6 @@ QString withCount(const QString& caption, qsizetype n)
 
 }  // namespace
 
-QColor reviewReasonColor(bool dark)
-{
-    return dark ? QColor(252, 211, 77) : QColor(146, 64, 14);
-}
-
-int ReviewListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-QVariant ReviewListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_entries.size())
-        return {};
-    const ReviewListEntry& e = m_entries[index.row()];
-    if (role == Qt::DisplayRole || role == TitleRole)
-        return e.group ? e.group->label : reviewItemTitle(*e.item);
-    if (role == Qt::ToolTipRole && e.item)
-        return e.item->path;
-    return {};
-}
-
-void ReviewListModel::setEntries(QList<ReviewListEntry> entries)
-{
-    beginResetModel();
-    m_entries = std::move(entries);
-    endResetModel();
-}
-
-int ReviewListModel::rowOfPath(const QString& path) const
-{
-    for (int i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].item && m_entries[i].item->path == path)
-            return i;
-    return -1;
-}
-
-void ReviewListModel::setSelection(const QSet<QString>& paths)
-{
-    m_selection = paths;
-    if (!m_entries.isEmpty())
-        emit dataChanged(index(0), index(int(m_entries.size()) - 1));
-}
-
-Qt::CheckState ReviewListModel::groupCheck(const ReviewGroup& group) const
-{
-    qsizetype n = 0;
-    for (const ReviewItem& i : group.items)
-        if (m_selection.contains(i.path))
-            ++n;
-    return n == 0 ? Qt::Unchecked : (n == group.items.size() ? Qt::Checked : Qt::PartiallyChecked);
-}
-
-ReviewRowGeometry ReviewRowGeometry::of(const QRect& rowRect, const ReviewListEntry& entry)
-{
-    const QRect r = rowRect.adjusted(4, 2, -4, -2);
-    ReviewRowGeometry g;
-    if (entry.group) {
-        g.box = QRect(r.left() + 26, r.center().y() - 8, 16, 16);
-        return g;
-    }
-    g.box = QRect(r.left() + (entry.insideGroup ? 28 : 10), r.top() + 6, 16, 16);
-    g.folderButton = QRect(r.right() - 28, r.center().y() - 12, 24, 24);
-    g.openButton = g.folderButton.translated(-28, 0);
-    return g;
-}
-
-QSize ReviewRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = static_cast<const ReviewListModel*>(index.model());
-    const bool header = model->entry(index.row()).group.has_value();
-    const int line = option.fontMetrics.height();
-    return {200, header ? line * 2 + 10 : line * 3 + 14};
-}
-
-void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = static_cast<const ReviewListModel*>(index.model());
-    const ReviewListEntry& e = model->entry(index.row());
-    const KitTheme& theme = KitTheme::current();
-    const AppPalette& p = theme.palette();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect.adjusted(4, 2, -4, -2);
-    const bool selected = e.item && model->isSelected(e.item->path);
-    if (selected || (option.state & QStyle::State_MouseOver)) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(toQColor(selected ? p.subtleFillColor() : p.hoverFillColor()));
-        painter->drawRoundedRect(r, 4, 4);
-    }
-    const QColor primary = toQColor(p.primaryTextColor());
-    const QColor muted = toQColor(p.mutedTextColor());
-    const QColor reason = reviewReasonColor(p.isDark());
-    const int line = option.fontMetrics.height();
-    const ReviewRowGeometry geometry = ReviewRowGeometry::of(option.rect, e);
-    const auto drawBox = [&](Qt::CheckState state) {
-        const QRectF b = QRectF(geometry.box).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter->setPen(state == Qt::Unchecked ? muted : toQColor(p.accentColor()));
-        painter->setBrush(state == Qt::Unchecked ? Qt::NoBrush : QBrush(toQColor(p.accentColor())));
-        painter->drawRoundedRect(b, 3, 3);
-        if (state == Qt::Unchecked)
-            return;
-        QPen ink(p.isDark() ? QColor(Qt::black) : QColor(Qt::white), 2);
-        painter->setPen(ink);
-        const QPointF c = b.center();
-        if (state == Qt::PartiallyChecked)
-            painter->drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
-        else
-            painter->drawPolyline(QPolygonF{{c.x() - 4, c.y()}, {c.x() - 1, c.y() + 3}, {c.x() + 4, c.y() - 3}});
-    };
-    QFont bold = option.font;
-    bold.setBold(true);
-    if (e.group) {
-        painter->setPen(muted);
-        painter->drawText(QRect(r.left() + 8, r.top(), 16, r.height()), Qt::AlignVCenter,
-                          e.unfolded ? QStringLiteral("▾") : QStringLiteral("▸"));
-        drawBox(model->groupCheck(*e.group));
-        const int left = geometry.box.right() + 10;
-        const int width = r.right() - left - 8;
-        painter->setFont(bold);
-        painter->setPen(primary);
-        const QString head =
-            e.group->label + QStringLiteral("  ·  ") + countWithNoun(e.group->items.size(), QStringLiteral("item"));
-        painter->drawText(QRect(left, r.top() + 4, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(head, Qt::ElideRight, width));
-        painter->setFont(option.font);
-        painter->setPen(reason);
-        painter->drawText(QRect(left, r.top() + 4 + line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(reasonLabels(groupReasons(*e.group)), Qt::ElideRight, width));
-        painter->restore();
-        return;
-    }
-    const ReviewItem& item = *e.item;
-    drawBox(model->isSelected(item.path) ? Qt::Checked : Qt::Unchecked);
-    const int indent = geometry.box.right() + 10 - r.left();
-    const bool hovered = option.state & QStyle::State_MouseOver;
-    const int width = (hovered ? geometry.openButton.left() - 4 : r.right() - 8) - (r.left() + indent);
-    if (hovered) {
-        const int dpr = int(painter->device()->devicePixelRatioF());
-        painter->drawPixmap(geometry.openButton.adjusted(4, 4, -4, -4),
-                            kitIconPixmap(QStringLiteral("eye"), muted, 16, dpr));
-        painter->drawPixmap(geometry.folderButton.adjusted(4, 4, -4, -4),
-                            kitIconPixmap(QStringLiteral("folder"), muted, 16, dpr));
-    }
-    QString title = reviewItemTitle(item);
-    if (const std::optional<QString> code = episodeCode(item))
-        title += QStringLiteral("  ") + *code;
-    painter->setFont(bold);
-    painter->setPen(primary);
-    painter->drawText(QRect(r.left() + indent, r.top() + 4, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(bold).elidedText(title, Qt::ElideRight, width));
-    painter->setFont(option.font);
-    painter->setPen(muted);
-    painter->drawText(QRect(r.left() + indent, r.top() + 4 + line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(item.fileName, Qt::ElideMiddle, width));
-    painter->setPen(reason);
-    painter->drawText(QRect(r.left() + indent, r.top() + 4 + 2 * line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(reasonLabels(item.reasons), Qt::ElideRight, width));
-    painter->restore();
-}
-
-MatchReviewPanel::MatchReviewPanel(const ReviewItem& item, const ReviewQueue& queue, Actions actions, QWidget* parent)
-    : QWidget(parent), m_path(item.path)
-{
-    setObjectName(QStringLiteral("match-review-panel"));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(12, 8, 8, 8);
-    auto* head = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(reviewItemTitle(item));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    styleLabel(title, 12, TextTone::Primary, QFont::Bold);
-    titles->addWidget(title);
-    QString kind = item.section == ReviewSection::movies ? QStringLiteral("Film") : QStringLiteral("TV episode");
-    if (const std::optional<QString> code = episodeCode(item))
-        kind += QStringLiteral(" · ") + *code;
-    auto* kindLabel = new QLabel(kind);
-    styleLabel(kindLabel, 10, TextTone::Muted);
-    titles->addWidget(kindLabel);
-    head->addLayout(titles, 1);
-    auto* close = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Close the details"));
-    close->setObjectName(QStringLiteral("match-review-close"));
-    connect(close, &QToolButton::clicked, this, [close = actions.close] {
-        if (close)
-            close();
-    });
-    head->addWidget(close, 0, Qt::AlignTop);
-    col->addLayout(head);
-    col->addWidget(new Divider);
-
-    auto* body = new QWidget;
-    auto* bodyCol = new QVBoxLayout(body);
-    bodyCol->setContentsMargins(0, 0, 0, 0);
-    const std::optional<db::LibraryEpisode> episodeRow = queue.episodeRowsByPath.contains(item.path)
-                                                             ? std::optional(queue.episodeRowsByPath.value(item.path))
-                                                             : std::nullopt;
-    const std::optional<db::LibraryMovie> filmRow =
-        queue.filmRowsByPath.contains(item.path) ? std::optional(queue.filmRowsByPath.value(item.path)) : std::nullopt;
-    const auto section = [this, bodyCol](const QString& name, const QList<std::pair<QString, QString>>& rows) {
-        auto* heading = new QLabel(name);
-        styleLabel(heading, 11, TextTone::Primary, QFont::Bold);
-        bodyCol->addWidget(heading);
-        auto* grid = new QGridLayout;
-        grid->setColumnMinimumWidth(0, 96);
-        grid->setColumnStretch(1, 1);
-        for (int i = 0; i < rows.size(); ++i) {
-            auto* label = new QLabel(rows[i].first);
-            styleLabel(label, 10, TextTone::Muted);
-            auto* value = new QLabel(rows[i].second);
-            value->setTextFormat(Qt::PlainText);
-            value->setWordWrap(true);
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            styleLabel(value, 10);
-            grid->addWidget(label, i, 0, Qt::AlignTop);
-            grid->addWidget(value, i, 1);
-            if (name == QStringLiteral("The file") && rows[i].first == QStringLiteral("Path")) {
-                auto* copy = new IconButton(QStringLiteral("copy"), QStringLiteral("Copy the full path"));
-                copy->setObjectName(QStringLiteral("match-review-copy-path"));
-                connect(copy, &QToolButton::clicked, this, [this, path = rows[i].second] {
-                    copyToClipboardWithNotice(this, path, QStringLiteral("full path"));
-                });
-                grid->addWidget(copy, i, 2, Qt::AlignTop);
-            }
-            m_facts.append({name + u'/' + rows[i].first, rows[i].second});
-        }
-        bodyCol->addLayout(grid);
-        bodyCol->addSpacing(8);
-    };
-    {
-        auto* heading = new QLabel(QStringLiteral("Why it is here"));
-        styleLabel(heading, 11, TextTone::Primary, QFont::Bold);
-        bodyCol->addWidget(heading);
-        for (const ReviewReason r : item.reasons) {
-            const QString text =
-                QStringLiteral("• ") +
-                reviewReasonText(r, r == ReviewReason::matchNeedsDecision ? item.decisionText : std::nullopt);
-            auto* line = new QLabel(text);
-            line->setWordWrap(true);
-            QPalette pal = line->palette();
-            pal.setColor(QPalette::WindowText, reviewReasonColor(KitTheme::current().isDark()));
-            line->setPalette(pal);
-            bodyCol->addWidget(line);
-            m_facts.append({QStringLiteral("Why it is here"), text});
-        }
-        bodyCol->addSpacing(8);
-    }
-    QList<std::pair<QString, QString>> file = {{QStringLiteral("Name"), item.fileName},
-                                               {QStringLiteral("Path"), item.path}};
-    if (item.size)
-        file.append({QStringLiteral("Size"), player::formatByteSizeOrDash(double(*item.size))});
-    if (item.addedAt)
-        file.append({QStringLiteral("Added"), formatShortDate(item.addedAt)});
-    section(QStringLiteral("The file"), file);
-    QList<std::pair<QString, QString>> has;
-    if (item.section == ReviewSection::movies) {
-        const QString t = filmRow ? filmRow->title.value_or(QString()).trimmed() : QString();
-        has.append({QStringLiteral("Title"), t.isEmpty() ? QStringLiteral("None yet") : t});
-        const QString year = item.year.value_or(QString()).trimmed();
-        has.append({QStringLiteral("Year"), year.isEmpty() ? QStringLiteral("—") : year});
-        if (filmRow)
-            has.append({QStringLiteral("Match"), matchStatusText(filmRow->matchStatus, filmRow->matchConfidence,
-                                                                 isUserMatchSource(filmRow->matchSource))});
-    } else {
-        const QString raw = item.rawShowName.value_or(QString());
-        has.append({QStringLiteral("Show"), raw.isEmpty() ? QStringLiteral("None — the name gave no show") : raw});
-        if (item.label != raw)
-            has.append({QStringLiteral("Listed under"), item.label});
-        has.append({QStringLiteral("Season"),
-                    item.season ? QString::number(*item.season) : QStringLiteral("Not read from the name")});
-        has.append({QStringLiteral("Episode"),
-                    item.episode ? QString::number(*item.episode) : QStringLiteral("Not read from the name")});
-        if (episodeRow && !episodeRow->episodeTitle.value_or(QString()).trimmed().isEmpty())
-            has.append({QStringLiteral("Episode title"), episodeRow->episodeTitle->trimmed()});
-        if (episodeRow)
-            has.append({QStringLiteral("Match"), matchStatusText(episodeRow->matchStatus, episodeRow->matchConfidence,
-                                                                 isUserMatchSource(episodeRow->matchSource))});
-    }
-    section(QStringLiteral("What PEL has"), has);
-    QList<std::pair<QString, QString>> media;
-    const auto addMedia = [&media](auto const& row) {
-        if (row.resolution && !row.resolution->isEmpty())
-            media.append({QStringLiteral("Resolution"), *row.resolution});
-        if (row.videoCodec && !row.videoCodec->isEmpty())
-            media.append({QStringLiteral("Video"), *row.videoCodec});
-        if (row.audioCodec && !row.audioCodec->isEmpty())
-            media.append({QStringLiteral("Audio"),
-                          *row.audioCodec + (row.audioChannels ? QStringLiteral(", %1 channels").arg(*row.audioChannels)
-                                                               : QString())});
-        if (row.isHdr)
-            media.append({QStringLiteral("HDR"), row.hdrFormat.value_or(QStringLiteral("HDR"))});
-        if (row.bitrateKbps && *row.bitrateKbps > 0)
-            media.append({QStringLiteral("Bitrate"), player::formatBitrate(double(*row.bitrateKbps) * 1000)});
-        if (row.frameRate && *row.frameRate > 0)
-            media.append(
-                {QStringLiteral("Frame rate"), QString::number(*row.frameRate, 'f', 3) + QStringLiteral(" fps")});
-    };
-    if (episodeRow)
-        addMedia(*episodeRow);
-    if (filmRow)
-        addMedia(*filmRow);
-    if (media.isEmpty())
-        media.append({QString(), QStringLiteral("PEL has not read this file's media details yet.")});
-    section(QStringLiteral("Media"), media);
-    bodyCol->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-    col->addWidget(scroll, 1);
-    col->addWidget(new Divider);
-
-    auto* bar = new QWidget;
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(0, 0, 0, 0);
-    QList<KitButton*> buttons;
-    const auto button = [&buttons](const QString& text, const QString& tip, const char* id, bool primary = false) {
-        auto* b = new KitButton(text, primary ? KitButton::Kind::Accent : KitButton::Kind::Standard);
-        b->setToolTip(tip);
-        b->setObjectName(QString::fromLatin1(id));
-        buttons << b;
-        return b;
-    };
-    const auto decide = actions.decide;
-    connect(button(QStringLiteral("Looks right"),
-                   QStringLiteral("This is right as it stands. It leaves the queue and nothing about it changes."),
-                   "review-looks-right", true),
-            &QPushButton::clicked, this, [decide] { decide(DismissalOutcome::accepted); });
-    connect(button(QStringLiteral("Ignore"),
-                   QStringLiteral("Stop asking about this one. It stays in your library unchanged; renaming it "
-                                  "brings it back."),
-                   "review-ignore"),
-            &QPushButton::clicked, this, [decide] { decide(DismissalOutcome::ignored); });
-    if (const auto fix = actions.fix) {
-        if (isShowLevelFix(item)) {
-            connect(button(QStringLiteral("Fix the show's match…"),
-                           QStringLiteral("Search for the right show. This changes every episode listed under %1.")
-                               .arg(item.label),
-                           "review-fix-show"),
-                    &QPushButton::clicked, this, [fix] { fix(true); });
-            connect(button(QStringLiteral("Fix this file's match…"),
-                           QStringLiteral("Set the show, season and episode for this file only."), "review-fix-file"),
-                    &QPushButton::clicked, this, [fix] { fix(false); });
-        } else {
-            connect(
-                button(QStringLiteral("Fix match…"),
-                       item.section == ReviewSection::movies ? QStringLiteral("Correct what PEL has for this film.")
-                                                             : QStringLiteral("Correct what PEL has for this file."),
-                       "review-fix"),
-                &QPushButton::clicked, this, [fix] { fix(false); });
-        }
-    }
-    if (const auto send = actions.sendToSortbay)
-        connect(button(QStringLiteral("Send to Sortbay"),
-                       QStringLiteral("Look this up and rebuild its name in the Sortbay. It leaves this queue."),
-                       "review-send"),
-                &QPushButton::clicked, this, [send] { send(); });
-    if (const auto open = actions.openFolder)
-        connect(
-            button(QStringLiteral("Open folder"), QStringLiteral("Open the folder this is in"), "review-open-folder"),
-            &QPushButton::clicked, this, [open] { open(); });
-    for (int i = 0; i < buttons.size(); ++i)
-        grid->addWidget(buttons[i], i / 2, i % 2);
-    col->addWidget(bar);
-}
-
 NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("needs-review-tab"));
@@ -461,6 +74,25 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     auto* main = new QWidget;
     auto* col = new QVBoxLayout(main);
     col->setContentsMargins(12, 8, 12, 8);
+    addHeadingAndTools(col);
+    addSelectionBar(col);
+    addListPages(col);
+    row->addWidget(main, 3);
+    m_panelFrame = new QWidget;
+    m_panelFrame->setMinimumWidth(300);
+    m_panelHost = new QVBoxLayout(m_panelFrame);
+    m_panelHost->setContentsMargins(0, 0, 0, 0);
+    m_panelFrame->hide();
+    row->addWidget(m_panelFrame, 2);
+
+    wireControls();
+    if (m_links.queue)
+        connect(m_links.queue, &ReviewQueueWatch::changed, this, &NeedsReviewTab::refresh);
+    refresh();
+}
+
+void NeedsReviewTab::addHeadingAndTools(QVBoxLayout* col)
+{
     auto* heading = new QLabel(QStringLiteral("Needs review"));
     styleLabel(heading, 16, TextTone::Primary, QFont::DemiBold);
     col->addWidget(heading);
@@ -507,7 +139,10 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     tools->addWidget(m_collapseAll);
     tools->addWidget(m_expandAll);
     col->addWidget(toolRow);
+}
 
+void NeedsReviewTab::addSelectionBar(QVBoxLayout* col)
+{
     m_selectionBar = new QWidget;
     auto* selectionRow = new QHBoxLayout(m_selectionBar);
     selectionRow->setContentsMargins(0, 0, 0, 0);
@@ -561,7 +196,10 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     m_showingLine->setWordWrap(true);
     styleLabel(m_showingLine, 10, TextTone::Muted);
     col->addWidget(m_showingLine);
+}
 
+void NeedsReviewTab::addListPages(QVBoxLayout* col)
+{
     m_pages = new QStackedWidget;
     auto* empty = new QWidget;
     auto* emptyCol = new QVBoxLayout(empty);
@@ -596,14 +234,10 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
     m_pages->addWidget(empty);
     m_pages->addWidget(m_list);
     col->addWidget(m_pages, 1);
-    row->addWidget(main, 3);
-    m_panelFrame = new QWidget;
-    m_panelFrame->setMinimumWidth(300);
-    m_panelHost = new QVBoxLayout(m_panelFrame);
-    m_panelHost->setContentsMargins(0, 0, 0, 0);
-    m_panelFrame->hide();
-    row->addWidget(m_panelFrame, 2);
+}
 
+void NeedsReviewTab::wireControls()
+{
     connect(m_view, &QComboBox::currentIndexChanged, this, [this](int i) {
         m_settings.view = i == 1 ? ReviewView::tv : (i == 2 ? ReviewView::movies : ReviewView::all);
         refresh();
@@ -656,9 +290,6 @@ NeedsReviewTab::NeedsReviewTab(NeedsReviewLinks links, QWidget* parent) : QWidge
         all->setContext(Qt::WidgetWithChildrenShortcut);
         connect(all, &QShortcut::activated, this, &NeedsReviewTab::selectAll);
     }
-    if (m_links.queue)
-        connect(m_links.queue, &ReviewQueueWatch::changed, this, &NeedsReviewTab::refresh);
-    refresh();
 }
 
 NeedsReviewTab::~NeedsReviewTab()

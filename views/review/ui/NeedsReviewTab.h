@@ -7,11 +7,11 @@
 #include "naming/compliance/SortbayIntake.h"
 #include "views/library/LibraryTexts.h"
 #include "views/review/ReviewQueue.h"
-#include "views/review/ui/FixMatchDialog.h"
+#include "views/review/ui/FixMatchRuns.h"
+#include "views/review/ui/MatchReviewPanel.h"
+#include "views/review/ui/ReviewListView.h"
 
-#include <QAbstractListModel>
 #include <QSet>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -45,69 +45,6 @@ struct NeedsReviewLinks {
     std::function<void()> openSortbay;
     // Opens the folder holding the path; false when it could not.
     std::function<QCoro::Task<bool>(QString path)> revealInFileManager;
-};
-
-// "<section>|<lower-cased title>" entries and item rows, one line each.
-class ReviewListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    void setEntries(QList<ReviewListEntry> entries);
-    const ReviewListEntry& entry(int row) const { return m_entries[row]; }
-    const QList<ReviewListEntry>& entries() const { return m_entries; }
-    int rowOfPath(const QString& path) const;
-    // The tab's selected paths, for painting.
-    void setSelection(const QSet<QString>& paths);
-    bool isSelected(const QString& path) const { return m_selection.contains(path); }
-    // How much of a group the selection holds.
-    Qt::CheckState groupCheck(const ReviewGroup& group) const;
-
-private:
-    QList<ReviewListEntry> m_entries;
-    QSet<QString> m_selection;
-};
-
-// Where a row's parts sit within its painted rectangle; shared by painting
-// and the pointer handling so the two always agree.
-struct ReviewRowGeometry {
-    QRect box;         // the selection box
-    QRect openButton;  // item rows only
-    QRect folderButton;
-    static ReviewRowGeometry of(const QRect& rowRect, const ReviewListEntry& entry);
-};
-
-class ReviewRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// The amber of reasons, per theme.
-QColor reviewReasonColor(bool dark);
-
-// One queued item explained, with its actions.
-class MatchReviewPanel : public QWidget {
-    Q_OBJECT
-public:
-    struct Actions {
-        std::function<void(DismissalOutcome)> decide;
-        std::function<void(bool wholeShow)> fix;  // none: not offered
-        std::function<void()> sendToSortbay;      // none: not offered
-        std::function<void()> openFolder;
-        std::function<void()> close;
-    };
-    MatchReviewPanel(const ReviewItem& item, const ReviewQueue& queue, Actions actions, QWidget* parent = nullptr);
-    // Label and value of each fact, by section title.
-    const QList<std::pair<QString, QString>>& facts() const { return m_facts; }
-    QString path() const { return m_path; }
-
-private:
-    QList<std::pair<QString, QString>> m_facts;
-    QString m_path;
 };
 
 class NeedsReviewTab : public QWidget {
@@ -151,6 +88,10 @@ private:
     void setSelection(QSet<QString> paths);
     void addRange(const QString& to);
     bool pressAt(const QPoint& at, Qt::KeyboardModifiers modifiers, qint64 time);
+    void addHeadingAndTools(QVBoxLayout* col);
+    void addSelectionBar(QVBoxLayout* col);
+    void addListPages(QVBoxLayout* col);
+    void wireControls();
     void refresh();
     void refreshSelectionBar();
     void fitSearchBox();

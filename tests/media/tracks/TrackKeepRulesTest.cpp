@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Language keep rules: which tracks a remux keeps, which flags change, what
 // dropping the rest frees, and the texts that say so.
-#include "media/transcode/TrackKeepRules.h"
+#include "media/tracks/TrackKeepRules.h"
 
 #include <gtest/gtest.h>
 

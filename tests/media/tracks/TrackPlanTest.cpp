@@ -3,7 +3,7 @@
 // tracks the plan was made from, the read-back check of the new file, and
 // the remux arguments.
 #include "media/transcode/SubtitleSidecars.h"
-#include "media/transcode/TrackPlan.h"
+#include "media/tracks/TrackPlan.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

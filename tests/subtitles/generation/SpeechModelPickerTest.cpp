@@ -3,7 +3,7 @@
 
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
-#include "subtitles/screens/ui/SpeechModelPicker.h"
+#include "subtitles/generation/ui/SpeechModelPicker.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
 

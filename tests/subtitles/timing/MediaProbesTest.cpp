@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Speech Boost output name and the preview's duration probe.
 
-#include "subtitles/balance/MediaProbes.h"
+#include "subtitles/timing/MediaProbes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/TrackPlan.h"
+#include "media/tracks/TrackPlan.h"
 
 #include <QFileInfo>
 

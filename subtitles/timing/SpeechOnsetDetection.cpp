@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "subtitles/sync/SpeechOnsetDetection.h"
+#include "subtitles/timing/SpeechOnsetDetection.h"
 
 #include "core/fs/FileOperations.h"
 #include "core/guard/PathAccessGuard.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "subtitles/balance/MediaProbes.h"
+#include "subtitles/timing/MediaProbes.h"
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"

@@ -9,7 +9,7 @@
 #include "core/types/MediaEnums.h"
 #include "media/transcode/TranscodeEnums.h"
 #include "library/probe/ProbeOutput.h"
-#include "media/transcode/TrackPlan.h"
+#include "media/tracks/TrackPlan.h"
 
 #include <QString>
 #include <QStringList>

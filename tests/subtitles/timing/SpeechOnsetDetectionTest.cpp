@@ -6,7 +6,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/json/Json.h"
 #include "core/process/ChildProcesses.h"
-#include "subtitles/sync/SpeechOnsetDetection.h"
+#include "subtitles/timing/SpeechOnsetDetection.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "subtitles/screens/ui/SpeechModelPicker.h"
+#include "subtitles/generation/ui/SpeechModelPicker.h"
 
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
