@@ -71,7 +71,7 @@ int main(int argc, char** argv)
 {
     using namespace pel::app;
     using namespace pel;
-    keepLargeBlocksOutOfTheHeap();
+    fixLargeBlockBounds();
     AppImageEnvironment::restoreHostLibraryPath();
     // The probe child: before any application object, display or data folder.
     if (const int probe = pel::runSpeechProbe(argc, argv); probe != pel::kNotProbeMode)

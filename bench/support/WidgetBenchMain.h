@@ -17,7 +17,7 @@ namespace pel::bench {
 inline int runWidgetBenchmarks(int argc, char** argv)
 {
     // As the program does, so that its memory is what is measured.
-    keepLargeBlocksOutOfTheHeap();
+    fixLargeBlockBounds();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int appArgc = 1;

@@ -5,10 +5,10 @@
 
 namespace pel {
 
-void keepLargeBlocksOutOfTheHeap()
+void fixLargeBlockBounds()
 {
-    // Setting the bound also stops the C library from moving it.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Setting the bound also stops the library from moving it or the trim bound.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
 }  // namespace pel

@@ -3,11 +3,13 @@
 
 namespace pel {
 
-// Blocks of 1 MiB and more are mapped on their own and returned whole when
-// freed. By default the C library raises that bound to the size of each such
-// block freed, after which large lists and tables of one pass land in the
-// heap and leave it fragmented: repeated passes over one tree then held 10 MB
-// more resident memory each. Called once at the start of the program.
-void keepLargeBlocksOutOfTheHeap();
+// Fixes the C library's bound for blocks mapped on their own at 32 MiB, its
+// usual upper limit. Left to itself the library raises that bound to each
+// large block freed and the heap's trim bound to twice that, so freed memory
+// at the heap's top stayed resident after each pass: repeated Sortbay
+// intakes of one tree held up to 10 MB more each. A fixed bound keeps the
+// trim bound at its default and the heap gives freed memory back. Called
+// once at the start of the program.
+void fixLargeBlockBounds();
 
 }  // namespace pel
