@@ -13,6 +13,7 @@
 #include "core/process/ChildProcessRecords.h"
 #include "core/process/ChildProcesses.h"
 #include "core/types/PelError.h"
+#include "core/work/MemoryPolicy.h"
 #include "core/work/PoolRun.h"
 #include "database/access/DatabaseFiles.h"
 #include "jobs/ui/CleanupNotices.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
 {
     using namespace pel::app;
     using namespace pel;
+    fixLargeBlockBounds();
     AppImageEnvironment::restoreHostLibraryPath();
     // The probe child: before any application object, display or data folder.
     if (const int probe = pel::runSpeechProbe(argc, argv); probe != pel::kNotProbeMode)

@@ -6,6 +6,7 @@
 // beside the services' ones instead of finding a plain application made.
 
 #include "bench/support/BenchSupport.h"
+#include "core/work/MemoryPolicy.h"
 
 #include <QApplication>
 
@@ -15,6 +16,8 @@ namespace pel::bench {
 
 inline int runWidgetBenchmarks(int argc, char** argv)
 {
+    // As the program does, so that its memory is what is measured.
+    fixLargeBlockBounds();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int appArgc = 1;

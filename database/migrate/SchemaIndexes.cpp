@@ -47,8 +47,14 @@ const IndexSpec kStandard[] = {
     {"idx_audit_log_entries_operation", "audit_log_entries", "operation", nullptr},
     {"idx_transcode_profiles_is_built_in", "transcode_profiles", "is_built_in", nullptr},
     {"idx_transcode_queue_items_status", "transcode_queue_items", "status", nullptr},
-    {"idx_episodes_tvdb_season_ep", "library_episodes", "series_tvdb_id, season, episode", nullptr},
-    {"idx_episodes_tmdb_season_ep", "library_episodes", "series_tmdb_id, season, episode", nullptr},
+    // Only identified rows: a scanned row has no series id yet, and every row
+    // keyed (NULL, season, episode) landed in one of a hundred places at once,
+    // so each insert rewrote pages all over the index. A look-up by id implies
+    // the condition and still reads these.
+    {"idx_episodes_tvdb_season_ep", "library_episodes", "series_tvdb_id, season, episode",
+     "series_tvdb_id IS NOT NULL"},
+    {"idx_episodes_tmdb_season_ep", "library_episodes", "series_tmdb_id, season, episode",
+     "series_tmdb_id IS NOT NULL"},
     {"idx_episodes_added_at", "library_episodes", "added_at DESC", nullptr},
     {"idx_movies_added_at", "library_movies", "added_at DESC", nullptr},
     {"idx_episodes_resolution", "library_episodes", "resolution", nullptr},

@@ -264,7 +264,10 @@ void SchemaMigrator::beforeOpenStep(std::optional<qint64> stored, qint64 current
 {
     m_c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    // 128 MiB: a 100k-row episode table no longer fits in 64, and a reload
+    // that misses decrypts every page again. The cache grows only as far as
+    // the file is read.
+    exec(QStringLiteral("PRAGMA cache_size=-131072"));
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     try {
@@ -602,6 +605,16 @@ struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
                                  "idx_library_movies_junk_names", "idx_library_media_items_junk_names"})
             runIndexIfColumnsExist(name);
     }
+
+    void toVersion56()
+    {
+        // The season-and-episode indexes become partial: an index of that name
+        // that holds every row would otherwise be kept as it is.
+        for (const char* name : {"idx_episodes_tvdb_season_ep", "idx_episodes_tmdb_season_ep"}) {
+            exec(QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(name));
+            runIndexIfColumnsExist(name);
+        }
+    }
 };
 
 void SchemaMigrator::upgradeStep(qint64 from)
@@ -629,7 +642,7 @@ void SchemaMigrator::upgradeStep(qint64 from)
         {45, &UpgradeSteps::toVersion45}, {46, &UpgradeSteps::toVersion46}, {47, &UpgradeSteps::toVersion47},
         {49, &UpgradeSteps::toVersion49}, {50, &UpgradeSteps::toVersion50}, {51, &UpgradeSteps::toVersion51},
         {52, &UpgradeSteps::toVersion52}, {53, &UpgradeSteps::toVersion53}, {54, &UpgradeSteps::toVersion54},
-        {55, &UpgradeSteps::toVersion55},
+        {55, &UpgradeSteps::toVersion55}, {56, &UpgradeSteps::toVersion56},
     };
     UpgradeSteps steps(*this);
     for (const Step& step : kSteps)

@@ -2,6 +2,9 @@
 #include "database/queries/ScanQueries.h"
 
 #include "database/access/AppDatabase.h"
+#include "core/text/PathRange.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -234,6 +237,326 @@ QCoro::Task<QList<LibraryEpisode>> episodesByIdsInChunks(AppDatabase& database, 
         rows += co_await database.selectRecords<LibraryEpisode>(where, args);
     }
     co_return rows;
+}
+
+QCoro::Task<> setMediaItemDescription(AppDatabase& database, QString path, QString description)
+{
+    Values args;
+    args.push_back(Value(description));
+    args.push_back(Value(path));
+    const std::optional<TableUpdate> update(TableUpdate{QStringLiteral("library_media_items"), UpdateKind::Update});
+    co_await database.execute(QStringLiteral("UPDATE library_media_items SET description = ? WHERE file_path = ?"),
+                              std::move(args), update);
+}
+
+QCoro::Task<bool> hasRowAtPath(AppDatabase& database, QString table, QString path, bool userMatchedOnly)
+{
+    Values args;
+    args.push_back(Value(path));
+    QString sql = QStringLiteral("SELECT 1 FROM ") + table;
+    if (userMatchedOnly)
+        sql += QStringLiteral(" WHERE file_path = ? AND match_source = 'user' LIMIT 1");
+    else
+        sql += QStringLiteral(" WHERE file_path = ? LIMIT 1");
+    const QueryResult r = co_await database.select(sql, std::move(args));
+    co_return !r.rows.empty();
+}
+
+QCoro::Task<qint64> deleteLibraryRowsAtPath(AppDatabase& database, QString table, QString path)
+{
+    Values args;
+    args.push_back(Value(path));
+    const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Delete});
+    const ExecResult r = co_await database.execute(
+        QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE file_path = ?"), std::move(args), update);
+    co_return r.changes;
+}
+
+QCoro::Task<QueryResult> idsAndMatchSourcesAtPath(AppDatabase& database, QString table, QString path)
+{
+    Values args;
+    args.push_back(Value(path));
+    auto awaitedValue = co_await database.select(
+        QStringLiteral("SELECT id, match_source FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
+        std::move(args));
+    co_return awaitedValue;
+}
+
+QCoro::Task<> setLinkCountOfIdentity(AppDatabase& database, QString table, QString identity, qint64 linkCount)
+{
+    Values args;
+    args.push_back(Value(linkCount));
+    args.push_back(Value(identity));
+    const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
+    co_await database.execute(
+        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
+        std::move(args), update);
+}
+
+QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStringList>& roots, Values& args)
+{
+    if (!roots)
+        return QStringLiteral("1 = 1");
+    if (roots->isEmpty())
+        return QStringLiteral("1 = 0");
+    QStringList parts;
+    for (const QString& root : *roots) {
+        QString prefix = QDir::cleanPath(root);
+        if (!prefix.endsWith(u'/'))
+            prefix += u'/';
+        parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+        args.push_back(Value(prefix));
+        args.push_back(Value(prefixRangeUpperBound(prefix)));
+    }
+    return parts.join(QStringLiteral(" OR "));
+}
+
+namespace {
+const char* const kIncompleteData =
+    "file_data_checked_at IS NULL AND (video_codec IS NULL OR video_codec = '' OR bitrate_kbps IS NULL OR "
+    "frame_rate IS NULL OR tracks_json IS NULL OR hdr_format IS NULL OR hdr_format = '')";
+
+const char* const kProbeBacklogCondition =
+    "(video_codec IS NULL OR video_codec = '' OR tracks_json IS NULL OR frame_rate IS NULL) AND is_missing = 0";
+
+QString refreshPageTail(qint64 lastId, bool onlyMissing, const std::optional<QStringList>& roots, Values& args)
+{
+    args.push_back(Value(lastId));
+    QString tail = QStringLiteral("WHERE is_missing = 0 AND id > ?");
+    tail += QStringLiteral(" AND (") + pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) +
+            QStringLiteral(")");
+    if (onlyMissing)
+        tail += QStringLiteral(" AND ") + QString::fromLatin1(kIncompleteData);
+    return tail + QStringLiteral(" ORDER BY id ASC LIMIT 200");
+}
+
+QString probeBacklogTail()
+{
+    return QStringLiteral("WHERE ") + QString::fromLatin1(kProbeBacklogCondition) + QStringLiteral(" LIMIT 1200");
+}
+
+// The whole number in column `i` of the first row; 0 when it is not one.
+qint64 countAt(const QueryResult& r, int i)
+{
+    return r.rows[0][size_t(i)].isInteger() ? r.rows[0][size_t(i)].integer() : 0;
+}
+}  // namespace
+
+QCoro::Task<std::pair<qint64, qint64>> countFileDataCandidates(AppDatabase& database, bool onlyMissing,
+                                                               std::optional<QStringList> roots)
+{
+    qint64 counts[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        Values args;
+        QString condition;
+        if (roots && roots->isEmpty()) {
+            condition = QStringLiteral("0");
+        } else {
+            condition = onlyMissing ? QStringLiteral("is_missing = 0 AND file_data_checked_at IS NULL")
+                                    : QStringLiteral("is_missing = 0");
+            if (roots)
+                condition += QStringLiteral(" AND (") +
+                             pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) + QStringLiteral(")");
+        }
+        const QString table = i == 0 ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
+        const QueryResult r = co_await database.select(
+            QStringLiteral("SELECT COUNT(*) AS n FROM ") + table + QStringLiteral(" WHERE ") + condition,
+            std::move(args));
+        counts[i] = r.rows.empty() ? 0 : r.rows[0][0].integer();
+    }
+    co_return std::pair<qint64, qint64>{counts[0], counts[1]};
+}
+
+QCoro::Task<QList<LibraryEpisode>> getLibraryEpisodesNeedingFileData(AppDatabase& database, qint64 lastId,
+                                                                     bool onlyMissing, std::optional<QStringList> roots)
+{
+    Values args;
+    const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
+    auto awaitedValue = co_await database.selectRecords<LibraryEpisode>(tail, std::move(args));
+    co_return awaitedValue;
+}
+
+QCoro::Task<QList<LibraryMovie>> getLibraryMoviesNeedingFileData(AppDatabase& database, qint64 lastId, bool onlyMissing,
+                                                                 std::optional<QStringList> roots)
+{
+    Values args;
+    const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
+    auto awaitedValue = co_await database.selectRecords<LibraryMovie>(tail, std::move(args));
+    co_return awaitedValue;
+}
+
+QCoro::Task<FileDataCounts> loadFileDataCounts(AppDatabase& database)
+{
+    const QString sql =
+        QStringLiteral(
+            "SELECT SUM(CASE WHEN is_missing = 1 THEN 1 ELSE 0 END) AS gone, "
+            "SUM(CASE WHEN is_missing = 1 THEN 0 ELSE 1 END) AS present, "
+            "SUM(CASE WHEN is_missing != 1 AND (video_codec IS NULL OR video_codec = '') THEN 1 ELSE 0 END) AS "
+            "no_codec, "
+            "SUM(CASE WHEN is_missing != 1 AND bitrate_kbps IS NULL THEN 1 ELSE 0 END) AS no_bitrate, "
+            "SUM(CASE WHEN is_missing != 1 AND frame_rate IS NULL THEN 1 ELSE 0 END) AS no_fps, "
+            "SUM(CASE WHEN is_missing != 1 AND tracks_json IS NULL THEN 1 ELSE 0 END) AS no_tracks, "
+            "SUM(CASE WHEN is_missing != 1 AND (hdr_format IS NULL OR hdr_format = '') THEN 1 ELSE 0 END) AS no_hdr, "
+            "SUM(CASE WHEN is_missing != 1 AND file_data_checked_at IS NOT NULL AND (video_codec IS NULL OR "
+            "video_codec = "
+            "'') AND bitrate_kbps IS NULL AND frame_rate IS NULL AND tracks_json IS NULL THEN 1 ELSE 0 END) AS "
+            "unreadable, "
+            "SUM(CASE WHEN is_missing != 1 AND %1 THEN 1 ELSE 0 END) AS no_any FROM %TABLE%")
+            .arg(QString::fromLatin1(kIncompleteData));
+    FileDataCounts c;
+    for (const char* table : {"library_episodes", "library_movies"}) {
+        QString statement = sql;
+        statement.replace(QStringLiteral("%TABLE%"), QString::fromLatin1(table));
+        const QueryResult r = co_await database.select(statement);
+        if (r.rows.empty())
+            continue;
+        c.gone += countAt(r, 0);
+        c.present += countAt(r, 1);
+        c.noCodec += countAt(r, 2);
+        c.noBitrate += countAt(r, 3);
+        c.noFrameRate += countAt(r, 4);
+        c.noTracks += countAt(r, 5);
+        c.noHdr += countAt(r, 6);
+        c.unreadable += countAt(r, 7);
+        c.pending += countAt(r, 8);
+    }
+    co_return c;
+}
+
+QCoro::Task<int> probeBacklogCount(AppDatabase& database)
+{
+    const QString c = QString::fromLatin1(kProbeBacklogCondition);
+    const QueryResult r = co_await database.select(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM library_episodes WHERE %1) + (SELECT COUNT(*) FROM library_movies "
+                       "WHERE %1) AS n")
+            .arg(c));
+    co_return r.rows.empty() ? 0 : int(r.rows[0][0].integer());
+}
+
+QCoro::Task<QList<LibraryEpisode>> episodesInProbeBacklog(AppDatabase& database)
+{
+    auto awaitedValue = co_await database.selectRecords<LibraryEpisode>(probeBacklogTail());
+    co_return awaitedValue;
+}
+
+QCoro::Task<QList<LibraryMovie>> moviesInProbeBacklog(AppDatabase& database)
+{
+    auto awaitedValue = co_await database.selectRecords<LibraryMovie>(probeBacklogTail());
+    co_return awaitedValue;
+}
+
+QCoro::Task<QueryResult> integrityBacklogPage(AppDatabase& database, QString table, qint64 afterId, qint64 limit)
+{
+    Values args;
+    args.push_back(Value(afterId));
+    args.push_back(Value(limit));
+    auto awaitedValue = co_await database.select(
+        QStringLiteral("SELECT id, file_path, integrity_hash FROM ") + table +
+            QStringLiteral(" WHERE is_missing = 0 AND (integrity_checked_at IS NULL OR file_modified_at > "
+                           "integrity_checked_at) AND id > ? ORDER BY id LIMIT ?"),
+        std::move(args));
+    co_return awaitedValue;
+}
+
+QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, QString table, QString prefix, QString upper)
+{
+    Values args;
+    args.push_back(Value(prefix));
+    args.push_back(Value(upper));
+    auto awaitedValue = co_await database.select(QStringLiteral("SELECT id, is_missing, file_path FROM ") + table +
+                                                     QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
+                                                 std::move(args));
+    co_return awaitedValue;
+}
+
+QCoro::Task<QueryResult> snapshotSourceRows(AppDatabase& database, bool episodes)
+{
+    const QString table = episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
+    auto awaitedValue = co_await database.select(
+        QStringLiteral("SELECT file_path, file_size, file_modified_at, has_subtitle, match_status FROM ") + table);
+    co_return awaitedValue;
+}
+
+QCoro::Task<> writeSnapshotEntries(AppDatabase& database, QList<Values> entries)
+{
+    std::function<void(WriteBatch&)> fill = [&entries](WriteBatch& b) {
+        // Snapshots written with the microsecond id as their time could not be
+        // read back and sorted before every later one: they get their seconds.
+        Values bound;
+        bound.push_back(Value(kMaxStoredSeconds));
+        b.add(QStringLiteral("UPDATE library_snapshot_entries SET captured_at = captured_at / 1000000 WHERE "
+                             "captured_at > ?"),
+              bound, TableUpdate{QStringLiteral("library_snapshot_entries"), UpdateKind::Update});
+        for (const Values& e : entries)
+            b.add(QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, "
+                                 "file_size, mtime, has_subtitle, match_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  e, TableUpdate{QStringLiteral("library_snapshot_entries"), UpdateKind::Insert});
+    };
+    co_await database.batch(std::move(fill));
+}
+
+QCoro::Task<QueryResult> snapshotBatchesNewestFirst(AppDatabase& database)
+{
+    // Times are whole seconds: snapshots of one second are ordered by their ids.
+    auto awaitedValue = co_await database.select(
+        QStringLiteral("SELECT DISTINCT batch_id, MAX(captured_at) as captured_at FROM library_snapshot_entries GROUP "
+                       "BY batch_id ORDER BY captured_at DESC, batch_id DESC"));
+    co_return awaitedValue;
+}
+
+QCoro::Task<> deleteSnapshotBatch(AppDatabase& database, Value batchId)
+{
+    const std::optional<TableUpdate> update(
+        TableUpdate{QStringLiteral("library_snapshot_entries"), UpdateKind::Delete});
+    co_await database.execute(QStringLiteral("DELETE FROM library_snapshot_entries WHERE batch_id = ?"),
+                              Values(1, batchId), update);
+}
+
+QCoro::Task<QueryResult> showNameTallies(AppDatabase& database)
+{
+    auto awaitedValue = co_await database.select(QStringLiteral(
+        "SELECT show_name AS name, COUNT(*) AS cnt, SUM(CASE WHEN match_status = 'Matched' THEN 1 ELSE 0 END) AS "
+        "matched, MIN(file_path) AS sample FROM library_episodes WHERE show_name IS NOT NULL AND show_name != '' "
+        "GROUP BY show_name"));
+    co_return awaitedValue;
+}
+
+QCoro::Task<qint64> respellShowName(AppDatabase& database, QString into, QString from)
+{
+    Values args;
+    args.push_back(Value(into));
+    args.push_back(Value(from));
+    const std::optional<TableUpdate> update(TableUpdate{QStringLiteral("library_episodes"), UpdateKind::Update});
+    const ExecResult e = co_await database.execute(
+        QStringLiteral("UPDATE library_episodes SET show_name = ? WHERE show_name = ?"), std::move(args), update);
+    co_return e.changes;
+}
+
+QCoro::Task<> recordWatchfolderTrigger(AppDatabase& database, qint64 id, QDateTime time)
+{
+    Values args;
+    args.push_back(Value(dateTimeToStoredSeconds(time)));
+    args.push_back(Value(id));
+    const std::optional<TableUpdate> update(TableUpdate{QStringLiteral("watchfolder_configs"), UpdateKind::Update});
+    co_await database.execute(QStringLiteral("UPDATE watchfolder_configs SET last_triggered_at = ?, processed_count = "
+                                             "COALESCE(processed_count, 0) + 1 WHERE id = ?"),
+                              std::move(args), update);
+}
+
+QCoro::Task<> deleteWatchfolderConfig(AppDatabase& database, qint64 id)
+{
+    Values args;
+    args.push_back(Value(id));
+    const std::optional<TableUpdate> update(TableUpdate{QStringLiteral("watchfolder_configs"), UpdateKind::Delete});
+    co_await database.execute(QStringLiteral("DELETE FROM watchfolder_configs WHERE id = ?"), std::move(args), update);
+}
+
+QCoro::Task<std::optional<MediaItem>> getMediaItem(AppDatabase& database, qint64 id)
+{
+    Values args;
+    args.push_back(Value(id));
+    auto awaitedValue = co_await database.selectSingle<MediaItem>(QStringLiteral("WHERE id = ?"), std::move(args));
+    co_return awaitedValue;
 }
 
 }  // namespace pel::db

@@ -80,4 +80,74 @@ QCoro::Task<QueryResult> libraryPathsAndIds(AppDatabase& database, QString table
 // in id order.
 QCoro::Task<QList<LibraryEpisode>> episodesByIdsInChunks(AppDatabase& database, QList<qint64> ids);
 
+// The look-ups and writes of indexing one file.
+
+// Sets the description of the home media item at `path`.
+QCoro::Task<> setMediaItemDescription(AppDatabase& database, QString path, QString description);
+// Whether `table` holds a row at `path`; with `userMatchedOnly`, one whose
+// match a user chose.
+QCoro::Task<bool> hasRowAtPath(AppDatabase& database, QString table, QString path, bool userMatchedOnly = false);
+// Deletes the rows of `table` at `path`; the rows deleted.
+QCoro::Task<qint64> deleteLibraryRowsAtPath(AppDatabase& database, QString table, QString path);
+// Id and match source of each row of `table` at `path`.
+QCoro::Task<QueryResult> idsAndMatchSourcesAtPath(AppDatabase& database, QString table, QString path);
+// Sets the link count of every row of `table` whose file identity is `identity`.
+QCoro::Task<> setLinkCountOfIdentity(AppDatabase& database, QString table, QString identity, qint64 linkCount);
+
+// The technical data of indexed files: the refresh's pages and counts and the
+// probe backlog.
+
+// "(file_path >= ? AND file_path < ?) OR ..." for the roots; "1 = 1" without
+// roots and "1 = 0" for an empty list. The bound covers every code point.
+QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStringList>& roots, Values& args);
+// Rows of the episode and film tables a refresh would read.
+QCoro::Task<std::pair<qint64, qint64>> countFileDataCandidates(AppDatabase& database, bool onlyMissing,
+                                                               std::optional<QStringList> roots);
+// One page of 200 rows after `lastId`, in id order.
+QCoro::Task<QList<LibraryEpisode>> getLibraryEpisodesNeedingFileData(AppDatabase& database, qint64 lastId,
+                                                                     bool onlyMissing,
+                                                                     std::optional<QStringList> roots);
+QCoro::Task<QList<LibraryMovie>> getLibraryMoviesNeedingFileData(AppDatabase& database, qint64 lastId, bool onlyMissing,
+                                                                 std::optional<QStringList> roots);
+
+struct FileDataCounts {
+    qint64 gone = 0, present = 0, noCodec = 0, noBitrate = 0, noFrameRate = 0, noTracks = 0, noHdr = 0, unreadable = 0,
+           pending = 0;
+};
+// Both tables' counts together.
+QCoro::Task<FileDataCounts> loadFileDataCounts(AppDatabase& database);
+
+// Rows present on disk that lack a codec, track list or frame rate, in both tables.
+QCoro::Task<int> probeBacklogCount(AppDatabase& database);
+// At most 1,200 of those rows of one table.
+QCoro::Task<QList<LibraryEpisode>> episodesInProbeBacklog(AppDatabase& database);
+QCoro::Task<QList<LibraryMovie>> moviesInProbeBacklog(AppDatabase& database);
+
+// Id, path and stored fingerprint of up to `limit` present rows of `table`
+// after `afterId` that were never checked or changed since, in id order.
+QCoro::Task<QueryResult> integrityBacklogPage(AppDatabase& database, QString table, qint64 afterId, qint64 limit);
+
+// The passes around a root scan.
+
+// Id, missing flag and path of the rows of `table` with paths in [prefix, upper).
+QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, QString table, QString prefix, QString upper);
+// Path, size, date, subtitle flag and match status of every episode or film row.
+QCoro::Task<QueryResult> snapshotSourceRows(AppDatabase& database, bool episodes);
+// Writes one snapshot's entries (batch id, time, path, kind, size, date,
+// subtitle flag, match status), first giving entries stamped in microseconds
+// their seconds, in one transaction.
+QCoro::Task<> writeSnapshotEntries(AppDatabase& database, QList<Values> entries);
+// Each snapshot's id and time, newest first.
+QCoro::Task<QueryResult> snapshotBatchesNewestFirst(AppDatabase& database);
+QCoro::Task<> deleteSnapshotBatch(AppDatabase& database, Value batchId);
+// Each show name's episode count, matched count and first path.
+QCoro::Task<QueryResult> showNameTallies(AppDatabase& database);
+// Moves the episodes named `from` to the name `into`; the rows changed.
+QCoro::Task<qint64> respellShowName(AppDatabase& database, QString into, QString from);
+
+// Watch folders.
+QCoro::Task<> recordWatchfolderTrigger(AppDatabase& database, qint64 id, QDateTime time);
+QCoro::Task<> deleteWatchfolderConfig(AppDatabase& database, qint64 id);
+QCoro::Task<std::optional<MediaItem>> getMediaItem(AppDatabase& database, qint64 id);
+
 }  // namespace pel::db

@@ -28,129 +28,6 @@ QString describeProbeFailure(const QString& error)
     return text;
 }
 
-QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStringList>& roots, Values& args)
-{
-    if (!roots)
-        return QStringLiteral("1 = 1");
-    if (roots->isEmpty())
-        return QStringLiteral("1 = 0");
-    QStringList parts;
-    for (const QString& root : *roots) {
-        const QString prefix = withTrailingSeparator(root);
-        parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
-        args.push_back(Value(prefix));
-        args.push_back(Value(prefixRangeUpperBound(prefix)));
-    }
-    return parts.join(QStringLiteral(" OR "));
-}
-
-namespace {
-const char* const kIncompleteData =
-    "file_data_checked_at IS NULL AND (video_codec IS NULL OR video_codec = '' OR bitrate_kbps IS NULL OR "
-    "frame_rate IS NULL OR tracks_json IS NULL OR hdr_format IS NULL OR hdr_format = '')";
-
-QString refreshPageTail(qint64 lastId, bool onlyMissing, const std::optional<QStringList>& roots, Values& args)
-{
-    args.push_back(Value(lastId));
-    QString tail = QStringLiteral("WHERE is_missing = 0 AND id > ?");
-    tail += QStringLiteral(" AND (") + pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) +
-            QStringLiteral(")");
-    if (onlyMissing)
-        tail += QStringLiteral(" AND ") + QString::fromLatin1(kIncompleteData);
-    return tail + QStringLiteral(" ORDER BY id ASC LIMIT 200");
-}
-
-// The whole number in column `i` of the first row; 0 when it is not one.
-qint64 countAt(const db::QueryResult& r, int i)
-{
-    return r.rows[0][size_t(i)].isInteger() ? r.rows[0][size_t(i)].integer() : 0;
-}
-
-}  // namespace
-
-QCoro::Task<std::pair<qint64, qint64>> countFileDataCandidates(db::AppDatabase& database, bool onlyMissing,
-                                                               std::optional<QStringList> roots)
-{
-    qint64 counts[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-        Values args;
-        QString condition;
-        if (roots && roots->isEmpty()) {
-            condition = QStringLiteral("0");
-        } else {
-            condition = onlyMissing ? QStringLiteral("is_missing = 0 AND file_data_checked_at IS NULL")
-                                    : QStringLiteral("is_missing = 0");
-            if (roots)
-                condition += QStringLiteral(" AND (") +
-                             pathUnderAnyRootFilter(QStringLiteral("file_path"), roots, args) + QStringLiteral(")");
-        }
-        const db::QueryResult r =
-            co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") +
-                                         libraryTableName(i == 0 ? LibraryTable::episodes : LibraryTable::movies) +
-                                         QStringLiteral(" WHERE ") + condition,
-                                     std::move(args));
-        counts[i] = r.rows.empty() ? 0 : r.rows[0][0].integer();
-    }
-    co_return std::pair<qint64, qint64>{counts[0], counts[1]};
-}
-
-QCoro::Task<QList<db::LibraryEpisode>> getLibraryEpisodesNeedingFileData(db::AppDatabase& database, qint64 lastId,
-                                                                         bool onlyMissing,
-                                                                         std::optional<QStringList> roots)
-{
-    Values args;
-    const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
-    auto awaitedValue = co_await database.selectRecords<db::LibraryEpisode>(tail, std::move(args));
-    co_return awaitedValue;
-}
-
-QCoro::Task<QList<db::LibraryMovie>> getLibraryMoviesNeedingFileData(db::AppDatabase& database, qint64 lastId,
-                                                                     bool onlyMissing, std::optional<QStringList> roots)
-{
-    Values args;
-    const QString tail = refreshPageTail(lastId, onlyMissing, roots, args);
-    auto awaitedValue = co_await database.selectRecords<db::LibraryMovie>(tail, std::move(args));
-    co_return awaitedValue;
-}
-
-QCoro::Task<FileDataCounts> loadFileDataCounts(db::AppDatabase& database)
-{
-    const QString sql =
-        QStringLiteral(
-            "SELECT SUM(CASE WHEN is_missing = 1 THEN 1 ELSE 0 END) AS gone, "
-            "SUM(CASE WHEN is_missing = 1 THEN 0 ELSE 1 END) AS present, "
-            "SUM(CASE WHEN is_missing != 1 AND (video_codec IS NULL OR video_codec = '') THEN 1 ELSE 0 END) AS "
-            "no_codec, "
-            "SUM(CASE WHEN is_missing != 1 AND bitrate_kbps IS NULL THEN 1 ELSE 0 END) AS no_bitrate, "
-            "SUM(CASE WHEN is_missing != 1 AND frame_rate IS NULL THEN 1 ELSE 0 END) AS no_fps, "
-            "SUM(CASE WHEN is_missing != 1 AND tracks_json IS NULL THEN 1 ELSE 0 END) AS no_tracks, "
-            "SUM(CASE WHEN is_missing != 1 AND (hdr_format IS NULL OR hdr_format = '') THEN 1 ELSE 0 END) AS no_hdr, "
-            "SUM(CASE WHEN is_missing != 1 AND file_data_checked_at IS NOT NULL AND (video_codec IS NULL OR "
-            "video_codec = "
-            "'') AND bitrate_kbps IS NULL AND frame_rate IS NULL AND tracks_json IS NULL THEN 1 ELSE 0 END) AS "
-            "unreadable, "
-            "SUM(CASE WHEN is_missing != 1 AND %1 THEN 1 ELSE 0 END) AS no_any FROM %TABLE%")
-            .arg(QString::fromLatin1(kIncompleteData));
-    FileDataCounts c;
-    for (LibraryTable t : kVideoTables) {
-        QString statement = sql;
-        statement.replace(QStringLiteral("%TABLE%"), libraryTableName(t));
-        const db::QueryResult r = co_await database.select(statement);
-        if (r.rows.empty())
-            continue;
-        c.gone += countAt(r, 0);
-        c.present += countAt(r, 1);
-        c.noCodec += countAt(r, 2);
-        c.noBitrate += countAt(r, 3);
-        c.noFrameRate += countAt(r, 4);
-        c.noTracks += countAt(r, 5);
-        c.noHdr += countAt(r, 6);
-        c.unreadable += countAt(r, 7);
-        c.pending += countAt(r, 8);
-    }
-    co_return c;
-}
-
 FileDataCardText fileDataCardText(const std::optional<FileDataCounts>& counts, bool loadFailed,
                                   const FileDataRefreshState& state)
 {
@@ -431,19 +308,10 @@ ProbeBacklog::~ProbeBacklog()
     *m_alive = false;
 }
 
-namespace {
-const char* const kBacklogCondition =
-    "(video_codec IS NULL OR video_codec = '' OR tracks_json IS NULL OR frame_rate IS NULL) AND is_missing = 0";
-}
-
 QCoro::Task<int> ProbeBacklog::countProbeBacklog()
 {
-    const QString c = QString::fromLatin1(kBacklogCondition);
-    const db::QueryResult r = co_await m_options.database->select(
-        QStringLiteral("SELECT (SELECT COUNT(*) FROM library_episodes WHERE %1) + (SELECT COUNT(*) FROM library_movies "
-                       "WHERE %1) AS n")
-            .arg(c));
-    co_return r.rows.empty() ? 0 : int(r.rows[0][0].integer());
+    auto awaitedValue = co_await db::probeBacklogCount(*m_options.database);
+    co_return awaitedValue;
 }
 
 QCoro::Task<> ProbeBacklog::writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies)
@@ -463,7 +331,7 @@ QCoro::Task<> ProbeBacklog::writePending(QList<db::LibraryEpisode>& episodes, QL
 }
 
 template <class Rec>
-QCoro::Task<> ProbeBacklog::backfillTable(QString tail, QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
+QCoro::Task<> ProbeBacklog::backfillTable(QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
                                           QList<db::LibraryMovie>* movies)
 {
     QList<Rec>* pending = nullptr;
@@ -472,7 +340,11 @@ QCoro::Task<> ProbeBacklog::backfillTable(QString tail, QString kind, int* updat
     else
         pending = movies;
     const std::shared_ptr<bool> alive = m_alive;
-    const QList<Rec> rows = co_await m_options.database->selectRecords<Rec>(tail);
+    QList<Rec> rows;
+    if constexpr (std::is_same_v<Rec, db::LibraryEpisode>)
+        rows = co_await db::episodesInProbeBacklog(*m_options.database);
+    else
+        rows = co_await db::moviesInProbeBacklog(*m_options.database);
     for (Rec row : rows) {
         if (!*alive)
             co_return;
@@ -508,14 +380,12 @@ QCoro::Task<int> ProbeBacklog::backfillCodecData()
     QList<db::LibraryEpisode> episodes;
     QList<db::LibraryMovie> movies;
     std::exception_ptr failure;
-    const QString tail =
-        QStringLiteral("WHERE ") + QString::fromLatin1(kBacklogCondition) + QStringLiteral(" LIMIT 1200");
     try {
         const QString episodeKind = QStringLiteral("episode");
         const QString movieKind = QStringLiteral("movie");
-        co_await backfillTable<db::LibraryEpisode>(tail, episodeKind, &updated, &episodes, &movies);
+        co_await backfillTable<db::LibraryEpisode>(episodeKind, &updated, &episodes, &movies);
         if (*alive)
-            co_await backfillTable<db::LibraryMovie>(tail, movieKind, &updated, &episodes, &movies);
+            co_await backfillTable<db::LibraryMovie>(movieKind, &updated, &episodes, &movies);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -8,6 +8,7 @@
 #include "core/settings/PreferenceKey.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "database/queries/ScanQueries.h"
 #include "library/probe/QualityAnalysis.h"
 
 #include <QCoro/QCoroTask>
@@ -36,24 +37,12 @@ struct FileDataRefreshState {
 // Text for integrity_detail from a probe's error.
 QString describeProbeFailure(const QString& error);
 
-// "(file_path >= ? AND file_path < ?) OR ..." for the roots; "1 = 1" without
-// roots and "1 = 0" for an empty list. The bound covers every code point.
-QString pathUnderAnyRootFilter(const QString& column, const std::optional<QStringList>& roots, db::Values& args);
-
-QCoro::Task<std::pair<qint64, qint64>> countFileDataCandidates(db::AppDatabase& db, bool onlyMissing,
-                                                               std::optional<QStringList> roots);
-QCoro::Task<QList<db::LibraryEpisode>> getLibraryEpisodesNeedingFileData(db::AppDatabase& db, qint64 lastId,
-                                                                         bool onlyMissing,
-                                                                         std::optional<QStringList> roots);
-QCoro::Task<QList<db::LibraryMovie>> getLibraryMoviesNeedingFileData(db::AppDatabase& db, qint64 lastId,
-                                                                     bool onlyMissing,
-                                                                     std::optional<QStringList> roots);
-
-struct FileDataCounts {
-    qint64 gone = 0, present = 0, noCodec = 0, noBitrate = 0, noFrameRate = 0, noTracks = 0, noHdr = 0, unreadable = 0,
-           pending = 0;
-};
-QCoro::Task<FileDataCounts> loadFileDataCounts(db::AppDatabase& db);
+using db::countFileDataCandidates;
+using db::FileDataCounts;
+using db::getLibraryEpisodesNeedingFileData;
+using db::getLibraryMoviesNeedingFileData;
+using db::loadFileDataCounts;
+using db::pathUnderAnyRootFilter;
 
 // The card's sentences.
 struct FileDataCardText {
@@ -137,7 +126,7 @@ private:
     QCoro::Task<> writePending(QList<db::LibraryEpisode>& episodes, QList<db::LibraryMovie>& movies);
     // One table's share of a backfill pass; rows go to their pending list, written every 25.
     template <class Rec>
-    QCoro::Task<> backfillTable(QString tail, QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
+    QCoro::Task<> backfillTable(QString kind, int* updated, QList<db::LibraryEpisode>* episodes,
                                 QList<db::LibraryMovie>* movies);
     Options m_options;
     bool m_draining = false;

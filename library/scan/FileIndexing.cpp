@@ -219,10 +219,7 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                 if (!scan->untouched.contains(key) || run->writeBatch.closed)
                     co_return;
                 if (deviceLike) {
-                    co_await scan->context->database().execute(
-                        QStringLiteral("UPDATE library_media_items SET description = ? WHERE file_path = ?"),
-                        sqlArgs(kDeviceReason, key),
-                        db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Update});
+                    co_await db::setMediaItemDescription(scan->context->database(), key, kDeviceReason);
                     done = true;
                 }
             } else if (deviceLike) {
@@ -300,31 +297,11 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
     scan->publisher->publish(scan->newFiles, path);
 }
 
-namespace {
-QCoro::Task<bool> hasUserRow(db::AppDatabase& database, const QString& table, const QString& key)
-{
-    const db::QueryResult r =
-        co_await database.select(QStringLiteral("SELECT 1 FROM ") + table +
-                                     QStringLiteral(" WHERE file_path = ? AND match_source = 'user' LIMIT 1"),
-                                 sqlArgs(key));
-    co_return !r.rows.empty();
-}
-QCoro::Task<bool> hasRow(db::AppDatabase& database, const QString& table, const QString& key)
-{
-    const db::QueryResult r = co_await database.select(
-        QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"), sqlArgs(key));
-    co_return !r.rows.empty();
-}
-}  // namespace
-
 QCoro::Task<> refreshSiblingLinkCounts(db::AppDatabase& database, QString identity, qint64 linkCount)
 {
     try {
         for (LibraryTable t : kVideoTables)
-            co_await database.execute(QStringLiteral("UPDATE ") + libraryTableName(t) +
-                                          QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
-                                      sqlArgs(linkCount, identity),
-                                      db::TableUpdate{libraryTableName(t), db::UpdateKind::Update});
+            co_await db::setLinkCountOfIdentity(database, libraryTableName(t), identity, linkCount);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("refreshSiblingLinkCounts"), QString::fromUtf8(e.what()));
     }
@@ -407,21 +384,19 @@ QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool a
     // A path the scan's start-up read found in neither table has no row to
     // protect, move or keep: skip the look-ups.
     const bool mayHaveRows = scan->known.contains(key);
-    if (mayHaveRows && co_await hasUserRow(scan->context->database(), other, key))
+    if (mayHaveRows && co_await db::hasRowAtPath(scan->context->database(), other, key, true))
         co_return false;
     if (scan->run->writeBatch.closed)
         co_return false;
     if (!mayHaveRows)
         co_return true;
-    const QString removeStale = QStringLiteral("DELETE FROM ") + other + QStringLiteral(" WHERE file_path = ?");
-    const db::TableUpdate removal{other, db::UpdateKind::Delete};
-    const db::ExecResult removed = co_await scan->context->database().execute(removeStale, sqlArgs(key), removal);
-    if (removed.changes > 0)
+    const qint64 removed = co_await db::deleteLibraryRowsAtPath(scan->context->database(), other, key);
+    if (removed > 0)
         logLine(QStringLiteral("scan"),
                 (asMovie ? QStringLiteral("reclassified %1 TV → movie (removed stale episode row)")
                          : QStringLiteral("reclassified %1 movie → TV (removed stale movie row)"))
                     .arg(key));
-    const bool present = co_await hasRow(scan->context->database(), own, key);
+    const bool present = co_await db::hasRowAtPath(scan->context->database(), own, key);
     co_return !present;
 }
 
@@ -511,16 +486,13 @@ QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile
                                     std::optional<QString> reason, bool checkVideoRows)
 {
     if (scan->mediaPaths.contains(key) &&
-        co_await hasRow(scan->context->database(), QStringLiteral("library_media_items"), key))
+        co_await db::hasRowAtPath(scan->context->database(), QStringLiteral("library_media_items"), key))
         co_return 0;
     QList<qint64> episodeIds, movieIds;
     if (checkVideoRows && scan->known.contains(key)) {
         for (const bool episodes : kEpisodesThenFilms) {
-            const db::QueryResult r = co_await scan->context->database().select(
-                QStringLiteral("SELECT id, match_source FROM ") +
-                    (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")) +
-                    QStringLiteral(" WHERE file_path = ?"),
-                sqlArgs(key));
+            const QString table = libraryTableName(episodes ? LibraryTable::episodes : LibraryTable::movies);
+            const db::QueryResult r = co_await db::idsAndMatchSourcesAtPath(scan->context->database(), table, key);
             for (const Values& row : r.rows) {
                 if (row[1].isText() && row[1].text() == QLatin1String("user"))
                     co_return 0;
@@ -566,12 +538,12 @@ QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile
                 copies += co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::movie, movieIds);
                 co_await tx.insertBatch(copies);
             }
+            const QString episodeTable = libraryTableName(LibraryTable::episodes);
+            const QString movieTable = libraryTableName(LibraryTable::movies);
             for (qint64 id : episodeIds)
-                co_await tx.execute(QStringLiteral("DELETE FROM library_episodes WHERE id = ?"), sqlArgs(id),
-                                    db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete});
+                co_await db::deleteLibraryRowById(tx, episodeTable, id);
             for (qint64 id : movieIds)
-                co_await tx.execute(QStringLiteral("DELETE FROM library_movies WHERE id = ?"), sqlArgs(id),
-                                    db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete});
+                co_await db::deleteLibraryRowById(tx, movieTable, id);
             co_await tx.upsertLibraryMediaItem(row);
         };
         co_await scan->context->database().transaction(std::move(action));

@@ -44,11 +44,6 @@ struct PendingIntegrity {
     std::optional<QString> detail;
     QDateTime checkedAt;
 };
-
-Value optionalValue(const std::optional<QString>& v)
-{
-    return v ? Value(*v) : Value();
-}
 }  // namespace integrity_sweep_detail
 
 using namespace integrity_sweep_detail;
@@ -77,11 +72,9 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweep(Options options, int b
             int checked = 0;
             qint64 lastId = 0;
             while (checked < batchSize) {
-                const db::QueryResult page = co_await options.database->select(
-                    QStringLiteral("SELECT id, file_path, integrity_hash FROM ") + libraryTableName(table) +
-                        QStringLiteral(" WHERE is_missing = 0 AND (integrity_checked_at IS NULL OR file_modified_at > "
-                                       "integrity_checked_at) AND id > ? ORDER BY id LIMIT ?"),
-                    sqlArgs(lastId, qint64(batchSize)));
+                const QString tableName = libraryTableName(table);
+                const db::QueryResult page =
+                    co_await db::integrityBacklogPage(*options.database, tableName, lastId, qint64(batchSize));
                 if (page.rows.empty())
                     break;
                 for (const Values& row : page.rows) {
@@ -122,17 +115,11 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweep(Options options, int b
         failure = std::current_exception();
     }
     if (!pending.isEmpty()) {
-        std::function<void(db::WriteBatch&)> fill = [&pending](db::WriteBatch& b) {
-            for (LibraryTable table : kVideoTables)
-                for (const PendingIntegrity& p : pending.value(table))
-                    b.add(QStringLiteral("UPDATE ") + libraryTableName(table) +
-                              QStringLiteral(" SET integrity_hash = ?, integrity_status = ?, integrity_detail = ?, "
-                                             "integrity_checked_at = ? WHERE id = ?"),
-                          sqlArgs(optionalValue(p.fingerprint), Value(p.status), optionalValue(p.detail),
-                                  Value(db::dateTimeToStoredSeconds(p.checkedAt)), Value(p.id)),
-                          db::TableUpdate{libraryTableName(table), db::UpdateKind::Update});
-        };
-        co_await options.database->batch(std::move(fill));
+        QList<db::IntegrityResult> results[2];
+        for (int i = 0; i < 2; ++i)
+            for (const PendingIntegrity& p : pending.value(kVideoTables[i]))
+                results[i].append(db::IntegrityResult{p.id, p.status, p.fingerprint, p.detail, p.checkedAt});
+        co_await options.database->saveIntegrityResults(results[0], results[1]);
     }
     if (failure)
         std::rethrow_exception(failure);

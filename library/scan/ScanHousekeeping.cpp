@@ -36,10 +36,8 @@ QCoro::Task<std::pair<int, int>> scan_work::detectMissingAndBack(std::shared_ptr
     const auto [prefix, upper] = rootPathRange(rootPath);
     QList<Row> rows;
     for (LibraryTable t : kLibraryTables) {
-        const db::QueryResult r = co_await context->database().select(
-            QStringLiteral("SELECT id, is_missing, file_path FROM ") + libraryTableName(t) +
-                QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
-            sqlArgs(prefix, upper));
+        const QString table = libraryTableName(t);
+        const db::QueryResult r = co_await db::rowsInPathRange(context->database(), table, prefix, upper);
         for (const Values& v : r.rows) {
             if (!v[0].isInteger() || !v[2].isText())
                 continue;
@@ -91,9 +89,7 @@ QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext>
     const qint64 capturedAt = batchId / 1'000'000;
     QList<Values> entries;
     for (const bool episodes : kEpisodesThenFilms) {
-        const db::QueryResult r = co_await context->database().select(
-            QStringLiteral("SELECT file_path, file_size, file_modified_at, has_subtitle, match_status FROM ") +
-            (episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")));
+        const db::QueryResult r = co_await db::snapshotSourceRows(context->database(), episodes);
         for (const Values& v : r.rows) {
             if (!v[0].isText())
                 continue;
@@ -109,28 +105,13 @@ QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext>
                                    v[3].isNull() ? Value(qint64(0)) : v[3], v[4]));
         }
     }
-    std::function<void(db::WriteBatch&)> fill = [&entries](db::WriteBatch& b) {
-        // Snapshots written with the microsecond id as their time could not be
-        // read back and sorted before every later one: they get their seconds.
-        b.add(QStringLiteral("UPDATE library_snapshot_entries SET captured_at = captured_at / 1000000 WHERE "
-                             "captured_at > ?"),
-              sqlArgs(Value(db::kMaxStoredSeconds)),
-              db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Update});
-        for (const Values& e : entries)
-            b.add(QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, "
-                                 "file_size, mtime, has_subtitle, match_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  e, db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Insert});
-    };
     if (!entries.isEmpty())
-        co_await context->database().batch(std::move(fill));
-    // Times are whole seconds: snapshots of one second are ordered by their ids.
-    const db::QueryResult batches = co_await context->database().select(
-        QStringLiteral("SELECT DISTINCT batch_id, MAX(captured_at) as captured_at FROM library_snapshot_entries GROUP "
-                       "BY batch_id ORDER BY captured_at DESC, batch_id DESC"));
-    for (size_t i = 5; i < batches.rows.size(); ++i)
-        co_await context->database().execute(
-            QStringLiteral("DELETE FROM library_snapshot_entries WHERE batch_id = ?"), Values(1, batches.rows[i][0]),
-            db::TableUpdate{QStringLiteral("library_snapshot_entries"), db::UpdateKind::Delete});
+        co_await db::writeSnapshotEntries(context->database(), std::move(entries));
+    const db::QueryResult batches = co_await db::snapshotBatchesNewestFirst(context->database());
+    for (size_t i = 5; i < batches.rows.size(); ++i) {
+        const Value batch = batches.rows[i][0];
+        co_await db::deleteSnapshotBatch(context->database(), batch);
+    }
     co_return batchId;
 }
 
@@ -173,10 +154,7 @@ QCoro::Task<int> scan_work::consolidateShowNames(std::shared_ptr<ScanContext> co
 {
     int total = 0;
     for (int pass = 1; pass <= 2; ++pass) {
-        const db::QueryResult r = co_await context->database().select(QStringLiteral(
-            "SELECT show_name AS name, COUNT(*) AS cnt, SUM(CASE WHEN match_status = 'Matched' THEN 1 ELSE 0 END) AS "
-            "matched, MIN(file_path) AS sample FROM library_episodes WHERE show_name IS NOT NULL AND show_name != '' "
-            "GROUP BY show_name"));
+        const db::QueryResult r = co_await db::showNameTallies(context->database());
         QMap<QString, QList<ShowNameStat>> groups;
         for (const Values& v : r.rows) {
             ShowNameStat s;
@@ -223,11 +201,7 @@ QCoro::Task<int> scan_work::consolidateShowNames(std::shared_ptr<ScanContext> co
                     full = true;
                     break;
                 }
-                const db::ExecResult e = co_await context->database().execute(
-                    QStringLiteral("UPDATE library_episodes SET show_name = ? WHERE show_name = ?"),
-                    sqlArgs(canonical, member.name),
-                    db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Update});
-                merged += int(e.changes);
+                merged += int(co_await db::respellShowName(context->database(), canonical, member.name));
             }
         }
         total += merged;

@@ -46,26 +46,6 @@ bool acceptsWatchedFile(const QString& path, const db::WatchfolderConfig& row,
     return row.pipelineTemplateId.has_value() && homeMediaKindFor(path, photoRule) == HomeMediaKind::photo;
 }
 
-QCoro::Task<> recordWatchfolderTrigger(db::AppDatabase& database, qint64 id, QDateTime time)
-{
-    co_await database.execute(QStringLiteral("UPDATE watchfolder_configs SET last_triggered_at = ?, processed_count = "
-                                             "COALESCE(processed_count, 0) + 1 WHERE id = ?"),
-                              sqlArgs(db::dateTimeToStoredSeconds(time), id),
-                              db::TableUpdate{QStringLiteral("watchfolder_configs"), db::UpdateKind::Update});
-}
-
-QCoro::Task<> deleteWatchfolderConfig(db::AppDatabase& database, qint64 id)
-{
-    co_await database.execute(QStringLiteral("DELETE FROM watchfolder_configs WHERE id = ?"), sqlArgs(id),
-                              db::TableUpdate{QStringLiteral("watchfolder_configs"), db::UpdateKind::Delete});
-}
-
-QCoro::Task<std::optional<db::MediaItem>> getMediaItem(db::AppDatabase& database, qint64 id)
-{
-    auto awaitedValue = co_await database.selectSingle<db::MediaItem>(QStringLiteral("WHERE id = ?"), sqlArgs(id));
-    co_return awaitedValue;
-}
-
 void WatchfolderDispatch::dispatchReadyFile(const QString& path, const db::WatchfolderConfig& row) const
 {
     if (notifyComplete)

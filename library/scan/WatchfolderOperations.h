@@ -5,6 +5,7 @@
 // files it takes, where a taken file goes, and what the panel shows of a row.
 
 #include "database/access/AppDatabase.h"
+#include "database/queries/ScanQueries.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -24,9 +25,9 @@ std::optional<HomeMediaKind> homeMediaKindFor(const QString& path,
 bool acceptsWatchedFile(const QString& path, const db::WatchfolderConfig& row,
                         const std::function<bool(const QString&)>& photoRule = {});
 
-QCoro::Task<> recordWatchfolderTrigger(db::AppDatabase& db, qint64 id, QDateTime time);
-QCoro::Task<> deleteWatchfolderConfig(db::AppDatabase& db, qint64 id);
-QCoro::Task<std::optional<db::MediaItem>> getMediaItem(db::AppDatabase& db, qint64 id);
+using db::deleteWatchfolderConfig;
+using db::getMediaItem;
+using db::recordWatchfolderTrigger;
 
 // Hands a taken file on: to the row's pipeline when it has one, else to the
 // rename queue.

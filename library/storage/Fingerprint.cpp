@@ -9,28 +9,18 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace pel {
 
 namespace {
-
-// Large unbuffered reads straight into one buffer: the hash then keeps pace
-// with the disk instead of with a chain of small copies.
-constexpr qint64 kReadChunk = 4 * 1024 * 1024;
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 QString hashErrorText()
 {
     return QStringLiteral("hash_error_") + QString::number(QDateTime::currentMSecsSinceEpoch());
-}
-
-char* readBuffer()
-{
-    thread_local std::vector<char> buffer(static_cast<std::size_t>(kReadChunk));
-    return buffer.data();
 }
 
 bool readInto(QFile& file, char* into, qint64 length)
@@ -49,22 +39,26 @@ bool hashRange(QFile& file, qint64 offset, qint64 length, EVP_MD_CTX* ctx)
 {
     if (!file.seek(offset))
         return false;
-    char* buffer = readBuffer();
-    if (!readInto(file, buffer, length))
+    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(length));
+    if (!readInto(file, buffer.get(), length))
         return false;
-    return EVP_DigestUpdate(ctx, buffer, std::size_t(length)) == 1;
+    return EVP_DigestUpdate(ctx, buffer.get(), std::size_t(length)) == 1;
 }
 
-bool hashToEnd(QFile& file, EVP_MD_CTX* ctx)
+// Reads a small file in one unbuffered read of its size (and more reads
+// only if it grew meanwhile). The buffer lives for the call: one kept per
+// thread stayed behind in every pool thread that ever hashed a file.
+bool hashToEnd(QFile& file, qint64 size, EVP_MD_CTX* ctx)
 {
-    char* buffer = readBuffer();
+    const qint64 chunk = std::clamp<qint64>(size + 1, 4096, kFingerprintWholeFileBelow);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(chunk));
     for (;;) {
-        const qint64 got = file.read(buffer, kReadChunk);
+        const qint64 got = file.read(buffer.get(), chunk);
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        if (EVP_DigestUpdate(ctx, buffer, std::size_t(got)) != 1)
+        if (EVP_DigestUpdate(ctx, buffer.get(), std::size_t(got)) != 1)
             return false;
     }
 }
@@ -89,7 +83,7 @@ QString fingerprintFileNow(const QString& path)
             !hashRange(file, 0, kFingerprintBlock, ctx.get()) ||
             !hashRange(file, size - kFingerprintBlock, kFingerprintBlock, ctx.get()))
             return hashErrorText();
-    } else if (!hashToEnd(file, ctx.get())) {
+    } else if (!hashToEnd(file, size, ctx.get())) {
         return hashErrorText();
     }
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -176,7 +176,7 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
                                   "INSERT INTO rename_profiles (name, description, rules_json, created_at, "
                                   "updated_at) VALUES ('Mine', '', '[]', 0, 0);"));
     dbtest::LogCapture log;
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
     for (const TableDescriptor* t : allTables()) {
         QSet<QString> declared;
         for (const ColumnDescriptor& c : t->columns)
@@ -220,7 +220,7 @@ TEST_F(LadderTest, FailedLaterStepDoesNotConvertProfilesTwice)
         c.executeScript(tableNamed(QStringLiteral("server_connections"))->createSql());
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pipeline_templates")), 1);
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
 }
 
 TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
@@ -242,7 +242,7 @@ TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
         }
     }
     dbtest::LogCapture log;
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
     EXPECT_TRUE(columnsOf(QStringLiteral("cached_series")).contains(QStringLiteral("remote_ids_checked_at")));
     EXPECT_TRUE(log.contains(QStringLiteral("[db-migrate] cached_series.imdb_id already present — skipping")));
 }
@@ -258,7 +258,7 @@ TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
                                    "INSERT INTO library_movies (file_path, file_name, extension, match_status, "
                                    "integrity_status, file_size) VALUES "
                                    "('/films/b.mkv', 'b.mkv', '.mkv', 'Unknown', 'Unknown', 9);"));
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 55);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
     for (const char* table : {"library_episodes", "library_movies"}) {
         const QString index = QStringLiteral("idx_%1_file_stamp").arg(QString::fromLatin1(table));
         EXPECT_EQ(
@@ -300,6 +300,46 @@ TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
     EXPECT_EQ(known.value(QStringLiteral("/tv/a.mkv")).modifiedAt->toSecsSinceEpoch(), 1700000000);
     EXPECT_TRUE(known.value(QStringLiteral("/films/b.mkv")).namedAsPath);
     EXPECT_FALSE(known.value(QStringLiteral("/films/b.mkv")).modifiedAt);
+}
+
+TEST_F(LadderTest, Version55SeasonIndexesHoldOnlyIdentifiedRows)
+{
+    fixture(55, schemaAt(55) +
+                    QStringLiteral("CREATE INDEX idx_episodes_tvdb_season_ep ON library_episodes (series_tvdb_id, "
+                                   "season, episode);"
+                                   "CREATE INDEX idx_episodes_tmdb_season_ep ON library_episodes (series_tmdb_id, "
+                                   "season, episode);"
+                                   "INSERT INTO library_episodes (file_path, file_name, extension, match_status, "
+                                   "integrity_status, series_tvdb_id, series_tmdb_id, season, episode) VALUES "
+                                   "('/tv/a.mkv', 'a.mkv', '.mkv', 'Matched', 'Unknown', 81, 7, 1, 2),"
+                                   "('/tv/b.mkv', 'b.mkv', '.mkv', 'Unknown', 'Unknown', NULL, NULL, 1, 2);"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
+    struct Case {
+        const char* index;
+        const char* column;
+        qint64 series;
+    };
+    for (const Case& c : {Case{"idx_episodes_tvdb_season_ep", "series_tvdb_id", 81},
+                          Case{"idx_episodes_tmdb_season_ep", "series_tmdb_id", 7}}) {
+        const char* index = c.index;
+        const char* column = c.column;
+        const QString name = QString::fromLatin1(index);
+        const QString id = QString::fromLatin1(column);
+        // An unidentified row is not in the index at all.
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes INDEXED BY %1 WHERE %2 IS NOT NULL")
+                             .arg(name, id)),
+                  1);
+        // A look-up by series, season and episode still goes through it.
+        const QString lookup =
+            QStringLiteral("SELECT id FROM library_episodes WHERE %1 = ? AND season = ? AND episode = ?").arg(id);
+        QString plan;
+        for (const Values& row : syncWait(db->select(QStringLiteral("EXPLAIN QUERY PLAN ") + lookup,
+                                                     {Value(c.series), Value(qint64(1)), Value(qint64(2))}))
+                                     .rows)
+            plan += row.back().text();
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX ") + name)) << plan.toStdString();
+    }
 }
 
 TEST_F(LadderTest, DuplicatePathsKeepTheSmallestIdAndBecomeUnique)
@@ -384,7 +424,7 @@ TEST_F(LadderTest, StepBelow40RunsAfterStepBelow43AndFilmAttemptsAreRekeyed)
 
 TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
 {
-    fixture(55, QString());
+    fixture(56, QString());
     {
         SqliteConnection c;
         c.open(db.path());
@@ -406,7 +446,7 @@ TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
         c.applyKey(hex);
         c.executeScript(QStringLiteral("PRAGMA user_version = 60;"));
     }
-    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), 55);
+    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), 56);
     EXPECT_EQ(syncWait(newer->select(QStringLiteral(
                            "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")))
                   .rows[0][0]
