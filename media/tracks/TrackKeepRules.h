@@ -7,7 +7,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/MediaEnums.h"
-#include "media/transcode/TranscodeEnums.h"
+#include "media/tracks/TrackEnums.h"
 #include "library/probe/ProbeOutput.h"
 #include "media/tracks/TrackPlan.h"
 

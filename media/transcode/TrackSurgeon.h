@@ -8,6 +8,7 @@
 
 #include "core/types/MediaEnums.h"
 #include "media/transcode/TranscodeEnums.h"
+#include "media/tracks/TrackEnums.h"
 #include "media/tracks/TrackKeepRules.h"
 
 #include <QCoro/QCoroTask>

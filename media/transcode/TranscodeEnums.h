@@ -47,18 +47,6 @@ struct EnumInfo<SubtitleHandling> {
     };
 };
 
-// Which kept subtitle track is marked default after track editing: "Forced only", "First kept", "None".
-enum class DefaultSubtitlePolicy { forcedOnly, firstKept, none };
-template <>
-struct EnumInfo<DefaultSubtitlePolicy> {
-    static constexpr const char* typeName = "DefaultSubtitlePolicy";
-    static constexpr EnumEntry entries[] = {
-        {"forcedOnly", nullptr, "Forced only"},
-        {"firstKept", nullptr, "First kept"},
-        {"none", nullptr, "None"},
-    };
-};
-
 // Strength of the dynamic-range evening of audio tuning; labels "Off", "Light", "Medium", "Strong"; medium in the default tuning.
 enum class AudioEvenOut { off, light, medium, strong };
 template <>

@@ -14,6 +14,7 @@
 #include "media/analysis/AnalysisEnums.h"
 #include "media/player/PlayerEnums.h"
 #include "media/transcode/TranscodeEnums.h"
+#include "media/tracks/TrackEnums.h"
 #include "naming/compliance/ComplianceEnums.h"
 #include "naming/editor/EditorEnums.h"
 #include "naming/engine/NamingEngineEnums.h"
