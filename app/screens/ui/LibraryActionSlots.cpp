@@ -27,7 +27,6 @@
 #include "views/library/ShowGrouping.h"
 #include "views/library/actions/SeriesRemoval.h"
 #include "naming/track_record/TrashCalls.h"
-#include "core/types/PelError.h"
 #include "views/library/ui/FixPass.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
@@ -140,14 +139,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesAction
     if (answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles) {
         std::optional<DeleteFilesResult> result;
         try {
-            if (series.deleteFiles) {
-                result = co_await series.deleteFiles(items, *entry);
-            } else {
-                if (!services.deleteFiles)
-                    throw PelError(QStringLiteral("Deleting files is not available yet"));
-                const QString title = QStringLiteral("Deleting the files of ") + shownName;
-                result = co_await services.deleteFiles(items, *entry, title);
-            }
+            result = co_await series.deleteFiles(items, *entry);
         } catch (const std::exception& error) {
             if (tab)
                 postAppNotice(tab.data(), QStringLiteral("The files could not all be deleted"),
@@ -801,12 +793,10 @@ views::LibraryUpkeepSlots upkeepSlots(const LibraryActionServices& services)
 RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services)
 {
     RemoveOrDeleteServices removal = services.removal;
-    if (services.deletion.database) {
-        const LibraryFileDeletionServices deletion = services.deletion;
-        removal.deleteFiles = [deletion](QList<LibrarySelectionItem> selection, QString entry, QString) {
-            return deleteSelectedFiles(deletion, std::move(selection), std::move(entry));
-        };
-    }
+    const LibraryFileDeletionServices deletion = services.deletion;
+    removal.deleteFiles = [deletion](QList<LibrarySelectionItem> selection, QString entry, QString) {
+        return deleteSelectedFiles(deletion, std::move(selection), std::move(entry));
+    };
     auto last = std::make_shared<std::optional<LastRemoval>>();
     removal.setLastRemoval = [last](QDateTime at, QList<qint64> ids) { *last = LastRemoval{at, std::move(ids)}; };
     const RemovalNoticeServices notice = services.notice;
@@ -1231,12 +1221,10 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         };
     }
     SeriesActions series;
-    if (services.deletion.database) {
-        const LibraryFileDeletionServices deletion = services.deletion;
-        series.deleteFiles = [deletion](QList<LibrarySelectionItem> items, QString entry) {
-            return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
-        };
-    }
+    const LibraryFileDeletionServices deletion = services.deletion;
+    series.deleteFiles = [deletion](QList<LibrarySelectionItem> items, QString entry) {
+        return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
+    };
     actions.removeOrDelete = [removal, series](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
         removeEpisodes(removal, series, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
     };
