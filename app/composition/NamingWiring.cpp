@@ -101,8 +101,8 @@ TrackedWork::Failure seedFailure(TrackedWork& work)
 }
 
 std::unique_ptr<TrackRecord> makeTrackRecord(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
-                                             MoveJournal& journal, ServersWiring& servers,
-                                             std::function<SortbayQueue*()> queue,
+                                             MoveJournal& journal, FolderRenameService& folderRenames,
+                                             ServersWiring& servers, std::function<SortbayQueue*()> queue,
                                              std::function<QCoro::Task<>()> refreshStats)
 {
     TrackRecordServices services;
@@ -112,10 +112,9 @@ std::unique_ptr<TrackRecord> makeTrackRecord(CompositionRoot& root, std::shared_
     services.locks = &root.pathLocks();
     services.journal = &journal;
     services.appDataFolder = root.appDataFolder();
-    auto undo = std::make_shared<FolderRenameUndoServices>(*database, root.settings(), root.pathGuard(), &journal);
+    auto undo = std::make_shared<DatabaseUndoServices>(*database, root.settings(), root.pathLocks(), folderRenames);
     UndoReach reach;
     reach.guard = &root.pathGuard();
-    reach.locks = &root.pathLocks();
     reach.journal = &journal;
     reach.servers = std::make_shared<servers::SavedServerMatchClients>(servers.connections());
     reach.audit = [database](QString operation, QString target, Json details) -> QCoro::Task<> {
@@ -145,8 +144,9 @@ NamingWiring::NamingWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabas
                            std::function<QCoro::Task<>()> refreshStats)
     : m_profiles(database, root.trackedWork(), seedFailure(root.trackedWork())),
       m_naming(namingLinks(root, database)),
-      m_trackRecord(makeTrackRecord(root, database, journal, servers, std::move(queue), std::move(refreshStats))),
       m_folderRenames(*database, root.pathGuard(), &journal),
+      m_trackRecord(makeTrackRecord(root, database, journal, m_folderRenames, servers, std::move(queue),
+                                    std::move(refreshStats))),
       m_reviewDismissals([appData = root.appDataFolder()] { return appData; }),
       m_renameAudit(std::make_unique<AuditLogRenames>(database)),
       m_metadataWriter(MetadataWriterService::Setup{resolveBundledFfmpegPath, appFfprobePath, &root.childProcesses(),

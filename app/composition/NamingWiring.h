@@ -52,8 +52,9 @@ public:
 private:
     RenameProfiles m_profiles;
     NamingServices m_naming;
-    std::unique_ptr<TrackRecord> m_trackRecord;
+    // Before the Track Record: its undo renames folders back through it.
     FolderRenameService m_folderRenames;
+    std::unique_ptr<TrackRecord> m_trackRecord;
     ReviewDismissalStore m_reviewDismissals;
     std::unique_ptr<RenameAudit> m_renameAudit;
     MetadataWriterService m_metadataWriter;

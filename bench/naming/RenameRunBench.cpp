@@ -19,6 +19,9 @@
 #include "database/access/DbConnection.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/run/RenameRun.h"
+#include "core/guard/PathAccessGuard.h"
+#include "naming/compliance/FolderRenameService.h"
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"
 
 using namespace pel;
@@ -144,6 +147,9 @@ void BM_RenameRun1000FilmsWithSidecars(benchmark::State& state)
         trs.appDataFolder = dir.filePath(QStringLiteral("app"));
         trs.refreshLibrary = []() -> QCoro::Task<> { co_return; };
         trs.relabelQueue = []() -> QCoro::Task<> { co_return; };
+        PathAccessGuard folderGuard;  // allows no folder: the run renames none back
+        FolderRenameService folderRenames(*database, folderGuard, &journal);
+        trs.undoServices = std::make_shared<DatabaseUndoServices>(*database, preferences, locks, folderRenames);
         TrackRecord store(std::move(trs));
         store.start();
         const QString appData = dir.filePath(QStringLiteral("app"));

@@ -20,6 +20,8 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "naming/compliance/FolderRenameService.h"
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/support/FixedAllowedRoots.h"
 
@@ -38,6 +40,7 @@ struct Library {
     MemoryPreferences preferences;
     PathAccessGuard guard;
     PathLockRegistry locks;
+    std::unique_ptr<FolderRenameService> folderRenames;
 
     explicit Library(int count, const QStringList& roots = {})
     {
@@ -62,6 +65,7 @@ struct Library {
             }
         };
         syncWait(database->batch(std::move(fill)));
+        folderRenames = std::make_unique<FolderRenameService>(*database, guard);
     }
     ~Library() { database->close(); }
 
@@ -72,6 +76,7 @@ struct Library {
         s.preferences = &preferences;
         s.guard = &guard;
         s.locks = &locks;
+        s.undoServices = std::make_shared<DatabaseUndoServices>(*database, preferences, locks, *folderRenames);
         return std::make_unique<TrackRecord>(std::move(s));
     }
 };

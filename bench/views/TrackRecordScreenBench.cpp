@@ -5,6 +5,8 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "naming/compliance/FolderRenameService.h"
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "views/track_record/ui/TrackRecordScreen.h"
@@ -39,6 +41,7 @@ struct History {
     MemoryPreferences preferences;
     PathAccessGuard guard;
     PathLockRegistry locks;
+    std::unique_ptr<FolderRenameService> folderRenames;
     std::unique_ptr<TrackRecord> store;
 
     explicit History(int count)
@@ -67,6 +70,8 @@ struct History {
         s.preferences = &preferences;
         s.guard = &guard;
         s.locks = &locks;
+        folderRenames = std::make_unique<FolderRenameService>(*database, guard);
+        s.undoServices = std::make_shared<DatabaseUndoServices>(*database, preferences, locks, *folderRenames);
         store = std::make_unique<TrackRecord>(std::move(s));
         syncWait(store->reload());
     }

@@ -193,9 +193,9 @@ void FolderRenameService::registerRecovery(MoveJournal& journal, db::AppDatabase
     });
 }
 
-QCoro::Task<std::optional<QString>> FolderRenameUndoServices::renameFolderBack(QString folder, QString newName)
+QCoro::Task<std::optional<QString>> FolderRenameService::renameFolderBack(QString folder, QString newName)
 {
-    const FolderRenameResult back = co_await m_rename.renameFolder(std::move(folder), std::move(newName), false);
+    const FolderRenameResult back = co_await renameFolder(std::move(folder), std::move(newName), false);
     if (back.ok)
         co_return std::nullopt;
     co_return back.message.value_or(QString());

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "naming/track_record/LibraryUndo.h"
+#include "naming/track_record/UndoServices.h"
 #include "naming/track_record/TrackRecordEntry.h"
 
 namespace pel {
@@ -31,11 +31,13 @@ struct FolderRenameResult {
 // allowed folder to a free, valid name. The disk rename is noted in the move
 // journal until the rows agree with it; when the rows cannot be rewritten the
 // folder is renamed back and the result says so. Interface thread.
-class FolderRenameService {
+class FolderRenameService : public FolderRenameBack {
 public:
     FolderRenameService(db::AppDatabase& database, PathAccessGuard& guard, MoveJournal* journal = nullptr);
 
     QCoro::Task<FolderRenameResult> renameFolder(QString folderPath, QString newName, bool recordInTrackRecord = true);
+    // For the Track Record's undo: the entry is the undo's.
+    QCoro::Task<std::optional<QString>> renameFolderBack(QString folder, QString newName) override;
     // Renames a folder renamed by this service back; marks its entry reverted.
     QCoro::Task<FolderRenameResult> undoRename(FolderRenameResult done);
 
@@ -52,21 +54,6 @@ private:
     db::AppDatabase& m_database;
     PathAccessGuard& m_guard;
     MoveJournal* m_journal;
-};
-
-// The Track Record's undo with the folder rename of this service: a folder
-// goes back to its old name without an entry of its own.
-class FolderRenameUndoServices : public DatabaseUndoServices {
-public:
-    FolderRenameUndoServices(db::AppDatabase& database, PreferencesAccess& preferences, PathAccessGuard& guard,
-                             MoveJournal* journal)
-        : DatabaseUndoServices(database, preferences), m_rename(database, guard, journal)
-    {}
-
-    QCoro::Task<std::optional<QString>> renameFolderBack(QString folder, QString newName) override;
-
-private:
-    FolderRenameService m_rename;
 };
 
 }  // namespace pel

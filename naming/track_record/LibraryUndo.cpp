@@ -4,7 +4,6 @@
 #include "core/fs/FileOperations.h"
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
-#include "core/types/PelError.h"
 #include "database/queries/TrackRecordQueries.h"
 #include "library/probe/ScanExclusions.h"
 #include "naming/track_record/FileMoves.h"
@@ -313,9 +312,16 @@ QCoro::Task<QList<qint64>> removeFromLibrary(db::AppDatabase& database, Preferen
     co_return written;
 }
 
-DatabaseUndoServices::DatabaseUndoServices(db::AppDatabase& database, PreferencesAccess& preferences)
-    : m_database(database), m_preferences(preferences)
+DatabaseUndoServices::DatabaseUndoServices(db::AppDatabase& database, PreferencesAccess& preferences,
+                                           PathLockRegistry& locks, FolderRenameBack& folders)
+    : m_database(database), m_preferences(preferences), m_locks(locks), m_folders(folders)
 {}
+
+QCoro::Task<std::optional<QString>> DatabaseUndoServices::renameFolderBack(QString folder, QString newName)
+{
+    const std::optional<QString> answer = co_await m_folders.renameFolderBack(std::move(folder), std::move(newName));
+    co_return answer;
+}
 
 QCoro::Task<LibraryRemovalUndoOutcome> DatabaseUndoServices::undoLibraryRemovals(QList<TrackRecordEntry> entries)
 {
@@ -498,13 +504,11 @@ bool DatabaseUndoServices::transcodeHandles(const TrackRecordEntry& entry, const
 QCoro::Task<TranscodeUndoOutcome> DatabaseUndoServices::undoTranscode(TrackRecordEntry entry,
                                                                       QList<TrackRecordEntry> all)
 {
-    if (!m_reach.locks)
-        throw PelError(QStringLiteral("Undoing a transcode is not available yet"));
     TranscodeUndoContext context;
     context.database = &m_database;
     context.guard = m_reach.guard;
     context.preferences = &m_preferences;
-    context.locks = m_reach.locks;
+    context.locks = &m_locks;
     context.journal = m_reach.journal;
     context.step = m_reach.step;
     const TranscodeUndoOutcome out = co_await undoTranscodeEntry(context, entry, all);
@@ -514,7 +518,7 @@ QCoro::Task<TranscodeUndoOutcome> DatabaseUndoServices::undoTranscode(TrackRecor
 QCoro::Task<std::optional<QString>> DatabaseUndoServices::undoPhotoConvert(TrackRecordEntry entry)
 {
     const std::optional<QString> answer = co_await pel::undoPhotoConvert(
-        m_database, m_reach.guard, m_preferences, entry, m_reach.locks, m_reach.journal, m_reach.step);
+        m_database, m_reach.guard, m_preferences, entry, &m_locks, m_reach.journal, m_reach.step);
     co_return answer;
 }
 

@@ -65,7 +65,6 @@ class MoveJournal;
 // connected, and audit entries are logged as not installed.
 struct UndoReach {
     PathAccessGuard* guard = nullptr;
-    PathLockRegistry* locks = nullptr;  // none: no file is moved back
     MoveJournal* journal = nullptr;
     std::shared_ptr<ServerMatchClients> servers;
     UndoAudit audit;
@@ -74,11 +73,12 @@ struct UndoReach {
 
 // The undo services this folder builds over the database: library removals,
 // show merges, chosen names, subtitle changes, server matches, conversions,
-// pictures and the library row of a trashed file; the others stay with the base class until their
-// owners provide them.
+// pictures and the library row of a trashed file; folders are renamed back
+// by `folders`.
 class DatabaseUndoServices : public TrackRecordUndoServices {
 public:
-    DatabaseUndoServices(db::AppDatabase& database, PreferencesAccess& preferences);
+    DatabaseUndoServices(db::AppDatabase& database, PreferencesAccess& preferences, PathLockRegistry& locks,
+                         FolderRenameBack& folders);
     void setReach(UndoReach reach) { m_reach = std::move(reach); }
 
     QCoro::Task<LibraryRemovalUndoOutcome> undoLibraryRemovals(QList<TrackRecordEntry> entries) override;
@@ -91,10 +91,13 @@ public:
     bool transcodeHandles(const TrackRecordEntry& entry, const QList<TrackRecordEntry>& all) const override;
     QCoro::Task<TranscodeUndoOutcome> undoTranscode(TrackRecordEntry entry, QList<TrackRecordEntry> all) override;
     QCoro::Task<std::optional<QString>> undoPhotoConvert(TrackRecordEntry entry) override;
+    QCoro::Task<std::optional<QString>> renameFolderBack(QString folder, QString newName) override;
 
 private:
     db::AppDatabase& m_database;
     PreferencesAccess& m_preferences;
+    PathLockRegistry& m_locks;
+    FolderRenameBack& m_folders;
     UndoReach m_reach;
 };
 

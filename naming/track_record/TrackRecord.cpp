@@ -219,10 +219,7 @@ TrackRecordPathIndex TrackRecordPathIndex::build(const QList<TrackRecordEntry>& 
 
 TrackRecord::TrackRecord(TrackRecordServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
-{
-    if (!m_services.undoServices)
-        m_services.undoServices = std::make_shared<TrackRecordUndoServices>();
-}
+{}
 
 TrackRecord::~TrackRecord()
 {

@@ -46,7 +46,7 @@ struct TrackRecordServices {
     PathLockRegistry* locks = nullptr;
     MoveJournal* journal = nullptr;                         // none: moves are not journalled
     QString appDataFolder;                                  // holds the older history file
-    std::shared_ptr<TrackRecordUndoServices> undoServices;  // none: the stand-ins
+    std::shared_ptr<TrackRecordUndoServices> undoServices;  // required
     // The library refresh and the re-labelling of the rename queue.
     std::function<QCoro::Task<>()> refreshLibrary;
     std::function<QCoro::Task<>()> relabelQueue;

@@ -75,7 +75,8 @@ struct LibraryActionServices {
     std::function<void(QWidget* from)> openSortbay;
     // Films into episodes; without a database the entries are not offered.
     ReclassifyServices reclassify;
-    // Deleting files through the trash.
+    // Deleting files through the trash; without a database every deletion
+    // answers "The library is not open."
     LibraryFileDeletionServices deletion;
     // Adding to playlists; without it "Add to playlist" is not offered.
     db::AppDatabase* playlists = nullptr;

@@ -3,7 +3,6 @@
 
 #include "core/log/Log.h"
 #include "core/settings/TrashSettings.h"
-#include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "core/work/PoolRun.h"
@@ -212,8 +211,6 @@ QCoro::Task<bool> removeOrDelete(RemoveOrDeleteServices services, QWidget* scree
     }
     std::optional<DeleteFilesResult> result;
     try {
-        if (!services.deleteFiles)
-            throw PelError(QStringLiteral("Deleting files is not available yet"));
         const QString title = QStringLiteral("Deleting ") + QString::number(count) +
                               (plural ? QStringLiteral(" files") : QStringLiteral(" file"));
         result = co_await services.deleteFiles(selection, *entry, title);

@@ -37,9 +37,9 @@ struct DeleteFilesResult {
     QStringList failures;
 };
 
-// What the removal reaches that later parts of the program own. Each left
-// unset behaves as the program does without that part: no lock set, no audit
-// log ("not installed" in the log), deleting files "not available yet".
+// What the removal reaches that later parts of the program own. `deleteFiles`
+// is required; each other one left unset behaves as the program does without
+// that part: no lock set, no audit log ("not installed" in the log).
 struct RemoveOrDeleteServices {
     db::AppDatabase* database = nullptr;
     PreferencesAccess* preferences = nullptr;
@@ -47,7 +47,7 @@ struct RemoveOrDeleteServices {
         confirmDeleteFiles;
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString message)> promptPinIfLocked;
     std::function<QCoro::Task<bool>(QString entry)> checkPromptedPin;
-    // None when the PIN or password is wrong.
+    // Required. None when the PIN or password is wrong.
     std::function<QCoro::Task<std::optional<DeleteFilesResult>>(QList<LibrarySelectionItem>, QString entry,
                                                                 QString progressTitle)>
         deleteFiles;

@@ -19,6 +19,7 @@
 #include "media/transcode/TranscodeReplace.h"
 #include "media/transcode/SubtitleSidecars.h"
 #include "media/transcode/TranscodeQuickAction.h"
+#include "naming/compliance/FolderRenameService.h"
 #include "naming/track_record/TrackRecord.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/track_record/LibraryUndo.h"
@@ -183,10 +184,10 @@ struct QueueWorld {
         };
         service = std::make_unique<TranscodeQueueService>(std::move(s));
 
-        undo = std::make_shared<DatabaseUndoServices>(*database, prefs);
+        folderRenames = std::make_unique<FolderRenameService>(*database, guard, journal.get());
+        undo = std::make_shared<DatabaseUndoServices>(*database, prefs, locks, *folderRenames);
         UndoReach reach;
         reach.guard = &guard;
-        reach.locks = &locks;
         reach.journal = journal.get();
         undo->setReach(std::move(reach));
         TrackRecordServices t;
@@ -271,6 +272,7 @@ struct QueueWorld {
     std::unique_ptr<TranscodeQueueState> state;
     std::unique_ptr<FfmpegEngine> engine;
     std::unique_ptr<TranscodeQueueService> service;
+    std::unique_ptr<FolderRenameService> folderRenames;
     std::shared_ptr<DatabaseUndoServices> undo;
     std::unique_ptr<TrackRecord> record;
     std::function<void(const QString&)> hook;

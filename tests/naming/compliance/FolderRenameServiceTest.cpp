@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 
 #include "core/fs/MoveJournal.h"
+#include "core/fs/PathLocks.h"
 #include "core/guard/AllowedRootsSource.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/compliance/FolderRenameService.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -171,8 +173,9 @@ TEST_F(FolderRenameTest, TheTrackRecordUndoRenamesTheFolderBack)
     const QString show = library + QStringLiteral("/TV/Show");
     addEpisode(show + QStringLiteral("/Season 01/e1.mkv"));
     MemoryPreferences prefs;
-    FolderRenameUndoServices undo(*database, prefs, guard, nullptr);
+    PathLockRegistry locks;
     FolderRenameService service(*database, guard);
+    DatabaseUndoServices undo(*database, prefs, locks, service);
     const FolderRenameResult r = syncWait(service.renameFolder(show, QStringLiteral("Show (2019)")));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(syncWait(undo.renameFolderBack(r.newPath, QStringLiteral("Show"))), std::nullopt);

@@ -11,6 +11,8 @@
 #include "database/access/DbConnection.h"
 #include "naming/organise/OrganiseRun.h"
 #include "naming/sortbay/run/RenameRunParts.h"
+#include "naming/compliance/FolderRenameService.h"
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/naming/organise/OrganiseTestSupport.h"
 #include "tests/naming/run/RunTestSupport.h"
@@ -59,6 +61,8 @@ struct RunWorld {
         trs.appDataFolder = appData;
         trs.refreshLibrary = []() -> QCoro::Task<> { co_return; };
         trs.relabelQueue = []() -> QCoro::Task<> { co_return; };
+        folderRenames = std::make_unique<FolderRenameService>(*database, guard, journal.get());
+        trs.undoServices = std::make_shared<DatabaseUndoServices>(*database, prefs, locks, *folderRenames);
         trackRecord = std::make_unique<TrackRecord>(std::move(trs));
         registerOrganiseRecovery(*journal, database.get(), &audit);
     }
@@ -156,6 +160,7 @@ struct RunWorld {
     Audit audit;
     ProcessingCenter processing;
     RenameRunState renameState;
+    std::unique_ptr<FolderRenameService> folderRenames;
     std::unique_ptr<TrackRecord> trackRecord;
     std::function<void(const QString&, const QString&)> hook;
     int rescans = 0;

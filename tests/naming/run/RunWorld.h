@@ -5,6 +5,7 @@
 
 #include "core/fs/MoveJournal.h"
 #include "core/fs/PathLocks.h"
+#include "core/guard/PathAccessGuard.h"
 #include "core/notify/NotificationSink.h"
 #include "core/settings/TrashSettings.h"
 #include "core/types/PreferencesAccess.h"
@@ -15,6 +16,8 @@
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/SortbayListActions.h"
 #include "naming/sortbay/run/RenameRun.h"
+#include "naming/compliance/FolderRenameService.h"
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/support/TestSupport.h"
 
@@ -125,6 +128,8 @@ struct RunWorld {
         trs.appDataFolder = appData;
         trs.refreshLibrary = []() -> QCoro::Task<> { co_return; };
         trs.relabelQueue = []() -> QCoro::Task<> { co_return; };
+        folderRenames = std::make_unique<FolderRenameService>(*database, folderGuard, journal.get());
+        trs.undoServices = std::make_shared<DatabaseUndoServices>(*database, prefs, locks, *folderRenames);
         trackRecord = std::make_unique<TrackRecord>(std::move(trs));
         makeService();
     }
@@ -230,6 +235,9 @@ struct RunWorld {
     DecliningMediaServers servers;
     RenameTelemetry telemetry;
     LayoutNamingPlanner planner;
+    // Allows no folder: the runs here rename no folder back.
+    PathAccessGuard folderGuard;
+    std::unique_ptr<FolderRenameService> folderRenames;
     std::unique_ptr<TrackRecord> trackRecord;
     bool chosenReadable = true;
     std::function<void(const QString&, const QString&)> hook;

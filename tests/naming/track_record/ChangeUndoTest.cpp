@@ -17,7 +17,7 @@ using pel::trtest::StoreFixture;
 struct UndoFixture : StoreFixture {
     UndoFixture()
     {
-        undo = std::make_shared<DatabaseUndoServices>(*database, preferences);
+        undo = makeUndo();
         UndoReach reach;
         reach.guard = &guard;
         reach.servers = servers;

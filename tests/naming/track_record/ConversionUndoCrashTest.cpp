@@ -10,6 +10,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
+#include "naming/compliance/FolderRenameService.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -55,10 +56,10 @@ struct UndoWorld {
         guard.setRootsSource(roots);
         syncWait(guard.loadAllowedRoots());
         journal = std::make_unique<MoveJournal>(appData + QStringLiteral("/move-journal"));
-        undo = std::make_shared<DatabaseUndoServices>(*database, prefs);
+        folderRenames = std::make_unique<FolderRenameService>(*database, guard, journal.get());
+        undo = std::make_shared<DatabaseUndoServices>(*database, prefs, locks, *folderRenames);
         UndoReach reach;
         reach.guard = &guard;
-        reach.locks = &locks;
         reach.journal = journal.get();
         reach.step = [this](const QString& step) {
             if (hook)
@@ -143,6 +144,7 @@ struct UndoWorld {
     PathAccessGuard guard;
     PathLockRegistry locks;
     std::unique_ptr<MoveJournal> journal;
+    std::unique_ptr<FolderRenameService> folderRenames;
     std::shared_ptr<DatabaseUndoServices> undo;
     std::unique_ptr<TrackRecord> store;
     std::function<void(const QString&)> hook;

@@ -20,10 +20,9 @@ using pel::trtest::StoreFixture;
 struct ConversionFixture : StoreFixture {
     explicit ConversionFixture(QStringList extra = {}) : StoreFixture(std::move(extra))
     {
-        undo = std::make_shared<DatabaseUndoServices>(*database, preferences);
+        undo = makeUndo();
         UndoReach reach;
         reach.guard = &guard;
-        reach.locks = &locks;
         reach.journal = journal.get();
         undo->setReach(std::move(reach));
         store = makeStore(undo);

@@ -38,7 +38,7 @@ QStringList exclusionPaths(StoreFixture& f)
 TEST(LibraryRemoval, RemovedRowsComeBackAsTheyWereAndOffTheExclusions)
 {
     StoreFixture f;
-    auto undo = std::make_shared<DatabaseUndoServices>(*f.database, f.preferences);
+    auto undo = f.makeUndo();
     auto store = f.makeStore(undo);
     const qint64 a = addEpisode(f, QStringLiteral("/tv/Show/a.mkv"), QStringLiteral("Show"), 77);
     const qint64 b = addEpisode(f, QStringLiteral("/tv/Show/b.mkv"), QStringLiteral("Show"), 77);
@@ -74,7 +74,7 @@ TEST(LibraryRemoval, RemovedRowsComeBackAsTheyWereAndOffTheExclusions)
 TEST(LibraryRemoval, UnreadableDetailsAndRowsWithoutAPath)
 {
     StoreFixture f;
-    auto undo = std::make_shared<DatabaseUndoServices>(*f.database, f.preferences);
+    auto undo = f.makeUndo();
     auto store = f.makeStore(undo);
     const Json row = {{"file_path", "/tv/x.mkv"}, {"file_name", "x.mkv"}};
     Json details = {{"schemaVersion", 2}, {"table", "episode"}, {"row", row}, {"ignore", {{"kind", "none"}}}};
@@ -97,7 +97,7 @@ TEST(LibraryRemoval, UnreadableDetailsAndRowsWithoutAPath)
 TEST(ShowMergeUndo, SeparatesWhatWasNotChangedSince)
 {
     StoreFixture f;
-    auto undo = std::make_shared<DatabaseUndoServices>(*f.database, f.preferences);
+    auto undo = f.makeUndo();
     auto store = f.makeStore(undo);
     const qint64 a = addEpisode(f, QStringLiteral("/tv/A/1.mkv"), QStringLiteral("Joint"), 5);
     const qint64 b = addEpisode(f, QStringLiteral("/tv/B/1.mkv"), QStringLiteral("Joint"), 5);

@@ -87,7 +87,7 @@ TEST(RemovalNotice, TitlesAndTextsFollowTheNounCountAndIgnore)
 struct World : StoreFixture {
     World()
     {
-        undo = std::make_shared<DatabaseUndoServices>(*database, preferences);
+        undo = makeUndo();
         store = makeStore(undo);
         services.database = database.database.get();
         services.preferences = &preferences;

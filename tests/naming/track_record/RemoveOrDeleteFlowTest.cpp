@@ -188,11 +188,6 @@ TEST(RemoveOrDeleteFlow, DeletionOutcomes)
         three.push_back({f.episode(QStringLiteral("/tv/") + QString::fromLatin1(name) + QStringLiteral(".mkv")),
                          LibraryRemovalTable::episode});
     f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
-    // Deleting is not part of this build yet: said as a failure, never as done.
-    EXPECT_TRUE(f.run(three));
-    ASSERT_EQ(f.notices.size(), 1);
-    EXPECT_EQ(f.notices[0].title, QStringLiteral("The files could not all be deleted"));
-    EXPECT_EQ(f.notices[0].detail, QStringLiteral("Deleting files is not available yet"));
     QString title;
     f.services.deleteFiles = [&title](QList<LibrarySelectionItem>, QString,
                                       QString t) -> QCoro::Task<std::optional<DeleteFilesResult>> {
@@ -202,9 +197,9 @@ TEST(RemoveOrDeleteFlow, DeletionOutcomes)
     EXPECT_TRUE(f.run(three));
     EXPECT_EQ(title, QStringLiteral("Deleting 3 files"));
     EXPECT_EQ(f.prompts.last(), QStringLiteral("Enter your PIN or password to delete these 3 files."));
-    ASSERT_EQ(f.notices.size(), 2);
-    EXPECT_EQ(f.notices[1], bulkDeleteNotice(3, 2, {QStringLiteral("c.mkv: Permission denied")}, true));
-    EXPECT_EQ(f.notices[1].title, QStringLiteral("1 of 3 files could not be deleted"));
+    ASSERT_EQ(f.notices.size(), 1);
+    EXPECT_EQ(f.notices[0], bulkDeleteNotice(3, 2, {QStringLiteral("c.mkv: Permission denied")}, true));
+    EXPECT_EQ(f.notices[0].title, QStringLiteral("1 of 3 files could not be deleted"));
 }
 
 }  // namespace

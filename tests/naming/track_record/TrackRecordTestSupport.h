@@ -3,6 +3,8 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PreferencesAccess.h"
+#include "naming/compliance/FolderRenameService.h"
+#include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -41,6 +43,13 @@ struct StoreFixture {
         if (loadGuard)
             syncWait(guard.loadAllowedRoots());
         journal = std::make_unique<MoveJournal>(appData + QStringLiteral("/move-journal"));
+        folderRenames = std::make_unique<FolderRenameService>(*database.database, guard, journal.get());
+    }
+
+    // The program's undo over this store's database, folders and locks.
+    std::shared_ptr<DatabaseUndoServices> makeUndo()
+    {
+        return std::make_shared<DatabaseUndoServices>(*database.database, preferences, locks, *folderRenames);
     }
 
     std::unique_ptr<TrackRecord> makeStore(std::shared_ptr<TrackRecordUndoServices> undo = {},
@@ -53,7 +62,7 @@ struct StoreFixture {
         s.locks = &locks;
         s.journal = journal.get();
         s.appDataFolder = appData;
-        s.undoServices = std::move(undo);
+        s.undoServices = undo ? std::move(undo) : makeUndo();
         s.refreshLibrary = [this]() -> QCoro::Task<> {
             ++refreshes;
             co_return;
@@ -99,6 +108,7 @@ struct StoreFixture {
     PathAccessGuard guard;
     PathLockRegistry locks;
     std::unique_ptr<MoveJournal> journal;
+    std::unique_ptr<FolderRenameService> folderRenames;
     QString library;
     QString appData;
     int refreshes = 0;

@@ -13,8 +13,11 @@ using pel::trtest::content;
 using pel::trtest::StoreFixture;
 
 // Records the order of the calls the undo hands to other owners.
-class RecordingUndo : public TrackRecordUndoServices {
+class RecordingUndo : public DatabaseUndoServices {
 public:
+    explicit RecordingUndo(StoreFixture& f)
+        : DatabaseUndoServices(*f.database.database, f.preferences, f.locks, *f.folderRenames)
+    {}
     QStringList calls;
     int restoredRemovals = 0;
     QCoro::Task<LibraryRemovalUndoOutcome> undoLibraryRemovals(QList<TrackRecordEntry> entries) override
@@ -153,7 +156,7 @@ TEST(TrackRecordUndo, RefusalsChangeNothingAndNeverStopTheOthers)
         {f.record(moved, f.library + QStringLiteral("/moved.srt"), change_type::transcodeExtractSubtitle, 4),
          QStringLiteral("moved.mkv: the video is still there; delete the subtitle file if you do not want it")},
         {f.record(moved, moved, change_type::serverMatch, 3),
-         QStringLiteral("moved.mkv: Putting a server match back is not available yet")},
+         QStringLiteral("moved.mkv: This entry did not record what the server had before, so it cannot be put back")},
     };
     const qint64 ok = f.record(f.library + QStringLiteral("/ok.mkv"), okFile, change_type::rename, 1);
     QSet<qint64> ids = {ok};
@@ -176,7 +179,7 @@ TEST(TrackRecordUndo, RefusalsChangeNothingAndNeverStopTheOthers)
 TEST(TrackRecordUndo, RemovalsFirstThenNewestFirstAndRenamesOnly)
 {
     StoreFixture f;
-    auto undo = std::make_shared<RecordingUndo>();
+    auto undo = std::make_shared<RecordingUndo>(f);
     auto store = f.makeStore(undo);
     const QString renamed = f.file(QStringLiteral("r2.mkv"), "r");
     const qint64 rename = f.record(f.library + QStringLiteral("/r1.mkv"), renamed, change_type::rename, 1);

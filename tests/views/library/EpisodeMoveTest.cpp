@@ -138,7 +138,7 @@ TEST(EpisodeMove, TheFileItsSidecarsRowLinksAndEntriesMoveTogether)
     EXPECT_EQ(w.unsaved, 0);
 
     // The Track Record moves the file back.
-    auto undo = std::make_shared<DatabaseUndoServices>(*w.database, w.preferences);
+    auto undo = w.makeUndo();
     auto store = w.makeStore(undo);
     const TrackRecordUndoResult back = test::await(store->undo({entries[0].id}));
     EXPECT_EQ(back.undone, 1) << back.failures.join(u'\n').toStdString();

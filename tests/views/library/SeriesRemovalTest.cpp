@@ -142,7 +142,7 @@ TEST(SeriesRemoval, ARefusedPinChangesNothingAndUndoBringsTheSeriesBack)
     EXPECT_TRUE(w.exclusions().isEmpty());
     EXPECT_EQ(w.episodeRows(), 0);
     const QSet<qint64> entries(done->entryIds.begin(), done->entryIds.end());
-    auto undo = std::make_shared<DatabaseUndoServices>(*w.database, w.preferences);
+    auto undo = w.makeUndo();
     auto store = w.makeStore(undo);
     const TrackRecordUndoResult undone = syncWait(store->undo(entries));
     EXPECT_EQ(undone.undone, 2);

@@ -157,7 +157,7 @@ TEST(ShowMerge, NothingToMergeChangesNothing)
 TEST(ShowMerge, TheTrackRecordSeparatesTheShowsAgain)
 {
     MergeWorld w;
-    auto undo = std::make_shared<DatabaseUndoServices>(*w.database, w.preferences);
+    auto undo = w.makeUndo();
     auto store = w.makeStore(undo);
     const qint64 k = w.episode(QStringLiteral("/tv/Kept/k.mkv"), QStringLiteral("Kept"), 5, QStringLiteral("Matched"));
     const qint64 a = w.episode(QStringLiteral("/tv/A/a.mkv"), QStringLiteral("A"), 7, QStringLiteral("Matched"));

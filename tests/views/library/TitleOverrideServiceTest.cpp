@@ -83,7 +83,7 @@ NameTarget showTarget(std::optional<qint64> tvdb = 70, const QString& name = QSt
 TEST(TitleOverrideService, AFirstNameIsStoredWithItsEntryAndAuditAndTheTrackRecordTakesItBack)
 {
     NamesWorld w;
-    auto undo = std::make_shared<DatabaseUndoServices>(*w.database, w.preferences);
+    auto undo = w.makeUndo();
     auto store = w.makeStore(undo);
     const NameOverrideOutcome set =
         test::await(w.service().setName(showTarget(), QStringLiteral("  My Show "), QStringLiteral("english")));
