@@ -25,6 +25,7 @@ class LibraryBackupService;
 }
 class NotificationSink;
 class PipelineTemplateStore;
+class PreservedOriginals;
 class PipelineTriggerRunner;
 class PipelineTriggerStore;
 class StoreTriggerServices;
@@ -57,8 +58,9 @@ struct MaintenanceLinks {
 class MaintenanceServices : public QObject {
     Q_OBJECT
 public:
-    // `runPipelineFile` runs one pipeline on one file for the triggers.
-    MaintenanceServices(MaintenanceLinks links, const PostIndexPasses& passes,
+    // `runPipelineFile` runs one pipeline on one file for the triggers;
+    // `preservedOriginals` is the registry the daily clean-up goes through.
+    MaintenanceServices(MaintenanceLinks links, PreservedOriginals& preservedOriginals, const PostIndexPasses& passes,
                         StoreTriggerServices::FileRunner runPipelineFile, QObject* parent = nullptr);
     ~MaintenanceServices() override;
     // The queue is made after the maintenance; set before the start-up resume.
