@@ -94,12 +94,6 @@ void MaintenanceServices::createBackgroundJobRegistry()
     env.timings = m_links.timings;
     jobs::JobBodies bodies = m_owned->bodies();
     bodies.insert(QStringLiteral("file_identity_backfill"), fileIdentityBackfillBody());
-    if (m_links.unbuiltJob)
-        for (const jobs::BuiltInJob& row : jobs::builtInJobs()) {
-            const QString id = QString::fromLatin1(row.id);
-            if (!bodies.value(id))
-                bodies.insert(id, m_links.unbuiltJob(QString::fromUtf8(row.title)));
-        }
     m_scheduler = jobs::createBackgroundJobRegistry(env, *m_links.processing, bodies);
     ProbeBacklog* backlog = &m_owned->probeBacklog();
     startSchedulerFollowUps(*m_scheduler, *m_links.database, *m_links.preferences,

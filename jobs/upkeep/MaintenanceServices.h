@@ -44,9 +44,6 @@ struct MaintenanceLinks {
     // `database`, `preferences` and `gate` above are filled in for them.
     OwnedJobServices owned;
     PostIndexServices postIndex;
-    // The body of a built-in job whose owner is not built, by the job's
-    // title; none: such a job fails when it runs.
-    std::function<jobs::JobBody(const QString& title)> unbuiltJob;
     // The backups; none: a due backup fails.
     db::LibraryBackupService* backups = nullptr;
     // The restored transcode queue; none: nothing is resumed.
