@@ -130,7 +130,6 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.owned.refreshStorageHealth = [scans] { return scans->runStorageHealthCheck(); };
     links.owned.metadata = &root.providers().metadataProxyClient();
     links.owned.missingEpisodes = &library.missingEpisodes();
-    links.owned.preservedOriginals = m_preservedOriginals.get();
     SmartPurgeLinks purge;
     purge.database = database;
     purge.preferences = &root.settings();
@@ -165,7 +164,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         [identify]() -> LibraryIdentify& { return identify->identify(); },
         [savings] { return savings->analyzeLibrary(std::nullopt, true); },
     };
-    m_maintenance = std::make_unique<MaintenanceServices>(std::move(links), passes, std::move(runPipelineFile));
+    m_maintenance = std::make_unique<MaintenanceServices>(std::move(links), *m_preservedOriginals, passes,
+                                                          std::move(runPipelineFile));
 }
 
 JobsWiring::~JobsWiring()

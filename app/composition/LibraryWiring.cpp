@@ -274,14 +274,14 @@ LibraryIdentify& LibraryWiring::identify()
         s.processing = &m_root.processing();
         // Moves to home videos are audited; a failed write is logged, never stops the move.
         TrackedWork* work = &m_root.trackedWork();
-        s.homeVideos.audit = [work, database](const QString& operation, const std::optional<QString>& target,
-                                              const Json& details) {
-            work->start([database, operation, target,
-                         details] { return security::recordAuditGuarded(database, operation, target, details); },
-                        {});
-        };
         db::LibraryStats* stats = m_stats.get();
-        s.homeVideos.refreshStatsCache = [stats] { stats->refreshLater(); };
+        HomeVideoHooks homeVideos(
+            [work, database](const QString& operation, const std::optional<QString>& target, const Json& details) {
+                work->start([database, operation, target,
+                             details] { return security::recordAuditGuarded(database, operation, target, details); },
+                            {});
+            },
+            [stats] { stats->refreshLater(); });
         s.videoThumbnails = &m_media.videoThumbnails();
         s.pictureThumbnails = &m_media.pictureRenders();
         ServerIdentify* serverPass = m_serverIdentify.get();
@@ -289,7 +289,7 @@ LibraryIdentify& LibraryWiring::identify()
                                        std::function<bool()> isCancelled) -> QCoro::Task<> {
             co_await serverPass->runPrePass(std::move(onProgress), std::move(isCancelled));
         };
-        m_identify = std::make_unique<LibraryIdentify>(std::move(s), *m_identifySeries);
+        m_identify = std::make_unique<LibraryIdentify>(std::move(s), std::move(homeVideos), *m_identifySeries);
         if (m_identifyMade)
             m_identifyMade(*m_identify);
     }

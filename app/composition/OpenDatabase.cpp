@@ -64,6 +64,14 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
         stats->cache().invalidate();
         stats->refreshLater();
     });
+    listProcessingSources(root, database);
+    m_pipelines.setSubtitleGeneration(m_subtitles.queue(), m_subtitles.installedModels());
+    startTranscodeQueue(root, database);
+    recoverLastExit(root, *database);
+}
+
+void OpenDatabase::listProcessingSources(CompositionRoot& root, const std::shared_ptr<db::AppDatabase>& database)
+{
     m_tasks = &root.processingTasks();
     const std::shared_ptr<ScanStateStore> scans = m_library.scans().scanController().scanState();
     m_tasks->setSource(
@@ -121,7 +129,10 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     m_tasks->setSource(
         TaskSource::rename, [rename] { return renameRows(rename->renameProgress()); }, rename,
         &RenameRunState::changed);
-    m_pipelines.setSubtitleGeneration(*subtitleQueue, m_subtitles.installedModels());
+}
+
+void OpenDatabase::startTranscodeQueue(CompositionRoot& root, const std::shared_ptr<db::AppDatabase>& database)
+{
     TranscodeQueueLinks transcodes;
     transcodes.state = &m_jobs.startupParts().transcodeQueue();
     transcodes.database = database.get();
@@ -140,7 +151,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     m_pipelines.setTranscodeQueue(*queue);
     m_media.savingsAnalysis().setQueue(queue);
     m_tasks->setSource(
-        TaskSource::transcodeSetup, [queue] { return transcodeSetupRows(queue->startingPaths()); }, transcodeState,
+        TaskSource::transcodeSetup, [queue] { return transcodeSetupRows(queue->startingPaths()); }, transcodes.state,
         &TranscodeQueueState::queueChanged);
     // The conversion queue runs as many jobs at once as the transcode lane
     // allows, and follows each change of it (the lanes outlive the queue).
@@ -154,13 +165,17 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
         queue->resume();
         co_return;
     });
+}
+
+void OpenDatabase::recoverLastExit(CompositionRoot& root, db::AppDatabase& database)
+{
     // Moves cut short by the last exit are settled (every unit has registered
     // its recovery by now) before the Track Record reads the entries they
     // belong to.
     // The transcode queue's restore reads its rows once the recovery has
     // finished or undone the exchanges the last exit cut short.
     // Moves into and out of the trash are noted in the same journal.
-    TrashService::registerRecovery(m_journal, *database);
+    TrashService::registerRecovery(m_journal, database);
     auto recovered = std::make_shared<QPromise<void>>();
     recovered->start();
     m_jobs.startupParts().transcodeQueue().setRecoverySettled(recovered->future());

@@ -54,6 +54,11 @@ public:
     void stop();
 
 private:
+    // The steps of the constructor, in this order: what the processing panel
+    // lists, the conversion queue, then the recovery of the last exit's moves.
+    void listProcessingSources(CompositionRoot& root, const std::shared_ptr<db::AppDatabase>& database);
+    void startTranscodeQueue(CompositionRoot& root, const std::shared_ptr<db::AppDatabase>& database);
+    void recoverLastExit(CompositionRoot& root, db::AppDatabase& database);
     std::shared_ptr<db::AppDatabase> m_database;
     // What units made before the jobs reach through the jobs: null until
     // they exist and again once they go.

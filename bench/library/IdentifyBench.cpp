@@ -24,6 +24,12 @@ namespace {
 using pel::bench::application;
 using pel::bench::MemoryKeyStore;
 
+// The moves are measured, not what they tell.
+pel::HomeVideoHooks quietHooks()
+{
+    return pel::HomeVideoHooks([](const QString&, const std::optional<QString>&, const pel::Json&) {}, [] {});
+}
+
 struct LibraryDatabase {
     QTemporaryDir dir;
     MemoryKeyStore store;
@@ -106,7 +112,7 @@ void BM_RouteUnmatchedToHomeVideos(benchmark::State& state)
             loose << QStringLiteral("Show %1").arg(s);
         state.ResumeTiming();
         BusyWatch watch;
-        const int moved = syncWait(routeUnmatchedToHomeVideos(*b.db, HomeVideoHooks{}, loose, {}));
+        const int moved = syncWait(routeUnmatchedToHomeVideos(*b.db, quietHooks(), loose, {}));
         longest = std::max(longest, watch.longest);
         state.PauseTiming();
         if (moved != 500)

@@ -80,7 +80,9 @@ struct PassSetup {
         s.client = client.get();
         s.gate = &gate;
         s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-        pass = std::make_unique<LibraryIdentify>(std::move(s), *series);
+        pass = std::make_unique<LibraryIdentify>(
+            std::move(s), HomeVideoHooks([](const QString&, const std::optional<QString>&, const Json&) {}, [] {}),
+            *series);
     }
     ~PassSetup()
     {

@@ -3,7 +3,6 @@
 
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
-#include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
 
@@ -68,12 +67,6 @@ QString preservedOriginalsSummary(int count, bool trashOn)
 jobs::JobBody preservedOriginalsPurgeJobBody(PreservedOriginalsCleanup cleanup)
 {
     return [cleanup]() -> QCoro::Task<std::optional<qint64>> {
-        if (!cleanup.purgeExpired)
-            throw ServiceUnavailable(QStringLiteral("Cleaning up preserved originals"));
-        // Asked before the purge: a notice that cannot be worded must not turn
-        // originals already moved into a failed run.
-        if (!cleanup.trashEnabled)
-            throw ServiceUnavailable(QStringLiteral("The trash"));
         const int n = co_await cleanup.purgeExpired();
         if (n > 0 && cleanup.notifications) {
             QVariantMap details;

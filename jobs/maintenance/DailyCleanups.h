@@ -30,15 +30,19 @@ jobs::JobBody artCachePurgeJobBody(QString appDataFolder, std::function<QDateTim
 QString preservedOriginalsSummary(int count, bool trashOn);
 
 struct PreservedOriginalsCleanup {
+    // Both parts are required, so a clean-up cannot be built without them.
+    PreservedOriginalsCleanup(std::function<QCoro::Task<int>()> purge, std::function<bool()> trashOn,
+                              NotificationSink* sink)
+        : purgeExpired(std::move(purge)), trashEnabled(std::move(trashOn)), notifications(sink)
+    {}
     // Moves the originals past their retention to the trash (or deletes them
-    // when it is off) and gives how many; none: not available in this build.
+    // when it is off) and gives how many.
     std::function<QCoro::Task<int>()> purgeExpired;
-    // Whether the trash is on; none: not available in this build.
+    // Whether the trash is on.
     std::function<bool()> trashEnabled;
-    NotificationSink* notifications = nullptr;
+    NotificationSink* notifications = nullptr;  // none: the clean-up tells nobody
 };
 // "preserved_originals_purge": the clean-up, then one notice when any went.
-// Fails before anything is moved when either part is not in this build.
 jobs::JobBody preservedOriginalsPurgeJobBody(PreservedOriginalsCleanup cleanup);
 
 }  // namespace pel

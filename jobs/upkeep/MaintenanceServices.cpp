@@ -19,7 +19,8 @@
 
 namespace pel {
 
-MaintenanceServices::MaintenanceServices(MaintenanceLinks links, const PostIndexPasses& passes,
+MaintenanceServices::MaintenanceServices(MaintenanceLinks links, PreservedOriginals& preservedOriginals,
+                                         const PostIndexPasses& passes,
                                          StoreTriggerServices::FileRunner runPipelineFile, QObject* parent)
     : QObject(parent), m_links(std::move(links))
 {
@@ -27,7 +28,7 @@ MaintenanceServices::MaintenanceServices(MaintenanceLinks links, const PostIndex
     m_links.owned.preferences = m_links.preferences;
     m_links.owned.appDataFolder = m_links.appDataFolder;
     m_links.owned.notifications = m_links.notifications;
-    m_owned = std::make_unique<OwnedJobs>(m_links.owned);
+    m_owned = std::make_unique<OwnedJobs>(m_links.owned, preservedOriginals);
 
     m_templates = std::make_unique<PipelineTemplateStore>(m_links.database, *m_links.preferences);
     m_triggers = std::make_unique<PipelineTriggerStore>(m_links.database);
@@ -93,12 +94,6 @@ void MaintenanceServices::createBackgroundJobRegistry()
     env.timings = m_links.timings;
     jobs::JobBodies bodies = m_owned->bodies();
     bodies.insert(QStringLiteral("file_identity_backfill"), fileIdentityBackfillBody());
-    if (m_links.unbuiltJob)
-        for (const jobs::BuiltInJob& row : jobs::builtInJobs()) {
-            const QString id = QString::fromLatin1(row.id);
-            if (!bodies.value(id))
-                bodies.insert(id, m_links.unbuiltJob(QString::fromUtf8(row.title)));
-        }
     m_scheduler = jobs::createBackgroundJobRegistry(env, *m_links.processing, bodies);
     ProbeBacklog* backlog = &m_owned->probeBacklog();
     startSchedulerFollowUps(*m_scheduler, *m_links.database, *m_links.preferences,

@@ -25,6 +25,7 @@ class LibraryBackupService;
 }
 class NotificationSink;
 class PipelineTemplateStore;
+class PreservedOriginals;
 class PipelineTriggerRunner;
 class PipelineTriggerStore;
 class StoreTriggerServices;
@@ -43,9 +44,6 @@ struct MaintenanceLinks {
     // `database`, `preferences` and `gate` above are filled in for them.
     OwnedJobServices owned;
     PostIndexServices postIndex;
-    // The body of a built-in job whose owner is not built, by the job's
-    // title; none: such a job fails when it runs.
-    std::function<jobs::JobBody(const QString& title)> unbuiltJob;
     // The backups; none: a due backup fails.
     db::LibraryBackupService* backups = nullptr;
     // The restored transcode queue; none: nothing is resumed.
@@ -57,8 +55,9 @@ struct MaintenanceLinks {
 class MaintenanceServices : public QObject {
     Q_OBJECT
 public:
-    // `runPipelineFile` runs one pipeline on one file for the triggers.
-    MaintenanceServices(MaintenanceLinks links, const PostIndexPasses& passes,
+    // `runPipelineFile` runs one pipeline on one file for the triggers;
+    // `preservedOriginals` is the registry the daily clean-up goes through.
+    MaintenanceServices(MaintenanceLinks links, PreservedOriginals& preservedOriginals, const PostIndexPasses& passes,
                         StoreTriggerServices::FileRunner runPipelineFile, QObject* parent = nullptr);
     ~MaintenanceServices() override;
     // The queue is made after the maintenance; set before the start-up resume.

@@ -30,7 +30,8 @@
 
 namespace pel {
 
-OwnedJobs::OwnedJobs(OwnedJobServices services) : m_services(std::move(services))
+OwnedJobs::OwnedJobs(OwnedJobServices services, PreservedOriginals& preservedOriginals)
+    : m_services(std::move(services)), m_preservedOriginals(preservedOriginals)
 {
     ProbeBacklog::Options backlog;
     backlog.database = m_services.database.get();
@@ -148,13 +149,11 @@ jobs::JobBodies OwnedJobs::bodies()
         bodies.insert(QStringLiteral("duplicate_scan"), m_services.duplicateScan);
     if (m_services.serverAudit)
         bodies.insert(QStringLiteral("server_audit"), m_services.serverAudit);
-    PreservedOriginalsCleanup originals;
-    originals.notifications = m_services.notifications;
-    if (PreservedOriginals* kept = m_services.preservedOriginals) {
-        originals.purgeExpired = [kept] { return kept->purgeExpired(QDateTime::currentDateTime()); };
-        originals.trashEnabled = [kept] { return kept->trashEnabled(); };
-    }
-    bodies.insert(QStringLiteral("preserved_originals_purge"), preservedOriginalsPurgeJobBody(originals));
+    PreservedOriginals* kept = &m_preservedOriginals;
+    bodies.insert(QStringLiteral("preserved_originals_purge"),
+                  preservedOriginalsPurgeJobBody(
+                      PreservedOriginalsCleanup([kept] { return kept->purgeExpired(QDateTime::currentDateTime()); },
+                                                [kept] { return kept->trashEnabled(); }, m_services.notifications)));
     MatchConfidenceServices confidence;
     confidence.database = database;
     confidence.preferences = m_services.preferences;

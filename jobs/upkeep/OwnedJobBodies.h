@@ -56,8 +56,6 @@ struct OwnedJobServices {
     jobs::JobBody duplicateScan;
     // The daily audit of the servers' own matches; none: server_audit is not available.
     jobs::JobBody serverAudit;
-    // Kept originals; none: preserved_originals_purge is not available.
-    PreservedOriginals* preservedOriginals = nullptr;
     // Moved-file detection; none: move_detection is not available.
     SmartPurgeService* smartPurge = nullptr;
     // The file-operation guard reloaded before a rescan; none: not reloaded.
@@ -68,7 +66,8 @@ struct OwnedJobServices {
 
 class OwnedJobs {
 public:
-    explicit OwnedJobs(OwnedJobServices services);
+    // `preservedOriginals` is the registry preserved_originals_purge cleans up.
+    OwnedJobs(OwnedJobServices services, PreservedOriginals& preservedOriginals);
     ~OwnedJobs();
 
     // library_rescan, codec_backfill, integrity_sweep, audio_balance_backfill,
@@ -79,6 +78,7 @@ public:
 
 private:
     OwnedJobServices m_services;
+    PreservedOriginals& m_preservedOriginals;
     std::unique_ptr<ProbeBacklog> m_backlog;
     std::unique_ptr<IntegritySweep> m_integrity;
 };

@@ -324,7 +324,7 @@ QCoro::Task<> LibraryIdentify::identifyFilms()
             addDone(int(page->matches.size()));
         if (!routing.isEmpty()) {
             const QStringList noShows;
-            co_await routeUnmatchedGuarded(database, m_setup.homeVideos, noShows, routing);
+            co_await routeUnmatchedGuarded(database, m_homeVideos, noShows, routing);
         }
         if (!*alive)
             co_return;

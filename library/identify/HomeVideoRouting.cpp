@@ -286,10 +286,8 @@ QCoro::Task<int> moveToHomeVideos(db::AppDatabase& database, const HomeVideoHook
     details["files"] = records.size();
     details["reason"] = reason.toStdString();
     const QString target = routingParentFolder(records.front().filePath);
-    if (hooks.audit)
-        hooks.audit(QString::fromUtf8("move_to_home_videos"), target, details);
-    if (hooks.refreshStatsCache)
-        hooks.refreshStatsCache();
+    hooks.audit(QString::fromUtf8("move_to_home_videos"), target, details);
+    hooks.refreshStatsCache();
     co_return int(records.size());
 }
 

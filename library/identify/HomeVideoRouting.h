@@ -16,9 +16,15 @@
 
 namespace pel {
 
-// What the move tells the rest of the application; the program sets both.
+// What the move tells the rest of the application: the audit entry and the
+// statistics refresh are required, so hooks cannot be built without them.
 struct HomeVideoHooks {
-    std::function<void(const QString& operation, const std::optional<QString>& target, const Json& details)> audit;
+    using Audit =
+        std::function<void(const QString& operation, const std::optional<QString>& target, const Json& details)>;
+    HomeVideoHooks(Audit auditMove, std::function<void()> refreshStats, std::function<QDateTime()> clock = {})
+        : audit(std::move(auditMove)), refreshStatsCache(std::move(refreshStats)), now(std::move(clock))
+    {}
+    Audit audit;
     std::function<void()> refreshStatsCache;
     std::function<QDateTime()> now;  // none: the system clock
 };

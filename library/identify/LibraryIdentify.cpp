@@ -64,8 +64,9 @@ QString lookupFailureText(const QString& code)
     return QString::fromUtf8("The metadata service could not be reached (%1); matching will retry later.").arg(code);
 }
 
-LibraryIdentify::LibraryIdentify(Setup setup, SeriesMetadataCache& seriesCache, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_seriesCache(seriesCache)
+LibraryIdentify::LibraryIdentify(Setup setup, HomeVideoHooks homeVideos, SeriesMetadataCache& seriesCache,
+                                 QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_homeVideos(std::move(homeVideos)), m_seriesCache(seriesCache)
 {}
 
 LibraryIdentify::~LibraryIdentify()
@@ -316,7 +317,7 @@ QCoro::Task<> LibraryIdentify::homeVideoBackfill()
                 co_await db::markFilmsUnidentified(tx, filmIds);
         };
         co_await database.transaction(mark);
-        co_await routeUnmatchedToHomeVideos(database, m_setup.homeVideos, showKeys, filmIds);
+        co_await routeUnmatchedToHomeVideos(database, m_homeVideos, showKeys, filmIds);
     } catch (...) {
         logLine(kIdentifyTag,
                 QString::fromUtf8("identify backfill skipped: %1").arg(errorText(std::current_exception())));

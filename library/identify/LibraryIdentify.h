@@ -115,8 +115,7 @@ public:
         std::shared_ptr<PreferencesAccess> preferences;
         MetadataProxyClient* client = nullptr;
         BackgroundJobGate* gate = nullptr;
-        ProcessingCenter* processing = nullptr;  // none: the pass is not listed
-        HomeVideoHooks homeVideos;
+        ProcessingCenter* processing = nullptr;          // none: the pass is not listed
         ServerPrePass serverPrePass;                     // none: no media servers
         VideoThumbnailMaker* videoThumbnails = nullptr;  // none: no video thumbnails
         PictureThumbnailRenderer* pictureThumbnails = nullptr;
@@ -127,7 +126,9 @@ public:
 
     // The series cache fills the episode lists the confidence pass checks and
     // the posters the backfill looks for.
-    LibraryIdentify(Setup setup, SeriesMetadataCache& seriesCache, QObject* parent = nullptr);
+    // `homeVideos` is what a move of unmatched files to the home videos tells.
+    LibraryIdentify(Setup setup, HomeVideoHooks homeVideos, SeriesMetadataCache& seriesCache,
+                    QObject* parent = nullptr);
     ~LibraryIdentify() override;
 
     QCoro::Task<> run(bool retryMisses = false);
@@ -177,6 +178,7 @@ private:
     LookupControl lookupControl() const;
 
     Setup m_setup;
+    HomeVideoHooks m_homeVideos;
     SeriesMetadataCache& m_seriesCache;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     IdentifyProgress m_progress;

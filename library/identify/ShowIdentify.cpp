@@ -385,7 +385,7 @@ QCoro::Task<> LibraryIdentify::identifyShows()
             addDone(int(page->matches.size()));
         if (!routing.isEmpty()) {
             const QList<qint64> noFilms;
-            co_await routeUnmatchedGuarded(database, m_setup.homeVideos, routing, noFilms);
+            co_await routeUnmatchedGuarded(database, m_homeVideos, routing, noFilms);
         }
         if (!*alive)
             co_return;

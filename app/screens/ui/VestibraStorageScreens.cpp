@@ -1038,9 +1038,6 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.controller = &open.library().vestibra();
     PreferencesAccess* prefs = &root.settings();
     l.onboardingCompleted = [prefs] { return std::optional<bool>(SetupSettings::onboardingCompleted.read(*prefs)); };
-    l.makeSetupPage = [setupRoot = &root, setupOpen = &open](QWidget* parent) -> QWidget* {
-        return makeLibrarySetupScreen(*setupRoot, *setupOpen, parent);
-    };
     l.seasonsStartCollapsed = [prefs] { return LibraryViewSettings::tvSeasonsStartCollapsed.read(*prefs); };
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     const std::shared_ptr<views::LibraryFileFacts> facts = followedLibraryFacts(root, open);
@@ -1135,7 +1132,9 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.filmActions.showInDuplicates = showInDuplicates;
     l.showActions.showInDuplicates = showInDuplicates;
     l.makeBanners = [&root, &open](QWidget* parent) { return makeStorageBanners(root, open, parent); };
-    auto* screen = new VestibraStorageScreen(l);
+    auto* screen = new VestibraStorageScreen(l, [setupRoot = &root, setupOpen = &open](QWidget* parent) -> QWidget* {
+        return makeLibrarySetupScreen(*setupRoot, *setupOpen, parent);
+    });
     reviewQueue->setParent(screen);
     reviewQueue->start();
     *holder = screen;

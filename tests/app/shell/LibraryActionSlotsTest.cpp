@@ -916,7 +916,9 @@ TEST(LibraryActionSlots, FindPostersOfflineWarnsAndStartsNothing)
     SeriesMetadataCache series(*database, client);
     LibraryIdentify::Setup setup;
     setup.preferences = preferences;
-    LibraryIdentify pass(std::move(setup), series);
+    LibraryIdentify pass(std::move(setup),
+                         HomeVideoHooks([](const QString&, const std::optional<QString>&, const Json&) {}, [] {}),
+                         series);
     app::LibraryActionServices s;
     s.identify = &pass;
     s.onlineMode = [] { return false; };

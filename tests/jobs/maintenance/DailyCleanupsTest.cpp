@@ -68,11 +68,8 @@ TEST(DailyCleanups, PreservedOriginalsSummaryAndNotice)
 
     Sink sink;
     int found = 0;
-    PreservedOriginalsCleanup cleanup;
-    cleanup.notifications = &sink;
-    cleanup.trashEnabled = [] { return false; };
-    cleanup.purgeExpired = [&found]() -> QCoro::Task<int> { co_return found; };
-    const jobs::JobBody job = preservedOriginalsPurgeJobBody(cleanup);
+    const jobs::JobBody job = preservedOriginalsPurgeJobBody(
+        PreservedOriginalsCleanup([&found]() -> QCoro::Task<int> { co_return found; }, [] { return false; }, &sink));
     EXPECT_EQ(test::await(job()), std::optional<qint64>(0));
     EXPECT_TRUE(sink.sent.isEmpty());
     found = 3;
@@ -81,30 +78,6 @@ TEST(DailyCleanups, PreservedOriginalsSummaryAndNotice)
     EXPECT_EQ(sink.events[0], "backgroundJobFinished");
     EXPECT_EQ(sink.sent[0].value("title").toString(), "Preserved originals cleaned up");
     EXPECT_TRUE(sink.sent[0].value("summary").toString().startsWith("3 originals"));
-
-    // Without the clean-up of this build the run fails, so it is never recorded done.
-    const jobs::JobBody unbuilt = preservedOriginalsPurgeJobBody({});
-    try {
-        test::await(unbuilt());
-        FAIL() << "ran";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "Cleaning up preserved originals is not available in this build");
-    }
-    // Without the trash the notice could not be worded: nothing is moved at all.
-    bool purged = false;
-    PreservedOriginalsCleanup noTrash;
-    noTrash.notifications = &sink;
-    noTrash.purgeExpired = [&purged]() -> QCoro::Task<int> {
-        purged = true;
-        co_return 1;
-    };
-    try {
-        test::await(preservedOriginalsPurgeJobBody(noTrash)());
-        FAIL() << "ran";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "The trash is not available in this build");
-    }
-    EXPECT_FALSE(purged);
 }
 
 }  // namespace daily_cleanups_test

@@ -5,6 +5,7 @@
 #include "jobs/maintenance/MovieOverviewBackfill.h"
 #include "jobs/upkeep/OwnedJobBodies.h"
 #include "library/probe/QualityAnalysis.h"
+#include "media/transcode/PreservedOriginals.h"
 #include "tests/library/metadata/MetadataHarness.h"
 #include "tests/library/scan/VideoRowFixture.h"
 
@@ -351,9 +352,10 @@ TEST(MovieOverviewBackfill, TheJobWaitsForSetupAndNeedsTheClient)
     services.preferences = prefs;
     services.quality =
         std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
-    EXPECT_FALSE(OwnedJobs(services).bodies().contains(QStringLiteral("movie_overview_backfill")));
+    PreservedOriginals kept(w.database());
+    EXPECT_FALSE(OwnedJobs(services, kept).bodies().contains(QStringLiteral("movie_overview_backfill")));
     services.metadata = w.h.client.get();
-    const jobs::JobBody job = OwnedJobs(services).bodies().value(QStringLiteral("movie_overview_backfill"));
+    const jobs::JobBody job = OwnedJobs(services, kept).bodies().value(QStringLiteral("movie_overview_backfill"));
     ASSERT_TRUE(job);
     EXPECT_EQ(test::await(job()), std::nullopt);
     EXPECT_FALSE(prefs->value(QString::fromLatin1(MovieOverviewBackfill::kCursorKey)));

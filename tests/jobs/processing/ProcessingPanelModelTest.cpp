@@ -90,7 +90,11 @@ TEST_F(ProcessingPanelModelTest, BurstsOfChangesRebuildOncePerInterval)
     EXPECT_EQ(model.rebuildCount(), before);  // nothing applied inside the burst
     EXPECT_TRUE(model.hasPendingChange());
     ASSERT_TRUE(rebuilt.wait(2000));
-    EXPECT_GE(clock.elapsed(), ProcessingPanelModel::kCoalesce.count() - 5);
+    // The interval's timer is a coarse one, which Qt lets fire up to 5 % early;
+    // the elapsed clock also truncates to whole milliseconds. Firing early is
+    // harmless for coalescing, so the floor allows exactly that much.
+    const qint64 interval = ProcessingPanelModel::kCoalesce.count();
+    EXPECT_GE(clock.elapsed(), interval - interval / 20 - 1);
     EXPECT_EQ(model.rebuildCount(), before + 1);
     EXPECT_EQ(model.index(1).data(ProcessingPanelModel::StatusRole).toString(), "199 of 200");
     EXPECT_EQ(model.content().pauseButtonLabel, "Resume background work");

@@ -14,6 +14,7 @@
 #include "library/metadata/MissingEpisodes.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/scan/LibraryScanController.h"
+#include "media/transcode/PreservedOriginals.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -127,7 +128,8 @@ TEST(OwnedJobBodies, TheRescanSumsNewItemsOfEveryRootAndOtherBodiesRun)
     services.scans = &scans;
     services.quality =
         std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
-    OwnedJobs owned(services);
+    PreservedOriginals kept(*database);
+    OwnedJobs owned(services, kept);
     jobs::JobBodies bodies = owned.bodies();
     for (const char* id :
          {"library_rescan", "codec_backfill", "integrity_sweep", "audio_balance_backfill", "match_confidence_backfill",
@@ -137,6 +139,8 @@ TEST(OwnedJobBodies, TheRescanSumsNewItemsOfEveryRootAndOtherBodiesRun)
     EXPECT_EQ(test::await(bodies.value(QStringLiteral("library_rescan"))()), std::optional<qint64>(2));
     EXPECT_EQ(test::await(bodies.value(QStringLiteral("library_rescan"))()), std::optional<qint64>(0));
     EXPECT_EQ(test::await(bodies.value(QStringLiteral("audio_balance_backfill"))()), std::nullopt);
+    // The clean-up goes through the registry handed in: none are kept, none go.
+    EXPECT_EQ(test::await(bodies.value(QStringLiteral("preserved_originals_purge"))()), std::optional<qint64>(0));
     EXPECT_TRUE(test::await(bodies.value(QStringLiteral("match_confidence_backfill"))()).has_value());
     QTRY_VERIFY_WITH_TIMEOUT(!scans.hasBackgroundWork(), 20000);
 }
@@ -177,9 +181,10 @@ TEST_F(SchedulerWorld, TheMissingEpisodeScanWaitsForSetupThenKeepsItsResult)
     services.preferences = prefs;
     services.quality =
         std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
-    EXPECT_FALSE(OwnedJobs(services).bodies().contains(QStringLiteral("missing_episode_scan")));
+    PreservedOriginals kept(*database);
+    EXPECT_FALSE(OwnedJobs(services, kept).bodies().contains(QStringLiteral("missing_episode_scan")));
     services.missingEpisodes = &missing;
-    OwnedJobs owned(services);
+    OwnedJobs owned(services, kept);
     ASSERT_TRUE(jobs::registerJobById(*scheduler, QStringLiteral("missing_episode_scan"),
                                       owned.bodies().value(QStringLiteral("missing_episode_scan"))));
 

@@ -7,6 +7,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/postindex/PostIndexJobs.h"
 #include "jobs/upkeep/MaintenanceServices.h"
+#include "media/transcode/PreservedOriginals.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/jobs/postindex/PostIndexTestPasses.h"
 #include "tests/support/TestSupport.h"
@@ -44,8 +45,9 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     links.timings.firstTick = std::chrono::hours(1);  // the test runs the jobs itself
     links.postIndex.compliance.snapshot = [] { return NamingSettings(); };
     test::PostIndexTestPasses passes(*database, links.appDataFolder);
+    PreservedOriginals kept(*database);
     MaintenanceServices maintenance(
-        links, passes.passes(),
+        links, kept, passes.passes(),
         [](PipelineTemplate, QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("completed"); });
 
     EXPECT_FALSE(maintenance.scheduler());

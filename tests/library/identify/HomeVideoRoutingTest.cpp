@@ -14,6 +14,12 @@ struct RoutingCase {
     int moved;
 };
 
+// Hooks that tell nobody, for cases about which rows move.
+HomeVideoHooks quietHooks()
+{
+    return HomeVideoHooks([](const QString&, const std::optional<QString>&, const Json&) {}, [] {});
+}
+
 }  // namespace
 
 TEST(HomeVideoRouting, FolderTestTable)
@@ -41,8 +47,7 @@ TEST(HomeVideoRouting, FolderTestTable)
             h.addEpisode(p, "Clips", std::nullopt, std::nullopt);
         for (const QString& p : c.matched)
             h.addEpisode(p, "Show", 2, 1, 42);
-        HomeVideoHooks hooks;
-        const int moved = await(routeUnmatchedToHomeVideos(h.database(), hooks, {"Clips"}, {}));
+        const int moved = await(routeUnmatchedToHomeVideos(h.database(), quietHooks(), {"Clips"}, {}));
         EXPECT_EQ(moved, c.moved);
         const auto items = await(h.database().selectRecords<db::LibraryMediaItem>());
         EXPECT_EQ(items.size(), c.moved);
@@ -56,19 +61,19 @@ TEST(HomeVideoRouting, MovedRowsBecomeHomeVideosWithReasonTitleAlbumAndDate)
     const qint64 film = h.addMovie("/v/Other/some_clip.mov", QString());
     await(
         h.database().execute(QStringLiteral("UPDATE library_movies SET title = NULL WHERE id = ?"), {db::Value(film)}));
-    EXPECT_EQ(await(routeUnmatchedToHomeVideos(h.database(), HomeVideoHooks{}, {}, {})), 0);
+    EXPECT_EQ(await(routeUnmatchedToHomeVideos(h.database(), quietHooks(), {}, {})), 0);
 
-    HomeVideoHooks hooks;
     int audits = 0;
     Json lastDetails;
-    hooks.audit = [&](const QString& op, const std::optional<QString>& target, const Json& details) {
-        EXPECT_EQ(op, "move_to_home_videos");
-        EXPECT_TRUE(target);
-        lastDetails = details;
-        ++audits;
-    };
     int refreshed = 0;
-    hooks.refreshStatsCache = [&] { ++refreshed; };
+    const HomeVideoHooks hooks(
+        [&](const QString& op, const std::optional<QString>& target, const Json& details) {
+            EXPECT_EQ(op, "move_to_home_videos");
+            EXPECT_TRUE(target);
+            lastDetails = details;
+            ++audits;
+        },
+        [&] { ++refreshed; });
     EXPECT_EQ(await(routeUnmatchedToHomeVideos(h.database(), hooks, {"Trips"}, {film})), 2);
     EXPECT_EQ(audits, 2);
     EXPECT_EQ(refreshed, 2);
@@ -99,7 +104,7 @@ TEST(HomeVideoRouting, ExistingMediaItemIsKeptAndAFailedMoveChangesNothing)
     existing.mediaType = QStringLiteral("HomeVideo");
     existing.title = QStringLiteral("Kept");
     await(h.database().upsertLibraryMediaItem(existing));
-    EXPECT_EQ(await(moveToHomeVideos(h.database(), {}, "why", {ep}, {})), 1);
+    EXPECT_EQ(await(moveToHomeVideos(h.database(), quietHooks(), "why", {ep}, {})), 1);
     const auto items = await(h.database().selectRecords<db::LibraryMediaItem>());
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].title, "Kept");
@@ -111,7 +116,7 @@ TEST(HomeVideoRouting, ExistingMediaItemIsKeptAndAFailedMoveChangesNothing)
     await(h.database().execute(
         QStringLiteral("CREATE TRIGGER refuse_two BEFORE INSERT ON library_media_items WHEN NEW.file_name = 'two.mkv' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    EXPECT_ANY_THROW(await(moveToHomeVideos(h.database(), {}, "why", {a, b}, {})));
+    EXPECT_ANY_THROW(await(moveToHomeVideos(h.database(), quietHooks(), "why", {a, b}, {})));
     EXPECT_EQ(h.episodes().size(), 2);
     EXPECT_EQ(await(h.database().selectRecords<db::LibraryMediaItem>()).size(), 1);
 }

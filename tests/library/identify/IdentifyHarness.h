@@ -30,12 +30,11 @@ struct IdentifyHarness : metatest::Harness {
         s.preferences = preferences;
         s.client = client.get();
         s.gate = &gate;
-        s.homeVideos.audit = [this](const QString&, const std::optional<QString>&, const Json&) { ++audits; };
-        s.homeVideos.refreshStatsCache = [this] { ++statsRefreshes; };
-        s.homeVideos.now = [this] { return clock; };
         s.now = [this] { return clock; };
         s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-        pass = std::make_unique<LibraryIdentify>(std::move(s), *cache);
+        HomeVideoHooks homeVideos([this](const QString&, const std::optional<QString>&, const Json&) { ++audits; },
+                                  [this] { ++statsRefreshes; }, [this] { return clock; });
+        pass = std::make_unique<LibraryIdentify>(std::move(s), std::move(homeVideos), *cache);
     }
 
     db::AppDatabase& database() { return *db.database; }

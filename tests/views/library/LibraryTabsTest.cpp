@@ -52,6 +52,12 @@
 namespace pel::views {
 namespace {
 
+// The library setup page stands in as a plain page: these cases are about the rest of the screen.
+QWidget* standInSetupPage(QWidget* parent)
+{
+    return new QWidget(parent);
+}
+
 db::LibraryMovie filmLibraryTabs(qint64 id, const QString& title, const QString& status = QStringLiteral("Matched"))
 {
     db::LibraryMovie f;
@@ -1263,7 +1269,7 @@ TEST_F(TabsFixture, AShowCardNamesAFolderCalledOtherwiseWithTheWholeFolderAsItsT
 
 TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
 {
-    VestibraStorageScreen screen({});
+    VestibraStorageScreen screen(VestibraStorageLinks{}, standInSetupPage);
     db::LibraryRoot root;
     root.id = 1;
     root.path = QStringLiteral("/lib");
@@ -1311,7 +1317,7 @@ TEST_F(TabsFixture, StorageScreenFrameSectionsBadgesAndCommands)
     db::LibraryRoot root;
     root.id = 1;
     root.path = QStringLiteral("/lib");
-    auto screen = std::make_unique<VestibraStorageScreen>(links);
+    auto screen = std::make_unique<VestibraStorageScreen>(links, standInSetupPage);
     screen->setRoots({root});
     screen->resize(1000, 700);
     screen->show();
@@ -1362,7 +1368,7 @@ TEST_F(TabsFixture, StorageScreenFrameSectionsBadgesAndCommands)
     for (const auto& [stored, opened] :
          QList<std::pair<int, QString>>{{1, "movies"}, {15, "maintenance"}, {16, "dashboard"}, {40, "dashboard"}}) {
         VestibraStorageScreen::setPaneIndex(stored);
-        screen = std::make_unique<VestibraStorageScreen>(links);
+        screen = std::make_unique<VestibraStorageScreen>(links, standInSetupPage);
         EXPECT_EQ(screen->navigation()->currentKey(), opened) << stored;
     }
 
@@ -1385,7 +1391,7 @@ TEST_F(TabsFixture, StorageScreenSwitchesToAPageByItsName)
     };
     links.makeSubtitleManagerPage = page("subtitle-manager");
     links.makeDuplicatesPage = page("duplicates-page");
-    VestibraStorageScreen screen(links);
+    VestibraStorageScreen screen(links, standInSetupPage);
     db::LibraryRoot root;
     root.id = 1;
     root.path = QStringLiteral("/lib");

@@ -49,6 +49,12 @@
 namespace pel {
 namespace {
 
+// The library setup page stands in as a plain page: these cases are about the rest of the screen.
+QWidget* standInSetupPage(QWidget* parent)
+{
+    return new QWidget(parent);
+}
+
 using pel::syncWait;
 
 QStringList shownNotices(QWidget* window)
@@ -816,7 +822,7 @@ TEST_F(ScreenFixture, StorageFrameStates)
         VestibraStorageLinks l;
         const std::optional<bool> onboarded = c.onboarded;
         l.onboardingCompleted = [onboarded] { return onboarded; };
-        VestibraStorageScreen screen(l);
+        VestibraStorageScreen screen(l, standInSetupPage);
         if (c.withRoots)
             screen.setRoots({root(1, QStringLiteral("/media/tv"))});
         else if (c.onboarded)
@@ -836,7 +842,7 @@ TEST_F(ScreenFixture, TheSubtitleManagerIsMadeWhenItsEntryIsFirstChosen)
         page->setObjectName(QStringLiteral("subtitle-manager-stand"));
         return page;
     };
-    VestibraStorageScreen screen(l);
+    VestibraStorageScreen screen(l, standInSetupPage);
     screen.setRoots({root(1, QStringLiteral("/media/tv"))});
     auto* navigation = screen.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"));
     ASSERT_NE(navigation, nullptr);
@@ -846,7 +852,7 @@ TEST_F(ScreenFixture, TheSubtitleManagerIsMadeWhenItsEntryIsFirstChosen)
     emit navigation->currentChanged(QStringLiteral("subtitles"));
     EXPECT_EQ(made, 1);
     EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("subtitle-manager-stand")), nullptr);
-    VestibraStorageScreen without(VestibraStorageLinks{});
+    VestibraStorageScreen without(VestibraStorageLinks{}, standInSetupPage);
     EXPECT_FALSE(without.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"))->keys().contains("subtitles"));
 }
 
@@ -864,7 +870,7 @@ TEST_F(ScreenFixture, MissingEpisodesSitsAfterNeedsReviewAndIsMadeWhenFirstChose
         page->setObjectName(QStringLiteral("missing-episodes-stand"));
         return page;
     };
-    VestibraStorageScreen screen(l);
+    VestibraStorageScreen screen(l, standInSetupPage);
     screen.setRoots({root(1, QStringLiteral("/media/tv"))});
     auto* navigation = screen.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"));
     ASSERT_NE(navigation, nullptr);
@@ -895,7 +901,7 @@ TEST_F(ScreenFixture, PagesNamedByTheDashboardOpenWhenTheBuildHasThem)
     l.makeSubtitleManagerPage = stand("subtitles-stand");
     l.makeMatchCheckerPage = stand("match-checker-stand");
     l.makeMaintenancePage = stand("maintenance-stand");
-    VestibraStorageScreen screen(l);
+    VestibraStorageScreen screen(l, standInSetupPage);
     screen.setRoots({root(1, QStringLiteral("/media/tv"))});
     auto* navigation = screen.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"));
     ASSERT_NE(navigation, nullptr);
@@ -986,7 +992,7 @@ TEST(RenderShots, VestibraScreens)
             VestibraStorageLinks sl;
             sl.controller = &controller;
             sl.onboardingCompleted = [] { return std::optional<bool>(true); };
-            shoot(new VestibraStorageScreen(sl), QStringLiteral("vestibra_storage_empty"));
+            shoot(new VestibraStorageScreen(sl, standInSetupPage), QStringLiteral("vestibra_storage_empty"));
             a.id = 0;
             b.id = 0;
             syncWait(database->upsertLibraryRoot(a));
@@ -1029,7 +1035,7 @@ TEST(RenderShots, VestibraScreens)
             sl.followAudioFlaggedCount = counted(2);
             sl.followFailedJobs = counted(1);
             VestibraStorageScreen::setPaneIndex(4);
-            shoot(new VestibraStorageScreen(sl), QStringLiteral("vestibra_storage"));
+            shoot(new VestibraStorageScreen(sl, standInSetupPage), QStringLiteral("vestibra_storage"));
             shoot(new LibraryRootKindDialog(QStringLiteral("/media/Downloads/Stuff")), QStringLiteral("kind_dialog"));
         }
     }

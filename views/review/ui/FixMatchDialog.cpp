@@ -492,12 +492,17 @@ QCoro::Task<std::optional<FixMatchOutcome>> FixMatchDialog::applyNotAShowChoice(
                 episodeIds << r.id;
         else if (m_subject.film)
             filmIds << m_subject.film->id;
-        HomeVideoHooks hooks;
-        if (const auto audit = services.audit)
-            hooks.audit = [audit](const QString& operation, const std::optional<QString>& target, const Json& details) {
-                QCoro::connect(audit(operation, target.value_or(QString()), details), qApp, [] {});
-            };
-        hooks.refreshStatsCache = services.refreshStatsCache;
+        // The fix's own services may leave either out, as its other changes allow.
+        const HomeVideoHooks hooks(
+            [audit = services.audit](const QString& operation, const std::optional<QString>& target,
+                                     const Json& details) {
+                if (audit)
+                    QCoro::connect(audit(operation, target.value_or(QString()), details), qApp, [] {});
+            },
+            [refresh = services.refreshStatsCache] {
+                if (refresh)
+                    refresh();
+            });
         const QString reason = QStringLiteral("You said this is a home video.");
         const int moved = co_await moveToHomeVideos(*services.database, hooks, reason, episodeIds, filmIds);
         out.message = QStringLiteral("Moved ") + filesText(moved) + QStringLiteral(" to Home media.");

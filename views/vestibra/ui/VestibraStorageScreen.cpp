@@ -146,7 +146,8 @@ EmptyLibraryState::EmptyLibraryState(std::function<void()> onAddRoot, QWidget* p
     column->addStretch(1);
 }
 
-VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget* parent)
+VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, const SetupPageMaker& makeSetupPage,
+                                             QWidget* parent)
     : QWidget(parent), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("vestibraStorageScreen"));
@@ -170,12 +171,7 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, QWidget
     loadingColumn->addWidget(new ProgressRing(m_loadingPage), 0, Qt::AlignCenter);
     m_stack->addWidget(m_loadingPage);
 
-    m_setupPage = m_links.makeSetupPage
-                      ? m_links.makeSetupPage(this)
-                      : new EmptyStateView(QStringLiteral("settings"), QStringLiteral("Set up Vestibra"),
-                                           QStringLiteral("The Vestibra setup steps are not available yet. Add a "
-                                                          "library root from the folder-list icon at the top right."),
-                                           nullptr, this);
+    m_setupPage = makeSetupPage(this);
     m_stack->addWidget(m_setupPage);
     m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
     m_stack->addWidget(m_emptyPage);

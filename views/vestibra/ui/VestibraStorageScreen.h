@@ -51,9 +51,6 @@ struct VestibraStorageLinks {
     VtbController* controller = nullptr;
     // Whether the first-run setup is finished; none while it is being read.
     std::function<std::optional<bool>()> onboardingCompleted;
-    // The library setup shown while no root exists and the first-run setup
-    // is not finished; none: a note that points at the folder list.
-    std::function<QWidget*(QWidget* parent)> makeSetupPage;
     FolderChooser chooseFolder;  // none: the desktop's
     std::function<void()> onBack;
     std::function<void()> openLibraryRoots;  // pushes the library settings page
@@ -116,7 +113,10 @@ class VestibraStorageScreen : public QWidget {
     Q_OBJECT
 public:
     enum class State { loading, setup, empty, full };
-    explicit VestibraStorageScreen(VestibraStorageLinks links, QWidget* parent = nullptr);
+    // `makeSetupPage` makes the library setup shown while no root exists and
+    // the first-run setup is not finished.
+    using SetupPageMaker = std::function<QWidget*(QWidget* parent)>;
+    VestibraStorageScreen(VestibraStorageLinks links, const SetupPageMaker& makeSetupPage, QWidget* parent = nullptr);
     ~VestibraStorageScreen() override;
     void setOnBack(std::function<void()> back) { m_links.onBack = std::move(back); }
     void setOpenLibraryRoots(std::function<void()> open) { m_links.openLibraryRoots = std::move(open); }
