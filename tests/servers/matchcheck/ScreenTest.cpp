@@ -39,6 +39,7 @@
 #include <QToolButton>
 
 #include <stdexcept>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -609,8 +610,8 @@ TEST_F(Screen, ASmallWindowScalesTheRowsPanelAndSortRowAndKeepsRowButtonsInSight
     }
 }
 
-// The notice card's button and folded lines, the letter jump bar and the
-// rows' badges and smaller lines shrink with the window like the rest of the
+// The notice card's button and folded lines, the numbering card, the last
+// automatic run, the letter jump bar and the rows' badges and smaller lines shrink with the window like the rest of the
 // screen; the rows' smallest text stops at the smallest readable size.
 TEST_F(Screen, TheNoticeJumpBarAndBadgesFollowTheWindowsScale)
 {
@@ -620,6 +621,10 @@ TEST_F(Screen, TheNoticeJumpBarAndBadgesFollowTheWindowsScale)
     notice.findings << servers::PlexTvdbFinding{
         QStringLiteral("TV"), PlexTvdbReason::legacyAgent, {QStringLiteral("Lost")}};
     l.plexTvdbNotices = [notice]() -> QCoro::Task<QList<servers::PlexTvdbServerNotice>> { co_return {notice}; };
+    auto orders = std::make_shared<PlexOrderCheckStore>(QStringLiteral("/nonexistent/plex_order_check.json"));
+    PlexOrderCheck orderCheck(*db.database, orders,
+                              []() -> QCoro::Task<QList<PlexOrderServer>> { co_return QList<PlexOrderServer>(); });
+    l.orderCheck = &orderCheck;
     struct Case {
         QSize window;
         double text;  // the card's button and folded line, points
@@ -658,6 +663,13 @@ TEST_F(Screen, TheNoticeJumpBarAndBadgesFollowTheWindowsScale)
         EXPECT_NEAR(card->entryHeaders()[0]->font().pointSizeF(), c.text, 0.01);
         EXPECT_NEAR(card->entryBodies()[0]->font().pointSizeF(), c.text, 0.01);
         EXPECT_EQ(card->entryBodies()[0]->indent(), c.indent);
+        for (const char* name : {"plex-order-card", "match-last-auto-run"}) {
+            auto* part = screen->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(part, nullptr) << name;
+            auto* text = name == std::string_view("plex-order-card") ? part->findChild<QToolButton*>() : part;
+            ASSERT_NE(text, nullptr) << name;
+            EXPECT_NEAR(text->font().pointSizeF(), c.text, 0.01) << name;
+        }
         auto* jump = screen->findChild<LetterJumpBar*>(QStringLiteral("letter-jump-bar"));
         ASSERT_NE(jump, nullptr);
         EXPECT_EQ(jump->width(), c.jumpWidth);
