@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/ui/PlexTvdbNoticeCard.h"
 
+#include "core/theme/UiScale.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QDesktopServices>
+#include <QFont>
 #include <QLabel>
 #include <QToolButton>
 #include <QUrl>
@@ -26,6 +29,7 @@ PlexTvdbNoticeCard::PlexTvdbNoticeCard(QWidget* parent) : QWidget(parent), m_lay
     connect(this, &PlexTvdbNoticeCard::announcementRequested, this,
             [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
     connect(&KitTheme::current(), &KitTheme::changed, this, [this] { applyInk(); });
+    watchUiScale(this, [this](const UiScale&) { applyInk(); });
 }
 
 void PlexTvdbNoticeCard::applyInk()
@@ -33,12 +37,32 @@ void PlexTvdbNoticeCard::applyInk()
     // The entries sit on the warning fill: they take its ink in either theme.
     const QColor ink = toQColor(NoticeBar::inkColor(NoticeSeverity::Warning));
     const QString sheet = QStringLiteral("color: %1; background: transparent; border: none;").arg(ink.name());
+    // The folded lines are sized like the bar's text, at the window's scale;
+    // a style sheet puts back the font a widget was polished with, so the
+    // size is set after it.
+    const UiScale scale = uiScaleOf(this);
+    QFont font = this->font();
+    font.setPointSizeF(scale.fontSize(kTextPoints));
     if (m_text)
         m_text->setStyleSheet(sheet);
-    for (QToolButton* header : std::as_const(m_headers))
-        header->setStyleSheet(QStringLiteral("QToolButton { %1 padding: 2px 0px; }").arg(sheet));
-    for (QLabel* body : std::as_const(m_bodies))
+    if (m_announcement) {
+        // Polishing gives the button back the style's font: it takes its
+        // scaled size once polished.
+        m_announcement->ensurePolished();
+        m_announcement->setDesignFontSize(KitButton::kDesignFontSize);
+    }
+    for (QToolButton* header : std::as_const(m_headers)) {
+        header->setStyleSheet(
+            QStringLiteral("QToolButton { %1 padding: %2px 0px; }").arg(sheet).arg(qRound(scale.space(2))));
+        header->setFont(font);
+        const int arrow = qRound(scale.iconSize(kArrowSize));
+        header->setIconSize(QSize(arrow, arrow));
+    }
+    for (QLabel* body : std::as_const(m_bodies)) {
         body->setStyleSheet(sheet);
+        body->setFont(font);
+        body->setIndent(qRound(scale.space(kBodyIndent)));
+    }
 }
 
 void PlexTvdbNoticeCard::setNotices(const std::optional<QList<PlexTvdbServerNotice>>& notices)
@@ -74,7 +98,6 @@ void PlexTvdbNoticeCard::setNotices(const std::optional<QList<PlexTvdbServerNoti
             header->setAutoRaise(true);
             auto* body = new QLabel(finding.showTitles.join(QStringLiteral(", ")));
             body->setWordWrap(true);
-            body->setIndent(24);
             body->setVisible(false);
             connect(header, &QToolButton::toggled, body, [header, body](bool open) {
                 body->setVisible(open);

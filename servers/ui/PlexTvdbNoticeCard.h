@@ -26,6 +26,11 @@ class PlexTvdbNoticeCard : public QWidget {
     Q_OBJECT
 public:
     static const QString& announcementUrl();
+    // The bar's text size and the folded lines' arrow and indent, in a
+    // 1280 x 720 window; a smaller one scales them.
+    static constexpr double kTextPoints = 10;
+    static constexpr double kArrowSize = 16;
+    static constexpr double kBodyIndent = 24;
 
     explicit PlexTvdbNoticeCard(QWidget* parent = nullptr);
     // Nothing: still loading or failed.

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/matchcheck/ui/LetterJumpBar.h"
 
+#include "servers/matchcheck/ui/MatchIssueDelegate.h"
+
+#include "core/theme/UiScale.h"
 #include "core/ui/KitTheme.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,8 +41,21 @@ int jumpSlotsFor(int height, int slotHeight)
 LetterJumpBar::LetterJumpBar(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
-    setFixedWidth(24);
     setObjectName(QStringLiteral("letter-jump-bar"));
+    // The bar shrinks with the list's rows in a smaller window.
+    watchUiScale(this, [this](const UiScale& s) {
+        setFixedWidth(int(s.dimension(kJumpBarWidth)));
+        m_slotHeight = std::max(1, int(s.listExtent(kJumpSlotHeight)));
+        m_fontFactor = s.fontSize(1.0);
+        update();
+    });
+}
+
+double LetterJumpBar::labelPointSize(const QString& label) const
+{
+    const double design = label.size() <= 2 ? 11 * 0.75 : 9 * 0.75;
+    // Never below the rows' smallest text, nor larger than the label's own size.
+    return std::max(design * m_fontFactor, std::min(design, MatchIssueDelegate::kSmallestReadablePoints));
 }
 
 void LetterJumpBar::setEntries(QList<JumpEntry> entries)
@@ -51,15 +68,15 @@ void LetterJumpBar::setEntries(QList<JumpEntry> entries)
 QList<JumpEntry> LetterJumpBar::shownEntries() const
 {
     QList<JumpEntry> out;
-    for (int position : sampledJumpPositions(int(m_entries.size()), jumpSlotsFor(height())))
+    for (int position : sampledJumpPositions(int(m_entries.size()), jumpSlotsFor(height(), m_slotHeight)))
         out.append(m_entries[position]);
     return out;
 }
 
 QRect LetterJumpBar::slotRect(int slot, int count) const
 {
-    const int top = (height() - count * kJumpSlotHeight) / 2;
-    return QRect(0, top + slot * kJumpSlotHeight, width(), kJumpSlotHeight);
+    const int top = (height() - count * m_slotHeight) / 2;
+    return QRect(0, top + slot * m_slotHeight, width(), m_slotHeight);
 }
 
 std::optional<JumpEntry> LetterJumpBar::entryAt(const QPoint& point) const
@@ -90,7 +107,7 @@ void LetterJumpBar::paintEvent(QPaintEvent*)
             p.fillPath(path, fill);
         }
         QFont f = font();
-        f.setPointSizeF(shown[i].label.size() <= 2 ? 11 * 0.75 : 9 * 0.75);
+        f.setPointSizeF(labelPointSize(shown[i].label));
         p.setFont(f);
         p.setPen(hover ? accent : muted);
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shown[i].label);

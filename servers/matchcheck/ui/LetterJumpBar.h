@@ -20,6 +20,7 @@ struct JumpEntry {
 };
 
 inline constexpr int kJumpSlotHeight = 18;
+inline constexpr int kJumpBarWidth = 24;
 
 // The positions of the entries shown in `slotCount` slots.
 QList<int> sampledJumpPositions(int entries, int slotCount);
@@ -37,7 +38,11 @@ public:
     // The entry under a point, or none.
     std::optional<JumpEntry> entryAt(const QPoint& point) const;
 
-    QSize sizeHint() const override { return {24, 200}; }
+    QSize sizeHint() const override { return {width(), 200}; }
+    // A slot's height at the window's scale.
+    int slotHeight() const { return m_slotHeight; }
+    // A label's text size at the window's scale: short labels larger.
+    double labelPointSize(const QString& label) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +55,8 @@ private:
     QList<JumpEntry> m_entries;
     std::function<void(int)> m_jump;
     int m_hover = -1;
+    int m_slotHeight = kJumpSlotHeight;
+    double m_fontFactor = 1.0;
 };
 
 }  // namespace pel::matchcheck

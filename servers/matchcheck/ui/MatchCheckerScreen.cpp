@@ -399,6 +399,7 @@ void MatchCheckerScreen::addAuditSettings(QVBoxLayout* layout)
         "with the file name. Catches \"right title, wrong ID\" matches. Slower — one lookup per show/movie."));
     m_needsOnline = new KitLabel(QStringLiteral("needs Online Mode"), KitLabel::Role::Muted, 9, m_settingsRow);
     m_needsOnline->setObjectName(QStringLiteral("match-needs-online"));
+    followButtonScale(m_lastAutoRun);
     settings->addWidget(m_autoRun);
     settings->addWidget(m_lastAutoRun, 1);
     settings->addWidget(m_deepVerify);

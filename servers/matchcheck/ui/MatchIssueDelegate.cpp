@@ -22,6 +22,7 @@ constexpr int kRowPad = 8;
 constexpr int kRowButtonHeight = MatchIssueDelegate::kDesignButtonHeight;
 constexpr int kRowButtonGap = 6;
 constexpr int kMissingLine = 18;
+constexpr int kPillHeight = 18;
 const QString kMissingFileText =
     QStringLiteral("This file is no longer on this computer. Scan servers again to clear it, or choose Ignore.");
 
@@ -72,9 +73,9 @@ void drawRowChevron(QPainter* p, const QRect& box, bool open, const QColor& colo
     p->restore();
 }
 
-int rowPillWidth(const QFontMetrics& m, const QString& text)
+int rowPillWidth(const QFontMetrics& m, const QString& text, const UiScale& scale)
 {
-    return m.horizontalAdvance(text) + 14;
+    return m.horizontalAdvance(text) + int(scale.space(14));
 }
 
 void drawRowPill(QPainter* p, const QRect& box, const QString& text, const QColor& colour)
@@ -94,24 +95,40 @@ struct RowLook {
     QFont small;
     int buttonHeight = kRowButtonHeight;
     int missingLine = kMissingLine;
+    int pillHeight = kPillHeight;
 };
 
 RowLook rowLook(const QStyleOptionViewItem& option, const UiScale& scale)
 {
     RowLook look;
+    look.small = MatchIssueDelegate::detailFont(option.font, scale);
     look.base = option.font;
+    // No line is smaller than the row's smallest.
     if (option.font.pointSizeF() > 0)
-        look.base.setPointSizeF(scale.fontSize(option.font.pointSizeF()));
+        look.base.setPointSizeF(std::max(scale.fontSize(option.font.pointSizeF()), look.small.pointSizeF()));
     look.bold = look.base;
     look.bold.setBold(true);
-    look.small = look.base;
-    look.small.setPointSizeF(std::max(7.0 * scale.fontSize(1.0), look.base.pointSizeF() - 1));
     look.buttonHeight = int(scale.listExtent(kRowButtonHeight));
     look.missingLine = int(scale.listExtent(kMissingLine));
+    look.pillHeight = MatchIssueDelegate::pillHeight(QFontMetrics(look.small), scale);
     return look;
 }
 
 }  // namespace
+
+QFont MatchIssueDelegate::detailFont(const QFont& listFont, const UiScale& scale)
+{
+    QFont small = listFont;
+    if (listFont.pointSizeF() > 0)
+        small.setPointSizeF(std::max(kSmallestReadablePoints, scale.fontSize(listFont.pointSizeF()) - 1));
+    return small;
+}
+
+int MatchIssueDelegate::pillHeight(const QFontMetrics& metrics, const UiScale& scale)
+{
+    // The badge keeps room round its text when the floor keeps the text larger than the row's scale.
+    return std::max(int(scale.listExtent(kPillHeight)), metrics.height() + 2);
+}
 
 MatchIssueDelegate::MatchIssueDelegate(MatchIssueModel* model, ButtonsOf buttons, Pressed pressed, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model), m_buttons(std::move(buttons)), m_pressed(std::move(pressed))
@@ -173,6 +190,7 @@ struct RowPaint {
     QFontMetrics boldMetrics;
     QFontMetrics smallMetrics;
     int textRight;
+    const UiScale& scale;
 };
 
 // The row's buttons, or the turning ring while its action runs; returns
@@ -254,7 +272,7 @@ void paintHeaderRow(QPainter* p, const QRect& r, const MatchIssueModel::Entry& e
                                              (e.count == 1 ? QStringLiteral(" needs ") : QStringLiteral(" need ")) +
                                              e.detail
                                        : QString();
-            const int pillW = pill.isEmpty() ? 0 : rowPillWidth(smallMetrics, pill);
+            const int pillW = pill.isEmpty() ? 0 : rowPillWidth(smallMetrics, pill, c.scale);
             const int titleW = std::max(0, std::min(boldMetrics.horizontalAdvance(e.title), textRight - x - pillW - 8));
             p->setFont(bold);
             p->setPen(primary);
@@ -263,7 +281,8 @@ void paintHeaderRow(QPainter* p, const QRect& r, const MatchIssueModel::Entry& e
             x += titleW + 8;
             if (!pill.isEmpty()) {
                 p->setFont(small);
-                drawRowPill(p, QRect(x, r.center().y() - 9, pillW, 18), pill, tone);
+                const int pillH = c.look.pillHeight;
+                drawRowPill(p, QRect(x, r.center().y() - pillH / 2, pillW, pillH), pill, tone);
             }
             break;
         }
@@ -315,8 +334,9 @@ void paintIssueRow(QPainter* p, const QRect& r, const QModelIndex& index, const 
     int x = left;
     const QString badge = audit || !advice ? serverIssueKindLabel(issue->issueType) : enumLabel(advice->kind);
     p->setFont(small);
-    const int badgeW = rowPillWidth(smallMetrics, badge);
-    drawRowPill(p, QRect(x, r.top() + 4 + (line - 18) / 2, badgeW, 18), badge, tone);
+    const int badgeW = rowPillWidth(smallMetrics, badge, c.scale);
+    const int pillH = look.pillHeight;
+    drawRowPill(p, QRect(x, r.top() + 4 + (line - pillH) / 2, badgeW, pillH), badge, tone);
     x += badgeW + 8;
     p->setFont(bold);
     p->setPen(primary);
@@ -389,7 +409,8 @@ void MatchIssueDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                      metrics,
                      QFontMetrics(look.bold),
                      QFontMetrics(look.small),
-                     textRight};
+                     textRight,
+                     m_scale};
     if (e.type == EntryType::issue)
         paintIssueRow(p, r, index, *m_model, c);
     else

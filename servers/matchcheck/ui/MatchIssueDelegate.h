@@ -11,6 +11,8 @@
 
 #include "core/theme/UiScale.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -72,6 +74,13 @@ public:
     // A row's height in a 1280 x 720 window; smaller windows scale it.
     static int rowHeight(MatchIssueModel::EntryType type);
     static constexpr int kDesignButtonHeight = 24;
+    // The smallest text a row draws, in points, whatever the window's size.
+    static constexpr double kSmallestReadablePoints = 7.0;
+    // The font of a row's smaller lines (the third line, the kind badges) for
+    // the list's font at a scale.
+    static QFont detailFont(const QFont& listFont, const UiScale& scale);
+    // A kind badge's height for its font's metrics at a scale.
+    static int pillHeight(const QFontMetrics& metrics, const UiScale& scale);
 
     // The list's scale: its rows' fonts and heights follow it. The list lays
     // its rows out again after a change.

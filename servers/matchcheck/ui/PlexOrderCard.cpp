@@ -2,9 +2,12 @@
 #include "servers/matchcheck/ui/PlexOrderCard.h"
 
 #include "core/ui/AppNotice.h"
+#include "core/theme/UiScale.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -148,6 +151,15 @@ PlexOrderCard::PlexOrderCard(PlexOrderCheck& check, std::function<bool()> online
     body->addWidget(m_content);
     m_body->setVisible(false);
     layout->addWidget(m_body);
+    // The card's texts are sized like the kit button beside them, at the window's scale.
+    watchUiScale(this, [this, body, intro](const UiScale& s) {
+        body->setContentsMargins(qRound(s.space(24)), 0, 0, 0);
+        for (QWidget* text : std::initializer_list<QWidget*>{m_header, intro, m_showAll, m_content}) {
+            QFont f = text->font();
+            f.setPointSizeF(s.fontSize(KitButton::kDesignFontSize));
+            text->setFont(f);
+        }
+    });
     connect(m_header, &QToolButton::toggled, this, [this](bool open) {
         m_body->setVisible(open);
         m_header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);

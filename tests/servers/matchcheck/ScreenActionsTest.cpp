@@ -652,7 +652,10 @@ TEST(LetterJump, SamplesEvenlyAndJumpsToTheEntry)
     EXPECT_EQ(sampledJumpPositions(26, 1), QList<int>{0});
     EXPECT_EQ(sampledJumpPositions(5, 12), (QList<int>{0, 1, 2, 3, 4}));
 
-    LetterJumpBar bar;
+    // In a 1280 x 720 window the bar has its design sizes.
+    QWidget window;
+    window.resize(1280, 720);
+    LetterJumpBar& bar = *new LetterJumpBar(&window);
     bar.resize(24, 180);
     QList<JumpEntry> entries;
     for (int i = 0; i < 26; ++i)

@@ -10,6 +10,7 @@
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/IssueStore.h"
 #include "servers/matchcheck/PlexOrderCheck.h"
+#include "servers/matchcheck/ui/LetterJumpBar.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
 #include "servers/ui/PlexTvdbNoticeCard.h"
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
@@ -38,6 +39,7 @@
 #include <QToolButton>
 
 #include <stdexcept>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -605,6 +607,83 @@ TEST_F(Screen, ASmallWindowScalesTheRowsPanelAndSortRowAndKeepsRowButtonsInSight
             EXPECT_LE(at.back().right(), viewport - 1) << "\"More\" is in sight";
         }
         EXPECT_GE(rows, 1);
+    }
+}
+
+// The notice card's button and folded lines, the numbering card, the last
+// automatic run, the letter jump bar and the rows' badges and smaller lines shrink with the window like the rest of the
+// screen; the rows' smallest text stops at the smallest readable size.
+TEST_F(Screen, TheNoticeJumpBarAndBadgesFollowTheWindowsScale)
+{
+    MatchCheckerScreenLinks l = links();
+    servers::PlexTvdbServerNotice notice;
+    notice.serverName = QStringLiteral("Living room");
+    notice.findings << servers::PlexTvdbFinding{
+        QStringLiteral("TV"), PlexTvdbReason::legacyAgent, {QStringLiteral("Lost")}};
+    l.plexTvdbNotices = [notice]() -> QCoro::Task<QList<servers::PlexTvdbServerNotice>> { co_return {notice}; };
+    auto orders = std::make_shared<PlexOrderCheckStore>(QStringLiteral("/nonexistent/plex_order_check.json"));
+    PlexOrderCheck orderCheck(*db.database, orders,
+                              []() -> QCoro::Task<QList<PlexOrderServer>> { co_return QList<PlexOrderServer>(); });
+    l.orderCheck = &orderCheck;
+    struct Case {
+        QSize window;
+        double text;  // the card's button and folded line, points
+        int indent;   // the folded line's body indent
+        int jumpWidth;
+        int jumpSlot;
+        double jumpShort;  // a one- or two-letter jump label, points
+        double jumpLong;   // a longer label, points
+        double detail;     // the rows' third line and badges for a 10 pt list, points
+        int pill;          // a badge's least height
+    };
+    const Case cases[] = {
+        {QSize(1280, 720), 10, 24, 24, 18, 8.25, 6.75, 9, 18},
+        // 0.646 of the design: the third line would be 5.5 pt.
+        {QSize(800, 500), 6.458, 15, 15, 11, 7, 6.75, 7, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.width());
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* scope = new UiScaleScope(&window);
+        auto* screen = new MatchCheckerScreen(l);
+        scope->setContent(screen);
+        layout->addWidget(scope);
+        window.resize(c.window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* card = screen->findChild<servers::PlexTvdbNoticeCard*>(QStringLiteral("match-tvdb-notice"));
+        ASSERT_NE(card, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 5000);
+        test::settleForShot(&window);
+        const UiScale scale = uiScaleOf(screen);
+        EXPECT_NEAR(card->announcementButton()->font().pointSizeF(), c.text, 0.01);
+        ASSERT_EQ(card->entryHeaders().size(), 1);
+        EXPECT_NEAR(card->entryHeaders()[0]->font().pointSizeF(), c.text, 0.01);
+        EXPECT_NEAR(card->entryBodies()[0]->font().pointSizeF(), c.text, 0.01);
+        EXPECT_EQ(card->entryBodies()[0]->indent(), c.indent);
+        for (const char* name : {"plex-order-card", "match-last-auto-run"}) {
+            auto* part = screen->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(part, nullptr) << name;
+            auto* text = name == std::string_view("plex-order-card") ? part->findChild<QToolButton*>() : part;
+            ASSERT_NE(text, nullptr) << name;
+            EXPECT_NEAR(text->font().pointSizeF(), c.text, 0.01) << name;
+        }
+        auto* jump = screen->findChild<LetterJumpBar*>(QStringLiteral("letter-jump-bar"));
+        ASSERT_NE(jump, nullptr);
+        EXPECT_EQ(jump->width(), c.jumpWidth);
+        EXPECT_EQ(jump->slotHeight(), c.jumpSlot);
+        EXPECT_NEAR(jump->labelPointSize(QStringLiteral("A")), c.jumpShort, 0.01);
+        EXPECT_NEAR(jump->labelPointSize(QStringLiteral("The")), c.jumpLong, 0.01);
+        QFont list = screen->list().font();
+        list.setPointSizeF(10);
+        const QFont detail = MatchIssueDelegate::detailFont(list, scale);
+        EXPECT_NEAR(detail.pointSizeF(), c.detail, 0.01);
+        EXPECT_GE(detail.pointSizeF(), MatchIssueDelegate::kSmallestReadablePoints);
+        const QFontMetrics detailMetrics(detail);
+        const int pill = MatchIssueDelegate::pillHeight(detailMetrics, scale);
+        EXPECT_EQ(pill, std::max(c.pill, detailMetrics.height() + 2)) << "the badge holds its text";
     }
 }
 
