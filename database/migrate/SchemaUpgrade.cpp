@@ -264,10 +264,7 @@ void SchemaMigrator::beforeOpenStep(std::optional<qint64> stored, qint64 current
 {
     m_c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    // 128 MiB: a 100k-row episode table no longer fits in 64, and a reload
-    // that misses decrypts every page again. The cache grows only as far as
-    // the file is read.
-    exec(QStringLiteral("PRAGMA cache_size=-131072"));
+    exec(QStringLiteral("PRAGMA cache_size=-65536"));
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     try {
