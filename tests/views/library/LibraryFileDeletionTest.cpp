@@ -132,5 +132,66 @@ TEST(LibraryFileDeletion, OneDeletionIsOneBatchAndItsAuditNamesWhatWent)
     }
 }
 
+// A home item's id names its own row: deleting it leaves the episode that
+// happens to share the number, and its entries say it was home media.
+TEST(LibraryFileDeletion, AHomeItemIsDeletedFromHomeMediaNotTheEpisodeOfTheSameId)
+{
+    dbtest::StartupDatabase database;
+    test::TempDir lib;
+    db::LibraryRoot root;
+    root.path = lib.path();
+    root.type = QStringLiteral("TV");
+    syncWait(database->upsertLibraryRoot(root));
+    const auto writeFile = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+    };
+    const QString episodePath = lib.path() + QStringLiteral("/Show/Season 1/Show.S01E01.mkv");
+    const QString homePath = lib.path() + QStringLiteral("/Holiday/beach.mp4");
+    writeFile(episodePath);
+    writeFile(homePath);
+    db::LibraryEpisode episode = dbtest::libraryEpisode(episodePath);
+    const qint64 episodeId = syncWait(database->upsertLibraryEpisode(episode));
+    db::LibraryMediaItem home;
+    home.filePath = homePath;
+    home.fileName = QStringLiteral("beach.mp4");
+    home.extension = QStringLiteral(".mp4");
+    home.mediaType = QStringLiteral("HomeVideo");
+    const qint64 homeId = syncWait(database->upsertLibraryMediaItem(home));
+    ASSERT_EQ(homeId, episodeId) << "the fixture needs the two tables to share the id";
+
+    MemoryPreferences prefs;
+    auto audited = std::make_shared<QList<Audited>>();
+    LibraryFileDeletionServices services;
+    services.database = &*database;
+    services.preferences = &prefs;
+    services.audit = [audited](QString operation, QString target, Json details) -> QCoro::Task<> {
+        audited->append(Audited{operation, target, details});
+        co_return;
+    };
+    const std::optional<LibraryFileDeletion> done =
+        syncWait(deleteLibraryFiles(services, {LibraryFileItem{homeId, LibraryRemovalTable::home}}, QString()));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->deleted, 1);
+    EXPECT_TRUE(done->failures.isEmpty()) << done->failures.join(u'|').toStdString();
+
+    EXPECT_TRUE(QFile::exists(episodePath));
+    EXPECT_FALSE(QFile::exists(homePath));
+    EXPECT_EQ(syncWait(database->selectRecords<db::LibraryEpisode>()).size(), 1);
+    EXPECT_TRUE(syncWait(database->selectRecords<db::LibraryMediaItem>(QString())).isEmpty());
+
+    ASSERT_EQ(audited->size(), 1);
+    EXPECT_EQ(audited->front().target, homePath);
+    EXPECT_EQ(audited->front().details.value("type", ""), "media");
+    EXPECT_EQ(audited->front().details.value("mediaType", ""), "HomeVideo");
+    EXPECT_EQ(audited->front().details.value("source", ""), "Home videos");
+    EXPECT_TRUE(audited->front().details["trashPath"].is_string());
+    const QList<TrackRecordEntry> entries = syncWait(database->selectRecords<TrackRecordEntry>());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().targetPath, homePath);
+}
+
 }  // namespace
 }  // namespace pel

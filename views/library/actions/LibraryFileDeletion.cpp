@@ -13,9 +13,26 @@ namespace pel {
 
 namespace library_file_deletion {
 
+// Home media has a table of its own: a home item's id is no episode's.
 QString tableOf(LibraryRemovalTable kind)
 {
-    return kind == LibraryRemovalTable::movie ? QStringLiteral("library_movies") : QStringLiteral("library_episodes");
+    switch (kind) {
+        case LibraryRemovalTable::movie: return QStringLiteral("library_movies");
+        case LibraryRemovalTable::home: return QStringLiteral("library_media_items");
+        case LibraryRemovalTable::episode: break;
+    }
+    return QStringLiteral("library_episodes");
+}
+
+// The name the trash's restore reads the kept row's table by.
+const char* savedTableOf(LibraryRemovalTable kind)
+{
+    switch (kind) {
+        case LibraryRemovalTable::movie: return "movie";
+        case LibraryRemovalTable::home: return "home";
+        case LibraryRemovalTable::episode: break;
+    }
+    return "episode";
 }
 
 Json jsonOf(const db::Value& v)
@@ -33,7 +50,8 @@ Json jsonOf(const db::Value& v)
 struct RowSnapshot {
     Json saved;
     QString path;
-    QString name;  // the film's title or the episode's show name
+    QString name;       // the film's title or the episode's show name
+    QString mediaType;  // a home item's kind
 };
 
 QCoro::Task<std::optional<RowSnapshot>> readRow(db::AppDatabase& database, LibraryFileItem item)
@@ -54,9 +72,11 @@ QCoro::Task<std::optional<RowSnapshot>> readRow(db::AppDatabase& database, Libra
             out.path = v.text();
         if (rows.labels[i] == (movie ? QLatin1String("title") : QLatin1String("show_name")) && v.isText())
             out.name = v.text();
+        if (rows.labels[i] == QLatin1String("media_type") && v.isText())
+            out.mediaType = v.text();
     }
     out.saved = Json::object();
-    out.saved["table"] = movie ? "movie" : "episode";
+    out.saved["table"] = savedTableOf(item.kind);
     out.saved["row"] = row;
     co_return out;
 }
@@ -65,12 +85,20 @@ Json auditDetails(LibraryRemovalTable kind, const RowSnapshot& row, const QStrin
                   const std::optional<QString>& outcome)
 {
     Json d = Json::object();
+    const std::optional<QString> trashPath = outcome && *outcome != row.path ? outcome : std::nullopt;
+    if (kind == LibraryRemovalTable::home) {
+        d["type"] = "media";
+        d["mediaType"] = toJsonString(row.mediaType);
+        d["source"] = "Home videos";
+        d["trashPath"] = trashPath ? Json(toJsonString(*trashPath)) : Json(nullptr);
+        return d;
+    }
     const bool movie = kind == LibraryRemovalTable::movie;
     d["type"] = movie ? "movie" : "episode";
     d[movie ? "title" : "showName"] = row.name.isEmpty() ? Json(nullptr) : Json(toJsonString(row.name));
     d["batch"] = toJsonString(batch);
     d["source"] = "Vestibra";
-    d["trashPath"] = outcome && *outcome != row.path ? Json(toJsonString(*outcome)) : Json(nullptr);
+    d["trashPath"] = trashPath ? Json(toJsonString(*trashPath)) : Json(nullptr);
     return d;
 }
 
