@@ -142,7 +142,50 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(6);
     scroll->setWidget(m_form);
+    addNameAndDescription(form, f);
+    addVideoSection(form, f);
+    addAudioSection(form, f);
+    addSubtitleSection(form, f);
+    addOutputSection(form, f);
+    addAdvancedSection(form, f);
+    form->addStretch(1);
 
+    auto* content = new QWidget(this);
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    content->setMaximumWidth(680);
+    // Wide enough for the longest lines where the screen has room; never
+    // below 480.
+    content->setMinimumWidth(std::clamp(room.width() - 2 * kDialogChrome, 480, 600));
+    setContent(content);
+    setPrimaryButtonText(isNew ? QStringLiteral("Create") : QStringLiteral("Save"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+
+    connectControls();
+    refresh();
+}
+
+std::pair<ToggleSwitch*, QWidget*> ProfileEditorDialog::addSwitch(const QString& key, const QString& label, bool on,
+                                                                  const QString& help)
+{
+    auto* toggle = new ToggleSwitch(label, m_form);
+    toggle->setChecked(on);
+    toggle->setToolTip(help);
+    auto* row = new QWidget(m_form);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(toggle);
+    QLabel* helpLabel = smallText(help, row);
+    column->addWidget(helpLabel);
+    m_rows.insert(key, row);
+    m_help.insert(key, helpLabel);
+    return std::pair<ToggleSwitch*, QWidget*>(toggle, row);
+}
+
+void ProfileEditorDialog::addNameAndDescription(QVBoxLayout* form, const ProfileEditorFields& f)
+{
     auto* nameLabel = new QLabel(QStringLiteral("Name <span style=\"color:#dc463c\"> *</span>"), m_form);
     nameLabel->setTextFormat(Qt::RichText);
     form->addWidget(nameLabel);
@@ -156,7 +199,10 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     m_description->setPlaceholderText(QStringLiteral("Optional — what this profile is for"));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 14);
     form->addWidget(m_description);
+}
 
+void ProfileEditorDialog::addVideoSection(QVBoxLayout* form, const ProfileEditorFields& f)
+{
     form->addWidget(heading(QStringLiteral("Video"), m_form));
     m_codec = optionBox(profileCodecOptions(), f.videoCodec, m_form);
     addRow(QStringLiteral("codec"), QStringLiteral("Codec"), m_codec);
@@ -200,21 +246,6 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     m_aspect = optionBox(profileAspectOptions(), f.aspectRatioMode, m_form);
     addRow(QStringLiteral("aspect"), QStringLiteral("Aspect ratio"), m_aspect);
     addHelp(QStringLiteral("aspect"));
-    const auto addSwitch = [&](const QString& key, const QString& label, bool on, const QString& help) {
-        auto* toggle = new ToggleSwitch(label, m_form);
-        toggle->setChecked(on);
-        toggle->setToolTip(help);
-        auto* row = new QWidget(m_form);
-        auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        column->addWidget(toggle);
-        QLabel* helpLabel = smallText(help, row);
-        column->addWidget(helpLabel);
-        m_rows.insert(key, row);
-        m_help.insert(key, helpLabel);
-        return std::pair<ToggleSwitch*, QWidget*>(toggle, row);
-    };
     auto gpu = addSwitch(
         QStringLiteral("gpu"), QStringLiteral("Use GPU acceleration when available"), f.useGpu,
         QStringLiteral("Encodes on the graphics card: 5-10x faster, files a little larger than the CPU encoder at the "
@@ -222,7 +253,10 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
                        "not read 100%."));
     m_gpu = gpu.first;
     form->addWidget(gpu.second);
+}
 
+void ProfileEditorDialog::addAudioSection(QVBoxLayout* form, const ProfileEditorFields& f)
+{
     form->addWidget(heading(QStringLiteral("Audio"), m_form));
     m_audio = optionBox(profileAudioOptions(), f.audioHandling, m_form);
     addRow(QStringLiteral("audio"), QStringLiteral("Handling"), m_audio);
@@ -245,12 +279,18 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
                                  "gone for good in the output."));
     m_downmix = downmix.first;
     form->addWidget(downmix.second);
+}
 
+void ProfileEditorDialog::addSubtitleSection(QVBoxLayout* form, const ProfileEditorFields& f)
+{
     form->addWidget(heading(QStringLiteral("Subtitles"), m_form));
     m_subtitles = optionBox(profileSubtitleOptions(), f.subtitleHandling, m_form);
     addRow(QStringLiteral("subtitles"), QStringLiteral("Handling"), m_subtitles);
     addHelp(QStringLiteral("subtitles"));
+}
 
+void ProfileEditorDialog::addOutputSection(QVBoxLayout* form, const ProfileEditorFields& f)
+{
     form->addWidget(heading(QStringLiteral("Output"), m_form));
     m_container =
         optionBox({{QStringLiteral("mkv"), QStringLiteral("MKV")}, {QStringLiteral("mp4"), QStringLiteral("MP4")}},
@@ -275,7 +315,11 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
     tagMark->hide();
     addHelp(QStringLiteral("versionTag"))
         ->setText(QStringLiteral("Appended to the output filename so the new version sits next to the source."));
+}
 
+// Tone mapping, HDR metadata and raw arguments, folded away until asked for.
+void ProfileEditorDialog::addAdvancedSection(QVBoxLayout* form, const ProfileEditorFields& f)
+{
     m_advancedToggle = new KitButton(QStringLiteral("Advanced"), KitButton::Kind::Standard, m_form);
     m_advancedToggle->setCheckable(true);
     m_advancedToggle->setObjectName(QStringLiteral("profile-advanced"));
@@ -303,20 +347,10 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
                   m_advanced));
     m_advanced->setVisible(false);
     form->addWidget(m_advanced);
-    form->addStretch(1);
+}
 
-    auto* content = new QWidget(this);
-    auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    content->setMaximumWidth(680);
-    // Wide enough for the longest lines where the screen has room; never
-    // below 480.
-    content->setMinimumWidth(std::clamp(room.width() - 2 * kDialogChrome, 480, 600));
-    setContent(content);
-    setPrimaryButtonText(isNew ? QStringLiteral("Create") : QStringLiteral("Save"));
-    setCloseButtonText(QStringLiteral("Cancel"));
-
+void ProfileEditorDialog::connectControls()
+{
     for (ComboBox* box :
          {m_codec, m_rate, m_preset, m_resolution, m_aspect, m_audio, m_subtitles, m_container, m_outputMode})
         connect(box, &QComboBox::currentIndexChanged, this, &ProfileEditorDialog::refresh);
@@ -331,7 +365,6 @@ ProfileEditorDialog::ProfileEditorDialog(const ProfileEditorFields& f, bool isNe
                 [s] { QToolTip::showText(s->mapToGlobal(QPoint(0, -s->height())), s->toolTip(), s); });
     connect(m_advancedToggle, &QPushButton::toggled, m_advanced, &QWidget::setVisible);
     connect(m_gpu, &QAbstractButton::toggled, this, &ProfileEditorDialog::refresh);
-    refresh();
 }
 
 ProfileEditorFields ProfileEditorDialog::fields() const

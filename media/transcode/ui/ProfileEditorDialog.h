@@ -13,17 +13,20 @@
 #include <QHash>
 
 #include <functional>
+#include <utility>
 
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSlider;
+class QVBoxLayout;
 
 namespace pel {
 
 class ComboBox;
 class KitButton;
+class ToggleSwitch;
 
 class ProfileEditorDialog : public ContentDialog {
     Q_OBJECT
@@ -49,6 +52,17 @@ private:
     void refresh();
     QWidget* addRow(const QString& key, const QString& label, QWidget* control);
     QLabel* addHelp(const QString& key);
+    // A switch with its help under it, as a row of its own.
+    std::pair<ToggleSwitch*, QWidget*> addSwitch(const QString& key, const QString& label, bool on,
+                                                 const QString& help);
+    // The sections of the form, top to bottom.
+    void addNameAndDescription(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addVideoSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addAudioSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addSubtitleSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addOutputSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void addAdvancedSection(QVBoxLayout* form, const ProfileEditorFields& f);
+    void connectControls();
 
     ProfileEditorFields m_start;
     std::optional<GpuCapabilities> m_caps;
