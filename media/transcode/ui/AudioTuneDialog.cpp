@@ -91,7 +91,33 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 8, 0);
+    addPlayerAndChoice(layout, body);
+    layout->addWidget(new Divider(Qt::Horizontal, body));
+    layout->addWidget(wrapped(audioMeasurementLine(m_inputs.measurement), body, "audio-tune-measurement"));
+    layout->addWidget(new Divider(Qt::Horizontal, body));
+    addBalanceSliders(layout, body);
+    addEvenOut(layout, body);
+    addLoudnessTarget(layout, body);
+    addPreviewWindow(layout, body);
+    addProgressAndErrors(layout, body);
+    addActions(layout, body);
+    layout->addStretch();
 
+    scroll->setWidget(body);
+    setContent(scroll);
+    setPrimaryButtonText(QStringLiteral("Apply to a copy"));
+    setCloseButtonText(QStringLiteral("Cancel"));
+    setMinimumSize(560, 420);
+    // Tall enough for the player and the controls, never taller than the window it sits on.
+    const int room = parent ? parent->window()->height() - 40 : 720;
+    resize(640, std::clamp(room, 420, 720));
+    refresh();
+    QCoro::connect(probeLength(), this, [] {});
+}
+
+// The player, and the buttons that switch it between the original and the tuned audio.
+void AudioTuneDialog::addPlayerAndChoice(QVBoxLayout* layout, QWidget* body)
+{
     auto* playerBox = new QWidget(body);
     playerBox->setObjectName(QStringLiteral("audio-tune-player"));
     playerBox->setFixedHeight(300);
@@ -114,11 +140,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     layout->addWidget(m_sentence);
     connect(m_original, &QPushButton::clicked, this, [this] { showOriginal(); });
     connect(m_tunedButton, &QPushButton::clicked, this, [this] { showTuned(); });
+}
 
-    layout->addWidget(new Divider(Qt::Horizontal, body));
-    layout->addWidget(wrapped(audioMeasurementLine(m_inputs.measurement), body, "audio-tune-measurement"));
-    layout->addWidget(new Divider(Qt::Horizontal, body));
-
+void AudioTuneDialog::addBalanceSliders(QVBoxLayout* layout, QWidget* body)
+{
     layout->addWidget(sliderRow(QStringLiteral("Dialogue"), -12, 24,
                                 QStringLiteral("What the speech band gets, on top of everything else."), m_dialogue,
                                 m_dialogueValue, body));
@@ -133,7 +158,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
         if (!m_updating)
             setSettings(m_settings.copyWith(std::nullopt, std::nullopt, halves / 2.0, std::nullopt));
     });
+}
 
+void AudioTuneDialog::addEvenOut(QVBoxLayout* layout, QWidget* body)
+{
     layout->addWidget(new KitLabel(QStringLiteral("Even it out"), KitLabel::Role::Primary, 10, body));
     auto* evenRow = new QHBoxLayout;
     m_evenOut = new QButtonGroup(this);
@@ -152,7 +180,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     connect(m_evenOut, &QButtonGroup::idClicked, this, [this](int id) {
         setSettings(m_settings.copyWith(std::nullopt, std::nullopt, std::nullopt, AudioEvenOut(id)));
     });
+}
 
+void AudioTuneDialog::addLoudnessTarget(QVBoxLayout* layout, QWidget* body)
+{
     layout->addWidget(new KitLabel(QStringLiteral("Loudness target"), KitLabel::Role::Primary, 10, body));
     m_loudness = new ComboBox(body);
     m_loudness->setObjectName(QStringLiteral("audio-tune-loudness"));
@@ -167,7 +198,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
             setSettings(
                 m_settings.copyWith(std::nullopt, m_loudness->itemData(index).toInt(), std::nullopt, std::nullopt));
     });
+}
 
+void AudioTuneDialog::addPreviewWindow(QVBoxLayout* layout, QWidget* body)
+{
     layout->addWidget(new Divider(Qt::Horizontal, body));
     auto* windowRow = new QHBoxLayout;
     windowRow->addWidget(new KitLabel(QStringLiteral("Preview window"), KitLabel::Role::Primary, 10, body));
@@ -188,7 +222,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     connect(m_back, &QPushButton::clicked, this, [this] { moveWindow(-60); });
     connect(m_forward, &QPushButton::clicked, this, [this] { moveWindow(60); });
     connect(m_noisy, &QPushButton::clicked, this, [this] { pickNoisyBit(); });
+}
 
+void AudioTuneDialog::addProgressAndErrors(QVBoxLayout* layout, QWidget* body)
+{
     m_busyRow = new QWidget(body);
     auto* busy = new QHBoxLayout(m_busyRow);
     busy->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +240,10 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     m_errorLayout = new QVBoxLayout(m_errorHolder);
     m_errorLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_errorHolder);
+}
 
+void AudioTuneDialog::addActions(QVBoxLayout* layout, QWidget* body)
+{
     auto* actions = new QHBoxLayout;
     m_preview = new KitButton(QStringLiteral("Preview"), KitButton::Kind::Standard, body);
     m_preview->setObjectName(QStringLiteral("audio-tune-preview"));
@@ -213,7 +253,6 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
     actions->addWidget(m_reset);
     actions->addStretch();
     layout->addLayout(actions);
-    layout->addStretch();
     connect(m_preview, &QPushButton::clicked, this, [this] {
         if (m_rendering)
             stopRendering();
@@ -221,17 +260,6 @@ AudioTuneDialog::AudioTuneDialog(AudioTuneDialogInputs inputs, QWidget* parent)
             startRender(true);
     });
     connect(m_reset, &QPushButton::clicked, this, [this] { resetToRecipe(); });
-
-    scroll->setWidget(body);
-    setContent(scroll);
-    setPrimaryButtonText(QStringLiteral("Apply to a copy"));
-    setCloseButtonText(QStringLiteral("Cancel"));
-    setMinimumSize(560, 420);
-    // Tall enough for the player and the controls, never taller than the window it sits on.
-    const int room = parent ? parent->window()->height() - 40 : 720;
-    resize(640, std::clamp(room, 420, 720));
-    refresh();
-    QCoro::connect(probeLength(), this, [] {});
 }
 
 AudioTuneDialog::~AudioTuneDialog()

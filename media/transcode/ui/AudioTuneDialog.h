@@ -80,6 +80,14 @@ signals:
 private:
     QWidget* sliderRow(const QString& label, int lowHalves, int highHalves, const QString& help, QSlider*& slider,
                        QLabel*& value, QWidget* parent);
+    // The sections of the dialog, top to bottom.
+    void addPlayerAndChoice(QVBoxLayout* layout, QWidget* body);
+    void addBalanceSliders(QVBoxLayout* layout, QWidget* body);
+    void addEvenOut(QVBoxLayout* layout, QWidget* body);
+    void addLoudnessTarget(QVBoxLayout* layout, QWidget* body);
+    void addPreviewWindow(QVBoxLayout* layout, QWidget* body);
+    void addProgressAndErrors(QVBoxLayout* layout, QWidget* body);
+    void addActions(QVBoxLayout* layout, QWidget* body);
     QCoro::Task<> probeLength();
     void startRender(bool tuned);
     void refresh();
