@@ -136,7 +136,24 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 4, 8, 0);
     column->setSpacing(8);
+    column->addWidget(buildRulesCard(content));
 
+    // 0 loading, 1 no inventories, 2 the files
+    m_body = new QStackedWidget(content);
+    m_body->addWidget(buildLoadingPage());
+    m_body->addWidget(buildEmptyPage());
+    m_body->addWidget(buildFilesPage());
+    column->addWidget(m_body, 1);
+
+    buildPickers();
+    rebuild();
+    reload();
+}
+
+// The rules every file is planned by: languages, the rule switches, and the
+// default subtitle and original file choices.
+QWidget* TrackSurgeonTab::buildRulesCard(QWidget* content)
+{
     auto* card = new QGroupBox(content);
     auto* rules = new QVBoxLayout(card);
     auto* lead = surgeonLabel(QStringLiteral("Keep the languages you watch; drop the rest without re-encoding."), card);
@@ -154,6 +171,14 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     rules->addWidget(pickersHost);
 
     auto* ruleRow = new QHBoxLayout;
+    ruleRow->addWidget(buildRuleChecks(card), 1);
+    ruleRow->addLayout(buildRuleChoices(card), 1);
+    rules->addLayout(ruleRow);
+    return card;
+}
+
+QWidget* TrackSurgeonTab::buildRuleChecks(QWidget* card)
+{
     auto* checks = new QGroupBox(QStringLiteral("Rules"), card);
     auto* checksColumn = new QVBoxLayout(checks);
     auto addCheck = [&](const QString& text, bool on, std::function<void(bool)> store) {
@@ -171,7 +196,11 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
              [this](bool v) { m_state.dropCommentary = v; });
     addCheck(QStringLiteral("Keep audio and subtitles with no language tag"), m_state.keepUntagged,
              [this](bool v) { m_state.keepUntagged = v; });
-    ruleRow->addWidget(checks, 1);
+    return checks;
+}
+
+QVBoxLayout* TrackSurgeonTab::buildRuleChoices(QWidget* card)
+{
     auto* choices = new QVBoxLayout;
     choices->addWidget(new QLabel(QStringLiteral("Default subtitle"), card));
     auto* defaultSub = new ComboBox(card);
@@ -194,19 +223,21 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
             [this, originals](int i) { m_state.originals = OriginalRetention(originals->itemData(i).toInt()); });
     choices->addWidget(originals);
     choices->addStretch(1);
-    ruleRow->addLayout(choices, 1);
-    rules->addLayout(ruleRow);
-    column->addWidget(card);
+    return choices;
+}
 
-    // 0 loading, 1 no inventories, 2 the files
-    m_body = new QStackedWidget(content);
+QWidget* TrackSurgeonTab::buildLoadingPage()
+{
     auto* ringHost = new QWidget(m_body);
     auto* ringRow = new QHBoxLayout(ringHost);
     ringRow->addStretch(1);
     ringRow->addWidget(new ProgressRing(ringHost), 0, Qt::AlignTop);
     ringRow->addStretch(1);
-    m_body->addWidget(ringHost);
+    return ringHost;
+}
 
+QWidget* TrackSurgeonTab::buildEmptyPage()
+{
     auto* empty = new QWidget(m_body);
     auto* emptyColumn = new QVBoxLayout(empty);
     auto* emptyText =
@@ -222,8 +253,11 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     connect(m_probe, &QPushButton::clicked, this, [this] { probeLibraryNow(); });
     emptyColumn->addWidget(m_probe, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_body->addWidget(empty);
+    return empty;
+}
 
+QWidget* TrackSurgeonTab::buildFilesPage()
+{
     auto* files = new QWidget(m_body);
     auto* filesColumn = new QVBoxLayout(files);
     filesColumn->setContentsMargins(0, 0, 0, 0);
@@ -231,6 +265,14 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     m_warning->setStyleSheet(
         QStringLiteral("color: %1;").arg(toQColor(KitTheme::current().palette().warningForeground()).name()));
     filesColumn->addWidget(m_warning);
+    addSummaryRow(filesColumn, files);
+    addFilterRow(filesColumn, files);
+    addFileList(filesColumn, files);
+    return files;
+}
+
+void TrackSurgeonTab::addSummaryRow(QVBoxLayout* filesColumn, QWidget* files)
+{
     auto* summaryRow = new QHBoxLayout;
     m_summary = surgeonLabel(QString(), files);
     m_summary->setObjectName(QStringLiteral("track-summary"));
@@ -246,7 +288,10 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     connect(m_run, &QPushButton::clicked, this, [this] { runSelected(); });
     summaryRow->addWidget(m_run);
     filesColumn->addLayout(summaryRow);
+}
 
+void TrackSurgeonTab::addFilterRow(QVBoxLayout* filesColumn, QWidget* files)
+{
     auto* filterRow = new QHBoxLayout;
     m_filter = new TextBox(QStringLiteral("Filter by name or folder"), files);
     m_filter->addAction(kitIcon(QStringLiteral("search"), toQColor(KitTheme::current().palette().mutedTextColor())),
@@ -281,7 +326,11 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     });
     filterRow->addWidget(m_showNothing);
     filesColumn->addLayout(filterRow);
+}
 
+// The list of files, or the line that says why it is empty, and the chosen file's details.
+void TrackSurgeonTab::addFileList(QVBoxLayout* filesColumn, QWidget* files)
+{
     m_listOrEmpty = new QStackedWidget(files);
     m_model = new TrackSurgeryListModel(&m_state, this);
     connect(m_model, &TrackSurgeryListModel::selectionEdited, this, [this] { rebuild(); });
@@ -303,12 +352,6 @@ TrackSurgeonTab::TrackSurgeonTab(TrackSurgeonLinks links, QWidget* parent) : QWi
     new QVBoxLayout(m_details);
     m_details->layout()->setContentsMargins(0, 0, 0, 0);
     filesColumn->addWidget(m_details);
-    m_body->addWidget(files);
-    column->addWidget(m_body, 1);
-
-    buildPickers();
-    rebuild();
-    reload();
 }
 
 TrackSurgeonTab::~TrackSurgeonTab()

@@ -82,6 +82,16 @@ public:
     void rulesChanged();
 
 private:
+    // The sections of the tab, top to bottom.
+    QWidget* buildRulesCard(QWidget* content);
+    QWidget* buildRuleChecks(QWidget* card);
+    QVBoxLayout* buildRuleChoices(QWidget* card);
+    QWidget* buildLoadingPage();
+    QWidget* buildEmptyPage();
+    QWidget* buildFilesPage();
+    void addSummaryRow(QVBoxLayout* filesColumn, QWidget* files);
+    void addFilterRow(QVBoxLayout* filesColumn, QWidget* files);
+    void addFileList(QVBoxLayout* filesColumn, QWidget* files);
     void buildPickers();
     void rebuild();
     void showDetails(const QModelIndex& index);
