@@ -352,6 +352,275 @@ QCoro::Task<SmartPurgeFinding> classifyMissingFile(MissingRowFacts row, const Li
     co_return finding;
 }
 
+namespace smart_purge {
+
+ReachabilityCheck reachabilityOf(StorageHealth* health)
+{
+    return [health](const QString& path) -> std::optional<UnreachableRoot> {
+        if (!health)
+            return std::nullopt;
+        const std::optional<StorageHealthEntry> e = health->unreachableRootFor(path);
+        if (!e)
+            return std::nullopt;
+        return UnreachableRoot{e->shortLabel(), e->description()};
+    };
+}
+
+// A path on an unplugged drive is left alone and counted for the summary.
+bool skipUnreachable(StorageHealth* health, const QString& path, SmartPurgeResult& result)
+{
+    if (!health)
+        return false;
+    const std::optional<StorageHealthEntry> root = health->unreachableRootFor(path);
+    if (!root)
+        return false;
+    result.skipped.add(*root);
+    return true;
+}
+
+// Every row of both video tables, with their paths in the same order.
+QCoro::Task<SmartPurgeRows> readAllPurgeRows(db::AppDatabase& database)
+{
+    // Filled on the worker, read here once the reading is done.
+    const auto reading = std::make_shared<SmartPurgeRows>();
+    const std::function<void(bool, qint64)> reserve = [reading](bool, qint64 more) {
+        reading->rows.reserve(reading->rows.size() + qsizetype(more));
+        reading->paths.reserve(reading->paths.size() + qsizetype(more));
+    };
+    const std::function<void(bool, const db::Values&)> take = [reading](bool episodes, const db::Values& row) {
+        takeSmartPurgeRow(episodes ? QStringLiteral("episode") : QStringLiteral("movie"), row, *reading);
+    };
+    co_await db::readPurgeRows(database, reserve, take);
+    SmartPurgeRows read = std::move(*reading);
+    co_return read;
+}
+
+// Rows whose file is there lose their missing marks, missing rows past their
+// approved removal time go; the rows left are the ones to look for.
+QCoro::Task<QList<SmartPurgeRow>> settleRowsOnDisk(const SmartPurgeLinks& links, const QList<SmartPurgeRow>& rows,
+                                                   const ExistingPaths& existing, QDateTime at,
+                                                   SmartPurgeResult& result)
+{
+    db::AppDatabase& database = *links.database;
+    QList<SmartPurgeRow> candidates;
+    int removed = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i % 64 == 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const SmartPurgeRow& row = rows[i];
+        if (skipUnreachable(links.health, row.path, result))
+            continue;
+        if (existing.contains(row.path)) {
+            if (row.missing || row.removalDueAt)
+                co_await db::markRowPresent(database, libraryTableName(purgeTableOf(row.kind)), row.id);
+            continue;
+        }
+        if (row.missing && row.removalDueAt && *row.removalDueAt <= at) {
+            co_await purgeDeleteRow(database, row.kind, row.id);
+            ++removed;
+            continue;
+        }
+        candidates << row;
+    }
+    if (removed > 0) {
+        logLine(kLog, QStringLiteral("removed %1 entries whose approved removal grace window elapsed").arg(removed));
+        if (links.refreshStatsCache)
+            links.refreshStatsCache();
+    }
+    co_return candidates;
+}
+
+// Home media only follows the disk: items are flagged missing or back.
+QCoro::Task<> followHomeMedia(const SmartPurgeLinks& links, const ReachabilityCheck& reach, SmartPurgeResult& result)
+{
+    db::AppDatabase& database = *links.database;
+    const db::QueryResult items = co_await db::homeMediaPresence(database);
+    QStringList itemPaths;
+    for (const db::Values& r : items.rows)
+        itemPaths << r[1].text();
+    const QSet<QString> itemsThere = co_await existingUnknownPaths(itemPaths, reach);
+    QList<qint64> nowMissing;
+    QList<qint64> back;
+    for (const db::Values& r : items.rows) {
+        const QString path = r[1].text();
+        if (skipUnreachable(links.health, path, result))
+            continue;
+        const bool flagged = r[2].integer() != 0;
+        if (!itemsThere.contains(path) && !flagged)
+            nowMissing << r[0].integer();
+        else if (itemsThere.contains(path) && flagged)
+            back << r[0].integer();
+    }
+    if (nowMissing.isEmpty() && back.isEmpty())
+        co_return;
+    std::function<QCoro::Task<qint64>(db::AppDatabase&)> flagging = [nowMissing,
+                                                                     back](db::AppDatabase& tx) -> QCoro::Task<qint64> {
+        qint64 changed = 0;
+        if (!nowMissing.isEmpty())
+            changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, nowMissing, true);
+        if (!back.isEmpty())
+            changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, back, false);
+        co_return changed;
+    };
+    co_await database.transaction(flagging);
+    logLine(kLog, QStringLiteral("home media: %1 now missing, %2 back").arg(nowMissing.size()).arg(back.size()));
+    if (links.refreshStatsCache)
+        links.refreshStatsCache();
+}
+
+// The reachable library roots walked for the sizes and names the candidates had.
+QCoro::Task<LibraryFileIndex> indexLibraryFor(const SmartPurgeLinks& links, const QList<SmartPurgeRow>& candidates)
+{
+    StorageHealth* health = links.health;
+    QSet<qint64> wanted;
+    for (const SmartPurgeRow& r : candidates)
+        if (r.size && *r.size > 0)
+            wanted.insert(*r.size);
+    QStringList roots;
+    const QList<db::LibraryRoot> rootRows = co_await links.database->allLibraryRoots();
+    for (const db::LibraryRoot& root : rootRows)
+        if (!health || !health->isUnreachable(root.path))
+            roots << root.path;
+    if (links.waitWhilePaused)
+        co_await links.waitWhilePaused();
+    QSet<QString> wantedNames;
+    for (const SmartPurgeRow& r : candidates)
+        wantedNames.insert(r.fileName.toLower());
+    std::function<LibraryFileIndex()> walking = [roots, wanted, wantedNames] {
+        return buildLibraryFileIndex(roots, wanted, wantedNames);
+    };
+    const LibraryFileIndex index = co_await runInPool(std::move(walking));
+    co_return index;
+}
+
+// What the run writes once every candidate is classified.
+struct SmartPurgePlan {
+    QList<SmartPurgeMove> moves;
+    QList<SmartPurgeRow> dropped;  // found where another row already points
+    QList<qint64> flagEpisodes;
+    QList<qint64> flagMovies;
+    bool empty() const
+    {
+        return moves.isEmpty() && dropped.isEmpty() && flagEpisodes.isEmpty() && flagMovies.isEmpty();
+    }
+};
+
+QCoro::Task<SmartPurgePlan> classifyCandidates(StorageHealth* health, const QList<SmartPurgeRow>& rows,
+                                               const QList<SmartPurgeRow>& candidates, const ExistingPaths& existing,
+                                               const LibraryFileIndex& index, SmartPurgeResult& result)
+{
+    const auto fingerprints = std::make_shared<QHash<QString, QString>>();
+    // Paths held by rows that are not flagged missing, as the run goes on:
+    // every existing path is a row's, so only the others are gathered.
+    QSet<QString> liveBesides;
+    if (health)
+        for (const SmartPurgeRow& r : rows)
+            if (!r.missing && health->isUnreachable(r.path))
+                liveBesides.insert(r.path);
+    SmartPurgePlan plan;
+    for (const SmartPurgeRow& row : candidates) {
+        const MissingRowFacts facts{row.kind, row.id, row.path, row.fileName, row.size, row.hash};
+        const SmartPurgeFinding finding = co_await classifyMissingFile(facts, index, fingerprints);
+        if (finding.verdict == SmartPurgeVerdict::moved) {
+            if (existing.contains(*finding.newPath) || liveBesides.contains(*finding.newPath)) {
+                plan.dropped << row;
+                result.flaggedMissing << finding;
+            } else {
+                liveBesides.insert(*finding.newPath);
+                plan.moves << SmartPurgeMove{row, finding, {}};
+                result.repointed << finding;
+            }
+            continue;
+        }
+        if (!row.missing)
+            (row.kind == QLatin1String("episode") ? plan.flagEpisodes : plan.flagMovies) << row.id;
+        if (finding.verdict == SmartPurgeVerdict::renamed)
+            result.pendingReconcile << finding;
+        else
+            result.flaggedMissing << finding;
+    }
+    co_return plan;
+}
+
+// Blocking: the moves with the subtitle fields of their new places.
+std::function<QList<SmartPurgeMove>()> movesWithSidecars(QList<SmartPurgeMove> moves)
+{
+    return [moves] {
+        // Files often move together: each folder is listed once, and
+        // only its subtitle names are kept.
+        QHash<QString, QStringList> listed;
+        const auto folderNames = [&listed](const QString& folder) {
+            auto at = listed.constFind(folder);
+            if (at == listed.cend()) {
+                QStringList names = folderEntryNames(folder);
+                names.removeIf([](const QString& n) { return !SubtitleSidecars::hasSidecarExtension(n); });
+                names.sort();
+                at = listed.insert(folder, names);
+            }
+            return *at;
+        };
+        QList<SmartPurgeMove> out = moves;
+        for (SmartPurgeMove& m : out)
+            m.subtitles = purgeSubtitleFieldsAfterMove(*m.finding.newPath, m.row.subtitlePath, folderNames);
+        return out;
+    };
+}
+
+// Each move's row update and its Track Record entry.
+void addMoveRows(db::WriteBatch& b, const QList<SmartPurgeMove>& moves, const QDateTime& changedAt)
+{
+    for (const SmartPurgeMove& m : moves) {
+        const SmartPurgeRow& row = m.row;
+        const QString newPath = *m.finding.newPath;
+        const std::optional<QString> display = displayPathAfterMove(row.displayPath, row.path, newPath);
+        const QString newName = m.finding.newFileName.value_or(purgeBaseName(newPath));
+        std::optional<db::RepointedSubtitle> subtitle;
+        if (!m.subtitles.keep)
+            subtitle = db::RepointedSubtitle{m.subtitles.has, m.subtitles.language, m.subtitles.path};
+        db::addRepointRow(b, libraryTableName(purgeTableOf(row.kind)), row.id, display, newPath, newName, subtitle);
+        db::TrackRecordEntry entry;
+        entry.sourcePath = row.path;
+        entry.targetPath = newPath;
+        entry.originalFileName = row.fileName;
+        entry.newFileName = newName;
+        entry.sourceDirectory = purgeFolderOf(row.path);
+        entry.changedAt = changedAt;
+        entry.source = QStringLiteral("smart_purge");
+        entry.changeType = QStringLiteral("move_detected");
+        b.insert(entry.toCompanion());
+    }
+}
+
+// The run's row changes in one transaction: one commit, not one per row.
+QCoro::Task<> writePurgePlan(db::AppDatabase& database, const SmartPurgePlan& plan, QDateTime changedAt)
+{
+    if (plan.empty())
+        co_return;
+    const QList<SmartPurgeMove> moves = plan.moves;
+    const QList<SmartPurgeRow> dropped = plan.dropped;
+    const QList<qint64> flagEpisodes = plan.flagEpisodes;
+    const QList<qint64> flagMovies = plan.flagMovies;
+    std::function<QCoro::Task<qint64>(db::AppDatabase&)> writing =
+        [moves, dropped, flagEpisodes, flagMovies, changedAt](db::AppDatabase& tx) -> QCoro::Task<qint64> {
+        for (const SmartPurgeRow& row : dropped)
+            co_await purgeDeleteRow(tx, row.kind, row.id);
+        // The moves' row updates and Track Record entries go to the worker as one batch.
+        std::function<void(db::WriteBatch&)> fill = [&moves, changedAt](db::WriteBatch& b) {
+            addMoveRows(b, moves, changedAt);
+        };
+        if (!moves.isEmpty())
+            co_await tx.batch(std::move(fill));
+        if (!flagEpisodes.isEmpty())
+            co_await markRowsMissing(tx, LibraryTable::episodes, flagEpisodes, true);
+        if (!flagMovies.isEmpty())
+            co_await markRowsMissing(tx, LibraryTable::movies, flagMovies, true);
+        co_return qint64(moves.size());
+    };
+    co_await database.transaction(writing);
+}
+
+}  // namespace smart_purge
+
 SmartPurgeService::SmartPurgeService(SmartPurgeLinks links, QObject* parent)
     : QObject(parent), m_links(std::move(links))
 {}
@@ -397,98 +666,16 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
     if (health && links.sources)
         co_await health->refreshIfStale(*links.sources);
     const QDateTime at = clockNow(links);
-    const ReachabilityCheck reach = [health](const QString& path) -> std::optional<UnreachableRoot> {
-        if (!health)
-            return std::nullopt;
-        const std::optional<StorageHealthEntry> e = health->unreachableRootFor(path);
-        if (!e)
-            return std::nullopt;
-        return UnreachableRoot{e->shortLabel(), e->description()};
-    };
-    // Filled on the worker, read here once the reading is done.
-    const auto reading = std::make_shared<SmartPurgeRows>();
-    const std::function<void(bool, qint64)> reserve = [reading](bool, qint64 more) {
-        reading->rows.reserve(reading->rows.size() + qsizetype(more));
-        reading->paths.reserve(reading->paths.size() + qsizetype(more));
-    };
-    const std::function<void(bool, const db::Values&)> take = [reading](bool episodes, const db::Values& row) {
-        takeSmartPurgeRow(episodes ? QStringLiteral("episode") : QStringLiteral("movie"), row, *reading);
-    };
-    co_await db::readPurgeRows(*database, reserve, take);
-    SmartPurgeRows read = std::move(*reading);
+    const ReachabilityCheck reach = reachabilityOf(health);
+    SmartPurgeRows read = co_await readAllPurgeRows(*database);
     const QList<SmartPurgeRow> rows = std::move(read.rows);
     QStringList paths = std::move(read.paths);
     const ExistingPaths existing = co_await existingPathsInParts(std::move(paths), reach);
 
-    QList<SmartPurgeRow> candidates;
-    int removed = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i % 64 == 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        const SmartPurgeRow& row = rows[i];
-        if (health) {
-            if (const std::optional<StorageHealthEntry> root = health->unreachableRootFor(row.path)) {
-                result.skipped.add(*root);
-                continue;
-            }
-        }
-        if (existing.contains(row.path)) {
-            if (row.missing || row.removalDueAt)
-                co_await db::markRowPresent(*database, libraryTableName(purgeTableOf(row.kind)), row.id);
-            continue;
-        }
-        if (row.missing && row.removalDueAt && *row.removalDueAt <= at) {
-            co_await purgeDeleteRow(*database, row.kind, row.id);
-            ++removed;
-            continue;
-        }
-        candidates << row;
-    }
-    if (removed > 0) {
-        logLine(kLog, QStringLiteral("removed %1 entries whose approved removal grace window elapsed").arg(removed));
-        if (links.refreshStatsCache)
-            links.refreshStatsCache();
-    }
+    const QList<SmartPurgeRow> candidates = co_await settleRowsOnDisk(links, rows, existing, at, result);
     if (links.waitWhilePaused)
         co_await links.waitWhilePaused();
-
-    // Home media only follows the disk.
-    const db::QueryResult items = co_await db::homeMediaPresence(*database);
-    QStringList itemPaths;
-    for (const db::Values& r : items.rows)
-        itemPaths << r[1].text();
-    const QSet<QString> itemsThere = co_await existingUnknownPaths(itemPaths, reach);
-    QList<qint64> nowMissing;
-    QList<qint64> back;
-    for (const db::Values& r : items.rows) {
-        const QString path = r[1].text();
-        if (health) {
-            if (const std::optional<StorageHealthEntry> root = health->unreachableRootFor(path)) {
-                result.skipped.add(*root);
-                continue;
-            }
-        }
-        const bool flagged = r[2].integer() != 0;
-        if (!itemsThere.contains(path) && !flagged)
-            nowMissing << r[0].integer();
-        else if (itemsThere.contains(path) && flagged)
-            back << r[0].integer();
-    }
-    if (!nowMissing.isEmpty() || !back.isEmpty()) {
-        std::function<QCoro::Task<qint64>(db::AppDatabase&)> flagging =
-            [nowMissing, back](db::AppDatabase& tx) -> QCoro::Task<qint64> {
-            qint64 changed = 0;
-            if (!nowMissing.isEmpty())
-                changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, nowMissing, true);
-            if (!back.isEmpty())
-                changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, back, false);
-            co_return changed;
-        };
-        co_await database->transaction(flagging);
-        logLine(kLog, QStringLiteral("home media: %1 now missing, %2 back").arg(nowMissing.size()).arg(back.size()));
-        if (links.refreshStatsCache)
-            links.refreshStatsCache();
-    }
+    co_await followHomeMedia(links, reach, result);
     if (const std::optional<QString> summary = result.skipped.summary())
         logLine(kLog, *summary);
     PreferencesAccess* preferences = links.preferences;
@@ -498,120 +685,14 @@ QCoro::Task<SmartPurgeResult> SmartPurgeService::run()
         co_return result;
     }
 
-    QSet<qint64> wanted;
-    for (const SmartPurgeRow& r : candidates)
-        if (r.size && *r.size > 0)
-            wanted.insert(*r.size);
-    QStringList roots;
-    const QList<db::LibraryRoot> rootRows = co_await database->allLibraryRoots();
-    for (const db::LibraryRoot& root : rootRows)
-        if (!health || !health->isUnreachable(root.path))
-            roots << root.path;
-    if (links.waitWhilePaused)
-        co_await links.waitWhilePaused();
-    QSet<QString> wantedNames;
-    for (const SmartPurgeRow& r : candidates)
-        wantedNames.insert(r.fileName.toLower());
-    std::function<LibraryFileIndex()> walking = [roots, wanted, wantedNames] {
-        return buildLibraryFileIndex(roots, wanted, wantedNames);
-    };
-    const LibraryFileIndex index = co_await runInPool(std::move(walking));
-    const auto fingerprints = std::make_shared<QHash<QString, QString>>();
-
-    // Paths held by rows that are not flagged missing, as the run goes on:
-    // every existing path is a row's, so only the others are gathered.
-    QSet<QString> liveBesides;
-    if (health)
-        for (const SmartPurgeRow& r : rows)
-            if (!r.missing && health->isUnreachable(r.path))
-                liveBesides.insert(r.path);
-    QList<SmartPurgeMove> moves;
-    QList<SmartPurgeRow> dropped;
-    QList<qint64> flagEpisodes;
-    QList<qint64> flagMovies;
-    for (const SmartPurgeRow& row : candidates) {
-        const MissingRowFacts facts{row.kind, row.id, row.path, row.fileName, row.size, row.hash};
-        const SmartPurgeFinding finding = co_await classifyMissingFile(facts, index, fingerprints);
-        if (finding.verdict == SmartPurgeVerdict::moved) {
-            if (existing.contains(*finding.newPath) || liveBesides.contains(*finding.newPath)) {
-                dropped << row;
-                result.flaggedMissing << finding;
-            } else {
-                liveBesides.insert(*finding.newPath);
-                moves << SmartPurgeMove{row, finding, {}};
-                result.repointed << finding;
-            }
-            continue;
-        }
-        if (!row.missing)
-            (row.kind == QLatin1String("episode") ? flagEpisodes : flagMovies) << row.id;
-        if (finding.verdict == SmartPurgeVerdict::renamed)
-            result.pendingReconcile << finding;
-        else
-            result.flaggedMissing << finding;
+    const LibraryFileIndex index = co_await indexLibraryFor(links, candidates);
+    SmartPurgePlan plan = co_await classifyCandidates(health, rows, candidates, existing, index, result);
+    if (!plan.moves.isEmpty()) {
+        std::function<QList<SmartPurgeMove>()> sidecars = movesWithSidecars(plan.moves);
+        plan.moves = co_await runInPool(std::move(sidecars));
     }
-    if (!moves.isEmpty()) {
-        std::function<QList<SmartPurgeMove>()> sidecars = [moves] {
-            // Files often move together: each folder is listed once, and
-            // only its subtitle names are kept.
-            QHash<QString, QStringList> listed;
-            const auto folderNames = [&listed](const QString& folder) {
-                auto at = listed.constFind(folder);
-                if (at == listed.cend()) {
-                    QStringList names = folderEntryNames(folder);
-                    names.removeIf([](const QString& n) { return !SubtitleSidecars::hasSidecarExtension(n); });
-                    names.sort();
-                    at = listed.insert(folder, names);
-                }
-                return *at;
-            };
-            QList<SmartPurgeMove> out = moves;
-            for (SmartPurgeMove& m : out)
-                m.subtitles = purgeSubtitleFieldsAfterMove(*m.finding.newPath, m.row.subtitlePath, folderNames);
-            return out;
-        };
-        moves = co_await runInPool(std::move(sidecars));
-    }
-    // The run's row changes in one transaction: one commit, not one per row.
     const QDateTime changedAt = clockNow(links);
-    std::function<QCoro::Task<qint64>(db::AppDatabase&)> writing =
-        [moves, dropped, flagEpisodes, flagMovies, changedAt](db::AppDatabase& tx) -> QCoro::Task<qint64> {
-        for (const SmartPurgeRow& row : dropped)
-            co_await purgeDeleteRow(tx, row.kind, row.id);
-        // The moves' row updates and Track Record entries go to the worker as one batch.
-        std::function<void(db::WriteBatch&)> fill = [&moves, changedAt](db::WriteBatch& b) {
-            for (const SmartPurgeMove& m : moves) {
-                const SmartPurgeRow& row = m.row;
-                const QString newPath = *m.finding.newPath;
-                const std::optional<QString> display = displayPathAfterMove(row.displayPath, row.path, newPath);
-                const QString newName = m.finding.newFileName.value_or(purgeBaseName(newPath));
-                std::optional<db::RepointedSubtitle> subtitle;
-                if (!m.subtitles.keep)
-                    subtitle = db::RepointedSubtitle{m.subtitles.has, m.subtitles.language, m.subtitles.path};
-                db::addRepointRow(b, libraryTableName(purgeTableOf(row.kind)), row.id, display, newPath, newName,
-                                  subtitle);
-                db::TrackRecordEntry entry;
-                entry.sourcePath = row.path;
-                entry.targetPath = newPath;
-                entry.originalFileName = row.fileName;
-                entry.newFileName = newName;
-                entry.sourceDirectory = purgeFolderOf(row.path);
-                entry.changedAt = changedAt;
-                entry.source = QStringLiteral("smart_purge");
-                entry.changeType = QStringLiteral("move_detected");
-                b.insert(entry.toCompanion());
-            }
-        };
-        if (!moves.isEmpty())
-            co_await tx.batch(std::move(fill));
-        if (!flagEpisodes.isEmpty())
-            co_await markRowsMissing(tx, LibraryTable::episodes, flagEpisodes, true);
-        if (!flagMovies.isEmpty())
-            co_await markRowsMissing(tx, LibraryTable::movies, flagMovies, true);
-        co_return qint64(moves.size());
-    };
-    if (!moves.isEmpty() || !dropped.isEmpty() || !flagEpisodes.isEmpty() || !flagMovies.isEmpty())
-        co_await database->transaction(writing);
+    co_await writePurgePlan(*database, plan, changedAt);
     const PreferenceValue stamp(clockNow(links).toMSecsSinceEpoch());
     co_await preferences->set(kLastPurgeKey, stamp);
     co_return result;

@@ -64,6 +64,64 @@ QCoro::Task<std::optional<Json>> libraryRowSnapshot(db::AppDatabase& database, D
     co_return snapshot;
 }
 
+// Copies of one content: the bytes are checked again right before the
+// delete, so a file changed since the scan is never taken for a copy. Other
+// groups, and copies without a usable fingerprint, pass.
+QCoro::Task<bool> bytesStillMatch(const DuplicateDeleteItem& item)
+{
+    const bool sameBytesGroup =
+        item.group.type == DuplicateGroupType::contentDuplicate || item.group.type == DuplicateGroupType::both;
+    if (!sameBytesGroup || !item.copy.hash || item.copy.hash->isEmpty() ||
+        item.copy.hash->startsWith(QLatin1String("hash_error_")) || !QFileInfo(item.copy.path).isFile())
+        co_return true;
+    const QString copyPath = item.copy.path;
+    const QString keepPath = item.keep->path;
+    const std::optional<qint64> recordedSize = item.copy.size;
+    const QString recordedHash = *item.copy.hash;
+    std::function<bool()> checking = [copyPath, keepPath, recordedSize, recordedHash] {
+        const qint64 copySize = QFileInfo(copyPath).size();
+        if (recordedSize && copySize != *recordedSize)
+            return false;
+        if (QFileInfo(keepPath).size() != copySize)
+            return false;
+        return fingerprintFileNow(copyPath) == recordedHash && fingerprintFileNow(keepPath) == recordedHash;
+    };
+    const bool same = co_await runInPool(std::move(checking));
+    co_return same;
+}
+
+// A removed copy counted by where it went: none, already gone; its own
+// path, deleted for good; any other, the trash.
+void countRemoval(DuplicateDeleteResult& r, const DuplicateDeleteItem& item, const std::optional<QString>& outcome)
+{
+    if (!outcome) {
+        ++r.alreadyGone;
+    } else if (*outcome == item.copy.path) {
+        ++r.deletedPermanently;
+        r.bytesFreed += item.copy.size.value_or(0);
+    } else {
+        ++r.movedToTrash;
+        r.bytesFreed += item.copy.size.value_or(0);
+    }
+}
+
+QCoro::Task<> auditDelete(db::AppDatabase& database, const DuplicateDeleteItem& item,
+                          const std::optional<QString>& outcome)
+{
+    Json details = Json::object();
+    details["type"] = item.copy.kind == QLatin1String("movie") ? "movie" : "episode";
+    if (item.copy.kind == QLatin1String("movie"))
+        details["title"] = item.copy.title ? Json(toJsonString(*item.copy.title)) : Json(nullptr);
+    else
+        details["showName"] = item.copy.show ? Json(toJsonString(*item.copy.show)) : Json(nullptr);
+    details["source"] = "Duplicates";
+    details["trashPath"] = outcome ? Json(toJsonString(*outcome)) : Json(nullptr);
+    security::AuditLog audit(database);
+    const std::optional<QString> target(item.copy.path);
+    const std::optional<Json> auditDetails(details);
+    co_await audit.record(QStringLiteral("delete"), target, auditDetails);
+}
+
 // The summary of the reasons of notes.
 QString reasonSummary(const QList<CopyNote>& notes)
 {
@@ -499,81 +557,86 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
                                                std::shared_ptr<Tally> tally)
 {
     const DuplicateDeleteItem item = run->items[index];
-    const QString key = item.group.key;
-    const QString name = item.copy.fileName;
-    DuplicateDeleteResult& r = tally->r;
-    if (tally->stoppedGroups.contains(key)) {
-        ++r.skippedGroups;
+    if (!copyMayGo(item, *tally))
         co_return;
+    const bool same = co_await bytesStillMatch(item);
+    if (!same) {
+        tally->r.kept << CopyNote{item.copy.fileName,
+                                  QStringLiteral("its bytes no longer match the copy it would keep, so it was kept")};
+        co_return;
+    }
+    if (!item.subtitleTracks.isEmpty()) {
+        const bool saved = co_await saveSubtitlesFirst(run, index, trashOn, item, *tally);
+        if (!saved)
+            co_return;
+    }
+    co_await removeCopy(item, tally);
+}
+
+bool DuplicatesController::copyMayGo(const DuplicateDeleteItem& item, Tally& tally) const
+{
+    const QString key = item.group.key;
+    DuplicateDeleteResult& r = tally.r;
+    if (tally.stoppedGroups.contains(key)) {
+        ++r.skippedGroups;
+        return false;
     }
     if (readDuplicateGroupAcks(m_links.scans->preferences()).contains(key) && item.group.isResolutionVariantGroup()) {
         ++r.skippedIntentional;
-        co_return;
+        return false;
     }
     if (const std::optional<QString> reason = keepCopySafetyCheck(item)) {
         const QString title = DuplicateGroupSummary::of(item.group, std::nullopt).title;
-        r.groupMessages << (tally->touchedGroups.contains(key) ? QStringLiteral("Stopped deleting copies of ")
-                                                               : QStringLiteral("Kept every copy of ")) +
+        r.groupMessages << (tally.touchedGroups.contains(key) ? QStringLiteral("Stopped deleting copies of ")
+                                                              : QStringLiteral("Kept every copy of ")) +
                                title + QStringLiteral(": ") + *reason + u'.';
-        tally->stoppedGroups.insert(key);
+        tally.stoppedGroups.insert(key);
         ++r.skippedGroups;
-        co_return;
+        return false;
     }
     if (m_links.unreachableRootFor)
         if (const std::optional<StorageHealthEntry> root = m_links.unreachableRootFor(item.copy.path)) {
-            tally->unreachable.add(*root);
-            co_return;
+            tally.unreachable.add(*root);
+            return false;
         }
-    // Copies of one content: the bytes are checked again right before the
-    // delete, so a file changed since the scan is never taken for a copy.
-    const bool sameBytesGroup =
-        item.group.type == DuplicateGroupType::contentDuplicate || item.group.type == DuplicateGroupType::both;
-    if (sameBytesGroup && item.copy.hash && !item.copy.hash->isEmpty() &&
-        !item.copy.hash->startsWith(QLatin1String("hash_error_")) && QFileInfo(item.copy.path).isFile()) {
-        const QString copyPath = item.copy.path;
-        const QString keepPath = item.keep->path;
-        const std::optional<qint64> recordedSize = item.copy.size;
-        const QString recordedHash = *item.copy.hash;
-        std::function<bool()> checking = [copyPath, keepPath, recordedSize, recordedHash] {
-            const qint64 copySize = QFileInfo(copyPath).size();
-            if (recordedSize && copySize != *recordedSize)
-                return false;
-            if (QFileInfo(keepPath).size() != copySize)
-                return false;
-            return fingerprintFileNow(copyPath) == recordedHash && fingerprintFileNow(keepPath) == recordedHash;
-        };
-        const bool same = co_await runInPool(std::move(checking));
-        if (!same) {
-            r.kept << CopyNote{name,
-                               QStringLiteral("its bytes no longer match the copy it would keep, so it was kept")};
-            co_return;
+    return true;
+}
+
+QCoro::Task<bool> DuplicatesController::saveSubtitlesFirst(std::shared_ptr<Run> run, int index, bool trashOn,
+                                                           const DuplicateDeleteItem& item, Tally& tally)
+{
+    const QString name = item.copy.fileName;
+    DuplicateDeleteResult& r = tally.r;
+    const int n = int(item.subtitleTracks.size());
+    reportProgress(run, index,
+                   QStringLiteral("Copying %1 subtitle track%2 out of %3").arg(n).arg(n == 1 ? "" : "s").arg(name));
+    std::optional<QString> failure;
+    try {
+        if (m_links.rescueSubtitles) {
+            failure = co_await m_links.rescueSubtitles(item);
+        } else {
+            db::AppDatabase* database = &m_links.scans->database();
+            failure = co_await rescueSubtitles(database, item.copy.path, item.keep->path, item.subtitleTracks);
         }
+    } catch (const std::exception& error) {
+        failure = errorText(error);
     }
-    if (!item.subtitleTracks.isEmpty()) {
-        const int n = int(item.subtitleTracks.size());
-        reportProgress(run, index,
-                       QStringLiteral("Copying %1 subtitle track%2 out of %3").arg(n).arg(n == 1 ? "" : "s").arg(name));
-        std::optional<QString> failure;
-        try {
-            if (m_links.rescueSubtitles) {
-                failure = co_await m_links.rescueSubtitles(item);
-            } else {
-                db::AppDatabase* database = &m_links.scans->database();
-                failure = co_await rescueSubtitles(database, item.copy.path, item.keep->path, item.subtitleTracks);
-            }
-        } catch (const std::exception& error) {
-            failure = errorText(error);
-        }
-        if (failure) {
-            r.kept << CopyNote{name,
-                               QStringLiteral("the subtitle could not be saved, so it was kept (") + *failure + u')'};
-            co_return;
-        }
-        r.subtitlesSaved += n;
-        reportProgress(run, index,
-                       trashOn ? QStringLiteral("Moving ") + name + QStringLiteral(" to the trash")
-                               : QStringLiteral("Deleting ") + name + QStringLiteral(" permanently"));
+    if (failure) {
+        r.kept << CopyNote{name, QStringLiteral("the subtitle could not be saved, so it was kept (") + *failure + u')'};
+        co_return false;
     }
+    r.subtitlesSaved += n;
+    reportProgress(run, index,
+                   trashOn ? QStringLiteral("Moving ") + name + QStringLiteral(" to the trash")
+                           : QStringLiteral("Deleting ") + name + QStringLiteral(" permanently"));
+    co_return true;
+}
+
+QCoro::Task<> DuplicatesController::removeCopy(DuplicateDeleteItem item, std::shared_ptr<Tally> tally)
+{
+    const QString key = item.group.key;
+    const QString name = item.copy.fileName;
+    DuplicateDeleteResult& r = tally->r;
     db::AppDatabase& database = m_links.scans->database();
     std::optional<QString> outcome;
     bool removedFile = false;
@@ -605,15 +668,7 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
         if (m_links.stepHook)
             m_links.stepHook(QStringLiteral("trashed"), item);
         tally->touchedGroups.insert(key);
-        if (!outcome) {
-            ++r.alreadyGone;
-        } else if (*outcome == item.copy.path) {
-            ++r.deletedPermanently;
-            r.bytesFreed += item.copy.size.value_or(0);
-        } else {
-            ++r.movedToTrash;
-            r.bytesFreed += item.copy.size.value_or(0);
-        }
+        countRemoval(r, item, outcome);
         const QString words = outcomeWords(outcome, item.copy.path);
         try {
             co_await db::deleteLibraryRowById(database, rowTable(item.copy), item.copy.id);
@@ -624,18 +679,7 @@ QCoro::Task<> DuplicatesController::handleCopy(std::shared_ptr<Run> run, int ind
         if (m_links.stepHook)
             m_links.stepHook(QStringLiteral("row removed"), item);
         try {
-            Json details = Json::object();
-            details["type"] = item.copy.kind == QLatin1String("movie") ? "movie" : "episode";
-            if (item.copy.kind == QLatin1String("movie"))
-                details["title"] = item.copy.title ? Json(toJsonString(*item.copy.title)) : Json(nullptr);
-            else
-                details["showName"] = item.copy.show ? Json(toJsonString(*item.copy.show)) : Json(nullptr);
-            details["source"] = "Duplicates";
-            details["trashPath"] = outcome ? Json(toJsonString(*outcome)) : Json(nullptr);
-            security::AuditLog audit(database);
-            const std::optional<QString> target(item.copy.path);
-            const std::optional<Json> auditDetails(details);
-            co_await audit.record(QStringLiteral("delete"), target, auditDetails);
+            co_await auditDelete(database, item, outcome);
         } catch (const std::exception& error) {
             r.warnings << CopyNote{
                 name, words + QStringLiteral(", but the audit log could not record it (") + errorText(error) + u')'};

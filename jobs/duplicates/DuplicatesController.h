@@ -136,6 +136,11 @@ private:
     QCoro::Task<> queueWorker();
     QCoro::Task<DuplicateDeleteResult> executeRun(std::shared_ptr<Run> run);
     QCoro::Task<> handleCopy(std::shared_ptr<Run> run, int index, bool trashOn, std::shared_ptr<Tally> tally);
+    // The steps of one copy; false: the copy stays, and the tally says why.
+    bool copyMayGo(const DuplicateDeleteItem& item, Tally& tally) const;
+    QCoro::Task<bool> saveSubtitlesFirst(std::shared_ptr<Run> run, int index, bool trashOn,
+                                         const DuplicateDeleteItem& item, Tally& tally);
+    QCoro::Task<> removeCopy(DuplicateDeleteItem item, std::shared_ptr<Tally> tally);
     void reportProgress(const std::shared_ptr<Run>& run, int index, const QString& text);
     void restoreAtStart();
     static QCoro::Task<> restoreThenReload(QPointer<DuplicatesController> self, std::shared_ptr<bool> alive);

@@ -47,10 +47,32 @@ struct Group {
     QList<LocalRow> rows;
 };
 
+// The library's episodes grouped by series id, and by show name for those
+// without one.
+struct EpisodeGroups {
+    QList<Group> byId;
+    QHash<qint64, int> indexOfId;
+    QList<qint64> idOrder;  // the order in which the groups were first met
+    QList<Group> byName;
+
+    // The group of a series id, named `name` when it is new.
+    Group& forId(qint64 id, const QString& name)
+    {
+        auto it = indexOfId.constFind(id);
+        if (it == indexOfId.constEnd()) {
+            it = indexOfId.insert(id, int(byId.size()));
+            byId.append(Group{name, {}});
+            idOrder.append(id);
+        }
+        return byId[*it];
+    }
+};
+
 }  // namespace missing_scan
 
 namespace {
 
+using missing_scan::EpisodeGroups;
 using missing_scan::Group;
 using missing_scan::LocalRow;
 
@@ -135,6 +157,44 @@ QList<db::CachedEpisode> newestPerEpisode(const QList<db::CachedEpisode>& rows)
             byPair.insert(key, row);
     }
     return byPair.values();
+}
+
+// Rows with a series id join that series' group; the others are grouped by
+// show name, less any episode suffix, and rows without a name are left out.
+EpisodeGroups groupEpisodeRows(const db::QueryResult& rows)
+{
+    EpisodeGroups groups;
+    QHash<QString, int> nameGroupOf;
+    for (const db::Values& v : rows.rows) {
+        LocalRow row;
+        row.id = integerOf(v.at(0)).value_or(0);
+        row.filePath = textOf(v.at(1));
+        row.showName = textOf(v.at(2));
+        row.seriesId = integerOf(v.at(3));
+        row.season = integerOf(v.at(4));
+        row.episode = integerOf(v.at(5));
+        row.fileName = textOf(v.at(6));
+        if (row.seriesId.value_or(0) >= 1) {
+            const qint64 id = *row.seriesId;
+            const QString name =
+                row.showName.isEmpty() ? QStringLiteral("Series ") + QString::number(id) : row.showName;
+            groups.forId(id, name).rows.append(row);
+            continue;
+        }
+        const QString trimmed = row.showName.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const QString key = stripEpisodeSuffix(trimmed);
+        if (key.isEmpty())
+            continue;
+        auto it = nameGroupOf.constFind(key);
+        if (it == nameGroupOf.constEnd()) {
+            it = nameGroupOf.insert(key, int(groups.byName.size()));
+            groups.byName.append(Group{trimmed, {}});
+        }
+        groups.byName[*it].rows.append(row);
+    }
+    return groups;
 }
 
 }  // namespace
@@ -320,133 +380,114 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
     result.offline = !isOnline;
 
     const db::QueryResult rows = co_await db::presentEpisodeFacts(database);
+    EpisodeGroups groups = groupEpisodeRows(rows);
+    if (!groups.byName.isEmpty())
+        co_await matchNamedGroups(groups, isOnline, result);
+    if (isOnline && m_setup.seriesCache)
+        co_await refreshStaleSeries(groups.idOrder);
+    co_await compareIdGroups(groups, result);
+    std::stable_sort(result.summaries.begin(), result.summaries.end(),
+                     [](const MissingEpisodesSummary& a, const MissingEpisodesSummary& b) {
+                         return a.name.toLower() < b.name.toLower();
+                     });
+    co_return result;
+}
 
-    QList<Group> idGroups;
-    QHash<qint64, int> idGroupOf;
-    QList<qint64> idOrder;  // the order in which the groups were first met
-    QList<Group> nameGroups;
-    QHash<QString, int> nameGroupOf;
-    for (const db::Values& v : rows.rows) {
-        LocalRow row;
-        row.id = integerOf(v.at(0)).value_or(0);
-        row.filePath = textOf(v.at(1));
-        row.showName = textOf(v.at(2));
-        row.seriesId = integerOf(v.at(3));
-        row.season = integerOf(v.at(4));
-        row.episode = integerOf(v.at(5));
-        row.fileName = textOf(v.at(6));
-        if (row.seriesId.value_or(0) >= 1) {
-            const qint64 id = *row.seriesId;
-            auto it = idGroupOf.constFind(id);
-            if (it == idGroupOf.constEnd()) {
-                const QString name =
-                    row.showName.isEmpty() ? QStringLiteral("Series ") + QString::number(id) : row.showName;
-                it = idGroupOf.insert(id, int(idGroups.size()));
-                idGroups.append(Group{name, {}});
-                idOrder.append(id);
-            }
-            idGroups[*it].rows.append(row);
-            continue;
+// A named group's series id from the index, the cached series or a search;
+// groups that find one join that series' group (their rows are given the id).
+QCoro::Task<> MissingEpisodeService::matchNamedGroups(EpisodeGroups& groups, bool isOnline,
+                                                      MissingEpisodeScanResult& result)
+{
+    db::AppDatabase& database = *m_setup.database;
+    const QList<db::IndexedSeriesRow> index = co_await database.selectRecords<db::IndexedSeriesRow>();
+    const QList<db::CachedSeriesRow> cachedSeries = co_await database.allCachedSeries();
+    for (const Group& group : std::as_const(groups.byName)) {
+        QStringList paths;
+        for (const LocalRow& r : group.rows)
+            paths.append(r.filePath);
+        std::optional<qint64> id = findSeriesIdInIndex(index, group.name, paths);
+        if (!id)
+            for (const db::CachedSeriesRow& c : cachedSeries)
+                if (namesAgree(group.name, c.name)) {
+                    id = c.tvdbId;
+                    break;
+                }
+        std::exception_ptr failure;
+        if (!id && isOnline) {
+            const SearchOutcome found = co_await searchSeriesId(group.name);
+            id = found.id;
+            failure = found.failure;
         }
-        const QString trimmed = row.showName.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        const QString key = stripEpisodeSuffix(trimmed);
-        if (key.isEmpty())
-            continue;
-        auto it = nameGroupOf.constFind(key);
-        if (it == nameGroupOf.constEnd()) {
-            it = nameGroupOf.insert(key, int(nameGroups.size()));
-            nameGroups.append(Group{trimmed, {}});
-        }
-        nameGroups[*it].rows.append(row);
-    }
-    if (!nameGroups.isEmpty()) {
-        const QList<db::IndexedSeriesRow> index = co_await database.selectRecords<db::IndexedSeriesRow>();
-        const QList<db::CachedSeriesRow> cachedSeries = co_await database.allCachedSeries();
-        for (const Group& group : std::as_const(nameGroups)) {
-            QStringList paths;
+        if (id) {
+            QList<qint64> ids;
             for (const LocalRow& r : group.rows)
-                paths.append(r.filePath);
-            std::optional<qint64> id = findSeriesIdInIndex(index, group.name, paths);
-            if (!id)
-                for (const db::CachedSeriesRow& c : cachedSeries)
-                    if (namesAgree(group.name, c.name)) {
-                        id = c.tvdbId;
-                        break;
-                    }
-            std::exception_ptr failure;
-            if (!id && isOnline) {
-                const SearchOutcome found = co_await searchSeriesId(group.name);
-                id = found.id;
-                failure = found.failure;
-            }
-            if (id) {
-                QList<qint64> ids;
-                for (const LocalRow& r : group.rows)
-                    ids.append(r.id);
-                co_await database.assignSeriesToEpisodes(ids, *id);
-                auto it = idGroupOf.constFind(*id);
-                if (it == idGroupOf.constEnd()) {
-                    it = idGroupOf.insert(*id, int(idGroups.size()));
-                    idGroups.append(Group{group.name, {}});
-                    idOrder.append(*id);
-                }
-                idGroups[*it].rows.append(group.rows);
-                continue;
-            }
-            MissingEpisodesSummary summary;
-            summary.name = group.name;
-            summary.localEpisodeCount = int(group.rows.size());
-            if (failure) {
-                const QString shortText = net::describeNetworkFailure(failure);
-                const NetworkFailureKind kind = net::classifyNetworkFailure(failure);
-                logLine(kLog,
-                        QStringLiteral("search \"") + group.name + QStringLiteral("\" failed: ") + errorText(failure));
-                if (m_setup.journal)
-                    m_setup.journal->append(QStringLiteral("missing episodes lookup: ") + shortText,
-                                            QStringLiteral("action"), enumName(kind), {},
-                                            QStringLiteral("MissingEpisodeService.scan"));
-                summary.status = SeriesCompareStatus::lookupFailed;
-                summary.errorKind = kind;
-                summary.errorText = shortText;
-            } else {
-                summary.status = SeriesCompareStatus::noSeriesMatch;
-            }
-            result.summaries.append(summary);
+                ids.append(r.id);
+            co_await database.assignSeriesToEpisodes(ids, *id);
+            groups.forId(*id, group.name).rows.append(group.rows);
+            continue;
         }
+        result.summaries.append(unmatchedSummary(group, failure));
     }
+}
 
-    if (isOnline && m_setup.seriesCache) {
-        // A fresh record would come back from the cache unchanged: only the
-        // others are fetched.
-        const QList<db::CachedSeriesRow> cachedRows = co_await database.allCachedSeries();
-        QHash<qint64, db::CachedSeriesRow> known;
-        for (const db::CachedSeriesRow& row : cachedRows)
-            known.insert(row.tvdbId, row);
-        const QDateTime cacheNow = m_setup.seriesCache->now();
-        QList<qint64> stale;
-        for (const qint64 id : std::as_const(idOrder)) {
-            const auto it = known.constFind(id);
-            if (it == known.constEnd() || SeriesMetadataCache::isStale(*it, cacheNow))
-                stale.append(id);
-        }
-        for (qsizetype start = 0; start < stale.size(); start += 6) {
-            const QList<qint64> batch = stale.mid(start, 6);
-            std::vector<QCoro::Task<std::optional<db::CachedSeriesRow>>> running;
-            for (const qint64 id : batch)
-                running.push_back(m_setup.seriesCache->ensureFresh(id));
-            for (size_t i = 0; i < running.size(); ++i) {
-                try {
-                    co_await running[i];
-                } catch (...) {
-                    logLine(kLog, QStringLiteral("seed ") + QString::number(batch.at(qsizetype(i))) +
-                                      QStringLiteral(" failed: ") + errorText(std::current_exception()));
-                }
+// A named group without a series: its search failed, or nothing matched.
+MissingEpisodesSummary MissingEpisodeService::unmatchedSummary(const Group& group, std::exception_ptr failure)
+{
+    MissingEpisodesSummary summary;
+    summary.name = group.name;
+    summary.localEpisodeCount = int(group.rows.size());
+    if (!failure) {
+        summary.status = SeriesCompareStatus::noSeriesMatch;
+        return summary;
+    }
+    const QString shortText = net::describeNetworkFailure(failure);
+    const NetworkFailureKind kind = net::classifyNetworkFailure(failure);
+    logLine(kLog, QStringLiteral("search \"") + group.name + QStringLiteral("\" failed: ") + errorText(failure));
+    if (m_setup.journal)
+        m_setup.journal->append(QStringLiteral("missing episodes lookup: ") + shortText, QStringLiteral("action"),
+                                enumName(kind), {}, QStringLiteral("MissingEpisodeService.scan"));
+    summary.status = SeriesCompareStatus::lookupFailed;
+    summary.errorKind = kind;
+    summary.errorText = shortText;
+    return summary;
+}
+
+// A fresh record would come back from the cache unchanged: only the others
+// are fetched, six at a time.
+QCoro::Task<> MissingEpisodeService::refreshStaleSeries(const QList<qint64>& ids)
+{
+    const QList<db::CachedSeriesRow> cachedRows = co_await m_setup.database->allCachedSeries();
+    QHash<qint64, db::CachedSeriesRow> known;
+    for (const db::CachedSeriesRow& row : cachedRows)
+        known.insert(row.tvdbId, row);
+    const QDateTime cacheNow = m_setup.seriesCache->now();
+    QList<qint64> stale;
+    for (const qint64 id : ids) {
+        const auto it = known.constFind(id);
+        if (it == known.constEnd() || SeriesMetadataCache::isStale(*it, cacheNow))
+            stale.append(id);
+    }
+    for (qsizetype start = 0; start < stale.size(); start += 6) {
+        const QList<qint64> batch = stale.mid(start, 6);
+        std::vector<QCoro::Task<std::optional<db::CachedSeriesRow>>> running;
+        for (const qint64 id : batch)
+            running.push_back(m_setup.seriesCache->ensureFresh(id));
+        for (size_t i = 0; i < running.size(); ++i) {
+            try {
+                co_await running[i];
+            } catch (...) {
+                logLine(kLog, QStringLiteral("seed ") + QString::number(batch.at(qsizetype(i))) +
+                                  QStringLiteral(" failed: ") + errorText(std::current_exception()));
             }
         }
     }
+}
 
+// Each series group against its listed episodes, in the order the groups
+// were met.
+QCoro::Task<> MissingEpisodeService::compareIdGroups(const EpisodeGroups& groups, MissingEpisodeScanResult& result)
+{
+    db::AppDatabase& database = *m_setup.database;
     // Every listed episode and series name in one read each, rather than
     // three reads per series.
     const QList<db::CachedEpisode> allListed = co_await database.selectRecords<db::CachedEpisode>();
@@ -458,8 +499,8 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
     for (const db::CachedSeriesRow& row : namedSeries)
         seriesNames.insert(row.tvdbId, row.name);
     const QDateTime now = m_setup.now();
-    for (const qint64 id : std::as_const(idOrder)) {
-        const Group& group = idGroups.at(idGroupOf.value(id));
+    for (const qint64 id : std::as_const(groups.idOrder)) {
+        const Group& group = groups.byId.at(groups.indexOfId.value(id));
         MissingEpisodesSummary summary;
         summary.name = group.name;
         summary.seriesId = id;
@@ -477,11 +518,6 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
         }
         result.summaries.append(summary);
     }
-    std::stable_sort(result.summaries.begin(), result.summaries.end(),
-                     [](const MissingEpisodesSummary& a, const MissingEpisodesSummary& b) {
-                         return a.name.toLower() < b.name.toLower();
-                     });
-    co_return result;
 }
 
 }  // namespace pel

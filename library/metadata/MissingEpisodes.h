@@ -28,6 +28,11 @@ class MetadataProxyClient;
 class PreferencesAccess;
 class SeriesMetadataCache;
 
+namespace missing_scan {
+struct EpisodeGroups;
+struct Group;
+}  // namespace missing_scan
+
 struct MissingEpisode {
     qint64 seriesId = 0;
     QString seriesName;
@@ -121,6 +126,12 @@ private:
     };
     QCoro::Task<SearchOutcome> searchSeriesId(QString name);
     bool online() const;
+    // The steps of a scan.
+    QCoro::Task<> matchNamedGroups(missing_scan::EpisodeGroups& groups, bool isOnline,
+                                   MissingEpisodeScanResult& result);
+    MissingEpisodesSummary unmatchedSummary(const missing_scan::Group& group, std::exception_ptr failure);
+    QCoro::Task<> refreshStaleSeries(const QList<qint64>& ids);
+    QCoro::Task<> compareIdGroups(const missing_scan::EpisodeGroups& groups, MissingEpisodeScanResult& result);
 
     Setup m_setup;
     LastMissingEpisodeScan m_last;

@@ -11,21 +11,6 @@ QCoro::Task<PipelineStepResult> SubtitleTranslateAdapter::run(StepContext)
     co_return PipelineStepResult::skipped(QString::fromLatin1(kSubtitleTranslationSkipped));
 }
 
-QCoro::Task<PipelineStepResult> PlaceholderStepAdapter::run(StepContext)
-{
-    co_return PipelineStepResult::succeeded();
-}
-
-StepAdapterRegistry completeStepAdapters(StepAdapterRegistry given)
-{
-    StepAdapterRegistry out;
-    for (const QString& kind : pipelineStepKinds()) {
-        const auto it = given.find(kind);
-        out[kind] = it != given.end() && it->second ? it->second : std::make_shared<PlaceholderStepAdapter>();
-    }
-    return out;
-}
-
 QString noAdapterError(const QString& kind)
 {
     return QStringLiteral("No adapter registered for step kind \"") + kind + QLatin1Char('"');

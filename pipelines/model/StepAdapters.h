@@ -46,20 +46,9 @@ public:
     bool needsLane(const StepContext&) const override { return false; }
 };
 
-// Guards a kind without an adapter of its own: reports success, does nothing.
-class PlaceholderStepAdapter final : public StepAdapter {
-public:
-    QCoro::Task<PipelineStepResult> run(StepContext context) override;
-    bool needsLane(const StepContext&) const override { return false; }
-};
-
 using StepAdapterRegistry = std::map<QString, std::shared_ptr<StepAdapter>>;
 
-// The adapters that exist, completed over the eight kinds in order with a
-// placeholder for any kind that has none.
-StepAdapterRegistry completeStepAdapters(StepAdapterRegistry given);
-
-// The message of a step whose kind has no entry at all.
+// The message of a step whose kind has no adapter: the run fails with it.
 QString noAdapterError(const QString& kind);
 
 // The `language` setting's part before the first hyphen ("en" by default).

@@ -580,7 +580,7 @@ StepAdapterRegistry pipelineStepAdapters(const PipelineStepServices& services, P
             return defaultSubtitleLanguages(*preferences);
         });
     working[QStringLiteral("subtitle_translate")] = std::make_shared<SubtitleTranslateAdapter>();
-    return completeStepAdapters(std::move(working));
+    return working;
 }
 
 }  // namespace pel

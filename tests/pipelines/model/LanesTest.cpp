@@ -199,7 +199,14 @@ TEST(Lanes, ThrowingWaitingCallbackIsLogged)
     EXPECT_EQ(c->positions, (QList<int>{1}));
     a->slot->release();
     settle();
-    EXPECT_TRUE(thrower->slot);
+    ASSERT_TRUE(thrower->slot);
+    // Hand the lane on until nobody waits, so no waiter outlives this test.
+    thrower->slot->release();
+    settle();
+    ASSERT_TRUE(c->slot);
+    c->slot->release();
+    EXPECT_TRUE(lanes.laneFor(kT).waiting.isEmpty());
+    EXPECT_TRUE(lanes.laneFor(kT).running.isEmpty());
 }
 
 TEST(LaneLimits, SavedValuesAndProvider)

@@ -64,7 +64,8 @@ struct World {
     PipelineLanes lanes;
     std::unique_ptr<PipelineExecutor> executor;
 
-    World()
+    // absentKind: a kind left out of the registry.
+    explicit World(const QString& absentKind = {})
     {
         adapter->answer = [this](const StepContext& c) {
             const QString tag = jsonText(c.step.settings, "tag");
@@ -74,7 +75,8 @@ struct World {
         };
         StepAdapterRegistry all;
         for (const QString& kind : pipelineStepKinds())
-            all[kind] = adapter;
+            if (kind != absentKind)
+                all[kind] = adapter;
         executor = std::make_unique<PipelineExecutor>(db.database, all, &lanes, [] { return kRunNow; });
     }
 
@@ -212,6 +214,18 @@ TEST(PipelineExecutor, OutcomesAndRecords)
             EXPECT_EQ(details.value("runId", 0), run.id);
         }
     }
+}
+
+// A kind the registry has no adapter for fails its step; nothing claims it was done.
+TEST(PipelineExecutor, KindWithoutAnAdapterFailsTheRun)
+{
+    World w(QStringLiteral("rename"));
+    const db::PipelineRun run = w.run(pipelineOf({stepExecutor("lookup", "a"), stepExecutor("rename", "b")}));
+    EXPECT_EQ(run.status, QStringLiteral("failed"));
+    EXPECT_EQ(run.failedStepIndex, 1);
+    EXPECT_EQ(run.errorMessage, QStringLiteral("No adapter registered for step kind \"rename\""));
+    EXPECT_EQ(statuses(run), (QStringList{"succeeded", "failed"}));
+    EXPECT_EQ(w.failures().size(), 1);
 }
 
 TEST(PipelineExecutor, FollowsThePathAndStampsEachState)

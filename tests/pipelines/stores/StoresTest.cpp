@@ -540,15 +540,8 @@ TEST(StepRules, QueueRowsAndFolders)
     EXPECT_EQ(libraryRelativeFolder(nullptr, nullptr, root("TV")), std::nullopt);
 }
 
-TEST(StepAdapterRegistry, EveryKindHasAnAdapter)
+TEST(StepAdapterRegistry, TranslationIsSkipped)
 {
-    const StepAdapterRegistry registry = completeStepAdapters({});
-    ASSERT_EQ(registry.size(), 8u);
-    for (const QString& kind : pipelineStepKinds())
-        ASSERT_TRUE(registry.count(kind)) << kind.toStdString();
-    EXPECT_EQ(noAdapterError("dance"), "No adapter registered for step kind \"dance\"");
-    EXPECT_EQ(syncWait(registry.at("lookup")->run({})).status, "succeeded");
-
     SubtitleTranslateAdapter translation;
     PipelineStep step;
     step.kind = QStringLiteral("subtitle_translate");

@@ -136,6 +136,19 @@ void ConvertPhotosDialog::build()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
+    column->addWidget(buildPresetCards(body));
+    column->addWidget(buildCustomSettings(body));
+    addWhereChoices(column, body);
+    addSummaryAndNotes(column, body);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(buildButtons());
+    resize(720, 640);
+}
+
+QWidget* ConvertPhotosDialog::buildPresetCards(QWidget* body)
+{
     auto* cards = new QWidget(body);
     auto* flow = new FlowLayout(cards, 8);
     for (const PhotoConvertSpec& preset : m_choices.presets()) {
@@ -145,12 +158,30 @@ void ConvertPhotosDialog::build()
         m_cards.insert(id, card);
         flow->addWidget(card);
     }
-    column->addWidget(cards);
+    return cards;
+}
 
+// The settings of a custom conversion, shown when no preset is picked.
+QWidget* ConvertPhotosDialog::buildCustomSettings(QWidget* body)
+{
     m_custom = new QWidget(body);
     m_custom->setObjectName(QStringLiteral("convert-custom"));
     auto* custom = new QVBoxLayout(m_custom);
     custom->setContentsMargins(0, 0, 0, 0);
+    custom->addWidget(buildFormatSection());
+    m_sizeSection = buildSizeSection();
+    custom->addWidget(m_sizeSection);
+    m_qualitySection = buildQualitySection();
+    custom->addWidget(m_qualitySection);
+    m_limitSection = buildFileSizeSection();
+    custom->addWidget(m_limitSection);
+    m_detailsSection = buildDetailsSection();
+    custom->addWidget(m_detailsSection);
+    return m_custom;
+}
+
+QWidget* ConvertPhotosDialog::buildFormatSection()
+{
     m_format = new ComboBox(m_custom);
     const QList<std::pair<PhotoFormat, QString>> formats = {
         {PhotoFormat::jpeg, QStringLiteral("JPEG (opens everywhere)")},
@@ -166,8 +197,11 @@ void ConvertPhotosDialog::build()
         m_choices.setCustomFormat(PhotoFormat(m_format->itemData(i).toInt()));
         refresh();
     });
-    custom->addWidget(section(QStringLiteral("Format"), m_format, m_custom));
+    return section(QStringLiteral("Format"), m_format, m_custom);
+}
 
+QWidget* ConvertPhotosDialog::buildSizeSection()
+{
     auto* size = new QWidget(m_custom);
     auto* sizeColumn = new QVBoxLayout(size);
     sizeColumn->setContentsMargins(0, 0, 0, 0);
@@ -225,9 +259,11 @@ void ConvertPhotosDialog::build()
         m_choices.crop = on;
         refresh();
     });
-    m_sizeSection = section(QStringLiteral("Size"), size, m_custom);
-    custom->addWidget(m_sizeSection);
+    return section(QStringLiteral("Size"), size, m_custom);
+}
 
+QWidget* ConvertPhotosDialog::buildQualitySection()
+{
     auto* quality = new QWidget(m_custom);
     auto* qualityRow = new QHBoxLayout(quality);
     qualityRow->setContentsMargins(0, 0, 0, 0);
@@ -241,9 +277,11 @@ void ConvertPhotosDialog::build()
         m_choices.quality = v;
         refresh();
     });
-    m_qualitySection = section(QStringLiteral("Quality"), quality, m_custom);
-    custom->addWidget(m_qualitySection);
+    return section(QStringLiteral("Quality"), quality, m_custom);
+}
 
+QWidget* ConvertPhotosDialog::buildFileSizeSection()
+{
     auto* limit = new QWidget(m_custom);
     auto* limitRow = new QHBoxLayout(limit);
     limitRow->setContentsMargins(0, 0, 0, 0);
@@ -272,9 +310,11 @@ void ConvertPhotosDialog::build()
         m_choices.limitUnit = i == 0 ? ConvertPhotosChoices::SizeUnit::kb : ConvertPhotosChoices::SizeUnit::mb;
         refresh();
     });
-    m_limitSection = section(QStringLiteral("File size"), limit, m_custom);
-    custom->addWidget(m_limitSection);
+    return section(QStringLiteral("File size"), limit, m_custom);
+}
 
+QWidget* ConvertPhotosDialog::buildDetailsSection()
+{
     auto* details = new QWidget(m_custom);
     auto* detailsColumn = new QVBoxLayout(details);
     detailsColumn->setContentsMargins(0, 0, 0, 0);
@@ -290,10 +330,11 @@ void ConvertPhotosDialog::build()
     m_avifNote->setEnabled(false);
     detailsColumn->addWidget(m_details);
     detailsColumn->addWidget(m_avifNote);
-    m_detailsSection = section(QStringLiteral("Details"), details, m_custom);
-    custom->addWidget(m_detailsSection);
-    column->addWidget(m_custom);
+    return section(QStringLiteral("Details"), details, m_custom);
+}
 
+void ConvertPhotosDialog::addWhereChoices(QVBoxLayout* column, QWidget* body)
+{
     auto* whereTitle = new QLabel(QStringLiteral("Where the results go"), body);
     QFont wf = whereTitle->font();
     wf.setWeight(QFont::DemiBold);
@@ -329,7 +370,10 @@ void ConvertPhotosDialog::build()
     column->addLayout(folderRow);
     column->addWidget(inPlace);
     column->addWidget(m_noReplace);
+}
 
+void ConvertPhotosDialog::addSummaryAndNotes(QVBoxLayout* column, QWidget* body)
+{
     m_summary = new QLabel(body);
     m_summary->setObjectName(QStringLiteral("convert-summary"));
     m_summary->setWordWrap(true);
@@ -352,10 +396,10 @@ void ConvertPhotosDialog::build()
     mp.setColor(QPalette::WindowText, warning);
     m_message->setPalette(mp);
     column->addWidget(m_message);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+}
 
+QHBoxLayout* ConvertPhotosDialog::buildButtons()
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new KitButton(QStringLiteral("Cancel"), KitButton::Kind::Standard, this);
@@ -365,8 +409,7 @@ void ConvertPhotosDialog::build()
     connect(m_convert, &QPushButton::clicked, this, [this] { convert(); });
     buttons->addWidget(cancel);
     buttons->addWidget(m_convert);
-    outer->addLayout(buttons);
-    resize(720, 640);
+    return buttons;
 }
 
 void ConvertPhotosDialog::selectPreset(const QString& id)

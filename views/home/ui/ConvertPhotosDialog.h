@@ -14,6 +14,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QRadioButton;
 class QSlider;
@@ -51,6 +52,17 @@ public:
 
 private:
     void build();
+    // The sections of the dialog, top to bottom.
+    QWidget* buildPresetCards(QWidget* body);
+    QWidget* buildCustomSettings(QWidget* body);
+    QWidget* buildFormatSection();
+    QWidget* buildSizeSection();
+    QWidget* buildQualitySection();
+    QWidget* buildFileSizeSection();
+    QWidget* buildDetailsSection();
+    void addWhereChoices(QVBoxLayout* column, QWidget* body);
+    void addSummaryAndNotes(QVBoxLayout* column, QWidget* body);
+    QHBoxLayout* buildButtons();
 
     QPointer<PhotoConvertJob> m_job;
     QStringList m_paths;
