@@ -100,13 +100,6 @@ DiskSpaceException::DiskSpaceException(QString vol, FreeSpaceCheck c)
     : PelError(QLatin1String("Not enough disk space. ") + c.describe(vol)), volume(std::move(vol)), check(c)
 {}
 
-TrashMoveException::TrashMoveException(QString p, QString r)
-    : PelError(QLatin1String("it could not be moved to the trash, so it was left where it is (") + r +
-               QLatin1Char(')')),
-      path(std::move(p)),
-      reason(std::move(r))
-{}
-
 PictureRenderCancelled::PictureRenderCancelled()
     : Cancelled(QStringLiteral("The picture left the screen before it was drawn."))
 {}
