@@ -16,6 +16,7 @@
 #include "naming/engine/RegenerateNames.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/sortbay/run/ReviewDismissalStore.h"
+#include "naming/track_record/TrackRecordEntry.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -101,6 +102,27 @@ private:
     // only once all are written.
     QCoro::Task<> afterRename(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath, QString newPath,
                               std::shared_ptr<ItemWork> work);
+    // The steps of afterRename. Each answers false (or nothing) when the run
+    // stops there: the service went away, or the item was marked failed.
+    struct CompanionMoves {
+        QList<TrackRecordEntry> entries;
+        QList<SidecarRenameOutcome> subtitlesRenamed;
+    };
+    // Moves the subtitles and other sidecars; a failure is logged and the
+    // video's rename stands.
+    QCoro::Task<std::optional<CompanionMoves>> moveCompanions(std::shared_ptr<Run> run, QString fileName,
+                                                              QString oldPath, QString newPath,
+                                                              std::shared_ptr<ItemWork> work);
+    QCoro::Task<bool> recordEntries(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
+                                    QList<TrackRecordEntry> entries);
+    // Audits the subtitles that moved and moves the library rows after the files.
+    QCoro::Task<bool> followRecordedPaths(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
+                                          QList<TrackRecordEntry> entries,
+                                          QList<SidecarRenameOutcome> subtitlesRenamed);
+    // Carries the review decision, takes the item off the queue, audits and counts it.
+    QCoro::Task<bool> closeQueueItem(db::MediaItem item, QString oldPath, QString newPath);
+    QCoro::Task<> embedTagsAfterRename(db::MediaItem item, QString newPath);
+    QCoro::Task<> writeNfoAfterRename(db::MediaItem item, QString newPath);
     QCoro::Task<> saveItem(db::MediaItem item);
     QCoro::Task<> finalStep(std::shared_ptr<Run> run);
     void sendNotifications(const std::shared_ptr<Run>& run, int failed, const QString& firstError);
