@@ -122,7 +122,6 @@ Json auditDetails(const QString& from, const QString& changeType)
 }
 
 // What the pool thread reports of an item's disk steps.
-enum class MainRename { renamed, exists, busy };
 void noteError(int& failed, QString& firstError, const QString& text)
 {
     failed += 1;
@@ -467,6 +466,111 @@ QCoro::Task<> RenameRunService::saveItem(db::MediaItem item)
     co_await m_services.database->putMediaItem(item);
 }
 
+void RenameRunService::nameItem(const Run& run, db::MediaItem& item) const
+{
+    using namespace rename_run;
+    PreferencesAccess& prefs = *m_services.preferences;
+    const QString capitalization = textSetting(prefs, NamingKeys::wordCapitalization);
+    if (item.type == QLatin1String("TV") && !item.customNameApplied) {
+        const ParsedEpisodeName parsed = parseEpisodeNameForNaming(item.fileName, item.originalPath);
+        if (parsed.season && parsed.episode) {
+            // A season and episode the item already holds (pinned by the
+            // user, found by content analysis) stay; the name fills gaps.
+            if (!(item.season && item.episode)) {
+                item.season = *parsed.season;
+                item.episode = *parsed.episode;
+                item.episodeEnd = parsed.episodeEnd ? std::optional<qint64>(*parsed.episodeEnd) : std::nullopt;
+            }
+            QString show = run.chosen.showName(item.tvdbId, item.tmdbId).value_or(QString());
+            if (show.isEmpty())
+                show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
+            if (show.isEmpty())
+                show = parsed.showName;
+            if (m_services.planner->hasEpisodeMarker(item.episodeTitle.value_or(QString()), show))
+                item.episodeTitle = std::nullopt;
+            std::optional<QString> title = item.episodeTitle;
+            if (item.episodeEnd && *item.episode < *item.episodeEnd &&
+                textSetting(prefs, NamingKeys::multiEpisodeTitleMode) == QLatin1String("none"))
+                title = std::nullopt;
+            MediaNameRequest request;
+            request.title = show;
+            request.season = int(*item.season);
+            request.episode = int(*item.episode);
+            if (item.episodeEnd)
+                request.episodeEnd = int(*item.episodeEnd);
+            request.episodeTitle = title;
+            request.extension = item.extension;
+            if (item.part)
+                request.part = int(*item.part);
+            request.format = run.format;
+            request.platform = run.platform;
+            request.kind = QStringLiteral("TV");
+            request.capitalization = capitalization;
+            item.newName = buildMediaFileName(request);
+            item.destinationPath =
+                m_services.planner->tvDestinationFolder(show, run.format, run.layoutsKey, int(*item.season));
+        }
+    } else if (item.type == QLatin1String("Movie")) {
+        QueueNamingItem naming = DatabaseRegenerateNamesServices::fromRecord(item);
+        const NameFormatOptions options{run.format, run.platform, run.layoutsKey, capitalization,
+                                        QStringLiteral("first")};
+        if (m_services.planner->regenerateName(naming, run.chosen, options, false)) {
+            item.newName = naming.newName;
+            item.destinationPath = naming.destinationPath;
+            if (!naming.namePartsJson.isEmpty())
+                item.namePartsJson = naming.namePartsJson;
+        }
+    }
+}
+
+QCoro::Task<RenameRunService::MainRename> RenameRunService::moveMainFile(std::shared_ptr<Run> run, db::MediaItem item,
+                                                                         QString original, QString target,
+                                                                         std::shared_ptr<ItemWork> work)
+{
+    using namespace rename_run;
+    using Outcome = MainRename;
+    const StepHook note = stepHookOf(m_services);
+    std::optional<PathLease> lease = m_services.locks->tryAcquire(target);
+    if (lease) {
+        MoveIntent intent;
+        intent.kind = kRenameKind;
+        intent.from = original;
+        intent.to = target;
+        intent.payload["itemId"] = item.id;
+        intent.payload["batchId"] = toJsonString(run->operationId);
+        intent.payload["fileName"] = toJsonString(item.fileName);
+        intent.payload["type"] = toJsonString(item.type);
+        intent.payload["renameSubtitles"] = run->renameSubtitles;
+        intent.payload["finishSidecars"] = true;
+        intent.group = work->group;
+        MoveJournal* journal = m_services.journal;
+        std::shared_ptr<RunFolderListings> listings = run->listings;
+        std::function<Outcome()> job3 = [note, journal, listings, intent, work]() mutable {
+            if (pathExists(intent.to))
+                return Outcome::exists;
+            note(QStringLiteral("checked"), intent.to);
+            const QString id = journal ? journal->begin(intent) : QString();
+            note(QStringLiteral("noted"), intent.to);
+            const FsResult renamed = renameNoReplace(intent.from, intent.to);
+            if (!renamed.ok()) {
+                if (journal)
+                    journal->finish(id);
+                if (renamed.error == EEXIST)
+                    return Outcome::exists;
+                throw PelError(QStringLiteral("The file could not be renamed: ") + renamed.message());
+            }
+            if (!id.isEmpty())
+                work->intents.append(id);
+            listings->noteMove(intent.from, intent.to);
+            note(QStringLiteral("renamed"), intent.to);
+            return Outcome::renamed;
+        };
+        const Outcome done = co_await runInPool(std::move(job3));
+        co_return done;
+    }
+    co_return Outcome::busy;
+}
+
 QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaItem item, int index)
 {
     using namespace rename_run;
@@ -474,7 +578,6 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
     // is touched once the token says so. What a rename left unrecorded, the
     // journal's notes give to the next start.
     const std::shared_ptr<bool> alive = m_alive;
-    const StepHook note = stepHookOf(m_services);
     const int total = int(run->items.size());
     m_state.setRenameProgress(RenameProgress{index + 1, total, item.fileName, QStringLiteral("Renaming...")});
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -503,59 +606,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
             co_return;
         }
 
-        PreferencesAccess& prefs = *m_services.preferences;
-        const QString capitalization = textSetting(prefs, NamingKeys::wordCapitalization);
-        if (item.type == QLatin1String("TV") && !item.customNameApplied) {
-            const ParsedEpisodeName parsed = parseEpisodeNameForNaming(item.fileName, item.originalPath);
-            if (parsed.season && parsed.episode) {
-                // A season and episode the item already holds (pinned by the
-                // user, found by content analysis) stay; the name fills gaps.
-                if (!(item.season && item.episode)) {
-                    item.season = *parsed.season;
-                    item.episode = *parsed.episode;
-                    item.episodeEnd = parsed.episodeEnd ? std::optional<qint64>(*parsed.episodeEnd) : std::nullopt;
-                }
-                QString show = run->chosen.showName(item.tvdbId, item.tmdbId).value_or(QString());
-                if (show.isEmpty())
-                    show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
-                if (show.isEmpty())
-                    show = parsed.showName;
-                if (m_services.planner->hasEpisodeMarker(item.episodeTitle.value_or(QString()), show))
-                    item.episodeTitle = std::nullopt;
-                std::optional<QString> title = item.episodeTitle;
-                if (item.episodeEnd && *item.episode < *item.episodeEnd &&
-                    textSetting(prefs, NamingKeys::multiEpisodeTitleMode) == QLatin1String("none"))
-                    title = std::nullopt;
-                MediaNameRequest request;
-                request.title = show;
-                request.season = int(*item.season);
-                request.episode = int(*item.episode);
-                if (item.episodeEnd)
-                    request.episodeEnd = int(*item.episodeEnd);
-                request.episodeTitle = title;
-                request.extension = item.extension;
-                if (item.part)
-                    request.part = int(*item.part);
-                request.format = run->format;
-                request.platform = run->platform;
-                request.kind = QStringLiteral("TV");
-                request.capitalization = capitalization;
-                item.newName = buildMediaFileName(request);
-                item.destinationPath =
-                    m_services.planner->tvDestinationFolder(show, run->format, run->layoutsKey, int(*item.season));
-            }
-        } else if (item.type == QLatin1String("Movie")) {
-            QueueNamingItem naming = DatabaseRegenerateNamesServices::fromRecord(item);
-            const NameFormatOptions options{run->format, run->platform, run->layoutsKey, capitalization,
-                                            QStringLiteral("first")};
-            if (m_services.planner->regenerateName(naming, run->chosen, options, false)) {
-                item.newName = naming.newName;
-                item.destinationPath = naming.destinationPath;
-                if (!naming.namePartsJson.isEmpty())
-                    item.namePartsJson = naming.namePartsJson;
-            }
-        }
-
+        nameItem(*run, item);
         if (!item.newName || item.newName->isEmpty())
             throw PelError(kNoName);
         const QString folder = folderOf(original);
@@ -590,47 +641,8 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         }
 
         using Outcome = MainRename;
-        Outcome outcome = Outcome::busy;
         auto work = std::make_shared<ItemWork>();
-        {
-            std::optional<PathLease> lease = m_services.locks->tryAcquire(target);
-            if (lease) {
-                MoveIntent intent;
-                intent.kind = kRenameKind;
-                intent.from = original;
-                intent.to = target;
-                intent.payload["itemId"] = item.id;
-                intent.payload["batchId"] = toJsonString(run->operationId);
-                intent.payload["fileName"] = toJsonString(item.fileName);
-                intent.payload["type"] = toJsonString(item.type);
-                intent.payload["renameSubtitles"] = run->renameSubtitles;
-                intent.payload["finishSidecars"] = true;
-                intent.group = work->group;
-                MoveJournal* journal = m_services.journal;
-                std::shared_ptr<RunFolderListings> listings = run->listings;
-                std::function<Outcome()> job3 = [note, journal, listings, intent, work]() mutable {
-                    if (pathExists(intent.to))
-                        return Outcome::exists;
-                    note(QStringLiteral("checked"), intent.to);
-                    const QString id = journal ? journal->begin(intent) : QString();
-                    note(QStringLiteral("noted"), intent.to);
-                    const FsResult renamed = renameNoReplace(intent.from, intent.to);
-                    if (!renamed.ok()) {
-                        if (journal)
-                            journal->finish(id);
-                        if (renamed.error == EEXIST)
-                            return Outcome::exists;
-                        throw PelError(QStringLiteral("The file could not be renamed: ") + renamed.message());
-                    }
-                    if (!id.isEmpty())
-                        work->intents.append(id);
-                    listings->noteMove(intent.from, intent.to);
-                    note(QStringLiteral("renamed"), intent.to);
-                    return Outcome::renamed;
-                };
-                outcome = co_await runInPool(std::move(job3));
-            }
-        }
+        const Outcome outcome = co_await moveMainFile(run, item, original, target, work);
         if (outcome != Outcome::renamed) {
             if (!*alive)
                 co_return;

@@ -98,6 +98,12 @@ private:
     QCoro::Task<int> renameReadyNow(QList<qint64> ids);
     QCoro::Task<int> runNow(QList<qint64> ids);
     QCoro::Task<> renameItem(std::shared_ptr<Run> run, db::MediaItem item, int position);
+    // The item's new name and folder from its current facts, when they give one.
+    void nameItem(const Run& run, db::MediaItem& item) const;
+    enum class MainRename { renamed, exists, busy };
+    // Renames the video under a lease on the target, noted in the journal first.
+    QCoro::Task<MainRename> moveMainFile(std::shared_ptr<Run> run, db::MediaItem item, QString original, QString target,
+                                         std::shared_ptr<ItemWork> work);
     // Writes the records of a renamed item; its journal notes are dropped
     // only once all are written.
     QCoro::Task<> afterRename(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath, QString newPath,
