@@ -11,6 +11,7 @@
 #include "database/state/DatabaseProviders.h"
 #include "naming/engine/ComplianceReport.h"
 #include "naming/organise/OrganiseRun.h"
+#include "naming/sortbay/SortbayFailures.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "jobs/cleanup/TrashService.h"

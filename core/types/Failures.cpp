@@ -46,13 +46,6 @@ NameChoicesUnavailable::NameChoicesUnavailable()
                               "happening, restart PEL."))
 {}
 
-TrashMoveException::TrashMoveException(QString p, QString r)
-    : PelError(QLatin1String("it could not be moved to the trash, so it was left where it is (") + r +
-               QLatin1Char(')')),
-      path(std::move(p)),
-      reason(std::move(r))
-{}
-
 HdrNeedsGpuEncoder::HdrNeedsGpuEncoder()
     : PelError(QStringLiteral("Keeping HDR needs a graphics card that can encode HEVC, and PEL has not been able to "
                               "use one on this computer. Converted without it, the file is SDR (8-bit, tone-mapped): "

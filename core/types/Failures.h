@@ -35,14 +35,6 @@ struct ProxyErrorInfo {
 
 // --- files, pictures, storage, work slots ---
 
-class TrashMoveException : public PelError {
-public:
-    // `reason`: the OS message of a file-system failure when it has one, else the
-    // failure's own message, or the text form of any other failure.
-    TrashMoveException(QString path, QString reason);
-    QString path, reason;
-};
-
 class HdrNeedsGpuEncoder : public PelError {
 public:
     HdrNeedsGpuEncoder();

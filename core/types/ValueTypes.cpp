@@ -250,41 +250,6 @@ size_t qHash(const ScanExclusionEntry& v, size_t seed)
     return qHashMulti(seed, v.value, int(v.kind), int(v.source), v.addedAt);
 }
 
-// --- SubtitleNameFacts ---
-
-QString SubtitleNameFacts::toString() const
-{
-    return QLatin1String("SubtitleNameFacts(stem: ") + stem + QLatin1String(", language: ") + language +
-           QLatin1String(", flags: ") + flags + QLatin1String(", copyIndex: ") + optionalText(copyIndex) +
-           QLatin1String(", extension: ") + extension + QLatin1Char(')');
-}
-
-// --- SidecarRenameOutcome ---
-
-SidecarRenameOutcome SidecarRenameOutcome::renamed(QString source, QString target)
-{
-    return {std::move(source), std::move(target), std::nullopt};
-}
-
-SidecarRenameOutcome SidecarRenameOutcome::skipped(QString source, QString reason)
-{
-    return {std::move(source), std::nullopt, std::move(reason)};
-}
-
-SidecarRenameOutcome SidecarRenameOutcome::renameFailed(QString source, const QString& error)
-{
-    return skipped(std::move(source), QLatin1String("the file could not be renamed: ") + error);
-}
-
-QString SidecarRenameOutcome::toString() const
-{
-    if (target)
-        return QLatin1String("SidecarRenameOutcome(rename ") + source + QString::fromUtf8(" → ") + *target +
-               QLatin1Char(')');
-    return QLatin1String("SidecarRenameOutcome(skip ") + source + QLatin1String(": ") + reason.value_or(QString()) +
-           QLatin1Char(')');
-}
-
 // --- RuleProblem ---
 
 RuleImportSeverity RuleProblem::severityFor(const QString& field, const QString& message)

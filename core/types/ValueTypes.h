@@ -127,28 +127,6 @@ struct ScanExclusionEntry {
 };
 size_t qHash(const ScanExclusionEntry& v, size_t seed = 0);
 
-struct SubtitleNameFacts {
-    QString stem;
-    QString extension;
-    QString language;
-    QString flags;
-    std::optional<qint64> copyIndex;
-    QString toString() const;
-};
-
-struct SidecarRenameOutcome {
-    QString source;
-    std::optional<QString> target;  // absent when skipped
-    std::optional<QString> reason;  // present when skipped
-
-    static SidecarRenameOutcome renamed(QString source, QString target);
-    static SidecarRenameOutcome skipped(QString source, QString reason);
-    // A planned rename that failed on disk.
-    static SidecarRenameOutcome renameFailed(QString source, const QString& error);
-    bool isSkip() const { return !target.has_value(); }
-    QString toString() const;
-};
-
 struct RuleProblem {
     RuleImportSeverity severity = RuleImportSeverity::warning;
     QString profileName;

@@ -223,9 +223,8 @@ QCoro::Task<bool> tvKnownSeriesPath(TvAnalysisRun& run, qint64 season, qint64 ep
     co_return true;
 }
 
-QCoro::Task<bool> tvSearchSeriesForItem(TvAnalysisRun& run, QString show, qint64 season, qint64 episode)
+QCoro::Task<JsonList> tvSearchSeriesWithVariants(TvAnalysisRun& run, QString show)
 {
-    db::MediaItem& r = run.item.row;
     MetadataProxyClient& client = *run.client;
     run.progress(QStringLiteral("TVDB series search"));
     run.log << QStringLiteral("Querying TVDB for episode determination...");
@@ -239,20 +238,16 @@ QCoro::Task<bool> tvSearchSeriesForItem(TvAnalysisRun& run, QString show, qint64
                 break;
         }
     }
-    if (results.isEmpty()) {
-        run.log << QStringLiteral("TVDB search returned no results.");
-        co_return false;
-    }
-    const PathHints hints = pathHints(analysis_text::itemPathOf(r));
-    if (!hints.years.isEmpty() || !hints.keywords.isEmpty()) {
-        QStringList years;
-        for (int y : hints.years)
-            years << QString::number(y);
-        run.log << QStringLiteral("Path hints: years=") + tvListText(years) + QStringLiteral(", keywords=") +
-                       tvListText(hints.keywords);
-    }
+    co_return results;
+}
+
+// The series among several results: by the episode titles of the season,
+// else by the path's years and keywords, else the first.
+QCoro::Task<Json> tvChooseSeries(TvAnalysisRun& run, QString show, qint64 season, qint64 episode, JsonList results,
+                                 PathHints hints, QString title)
+{
+    MetadataProxyClient& client = *run.client;
     const bool disambiguate = !hints.years.isEmpty() || !hints.keywords.isEmpty() || results.size() > 1;
-    const QString title = parsed::candidateTitle(run.ctx).trimmed();
     std::optional<Json> chosen;
     if (results.size() > 1 && !title.isEmpty()) {
         run.progress(QStringLiteral("Checking episode titles"));
@@ -309,24 +304,102 @@ QCoro::Task<bool> tvSearchSeriesForItem(TvAnalysisRun& run, QString show, qint64
     }
     if (!chosen)
         chosen = results.front();
+    co_return *chosen;
+}
+
+// A series whose name scores low may carry the show's name in another script.
+QCoro::Task<std::optional<LocalizedHit>> tvLocalizedSeriesHit(TvAnalysisRun& run, QString show, Json chosen,
+                                                              JsonList results)
+{
+    MetadataProxyClient& client = *run.client;
+    run.progress(QStringLiteral("TVDB titles in the file name's script"));
+    Json ordered = Json::array();
+    ordered.push_back(chosen);
+    for (const Json& other : std::as_const(results))
+        if (other != chosen)
+            ordered.push_back(other);
+    LocalizedNameScorer scorer = [](const QString& a, const QString& b) { return titleMatchScore(a, b); };
+    MetadataProxyClient* c = &client;
+    LocalizedDetailsFetch details = [c](int seriesId, const QString& language) -> QCoro::Task<std::optional<Json>> {
+        const std::optional<Json> d = co_await localizedSeriesDetails(*c, seriesId, language);
+        co_return d;
+    };
+    const std::optional<LocalizedHit> hit = co_await localizedNameLookup(show, ordered, scorer, details, 60);
+    co_return hit;
+}
+
+struct TvEpisodeLookup {
+    std::optional<Json> episode;
+    bool byTitle = false;  // found by its title, perhaps under other numbers
+};
+
+// The episode by its numbers, else by the file name's title across seasons.
+QCoro::Task<TvEpisodeLookup> tvLookUpEpisode(TvAnalysisRun& run, qint64 id, qint64 season, qint64 episode,
+                                             QString title)
+{
+    MetadataProxyClient& client = *run.client;
+    run.progress(QStringLiteral("TVDB episode lookup"));
+    const std::optional<QString> wanted = run.lookupLanguage;
+    bool foundByTitle = false;
+    std::optional<Json> ep = co_await client.getSeasonEpisode(id, season, episode, wanted);
+    if (!ep) {
+        run.log
+            << QStringLiteral("TVDB S%1E%2 lookup failed (no such episode in that season).").arg(season).arg(episode);
+        if (!title.isEmpty()) {
+            run.log << QStringLiteral("Searching all seasons by title '%1'...").arg(title);
+            const std::optional<Json> byTitle = co_await findEpisodeByTitle(client, id, title, run.lookupLanguage);
+            if (byTitle) {
+                run.log << QStringLiteral("TVDB title match: S%1E%2 = %3")
+                               .arg(tvNumberOrNull(tvIntMember(*byTitle, "season_number")),
+                                    tvNumberOrNull(tvIntMember(*byTitle, "episode_number")), episodeNameOf(*byTitle));
+                ep = byTitle;
+                foundByTitle = true;
+            }
+        }
+    } else if (!title.isEmpty() && parsed::seasonInferred(run.ctx) &&
+               analysis_text::episodeTitleScore(title, episodeNameOf(*ep)) < 60) {
+        run.log << QStringLiteral("TVDB S%1E%2 = '%3' does not match file title '%4'; searching by title...")
+                       .arg(season)
+                       .arg(episode)
+                       .arg(episodeNameOf(*ep), title);
+        const std::optional<Json> byTitle = co_await findEpisodeByTitle(client, id, title, run.lookupLanguage);
+        if (byTitle) {
+            run.log << QStringLiteral("TVDB title match: S%1E%2 = '%3' (lang: %4)")
+                           .arg(tvNumberOrNull(tvIntMember(*byTitle, "season_number")),
+                                tvNumberOrNull(tvIntMember(*byTitle, "episode_number")), episodeNameOf(*byTitle),
+                                run.lookupLanguage);
+            ep = byTitle;
+            foundByTitle = true;
+        }
+    }
+    co_return TvEpisodeLookup{ep, foundByTitle};
+}
+
+QCoro::Task<bool> tvSearchSeriesForItem(TvAnalysisRun& run, QString show, qint64 season, qint64 episode)
+{
+    db::MediaItem& r = run.item.row;
+    MetadataProxyClient& client = *run.client;
+    JsonList results = co_await tvSearchSeriesWithVariants(run, show);
+    if (results.isEmpty()) {
+        run.log << QStringLiteral("TVDB search returned no results.");
+        co_return false;
+    }
+    const PathHints hints = pathHints(analysis_text::itemPathOf(r));
+    if (!hints.years.isEmpty() || !hints.keywords.isEmpty()) {
+        QStringList years;
+        for (int y : hints.years)
+            years << QString::number(y);
+        run.log << QStringLiteral("Path hints: years=") + tvListText(years) + QStringLiteral(", keywords=") +
+                       tvListText(hints.keywords);
+    }
+    const QString title = parsed::candidateTitle(run.ctx).trimmed();
+    std::optional<Json> chosen = co_await tvChooseSeries(run, show, season, episode, results, hints, title);
     std::optional<qint64> id = candidateTvdbId(*chosen);
     if (!id)
         co_return false;
     auto [score, matched] = bestNameScore(show, *chosen);
     if (score < 60) {
-        run.progress(QStringLiteral("TVDB titles in the file name's script"));
-        Json ordered = Json::array();
-        ordered.push_back(*chosen);
-        for (const Json& other : std::as_const(results))
-            if (other != *chosen)
-                ordered.push_back(other);
-        LocalizedNameScorer scorer = [](const QString& a, const QString& b) { return titleMatchScore(a, b); };
-        MetadataProxyClient* c = &client;
-        LocalizedDetailsFetch details = [c](int seriesId, const QString& language) -> QCoro::Task<std::optional<Json>> {
-            const std::optional<Json> d = co_await localizedSeriesDetails(*c, seriesId, language);
-            co_return d;
-        };
-        const std::optional<LocalizedHit> hit = co_await localizedNameLookup(show, ordered, scorer, details, 60);
+        const std::optional<LocalizedHit> hit = co_await tvLocalizedSeriesHit(run, show, *chosen, results);
         if (hit) {
             run.log << QStringLiteral("TVDB '%1' is '%2' in %3: score %4 against '%5'.")
                            .arg(analysis_text::firstMemberText(hit->result, {"name", "title"}), hit->localizedName,
@@ -354,49 +427,17 @@ QCoro::Task<bool> tvSearchSeriesForItem(TvAnalysisRun& run, QString show, qint64
         co_return true;
     }
 
-    run.progress(QStringLiteral("TVDB episode lookup"));
-    const std::optional<QString> wanted = run.lookupLanguage;
-    std::optional<Json> ep = co_await client.getSeasonEpisode(*id, season, episode, wanted);
-    bool foundByTitle = false;
+    const TvEpisodeLookup found = co_await tvLookUpEpisode(run, *id, season, episode, title);
+    std::optional<Json> ep = found.episode;
+    const bool foundByTitle = found.byTitle;
     if (!ep) {
-        run.log
-            << QStringLiteral("TVDB S%1E%2 lookup failed (no such episode in that season).").arg(season).arg(episode);
-        if (!title.isEmpty()) {
-            run.log << QStringLiteral("Searching all seasons by title '%1'...").arg(title);
-            const std::optional<Json> byTitle = co_await findEpisodeByTitle(client, *id, title, run.lookupLanguage);
-            if (byTitle) {
-                run.log << QStringLiteral("TVDB title match: S%1E%2 = %3")
-                               .arg(tvNumberOrNull(tvIntMember(*byTitle, "season_number")),
-                                    tvNumberOrNull(tvIntMember(*byTitle, "episode_number")), episodeNameOf(*byTitle));
-                ep = byTitle;
-                foundByTitle = true;
-            }
-        }
-        if (!ep) {
-            run.log << QStringLiteral(
-                "No TVDB episode match. Storing TVDB show candidates for Detected Show Versions.");
-            r.tvdbId = *id;
-            r.tmdbId = std::nullopt;
-            co_await tvStoreCandidates(client, r, results, run.lookupLanguage);
-            applyTvFallback(run.item, run.ctx, run.naming, run.log);
-            run.closing += QStringLiteral("\nTVDB found show but episode not found. Pick show and use Find Episode.");
-            co_return true;
-        }
-    } else if (!title.isEmpty() && parsed::seasonInferred(run.ctx) &&
-               analysis_text::episodeTitleScore(title, episodeNameOf(*ep)) < 60) {
-        run.log << QStringLiteral("TVDB S%1E%2 = '%3' does not match file title '%4'; searching by title...")
-                       .arg(season)
-                       .arg(episode)
-                       .arg(episodeNameOf(*ep), title);
-        const std::optional<Json> byTitle = co_await findEpisodeByTitle(client, *id, title, run.lookupLanguage);
-        if (byTitle) {
-            run.log << QStringLiteral("TVDB title match: S%1E%2 = '%3' (lang: %4)")
-                           .arg(tvNumberOrNull(tvIntMember(*byTitle, "season_number")),
-                                tvNumberOrNull(tvIntMember(*byTitle, "episode_number")), episodeNameOf(*byTitle),
-                                run.lookupLanguage);
-            ep = byTitle;
-            foundByTitle = true;
-        }
+        run.log << QStringLiteral("No TVDB episode match. Storing TVDB show candidates for Detected Show Versions.");
+        r.tvdbId = *id;
+        r.tmdbId = std::nullopt;
+        co_await tvStoreCandidates(client, r, results, run.lookupLanguage);
+        applyTvFallback(run.item, run.ctx, run.naming, run.log);
+        run.closing += QStringLiteral("\nTVDB found show but episode not found. Pick show and use Find Episode.");
+        co_return true;
     }
     QString epName = analysis_text::firstMemberText(*ep, {"name", "episodeName"});
     if (epName.isEmpty()) {

@@ -7,7 +7,7 @@
 // on `media_items` and the screen's state holder; the list follows through
 // its table watch.
 
-#include "core/types/Failures.h"
+#include "naming/sortbay/SortbayFailures.h"
 #include "core/json/Json.h"
 #include "core/types/PelError.h"
 #include "database/access/TableWatch.h"

@@ -122,7 +122,6 @@ Json auditDetails(const QString& from, const QString& changeType)
 }
 
 // What the pool thread reports of an item's disk steps.
-enum class MainRename { renamed, exists, busy };
 void noteError(int& failed, QString& firstError, const QString& text)
 {
     failed += 1;
@@ -467,6 +466,111 @@ QCoro::Task<> RenameRunService::saveItem(db::MediaItem item)
     co_await m_services.database->putMediaItem(item);
 }
 
+void RenameRunService::nameItem(const Run& run, db::MediaItem& item) const
+{
+    using namespace rename_run;
+    PreferencesAccess& prefs = *m_services.preferences;
+    const QString capitalization = textSetting(prefs, NamingKeys::wordCapitalization);
+    if (item.type == QLatin1String("TV") && !item.customNameApplied) {
+        const ParsedEpisodeName parsed = parseEpisodeNameForNaming(item.fileName, item.originalPath);
+        if (parsed.season && parsed.episode) {
+            // A season and episode the item already holds (pinned by the
+            // user, found by content analysis) stay; the name fills gaps.
+            if (!(item.season && item.episode)) {
+                item.season = *parsed.season;
+                item.episode = *parsed.episode;
+                item.episodeEnd = parsed.episodeEnd ? std::optional<qint64>(*parsed.episodeEnd) : std::nullopt;
+            }
+            QString show = run.chosen.showName(item.tvdbId, item.tmdbId).value_or(QString());
+            if (show.isEmpty())
+                show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
+            if (show.isEmpty())
+                show = parsed.showName;
+            if (m_services.planner->hasEpisodeMarker(item.episodeTitle.value_or(QString()), show))
+                item.episodeTitle = std::nullopt;
+            std::optional<QString> title = item.episodeTitle;
+            if (item.episodeEnd && *item.episode < *item.episodeEnd &&
+                textSetting(prefs, NamingKeys::multiEpisodeTitleMode) == QLatin1String("none"))
+                title = std::nullopt;
+            MediaNameRequest request;
+            request.title = show;
+            request.season = int(*item.season);
+            request.episode = int(*item.episode);
+            if (item.episodeEnd)
+                request.episodeEnd = int(*item.episodeEnd);
+            request.episodeTitle = title;
+            request.extension = item.extension;
+            if (item.part)
+                request.part = int(*item.part);
+            request.format = run.format;
+            request.platform = run.platform;
+            request.kind = QStringLiteral("TV");
+            request.capitalization = capitalization;
+            item.newName = buildMediaFileName(request);
+            item.destinationPath =
+                m_services.planner->tvDestinationFolder(show, run.format, run.layoutsKey, int(*item.season));
+        }
+    } else if (item.type == QLatin1String("Movie")) {
+        QueueNamingItem naming = DatabaseRegenerateNamesServices::fromRecord(item);
+        const NameFormatOptions options{run.format, run.platform, run.layoutsKey, capitalization,
+                                        QStringLiteral("first")};
+        if (m_services.planner->regenerateName(naming, run.chosen, options, false)) {
+            item.newName = naming.newName;
+            item.destinationPath = naming.destinationPath;
+            if (!naming.namePartsJson.isEmpty())
+                item.namePartsJson = naming.namePartsJson;
+        }
+    }
+}
+
+QCoro::Task<RenameRunService::MainRename> RenameRunService::moveMainFile(std::shared_ptr<Run> run, db::MediaItem item,
+                                                                         QString original, QString target,
+                                                                         std::shared_ptr<ItemWork> work)
+{
+    using namespace rename_run;
+    using Outcome = MainRename;
+    const StepHook note = stepHookOf(m_services);
+    std::optional<PathLease> lease = m_services.locks->tryAcquire(target);
+    if (lease) {
+        MoveIntent intent;
+        intent.kind = kRenameKind;
+        intent.from = original;
+        intent.to = target;
+        intent.payload["itemId"] = item.id;
+        intent.payload["batchId"] = toJsonString(run->operationId);
+        intent.payload["fileName"] = toJsonString(item.fileName);
+        intent.payload["type"] = toJsonString(item.type);
+        intent.payload["renameSubtitles"] = run->renameSubtitles;
+        intent.payload["finishSidecars"] = true;
+        intent.group = work->group;
+        MoveJournal* journal = m_services.journal;
+        std::shared_ptr<RunFolderListings> listings = run->listings;
+        std::function<Outcome()> job3 = [note, journal, listings, intent, work]() mutable {
+            if (pathExists(intent.to))
+                return Outcome::exists;
+            note(QStringLiteral("checked"), intent.to);
+            const QString id = journal ? journal->begin(intent) : QString();
+            note(QStringLiteral("noted"), intent.to);
+            const FsResult renamed = renameNoReplace(intent.from, intent.to);
+            if (!renamed.ok()) {
+                if (journal)
+                    journal->finish(id);
+                if (renamed.error == EEXIST)
+                    return Outcome::exists;
+                throw PelError(QStringLiteral("The file could not be renamed: ") + renamed.message());
+            }
+            if (!id.isEmpty())
+                work->intents.append(id);
+            listings->noteMove(intent.from, intent.to);
+            note(QStringLiteral("renamed"), intent.to);
+            return Outcome::renamed;
+        };
+        const Outcome done = co_await runInPool(std::move(job3));
+        co_return done;
+    }
+    co_return Outcome::busy;
+}
+
 QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaItem item, int index)
 {
     using namespace rename_run;
@@ -474,7 +578,6 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
     // is touched once the token says so. What a rename left unrecorded, the
     // journal's notes give to the next start.
     const std::shared_ptr<bool> alive = m_alive;
-    const StepHook note = stepHookOf(m_services);
     const int total = int(run->items.size());
     m_state.setRenameProgress(RenameProgress{index + 1, total, item.fileName, QStringLiteral("Renaming...")});
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -503,59 +606,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
             co_return;
         }
 
-        PreferencesAccess& prefs = *m_services.preferences;
-        const QString capitalization = textSetting(prefs, NamingKeys::wordCapitalization);
-        if (item.type == QLatin1String("TV") && !item.customNameApplied) {
-            const ParsedEpisodeName parsed = parseEpisodeNameForNaming(item.fileName, item.originalPath);
-            if (parsed.season && parsed.episode) {
-                // A season and episode the item already holds (pinned by the
-                // user, found by content analysis) stay; the name fills gaps.
-                if (!(item.season && item.episode)) {
-                    item.season = *parsed.season;
-                    item.episode = *parsed.episode;
-                    item.episodeEnd = parsed.episodeEnd ? std::optional<qint64>(*parsed.episodeEnd) : std::nullopt;
-                }
-                QString show = run->chosen.showName(item.tvdbId, item.tmdbId).value_or(QString());
-                if (show.isEmpty())
-                    show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
-                if (show.isEmpty())
-                    show = parsed.showName;
-                if (m_services.planner->hasEpisodeMarker(item.episodeTitle.value_or(QString()), show))
-                    item.episodeTitle = std::nullopt;
-                std::optional<QString> title = item.episodeTitle;
-                if (item.episodeEnd && *item.episode < *item.episodeEnd &&
-                    textSetting(prefs, NamingKeys::multiEpisodeTitleMode) == QLatin1String("none"))
-                    title = std::nullopt;
-                MediaNameRequest request;
-                request.title = show;
-                request.season = int(*item.season);
-                request.episode = int(*item.episode);
-                if (item.episodeEnd)
-                    request.episodeEnd = int(*item.episodeEnd);
-                request.episodeTitle = title;
-                request.extension = item.extension;
-                if (item.part)
-                    request.part = int(*item.part);
-                request.format = run->format;
-                request.platform = run->platform;
-                request.kind = QStringLiteral("TV");
-                request.capitalization = capitalization;
-                item.newName = buildMediaFileName(request);
-                item.destinationPath =
-                    m_services.planner->tvDestinationFolder(show, run->format, run->layoutsKey, int(*item.season));
-            }
-        } else if (item.type == QLatin1String("Movie")) {
-            QueueNamingItem naming = DatabaseRegenerateNamesServices::fromRecord(item);
-            const NameFormatOptions options{run->format, run->platform, run->layoutsKey, capitalization,
-                                            QStringLiteral("first")};
-            if (m_services.planner->regenerateName(naming, run->chosen, options, false)) {
-                item.newName = naming.newName;
-                item.destinationPath = naming.destinationPath;
-                if (!naming.namePartsJson.isEmpty())
-                    item.namePartsJson = naming.namePartsJson;
-            }
-        }
-
+        nameItem(*run, item);
         if (!item.newName || item.newName->isEmpty())
             throw PelError(kNoName);
         const QString folder = folderOf(original);
@@ -590,47 +641,8 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         }
 
         using Outcome = MainRename;
-        Outcome outcome = Outcome::busy;
         auto work = std::make_shared<ItemWork>();
-        {
-            std::optional<PathLease> lease = m_services.locks->tryAcquire(target);
-            if (lease) {
-                MoveIntent intent;
-                intent.kind = kRenameKind;
-                intent.from = original;
-                intent.to = target;
-                intent.payload["itemId"] = item.id;
-                intent.payload["batchId"] = toJsonString(run->operationId);
-                intent.payload["fileName"] = toJsonString(item.fileName);
-                intent.payload["type"] = toJsonString(item.type);
-                intent.payload["renameSubtitles"] = run->renameSubtitles;
-                intent.payload["finishSidecars"] = true;
-                intent.group = work->group;
-                MoveJournal* journal = m_services.journal;
-                std::shared_ptr<RunFolderListings> listings = run->listings;
-                std::function<Outcome()> job3 = [note, journal, listings, intent, work]() mutable {
-                    if (pathExists(intent.to))
-                        return Outcome::exists;
-                    note(QStringLiteral("checked"), intent.to);
-                    const QString id = journal ? journal->begin(intent) : QString();
-                    note(QStringLiteral("noted"), intent.to);
-                    const FsResult renamed = renameNoReplace(intent.from, intent.to);
-                    if (!renamed.ok()) {
-                        if (journal)
-                            journal->finish(id);
-                        if (renamed.error == EEXIST)
-                            return Outcome::exists;
-                        throw PelError(QStringLiteral("The file could not be renamed: ") + renamed.message());
-                    }
-                    if (!id.isEmpty())
-                        work->intents.append(id);
-                    listings->noteMove(intent.from, intent.to);
-                    note(QStringLiteral("renamed"), intent.to);
-                    return Outcome::renamed;
-                };
-                outcome = co_await runInPool(std::move(job3));
-            }
-        }
+        const Outcome outcome = co_await moveMainFile(run, item, original, target, work);
         if (outcome != Outcome::renamed) {
             if (!*alive)
                 co_return;
@@ -668,28 +680,21 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
     }
 }
 
-QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath,
-                                            QString newPath, std::shared_ptr<ItemWork> work)
+QCoro::Task<std::optional<RenameRunService::CompanionMoves>> RenameRunService::moveCompanions(
+    std::shared_ptr<Run> run, QString fileName, QString oldPath, QString newPath, std::shared_ptr<ItemWork> work)
 {
     using namespace rename_run;
     const std::shared_ptr<bool> alive = m_alive;
     const StepHook note = stepHookOf(m_services);
-    PreferencesAccess& prefs = *m_services.preferences;
-    QList<TrackRecordEntry> entries;
-    TrackRecordEntry main = entryFor(oldPath, newPath, run->operationId, std::nullopt);
-    main.originalFileName = item.fileName;
-    entries.append(main);
-
-    MoveJournal* journal = m_services.journal;
+    CompanionMoves moves;
     PathLockRegistry* locks = m_services.locks;
     std::shared_ptr<RunFolderListings> listings = run->listings;
     const QString batch = run->operationId;
 
-    const CompanionNotes notes{journal, batch, newPath, work->group};
+    const CompanionNotes notes{m_services.journal, batch, newPath, work->group};
     std::function<void(const QString&)> afterEach;
     if (m_services.stepHook)
         afterEach = [note](const QString& to) { note(QStringLiteral("sidecar"), to); };
-    QList<SidecarRenameOutcome> subtitlesRenamed;
     if (run->renameSubtitles) {
         try {
             std::function<SubtitleStep()> job4 = [=]() {
@@ -699,19 +704,20 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
             };
             SubtitleStep step = co_await runInPool(std::move(job4));
             if (!*alive)
-                co_return;
+                co_return std::nullopt;
             work->intents += step.intents;
             for (const SidecarRenameOutcome& o : step.outcomes) {
                 if (!o.target) {
                     run->subtitleFailures.append(o);
                     continue;
                 }
-                entries.append(entryFor(o.source, *o.target, batch, roleDetails(QStringLiteral("subtitle"), newPath)));
-                subtitlesRenamed.append(o);
+                moves.entries.append(
+                    entryFor(o.source, *o.target, batch, roleDetails(QStringLiteral("subtitle"), newPath)));
+                moves.subtitlesRenamed.append(o);
             }
         } catch (const std::exception& error) {
             logLine(kLog,
-                    QStringLiteral("subtitle sidecars for ") + item.fileName + QStringLiteral(": ") + errorText(error));
+                    QStringLiteral("subtitle sidecars for ") + fileName + QStringLiteral(": ") + errorText(error));
         }
     }
 
@@ -723,198 +729,250 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
         };
         SidecarStep step = co_await runInPool(std::move(job5));
         if (!*alive)
-            co_return;
+            co_return std::nullopt;
         work->intents += step.intents;
         for (const auto& [from, to] : step.moved)
-            entries.append(entryFor(from, to, batch, roleDetails(QStringLiteral("sidecar"), newPath)));
+            moves.entries.append(entryFor(from, to, batch, roleDetails(QStringLiteral("sidecar"), newPath)));
         // A sidecar that stayed is named with the subtitles that did.
         for (const auto& [stayed, why] : step.leftBehind)
             run->subtitleFailures.append({stayed, std::nullopt, why});
     } catch (const std::exception& error) {
-        logLine(kLog, QStringLiteral("sidecars for ") + item.fileName + QStringLiteral(": ") + errorText(error));
+        logLine(kLog, QStringLiteral("sidecars for ") + fileName + QStringLiteral(": ") + errorText(error));
     }
+    co_return moves;
+}
 
-    std::exception_ptr failure;
+QCoro::Task<bool> RenameRunService::recordEntries(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
+                                                  QList<TrackRecordEntry> entries)
+{
+    using namespace rename_run;
+    const std::shared_ptr<bool> alive = m_alive;
     bool recorded = true;
     QString notRecordedWhy;
     try {
+        if (m_services.trackRecord) {
+            co_await m_services.trackRecord->addAll(entries);
+        } else {
+            std::function<QCoro::Task<bool>(db::AppDatabase&)> save =
+                [entries](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
+                for (TrackRecordEntry& e : entries)
+                    co_await tx.upsertTrackRecordEntry(e);
+                co_return true;
+            };
+            co_await m_services.database->transaction(std::move(save));
+        }
+    } catch (const std::exception& error) {
+        logLine(kLog, QStringLiteral("Track Record write failed for ") + item.fileName + QStringLiteral(": ") +
+                          errorText(error));
+        run->trackRecordFailures.append(nameOf(newPath));
+        run->diskFull = run->diskFull || db::isDiskFull(error);
+        notRecordedWhy = errorText(error);
+        recorded = false;
+    }
+    if (!*alive)
+        co_return false;
+    const StepHook note = stepHookOf(m_services);
+    if (!recorded) {
+        // The journal notes stay: the next start writes the entries, moves
+        // the library rows and takes the item off the queue. Until then
+        // the item says what happened, if that can still be saved.
+        item.status = queue_status::error;
+        item.errorLog = kNotRecorded + newPath + QStringLiteral(" (") + notRecordedWhy + u')';
         try {
-            if (m_services.trackRecord) {
-                co_await m_services.trackRecord->addAll(entries);
-            } else {
-                std::function<QCoro::Task<bool>(db::AppDatabase&)> save =
-                    [entries](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
-                    for (TrackRecordEntry& e : entries)
-                        co_await tx.upsertTrackRecordEntry(e);
-                    co_return true;
-                };
-                co_await m_services.database->transaction(std::move(save));
-            }
+            co_await saveItem(item);
         } catch (const std::exception& error) {
-            logLine(kLog, QStringLiteral("Track Record write failed for ") + item.fileName + QStringLiteral(": ") +
-                              errorText(error));
-            run->trackRecordFailures.append(nameOf(newPath));
-            run->diskFull = run->diskFull || db::isDiskFull(error);
-            notRecordedWhy = errorText(error);
-            recorded = false;
+            logLine(kLog, QStringLiteral("could not mark an unrecorded rename: ") + errorText(error));
         }
-        if (!*alive)
-            co_return;
-        if (!recorded) {
-            // The journal notes stay: the next start writes the entries, moves
-            // the library rows and takes the item off the queue. Until then
-            // the item says what happened, if that can still be saved.
-            item.status = queue_status::error;
-            item.errorLog = kNotRecorded + newPath + QStringLiteral(" (") + notRecordedWhy + u')';
-            try {
-                co_await saveItem(item);
-            } catch (const std::exception& error) {
-                logLine(kLog, QStringLiteral("could not mark an unrecorded rename: ") + errorText(error));
-            }
-            // Reported as failed to record, not as renamed.
-            run->renamed -= 1;
-            if (run->diskFull)
-                noteError(run->failed, run->firstError, kDiskFull);
-            else
-                noteError(run->failed, run->firstError, *item.errorLog);
-            note(QStringLiteral("not-recorded"), newPath);
-            co_return;
-        }
-        note(QStringLiteral("track-record"), newPath);
-        for (const SidecarRenameOutcome& o : subtitlesRenamed) {
-            if (m_services.audit)
-                co_await m_services.audit->record(QStringLiteral("rename"), *o.target,
-                                                  auditDetails(o.source, QStringLiteral("subtitle-sidecar")));
-            if (!*alive)
-                co_return;
-        }
-        QString notFollowed;
-        for (const TrackRecordEntry& e : entries) {
-            try {
-                co_await followPathsAfterMove(*m_services.database, e.sourcePath, e.targetPath);
-            } catch (const std::exception& error) {
-                notFollowed = errorText(error);
-                run->diskFull = run->diskFull || db::isDiskFull(error);
-            }
-            if (!*alive)
-                co_return;
-            if (!notFollowed.isEmpty())
-                break;
-        }
-        if (!notFollowed.isEmpty()) {
-            // The library rows still name the old path: the journal notes
-            // stay for the next start, and the item is reported as not
-            // finished, not as renamed.
-            logLine(kLog, QStringLiteral("library rows of ") + item.fileName + QStringLiteral(" did not follow: ") +
-                              notFollowed);
-            run->trackRecordFailures.append(nameOf(newPath));
-            item.status = queue_status::error;
-            item.errorLog = kNotFinished.arg(notFollowed) + newPath;
-            try {
-                co_await saveItem(item);
-            } catch (const std::exception& error) {
-                logLine(kLog, QStringLiteral("could not mark an unfinished rename: ") + errorText(error));
-            }
-            run->renamed -= 1;
-            if (run->diskFull)
-                noteError(run->failed, run->firstError, kDiskFull);
-            else
-                noteError(run->failed, run->firstError, *item.errorLog);
-            co_return;
-        }
-        note(QStringLiteral("rows"), newPath);
-        try {
-            if (m_services.reviewDismissals) {
-                const QString canonicalNew = lexicalCanonicalPath(newPath);
-                ReviewDismissalStore* reviews = m_services.reviewDismissals;
-                co_await reviews->carry(oldPath, canonicalNew);
-                co_await reviews->carry(lexicalCanonicalPath(oldPath), canonicalNew);
-            }
-        } catch (const std::exception& error) {
-            logLine(kLog, QStringLiteral("could not carry review decision: ") + errorText(error));
-        }
-        if (!*alive)
-            co_return;
-        note(QStringLiteral("review"), newPath);
+        // Reported as failed to record, not as renamed.
+        run->renamed -= 1;
+        if (run->diskFull)
+            noteError(run->failed, run->firstError, kDiskFull);
+        else
+            noteError(run->failed, run->firstError, *item.errorLog);
+        note(QStringLiteral("not-recorded"), newPath);
+        co_return false;
+    }
+    note(QStringLiteral("track-record"), newPath);
+    co_return true;
+}
 
-        co_await db::deleteQueueItem(*m_services.database, item.id);
-        if (!*alive)
-            co_return;
-        note(QStringLiteral("row-deleted"), newPath);
+QCoro::Task<bool> RenameRunService::followRecordedPaths(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
+                                                        QList<TrackRecordEntry> entries,
+                                                        QList<SidecarRenameOutcome> subtitlesRenamed)
+{
+    using namespace rename_run;
+    const std::shared_ptr<bool> alive = m_alive;
+    const StepHook note = stepHookOf(m_services);
+    for (const SidecarRenameOutcome& o : subtitlesRenamed) {
         if (m_services.audit)
-            co_await m_services.audit->record(QStringLiteral("rename"), newPath,
-                                              auditDetails(oldPath, changeTypeFor(oldPath, newPath)));
+            co_await m_services.audit->record(QStringLiteral("rename"), *o.target,
+                                              auditDetails(o.source, QStringLiteral("subtitle-sidecar")));
         if (!*alive)
-            co_return;
-        note(QStringLiteral("audited"), newPath);
-        QString kind = item.type.toLower();
-        if (kind != QLatin1String("tv") && kind != QLatin1String("movie"))
-            kind = QStringLiteral("unknown");
-        if (m_services.telemetry)
-            co_await m_services.telemetry->countRename(prefs, kind);
+            co_return false;
+    }
+    QString notFollowed;
+    for (const TrackRecordEntry& e : entries) {
+        try {
+            co_await followPathsAfterMove(*m_services.database, e.sourcePath, e.targetPath);
+        } catch (const std::exception& error) {
+            notFollowed = errorText(error);
+            run->diskFull = run->diskFull || db::isDiskFull(error);
+        }
         if (!*alive)
-            co_return;
+            co_return false;
+        if (!notFollowed.isEmpty())
+            break;
+    }
+    if (!notFollowed.isEmpty()) {
+        // The library rows still name the old path: the journal notes
+        // stay for the next start, and the item is reported as not
+        // finished, not as renamed.
+        logLine(kLog,
+                QStringLiteral("library rows of ") + item.fileName + QStringLiteral(" did not follow: ") + notFollowed);
+        run->trackRecordFailures.append(nameOf(newPath));
+        item.status = queue_status::error;
+        item.errorLog = kNotFinished.arg(notFollowed) + newPath;
+        try {
+            co_await saveItem(item);
+        } catch (const std::exception& error) {
+            logLine(kLog, QStringLiteral("could not mark an unfinished rename: ") + errorText(error));
+        }
+        run->renamed -= 1;
+        if (run->diskFull)
+            noteError(run->failed, run->firstError, kDiskFull);
+        else
+            noteError(run->failed, run->firstError, *item.errorLog);
+        co_return false;
+    }
+    note(QStringLiteral("rows"), newPath);
+    co_return true;
+}
 
-        const QString extension = QFileInfo(newPath).suffix().toLower();
-        if (RenameFollowUps::embedTags.read(prefs) &&
-            (extension == QLatin1String("mkv") || extension == QLatin1String("mp4") ||
-             extension == QLatin1String("m4v"))) {
-            try {
-                TagEmbedRequest request;
-                request.videoPath = newPath;
-                request.description = item.overview;
-                request.title = item.episodeTitle;
-                request.tmdbId = item.tmdbId;
-                request.tvdbId = item.tvdbId;
-                if (item.type == QLatin1String("TV")) {
-                    const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
-                    if (!show.isEmpty())
-                        request.show = show;
-                    request.season = item.season;
-                    request.episode = item.episode;
-                }
-                co_await m_services.extras->embedTags(request);
-            } catch (const std::exception& error) {
-                logTagged(QStringLiteral("AppController"),
-                          QStringLiteral("auto-embed after rename failed: ") + errorText(error));
+QCoro::Task<bool> RenameRunService::closeQueueItem(db::MediaItem item, QString oldPath, QString newPath)
+{
+    using namespace rename_run;
+    const std::shared_ptr<bool> alive = m_alive;
+    const StepHook note = stepHookOf(m_services);
+    PreferencesAccess& prefs = *m_services.preferences;
+    try {
+        if (m_services.reviewDismissals) {
+            const QString canonicalNew = lexicalCanonicalPath(newPath);
+            ReviewDismissalStore* reviews = m_services.reviewDismissals;
+            co_await reviews->carry(oldPath, canonicalNew);
+            co_await reviews->carry(lexicalCanonicalPath(oldPath), canonicalNew);
+        }
+    } catch (const std::exception& error) {
+        logLine(kLog, QStringLiteral("could not carry review decision: ") + errorText(error));
+    }
+    if (!*alive)
+        co_return false;
+    note(QStringLiteral("review"), newPath);
+
+    co_await db::deleteQueueItem(*m_services.database, item.id);
+    if (!*alive)
+        co_return false;
+    note(QStringLiteral("row-deleted"), newPath);
+    if (m_services.audit)
+        co_await m_services.audit->record(QStringLiteral("rename"), newPath,
+                                          auditDetails(oldPath, changeTypeFor(oldPath, newPath)));
+    if (!*alive)
+        co_return false;
+    note(QStringLiteral("audited"), newPath);
+    QString kind = item.type.toLower();
+    if (kind != QLatin1String("tv") && kind != QLatin1String("movie"))
+        kind = QStringLiteral("unknown");
+    if (m_services.telemetry)
+        co_await m_services.telemetry->countRename(prefs, kind);
+    co_return *alive;
+}
+
+QCoro::Task<> RenameRunService::embedTagsAfterRename(db::MediaItem item, QString newPath)
+{
+    const QString extension = QFileInfo(newPath).suffix().toLower();
+    if (!RenameFollowUps::embedTags.read(*m_services.preferences) ||
+        (extension != QLatin1String("mkv") && extension != QLatin1String("mp4") && extension != QLatin1String("m4v")))
+        co_return;
+    try {
+        TagEmbedRequest request;
+        request.videoPath = newPath;
+        request.description = item.overview;
+        request.title = item.episodeTitle;
+        request.tmdbId = item.tmdbId;
+        request.tvdbId = item.tvdbId;
+        if (item.type == QLatin1String("TV")) {
+            const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
+            if (!show.isEmpty())
+                request.show = show;
+            request.season = item.season;
+            request.episode = item.episode;
+        }
+        co_await m_services.extras->embedTags(request);
+    } catch (const std::exception& error) {
+        logTagged(QStringLiteral("AppController"),
+                  QStringLiteral("auto-embed after rename failed: ") + errorText(error));
+    }
+}
+
+QCoro::Task<> RenameRunService::writeNfoAfterRename(db::MediaItem item, QString newPath)
+{
+    if (!RenameFollowUps::writeNfo.read(*m_services.preferences))
+        co_return;
+    try {
+        const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
+        if (item.type == QLatin1String("TV") && item.season && item.episode && !show.isEmpty()) {
+            EpisodeNfoRequest request{newPath, *item.episode,   item.episodeTitle, *item.season,
+                                      show,    item.episodeEnd, item.overview};
+            co_await m_services.extras->writeEpisodeNfo(request);
+        } else if (item.type == QLatin1String("Movie")) {
+            const std::optional<MovieNameFacts> facts =
+                MovieNameFacts::fromJson(item.namePartsJson.value_or(QString()));
+            const std::optional<QString> title =
+                facts ? (facts->chosen ? facts->chosen : facts->title) : std::optional<QString>();
+            if (title && (item.tvdbId || item.tmdbId)) {
+                MovieNfoRequest request{newPath,
+                                        *title,
+                                        item.tmdbId,
+                                        item.tvdbId,
+                                        facts->releaseYear ? facts->releaseYear : facts->year,
+                                        item.overview};
+                co_await m_services.extras->writeMovieNfo(request);
             }
         }
-        if (!*alive)
-            co_return;
-        if (RenameFollowUps::writeNfo.read(prefs)) {
-            try {
-                const QString show = firstJsonListEntry(item.candidatesJson.value_or(QString()));
-                if (item.type == QLatin1String("TV") && item.season && item.episode && !show.isEmpty()) {
-                    EpisodeNfoRequest request{newPath, *item.episode,   item.episodeTitle, *item.season,
-                                              show,    item.episodeEnd, item.overview};
-                    co_await m_services.extras->writeEpisodeNfo(request);
-                } else if (item.type == QLatin1String("Movie")) {
-                    const std::optional<MovieNameFacts> facts =
-                        MovieNameFacts::fromJson(item.namePartsJson.value_or(QString()));
-                    const std::optional<QString> title =
-                        facts ? (facts->chosen ? facts->chosen : facts->title) : std::optional<QString>();
-                    if (title && (item.tvdbId || item.tmdbId)) {
-                        MovieNfoRequest request{newPath,
-                                                *title,
-                                                item.tmdbId,
-                                                item.tvdbId,
-                                                facts->releaseYear ? facts->releaseYear : facts->year,
-                                                item.overview};
-                        co_await m_services.extras->writeMovieNfo(request);
-                    }
-                }
-            } catch (const std::exception& error) {
-                logTagged(QStringLiteral("AppController"),
-                          QStringLiteral("auto-write NFO after rename failed: ") + errorText(error));
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception& error) {
+        logTagged(QStringLiteral("AppController"),
+                  QStringLiteral("auto-write NFO after rename failed: ") + errorText(error));
     }
-    if (failure) {
-        // What was not written is written by the next start.
-        std::rethrow_exception(failure);
-    }
+}
+
+QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath,
+                                            QString newPath, std::shared_ptr<ItemWork> work)
+{
+    using namespace rename_run;
+    const std::shared_ptr<bool> alive = m_alive;
+    const StepHook note = stepHookOf(m_services);
+    MoveJournal* journal = m_services.journal;
+    QList<TrackRecordEntry> entries;
+    TrackRecordEntry main = entryFor(oldPath, newPath, run->operationId, std::nullopt);
+    main.originalFileName = item.fileName;
+    entries.append(main);
+
+    std::optional<CompanionMoves> moves = co_await moveCompanions(run, item.fileName, oldPath, newPath, work);
+    if (!moves)
+        co_return;
+    entries += moves->entries;
+
+    // A step that throws leaves the journal notes in place: what was not
+    // written is written by the next start.
+    if (!co_await recordEntries(run, item, newPath, entries))
+        co_return;
+    if (!co_await followRecordedPaths(run, item, newPath, entries, moves->subtitlesRenamed))
+        co_return;
+    if (!co_await closeQueueItem(item, oldPath, newPath))
+        co_return;
+    co_await embedTagsAfterRename(item, newPath);
+    if (!*alive)
+        co_return;
+    co_await writeNfoAfterRename(item, newPath);
     if (!*alive)
         co_return;
     if (journal && !work->intents.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "naming/engine/RegenerateNames.h"
 #include "naming/sortbay/run/RenameRunParts.h"
 #include "naming/sortbay/run/ReviewDismissalStore.h"
+#include "naming/track_record/TrackRecordEntry.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -97,10 +98,37 @@ private:
     QCoro::Task<int> renameReadyNow(QList<qint64> ids);
     QCoro::Task<int> runNow(QList<qint64> ids);
     QCoro::Task<> renameItem(std::shared_ptr<Run> run, db::MediaItem item, int position);
+    // The item's new name and folder from its current facts, when they give one.
+    void nameItem(const Run& run, db::MediaItem& item) const;
+    enum class MainRename { renamed, exists, busy };
+    // Renames the video under a lease on the target, noted in the journal first.
+    QCoro::Task<MainRename> moveMainFile(std::shared_ptr<Run> run, db::MediaItem item, QString original, QString target,
+                                         std::shared_ptr<ItemWork> work);
     // Writes the records of a renamed item; its journal notes are dropped
     // only once all are written.
     QCoro::Task<> afterRename(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath, QString newPath,
                               std::shared_ptr<ItemWork> work);
+    // The steps of afterRename. Each answers false (or nothing) when the run
+    // stops there: the service went away, or the item was marked failed.
+    struct CompanionMoves {
+        QList<TrackRecordEntry> entries;
+        QList<SidecarRenameOutcome> subtitlesRenamed;
+    };
+    // Moves the subtitles and other sidecars; a failure is logged and the
+    // video's rename stands.
+    QCoro::Task<std::optional<CompanionMoves>> moveCompanions(std::shared_ptr<Run> run, QString fileName,
+                                                              QString oldPath, QString newPath,
+                                                              std::shared_ptr<ItemWork> work);
+    QCoro::Task<bool> recordEntries(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
+                                    QList<TrackRecordEntry> entries);
+    // Audits the subtitles that moved and moves the library rows after the files.
+    QCoro::Task<bool> followRecordedPaths(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
+                                          QList<TrackRecordEntry> entries,
+                                          QList<SidecarRenameOutcome> subtitlesRenamed);
+    // Carries the review decision, takes the item off the queue, audits and counts it.
+    QCoro::Task<bool> closeQueueItem(db::MediaItem item, QString oldPath, QString newPath);
+    QCoro::Task<> embedTagsAfterRename(db::MediaItem item, QString newPath);
+    QCoro::Task<> writeNfoAfterRename(db::MediaItem item, QString newPath);
     QCoro::Task<> saveItem(db::MediaItem item);
     QCoro::Task<> finalStep(std::shared_ptr<Run> run);
     void sendNotifications(const std::shared_ptr<Run>& run, int failed, const QString& firstError);

@@ -4,7 +4,7 @@
 // Which subtitle files follow a renamed video, what each is called beside it,
 // and why the others stay. Pure: the disk is asked only through the callback.
 
-#include "core/types/ValueTypes.h"
+#include "naming/sortbay/run/RunTypes.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +15,7 @@
 
 namespace pel {
 
-// SubtitleNameFacts and SidecarRenameOutcome are the shared value types:
+// SubtitleNameFacts and SidecarRenameOutcome (RunTypes.h) are the value types:
 // the language is empty when none was found, the flags are joined with dots
 // in the order forced, sdh, cc, hi.
 

@@ -47,8 +47,6 @@ TEST(FailureTextTest, TextForms)
          "database file already exists. Refusing to generate a new key (it would orphan the database)."},
         {ServiceUnavailable(QStringLiteral("The statistics summary")).toString(),
          "The statistics summary is not available in this build"},
-        {TrashMoveException("/m/a.mkv", "Permission denied").toString(),
-         "it could not be moved to the trash, so it was left where it is (Permission denied)"},
     });
 }
 
@@ -89,7 +87,6 @@ TEST(ValueTypesTest, TextForms)
     ctx.insert("seasonInferred", false);
     ctx.insert("s", 2);  // replaced in place, order kept
     ContentAnalysisResult car{std::nullopt, 4, 0.5, "subtitle", std::nullopt, std::nullopt};
-    SubtitleNameFacts facts{"Film", "srt", "en", "forced", std::nullopt};
     expectTexts({
         {ctx.toString(), "ParsedContext({type: TV, s: 2, e: 4, seasonInferred: false})"},
         {car.toString(), "ContentAnalysisResult(S?E4 conf=0.5 src=subtitle)"},
@@ -106,12 +103,6 @@ TEST(ValueTypesTest, TextForms)
          "ScanExclusionEntry(Typed pattern: *.nfo @7)"},
         {ScanExclusionEntry{"a.mkv", ScanExclusionKind::file, ScanExclusionSource::other, 9}.toString(),
          "ScanExclusionEntry(File: a.mkv @9)"},
-        {facts.toString(),
-         "SubtitleNameFacts(stem: Film, language: en, flags: forced, copyIndex: null, extension: srt)"},
-        {SidecarRenameOutcome::renamed("/a.srt", "/b.srt").toString(),
-         QString::fromUtf8("SidecarRenameOutcome(rename /a.srt → /b.srt)")},
-        {SidecarRenameOutcome::renameFailed("/a.srt", "busy").toString(),
-         "SidecarRenameOutcome(skip /a.srt: the file could not be renamed: busy)"},
         {RuleProblem::make("Films", 2, "pattern", "Invalid regex").toString(),
          "[ERROR] \"Films\" rule #3 (pattern): Invalid regex"},
         {RuleProblem::make("Films", 0, "fileFilter", "Looks odd").toString(),

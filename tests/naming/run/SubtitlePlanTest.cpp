@@ -164,3 +164,15 @@ TEST(SubtitlePlan, SubtitleFolderFollowsOnlyASingleVideo)
     EXPECT_EQ(planOf({QStringLiteral("Film (2020).mkv"), QStringLiteral("Subs/eng.srt")}),
               QStringList{QStringLiteral("Subs/eng.srt -> Film (2020).en.srt")});
 }
+
+TEST(SubtitlePlan, TextForms)
+{
+    const SubtitleNameFacts facts{"Film", "srt", "en", "forced", std::nullopt};
+    EXPECT_EQ(
+        facts.toString(),
+        QStringLiteral("SubtitleNameFacts(stem: Film, language: en, flags: forced, copyIndex: null, extension: srt)"));
+    EXPECT_EQ(SidecarRenameOutcome::renamed("/a.srt", "/b.srt").toString(),
+              QString::fromUtf8("SidecarRenameOutcome(rename /a.srt → /b.srt)"));
+    EXPECT_EQ(SidecarRenameOutcome::renameFailed("/a.srt", "busy").toString(),
+              QStringLiteral("SidecarRenameOutcome(skip /a.srt: the file could not be renamed: busy)"));
+}

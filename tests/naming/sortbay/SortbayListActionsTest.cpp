@@ -176,6 +176,8 @@ TEST(SortbayListActions, DeleteFailuresLeaveFileRowAndLog)
     const auto failure = await(f.actions->deleteSingleFile(*f.item(a)));
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->trashMove);
+    EXPECT_EQ(TrashMoveException("/m/a.mkv", "Permission denied").toString(),
+              QStringLiteral("it could not be moved to the trash, so it was left where it is (Permission denied)"));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(f.item(a));
     EXPECT_TRUE(f.audit.entries.isEmpty());

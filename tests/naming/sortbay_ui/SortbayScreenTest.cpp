@@ -117,7 +117,10 @@ TEST(SortbayScreen, TheHeaderAndTheEpisodePickerLeadThroughTheExits)
     w.exits.episode = EpisodePick{2, 5, QStringLiteral("The Fifth"), QString()};
     EXPECT_TRUE(await(s->pickEpisodeForItem(*w.item(id))));
     EXPECT_EQ(w.exits.pickedFor, (QList<qint64>{id, id}));
-    EXPECT_TRUE(settleUntil([&] { return w.item(id)->episode == 5; }));
+    // The pick ends with the item queued for a new match; its writes end
+    // before the database goes.
+    EXPECT_TRUE(settleUntil([&] { return w.item(id)->status == QLatin1String("Pending") && !w.actions->isBusy(); }));
+    EXPECT_EQ(w.item(id)->episode, 5);
     EXPECT_EQ(w.item(id)->season, 2);
 }
 
