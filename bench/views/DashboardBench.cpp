@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The dashboard over a library of 100,000 rows: the statistics computed on
 // the database worker, one build of the Overview page on the interface
-// thread, and one daily snapshot written.
+// thread, the page's answer to new rows while a scan adds files, and one
+// daily snapshot written.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "core/state/StreamProvider.h"
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
+#include "views/dashboard/DashboardPages.h"
 #include "views/dashboard/LibraryHistory.h"
 #include "views/dashboard/LibraryStats.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
@@ -16,6 +19,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace pel;
 
@@ -135,6 +141,57 @@ void BM_OverviewBuildOnTheInterfaceThread(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OverviewBuildOnTheInterfaceThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A scan adding files: each reload of the rows hands the view a new list, and
+// the time from that hand-over until the view is done with it is all spent on
+// the interface thread.
+void BM_PageAnswerToNewRows(benchmark::State& state)
+{
+    Library& l = library();
+    auto& episodes = l.providers.libraryEpisodes();
+    QElapsedTimer held;
+    bool handed = false;
+    // The listeners end with the benchmark; the first runs before the view's.
+    QObject listening;
+    QObject::connect(&episodes, &StreamProviderBase::valueChanged, &listening, [&] { held.start(); });
+    dashboard::DashboardLinks links;
+    links.providers = &l.providers;
+    links.database = l.database.get();
+    links.preferences = &l.preferences;
+    dashboard::StatsDashboardView view(links);
+    view.resize(1280, 720);
+    view.show();
+    spinUntil([&] { return view.loaded() && episodes.value() && l.providers.libraryMovies().value(); });
+    const QString page = dashboard::builtInDashboardPages().at(int(state.range(0))).id;
+    view.selectPage(page);
+    state.SetLabel(page.toStdString());
+    QObject::connect(&episodes, &StreamProviderBase::valueChanged, &listening, [&] { handed = true; });
+    QCoreApplication::processEvents();
+    double worst = 0;
+    // New paths across every page's run.
+    static int added = 0;
+    for (auto _ : state) {
+        handed = false;
+        double ms = 0;
+        std::function<void(db::WriteBatch&)> add = [n = added++](db::WriteBatch& batch) {
+            batch.insert(row<db::LibraryEpisode>(QStringLiteral("/media/tv/New/S01E%1.mkv").arg(n), n).toCompanion());
+        };
+        syncWait(l.database->batch(std::move(add)));
+        spinUntil([&] { return handed; }, 20000);
+        ms = double(held.nsecsElapsed()) / 1e6;
+        // The cards retired by the rebuild go at the next turn, also on this thread.
+        QElapsedTimer retire;
+        retire.start();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ms += double(retire.nsecsElapsed()) / 1e6;
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+    std::printf("dashboard page %s, answer to new rows: target <= 16 / measured worst %.1f ms\n", qPrintable(page),
+                worst);
+}
+BENCHMARK(BM_PageAnswerToNewRows)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 void BM_SnapshotWrite(benchmark::State& state)
 {

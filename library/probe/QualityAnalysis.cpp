@@ -120,6 +120,21 @@ bool QualityAnalysisResult::probeFailed() const
     return !videoCodec && !audioCodec && !formatName && !tracksJson;
 }
 
+QString QualityAnalysisResult::probeFailureLine() const
+{
+    if (ffprobeMissing)
+        return QStringLiteral("ffprobe is not installed");
+    QStringList parts;
+    for (const QString& line : probeErrorText.value_or(QString()).split(u'\n')) {
+        const QString part = line.trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("no usable answer");
+    return parts.join(QStringLiteral("; "));
+}
+
 QualityAnalysisResult QualityAnalysisResult::fromStoredColumns(
     const QString& path, const std::optional<QString>& videoCodec, const std::optional<QString>& resolution,
     std::optional<qint64> bitrateKbps, std::optional<qint64> sizeBytes, std::optional<double> frameRate,

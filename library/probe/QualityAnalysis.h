@@ -51,6 +51,9 @@ struct QualityAnalysisResult {
     // True when the file's technical data was not read: the tool is missing, timed
     // out, failed, or printed nothing usable. Such a result must not replace stored data.
     bool probeFailed() const;
+    // Why the probe failed, on one log line: the tool's error output spans
+    // several lines (the demuxer's complaint, then the file's), each kept.
+    QString probeFailureLine() const;
 
     static QualityAnalysisResult fromStoredColumns(const QString& path, const std::optional<QString>& videoCodec,
                                                    const std::optional<QString>& resolution,

@@ -166,7 +166,8 @@ QCoro::Task<> FileEnrichment::refreshRow(Row row)
                     else
                         m_movies.append(row);
                 }
-                logLine(QStringLiteral("FileEnrichment"), row.fileName + QStringLiteral(" failed — ") + error);
+                logLine(QStringLiteral("FileEnrichment"),
+                        row.fileName + QStringLiteral(" failed — ") + r.probeFailureLine());
             } else {
                 applyQualityResult(row, r);
                 row.fileDataCheckedAt = noted;
@@ -359,8 +360,7 @@ QCoro::Task<> ProbeBacklog::backfillTable(QString kind, int* updated, QList<db::
             co_return;
         if (r.probeFailed()) {
             logLine(QStringLiteral("backfillCodecData"),
-                    QStringLiteral("%1 %2 failed — %3")
-                        .arg(kind, row.fileName, r.probeErrorText.value_or(QStringLiteral("no usable answer"))));
+                    QStringLiteral("%1 %2 failed — %3").arg(kind, row.fileName, r.probeFailureLine()));
             continue;
         }
         applyQualityResult(row, r);

@@ -358,10 +358,8 @@ QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const Li
     row.qualityVerdict = QStringLiteral("unknown");
     std::optional<QualityAnalysisResult> analysis = co_await scan->context->services.quality->scoreFile(key);
     if (analysis->probeFailed()) {
-        QString error = analysis->ffprobeMissing
-                            ? QStringLiteral("ffprobe is not installed")
-                            : analysis->probeErrorText.value_or(QStringLiteral("no usable answer"));
-        logLine(kLog, QStringLiteral("FFprobe/quality scoring failed for %1 — %2").arg(key, error));
+        logLine(kLog,
+                QStringLiteral("FFprobe/quality scoring failed for %1 — %2").arg(key, analysis->probeFailureLine()));
     } else {
         applyQualityResult(row, *analysis);
         row.fileDataCheckedAt = QDateTime::currentDateTimeUtc();

@@ -217,6 +217,51 @@ TEST(QualityAnalysis, UnreadableFileKeepsExitCodeAndError)
     EXPECT_TRUE(r.probeFailed());
 }
 
+// The tool's error output runs over several lines; the failure is told on one,
+// with every line's text kept.
+TEST(QualityAnalysis, FailureIsToldOnOneLine)
+{
+    test::TempDir dir;
+    struct EmptyFile {
+        const char* name;
+        QStringList said;
+    };
+    const EmptyFile empties[] = {
+        {"empty.mkv", {"EBML header parsing failed", "empty.mkv: Invalid data found when processing input"}},
+        {"empty.mp4", {"moov atom not found", "empty.mp4: Invalid data found when processing input"}},
+        {"empty.avi", {"empty.avi: Invalid data found when processing input"}},
+    };
+    for (const EmptyFile& e : empties) {
+        SCOPED_TRACE(e.name);
+        const auto r = score(QualityAnalysisService(realFfprobe()), dir.write(e.name, QByteArray()));
+        ASSERT_TRUE(r.probeFailed());
+        const QString line = r.probeFailureLine();
+        EXPECT_FALSE(line.contains(u'\n')) << line.toStdString();
+        for (const QString& part : e.said)
+            EXPECT_TRUE(line.contains(part)) << line.toStdString();
+    }
+
+    const QString file = dir.write("a.mkv", "x");
+    struct Scripted {
+        const char* body;
+        const char* line;
+    };
+    const Scripted scripted[] = {
+        {"printf 'first\\n\\n  second  \\n' >&2; exit 1", "first; second"},
+        {"exit 1", "no usable answer"},
+        {"echo '{}'", "no usable answer"},
+    };
+    for (const Scripted& c : scripted) {
+        SCOPED_TRACE(c.body);
+        const auto r = score(QualityAnalysisService(scriptedFfprobe(dir, QString::fromLatin1(c.body))), file);
+        ASSERT_TRUE(r.probeFailed());
+        EXPECT_EQ(r.probeFailureLine(), QString::fromLatin1(c.line));
+    }
+
+    const auto missing = score(QualityAnalysisService([] { return std::optional<QString>(); }), file);
+    EXPECT_EQ(missing.probeFailureLine(), "ffprobe is not installed");
+}
+
 TEST(QualityAnalysis, ScriptedProbeOutputs)
 {
     test::TempDir dir;
