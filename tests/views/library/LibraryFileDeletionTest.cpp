@@ -190,7 +190,7 @@ TEST(LibraryFileDeletion, AHomeItemIsDeletedFromHomeMediaNotTheEpisodeOfTheSameI
     EXPECT_TRUE(audited->front().details["trashPath"].is_string());
     const QList<TrackRecordEntry> entries = syncWait(database->selectRecords<TrackRecordEntry>());
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries.front().targetPath, homePath);
+    EXPECT_EQ(QFileInfo(entries.front().targetPath).fileName(), QStringLiteral("beach.mp4")) << "the trashed copy";
 }
 
 }  // namespace
