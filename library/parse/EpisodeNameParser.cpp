@@ -194,120 +194,121 @@ bool isInTvFolder(const QString& path)
            p.contains(QLatin1String("/series")) || p.contains(QLatin1String("/season"));
 }
 
-std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFolder)
+namespace episode_detail {
+
+// The index of the first token opening an episode marker, when the stem holds
+// one; the numbers before it are then words of the title.
+int markerPosition(const QString& stem, const QStringList& tokens)
 {
-    using namespace episode_detail;
-    const QStringList tokens = tokensOf(stem);
-    if (tokens.isEmpty())
-        return std::nullopt;
+    if (!PEL_RE(R"(\bs\d{1,2}[. \-]*e\d{1,3}\b)", "i").test(stem))
+        return -1;
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        if (PEL_RE(R"(^s\d{1,2}([. \-]*e\d{1,3})?|^e\d{1,3}|^\d{1,2}x\d{1,3})", "i").test(tokens.at(i)))
+            return int(i);
+    return -1;
+}
 
-    int markerPos = -1;
-    if (PEL_RE(R"(\bs\d{1,2}[. \-]*e\d{1,3}\b)", "i").test(stem)) {
-        for (qsizetype i = 0; i < tokens.size(); ++i) {
-            if (PEL_RE(R"(^s\d{1,2}([. \-]*e\d{1,3})?|^e\d{1,3}|^\d{1,2}x\d{1,3})", "i").test(tokens.at(i))) {
-                markerPos = int(i);
-                break;
-            }
-        }
-    }
-
-    const std::vector<Entry> entries = typeTokens(tokens, markerPos);
-    const qsizetype count = qsizetype(entries.size());
-
+// What the typed tokens say of the episode, and where its marker and the
+// release tags stand among them.
+struct TokenReading {
     QList<int> episodes;
     std::optional<int> season;
     QString partLetter;
     std::optional<int> part;
     std::optional<QString> yearToken;
-    qsizetype firstMarker = count, lastMarker = -1, tagIndex = count;
+    qsizetype firstMarker = 0, lastMarker = -1, tagIndex = 0;
+    bool bare = false;     // read from bare numbers, not a marker
+    bool leading = false;  // the number opens the name
+};
+
+TokenReading readMarkers(const std::vector<Entry>& entries)
+{
+    const qsizetype count = qsizetype(entries.size());
+    TokenReading r;
+    r.firstMarker = r.tagIndex = count;
     for (qsizetype i = 0; i < count; ++i) {
         const Entry& e = entries[i];
         if (e.type == TokType::SE || e.type == TokType::E || e.type == TokType::N)
-            episodes += e.episodes;
-        if (!season && (e.type == TokType::SE || e.type == TokType::S || e.type == TokType::N))
-            season = e.season;
-        if (partLetter.isEmpty() && (e.type == TokType::SE || e.type == TokType::E) && !e.partLetter.isEmpty())
-            partLetter = e.partLetter;
-        if (!part && e.type == TokType::P)
-            part = e.part;
-        if (!yearToken && e.type == TokType::Y)
-            yearToken = e.text;
+            r.episodes += e.episodes;
+        if (!r.season && (e.type == TokType::SE || e.type == TokType::S || e.type == TokType::N))
+            r.season = e.season;
+        if (r.partLetter.isEmpty() && (e.type == TokType::SE || e.type == TokType::E) && !e.partLetter.isEmpty())
+            r.partLetter = e.partLetter;
+        if (!r.part && e.type == TokType::P)
+            r.part = e.part;
+        if (!r.yearToken && e.type == TokType::Y)
+            r.yearToken = e.text;
         if (isMarker(e.type)) {
-            firstMarker = std::min(firstMarker, i);
-            lastMarker = std::max(lastMarker, i);
+            r.firstMarker = std::min(r.firstMarker, i);
+            r.lastMarker = std::max(r.lastMarker, i);
         }
-        if (tagIndex == count && (e.type == TokType::Q || e.type == TokType::T))
-            tagIndex = i;
+        if (r.tagIndex == count && (e.type == TokType::Q || e.type == TokType::T))
+            r.tagIndex = i;
     }
+    return r;
+}
 
-    if (episodes.size() == 1 && season && firstMarker < count) {
-        if (const auto range = episodeRangeAfterMarker(stem, *season, episodes.first())) {
-            episodes += range->episodes;
-            lastMarker += range->episodes.size();
-        }
-    }
-
-    bool bare = false;
-    bool leading = false;
-    if (episodes.isEmpty()) {
-        for (qsizetype i = 0; i < count; ++i) {
-            if (entries[i].type != TokType::D)
-                continue;
-            const auto [s, ep] = seasonEpisodeOfNumber(entries[i].text);
-            if (s <= 0 || ep <= 0)
-                continue;
-            season = s;
-            episodes = {ep};
-            firstMarker = lastMarker = i;
-            if (i + 1 < count && entries[i + 1].type == TokType::D) {
-                const auto [s2, ep2] = seasonEpisodeOfNumber(entries[i + 1].text);
-                if (s2 == s && ep2 > ep) {
-                    episodes << ep2;
-                    lastMarker = i + 1;
-                }
-            }
-            bare = true;
-            leading = (i == 0);
-            break;
-        }
-    }
-    if (episodes.isEmpty()) {
-        const EcmaMatch m = dottedPattern().match(stem);
-        if (m.matched) {
-            const int s = m.captured(1).toInt();
-            const int ep = m.captured(2).toInt();
-            if (s > 0 && ep > 0 && (m.captured(1).size() == 2 || inTvFolder)) {
-                season = s;
-                episodes = {ep};
-                bare = true;
-                for (qsizetype i = 0; i + 1 < count; ++i) {
-                    if (entries[i].text == m.captured(1) && entries[i + 1].text == m.captured(2)) {
-                        firstMarker = i;
-                        lastMarker = i + 1;
-                        break;
-                    }
-                }
+// Without a marker: a number of three or four digits (two in a row a range),
+// then a dotted "1.02", then in a TV folder a leading episode number.
+void readBareNumbers(const QString& stem, const std::vector<Entry>& entries, bool inTvFolder, TokenReading& r)
+{
+    const qsizetype count = qsizetype(entries.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (entries[i].type != TokType::D)
+            continue;
+        const auto [s, ep] = seasonEpisodeOfNumber(entries[i].text);
+        if (s <= 0 || ep <= 0)
+            continue;
+        r.season = s;
+        r.episodes = {ep};
+        r.firstMarker = r.lastMarker = i;
+        if (i + 1 < count && entries[i + 1].type == TokType::D) {
+            const auto [s2, ep2] = seasonEpisodeOfNumber(entries[i + 1].text);
+            if (s2 == s && ep2 > ep) {
+                r.episodes << ep2;
+                r.lastMarker = i + 1;
             }
         }
+        r.bare = true;
+        r.leading = (i == 0);
+        return;
     }
-    if (episodes.isEmpty() && inTvFolder && PEL_RE(R"(^\d{1,2}$)", "").test(entries[0].text)) {
+    const EcmaMatch m = dottedPattern().match(stem);
+    if (m.matched) {
+        const int s = m.captured(1).toInt();
+        const int ep = m.captured(2).toInt();
+        if (s > 0 && ep > 0 && (m.captured(1).size() == 2 || inTvFolder)) {
+            r.season = s;
+            r.episodes = {ep};
+            r.bare = true;
+            for (qsizetype i = 0; i + 1 < count; ++i) {
+                if (entries[i].text == m.captured(1) && entries[i + 1].text == m.captured(2)) {
+                    r.firstMarker = i;
+                    r.lastMarker = i + 1;
+                    break;
+                }
+            }
+            return;
+        }
+    }
+    if (inTvFolder && PEL_RE(R"(^\d{1,2}$)", "").test(entries[0].text)) {
         const int ep = entries[0].text.toInt();
         if (ep > 0) {
-            episodes = {ep};
-            bare = true;
-            leading = true;
-            firstMarker = lastMarker = 0;
+            r.episodes = {ep};
+            r.bare = true;
+            r.leading = true;
+            r.firstMarker = r.lastMarker = 0;
         }
     }
-    if (episodes.isEmpty())
-        return std::nullopt;
+}
 
-    ParsedContext ctx;
-    ctx.insert(ParsedKey::type, QStringLiteral("TV"));
-
-    QString words = joinWords(entries, 0, std::min(firstMarker, tagIndex));
-    if (words.isEmpty() && !leading)
-        words = joinWords(entries, 0, tagIndex);
+// The words before the marker (or, when none stand there, before the tags),
+// cleaned and title-cased when all lower case.
+QString showNameOfTokens(const std::vector<Entry>& entries, const TokenReading& r)
+{
+    QString words = joinWords(entries, 0, std::min(r.firstMarker, r.tagIndex));
+    if (words.isEmpty() && !r.leading)
+        words = joinWords(entries, 0, r.tagIndex);
     QString show = cleanTitle(words);
     if (show.size() > 6) {
         const QString withoutYear = stripYearsWhenLong(show).trimmed();
@@ -316,49 +317,80 @@ std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFo
     }
     if (!show.isEmpty() && show == show.toLower())
         show = toTitleCase(show);
-    ctx.insert(ParsedKey::showName, show);
+    return show;
+}
 
-    const bool seasonInferred = !season.has_value();
-    const int s = season.value_or(1);
-    ctx.insert(ParsedKey::s, s);
-    ctx.insert(ParsedKey::e, episodes.first());
-    if (episodes.size() >= 2 && episodes.last() > episodes.first())
-        ctx.insert(ParsedKey::eEnd, episodes.last());
-    else
-        ctx.insert(ParsedKey::eEnd, QVariant());
-    ctx.insert(ParsedKey::allEpisodes, toVariantList(episodes));
-    parsed::setOptionalInt(ctx, ParsedKey::part, part);
-    parsed::setOptionalText(ctx, ParsedKey::partLetter,
-                            partLetter.isEmpty() ? std::nullopt : std::optional(partLetter));
+// The words between the marker and the tags, unless they only name a web source.
+QString candidateTitleOfTokens(const std::vector<Entry>& entries, const TokenReading& r)
+{
+    QStringList after;
+    for (qsizetype i = r.lastMarker + 1; i < r.tagIndex; ++i)
+        if (entries[i].type == TokType::W)
+            after << entries[i].text;
+    const bool onlyWebWords = !after.isEmpty() && std::all_of(after.cbegin(), after.cend(), [](const QString& w) {
+        const QString l = w.toLower();
+        return l == QLatin1String("web") || l == QLatin1String("dl") || l == QLatin1String("rip");
+    });
+    return onlyWebWords ? QString() : cleanEpisodeTitle(after.join(u' '));
+}
 
-    QString candidate;
-    {
-        QStringList after;
-        for (qsizetype i = lastMarker + 1; i < tagIndex; ++i)
-            if (entries[i].type == TokType::W)
-                after << entries[i].text;
-        const bool onlyWebWords = !after.isEmpty() && std::all_of(after.cbegin(), after.cend(), [](const QString& w) {
-            const QString l = w.toLower();
-            return l == QLatin1String("web") || l == QLatin1String("dl") || l == QLatin1String("rip");
-        });
-        candidate = onlyWebWords ? QString() : cleanEpisodeTitle(after.join(u' '));
-    }
-    ctx.insert(ParsedKey::candidateTitle, candidate);
-    ctx.insert(ParsedKey::seasonInferred, seasonInferred);
-    ctx.insert(ParsedKey::bareNumericSE, bare);
+// A dotted "1.02" reading other than the one taken, offered when the taken
+// one rests on bare numbers or an inferred season.
+QVariant alternativeSeasonEpisode(const QString& stem, int season, int episode)
+{
+    const EcmaMatch m = dottedPattern().match(stem);
+    if (!m.matched)
+        return QVariant();
+    const int as = m.captured(1).toInt();
+    const int ae = m.captured(2).toInt();
+    if (as > 0 && ae > 0 && !(as == season && ae == episode))
+        return QVariantMap{{QStringLiteral("s"), as}, {QStringLiteral("e"), ae}};
+    return QVariant();
+}
 
-    QVariant alt;
-    if (bare || seasonInferred) {
-        const EcmaMatch m = dottedPattern().match(stem);
-        if (m.matched) {
-            const int as = m.captured(1).toInt();
-            const int ae = m.captured(2).toInt();
-            if (as > 0 && ae > 0 && !(as == s && ae == episodes.first()))
-                alt = QVariantMap{{QStringLiteral("s"), as}, {QStringLiteral("e"), ae}};
+}  // namespace episode_detail
+
+std::optional<ParsedContext> parseEpisodeTokens(const QString& stem, bool inTvFolder)
+{
+    using namespace episode_detail;
+    const QStringList tokens = tokensOf(stem);
+    if (tokens.isEmpty())
+        return std::nullopt;
+
+    const std::vector<Entry> entries = typeTokens(tokens, markerPosition(stem, tokens));
+    TokenReading r = readMarkers(entries);
+    if (r.episodes.size() == 1 && r.season && r.firstMarker < qsizetype(entries.size())) {
+        if (const auto range = episodeRangeAfterMarker(stem, *r.season, r.episodes.first())) {
+            r.episodes += range->episodes;
+            r.lastMarker += range->episodes.size();
         }
     }
-    ctx.insert(ParsedKey::altSE, alt);
-    parsed::setOptionalText(ctx, ParsedKey::year, yearToken ? yearToken : firstYearIn(stem));
+    if (r.episodes.isEmpty())
+        readBareNumbers(stem, entries, inTvFolder, r);
+    if (r.episodes.isEmpty())
+        return std::nullopt;
+
+    ParsedContext ctx;
+    ctx.insert(ParsedKey::type, QStringLiteral("TV"));
+    ctx.insert(ParsedKey::showName, showNameOfTokens(entries, r));
+    const bool seasonInferred = !r.season.has_value();
+    const int s = r.season.value_or(1);
+    ctx.insert(ParsedKey::s, s);
+    ctx.insert(ParsedKey::e, r.episodes.first());
+    if (r.episodes.size() >= 2 && r.episodes.last() > r.episodes.first())
+        ctx.insert(ParsedKey::eEnd, r.episodes.last());
+    else
+        ctx.insert(ParsedKey::eEnd, QVariant());
+    ctx.insert(ParsedKey::allEpisodes, toVariantList(r.episodes));
+    parsed::setOptionalInt(ctx, ParsedKey::part, r.part);
+    parsed::setOptionalText(ctx, ParsedKey::partLetter,
+                            r.partLetter.isEmpty() ? std::nullopt : std::optional(r.partLetter));
+    ctx.insert(ParsedKey::candidateTitle, candidateTitleOfTokens(entries, r));
+    ctx.insert(ParsedKey::seasonInferred, seasonInferred);
+    ctx.insert(ParsedKey::bareNumericSE, r.bare);
+    ctx.insert(ParsedKey::altSE,
+               r.bare || seasonInferred ? alternativeSeasonEpisode(stem, s, r.episodes.first()) : QVariant());
+    parsed::setOptionalText(ctx, ParsedKey::year, r.yearToken ? r.yearToken : firstYearIn(stem));
     return ctx;
 }
 
@@ -502,176 +534,204 @@ std::optional<QString> firstYearIn(const QString& text)
     return m.captured(0);
 }
 
+namespace episode_detail {
+
+// The token reading, completed from the path: a repeated marker's range, the
+// folder's show name for a missing or generic one, the folder's season.
+ParsedContext withPathFacts(ParsedContext ctx, const QString& fileName, const QString& stem, const QString& path,
+                            bool tvFolder)
+{
+    if (!parsed::eEnd(ctx)) {
+        if (const auto last = lastRepeatedEpisodeMarker(stem, parsed::s(ctx), parsed::e(ctx)))
+            ctx.insert(ParsedKey::eEnd, *last);
+    }
+    const QString show = parsed::showName(ctx).trimmed();
+    if (const QString titled = titleHoldingItsNumber(show, parsed::year(ctx), path); !titled.isEmpty()) {
+        ctx.insert(ParsedKey::showName, titled);
+        parsed::setOptionalText(ctx, ParsedKey::year, std::nullopt);
+    } else if (show.isEmpty() || isGenericName(show)) {
+        const QString fromFolders = showNameFromFolders(path);
+        if (!fromFolders.isEmpty()) {
+            ctx.insert(ParsedKey::showName, fromFolders);
+            ctx.insert(ParsedKey::showNameFromPath, true);
+        }
+    }
+    if (parsed::seasonInferred(ctx) && tvFolder) {
+        if (const auto s = seasonFromPath(path))
+            ctx.insert(ParsedKey::s, *s);
+    }
+    if (parsed::bareNumericSE(ctx) && tvFolder) {
+        const auto folderSeason = seasonFromPath(path);
+        const EcmaMatch lead = PEL_RE(R"(^(\d{1,2})(?!\d))", "").match(nameWithoutExtension(fileName).trimmed());
+        if (folderSeason && lead.matched && lead.captured(1).toInt() > 0) {
+            const int ep = lead.captured(1).toInt();
+            ctx.insert(ParsedKey::s, *folderSeason);
+            ctx.insert(ParsedKey::e, ep);
+            ctx.insert(ParsedKey::eEnd, QVariant());
+            ctx.insert(ParsedKey::allEpisodes, QVariantList{ep});
+            ctx.insert(ParsedKey::seasonInferred, false);
+        }
+    }
+    return ctx;
+}
+
+// The episode marker found in the whole stem, and what it says.
+struct StemMarker {
+    std::optional<int> season, episode, episodeEnd;
+    bool seasonInferred = false;
+    EcmaMatch match;
+};
+
+// "S01E02" or "1x02" first, then a lone episode or a bare number, then in a
+// TV folder "<folder's season>-<episode>".
+StemMarker findStemMarker(const QString& work, const QString& path, bool tvFolder)
+{
+    StemMarker found;
+    EcmaMatch m = PEL_RE(R"(\bs(\d{1,2})[. \-]*[eExX](\d{1,3})(?:[. \-]*[eExX](\d{1,3}))?([a-d])?\b)", "i").match(work);
+    if (!m.matched)
+        m = PEL_RE(R"(\b(\d{1,2})x(\d{1,2})(?:-\d{1,2}x(\d{1,2}))?\b)", "i").match(work);
+    if (m.matched) {
+        found.season = m.captured(1).toInt();
+        found.episode = m.captured(2).toInt();
+        if (!m.captured(3).isNull())
+            found.episodeEnd = m.captured(3).toInt();
+        found.match = m;
+        return found;
+    }
+    const EcmaRegex* single[] = {
+        &PEL_RE(R"(\s[-–—]?\s*[eE](\d{1,3})\b)", "i"),
+        &PEL_RE(R"(^(?:-| )\s*e(\d{1,3})\b)", "i"),
+        &PEL_RE(R"(^(\d{3,4})[\s.+\-])", "i"),
+        &PEL_RE(R"(^(?!(?:19|20)\d{2}[A-Za-z])(\d{3,4})(?=[A-Za-z]))", ""),
+    };
+    for (const EcmaRegex* re : single) {
+        m = re->match(work);
+        if (m.matched) {
+            const auto [s, ep] = seasonEpisodeOfNumber(m.captured(1));
+            found.season = s;
+            found.episode = ep;
+            found.seasonInferred = true;
+            found.match = m;
+            return found;
+        }
+    }
+    if (!tvFolder)
+        return found;
+    if (const auto folderSeason = seasonFromPath(path)) {
+        // One pattern per season number, compiled once and kept by the cache.
+        const EcmaRegex re = EcmaRegex::cached(QStringLiteral(R"(\b)") + QString::number(*folderSeason) +
+                                               QStringLiteral(R"(-(\d{1,3})\b)"));
+        m = re.match(work);
+        if (m.matched) {
+            found.season = *folderSeason;
+            found.episode = m.captured(1).toInt();
+            found.seasonInferred = false;
+            found.match = m;
+        }
+    }
+    return found;
+}
+
+// The text after the marker up to the first quality tag; further episode
+// markers or a range after it are read into the marker's last episode.
+QString episodeTextAfter(const QString& work, StemMarker& marker)
+{
+    const EcmaMatch& matched = marker.match;
+    qsizetype titleStart = matched.end;
+    if (marker.season && marker.episode) {
+        const EcmaMatch more = PEL_RE(R"(^(?:[. \-]*[eE]\d{1,3})+)", "").match(work.mid(matched.end));
+        if (more.matched) {
+            const QList<EcmaMatch> nums = PEL_RE(R"([eE](\d{1,3}))", "g").matchAll(more.captured(0));
+            if (!nums.isEmpty()) {
+                const int last = nums.last().captured(1).toInt();
+                if (last > *marker.episode)
+                    marker.episodeEnd = last;
+            }
+            titleStart = matched.end + more.end;
+        }
+        if (!marker.episodeEnd) {
+            if (const auto range = episodeRangeAfterMarker(work, *marker.season, *marker.episode)) {
+                if (!range->episodes.isEmpty())
+                    marker.episodeEnd = range->episodes.last();
+                titleStart = std::max(titleStart, range->end);
+            }
+        }
+    }
+    QString episodeText = work.mid(titleStart);
+    qsizetype cut = episodeText.size();
+    for (const EcmaRegex& re : qualityTagPatterns()) {
+        const EcmaMatch t = re.match(episodeText);
+        if (t.matched)
+            cut = std::min(cut, t.start);
+    }
+    return episodeText.left(cut);
+}
+
+// The show's name before the marker, else the folders'.
+void insertStemShowName(ParsedContext& ctx, const QString& showTitle, const QString& path)
+{
+    if (!showTitle.trimmed().isEmpty()) {
+        ctx.insert(ParsedKey::showName, showTitle);
+        ctx.insert(ParsedKey::showNameFromPath, false);
+        return;
+    }
+    const QString fromFolders = showNameFromFolders(path);
+    ctx.insert(ParsedKey::showName, fromFolders.isEmpty() ? showTitle : fromFolders);
+    ctx.insert(ParsedKey::showNameFromPath, !fromFolders.isEmpty());
+}
+
+// The reading over the whole stem, for names the tokens don't read.
+ParsedContext parseWholeStem(const QString& stem, const QString& path, bool tvFolder)
+{
+    QString work = stem;
+    std::optional<int> part;
+    const EcmaMatch pm = PEL_RE(R"(\b(?:pt|part|cd)[ .]?(\d)\b)", "i").match(work);
+    if (pm.matched) {
+        part = pm.captured(1).toInt();
+        work = work.left(pm.start) + work.mid(pm.end);
+    }
+
+    StemMarker marker = findStemMarker(work, path, tvFolder);
+    QString showTitle;
+    QString episodeText;
+    if (marker.match.matched) {
+        if (marker.match.start > 0)
+            showTitle = cleanTitle(stripYearsWhenLong(work.left(marker.match.start)));
+        episodeText = episodeTextAfter(work, marker);
+    }
+    if (!marker.episodeEnd && marker.season && marker.episode)
+        marker.episodeEnd = lastRepeatedEpisodeMarker(work, marker.season, marker.episode);
+
+    ParsedContext ctx;
+    ctx.insert(ParsedKey::type, QStringLiteral("TV"));
+    insertStemShowName(ctx, showTitle, path);
+    if (!marker.season) {
+        marker.season = seasonFromFolderNames(path);
+        if (marker.season)
+            marker.seasonInferred = true;
+    }
+    parsed::setOptionalInt(ctx, ParsedKey::s, marker.season);
+    parsed::setOptionalInt(ctx, ParsedKey::e, marker.episode);
+    parsed::setOptionalInt(ctx, ParsedKey::eEnd, marker.episodeEnd);
+    parsed::setOptionalInt(ctx, ParsedKey::part, part);
+    ctx.insert(ParsedKey::partLetter, QVariant());
+    ctx.insert(ParsedKey::candidateTitle, cleanEpisodeTitle(episodeText));
+    ctx.insert(ParsedKey::seasonInferred, marker.seasonInferred);
+    parsed::setOptionalText(ctx, ParsedKey::year, firstYearIn(work));
+    return ctx;
+}
+
+}  // namespace episode_detail
+
 ParsedContext parseEpisodeFileName(const QString& fileName, const QString& path)
 {
     using namespace episode_detail;
     const QString stem = mediaNameStem(fileName);
     const bool tvFolder = isInTvFolder(path);
-
     std::optional<ParsedContext> tokens = parseEpisodeTokens(stem, tvFolder);
-    if (tokens && parsed::s(*tokens) && parsed::e(*tokens)) {
-        ParsedContext ctx = *tokens;
-        if (!parsed::eEnd(ctx)) {
-            if (const auto last = lastRepeatedEpisodeMarker(stem, parsed::s(ctx), parsed::e(ctx)))
-                ctx.insert(ParsedKey::eEnd, *last);
-        }
-        const QString show = parsed::showName(ctx).trimmed();
-        if (const QString titled = titleHoldingItsNumber(show, parsed::year(ctx), path); !titled.isEmpty()) {
-            ctx.insert(ParsedKey::showName, titled);
-            parsed::setOptionalText(ctx, ParsedKey::year, std::nullopt);
-        } else if (show.isEmpty() || isGenericName(show)) {
-            const QString fromFolders = showNameFromFolders(path);
-            if (!fromFolders.isEmpty()) {
-                ctx.insert(ParsedKey::showName, fromFolders);
-                ctx.insert(ParsedKey::showNameFromPath, true);
-            }
-        }
-        if (parsed::seasonInferred(ctx) && tvFolder) {
-            if (const auto s = seasonFromPath(path))
-                ctx.insert(ParsedKey::s, *s);
-        }
-        if (parsed::bareNumericSE(ctx) && tvFolder) {
-            const auto folderSeason = seasonFromPath(path);
-            const EcmaMatch lead = PEL_RE(R"(^(\d{1,2})(?!\d))", "").match(nameWithoutExtension(fileName).trimmed());
-            if (folderSeason && lead.matched && lead.captured(1).toInt() > 0) {
-                const int ep = lead.captured(1).toInt();
-                ctx.insert(ParsedKey::s, *folderSeason);
-                ctx.insert(ParsedKey::e, ep);
-                ctx.insert(ParsedKey::eEnd, QVariant());
-                ctx.insert(ParsedKey::allEpisodes, QVariantList{ep});
-                ctx.insert(ParsedKey::seasonInferred, false);
-            }
-        }
-        return ctx;
-    }
-
-    // Fall-back reading over the whole stem.
-    QString work = stem;
-    std::optional<int> part;
-    {
-        const EcmaMatch pm = PEL_RE(R"(\b(?:pt|part|cd)[ .]?(\d)\b)", "i").match(work);
-        if (pm.matched) {
-            part = pm.captured(1).toInt();
-            work = work.left(pm.start) + work.mid(pm.end);
-        }
-    }
-
-    std::optional<int> season, episode, episodeEnd;
-    bool seasonInferred = false;
-    EcmaMatch matched;
-    {
-        EcmaMatch m =
-            PEL_RE(R"(\bs(\d{1,2})[. \-]*[eExX](\d{1,3})(?:[. \-]*[eExX](\d{1,3}))?([a-d])?\b)", "i").match(work);
-        if (!m.matched)
-            m = PEL_RE(R"(\b(\d{1,2})x(\d{1,2})(?:-\d{1,2}x(\d{1,2}))?\b)", "i").match(work);
-        if (m.matched) {
-            season = m.captured(1).toInt();
-            episode = m.captured(2).toInt();
-            if (!m.captured(3).isNull())
-                episodeEnd = m.captured(3).toInt();
-            matched = m;
-        } else {
-            const EcmaRegex* single[] = {
-                &PEL_RE(R"(\s[-–—]?\s*[eE](\d{1,3})\b)", "i"),
-                &PEL_RE(R"(^(?:-| )\s*e(\d{1,3})\b)", "i"),
-                &PEL_RE(R"(^(\d{3,4})[\s.+\-])", "i"),
-                &PEL_RE(R"(^(?!(?:19|20)\d{2}[A-Za-z])(\d{3,4})(?=[A-Za-z]))", ""),
-            };
-            for (const EcmaRegex* re : single) {
-                m = re->match(work);
-                if (m.matched) {
-                    const auto [s, ep] = seasonEpisodeOfNumber(m.captured(1));
-                    season = s;
-                    episode = ep;
-                    seasonInferred = true;
-                    matched = m;
-                    break;
-                }
-            }
-        }
-    }
-    if (!matched.matched && tvFolder) {
-        if (const auto folderSeason = seasonFromPath(path)) {
-            // One pattern per season number, compiled once and kept by the cache.
-            const EcmaRegex re = EcmaRegex::cached(QStringLiteral(R"(\b)") + QString::number(*folderSeason) +
-                                                   QStringLiteral(R"(-(\d{1,3})\b)"));
-            const EcmaMatch m = re.match(work);
-            if (m.matched) {
-                season = *folderSeason;
-                episode = m.captured(1).toInt();
-                seasonInferred = false;
-                matched = m;
-            }
-        }
-    }
-
-    QString showTitle;
-    if (matched.matched && matched.start > 0)
-        showTitle = cleanTitle(stripYearsWhenLong(work.left(matched.start)));
-
-    QString episodeText;
-    if (matched.matched) {
-        qsizetype titleStart = matched.end;
-        if (season && episode) {
-            const EcmaMatch more = PEL_RE(R"(^(?:[. \-]*[eE]\d{1,3})+)", "").match(work.mid(matched.end));
-            if (more.matched) {
-                const QList<EcmaMatch> nums = PEL_RE(R"([eE](\d{1,3}))", "g").matchAll(more.captured(0));
-                if (!nums.isEmpty()) {
-                    const int last = nums.last().captured(1).toInt();
-                    if (last > *episode)
-                        episodeEnd = last;
-                }
-                titleStart = matched.end + more.end;
-            }
-            if (!episodeEnd) {
-                if (const auto range = episodeRangeAfterMarker(work, *season, *episode)) {
-                    if (!range->episodes.isEmpty())
-                        episodeEnd = range->episodes.last();
-                    titleStart = std::max(titleStart, range->end);
-                }
-            }
-        }
-        episodeText = work.mid(titleStart);
-        qsizetype cut = episodeText.size();
-        for (const EcmaRegex& re : qualityTagPatterns()) {
-            const EcmaMatch t = re.match(episodeText);
-            if (t.matched)
-                cut = std::min(cut, t.start);
-        }
-        episodeText = episodeText.left(cut);
-    }
-    if (!episodeEnd && season && episode)
-        episodeEnd = lastRepeatedEpisodeMarker(work, season, episode);
-
-    ParsedContext ctx;
-    ctx.insert(ParsedKey::type, QStringLiteral("TV"));
-    if (!showTitle.trimmed().isEmpty()) {
-        ctx.insert(ParsedKey::showName, showTitle);
-        ctx.insert(ParsedKey::showNameFromPath, false);
-    } else {
-        const QString fromFolders = showNameFromFolders(path);
-        if (!fromFolders.isEmpty()) {
-            ctx.insert(ParsedKey::showName, fromFolders);
-            ctx.insert(ParsedKey::showNameFromPath, true);
-        } else {
-            ctx.insert(ParsedKey::showName, showTitle);
-            ctx.insert(ParsedKey::showNameFromPath, false);
-        }
-    }
-    if (!season) {
-        season = seasonFromFolderNames(path);
-        if (season)
-            seasonInferred = true;
-    }
-    parsed::setOptionalInt(ctx, ParsedKey::s, season);
-    parsed::setOptionalInt(ctx, ParsedKey::e, episode);
-    parsed::setOptionalInt(ctx, ParsedKey::eEnd, episodeEnd);
-    parsed::setOptionalInt(ctx, ParsedKey::part, part);
-    ctx.insert(ParsedKey::partLetter, QVariant());
-    ctx.insert(ParsedKey::candidateTitle, cleanEpisodeTitle(episodeText));
-    ctx.insert(ParsedKey::seasonInferred, seasonInferred);
-    parsed::setOptionalText(ctx, ParsedKey::year, firstYearIn(work));
-    return ctx;
+    if (tokens && parsed::s(*tokens) && parsed::e(*tokens))
+        return withPathFacts(std::move(*tokens), fileName, stem, path, tvFolder);
+    return parseWholeStem(stem, path, tvFolder);
 }
 
 }  // namespace pel

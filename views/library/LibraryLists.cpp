@@ -135,6 +135,14 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
     ++m_rebuilds;
     m_identity = films.constData();
     m_size = films.size();
+    lowerTitles(readFilms(films, chosen));
+    sortByTitle();
+    m_badgedCount = int(std::count(m_badged.cbegin(), m_badged.cend(), true));
+    m_matchedCount = int(std::count(m_matched.cbegin(), m_matched.cend(), true));
+}
+
+qsizetype MovieListMemo::readFilms(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+{
     const qsizetype n = films.size();
     m_titles.resize(n);
     m_lowerAt.resize(n);
@@ -163,7 +171,6 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
     for (qsizetype i = 0; i < n; ++i) {
         const db::LibraryMovie& f = films[i];
         m_titles[i] = movieDisplayTitle(f, chosen);
-        m_lowerAt[i] = textSize;
         textSize += m_titles[i].size();
         static const QString noGenres;
         const QString& genreText = f.genresJson ? *f.genresJson : noGenres;
@@ -206,6 +213,15 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
                 allGenres << g;
             }
     }
+    std::stable_sort(allGenres.begin(), allGenres.end(),
+                     [](const QString& a, const QString& b) { return lessByKey(a.toLower(), b.toLower()); });
+    m_genreOptions = QStringList{kAll} + allGenres;
+    return textSize;
+}
+
+void MovieListMemo::lowerTitles(qsizetype textSize)
+{
+    const qsizetype n = m_titles.size();
     // Lower-cased into one text: ASCII titles by a table (Qt's case mapping
     // looks every character up), the others by Qt; the few whose lower case
     // is longer than they are (some letters lower to two units) stand alone.
@@ -239,10 +255,11 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
         written += len;
     }
     m_lowerText.truncate(written);
-    std::stable_sort(allGenres.begin(), allGenres.end(),
-                     [](const QString& a, const QString& b) { return lessByKey(a.toLower(), b.toLower()); });
-    m_genreOptions = QStringList{kAll} + allGenres;
+}
 
+void MovieListMemo::sortByTitle()
+{
+    const qsizetype n = m_titles.size();
     // Titles often share a beginning ("The …"): the sort keys start after the
     // beginning every title shares, so most comparisons need only the keys.
     qsizetype common = n > 0 ? lowerTitle(0).size() : 0;
@@ -283,8 +300,6 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
     m_sorted.resize(n);
     for (qsizetype i = 0; i < n; ++i)
         m_sorted[i] = keyed[i].film;
-    m_badgedCount = int(std::count(m_badged.cbegin(), m_badged.cend(), true));
-    m_matchedCount = int(std::count(m_matched.cbegin(), m_matched.cend(), true));
 }
 
 MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,

@@ -90,6 +90,13 @@ public:
 
 private:
     void remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+    // Each film's title, facts and the options they offer; returns the
+    // titles' total length.
+    qsizetype readFilms(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+    // The lower-cased titles, into one text of at most `textSize` units.
+    void lowerTitles(qsizetype textSize);
+    // Every film by its lower-cased title.
+    void sortByTitle();
 
     const void* m_identity = nullptr;
     qsizetype m_size = -1;

@@ -192,20 +192,23 @@ QString withoutSeasonSuffix(const QString& folderName)
 
 namespace {
 
-// The folder grouping over n files given by their path, name and id. Each file
-// is read once in order (`visit` sees it then too): the rows the tab hands in
-// are large, and every further pass over them would cost more than the work.
+// The files' folder tallies and ids, from one pass over them.
+struct FolderPass {
+    QList<FolderTally> tallies;  // in order of first sight
+    std::vector<std::optional<qint64>> ids;
+};
+
+// Reads each file once in order (`visit` sees it then too), filling the
+// grouping's path of each record: the rows the tab hands in are large, and
+// every further pass over them would cost more than the work.
 template <class PathOf, class NameOf, class IdOf, class Visit>
-ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit visit)
+FolderPass tallyFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit visit, ShowGrouping& result)
 {
-    ShowGrouping result;
-    result.keyOfRecord.resize(n);
-    result.pathOfRecord.reserve(n);
-    std::vector<std::optional<qint64>> ids(static_cast<size_t>(n));
-    // Folder tallies, in order of first sight. The show folder is worked out
-    // once per parent folder, and files of one folder mostly come one after
-    // another.
-    QList<FolderTally> tallies;
+    FolderPass pass;
+    pass.ids.resize(static_cast<size_t>(n));
+    QList<FolderTally>& tallies = pass.tallies;
+    // The show folder is worked out once per parent folder, and files of one
+    // folder mostly come one after another.
     QHash<QString, int> tallyOf;
     std::unordered_map<QStringView, int, ViewHash> tallyOfParent;
     // The last few parents seen: the files of a show's season folders often
@@ -217,7 +220,7 @@ ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit 
     for (int ri = 0; ri < n; ++ri) {
         const QString& path = pathOf(ri);
         const QString showName = nameOf(ri);
-        ids[size_t(ri)] = idOf(ri);
+        pass.ids[size_t(ri)] = idOf(ri);
         visit(ri);
         result.pathOfRecord << path;
         const qsizetype at = lastSeparator(path);
@@ -262,69 +265,85 @@ ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit 
             ++t.named;
         }
     }
+    return pass;
+}
 
-    // A folder's base name, its dominant show name and its group's name are
-    // mostly one text: each is normalised once.
-    QHash<QString, QString> normalized;
-    const auto titleKey = [&normalized](const QString& text) {
-        auto found = normalized.constFind(text);
-        if (found == normalized.cend())
-            found = normalized.insert(text, normalizeTitleKey(text));
+// A folder's base name, its dominant show name and its group's name are
+// mostly one text: each is normalised once.
+class TitleKeys {
+public:
+    QString operator()(const QString& text)
+    {
+        auto found = m_normalized.constFind(text);
+        if (found == m_normalized.cend())
+            found = m_normalized.insert(text, normalizeTitleKey(text));
         return *found;
-    };
-
-    // Groups of each folder.
-    QList<Group> groups;
-    for (const FolderTally& t : tallies) {
-        const QString folderName = lastComponent(t.folder);
-        const QString base = withoutSeasonSuffix(folderName);
-        const QString folderKey = titleKey(base);
-        QStringList distinct;
-        for (const auto& [n, count] : t.names.entries())
-            if (count >= 2 && titleKey(n) != folderKey)
-                distinct << n;
-        auto countIds = [&ids](Group& g) {
-            for (int ri : g.files)
-                if (const std::optional<qint64>& id = ids[size_t(ri)])
-                    g.idCounts.add(*id);
-        };
-        if (distinct.size() < 2) {
-            Group g;
-            const auto top = t.names.top();
-            if (top && t.named > 0 && double(top->count) / t.named >= 0.5 && top->count > top->secondCount) {
-                g.name = top->key;
-            } else {
-                g.name = base;
-                g.guessed = true;
-            }
-            g.files = t.files;
-            countIds(g);
-            groups << g;
-        } else {
-            QList<Group> named;
-            for (const QString& n : distinct)
-                named.append(Group{n, false, {}, {}, {}});
-            Group rest{base, true, {}, {}, {}};
-            for (int ri : t.files) {
-                const QString name = nameOf(ri).trimmed();
-                const int at = isNoName(name) ? -1 : int(distinct.indexOf(name));
-                if (at >= 0)
-                    named[at].files << ri;
-                else
-                    rest.files << ri;
-            }
-            for (Group& g : named) {
-                countIds(g);
-                groups << g;
-            }
-            if (!rest.files.isEmpty()) {
-                countIds(rest);
-                groups << rest;
-            }
-        }
     }
 
-    // Ids, and the first id-carrying group of each normalised name.
+private:
+    QHash<QString, QString> m_normalized;
+};
+
+void countIds(Group& g, const std::vector<std::optional<qint64>>& ids)
+{
+    for (int ri : g.files)
+        if (const std::optional<qint64>& id = ids[size_t(ri)])
+            g.idCounts.add(*id);
+}
+
+// The groups of one folder: one for the folder, or one per show name that
+// recurs apart from the folder's own, the files without one in a guessed rest.
+template <class NameOf>
+void appendFolderGroups(const FolderTally& t, NameOf nameOf, const std::vector<std::optional<qint64>>& ids,
+                        TitleKeys& titleKey, QList<Group>& groups)
+{
+    const QString folderName = lastComponent(t.folder);
+    const QString base = withoutSeasonSuffix(folderName);
+    const QString folderKey = titleKey(base);
+    QStringList distinct;
+    for (const auto& [n, count] : t.names.entries())
+        if (count >= 2 && titleKey(n) != folderKey)
+            distinct << n;
+    if (distinct.size() < 2) {
+        Group g;
+        const auto top = t.names.top();
+        if (top && t.named > 0 && double(top->count) / t.named >= 0.5 && top->count > top->secondCount) {
+            g.name = top->key;
+        } else {
+            g.name = base;
+            g.guessed = true;
+        }
+        g.files = t.files;
+        countIds(g, ids);
+        groups << g;
+        return;
+    }
+    QList<Group> named;
+    for (const QString& n : distinct)
+        named.append(Group{n, false, {}, {}, {}});
+    Group rest{base, true, {}, {}, {}};
+    for (int ri : t.files) {
+        const QString name = nameOf(ri).trimmed();
+        const int at = isNoName(name) ? -1 : int(distinct.indexOf(name));
+        if (at >= 0)
+            named[at].files << ri;
+        else
+            rest.files << ri;
+    }
+    for (Group& g : named) {
+        countIds(g, ids);
+        groups << g;
+    }
+    if (!rest.files.isEmpty()) {
+        countIds(rest, ids);
+        groups << rest;
+    }
+}
+
+// Sets each group's id and returns the key of each: its id, else the first
+// id-carrying group of its normalised name, else that name.
+QStringList keysOfGroups(QList<Group>& groups, TitleKeys& titleKey)
+{
     QHash<QString, QString> keyForName;
     QList<QString> norms;
     norms.reserve(groups.size());
@@ -336,8 +355,25 @@ ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit 
         if (g.id && !norm.isEmpty() && !keyForName.contains(norm))
             keyForName.insert(norm, QStringLiteral("tvdb:") + QString::number(*g.id));
     }
+    QStringList keys;
+    keys.reserve(groups.size());
+    for (int i = 0; i < groups.size(); ++i) {
+        const Group& g = groups[i];
+        const QString& norm = norms[i];
+        if (g.id)
+            keys << QStringLiteral("tvdb:") + QString::number(*g.id);
+        else if (norm.isEmpty())
+            keys << QStringLiteral("name:#") + g.name;
+        else
+            keys << keyForName.value(norm, QStringLiteral("name:") + norm);
+    }
+    return keys;
+}
 
-    // Per key: the weight of each group name, and whether every group guessed.
+// Gives each record its group's key, and each key the name of most weight
+// among its groups (guessed ones weigh one), marking keys no group named.
+void labelKeys(const QList<Group>& groups, const QStringList& groupKeys, ShowGrouping& result)
+{
     struct KeyFacts {
         QString key;
         SmallCounts<QString> weights;
@@ -347,14 +383,7 @@ ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit 
     QHash<QString, qsizetype> keyAt;
     for (int i = 0; i < groups.size(); ++i) {
         const Group& g = groups[i];
-        const QString& norm = norms[i];
-        QString key;
-        if (g.id)
-            key = QStringLiteral("tvdb:") + QString::number(*g.id);
-        else if (norm.isEmpty())
-            key = QStringLiteral("name:#") + g.name;
-        else
-            key = keyForName.value(norm, QStringLiteral("name:") + norm);
+        const QString& key = groupKeys[i];
         for (int ri : g.files)
             result.keyOfRecord[ri] = key;
         auto found = keyAt.constFind(key);
@@ -378,6 +407,22 @@ ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit 
         if (k.allGuessed)
             result.guessedKeys.insert(k.key);
     }
+}
+
+// The folder grouping over n files given by their path, name and id.
+template <class PathOf, class NameOf, class IdOf, class Visit>
+ShowGrouping groupFolders(int n, PathOf pathOf, NameOf nameOf, IdOf idOf, Visit visit)
+{
+    ShowGrouping result;
+    result.keyOfRecord.resize(n);
+    result.pathOfRecord.reserve(n);
+    const FolderPass pass = tallyFolders(n, pathOf, nameOf, idOf, visit, result);
+    TitleKeys titleKey;
+    QList<Group> groups;
+    for (const FolderTally& t : pass.tallies)
+        appendFolderGroups(t, nameOf, pass.ids, titleKey, groups);
+    const QStringList keys = keysOfGroups(groups, titleKey);
+    labelKeys(groups, keys, result);
     return result;
 }
 

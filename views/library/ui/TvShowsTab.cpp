@@ -253,6 +253,24 @@ void TvShowsTab::buildShowPage()
     m_showPage->setObjectName(QStringLiteral("tv-show-page"));
     auto* column = new QVBoxLayout(m_showPage);
     column->setContentsMargins(16, 12, 16, 0);
+    // Made in the page's order, which is the order focus moves in.
+    column->addLayout(buildPageHeader());
+    column->addLayout(buildPageActions());
+    column->addLayout(buildPageBand());
+    column->addLayout(buildPageFilters());
+    auto* counts = new QHBoxLayout;
+    m_pageCount = new QLabel(m_showPage);
+    m_pageCount->setObjectName(QStringLiteral("tv-episodes-count"));
+    counts->addWidget(m_pageCount);
+    counts->addWidget(mutedLabel(QStringLiteral("Right-click any episode for more actions"), m_showPage));
+    counts->addStretch(1);
+    column->addLayout(counts);
+    column->addWidget(buildEpisodeList(), 1);
+    m_pages->addWidget(m_showPage);
+}
+
+QHBoxLayout* TvShowsTab::buildPageHeader()
+{
     auto* header = new QHBoxLayout;
     auto* back = new IconButton(QStringLiteral("chevron-left"), QStringLiteral("Back to shows"), m_showPage);
     back->setObjectName(QStringLiteral("tv-show-back"));
@@ -275,8 +293,11 @@ void TvShowsTab::buildShowPage()
     auto* close = new IconButton(QStringLiteral("dismiss"), QStringLiteral("Close"), m_showPage);
     connect(close, &QToolButton::clicked, this, [this] { leaveShow(); });
     header->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    return header;
+}
 
+QHBoxLayout* TvShowsTab::buildPageActions()
+{
     auto* actionRow = new QHBoxLayout;
     struct PageAction {
         QString text, tip;
@@ -330,8 +351,11 @@ void TvShowsTab::buildShowPage()
         m_nameButton = name;
     }
     actionRow->addStretch(1);
-    column->addLayout(actionRow);
+    return actionRow;
+}
 
+QHBoxLayout* TvShowsTab::buildPageBand()
+{
     auto* band = new QHBoxLayout;
     m_pagePoster = new PosterTile(std::nullopt, {}, QStringLiteral("home"), 155, m_showPage);
     m_pagePoster->setFixedSize(110, 155);
@@ -351,8 +375,11 @@ void TvShowsTab::buildShowPage()
     m_pageFacts = facts;
     facts->addStretch(1);
     band->addLayout(facts, 1);
-    column->addLayout(band);
+    return band;
+}
 
+QHBoxLayout* TvShowsTab::buildPageFilters()
+{
     auto* filters = new QHBoxLayout;
     m_pageSelectAll = new QCheckBox(QStringLiteral("Select all"), m_showPage);
     m_pageSelectAll->setTristate(true);
@@ -387,16 +414,11 @@ void TvShowsTab::buildShowPage()
         });
     }
     filters->addStretch(1);
-    column->addLayout(filters);
+    return filters;
+}
 
-    auto* counts = new QHBoxLayout;
-    m_pageCount = new QLabel(m_showPage);
-    m_pageCount->setObjectName(QStringLiteral("tv-episodes-count"));
-    counts->addWidget(m_pageCount);
-    counts->addWidget(mutedLabel(QStringLiteral("Right-click any episode for more actions"), m_showPage));
-    counts->addStretch(1);
-    column->addLayout(counts);
-
+QListView* TvShowsTab::buildEpisodeList()
+{
     m_episodeModel = new EpisodeListModel(this);
     auto* delegate = new LibraryDelegate(LibraryDelegate::Kind::episodeRow, this);
     delegate->onToggle = [this](const QModelIndex& index) {
@@ -458,8 +480,7 @@ void TvShowsTab::buildShowPage()
         QMenu* menu = episodeMenu(m_episodeModel->entry(index.row()).row, this);
         popupRowMenu(menu, m_episodes->viewport()->mapToGlobal(pos));
     });
-    column->addWidget(m_episodes, 1);
-    m_pages->addWidget(m_showPage);
+    return m_episodes;
 }
 
 QWidget* TvShowsTab::currentPage() const

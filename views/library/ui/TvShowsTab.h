@@ -11,6 +11,7 @@
 #include <QSet>
 
 class QComboBox;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -110,6 +111,12 @@ private:
     void rebuild();
     void buildListPage();
     void buildShowPage();
+    // The show page's parts, top to bottom.
+    QHBoxLayout* buildPageHeader();
+    QHBoxLayout* buildPageActions();
+    QHBoxLayout* buildPageBand();
+    QHBoxLayout* buildPageFilters();
+    QListView* buildEpisodeList();
     QWidget* buildPageSelection();
     QList<ListFilter> listFilters();
     void rebuildPage(const QList<int>& showRows);
