@@ -33,10 +33,19 @@ QApplication& setupWidgets()
     return *app;
 }
 
+// The setup's server and channel steps are not walked here: they take anything.
+OnboardingScreen::Peers quietPeers()
+{
+    OnboardingScreen::Peers peers;
+    peers.addServer = [](QString, QString, QString, QString) -> QCoro::Task<> { co_return; };
+    peers.setChannel = [](UpdateChannel) -> QCoro::Task<> { co_return; };
+    return peers;
+}
+
 void BM_SetupNextToPaint(benchmark::State& state)
 {
     setupWidgets();
-    auto screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{});
+    auto screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{}, quietPeers());
     screen->resize(1280, 720);
     screen->show();
     QCoreApplication::processEvents();
