@@ -205,6 +205,155 @@ void applyFilmFallback(AnalysedQueueItem& item, const ParsedContext& ctx, const 
     r.status = QStringLiteral("Review");
 }
 
+namespace film_item_analysis_detail {
+
+// The film the user matched by hand names the item, while the service still
+// knows it.
+QCoro::Task<bool> filmUseUserMatch(MetadataProxyClient& client, AnalysedQueueItem& item, qint64 picked,
+                                   const ParsedContext& ctx, AnalysisNaming naming, AnalysisProgress progress,
+                                   QStringList& log)
+{
+    db::MediaItem& r = item.row;
+    progress(QStringLiteral("TVDB movie (your match)"));
+    const std::optional<Json> film = co_await client.getMovie(picked, std::nullopt);
+    if (!film)
+        co_return false;
+    QString name = co_await filmDisplayName(client, picked, film);
+    if (name.isEmpty())
+        name = firstJsonListEntry(r.candidatesJson.value_or(QString())).trimmed();
+    QString year = jsonReleaseDate(*film);
+    if (year.isEmpty() && naming.moviesIncludeYear) {
+        const std::optional<Json> plain = co_await client.getMovie(picked, std::nullopt);
+        if (plain)
+            year = jsonReleaseDate(*plain);
+    }
+    if (name.isEmpty())
+        co_return false;
+    log << QStringLiteral("Using the film you matched (TVDB %1): %2 (%3)").arg(picked).arg(name, year);
+    r.tvdbId = picked;
+    r.tmdbId = std::nullopt;
+    Json one = Json::object();
+    one["id"] = picked;
+    one["title"] = name;
+    one["release_date"] = year;
+    r.candidatesJson = QString::fromUtf8(dumpJson(Json::array({one}), -1));
+    filmWriteName(r, name, year, parsed::edition(ctx), firstGenreName(*film), naming);
+    r.status = QStringLiteral("Ready");
+    co_return true;
+}
+
+// The first title alone, then with the parsed year, then the other titles.
+QList<Query> filmSearchQueries(const QStringList& titles, const std::optional<QString>& parsedYear)
+{
+    QList<Query> queries;
+    queries.append(Query{titles.front(), std::nullopt});
+    bool yearNumber = false;
+    const int yearValue = parsedYear.value_or(QString()).toInt(&yearNumber);
+    if (parsedYear && yearNumber)
+        queries.append(Query{titles.front(), yearValue});
+    for (qsizetype i = 1; i < titles.size(); ++i)
+        queries.append(Query{titles[i], std::nullopt});
+    return queries;
+}
+
+// The first five results, offered as the item's other candidates.
+QString filmCandidatesJson(const JsonList& results, MetadataProxyClient& client)
+{
+    Json list = Json::array();
+    for (qsizetype i = 0; i < results.size() && i < 5; ++i) {
+        const Json& res = results[i];
+        Json c = Json::object();
+        if (const auto cid = jsonIdOf(res, {"tvdb_id", "id"}))
+            c["id"] = *cid;
+        else
+            c["id"] = nullptr;
+        c["title"] = chooseDisplayTitle(res, client.language(), client.preferOriginalTitles(), std::nullopt);
+        c["release_date"] = analysis_text::firstMemberText(res, {"release_date", "firstAired"});
+        list.push_back(std::move(c));
+    }
+    return QString::fromUtf8(dumpJson(list, -1));
+}
+
+// Names the item after the search result it matched.
+QCoro::Task<> filmApplySearchMatch(MetadataProxyClient& client, AnalysedQueueItem& item, const FilmSearchBest& best,
+                                   qint64 id, const ParsedContext& ctx, AnalysisNaming naming, QStringList& log)
+{
+    db::MediaItem& r = item.row;
+    r.tvdbId = id;
+    r.tmdbId = std::nullopt;
+    const std::optional<Json> film = co_await client.getMovie(id, std::nullopt);
+    QString name = co_await filmDisplayName(client, id, film);
+    if (name.isEmpty())
+        name = best.spare.trimmed();
+    QString releaseYear = film ? jsonReleaseDate(*film) : jsonReleaseDate(best.result);
+    if (releaseYear.isEmpty() && naming.moviesIncludeYear) {
+        const std::optional<Json> plain = co_await client.getMovie(id, std::nullopt);
+        if (plain) {
+            releaseYear = jsonReleaseDate(*plain);
+            if (!releaseYear.isEmpty())
+                log << QStringLiteral("Year from TVDB extended: ") + releaseYear;
+        }
+    }
+    log << QStringLiteral("TVDB movie match: %1 (%2) - Score: %3").arg(name, releaseYear).arg(best.score);
+    r.candidatesJson = filmCandidatesJson(best.results, client);
+    std::optional<QString> genre = film ? firstGenreName(*film) : std::nullopt;
+    if (!genre)
+        genre = firstGenreName(best.result);
+    filmWriteName(r, name, releaseYear, parsed::edition(ctx), genre, naming);
+    r.status = best.score < 70 ? QStringLiteral("Review") : QStringLiteral("Ready");
+    log << filmYearTip(naming.moviesIncludeYear);
+}
+
+// Runs the searches in turn until one result is confident enough to name the
+// item. A plain search whose best is years away from the parsed year is set
+// aside until the search with that year has had its say.
+QCoro::Task<bool> filmSearchAndMatch(MetadataProxyClient& client, AnalysedQueueItem& item, QStringList titles,
+                                     QString title, std::optional<QString> parsedYear, const ParsedContext& ctx,
+                                     AnalysisNaming naming, AnalysisProgress progress, QStringList& log)
+{
+    progress(QStringLiteral("TVDB movie search"));
+    const QList<Query> queries = filmSearchQueries(titles, parsedYear);
+    bool yearNumber = false;
+    const int yearValue = parsedYear.value_or(QString()).toInt(&yearNumber);
+
+    std::optional<FilmSearchBest> setAside;
+    bool yearQueryRan = false;
+    for (const Query& query : queries) {
+        const std::optional<int> year = query.year;
+        const JsonList results = co_await client.searchMovies(query.text, year);
+        std::optional<FilmSearchBest> best = filmBestOf(results, title, client);
+        if (year) {
+            yearQueryRan = true;
+            if ((!best || best->score < 40) && setAside) {
+                log << QStringLiteral("TVDB year search: nothing usable; taking the plain best.");
+                best = setAside;
+            }
+            setAside.reset();
+        } else if (!yearQueryRan && parsedYear && yearNumber && best && best->score >= 40) {
+            const QString found = jsonReleaseDate(best->result);
+            bool ok = false;
+            const int foundYear = found.toInt(&ok);
+            if (ok && std::abs(foundYear - yearValue) > 1) {
+                log << QStringLiteral("TVDB movie search: best is from %1, not %2; asking for %2 first.")
+                           .arg(found, *parsedYear);
+                setAside = best;
+                continue;
+            }
+        }
+        if (!best || best->score < 40)
+            continue;
+        const std::optional<qint64> id = jsonIdOf(best->result, {"tvdb_id", "id"});
+        if (!id)
+            continue;
+        co_await filmApplySearchMatch(client, item, *best, *id, ctx, naming, log);
+        co_return true;
+    }
+    log << QStringLiteral("TVDB movie search: no confident match.");
+    co_return false;
+}
+
+}  // namespace film_item_analysis_detail
+
 QCoro::Task<> analyzeFilmItem(AnalysedQueueItem& item, AnalysisNaming naming, AnalysisProgress progress,
                               MetadataProxyClient* client)
 {
@@ -228,33 +377,7 @@ QCoro::Task<> analyzeFilmItem(AnalysedQueueItem& item, AnalysisNaming naming, An
     }
     try {
         if (const std::optional<qint64> picked = userMatchedFilmId(r); picked && client) {
-            progress(QStringLiteral("TVDB movie (your match)"));
-            const std::optional<Json> film = co_await client->getMovie(*picked, std::nullopt);
-            bool used = false;
-            if (film) {
-                QString name = co_await filmDisplayName(*client, *picked, film);
-                if (name.isEmpty())
-                    name = firstJsonListEntry(r.candidatesJson.value_or(QString())).trimmed();
-                QString year = jsonReleaseDate(*film);
-                if (year.isEmpty() && naming.moviesIncludeYear) {
-                    const std::optional<Json> plain = co_await client->getMovie(*picked, std::nullopt);
-                    if (plain)
-                        year = jsonReleaseDate(*plain);
-                }
-                if (!name.isEmpty()) {
-                    log << QStringLiteral("Using the film you matched (TVDB %1): %2 (%3)").arg(*picked).arg(name, year);
-                    r.tvdbId = *picked;
-                    r.tmdbId = std::nullopt;
-                    Json one = Json::object();
-                    one["id"] = *picked;
-                    one["title"] = name;
-                    one["release_date"] = year;
-                    r.candidatesJson = QString::fromUtf8(dumpJson(Json::array({one}), -1));
-                    filmWriteName(r, name, year, parsed::edition(ctx), firstGenreName(*film), naming);
-                    r.status = QStringLiteral("Ready");
-                    used = true;
-                }
-            }
+            const bool used = co_await filmUseUserMatch(*client, item, *picked, ctx, naming, progress, log);
             if (used) {
                 r.matchDebugLog = log.join(u'\n');
                 co_return;
@@ -269,92 +392,10 @@ QCoro::Task<> analyzeFilmItem(AnalysedQueueItem& item, AnalysisNaming naming, An
             filmAddUnique(titles, t);
 
         bool matched = false;
-        if (!client) {
+        if (!client)
             log << QStringLiteral("TheTVDB lookups are off (Settings → Library) or offline.");
-        } else if (!titles.isEmpty()) {
-            progress(QStringLiteral("TVDB movie search"));
-            QList<Query> queries;
-            queries.append(Query{titles.front(), std::nullopt});
-            bool yearNumber = false;
-            const int yearValue = parsedYear.value_or(QString()).toInt(&yearNumber);
-            if (parsedYear && yearNumber)
-                queries.append(Query{titles.front(), yearValue});
-            for (qsizetype i = 1; i < titles.size(); ++i)
-                queries.append(Query{titles[i], std::nullopt});
-
-            std::optional<FilmSearchBest> setAside;
-            bool yearQueryRan = false;
-            for (const Query& query : std::as_const(queries)) {
-                const std::optional<int> year = query.year;
-                const JsonList results = co_await client->searchMovies(query.text, year);
-                std::optional<FilmSearchBest> best = filmBestOf(results, title, *client);
-                if (year) {
-                    yearQueryRan = true;
-                    if ((!best || best->score < 40) && setAside) {
-                        log << QStringLiteral("TVDB year search: nothing usable; taking the plain best.");
-                        best = setAside;
-                    }
-                    setAside.reset();
-                } else if (!yearQueryRan && parsedYear && yearNumber && best && best->score >= 40) {
-                    const QString found = jsonReleaseDate(best->result);
-                    bool ok = false;
-                    const int foundYear = found.toInt(&ok);
-                    if (ok && std::abs(foundYear - yearValue) > 1) {
-                        log << QStringLiteral("TVDB movie search: best is from %1, not %2; asking for %2 first.")
-                                   .arg(found, *parsedYear);
-                        setAside = best;
-                        continue;
-                    }
-                }
-                if (!best || best->score < 40)
-                    continue;
-                const std::optional<qint64> id = jsonIdOf(best->result, {"tvdb_id", "id"});
-                if (!id)
-                    continue;
-
-                // The match.
-                r.tvdbId = *id;
-                r.tmdbId = std::nullopt;
-                const std::optional<Json> film = co_await client->getMovie(*id, std::nullopt);
-                QString name = co_await filmDisplayName(*client, *id, film);
-                if (name.isEmpty())
-                    name = best->spare.trimmed();
-                QString releaseYear = film ? jsonReleaseDate(*film) : jsonReleaseDate(best->result);
-                if (releaseYear.isEmpty() && naming.moviesIncludeYear) {
-                    const std::optional<Json> plain = co_await client->getMovie(*id, std::nullopt);
-                    if (plain) {
-                        releaseYear = jsonReleaseDate(*plain);
-                        if (!releaseYear.isEmpty())
-                            log << QStringLiteral("Year from TVDB extended: ") + releaseYear;
-                    }
-                }
-                log << QStringLiteral("TVDB movie match: %1 (%2) - Score: %3").arg(name, releaseYear).arg(best->score);
-                Json list = Json::array();
-                for (qsizetype i = 0; i < best->results.size() && i < 5; ++i) {
-                    const Json& res = best->results[i];
-                    Json c = Json::object();
-                    if (const auto cid = jsonIdOf(res, {"tvdb_id", "id"}))
-                        c["id"] = *cid;
-                    else
-                        c["id"] = nullptr;
-                    c["title"] =
-                        chooseDisplayTitle(res, client->language(), client->preferOriginalTitles(), std::nullopt);
-                    c["release_date"] = analysis_text::firstMemberText(res, {"release_date", "firstAired"});
-                    list.push_back(std::move(c));
-                }
-                r.candidatesJson = QString::fromUtf8(dumpJson(list, -1));
-                std::optional<QString> genre = film ? firstGenreName(*film) : std::nullopt;
-                if (!genre)
-                    genre = firstGenreName(best->result);
-                filmWriteName(r, name, releaseYear, parsed::edition(ctx), genre, naming);
-                r.status = best->score < 70 ? QStringLiteral("Review") : QStringLiteral("Ready");
-                log << filmYearTip(naming.moviesIncludeYear);
-                matched = true;
-                break;
-            }
-            if (!matched)
-                log << QStringLiteral("TVDB movie search: no confident match.");
-        }
+        else if (!titles.isEmpty())
+            matched = co_await filmSearchAndMatch(*client, item, titles, title, parsedYear, ctx, naming, progress, log);
         if (!matched) {
             log << QStringLiteral("No API match. Applying Fallback.");
             applyFilmFallback(item, ctx, naming);

@@ -17,7 +17,24 @@
 
 namespace pel {
 
+// Named rather than anonymous: the analysis coroutine's frame holds one.
+namespace kind_decision_detail {
+
+// The points each kind has gathered, and what the service searches answered.
+struct KindTally {
+    int tv = 0;
+    int film = 0;
+    bool skipFilmSearch = false;
+    bool answered = false;
+    int seriesScore = 0;
+    int filmScore = 0;
+};
+
+}  // namespace kind_decision_detail
+
 namespace {
+
+using kind_decision_detail::KindTally;
 
 QString kindFlagText(bool b)
 {
@@ -91,6 +108,185 @@ void rebuildMultiEpisodeName(db::MediaItem& r, const AnalysisNaming& naming, qin
         q.part = int(*r.part);
     q.extension = r.extension;
     r.newName = buildMediaFileName(q);
+}
+
+// An item whose kind the user chose is analysed as that kind, without scoring.
+QCoro::Task<> analyzeWithManualKind(db::AppDatabase& database, AnalysedQueueItem& item, AnalysisNaming naming,
+                                    AnalysisProgress progress, MetadataProxyClient* client, QString path,
+                                    QStringList& log)
+{
+    db::MediaItem& r = item.row;
+    log << QStringLiteral("Using manual override (type=") + r.type + QStringLiteral(").");
+    if (r.type == QLatin1String("TV")) {
+        const ParsedContext ctx = parseMediaFileName(r.fileName, path, QStringLiteral("TV"));
+        const std::optional<int> part = parsed::part(ctx);
+        r.part = part ? std::optional<qint64>(*part) : std::nullopt;
+        co_await analyzeTvAndFinish(database, item, naming, progress, client, log);
+    } else if (r.type == QLatin1String("Movie")) {
+        co_await analyzeFilmItem(item, naming, progress, client);
+        appendScoringLog(r, log);
+    } else {
+        appendScoringLog(r, log);
+    }
+}
+
+void logKindPrecheck(const AnalysisContext& ctx, QStringList& log)
+{
+    log << QStringLiteral("Precheck: pathTV=") + kindFlagText(ctx.pathSuggestsTV) + QStringLiteral(", pathMovie=") +
+               kindFlagText(ctx.pathSuggestsMovie) + QStringLiteral(", hasS/E=") +
+               kindFlagText(ctx.parsedTvHasSeasonEpisode) + QStringLiteral(", S/E inferred=") +
+               kindFlagText(ctx.parsedTvSeasonInferred) + QStringLiteral(", hasYear=") +
+               kindFlagText(ctx.parsedMovieHasYear);
+    log << QStringLiteral("Parsed TV: showName='") + parsed::showName(ctx.ctxTV) + QStringLiteral("', S=") +
+               kindNumberOrNull(parsed::s(ctx.ctxTV)) + QStringLiteral(", E=") +
+               kindNumberOrNull(parsed::e(ctx.ctxTV)) + QStringLiteral(", candidateTitle='") +
+               parsed::candidateTitle(ctx.ctxTV) + u'\'';
+}
+
+// Points from the path and the file name alone.
+KindTally kindTallyFromHints(const AnalysisContext& ctx, QStringList& log)
+{
+    KindTally t;
+    if (ctx.pathSuggestsTV) {
+        t.tv += 30;
+        log << QStringLiteral("PATH HINT: TV/Season Folder (+30)");
+    }
+    if (ctx.pathSuggestsMovie) {
+        t.film += 20;
+        log << QStringLiteral("PATH HINT: Movie (+20)");
+    }
+    if (ctx.parsedTvHasSeasonEpisode) {
+        int k = 50;
+        QString label = QStringLiteral("explicit");
+        if (ctx.parsedTvBareNumericSE) {
+            k = ctx.pathSuggestsTV ? 30 : 10;
+            label = ctx.pathSuggestsTV ? QStringLiteral("bare numeric + TV path") : QStringLiteral("bare numeric");
+        } else if (ctx.parsedTvSeasonInferred) {
+            k = 20;
+            label = QStringLiteral("inferred");
+        }
+        t.tv += k;
+        log << QStringLiteral("REGEX HINT: Found S%1E%2 (%3) (+%4 TV)")
+                   .arg(*parsed::s(ctx.ctxTV))
+                   .arg(*parsed::e(ctx.ctxTV))
+                   .arg(label)
+                   .arg(k);
+        if (!ctx.parsedTvBareNumericSE && !ctx.parsedTvSeasonInferred) {
+            t.skipFilmSearch = true;
+            log << QStringLiteral("Explicit SxxExx detected - skipping movie scoring pass (J2).");
+        }
+    } else if (ctx.parsedMovieHasYear) {
+        t.film += 30;
+        log << QStringLiteral("REGEX HINT: Year in name, no S/E (+30 Movie)");
+    }
+    return t;
+}
+
+QCoro::Task<> scoreSeriesSearch(MetadataProxyClient& client, const AnalysisContext& ctx, QString tvName,
+                                AnalysisProgress progress, KindTally& tally, QStringList& log)
+{
+    log << QStringLiteral("Searching TVDB (series) [primary]...");
+    progress(QStringLiteral("TVDB search (scoring)"));
+    try {
+        const QString segmentedName = tvName.trimmed();
+        JsonList results = co_await client.searchSeries(segmentedName);
+        QString searchedName = tvName;
+        // A glued name the word table splits wrongly ("in cept i on") finds nothing; the plain name may.
+        if (results.isEmpty() && tvName != ctx.parsedTvShowName) {
+            log << QStringLiteral("No series for '") + segmentedName + QStringLiteral("', searching the plain name '") +
+                       ctx.parsedTvShowName + u'\'';
+            const QString plainName = ctx.parsedTvShowName.trimmed();
+            results = co_await client.searchSeries(plainName);
+            searchedName = ctx.parsedTvShowName;
+        }
+        if (!results.isEmpty()) {
+            tally.answered = true;
+            const auto [score, matched] = bestNameScore(searchedName, results.front());
+            tally.seriesScore = score;
+            log << QStringLiteral("TVDB found series: ") + matched + QStringLiteral(" (Score: ") +
+                       QString::number(score) + u')';
+            tally.tv += score >= 90 ? 40 : score >= 70 ? 20 : 30;
+            if (ctx.parsedTvHasSeasonEpisode && score > 60)
+                tally.tv += 20;
+        }
+    } catch (const std::exception& e) {
+        log << QStringLiteral("TVDB scoring error: ") + errorText(e);
+    }
+}
+
+QCoro::Task<> scoreFilmSearch(MetadataProxyClient& client, const AnalysisContext& ctx, QString filmTitle,
+                              AnalysisProgress progress, KindTally& tally, QStringList& log)
+{
+    log << QStringLiteral("Searching TVDB (movies) [primary]...");
+    progress(QStringLiteral("TVDB movie search (scoring)"));
+    try {
+        const QString segmentedTitle = filmTitle.trimmed();
+        JsonList results = co_await client.searchMovies(segmentedTitle, std::nullopt);
+        QString searchedTitle = filmTitle;
+        if (results.isEmpty() && filmTitle != ctx.parsedMovieTitle) {
+            log << QStringLiteral("No film for '") + segmentedTitle + QStringLiteral("', searching the plain name '") +
+                       ctx.parsedMovieTitle + u'\'';
+            const QString plainTitle = ctx.parsedMovieTitle.trimmed();
+            results = co_await client.searchMovies(plainTitle, std::nullopt);
+            searchedTitle = ctx.parsedMovieTitle;
+        }
+        if (!results.isEmpty()) {
+            tally.answered = true;
+            const auto [score, matched] = bestNameScore(searchedTitle, results.front());
+            tally.filmScore = score;
+            log << QStringLiteral("TVDB Movie Top: ") + matched + QStringLiteral(" (Score: ") + QString::number(score) +
+                       u')';
+            tally.film += score >= 90 ? 40 : score >= 70 ? 20 : 0;
+        }
+    } catch (const std::exception& e) {
+        log << QStringLiteral("TVDB movie scoring error: ") + errorText(e);
+    }
+}
+
+// The kind with more points wins, TV on a tie the path does not break; an
+// item with no points at all waits for the user's choice.
+QCoro::Task<> analyzeAsDecidedKind(db::AppDatabase& database, AnalysedQueueItem& item, AnalysisNaming naming,
+                                   AnalysisProgress progress, MetadataProxyClient* client, const AnalysisContext& ctx,
+                                   KindTally tally, QStringList& log)
+{
+    db::MediaItem& r = item.row;
+    int tv = tally.tv;
+    int film = tally.film;
+    log << QStringLiteral("FINAL SCORE -> TV: %1 vs Movie: %2").arg(tv).arg(film);
+    if (tv == film && tv > 0) {
+        if (ctx.pathSuggestsMovie) {
+            film += 1;
+            log << QStringLiteral("Tie-break: path suggests Movie.");
+        } else if (ctx.pathSuggestsTV) {
+            tv += 1;
+            log << QStringLiteral("Tie-break: path suggests TV.");
+        }
+    }
+
+    if (tv >= film && tv >= 1) {
+        r.type = QStringLiteral("TV");
+        const std::optional<int> part = parsed::part(ctx.ctxTV);
+        r.part = part ? std::optional<qint64>(*part) : std::nullopt;
+        item.confidence = kindConfidence(tally.answered, film, tally.seriesScore, tv);
+        log << QStringLiteral("Confidence (type=TV): ") + QString::number(*item.confidence);
+        co_await analyzeTvAndFinish(database, item, naming, progress, client, log);
+        co_return;
+    }
+    if (film < 1) {
+        r.type = QStringLiteral("Unknown");
+        r.status = QStringLiteral("Review");
+        r.newName = std::nullopt;
+        r.destinationPath = std::nullopt;
+        item.confidence = 0.0;
+        log << QStringLiteral("No clear TV or Movie evidence. Please choose type in the inspector.");
+        appendScoringLog(r, log);
+        co_return;
+    }
+    r.type = QStringLiteral("Movie");
+    item.confidence = kindConfidence(tally.answered, tv, tally.filmScore, film);
+    log << QStringLiteral("Confidence (type=Movie): ") + QString::number(*item.confidence);
+    co_await analyzeFilmItem(item, naming, progress, client);
+    appendScoringLog(r, log);
 }
 
 }  // namespace
@@ -193,167 +389,26 @@ QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& ite
     const bool automatic = !r.manualOverride || (!r.tmdbId && !r.tvdbId && r.type != QLatin1String("TV") &&
                                                  r.type != QLatin1String("Movie"));
     if (!automatic) {
-        log << QStringLiteral("Using manual override (type=") + r.type + QStringLiteral(").");
-        if (r.type == QLatin1String("TV")) {
-            const ParsedContext ctx = parseMediaFileName(r.fileName, path, QStringLiteral("TV"));
-            const std::optional<int> part = parsed::part(ctx);
-            r.part = part ? std::optional<qint64>(*part) : std::nullopt;
-            co_await analyzeTvAndFinish(database, item, naming, progress, client, log);
-        } else if (r.type == QLatin1String("Movie")) {
-            co_await analyzeFilmItem(item, naming, progress, client);
-            appendScoringLog(r, log);
-        } else {
-            appendScoringLog(r, log);
-        }
+        co_await analyzeWithManualKind(database, item, naming, progress, client, path, log);
         co_return;
     }
 
     const AnalysisContext ctx = analysisContext(r.fileName, path);
     const QString tvName = kindSegmentedForSearch(ctx.parsedTvShowName, "show", log);
     const QString filmTitle = kindSegmentedForSearch(ctx.parsedMovieTitle, "film", log);
-    log << QStringLiteral("Precheck: pathTV=") + kindFlagText(ctx.pathSuggestsTV) + QStringLiteral(", pathMovie=") +
-               kindFlagText(ctx.pathSuggestsMovie) + QStringLiteral(", hasS/E=") +
-               kindFlagText(ctx.parsedTvHasSeasonEpisode) + QStringLiteral(", S/E inferred=") +
-               kindFlagText(ctx.parsedTvSeasonInferred) + QStringLiteral(", hasYear=") +
-               kindFlagText(ctx.parsedMovieHasYear);
-    const std::optional<int> ps = parsed::s(ctx.ctxTV);
-    const std::optional<int> pe = parsed::e(ctx.ctxTV);
-    log << QStringLiteral("Parsed TV: showName='") + parsed::showName(ctx.ctxTV) + QStringLiteral("', S=") +
-               kindNumberOrNull(ps) + QStringLiteral(", E=") + kindNumberOrNull(pe) +
-               QStringLiteral(", candidateTitle='") + parsed::candidateTitle(ctx.ctxTV) + u'\'';
-
-    int tv = 0;
-    int film = 0;
-    if (ctx.pathSuggestsTV) {
-        tv += 30;
-        log << QStringLiteral("PATH HINT: TV/Season Folder (+30)");
-    }
-    if (ctx.pathSuggestsMovie) {
-        film += 20;
-        log << QStringLiteral("PATH HINT: Movie (+20)");
-    }
-    bool skipFilmSearch = false;
-    if (ctx.parsedTvHasSeasonEpisode) {
-        int k = 50;
-        QString label = QStringLiteral("explicit");
-        if (ctx.parsedTvBareNumericSE) {
-            k = ctx.pathSuggestsTV ? 30 : 10;
-            label = ctx.pathSuggestsTV ? QStringLiteral("bare numeric + TV path") : QStringLiteral("bare numeric");
-        } else if (ctx.parsedTvSeasonInferred) {
-            k = 20;
-            label = QStringLiteral("inferred");
-        }
-        tv += k;
-        log << QStringLiteral("REGEX HINT: Found S%1E%2 (%3) (+%4 TV)").arg(*ps).arg(*pe).arg(label).arg(k);
-        if (!ctx.parsedTvBareNumericSE && !ctx.parsedTvSeasonInferred) {
-            skipFilmSearch = true;
-            log << QStringLiteral("Explicit SxxExx detected - skipping movie scoring pass (J2).");
-        }
-    } else if (ctx.parsedMovieHasYear) {
-        film += 30;
-        log << QStringLiteral("REGEX HINT: Year in name, no S/E (+30 Movie)");
-    }
-
-    bool answered = false;
-    int seriesScore = 0;
-    int filmScore = 0;
+    logKindPrecheck(ctx, log);
+    KindTally tally = kindTallyFromHints(ctx, log);
     if (client) {
-        if (!tvName.isEmpty()) {
-            log << QStringLiteral("Searching TVDB (series) [primary]...");
-            progress(QStringLiteral("TVDB search (scoring)"));
-            try {
-                const QString segmentedName = tvName.trimmed();
-                JsonList results = co_await client->searchSeries(segmentedName);
-                QString searchedName = tvName;
-                // A glued name the word table splits wrongly ("in cept i on") finds nothing; the plain name may.
-                if (results.isEmpty() && tvName != ctx.parsedTvShowName) {
-                    log << QStringLiteral("No series for '") + segmentedName +
-                               QStringLiteral("', searching the plain name '") + ctx.parsedTvShowName + u'\'';
-                    const QString plainName = ctx.parsedTvShowName.trimmed();
-                    results = co_await client->searchSeries(plainName);
-                    searchedName = ctx.parsedTvShowName;
-                }
-                if (!results.isEmpty()) {
-                    answered = true;
-                    const auto [score, matched] = bestNameScore(searchedName, results.front());
-                    seriesScore = score;
-                    log << QStringLiteral("TVDB found series: ") + matched + QStringLiteral(" (Score: ") +
-                               QString::number(score) + u')';
-                    tv += score >= 90 ? 40 : score >= 70 ? 20 : 30;
-                    if (ctx.parsedTvHasSeasonEpisode && score > 60)
-                        tv += 20;
-                }
-            } catch (const std::exception& e) {
-                log << QStringLiteral("TVDB scoring error: ") + errorText(e);
-            }
-        }
-        if (!skipFilmSearch && !filmTitle.isEmpty()) {
-            log << QStringLiteral("Searching TVDB (movies) [primary]...");
-            progress(QStringLiteral("TVDB movie search (scoring)"));
-            try {
-                const QString segmentedTitle = filmTitle.trimmed();
-                JsonList results = co_await client->searchMovies(segmentedTitle, std::nullopt);
-                QString searchedTitle = filmTitle;
-                if (results.isEmpty() && filmTitle != ctx.parsedMovieTitle) {
-                    log << QStringLiteral("No film for '") + segmentedTitle +
-                               QStringLiteral("', searching the plain name '") + ctx.parsedMovieTitle + u'\'';
-                    const QString plainTitle = ctx.parsedMovieTitle.trimmed();
-                    results = co_await client->searchMovies(plainTitle, std::nullopt);
-                    searchedTitle = ctx.parsedMovieTitle;
-                }
-                if (!results.isEmpty()) {
-                    answered = true;
-                    const auto [score, matched] = bestNameScore(searchedTitle, results.front());
-                    filmScore = score;
-                    log << QStringLiteral("TVDB Movie Top: ") + matched + QStringLiteral(" (Score: ") +
-                               QString::number(score) + u')';
-                    film += score >= 90 ? 40 : score >= 70 ? 20 : 0;
-                }
-            } catch (const std::exception& e) {
-                log << QStringLiteral("TVDB movie scoring error: ") + errorText(e);
-            }
-        }
+        if (!tvName.isEmpty())
+            co_await scoreSeriesSearch(*client, ctx, tvName, progress, tally, log);
+        if (!tally.skipFilmSearch && !filmTitle.isEmpty())
+            co_await scoreFilmSearch(*client, ctx, filmTitle, progress, tally, log);
     } else {
         log << QStringLiteral(
             "TVDB is disabled or offline. Falling back to path-parsing only - Settings > Library > 'Use TVDB' "
             "turns lookups on.");
     }
-
-    log << QStringLiteral("FINAL SCORE -> TV: %1 vs Movie: %2").arg(tv).arg(film);
-    if (tv == film && tv > 0) {
-        if (ctx.pathSuggestsMovie) {
-            film += 1;
-            log << QStringLiteral("Tie-break: path suggests Movie.");
-        } else if (ctx.pathSuggestsTV) {
-            tv += 1;
-            log << QStringLiteral("Tie-break: path suggests TV.");
-        }
-    }
-
-    if (tv >= film && tv >= 1) {
-        r.type = QStringLiteral("TV");
-        const std::optional<int> part = parsed::part(ctx.ctxTV);
-        r.part = part ? std::optional<qint64>(*part) : std::nullopt;
-        item.confidence = kindConfidence(answered, film, seriesScore, tv);
-        log << QStringLiteral("Confidence (type=TV): ") + QString::number(*item.confidence);
-        co_await analyzeTvAndFinish(database, item, naming, progress, client, log);
-        co_return;
-    }
-    if (film < 1) {
-        r.type = QStringLiteral("Unknown");
-        r.status = QStringLiteral("Review");
-        r.newName = std::nullopt;
-        r.destinationPath = std::nullopt;
-        item.confidence = 0.0;
-        log << QStringLiteral("No clear TV or Movie evidence. Please choose type in the inspector.");
-        appendScoringLog(r, log);
-        co_return;
-    }
-    r.type = QStringLiteral("Movie");
-    item.confidence = kindConfidence(answered, tv, filmScore, film);
-    log << QStringLiteral("Confidence (type=Movie): ") + QString::number(*item.confidence);
-    co_await analyzeFilmItem(item, naming, progress, client);
-    appendScoringLog(r, log);
+    co_await analyzeAsDecidedKind(database, item, naming, progress, client, ctx, tally, log);
 }
 
 }  // namespace pel

@@ -474,158 +474,216 @@ bool crossesVolume(const QString& file, const QString& destination)
     return false;
 }
 
+namespace {
+
+// One planning pass over a list of items: the folder listings and sibling
+// answers it has gathered and the destinations it has handed out, so items
+// of one show share a folder and no two land on one path.
+class OrganisePlanPass {
+public:
+    OrganisePlanPass(const QList<NamedOrganiseItem>& items, OrganiseLayout layout, const QString& root,
+                     const QString& destination, const QStringList& libraryFolders, const PlanCallbacks& callbacks,
+                     bool inPlace)
+        : m_exists(callbacks.exists ? callbacks.exists : [](const QString& p) { return QFileInfo::exists(p); }),
+          m_lister(callbacks.listChildFolders ? callbacks.listChildFolders : listChildFolderNames),
+          m_crossDrive(callbacks.crossDrive ? callbacks.crossDrive : crossesVolume),
+          m_layout(layout),
+          m_root(root),
+          m_inPlace(inPlace),
+          m_genres(orgItemGenreNames(items)),
+          m_roots(root, libraryFolders),
+          m_canonicalDestination(orgCanon(destination))
+    {
+        for (const QString& f : libraryFolders)
+            m_canonicalLibrary.append(orgCanon(f));
+    }
+
+    QList<std::optional<QString>> existingFolders(const QList<NamedOrganiseItem>& items) const
+    {
+        const RootOf rootOf = [this](const QString& p) { return m_roots.of(p); };
+        return existingFoldersFor(items, rootOf);
+    }
+
+    // Fills in where the move goes and returns why it may or may not.
+    OrganiseReason place(OrganiseMove& move, const std::optional<QString>& existing);
+
+private:
+    const QStringList& children(const QString& folder);
+    QString reuseSibling(const QString& folder, const std::optional<QString>& year);
+    QString baseFolderFor(const NamedOrganiseItem& item, const std::optional<QString>& existing,
+                          const QString& path) const;
+    std::optional<QString> titleFolderFor(const NamedOrganiseItem& item, const std::optional<QString>& existing,
+                                          const QString& base, const std::optional<QString>& baseRoot, QString folder);
+    OrganiseReason claim(OrganiseMove& move, const QString& path, const QString& baseRoot);
+
+    const std::function<bool(const QString&)> m_exists;
+    const std::function<QStringList(const QString&)> m_lister;
+    const std::function<bool(const QString&, const QString&)> m_crossDrive;
+    const OrganiseLayout m_layout;
+    const QString m_root;
+    const bool m_inPlace;
+    const QSet<QString> m_genres;
+    const orgRootSet m_roots;
+    const QString m_canonicalDestination;
+    QStringList m_canonicalLibrary;
+    QHash<QString, QStringList> m_listings;
+    QHash<QString, QString> m_siblingAnswers;
+    QSet<QString> m_planned;
+};
+
+const QStringList& OrganisePlanPass::children(const QString& folder)
+{
+    const QString key = orgCanon(folder);
+    auto it = m_listings.find(key);
+    if (it == m_listings.end())
+        it = m_listings.insert(key, m_lister(key));
+    return *it;
+}
+
+// The one sibling folder that names the same title stands in for a new one.
+QString OrganisePlanPass::reuseSibling(const QString& folder, const std::optional<QString>& year)
+{
+    const QString parent = orgParentOf(folder);
+    const QString name = orgNameOf(folder);
+    const QString memo = parent + u'\x1f' + name + u'\x1f' + year.value_or(QString());
+    auto hit = m_siblingAnswers.constFind(memo);
+    if (hit != m_siblingAnswers.constEnd())
+        return orgJoinPath(parent, *hit);
+    const QStringList& kids = children(parent);
+    QString answer = name;
+    if (!kids.contains(name)) {
+        QString only;
+        int matches = 0;
+        for (const QString& kid : kids)
+            if (folderMatchesTitle(kid, name, year)) {
+                ++matches;
+                only = kid;
+            }
+        if (matches == 1)
+            answer = only;
+    }
+    m_siblingAnswers.insert(memo, answer);
+    return orgJoinPath(parent, answer);
+}
+
+QString OrganisePlanPass::baseFolderFor(const NamedOrganiseItem& item, const std::optional<QString>& existing,
+                                        const QString& path) const
+{
+    if (m_inPlace) {
+        const std::optional<QString> eRoot =
+            existing ? std::optional<QString>(m_roots.of(*existing).value_or(orgCanon(m_root))) : std::nullopt;
+        const std::optional<QString> b = orgInPlaceBase(item, existing, m_layout, eRoot, m_roots.of(path), m_genres);
+        if (b)
+            return orgCanon(*b);
+    }
+    return m_canonicalDestination;
+}
+
+// The folder an episode, or a film that has a folder of its own, goes in: the
+// one it already has when that sits beside the planned one, else a sibling
+// naming the same title, with an episode's season folder below. Nothing when
+// the item has a folder elsewhere under the same root that the base is not in.
+std::optional<QString> OrganisePlanPass::titleFolderFor(const NamedOrganiseItem& item,
+                                                        const std::optional<QString>& existing, const QString& base,
+                                                        const std::optional<QString>& baseRoot, QString folder)
+{
+    const bool episode = item.kind == OrganiseKind::episode;
+    const bool seasonBelow = episode && m_layout != OrganiseLayout::flat;
+    if (seasonBelow)
+        folder = orgParentOf(folder);
+    if (existing && folder != *existing) {
+        if (orgParentOf(folder) == orgParentOf(*existing)) {
+            folder = *existing;
+        } else if (m_roots.of(*existing) == baseRoot) {
+            const QString eParent = orgParentOf(*existing);
+            const QString home = isLayoutFolderName(orgNameOf(eParent), m_genres) ? orgParentOf(eParent) : eParent;
+            const bool inHome = orgEqualOrWithin(base, home) && !orgEqualOrWithin(base, *existing);
+            if (!inHome)
+                return std::nullopt;
+        }
+    }
+    if (!existing || folder != *existing)
+        folder = reuseSibling(folder, episode ? std::nullopt : item.year);
+    if (seasonBelow)
+        folder = orgJoinPath(folder, seasonFolderName(item, folder, children(folder)));
+    return folder;
+}
+
+// Takes the move's destination unless it leaves the root, is where the file
+// already is, or is taken on disk or by an earlier move.
+OrganiseReason OrganisePlanPass::claim(OrganiseMove& move, const QString& path, const QString& baseRoot)
+{
+    const QString& d = move.destination;
+    if (!orgWithin(d, baseRoot))
+        return OrganiseReason::outsideRoot;
+    if (d == path) {
+        m_planned.insert(d);
+        return OrganiseReason::alreadyThere;
+    }
+    if (m_planned.contains(d) || m_exists(d)) {
+        m_planned.insert(d);
+        return OrganiseReason::collision;
+    }
+    m_planned.insert(d);
+    move.crossDrive = m_crossDrive(path, d);
+    return OrganiseReason::ok;
+}
+
+OrganiseReason OrganisePlanPass::place(OrganiseMove& move, const std::optional<QString>& existing)
+{
+    const NamedOrganiseItem& item = move.item;
+    const QString path = orgCanon(item.path);
+    if (!m_canonicalLibrary.isEmpty() && std::none_of(m_canonicalLibrary.begin(), m_canonicalLibrary.end(),
+                                                      [&path](const QString& f) { return orgEqualOrWithin(path, f); }))
+        return OrganiseReason::outsideRoot;
+    const std::optional<QString> layoutFolder = organiseFolderFor(item, m_layout);
+    if (!layoutFolder)
+        return OrganiseReason::noFacts;
+    const QString base = baseFolderFor(item, existing, path);
+    move.baseFolder = base;
+    const std::optional<QString> v = m_roots.of(base);
+    if (!v)
+        return OrganiseReason::outsideRoot;
+    const QString fileName = displayFileName(item);
+    const QString planned = orgJoinPath(base, *layoutFolder);
+    if (orgUsesGenreOrYear(m_layout) && base != *v && isLayoutFolderName(orgNameOf(base), m_genres)) {
+        move.destination = orgJoinPath(planned, fileName);
+        move.existingFolder = base;
+        return OrganiseReason::layoutFolderTwice;
+    }
+    QString folder = planned;
+    if (item.kind == OrganiseKind::episode || !orgFilmWithoutFolder(m_layout)) {
+        const std::optional<QString> chosen = titleFolderFor(item, existing, base, v, planned);
+        if (!chosen) {
+            move.destination = orgJoinPath(planned, fileName);
+            move.existingFolder = *existing;
+            return OrganiseReason::secondFolder;
+        }
+        folder = *chosen;
+    }
+    move.destination = orgJoinPath(folder, fileName);
+    return claim(move, path, *v);
+}
+
+}  // namespace
+
 OrganisePlan planOrganise(const QList<NamedOrganiseItem>& items, OrganiseLayout layout, const QString& root,
                           const QString& destination, const QStringList& libraryFolders, const PlanCallbacks& callbacks,
                           bool inPlace)
 {
-    const auto exists = callbacks.exists ? callbacks.exists : [](const QString& p) { return QFileInfo::exists(p); };
-    const auto lister = callbacks.listChildFolders ? callbacks.listChildFolders : listChildFolderNames;
-    const auto crossDrive = callbacks.crossDrive ? callbacks.crossDrive : crossesVolume;
-
-    const QSet<QString> genres = orgItemGenreNames(items);
-    const orgRootSet roots(root, libraryFolders);
-    QStringList canonicalLibrary;
-    for (const QString& f : libraryFolders)
-        canonicalLibrary.append(orgCanon(f));
-    const RootOf rootOf = [&roots](const QString& p) { return roots.of(p); };
-    const QList<std::optional<QString>> existing = existingFoldersFor(items, rootOf);
-    const QString canonicalDestination = orgCanon(destination);
-
-    QHash<QString, QStringList> listings;
-    auto children = [&](const QString& folder) -> const QStringList& {
-        const QString key = orgCanon(folder);
-        auto it = listings.find(key);
-        if (it == listings.end())
-            it = listings.insert(key, lister(key));
-        return *it;
-    };
-    QHash<QString, QString> siblingAnswers;
-    auto reuseSibling = [&](const QString& folder, const std::optional<QString>& year) {
-        const QString parent = orgParentOf(folder);
-        const QString name = orgNameOf(folder);
-        const QString memo = parent + u'\x1f' + name + u'\x1f' + year.value_or(QString());
-        auto hit = siblingAnswers.constFind(memo);
-        if (hit != siblingAnswers.constEnd())
-            return orgJoinPath(parent, *hit);
-        const QStringList& kids = children(parent);
-        QString answer = name;
-        if (!kids.contains(name)) {
-            QString only;
-            int matches = 0;
-            for (const QString& kid : kids)
-                if (folderMatchesTitle(kid, name, year)) {
-                    ++matches;
-                    only = kid;
-                }
-            if (matches == 1)
-                answer = only;
-        }
-        siblingAnswers.insert(memo, answer);
-        return orgJoinPath(parent, answer);
-    };
+    OrganisePlanPass pass(items, layout, root, destination, libraryFolders, callbacks, inPlace);
+    const QList<std::optional<QString>> existing = pass.existingFolders(items);
 
     OrganisePlan plan;
     plan.layout = layout;
     plan.destination = destination;
     plan.root = root;
     plan.entries.reserve(items.size());
-    QSet<QString> planned;
-
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const NamedOrganiseItem& item = items[i];
         OrganiseMove move;
-        move.item = item;
-        const QString path = orgCanon(item.path);
-        auto finish = [&](OrganiseReason reason) {
-            move.reason = reason;
-            plan.entries.append(move);
-        };
-        if (!canonicalLibrary.isEmpty() &&
-            std::none_of(canonicalLibrary.begin(), canonicalLibrary.end(),
-                         [&path](const QString& f) { return orgEqualOrWithin(path, f); })) {
-            finish(OrganiseReason::outsideRoot);
-            continue;
-        }
-        const std::optional<QString> layoutFolder = organiseFolderFor(item, layout);
-        if (!layoutFolder) {
-            finish(OrganiseReason::noFacts);
-            continue;
-        }
-        const std::optional<QString>& e = existing[i];
-        QString base = canonicalDestination;
-        if (inPlace) {
-            const std::optional<QString> eRoot =
-                e ? std::optional<QString>(roots.of(*e).value_or(orgCanon(root))) : std::nullopt;
-            const std::optional<QString> b = orgInPlaceBase(item, e, layout, eRoot, roots.of(path), genres);
-            if (b)
-                base = orgCanon(*b);
-        }
-        move.baseFolder = base;
-        const std::optional<QString> v = roots.of(base);
-        if (!v) {
-            finish(OrganiseReason::outsideRoot);
-            continue;
-        }
-        const QString fileName = displayFileName(item);
-        if (orgUsesGenreOrYear(layout) && base != *v && isLayoutFolderName(orgNameOf(base), genres)) {
-            move.destination = orgJoinPath(orgJoinPath(base, *layoutFolder), fileName);
-            move.existingFolder = base;
-            finish(OrganiseReason::layoutFolderTwice);
-            continue;
-        }
-        QString folder;
-        const bool episode = item.kind == OrganiseKind::episode;
-        if (episode || !orgFilmWithoutFolder(layout)) {
-            folder = orgJoinPath(base, *layoutFolder);
-            const bool seasonBelow = episode && layout != OrganiseLayout::flat;
-            if (seasonBelow)
-                folder = orgParentOf(folder);
-            bool refused = false;
-            if (e && folder != *e) {
-                if (orgParentOf(folder) == orgParentOf(*e)) {
-                    folder = *e;
-                } else if (roots.of(*e) == v) {
-                    const QString eParent = orgParentOf(*e);
-                    const QString home =
-                        isLayoutFolderName(orgNameOf(eParent), genres) ? orgParentOf(eParent) : eParent;
-                    const bool inHome = orgEqualOrWithin(base, home) && !orgEqualOrWithin(base, *e);
-                    if (!inHome) {
-                        move.destination = orgJoinPath(orgJoinPath(base, *layoutFolder), fileName);
-                        move.existingFolder = *e;
-                        refused = true;
-                    }
-                }
-            }
-            if (refused) {
-                finish(OrganiseReason::secondFolder);
-                continue;
-            }
-            if (!e || folder != *e)
-                folder = reuseSibling(folder, episode ? std::nullopt : item.year);
-            if (seasonBelow)
-                folder = orgJoinPath(folder, seasonFolderName(item, folder, children(folder)));
-        } else {
-            folder = orgJoinPath(base, *layoutFolder);
-        }
-        const QString d = orgJoinPath(folder, fileName);
-        move.destination = d;
-        if (!orgWithin(d, *v)) {
-            finish(OrganiseReason::outsideRoot);
-            continue;
-        }
-        if (d == path) {
-            planned.insert(d);
-            finish(OrganiseReason::alreadyThere);
-            continue;
-        }
-        if (planned.contains(d) || exists(d)) {
-            planned.insert(d);
-            finish(OrganiseReason::collision);
-            continue;
-        }
-        planned.insert(d);
-        move.crossDrive = crossDrive(path, d);
-        finish(OrganiseReason::ok);
+        move.item = items[i];
+        move.reason = pass.place(move, existing[i]);
+        plan.entries.append(move);
     }
     return plan;
 }

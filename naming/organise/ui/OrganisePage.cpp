@@ -208,6 +208,21 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    buildLayoutCards(outer);
+    buildGenreSummary(outer);
+    buildDestinationRow(outer);
+    buildPlanSummary(outer);
+    buildListTools(outer);
+    buildPlanTree(outer);
+    redraw();
+    replan();
+}
+
+OrganisePage::~OrganisePage() = default;
+
+// What organising does, then a card per layout.
+void OrganisePage::buildLayoutCards(QVBoxLayout* outer)
+{
     outer->addWidget(orgWrapped(QStringLiteral("Files move into folders by the layout you pick. Names do not change, "
                                                "subtitles and artwork travel with each file, and every move shows in "
                                                "Track Record so Undo puts it back."),
@@ -224,6 +239,11 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
         m_cards << card;
     }
     outer->addLayout(cards);
+}
+
+// The notes on genre and existing folders, and how items match genres.
+void OrganisePage::buildGenreSummary(QVBoxLayout* outer)
+{
     m_genreNote = orgWrapped(QString(), this);
     m_folderNote = orgWrapped(QString(), this);
     outer->addWidget(m_genreNote);
@@ -246,7 +266,10 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
     summaryLayout->addLayout(orderRow);
     outer->addWidget(m_genreSummary);
     outer->addWidget(m_folderNote);
+}
 
+void OrganisePage::buildDestinationRow(QVBoxLayout* outer)
+{
     outer->addWidget(new KitLabel(QStringLiteral("Destination folder"), KitLabel::Role::Primary, 11, this));
     auto* row = new QHBoxLayout();
     m_destination = new ComboBox(this);
@@ -264,7 +287,11 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
     orgWarn(m_errorText);
     outer->addWidget(m_destinationText);
     outer->addWidget(m_errorText);
+}
 
+// The destination check in progress, then what the plan will do.
+void OrganisePage::buildPlanSummary(QVBoxLayout* outer)
+{
     m_checkingRow = new QWidget(this);
     auto* checkingLayout = new QHBoxLayout(m_checkingRow);
     checkingLayout->setContentsMargins(0, 0, 0, 0);
@@ -280,7 +307,11 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
     orgWarn(m_nothing);
     outer->addWidget(m_summary);
     outer->addWidget(m_nothing);
+}
 
+// The list's search, its size toggle, its status and what it shows.
+void OrganisePage::buildListTools(QVBoxLayout* outer)
+{
     auto* listTools = new QHBoxLayout();
     m_search = new TextBox(QStringLiteral("Search the From or To folder, or a file name"), this);
     m_search->setObjectName(QStringLiteral("organize-search"));
@@ -330,6 +361,10 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
     listTools->addWidget(m_showPlaced);
     listTools->addWidget(m_showIgnored);
     outer->addLayout(listTools);
+}
+
+void OrganisePage::buildPlanTree(QVBoxLayout* outer)
+{
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("organise-plan-list"));
     m_tree->setRootIsDecorated(false);
@@ -355,11 +390,7 @@ OrganisePage::OrganisePage(OrganisePageInputs inputs, QWidget* parent) : QWidget
     m_emptyList->setAlignment(Qt::AlignCenter);
     orgSecondary(m_emptyList, 12);
     emptyHolder->addWidget(m_emptyList);
-    redraw();
-    replan();
 }
-
-OrganisePage::~OrganisePage() = default;
 
 QStringList OrganisePage::basesOf(OrganiseLayout layout)
 {

@@ -23,6 +23,7 @@ class QCheckBox;
 class QLabel;
 class QTimer;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace pel {
 
@@ -90,6 +91,12 @@ signals:
     void stateChanged();
 
 private:
+    void buildLayoutCards(QVBoxLayout* outer);
+    void buildGenreSummary(QVBoxLayout* outer);
+    void buildDestinationRow(QVBoxLayout* outer);
+    void buildPlanSummary(QVBoxLayout* outer);
+    void buildListTools(QVBoxLayout* outer);
+    void buildPlanTree(QVBoxLayout* outer);
     QStringList basesOf(OrganiseLayout layout);
     QString currentDestination();
     QString rootForFolder(const QString& folder) const;

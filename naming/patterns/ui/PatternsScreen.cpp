@@ -120,6 +120,21 @@ QStringList suggestionLines(const PatternSuggestion& s)
     return out;
 }
 
+namespace {
+
+// A mode whose input is one text box under its heading.
+QWidget* patternTextBody(const QString& heading, QPlainTextEdit* box)
+{
+    auto* body = new QWidget;
+    auto* l = new QVBoxLayout(body);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(makeLabel(heading, 11, {}, 600));
+    l->addWidget(box);
+    return body;
+}
+
+}  // namespace
+
 PatternsScreen::PatternsScreen(PatternsSession::Setup setup, std::function<void()> openAiSettings, QWidget* parent)
     : ContentDialog(QStringLiteral("Pattern Assist"), parent),
       m_session(new PatternsSession(setup, this)),
@@ -130,89 +145,8 @@ PatternsScreen::PatternsScreen(PatternsSession::Setup setup, std::function<void(
     col->setContentsMargins(0, 0, 8, 0);
     col->setSpacing(10);
 
-    auto* tabs = new QHBoxLayout;
-    for (PatternsTab t : kTabs) {
-        auto* b = new QPushButton(kitIcon(tabIcon(t), themePrimaryText()), tabLabel(t));
-        b->setCheckable(true);
-        connect(b, &QPushButton::clicked, this, [this, t] { m_session->selectTab(t); });
-        m_tabs.append(b);
-        tabs->addWidget(b);
-    }
-    tabs->addStretch();
-    col->addLayout(tabs);
-
-    // Describe
-    m_describe = patternTextArea(QStringLiteral("e.g. \"Add a 3-digit number prefix to each file\""), 3);
-    m_bodies[0] = new QWidget;
-    {
-        auto* l = new QVBoxLayout(m_bodies[0]);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(makeLabel(QStringLiteral("Describe how you want files renamed:"), 11, {}, 600));
-        l->addWidget(m_describe);
-    }
-    // Browse
-    m_bodies[1] = new QWidget;
-    {
-        auto* l = new QVBoxLayout(m_bodies[1]);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(makeLabel(QStringLiteral("Browse built-in patterns by category:"), 11, {}, 600));
-        auto* chips = new QWidget;
-        auto* flow = new FlowLayout(chips, 6);
-        for (PatternCategory c : enumValues<PatternCategory>()) {
-            auto* chip = new QPushButton(patternCategoryLabel(c));
-            chip->setCheckable(true);
-            connect(chip, &QPushButton::clicked, this, [this, c] {
-                m_session->category = c;
-                m_session->notify();
-            });
-            m_chips.append(chip);
-            flow->addWidget(chip);
-        }
-        l->addWidget(chips);
-        m_categoryText = makeLabel({}, 10, themeMuted());
-        l->addWidget(m_categoryText);
-    }
-    // Examples
-    m_bodies[2] = new QWidget;
-    {
-        auto* l = new QVBoxLayout(m_bodies[2]);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(makeLabel(QStringLiteral("Provide before/after examples:"), 11, {}, 600));
-        m_exampleRows = new QWidget;
-        m_exampleList = new QVBoxLayout(m_exampleRows);
-        m_exampleList->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(m_exampleRows);
-        m_addExample = new KitButton(QStringLiteral("Add example"));
-        m_addExample->setIcon(kitIcon(QStringLiteral("add"), themePrimaryText()));
-        connect(m_addExample, &QPushButton::clicked, this, [this] { m_session->addExample(); });
-        auto* row = new QHBoxLayout;
-        row->addWidget(m_addExample);
-        row->addStretch();
-        l->addLayout(row);
-    }
-    // Flatten
-    m_flatten = patternTextArea(QStringLiteral("e.g. (?<=\\d{4})[._-](.+?)(?=\\.\\w{3,4}$)"), 3);
-    m_bodies[3] = new QWidget;
-    {
-        auto* l = new QVBoxLayout(m_bodies[3]);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(makeLabel(QStringLiteral("Paste a complex regex to simplify:"), 11, {}, 600));
-        l->addWidget(m_flatten);
-    }
-    // Import
-    m_import = patternTextArea(
-        QStringLiteral("Find: (.*)\\.(\\w+)$  Replace: $1_backup.$2\n\nOr two lines: pattern then replacement. "
-                       "Use $1, $2 or \\1, \\2 for capture groups."),
-        4);
-    m_bodies[4] = new QWidget;
-    {
-        auto* l = new QVBoxLayout(m_bodies[4]);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(
-            makeLabel(QStringLiteral("Paste a pattern from another tool (Bulk Rename Utility, PowerRename, etc.):"), 11,
-                      {}, 600));
-        l->addWidget(m_import);
-    }
+    col->addLayout(buildTabRow());
+    buildModeBodies();
     for (QWidget* b : m_bodies)
         col->addWidget(b);
 
@@ -221,89 +155,21 @@ PatternsScreen::PatternsScreen(PatternsSession::Setup setup, std::function<void(
     m_assistantHost->setContentsMargins(0, 0, 0, 0);
     col->addWidget(m_assistant);
 
-    m_buttonRow = new QWidget;
-    {
-        auto* l = new QHBoxLayout(m_buttonRow);
-        l->setContentsMargins(0, 0, 0, 0);
-        m_main = new KitButton(QStringLiteral("Generate suggestions"), KitButton::Kind::Accent);
-        m_startOver = new KitButton(QStringLiteral("Start over"));
-        l->addWidget(m_main);
-        l->addWidget(m_startOver);
-        l->addStretch();
-        connect(m_main, &QPushButton::clicked, this, [this] { m_session->generate(); });
-        connect(m_startOver, &QPushButton::clicked, this, [this] {
-            if (!m_session->busy)
-                m_session->startOver();
-        });
-    }
-    col->addWidget(m_buttonRow);
+    col->addWidget(buildButtonRow());
     m_message = new QLabel;
     m_message->setWordWrap(true);
     col->addWidget(m_message);
 
-    m_suggestionsHead = new QWidget;
-    {
-        auto* l = new QHBoxLayout(m_suggestionsHead);
-        l->setContentsMargins(0, 4, 0, 0);
-        l->addWidget(makeLabel(QStringLiteral("Suggestions"), 11, {}, 600));
-        m_llmBadge = cardBadge(QStringLiteral("LLM"), themeAccent());
-        l->addWidget(m_llmBadge);
-        l->addStretch();
-    }
-    col->addWidget(m_suggestionsHead);
+    col->addWidget(buildSuggestionsHead());
     m_cardHost = new QWidget;
     m_cardList = new QVBoxLayout(m_cardHost);
     m_cardList->setContentsMargins(0, 0, 0, 0);
     m_cardList->setSpacing(8);
     col->addWidget(m_cardHost);
 
-    m_refineSection = new QWidget;
-    {
-        auto* l = new QVBoxLayout(m_refineSection);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* toggle = new QToolButton;
-        toggle->setText(QStringLiteral("Refine (tell the AI what to change)"));
-        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setArrowType(Qt::RightArrow);
-        toggle->setCheckable(true);
-        toggle->setAutoRaise(true);
-        l->addWidget(toggle);
-        auto* inner = new QWidget;
-        auto* il = new QVBoxLayout(inner);
-        il->setContentsMargins(16, 0, 0, 0);
-        m_refine =
-            patternTextArea(QStringLiteral("e.g. \"also add title case\" or \"use underscores instead of spaces\""), 2);
-        il->addWidget(m_refine);
-        m_refineButton = new KitButton(QStringLiteral("Refine"));
-        auto* row = new QHBoxLayout;
-        row->addWidget(m_refineButton);
-        row->addStretch();
-        il->addLayout(row);
-        inner->hide();
-        l->addWidget(inner);
-        connect(toggle, &QToolButton::toggled, inner, [toggle, inner](bool on) {
-            inner->setVisible(on);
-            toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        });
-        const auto runRefine = [this] {
-            if (!m_session->busy && !m_refine->toPlainText().trimmed().isEmpty())
-                m_session->refine();
-        };
-        connect(m_refineButton, &QPushButton::clicked, this, runRefine);
-        m_refine->installEventFilter(new EnterFilter(runRefine, m_refine));
-    }
-    col->addWidget(m_refineSection);
+    col->addWidget(buildRefineSection());
     col->addStretch();
-
-    connect(m_describe, &QPlainTextEdit::textChanged, this,
-            [this] { m_session->describeText = m_describe->toPlainText(); });
-    connect(m_flatten, &QPlainTextEdit::textChanged, this,
-            [this] { m_session->flattenText = m_flatten->toPlainText(); });
-    connect(m_import, &QPlainTextEdit::textChanged, this, [this] { m_session->importText = m_import->toPlainText(); });
-    connect(m_refine, &QPlainTextEdit::textChanged, this, [this] {
-        m_session->refineText = m_refine->toPlainText();
-        m_refineButton->setEnabled(!m_session->refineText.trimmed().isEmpty());
-    });
+    connectTextBoxes();
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -318,6 +184,164 @@ PatternsScreen::PatternsScreen(PatternsSession::Setup setup, std::function<void(
     rebuildExamples();
     redraw();
     m_session->load();
+}
+
+QHBoxLayout* PatternsScreen::buildTabRow()
+{
+    auto* tabs = new QHBoxLayout;
+    for (PatternsTab t : kTabs) {
+        auto* b = new QPushButton(kitIcon(tabIcon(t), themePrimaryText()), tabLabel(t));
+        b->setCheckable(true);
+        connect(b, &QPushButton::clicked, this, [this, t] { m_session->selectTab(t); });
+        m_tabs.append(b);
+        tabs->addWidget(b);
+    }
+    tabs->addStretch();
+    return tabs;
+}
+
+// One body per tab, in the tabs' order; the shown one follows the session.
+void PatternsScreen::buildModeBodies()
+{
+    m_describe = patternTextArea(QStringLiteral("e.g. \"Add a 3-digit number prefix to each file\""), 3);
+    m_bodies[0] = patternTextBody(QStringLiteral("Describe how you want files renamed:"), m_describe);
+    m_bodies[1] = buildBrowseBody();
+    m_bodies[2] = buildExamplesBody();
+    m_flatten = patternTextArea(QStringLiteral("e.g. (?<=\\d{4})[._-](.+?)(?=\\.\\w{3,4}$)"), 3);
+    m_bodies[3] = patternTextBody(QStringLiteral("Paste a complex regex to simplify:"), m_flatten);
+    m_import = patternTextArea(
+        QStringLiteral("Find: (.*)\\.(\\w+)$  Replace: $1_backup.$2\n\nOr two lines: pattern then replacement. "
+                       "Use $1, $2 or \\1, \\2 for capture groups."),
+        4);
+    m_bodies[4] = patternTextBody(
+        QStringLiteral("Paste a pattern from another tool (Bulk Rename Utility, PowerRename, etc.):"), m_import);
+}
+
+QWidget* PatternsScreen::buildBrowseBody()
+{
+    auto* body = new QWidget;
+    auto* l = new QVBoxLayout(body);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(makeLabel(QStringLiteral("Browse built-in patterns by category:"), 11, {}, 600));
+    auto* chips = new QWidget;
+    auto* flow = new FlowLayout(chips, 6);
+    for (PatternCategory c : enumValues<PatternCategory>()) {
+        auto* chip = new QPushButton(patternCategoryLabel(c));
+        chip->setCheckable(true);
+        connect(chip, &QPushButton::clicked, this, [this, c] {
+            m_session->category = c;
+            m_session->notify();
+        });
+        m_chips.append(chip);
+        flow->addWidget(chip);
+    }
+    l->addWidget(chips);
+    m_categoryText = makeLabel({}, 10, themeMuted());
+    l->addWidget(m_categoryText);
+    return body;
+}
+
+QWidget* PatternsScreen::buildExamplesBody()
+{
+    auto* body = new QWidget;
+    auto* l = new QVBoxLayout(body);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(makeLabel(QStringLiteral("Provide before/after examples:"), 11, {}, 600));
+    m_exampleRows = new QWidget;
+    m_exampleList = new QVBoxLayout(m_exampleRows);
+    m_exampleList->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(m_exampleRows);
+    m_addExample = new KitButton(QStringLiteral("Add example"));
+    m_addExample->setIcon(kitIcon(QStringLiteral("add"), themePrimaryText()));
+    connect(m_addExample, &QPushButton::clicked, this, [this] { m_session->addExample(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_addExample);
+    row->addStretch();
+    l->addLayout(row);
+    return body;
+}
+
+QWidget* PatternsScreen::buildButtonRow()
+{
+    m_buttonRow = new QWidget;
+    auto* l = new QHBoxLayout(m_buttonRow);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_main = new KitButton(QStringLiteral("Generate suggestions"), KitButton::Kind::Accent);
+    m_startOver = new KitButton(QStringLiteral("Start over"));
+    l->addWidget(m_main);
+    l->addWidget(m_startOver);
+    l->addStretch();
+    connect(m_main, &QPushButton::clicked, this, [this] { m_session->generate(); });
+    connect(m_startOver, &QPushButton::clicked, this, [this] {
+        if (!m_session->busy)
+            m_session->startOver();
+    });
+    return m_buttonRow;
+}
+
+QWidget* PatternsScreen::buildSuggestionsHead()
+{
+    m_suggestionsHead = new QWidget;
+    auto* l = new QHBoxLayout(m_suggestionsHead);
+    l->setContentsMargins(0, 4, 0, 0);
+    l->addWidget(makeLabel(QStringLiteral("Suggestions"), 11, {}, 600));
+    m_llmBadge = cardBadge(QStringLiteral("LLM"), themeAccent());
+    l->addWidget(m_llmBadge);
+    l->addStretch();
+    return m_suggestionsHead;
+}
+
+// The refine box folds under its toggle; Enter in it refines as the button does.
+QWidget* PatternsScreen::buildRefineSection()
+{
+    m_refineSection = new QWidget;
+    auto* l = new QVBoxLayout(m_refineSection);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* toggle = new QToolButton;
+    toggle->setText(QStringLiteral("Refine (tell the AI what to change)"));
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    l->addWidget(toggle);
+    auto* inner = new QWidget;
+    auto* il = new QVBoxLayout(inner);
+    il->setContentsMargins(16, 0, 0, 0);
+    m_refine =
+        patternTextArea(QStringLiteral("e.g. \"also add title case\" or \"use underscores instead of spaces\""), 2);
+    il->addWidget(m_refine);
+    m_refineButton = new KitButton(QStringLiteral("Refine"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_refineButton);
+    row->addStretch();
+    il->addLayout(row);
+    inner->hide();
+    l->addWidget(inner);
+    connect(toggle, &QToolButton::toggled, inner, [toggle, inner](bool on) {
+        inner->setVisible(on);
+        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    });
+    const auto runRefine = [this] {
+        if (!m_session->busy && !m_refine->toPlainText().trimmed().isEmpty())
+            m_session->refine();
+    };
+    connect(m_refineButton, &QPushButton::clicked, this, runRefine);
+    m_refine->installEventFilter(new EnterFilter(runRefine, m_refine));
+    return m_refineSection;
+}
+
+// The text boxes write straight through to the session.
+void PatternsScreen::connectTextBoxes()
+{
+    connect(m_describe, &QPlainTextEdit::textChanged, this,
+            [this] { m_session->describeText = m_describe->toPlainText(); });
+    connect(m_flatten, &QPlainTextEdit::textChanged, this,
+            [this] { m_session->flattenText = m_flatten->toPlainText(); });
+    connect(m_import, &QPlainTextEdit::textChanged, this, [this] { m_session->importText = m_import->toPlainText(); });
+    connect(m_refine, &QPlainTextEdit::textChanged, this, [this] {
+        m_session->refineText = m_refine->toPlainText();
+        m_refineButton->setEnabled(!m_session->refineText.trimmed().isEmpty());
+    });
 }
 
 QCoro::Task<std::optional<QList<RenameRule>>> PatternsScreen::pick(QWidget* parent, PatternsSession::Setup setup,

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QAbstractButton;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -63,6 +64,14 @@ public:
     void redraw();
 
 private:
+    QHBoxLayout* buildTabRow();
+    void buildModeBodies();
+    QWidget* buildBrowseBody();
+    QWidget* buildExamplesBody();
+    QWidget* buildButtonRow();
+    QWidget* buildSuggestionsHead();
+    QWidget* buildRefineSection();
+    void connectTextBoxes();
     void rebuildExamples();
     void rebuildCards();
     QWidget* suggestionCard(const PatternSuggestion& s);

@@ -656,6 +656,65 @@ QCoro::Task<> ItemInspector::confirmAndRemoveInspected()
 
 // --- Match ------------------------------------------------------------------------------
 
+namespace {
+
+InspectorSection* lastErrorSection(const QString& errorLog)
+{
+    auto* error = new InspectorSection(QStringLiteral("Last error"));
+    auto* text = new CopyableErrorText(errorLog, 12);
+    text->setObjectName(QStringLiteral("lastError"));
+    error->content()->addWidget(text);
+    return error;
+}
+
+// One show name: the mapping search and Find episode share their box.
+void shareShowNameBox(QLineEdit* mine, QLineEdit* theirs)
+{
+    mine->setText(theirs->text());
+    QObject::connect(mine, &QLineEdit::textChanged, theirs, [theirs](const QString& t) {
+        if (theirs->text() != t)
+            theirs->setText(t);
+    });
+    QObject::connect(theirs, &QLineEdit::textChanged, mine, [mine](const QString& t) {
+        if (mine->text() != t)
+            mine->setText(t);
+    });
+}
+
+QHBoxLayout* metadataSourceNote()
+{
+    auto* note = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(kitIcon(QStringLiteral("info"), toneColor(TextTone::Secondary), 14).pixmap(14, 14));
+    note->addWidget(icon);
+    note->addWidget(inspectorLabel(QStringLiteral("Metadata from TheTVDB"), 12, TextTone::Secondary), 1);
+    return note;
+}
+
+// The match log folded under its one-line summary.
+InspectorSection* matchLogicSection(const QString& matchLog)
+{
+    auto* logic = new InspectorSection(QStringLiteral("Match logic"), QStringLiteral("How PEL arrived at this match."));
+    auto* header = new QToolButton;
+    header->setObjectName(QStringLiteral("matchLogHeader"));
+    header->setText(summarizeMatchLog(matchLog));
+    header->setCheckable(true);
+    header->setAutoRaise(true);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setArrowType(Qt::RightArrow);
+    QLabel* body = makeMatchLogicText(matchLog);
+    body->setVisible(false);
+    QObject::connect(header, &QToolButton::toggled, body, [header, body](bool open) {
+        body->setVisible(open);
+        header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+    logic->content()->addWidget(header, 0, Qt::AlignLeft);
+    logic->content()->addWidget(body);
+    return logic;
+}
+
+}  // namespace
+
 QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
 {
     QVBoxLayout* col = nullptr;
@@ -666,179 +725,160 @@ QWidget* ItemInspector::buildMatchTab(const db::MediaItem& item)
             *m_analysis, [this] { launch(acceptAnalysisResult()); }, [this] { dropAnalysisResult(); });
         col->addWidget(card);
     }
-
-    if (item.errorLog) {
-        auto* error = new InspectorSection(QStringLiteral("Last error"));
-        auto* text = new CopyableErrorText(*item.errorLog, 12);
-        text->setObjectName(QStringLiteral("lastError"));
-        error->content()->addWidget(text);
-        col->addWidget(error);
-    }
-
-    if (item.type == QLatin1String("Unknown")) {
-        auto* question = new InspectorSection(
-            QStringLiteral("Could not tell if this is TV or a movie"),
-            QStringLiteral("Choose one to look it up. If it is neither, skip this and use the Rename tab."), nullptr,
-            true);
-        // The buttons wrap rather than shrink in a narrow panel.
-        auto* buttons = new QWidget;
-        auto* row = new FlowLayout(buttons, 8);
-        for (const auto& [label, kind] : {std::pair{QStringLiteral("Treat as TV"), QStringLiteral("TV")},
-                                          std::pair{QStringLiteral("Treat as movie"), QStringLiteral("Movie")}}) {
-            auto* choose = new KitButton(label, KitButton::Kind::Accent);
-            const QString chosen = kind;
-            connect(choose, &QPushButton::clicked, this, [this, chosen] { launch(chooseKind(chosen)); });
-            row->addWidget(choose);
-        }
-        question->content()->addWidget(buttons);
-        col->addWidget(question);
-    }
+    if (item.errorLog)
+        col->addWidget(lastErrorSection(*item.errorLog));
+    if (item.type == QLatin1String("Unknown"))
+        col->addWidget(buildKindQuestion());
 
     const bool tv = item.type == QLatin1String("TV");
     ShowMappingSearchPane* mapping = nullptr;
     // The Find episode section below takes the show picked in the mapping search.
     const auto findSection = std::make_shared<QPointer<FindEpisodeSection>>();
-    if (tv || item.type == QLatin1String("Movie")) {
-        const QList<QJsonObject> ranked = rankMatchCandidates(item);
-        auto* ring = new ProgressRing(15, 2.0);
-        ring->setObjectName(QStringLiteral("versionsBusy"));
-        ring->setVisible(m_matchBusy);
-        m_versionsRing = ring;
-        QString explanation;
-        if (!ranked.isEmpty())
-            explanation = tv ? QStringLiteral("Pick the show this file belongs to. \u2605 marks close title matches.")
-                             : QStringLiteral("Pick the release this file is. \u2605 marks close title matches.");
-        auto* versions = new InspectorSection(
-            tv ? QStringLiteral("Detected show versions") : QStringLiteral("Detected movie versions"), explanation,
-            ring, item.status == qs::ambiguous);
-        if (ranked.isEmpty() && tv) {
-            ShowMappingPanel::Search search;
-            if (const auto manual = m_links.findEpisode.search) {
-                search = [manual](QString text, QString kind) -> QCoro::Task<JsonList> {
-                    const std::optional<int> anyYear;
-                    const JsonList found = co_await manual(text, kind, anyYear);
-                    co_return found;
-                };
-            }
-            mapping = new ShowMappingSearchPane(
-                std::move(search),
-                [findSection](const Json& record) {
-                    if (*findSection)
-                        (*findSection)->useShowRecord(record);
-                },
-                m_links.findEpisode.searchMessage);
-            versions->content()->addWidget(mapping);
-        } else if (ranked.isEmpty()) {
-            versions->content()->addWidget(
-                inspectorLabel(QStringLiteral("No matches were found for this title. Check the file name, then use "
-                                              "Rescan in the header \u2014 or rename it directly on the Rename tab."),
-                               11, TextTone::Secondary));
-        } else {
-            auto* list = new QComboBox;
-            list->setObjectName(QStringLiteral("versionList"));
-            list->setPlaceholderText(QStringLiteral("Select version"));
-            list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            list->setMinimumContentsLength(12);
-            list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            const std::optional<qint64> chosen = chosenCandidateId(item);
-            int selected = -1;
-            for (const QJsonObject& c : ranked) {
-                const std::optional<qint64> id = candidateId(c);
-                list->addItem(candidateVersionLabel(c), id ? QVariant(*id) : QVariant());
-                if (selected < 0 && id && chosen && *id == *chosen)
-                    selected = list->count() - 1;
-            }
-            list->setCurrentIndex(selected);
-            connect(list, &QComboBox::activated, this, [this, ranked, tv](int index) {
-                if (index < 0 || index >= ranked.size())
-                    return;
-                launch(chooseVersion(ranked[index], tv));
-            });
-            versions->content()->addWidget(list);
-        }
-        col->addWidget(versions);
-    }
-
-    if (tv) {
-        const std::optional<QString> reason =
-            findEpisodeUnavailableReason(inspectorNamingSettings(m_links.preferences));
-        auto* find = new InspectorSection(QStringLiteral("Find episode"),
-                                          reason ? *reason : QStringLiteral("Pick the episode of this show by hand."),
-                                          nullptr, reason.has_value());
-        auto* pick = new KitButton(QStringLiteral("Pick episode…"));
-        pick->setObjectName(QStringLiteral("pickEpisode"));
-        pick->setEnabled(!reason && item.tvdbId && m_links.pickEpisode);
-        connect(pick, &QPushButton::clicked, this, [this] {
-            if (m_item && m_links.pickEpisode)
-                m_links.pickEpisode(*m_item);
-        });
-        if (m_links.findEpisode.search) {
-            find->explanationLabel()->setText(
-                reason
-                    ? *reason
-                    : QStringLiteral("The show name is pre-filled from the file. Edit and search to pick a different "
-                                     "show (e.g. the UK vs US version), then load its seasons and pick the "
-                                     "episode."));
-            QPointer<ItemInspector> self(this);
-            auto* section = new FindEpisodeSection(
-                m_links.findEpisode, item, reason, [self] { return self ? self->m_season : QString(); },
-                [self] { return self ? self->m_episode : QString(); },
-                [self](Json show, qint64 season, qint64 episode, bool askRelated) -> QCoro::Task<> {
-                    if (self)
-                        co_await self->applyFoundEpisode(std::move(show), season, episode, askRelated);
-                });
-            find->content()->addWidget(section);
-            *findSection = section;
-            if (mapping) {
-                // One show name: the mapping search and Find episode share their box.
-                QLineEdit* mine = mapping->searchBox();
-                QLineEdit* theirs = section->showNameBox();
-                mine->setText(theirs->text());
-                connect(mine, &QLineEdit::textChanged, theirs, [theirs](const QString& t) {
-                    if (theirs->text() != t)
-                        theirs->setText(t);
-                });
-                connect(theirs, &QLineEdit::textChanged, mine, [mine](const QString& t) {
-                    if (mine->text() != t)
-                        mine->setText(t);
-                });
-            }
-        }
-        find->content()->addWidget(pick, 0, Qt::AlignLeft);
-        col->addWidget(find);
-    }
-
-    if (item.tmdbId || item.tvdbId) {
-        auto* note = new QHBoxLayout;
-        auto* icon = new QLabel;
-        icon->setPixmap(kitIcon(QStringLiteral("info"), toneColor(TextTone::Secondary), 14).pixmap(14, 14));
-        note->addWidget(icon);
-        note->addWidget(inspectorLabel(QStringLiteral("Metadata from TheTVDB"), 12, TextTone::Secondary), 1);
-        col->addLayout(note);
-    }
-
-    if (item.matchDebugLog) {
-        auto* logic =
-            new InspectorSection(QStringLiteral("Match logic"), QStringLiteral("How PEL arrived at this match."));
-        auto* header = new QToolButton;
-        header->setObjectName(QStringLiteral("matchLogHeader"));
-        header->setText(summarizeMatchLog(*item.matchDebugLog));
-        header->setCheckable(true);
-        header->setAutoRaise(true);
-        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        header->setArrowType(Qt::RightArrow);
-        QLabel* body = makeMatchLogicText(*item.matchDebugLog);
-        body->setVisible(false);
-        connect(header, &QToolButton::toggled, body, [header, body](bool open) {
-            body->setVisible(open);
-            header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        });
-        logic->content()->addWidget(header, 0, Qt::AlignLeft);
-        logic->content()->addWidget(body);
-        col->addWidget(logic);
-    }
+    if (tv || item.type == QLatin1String("Movie"))
+        col->addWidget(buildVersionsSection(item, findSection, mapping));
+    if (tv)
+        col->addWidget(buildFindEpisodeSection(item, mapping, findSection));
+    if (item.tmdbId || item.tvdbId)
+        col->addLayout(metadataSourceNote());
+    if (item.matchDebugLog)
+        col->addWidget(matchLogicSection(*item.matchDebugLog));
     col->addStretch(1);
     return tab;
+}
+
+InspectorSection* ItemInspector::buildKindQuestion()
+{
+    auto* question = new InspectorSection(
+        QStringLiteral("Could not tell if this is TV or a movie"),
+        QStringLiteral("Choose one to look it up. If it is neither, skip this and use the Rename tab."), nullptr, true);
+    // The buttons wrap rather than shrink in a narrow panel.
+    auto* buttons = new QWidget;
+    auto* row = new FlowLayout(buttons, 8);
+    for (const auto& [label, kind] : {std::pair{QStringLiteral("Treat as TV"), QStringLiteral("TV")},
+                                      std::pair{QStringLiteral("Treat as movie"), QStringLiteral("Movie")}}) {
+        auto* choose = new KitButton(label, KitButton::Kind::Accent);
+        const QString chosen = kind;
+        connect(choose, &QPushButton::clicked, this, [this, chosen] { launch(chooseKind(chosen)); });
+        row->addWidget(choose);
+    }
+    question->content()->addWidget(buttons);
+    return question;
+}
+
+// The show or film versions the analysis found; a show with none offers a
+// search for one instead, left in `mapping`.
+InspectorSection* ItemInspector::buildVersionsSection(const db::MediaItem& item,
+                                                      const std::shared_ptr<QPointer<FindEpisodeSection>>& findSection,
+                                                      ShowMappingSearchPane*& mapping)
+{
+    const bool tv = item.type == QLatin1String("TV");
+    const QList<QJsonObject> ranked = rankMatchCandidates(item);
+    auto* ring = new ProgressRing(15, 2.0);
+    ring->setObjectName(QStringLiteral("versionsBusy"));
+    ring->setVisible(m_matchBusy);
+    m_versionsRing = ring;
+    QString explanation;
+    if (!ranked.isEmpty())
+        explanation = tv ? QStringLiteral("Pick the show this file belongs to. \u2605 marks close title matches.")
+                         : QStringLiteral("Pick the release this file is. \u2605 marks close title matches.");
+    auto* versions =
+        new InspectorSection(tv ? QStringLiteral("Detected show versions") : QStringLiteral("Detected movie versions"),
+                             explanation, ring, item.status == qs::ambiguous);
+    if (ranked.isEmpty() && tv) {
+        mapping = buildShowMappingPane(findSection);
+        versions->content()->addWidget(mapping);
+    } else if (ranked.isEmpty()) {
+        versions->content()->addWidget(
+            inspectorLabel(QStringLiteral("No matches were found for this title. Check the file name, then use "
+                                          "Rescan in the header \u2014 or rename it directly on the Rename tab."),
+                           11, TextTone::Secondary));
+    } else {
+        versions->content()->addWidget(buildVersionList(item, ranked, tv));
+    }
+    return versions;
+}
+
+ShowMappingSearchPane* ItemInspector::buildShowMappingPane(
+    const std::shared_ptr<QPointer<FindEpisodeSection>>& findSection)
+{
+    ShowMappingPanel::Search search;
+    if (const auto manual = m_links.findEpisode.search) {
+        search = [manual](QString text, QString kind) -> QCoro::Task<JsonList> {
+            const std::optional<int> anyYear;
+            const JsonList found = co_await manual(text, kind, anyYear);
+            co_return found;
+        };
+    }
+    return new ShowMappingSearchPane(
+        std::move(search),
+        [findSection](const Json& record) {
+            if (*findSection)
+                (*findSection)->useShowRecord(record);
+        },
+        m_links.findEpisode.searchMessage);
+}
+
+QComboBox* ItemInspector::buildVersionList(const db::MediaItem& item, const QList<QJsonObject>& ranked, bool tv)
+{
+    auto* list = new QComboBox;
+    list->setObjectName(QStringLiteral("versionList"));
+    list->setPlaceholderText(QStringLiteral("Select version"));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(12);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const std::optional<qint64> chosen = chosenCandidateId(item);
+    int selected = -1;
+    for (const QJsonObject& c : ranked) {
+        const std::optional<qint64> id = candidateId(c);
+        list->addItem(candidateVersionLabel(c), id ? QVariant(*id) : QVariant());
+        if (selected < 0 && id && chosen && *id == *chosen)
+            selected = list->count() - 1;
+    }
+    list->setCurrentIndex(selected);
+    connect(list, &QComboBox::activated, this, [this, ranked, tv](int index) {
+        if (index < 0 || index >= ranked.size())
+            return;
+        launch(chooseVersion(ranked[index], tv));
+    });
+    return list;
+}
+
+InspectorSection* ItemInspector::buildFindEpisodeSection(
+    const db::MediaItem& item, ShowMappingSearchPane* mapping,
+    const std::shared_ptr<QPointer<FindEpisodeSection>>& findSection)
+{
+    const std::optional<QString> reason = findEpisodeUnavailableReason(inspectorNamingSettings(m_links.preferences));
+    auto* find = new InspectorSection(QStringLiteral("Find episode"),
+                                      reason ? *reason : QStringLiteral("Pick the episode of this show by hand."),
+                                      nullptr, reason.has_value());
+    auto* pick = new KitButton(QStringLiteral("Pick episode…"));
+    pick->setObjectName(QStringLiteral("pickEpisode"));
+    pick->setEnabled(!reason && item.tvdbId && m_links.pickEpisode);
+    connect(pick, &QPushButton::clicked, this, [this] {
+        if (m_item && m_links.pickEpisode)
+            m_links.pickEpisode(*m_item);
+    });
+    if (m_links.findEpisode.search) {
+        find->explanationLabel()->setText(
+            reason ? *reason
+                   : QStringLiteral("The show name is pre-filled from the file. Edit and search to pick a different "
+                                    "show (e.g. the UK vs US version), then load its seasons and pick the "
+                                    "episode."));
+        QPointer<ItemInspector> self(this);
+        auto* section = new FindEpisodeSection(
+            m_links.findEpisode, item, reason, [self] { return self ? self->m_season : QString(); },
+            [self] { return self ? self->m_episode : QString(); },
+            [self](Json show, qint64 season, qint64 episode, bool askRelated) -> QCoro::Task<> {
+                if (self)
+                    co_await self->applyFoundEpisode(std::move(show), season, episode, askRelated);
+            });
+        find->content()->addWidget(section);
+        *findSection = section;
+        if (mapping)
+            shareShowNameBox(mapping->searchBox(), section->showNameBox());
+    }
+    find->content()->addWidget(pick, 0, Qt::AlignLeft);
+    return find;
 }
 
 QCoro::Task<> ItemInspector::chooseVersion(QJsonObject candidate, bool show)

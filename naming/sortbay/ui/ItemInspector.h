@@ -21,8 +21,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,6 +39,7 @@ class PreferencesAccess;
 
 namespace pel::sortbay {
 
+class ShowMappingSearchPane;
 class SortbayListActions;
 class SortbayState;
 
@@ -175,6 +178,14 @@ private:
     void dropTabs();
     QWidget* buildDetailsTab(const db::MediaItem& item);
     QWidget* buildMatchTab(const db::MediaItem& item);
+    InspectorSection* buildKindQuestion();
+    InspectorSection* buildVersionsSection(const db::MediaItem& item,
+                                           const std::shared_ptr<QPointer<FindEpisodeSection>>& findSection,
+                                           ShowMappingSearchPane*& mapping);
+    ShowMappingSearchPane* buildShowMappingPane(const std::shared_ptr<QPointer<FindEpisodeSection>>& findSection);
+    QComboBox* buildVersionList(const db::MediaItem& item, const QList<QJsonObject>& ranked, bool tv);
+    InspectorSection* buildFindEpisodeSection(const db::MediaItem& item, ShowMappingSearchPane* mapping,
+                                              const std::shared_ptr<QPointer<FindEpisodeSection>>& findSection);
     QWidget* buildTracksTab(const db::MediaItem& item);
     QWidget* buildRenameTab(const db::MediaItem& item);
     void refreshRenameControls();

@@ -43,6 +43,7 @@ struct FolderLayouts;
 namespace pel::sortbay {
 
 class ItemInspector;
+struct ItemInspectorLinks;
 class SortbayHub;
 class SortbayListHeader;
 class SortbayListView;
@@ -173,6 +174,11 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildSmartView();
+    QWidget* buildQueueColumn();
+    void linkInspector(ItemInspectorLinks& l);
+    void linkInspectorToQueue(ItemInspectorLinks& l, SortbayQueue* queue);
+    void connectToolbar();
+    void connectListKeys();
     QWidget* buildPipelinesView();
     void refreshBody();
     void refreshListBody();
