@@ -52,7 +52,7 @@ void BM_SetupNextToPaint(benchmark::State& state)
     for (auto _ : state) {
         if (screen->currentStep() == SetupStep::finish) {
             state.PauseTiming();
-            screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{});
+            screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{}, quietPeers());
             screen->resize(1280, 720);
             screen->show();
             QCoreApplication::processEvents();
@@ -67,7 +67,7 @@ BENCHMARK(BM_SetupNextToPaint)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<OnboardingScreen> shownSetup()
 {
-    auto screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{});
+    auto screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{}, quietPeers());
     screen->resize(1280, 720);
     screen->show();
     QCoreApplication::processEvents();
