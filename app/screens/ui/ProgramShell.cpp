@@ -130,11 +130,16 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
     OpenDatabase* database = &open;
     security::PinPrompts* prompts = &security.prompts();
     QHash<QString, ScreenBuilder> screens;
-    // The storage view leads into the Sortbay, whose builder is made below.
+    // The storage view leads into the Sortbay, whose builder is made below and
+    // held by the table's own Sortbay entry: the storage view only looks it up,
+    // so the builders that open each other hold no ring that is never freed.
     const auto sortbay = std::make_shared<ScreenBuilder>();
-    screens.insert(QStringLiteral("vestibra"), [program, database, prompts, notice = kit.cleanupNotice, sortbay] {
-        return makeVestibraStorageScreen(*program, *database, *prompts, notice,
-                                         [sortbay]() -> QWidget* { return *sortbay ? (*sortbay)() : nullptr; });
+    const std::weak_ptr<ScreenBuilder> sortbayLink = sortbay;
+    screens.insert(QStringLiteral("vestibra"), [program, database, prompts, notice = kit.cleanupNotice, sortbayLink] {
+        return makeVestibraStorageScreen(*program, *database, *prompts, notice, [sortbayLink]() -> QWidget* {
+            const std::shared_ptr<ScreenBuilder> builder = sortbayLink.lock();
+            return builder && *builder ? (*builder)() : nullptr;
+        });
     });
     const auto selection = std::make_shared<track_record_view::TrackRecordSelection>();
     screens.insert(QStringLiteral("track_record"), [program, database, prompts, selection] {
@@ -149,9 +154,8 @@ QHash<QString, ScreenBuilder> programScreenTable(CompositionRoot& root, OpenData
         if (!openScreen(from, others->value(id)))
             logNotOpened(what);
     };
-    screens.insert(QStringLiteral("sortbay"),
-                   [program, database, openById] { return makeSortbayScreen(*program, *database, openById); });
-    *sortbay = screens.value(QStringLiteral("sortbay"));
+    *sortbay = [program, database, openById] { return makeSortbayScreen(*program, *database, openById); };
+    screens.insert(QStringLiteral("sortbay"), [sortbay] { return (*sortbay)(); });
     return screens;
 }
 
