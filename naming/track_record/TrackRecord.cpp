@@ -66,8 +66,10 @@ QCoro::Task<QList<TrackRecordEntry>> entriesWithIds(db::AppDatabase& database, Q
 {
     QList<TrackRecordEntry> out;
     for (qsizetype at = 0; at < ids.size(); at += kIdsPerStatement) {
-        const QList<qint64> chunk = ids.mid(at, kIdsPerStatement);
-        out += co_await db::trackRecordEntriesWithIds(database, chunk);
+        // Awaited into a named value, not inside `out += …`: GCC 12's
+        // optimised coroutine frames crashed on the compound form here.
+        QList<TrackRecordEntry> part = co_await db::trackRecordEntriesWithIds(database, ids.mid(at, kIdsPerStatement));
+        out += part;
     }
     co_return out;
 }
