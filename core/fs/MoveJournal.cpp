@@ -299,7 +299,8 @@ QCoro::Task<int> MoveJournal::recover()
             // finisher adds.
             const QString key = group.first().group.isEmpty() ? group.first().id : group.first().group;
             std::function<int()> drop = [this, key, ids] { return dropGroup(key, ids); };
-            dropped += co_await runInPool(std::move(drop));
+            const auto more = co_await runInPool(std::move(drop));
+            dropped += more;
             continue;
         }
         for (const Settled& s : settled) {

@@ -35,6 +35,11 @@
 //        co_await pack(file, key ? *key : std::nullopt);      // double free
 //        const std::optional<QString> k = key ? *key : std::nullopt;
 //        co_await pack(file, k);                              // fine
+// 8. An awaited value used straight as the right side of `+=` or `<<` (seen
+//    in the optimised build only: undoing entries read in chunks crashed):
+//        out += co_await readChunk(ids);              // crash when optimised
+//        auto chunk = co_await readChunk(ids);        // fine
+//        out += std::move(chunk);
 //
 // Not a miscompile but QCoro's design: `co_await qCoro(obj, &T::signal)`
 // connects only when it suspends, so a signal emitted by another thread

@@ -154,8 +154,9 @@ QCoro::Task<QList<LibraryMediaItem>> mediaItemsByIds(AppDatabase& database, QLis
         Values args;
         for (qint64 id : chunk)
             args.push_back(Value(id));
-        found += co_await database.selectRecords<LibraryMediaItem>(
+        auto more = co_await database.selectRecords<LibraryMediaItem>(
             QStringLiteral("WHERE id IN (") + placeholders(chunk.size()) + QLatin1Char(')'), std::move(args));
+        found += std::move(more);
     }
     co_return found;
 }

@@ -234,7 +234,8 @@ QCoro::Task<QList<LibraryEpisode>> episodesByIdsInChunks(AppDatabase& database, 
             marks << QStringLiteral("?");
         }
         const QString where = QStringLiteral("WHERE id IN (") + marks.join(u',') + QStringLiteral(") ORDER BY id");
-        rows += co_await database.selectRecords<LibraryEpisode>(where, args);
+        auto more = co_await database.selectRecords<LibraryEpisode>(where, args);
+        rows += std::move(more);
     }
     co_return rows;
 }

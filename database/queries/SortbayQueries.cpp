@@ -144,9 +144,10 @@ QCoro::Task<QList<MediaItem>> queueItemsWithIds(AppDatabase& database, QList<qin
         Values args;
         for (qint64 id : chunk)
             args.push_back(Value(id));
-        out += co_await database.selectRecords<MediaItem>(
+        auto more = co_await database.selectRecords<MediaItem>(
             QStringLiteral("WHERE id IN (") + compactPlaceholders(chunk.size()) + QStringLiteral(") ORDER BY rowid"),
             std::move(args));
+        out += std::move(more);
     }
     co_return out;
 }

@@ -63,15 +63,17 @@ QCoro::Task<qint64> indexedFilesInPathRange(AppDatabase& database, QString prefi
         QStringLiteral("SELECT COUNT(*) AS n FROM library_episodes WHERE is_missing = 0 AND file_path >= ? AND "
                        "file_path < ?"),
         prefix, upperBound);
-    n += co_await pathRangeCount(
+    const auto movies = co_await pathRangeCount(
         database,
         QStringLiteral("SELECT COUNT(*) AS n FROM library_movies WHERE is_missing = 0 AND file_path >= ? AND "
                        "file_path < ?"),
         prefix, upperBound);
-    n += co_await pathRangeCount(
+    n += movies;
+    const auto homeItems = co_await pathRangeCount(
         database,
         QStringLiteral("SELECT COUNT(*) AS n FROM library_media_items WHERE file_path >= ? AND file_path < ?"), prefix,
         upperBound);
+    n += homeItems;
     co_return n;
 }
 

@@ -116,12 +116,17 @@ QCoro::Task<qint64> removeMissingEntries(db::AppDatabase& database, QList<Missin
     std::function<QCoro::Task<qint64>(db::AppDatabase&)> removing =
         [episodes, media, movies](db::AppDatabase& tx) -> QCoro::Task<qint64> {
         qint64 removed = 0;
-        if (!episodes.isEmpty())
-            removed += co_await deleteEpisodeRowsByIds(tx, episodes);
-        if (!movies.isEmpty())
-            removed += co_await deleteMoviesByIdBatched(tx, movies);
+        if (!episodes.isEmpty()) {
+            const auto more = co_await deleteEpisodeRowsByIds(tx, episodes);
+            removed += more;
+        }
+        if (!movies.isEmpty()) {
+            const auto more = co_await deleteMoviesByIdBatched(tx, movies);
+            removed += more;
+        }
         if (!media.isEmpty()) {
-            removed += co_await db::deleteMediaItemsByIds(tx, media);
+            const auto more = co_await db::deleteMediaItemsByIds(tx, media);
+            removed += more;
         }
         co_return removed;
     };

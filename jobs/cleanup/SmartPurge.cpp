@@ -456,10 +456,14 @@ QCoro::Task<> followHomeMedia(const SmartPurgeLinks& links, const ReachabilityCh
     std::function<QCoro::Task<qint64>(db::AppDatabase&)> flagging = [nowMissing,
                                                                      back](db::AppDatabase& tx) -> QCoro::Task<qint64> {
         qint64 changed = 0;
-        if (!nowMissing.isEmpty())
-            changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, nowMissing, true);
-        if (!back.isEmpty())
-            changed += co_await markRowsMissing(tx, LibraryTable::mediaItems, back, false);
+        if (!nowMissing.isEmpty()) {
+            const auto more = co_await markRowsMissing(tx, LibraryTable::mediaItems, nowMissing, true);
+            changed += more;
+        }
+        if (!back.isEmpty()) {
+            const auto more = co_await markRowsMissing(tx, LibraryTable::mediaItems, back, false);
+            changed += more;
+        }
         co_return changed;
     };
     co_await database.transaction(flagging);
@@ -742,7 +746,8 @@ QCoro::Task<qint64> SmartPurgeService::scheduleMissingEntryRemoval(QList<SmartPu
             const QList<qint64>& ids = table == LibraryTable::episodes ? episodes : movies;
             if (ids.isEmpty())
                 continue;
-            scheduled += co_await db::scheduleRowRemovals(tx, libraryTableName(table), ids, due);
+            const auto more = co_await db::scheduleRowRemovals(tx, libraryTableName(table), ids, due);
+            scheduled += more;
         }
         co_return scheduled;
     };

@@ -75,7 +75,8 @@ QCoro::Task<SubtitleSweepResult> SubtitleSidecarSweep::run(std::optional<int> ma
                         break;
                     cursor = rows.last().id;
                     result.scanned += int(rows.size());
-                    result.marked += co_await writeBatch(films, rows);
+                    const auto more = co_await writeBatch(films, rows);
+                    result.marked += more;
                     if (rows.size() < kBatch)
                         break;
                 }
@@ -93,7 +94,8 @@ QCoro::Task<SubtitleSweepResult> SubtitleSidecarSweep::run(std::optional<int> ma
                 const QList<Row> rows = co_await batchOf(films, cursor, take);
                 if (!rows.isEmpty()) {
                     cursor = rows.last().id;
-                    result.marked += co_await writeBatch(films, rows);
+                    const auto more = co_await writeBatch(films, rows);
+                    result.marked += more;
                     result.scanned += int(rows.size());
                 }
                 if (rows.size() < take) {

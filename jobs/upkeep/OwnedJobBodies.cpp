@@ -91,7 +91,8 @@ QCoro::Task<std::optional<qint64>> libraryRescanJob(LibraryRescan rescan)
     for (const db::LibraryRoot& root : due) {
         if (rescan.health && rescan.health->isUnreachable(root.path))
             continue;
-        found += co_await rescan.scans->scanRootNewCount(root);
+        const auto more = co_await rescan.scans->scanRootNewCount(root);
+        found += more;
     }
     co_return std::optional<qint64>(found);
 }

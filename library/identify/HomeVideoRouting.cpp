@@ -309,7 +309,8 @@ QCoro::Task<int> routeUnmatchedToHomeVideos(db::AppDatabase& database, const Hom
                 ids << r.id;
         if (!ids.isEmpty()) {
             const QList<qint64> noFilms;
-            moved += co_await moveToHomeVideos(database, hooks, homeVideoReason(showNames[i]), ids, noFilms);
+            const auto more = co_await moveToHomeVideos(database, hooks, homeVideoReason(showNames[i]), ids, noFilms);
+            moved += more;
         }
     }
     for (const RoutingCandidate& r : std::as_const(snapshot.films)) {
@@ -317,7 +318,8 @@ QCoro::Task<int> routeUnmatchedToHomeVideos(db::AppDatabase& database, const Hom
             continue;
         const QList<qint64> one{r.id};
         const QList<qint64> noEpisodes;
-        moved += co_await moveToHomeVideos(database, hooks, homeVideoReason(r.label), noEpisodes, one);
+        const auto more = co_await moveToHomeVideos(database, hooks, homeVideoReason(r.label), noEpisodes, one);
+        moved += more;
     }
     co_return moved;
 }

@@ -137,7 +137,8 @@ QCoro::Task<QList<std::optional<Json>>> awaitLookupGroup(std::vector<QCoro::Task
     QList<std::optional<Json>> answers;
     for (auto& lookup : running) {
         try {
-            answers << co_await lookup;
+            auto more = co_await lookup;
+            answers << std::move(more);
         } catch (...) {
             answers << std::nullopt;
             if (!failure)

@@ -208,9 +208,11 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
         if ((picture || homeRoot) && scan->mediaPaths.contains(key)) {
             // already home media
         } else if (picture) {
-            scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt);
+            const auto more = co_await indexHomeMediaFile(scan, file, key, lowerExt);
+            scan->newFiles += more;
         } else if (homeRoot) {
-            scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt, kHomeReason, true);
+            const auto more = co_await indexHomeMediaFile(scan, file, key, lowerExt, kHomeReason, true);
+            scan->newFiles += more;
         } else {
             const bool deviceLike = isDeviceLikeName(name);
             const bool wasHomeMedia = scan->mediaPaths.contains(key);
@@ -223,7 +225,8 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                     done = true;
                 }
             } else if (deviceLike) {
-                scan->newFiles += co_await indexHomeMediaFile(scan, file, key, lowerExt, kDeviceReason, true);
+                const auto more = co_await indexHomeMediaFile(scan, file, key, lowerExt, kDeviceReason, true);
+                scan->newFiles += more;
                 done = true;
             }
             if (!done) {
@@ -283,10 +286,12 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                             scan->canonicalNames.contains(showName)
                                 ? std::optional(scan->canonicalNames.value(showName))
                                 : std::nullopt;
-                        scan->newFiles +=
+                        const auto more =
                             co_await indexEpisodeFile(scan, file, key, wasHomeMedia, canonical, parsedName);
+                        scan->newFiles += more;
                     } else {
-                        scan->newFiles += co_await indexMovieFile(scan, file, key, wasHomeMedia);
+                        const auto more = co_await indexMovieFile(scan, file, key, wasHomeMedia);
+                        scan->newFiles += more;
                     }
                 }
             }
@@ -533,7 +538,8 @@ QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile
             if (keepCopies) {
                 QList<db::HomeMoveSnapshot> copies =
                     co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::episode, episodeIds);
-                copies += co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::movie, movieIds);
+                auto more = co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::movie, movieIds);
+                copies += std::move(more);
                 co_await tx.insertBatch(copies);
             }
             const QString episodeTable = libraryTableName(LibraryTable::episodes);

@@ -205,7 +205,8 @@ QCoro::Task<FileRenameOutcome> FileNamesActions::renameToRules(QList<ComplianceD
         item.newName = d.expectedFileName;
         item.manualOverride = false;
         item.customNameApplied = true;
-        saved << co_await m_services.database->putMediaItem(item);
+        const auto id = co_await m_services.database->putMediaItem(item);
+        saved << id;
     }
     if (saved.isEmpty())
         co_return outcome;
@@ -221,7 +222,8 @@ QCoro::Task<FileRenameOutcome> FileNamesActions::renameToRules(QList<ComplianceD
     QList<db::MediaItem> left;
     for (qsizetype start = 0; start < saved.size(); start += 500) {
         const QList<qint64> chunk = saved.mid(start, 500);
-        left += co_await db::renameQueueItemsByIds(*m_services.database, chunk);
+        auto more = co_await db::renameQueueItemsByIds(*m_services.database, chunk);
+        left += std::move(more);
     }
     QList<qint64> leftIds;
     for (const db::MediaItem& item : left) {

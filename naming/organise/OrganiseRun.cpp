@@ -458,7 +458,8 @@ QCoro::Task<> orgRecoverGroup(MoveJournal* journal, db::AppDatabase* database, R
                                                     stayed + QStringLiteral(" stayed behind: ") + why);
         return moved;
     };
-    sidecars += co_await runInPool(std::move(rest));
+    auto more = co_await runInPool(std::move(rest));
+    sidecars += std::move(more);
 
     FileMoveResult moved;
     moved.from = intent.from;

@@ -95,8 +95,10 @@ QCoro::Task<int> applyChosenNamesToQueue(db::AppDatabase& database, ChosenNamesS
             changes.append(change);
         }
         qint64 total = 0;
-        for (qsizetype start = 0; start < changes.size(); start += kSliceSize)
-            total += co_await applyChosenNamesBatch(database, changes.mid(start, kSliceSize));
+        for (qsizetype start = 0; start < changes.size(); start += kSliceSize) {
+            const auto more = co_await applyChosenNamesBatch(database, changes.mid(start, kSliceSize));
+            total += more;
+        }
         co_return int(total);
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Sortbay"),

@@ -119,7 +119,8 @@ QCoro::Task<QStringList> newFilesOf(std::shared_ptr<db::AppDatabase> database, P
         inLibrary = co_await isLibraryFolder(*database, folder);
     if (inLibrary) {
         files = co_await selectNewIndexRows(*database, QStringLiteral("library_episodes"), since, folder, limit);
-        files += co_await selectNewIndexRows(*database, QStringLiteral("library_movies"), since, folder, limit);
+        auto more = co_await selectNewIndexRows(*database, QStringLiteral("library_movies"), since, folder, limit);
+        files += std::move(more);
     } else {
         std::function<QList<NewFile>()> listing = [folder, since] { return listNewFolderFiles(folder, since); };
         files = co_await runInPool(std::move(listing));

@@ -51,6 +51,14 @@ report "co_return co_await of a call with arguments (pitfall 5)" \
 # inside a string (an SQL placeholder) does not count.
 report "conditional expression as an argument of an awaited call (pitfall 7)" \
   "$(search 'co_await\s[^;"]*\([^;")]*[^"]\s\?\s[^;]*:')"
+# 8. An awaited value as the right side of a compound assignment or a stream.
+# The formatter may put the awaited call on the next line.
+wrapped() {
+  git grep -n -A1 -E '(\+=|<<)\s*$' -- "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" |
+    grep -v "^$pitfalls" | grep -B1 -E '^[^:]+-[0-9]+-\s*co_await\s' | grep -E '^[^:]+:[0-9]+:' || true
+}
+report "co_await as the right side of += or << (pitfall 8)" \
+  "$( (search '(\+=|<<)\s*co_await\s'; wrapped) | sed '/^$/d')"
 # Nested event loops: dialogs are opened and awaited, shutdown steps awaited.
 loops="$(search 'QEventLoop\b|(\.|->|::|^\s*)exec\(\)|QCoro::waitFor\(|\bsyncWait\(')"
 for known in "${known_loops[@]}"; do

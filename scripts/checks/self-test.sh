@@ -84,6 +84,8 @@ expect_failure "unique-types: a private helper named twice in one library" \
 # coroutine-forms: a member returned by name, and a nested event loop.
 plant core/work/SelfTestCoroutine.cpp 'QCoro::Task<int> Owner::answer() { co_return m_answer; }'
 expect_failure "coroutine-forms: a member returned by name" "pitfall 3" bash scripts/checks/coroutine-forms.sh
+plant core/work/SelfTestCompound.cpp 'QCoro::Task<> gather() { out += co_await readChunk(ids); }'
+expect_failure "coroutine-forms: an awaited value added in place" "pitfall 8" bash scripts/checks/coroutine-forms.sh
 plant core/work/SelfTestLoop.cpp 'void wait() { QEventLoop loop; loop.exec(); }'
 expect_failure "coroutine-forms: a nested event loop" "nested event loop" bash scripts/checks/coroutine-forms.sh
 

@@ -240,8 +240,10 @@ QCoro::Task<ComparisonResult> compareServerWithLibrary(db::AppDatabase& database
     try {
         QList<servers::MediaServerItem> items;
         const QList<servers::MediaServerLibrary> libraries = co_await connection.getLibraries();
-        for (const servers::MediaServerLibrary& library : libraries)
-            items += co_await connection.getLibraryItems(library.id);
+        for (const servers::MediaServerLibrary& library : libraries) {
+            auto more = co_await connection.getLibraryItems(library.id);
+            items += std::move(more);
+        }
         result.serverItems = int(items.size());
 
         const QList<db::LibraryEpisode> episodes = co_await database.allLibraryEpisodes();

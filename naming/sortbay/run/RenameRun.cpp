@@ -258,7 +258,8 @@ QCoro::Task<> recoverRenameGroup(RecoveryLinks links, MoveJournal* journal, QLis
                         QStringLiteral("interrupted rename: ") + stayed + QStringLiteral(" stayed behind: ") + why);
             return out;
         };
-        sidecars += co_await runInPool(std::move(rest));
+        auto more = co_await runInPool(std::move(rest));
+        sidecars += std::move(more);
     }
     co_await recoverRename(links, video, MoveOutcome::moved);
     for (const MoveIntent& sidecar : sidecars)
