@@ -33,17 +33,4 @@ struct EnumInfo<BackupTrigger> {
     };
 };
 
-// How long preserved originals are kept, as offered by the retention prompt; each value carries its duration and its texts.
-enum class RetentionPromptChoice { sevenDays, thirtyDays, ninetyDays, forever_ };
-template <>
-struct EnumInfo<RetentionPromptChoice> {
-    static constexpr const char* typeName = "RetentionPromptChoice";
-    static constexpr EnumEntry entries[] = {
-        {"sevenDays", nullptr, "7 days"},
-        {"thirtyDays", nullptr, "30 days"},
-        {"ninetyDays", nullptr, "90 days"},
-        {"forever", nullptr, "Keep forever"},
-    };
-};
-
 }  // namespace pel

@@ -3,59 +3,6 @@
 
 namespace pel {
 
-QString storageProblemLabel(std::optional<StorageProblem> problem, bool networkFolder)
-{
-    if (!problem)
-        return QStringLiteral("Reachable");
-    if (*problem == StorageProblem::notAnswering && networkFolder)
-        return QStringLiteral("Network share not answering");
-    return enumLabel(*problem);
-}
-
-QString storageProblemSentence(std::optional<StorageProblem> problem, bool networkFolder)
-{
-    if (!problem)
-        return QStringLiteral("it can be reached");
-    switch (*problem) {
-        case StorageProblem::driveMissing: return QStringLiteral("the drive is not connected");
-        case StorageProblem::notAnswering:
-            return networkFolder ? QStringLiteral("the network share is not answering")
-                                 : QStringLiteral("the drive is not answering");
-        case StorageProblem::folderMissing: return QStringLiteral("the folder can't be found");
-        case StorageProblem::noAccess: return QStringLiteral("PEL isn't allowed to open the folder");
-        case StorageProblem::emptyButIndexed: break;
-    }
-    return QStringLiteral("the folder is empty, as if its drive is not mounted");
-}
-
-const QList<ReviewReason>& reviewReasonPriority()
-{
-    static const QList<ReviewReason> order = {ReviewReason::matchNeedsDecision, ReviewReason::groupNameGuessed,
-                                              ReviewReason::noEpisodeNumber, ReviewReason::nameFromFolder};
-    return order;
-}
-
-int reviewReasonRank(ReviewReason reason)
-{
-    return int(reviewReasonPriority().indexOf(reason));
-}
-
-QString reviewReasonLongText(ReviewReason reason, const std::optional<QString>& matchDetail)
-{
-    switch (reason) {
-        case ReviewReason::nameFromFolder:
-            return QString::fromUtf8("Named after its folder — nothing in the folder said what it was");
-        case ReviewReason::noEpisodeNumber:
-            return QStringLiteral("No season or episode number could be read from the name");
-        case ReviewReason::matchNeedsDecision:
-            if (matchDetail && !matchDetail->isEmpty())
-                return QLatin1String("The match needs a decision (") + *matchDetail + QLatin1Char(')');
-            return QStringLiteral("The match needs a decision");
-        case ReviewReason::groupNameGuessed: break;
-    }
-    return QStringLiteral("The show name came from the folder, not the file");
-}
-
 QString serviceHealthStatusLine(ServiceHealth health)
 {
     switch (health) {
@@ -82,32 +29,6 @@ QString photoFormatExtension(PhotoFormat format)
         case PhotoFormat::avif: return QStringLiteral("avif");
         case PhotoFormat::ico: return QStringLiteral("ico");
         case PhotoFormat::pngIconSet: break;
-    }
-    return QString();
-}
-
-QStringList footprintKindEntries(FootprintKind kind)
-{
-    switch (kind) {
-        case FootprintKind::models: return {QStringLiteral("ai/models")};
-        case FootprintKind::artworkCache: return {QStringLiteral("cache/poster_art")};
-        case FootprintKind::debugReports: return {QStringLiteral("debug"), QStringLiteral("dev_screenshots")};
-        case FootprintKind::database:
-            return {QStringLiteral("pelorin.sqlite"), QStringLiteral("pelorin.sqlite-wal"),
-                    QStringLiteral("pelorin.sqlite-shm")};
-        case FootprintKind::other: break;
-    }
-    return {};
-}
-
-QString footprintKindHint(FootprintKind kind)
-{
-    switch (kind) {
-        case FootprintKind::models: return QString::fromUtf8("Remove individual models in Settings → AI Models.");
-        case FootprintKind::database: return QStringLiteral("Your library. Back it up under Backup schedule.");
-        case FootprintKind::other: return QStringLiteral("Preferences, history and small state files.");
-        case FootprintKind::artworkCache:
-        case FootprintKind::debugReports: break;
     }
     return QString();
 }
@@ -157,22 +78,11 @@ int pelComboWidth(PelComboWidth width)
     switch (width) {
         case PelComboWidth::compact: return 120;
         case PelComboWidth::standard: return 200;
-        case PelComboWidth::wide: return 320;
+        case PelComboWidth::wide: return 300;
         case PelComboWidth::fill: return -1;
         case PelComboWidth::header: break;
     }
-    return 160;
-}
-
-std::optional<int> retentionDays(RetentionPromptChoice choice)
-{
-    switch (choice) {
-        case RetentionPromptChoice::sevenDays: return 7;
-        case RetentionPromptChoice::thirtyDays: return 30;
-        case RetentionPromptChoice::ninetyDays: return 90;
-        case RetentionPromptChoice::forever_: break;
-    }
-    return std::nullopt;
+    return 240;
 }
 
 }  // namespace pel

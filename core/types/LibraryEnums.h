@@ -33,31 +33,6 @@ struct EnumInfo<ScanExclusionSource> {
     };
 };
 
-// Why a configured folder cannot be used.
-enum class StorageProblem { driveMissing, notAnswering, folderMissing, noAccess, emptyButIndexed };
-template <>
-struct EnumInfo<StorageProblem> {
-    static constexpr const char* typeName = "StorageProblem";
-    static constexpr EnumEntry entries[] = {
-        {"driveMissing", nullptr, "Drive not connected"},
-        {"notAnswering", nullptr, "Drive not answering"},
-        {"folderMissing", nullptr, "Folder not found"},
-        {"noAccess", nullptr, "No permission"},
-        {"emptyButIndexed", nullptr, "Empty, but files are indexed there"},
-    };
-};
-
-// Answer of the storage-probe worker for one folder: present with content; present but empty; missing; the drive or mount that should hold it …
-enum class ProbeOutcome { ok, empty, missing, anchorMissing, denied, failed, timedOut };
-template <>
-struct EnumInfo<ProbeOutcome> {
-    static constexpr const char* typeName = "ProbeOutcome";
-    static constexpr ProbeOutcome fallback = ProbeOutcome::failed;
-    static constexpr EnumEntry entries[] = {
-        {"ok"}, {"empty"}, {"missing"}, {"anchorMissing"}, {"denied"}, {"failed"}, {"timedOut"},
-    };
-};
-
 // Result of an integrity check of one file.
 enum class IntegrityStatus { unknown, ok, hashMismatch, structuralError, fileNotFound };
 template <>
@@ -67,18 +42,6 @@ struct EnumInfo<IntegrityStatus> {
         {"unknown", "Unknown"},           {"ok", "OK"},
         {"hashMismatch", "HashMismatch"}, {"structuralError", "StructuralError"},
         {"fileNotFound", "FileNotFound"},
-    };
-};
-
-// What became of a library entry whose file is no longer at its path: gone, moved to another folder, renamed in place.
-enum class StaleAction { missing, moved, renamed };
-template <>
-struct EnumInfo<StaleAction> {
-    static constexpr const char* typeName = "StaleAction";
-    static constexpr EnumEntry entries[] = {
-        {"missing"},
-        {"moved"},
-        {"renamed"},
     };
 };
 
@@ -127,31 +90,6 @@ struct EnumInfo<LibraryDiffChange> {
         {"removed"},
         {"metadataChanged"},
         {"reclassified"},
-    };
-};
-
-// Categories of the program's storage footprint in the application data folder: models is "ai/models"; artworkCache is "cache/poster_art"; …
-enum class FootprintKind { models, artworkCache, debugReports, database, other };
-template <>
-struct EnumInfo<FootprintKind> {
-    static constexpr const char* typeName = "FootprintKind";
-    static constexpr EnumEntry entries[] = {
-        {"models", nullptr, "Speech and translation models"},
-        {"artworkCache", nullptr, "Artwork cache"},
-        {"debugReports", nullptr, "Debug reports and screenshots"},
-        {"database", nullptr, "Library database"},
-        {"other", nullptr, "Everything else"},
-    };
-};
-
-// Whether a delete goes to the program's trash folder or removes the file for good.
-enum class FileDeleteMode { permanent, trash };
-template <>
-struct EnumInfo<FileDeleteMode> {
-    static constexpr const char* typeName = "FileDeleteMode";
-    static constexpr EnumEntry entries[] = {
-        {"permanent"},
-        {"trash"},
     };
 };
 

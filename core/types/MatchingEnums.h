@@ -7,19 +7,6 @@
 
 namespace pel {
 
-// Why an item waits in the needs-review queue: the name came from the folder; no season or episode number was found; its match needs a …
-enum class ReviewReason { nameFromFolder, noEpisodeNumber, matchNeedsDecision, groupNameGuessed };
-template <>
-struct EnumInfo<ReviewReason> {
-    static constexpr const char* typeName = "ReviewReason";
-    static constexpr EnumEntry entries[] = {
-        {"nameFromFolder", nullptr, "Named after its folder"},
-        {"noEpisodeNumber", nullptr, "No season or episode number"},
-        {"matchNeedsDecision", nullptr, "The match needs a decision"},
-        {"groupNameGuessed", nullptr, "The show name came from the folder"},
-    };
-};
-
 // How the user dismissed a review item; stored with the dismissal.
 enum class DismissalOutcome { accepted, ignored };
 template <>

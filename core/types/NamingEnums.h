@@ -21,17 +21,6 @@ struct EnumInfo<CaptureDateFormat> {
     };
 };
 
-// Severity of a problem found when rename rules are imported; the problem's text form shows it as ERROR or WARN in square brackets.
-enum class RuleImportSeverity { warning, error };
-template <>
-struct EnumInfo<RuleImportSeverity> {
-    static constexpr const char* typeName = "RuleImportSeverity";
-    static constexpr EnumEntry entries[] = {
-        {"warning"},
-        {"error"},
-    };
-};
-
 // Order of the rename profile list: the order in which the profiles were added.
 enum class FileSortMode { importOrder };
 template <>

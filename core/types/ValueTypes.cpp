@@ -216,16 +216,6 @@ size_t qHash(const AttentionFlags& v, size_t seed)
     return qHashMulti(seed, v.noSubtitles, v.unreadable, v.audio, v.compress);
 }
 
-// --- ScanOutcome ---
-
-QString ScanOutcome::toString() const
-{
-    QList<std::pair<QString, QVariant>> m = {{QStringLiteral("issues"), issues}, {QStringLiteral("cleared"), cleared}};
-    if (error)
-        m.append({QStringLiteral("error"), *error});
-    return QLatin1String("ScanOutcome(") + mapText(m) + QLatin1Char(')');
-}
-
 // --- ScanExclusionEntry ---
 
 QString ScanExclusionEntry::listLabel() const
@@ -248,29 +238,6 @@ QString ScanExclusionEntry::toString() const
 size_t qHash(const ScanExclusionEntry& v, size_t seed)
 {
     return qHashMulti(seed, v.value, int(v.kind), int(v.source), v.addedAt);
-}
-
-// --- RuleProblem ---
-
-RuleImportSeverity RuleProblem::severityFor(const QString& field, const QString& message)
-{
-    if (field == QLatin1String("destinationTemplate") || message.startsWith(QLatin1String("Invalid")) ||
-        message.startsWith(QLatin1String("Pattern too long")))
-        return RuleImportSeverity::error;
-    return RuleImportSeverity::warning;
-}
-
-RuleProblem RuleProblem::make(QString profileName, qint64 ruleIndex, QString field, QString message)
-{
-    const RuleImportSeverity s = severityFor(field, message);
-    return {s, std::move(profileName), ruleIndex, std::move(field), std::move(message)};
-}
-
-QString RuleProblem::toString() const
-{
-    const QString tag = severity == RuleImportSeverity::error ? QStringLiteral("ERROR") : QStringLiteral("WARN");
-    return QLatin1Char('[') + tag + QLatin1String("] ") + quotedValueText(profileName) + QLatin1String(" rule #") +
-           QString::number(ruleIndex + 1) + QLatin1String(" (") + field + QLatin1String("): ") + message;
 }
 
 // --- ServerFailureDiagnosis ---
@@ -422,33 +389,6 @@ QString DriftSegment::toString() const
            QLatin1String("s, confidence=") + QString::number(confidence * 100, 'f', 0) +
            QLatin1String("%, needsCorrection=") + (needsCorrection() ? QLatin1String("true") : QLatin1String("false")) +
            QLatin1Char(')');
-}
-
-SubtitleGenerationSelection SubtitleGenerationSelection::withAudioLanguage(std::optional<QString> v) const
-{
-    SubtitleGenerationSelection c = *this;
-    c.audioLanguage = std::move(v);
-    return c;
-}
-
-SubtitleGenerationSelection SubtitleGenerationSelection::withTranslateToEnglish(bool v) const
-{
-    SubtitleGenerationSelection c = *this;
-    c.translateToEnglish = v;
-    return c;
-}
-
-SubtitleGenerationSelection SubtitleGenerationSelection::withModelProfileId(std::optional<QString> v) const
-{
-    SubtitleGenerationSelection c = *this;
-    c.modelProfileId = std::move(v);
-    return c;
-}
-
-size_t qHash(const SubtitleGenerationSelection& v, size_t seed)
-{
-    return qHashMulti(seed, v.audioLanguage.value_or(QString()), v.audioLanguage.has_value(), v.translateToEnglish,
-                      v.modelProfileId.value_or(QString()), v.modelProfileId.has_value());
 }
 
 // --- files and pictures ---

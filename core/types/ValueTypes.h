@@ -107,13 +107,6 @@ struct AttentionFlags {
 };
 size_t qHash(const AttentionFlags& v, size_t seed = 0);
 
-struct ScanOutcome {
-    qint64 issues = 0;
-    qint64 cleared = 0;
-    std::optional<QString> error;
-    QString toString() const;
-};
-
 struct ScanExclusionEntry {
     QString value;
     ScanExclusionKind kind = ScanExclusionKind::pattern;
@@ -126,18 +119,6 @@ struct ScanExclusionEntry {
     friend bool operator==(const ScanExclusionEntry&, const ScanExclusionEntry&) = default;
 };
 size_t qHash(const ScanExclusionEntry& v, size_t seed = 0);
-
-struct RuleProblem {
-    RuleImportSeverity severity = RuleImportSeverity::warning;
-    QString profileName;
-    qint64 ruleIndex = 0;  // from 0
-    QString field;         // "pattern", "fileFilter", "conditionValue", "destinationTemplate"
-    QString message;
-
-    static RuleImportSeverity severityFor(const QString& field, const QString& message);
-    static RuleProblem make(QString profileName, qint64 ruleIndex, QString field, QString message);
-    QString toString() const;
-};
 
 struct ServerFailureDiagnosis {
     ServerFailureKind kind = ServerFailureKind::unknown;
@@ -231,18 +212,6 @@ struct AudioSyncResult {
     bool needsShift() const;
     QString toString() const;
 };
-
-struct SubtitleGenerationSelection {
-    std::optional<QString> audioLanguage;
-    bool translateToEnglish = false;
-    std::optional<QString> modelProfileId;
-
-    SubtitleGenerationSelection withAudioLanguage(std::optional<QString> v) const;  // nullopt clears it
-    SubtitleGenerationSelection withTranslateToEnglish(bool v) const;
-    SubtitleGenerationSelection withModelProfileId(std::optional<QString> v) const;
-    friend bool operator==(const SubtitleGenerationSelection&, const SubtitleGenerationSelection&) = default;
-};
-size_t qHash(const SubtitleGenerationSelection& v, size_t seed = 0);
 
 struct FileActionSpec {
     FileActionKind kind = FileActionKind::play;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/SettingsPieces.h"
 
+#include "core/types/EnumTexts.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitIcons.h"
@@ -185,8 +186,8 @@ BulletRow::BulletRow(const QString& text, QWidget* parent) : QWidget(parent)
     row->addWidget(label, 1);
 }
 
-ChoiceBox::ChoiceBox(QList<ChoiceItem> items, QVariant selected, std::function<void(QVariant)> onChange, Width width,
-                     QString placeholder, QWidget* parent)
+ChoiceBox::ChoiceBox(QList<ChoiceItem> items, QVariant selected, std::function<void(QVariant)> onChange,
+                     PelComboWidth width, QString placeholder, QWidget* parent)
     : ComboBox(parent),
       m_items(std::move(items)),
       m_onChange(std::move(onChange)),
@@ -204,11 +205,8 @@ ChoiceBox::ChoiceBox(QList<ChoiceItem> items, QVariant selected, std::function<v
     setModel(model);
     setPlaceholderText(m_placeholder);
     setEnabled(bool(m_onChange));
-    if (width != Width::fill) {
-        const int design = width == Width::compact    ? 120
-                           : width == Width::standard ? 200
-                           : width == Width::wide     ? 300
-                                                      : 240;
+    if (width != PelComboWidth::fill) {
+        const int design = pelComboWidth(width);
         watchUiScale(this, [this, design](const UiScale& s) { setFixedWidth(qRound(s.space(design))); });
     } else {
         // Takes the width its row offers.

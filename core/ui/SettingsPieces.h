@@ -6,6 +6,7 @@
 // button, empty state, date filter and notice card. Screens give their inputs
 // and never restyle them.
 
+#include "core/types/MediaEnums.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 
@@ -90,9 +91,8 @@ struct ChoiceItem {
 class ChoiceBox : public ComboBox {
     Q_OBJECT
 public:
-    enum class Width { compact, standard, wide, header, fill };
     ChoiceBox(QList<ChoiceItem> items, QVariant selected, std::function<void(QVariant)> onChange,
-              Width width = Width::standard, QString placeholder = {}, QWidget* parent = nullptr);
+              PelComboWidth width = PelComboWidth::standard, QString placeholder = {}, QWidget* parent = nullptr);
 
     QVariant selectedValue() const { return m_selected; }
     // Shows a value without calling the change action.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/types/LibraryEnums.h"
 #include "core/work/PoolRun.h"
 #include "database/access/DbConnection.h"
 #include "database/access/DbErrors.h"
@@ -42,8 +43,7 @@ struct FileStatChange {
 
 // An episode or film row set aside under its path when it moved to home media.
 struct HomeMoveSnapshot {
-    enum class Table { episode, movie };
-    Table table = Table::episode;
+    HomeMoveTable table = HomeMoveTable::episode;
     QString filePath;
     Json row;  // an object of plain values
     QDateTime movedAt;

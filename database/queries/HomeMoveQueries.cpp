@@ -428,7 +428,7 @@ bool readPlainFlatCopy(const char* p, const char* end, FlatCopy& copy, CopyKeys&
 // HomeMoveSnapshot::fromRow, without building the object).
 bool readFlatCopy(const db::HomeMoveSnapshotRow& row, FlatCopy& copy, CopyKeys& seen)
 {
-    if (row.source != QLatin1String("episode") && row.source != QLatin1String("movie"))
+    if (!enumFromName<HomeMoveTable>(row.source))
         return false;
     const QByteArray utf8 = row.rowJson.toUtf8();
     if (!readPlainFlatCopy(utf8.constData(), utf8.constData() + utf8.size(), copy, seen)) {

@@ -33,12 +33,10 @@ std::optional<Json> decodePlainJsonObject(const Json& value)
 std::optional<HomeMoveSnapshot> HomeMoveSnapshot::fromRow(const HomeMoveSnapshotRow& row)
 {
     HomeMoveSnapshot s;
-    if (row.source == QLatin1String("episode"))
-        s.table = Table::episode;
-    else if (row.source == QLatin1String("movie"))
-        s.table = Table::movie;
-    else
+    const std::optional<HomeMoveTable> table = enumFromName<HomeMoveTable>(row.source);
+    if (!table)
         return std::nullopt;
+    s.table = *table;
     try {
         std::optional<Json> parsed = parseJson(row.rowJson);
         if (!parsed || !holdsOnlyPlainValues(*parsed) || !parsed->contains("file_path") ||

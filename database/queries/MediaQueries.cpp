@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/queries/MediaQueries.h"
 
+#include "core/types/SubtitleEnums.h"
 #include "database/access/AppDatabase.h"
 
 namespace pel::db {
@@ -64,7 +65,7 @@ QCoro::Task<> replaceAdBreakSegments(AppDatabase& database, QString filePath, QL
         for (const AdBreakSegment& b : breaks) {
             Values args;
             args.push_back(Value(filePath));
-            args.push_back(Value(QStringLiteral("ad_break")));
+            args.push_back(Value(enumName(SegmentKind::ad_break)));
             args.push_back(Value(b.startMs));
             args.push_back(Value(b.endMs));
             args.push_back(Value(b.confidence));

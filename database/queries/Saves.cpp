@@ -143,8 +143,7 @@ QCoro::Task<> AppDatabase::insertBatch(QList<HomeMoveSnapshot> snapshots)
         co_return;
     std::function<void(WriteBatch&)> fill = [snapshots](WriteBatch& b) {
         for (const HomeMoveSnapshot& s : snapshots) {
-            const QString source =
-                s.table == HomeMoveSnapshot::Table::episode ? QStringLiteral("episode") : QStringLiteral("movie");
+            const QString source = enumName(s.table);
             b.insert(
                 HomeMoveSnapshotsCompanion::insert(s.filePath, source, QString::fromStdString(s.row.dump()), s.movedAt),
                 InsertMode::OrIgnore);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/AppFootprint.h"
+#include "jobs/cleanup/CleanupEnums.h"
+#include "jobs/cleanup/FootprintTexts.h"
 
 #include "core/log/Log.h"
 #include "core/types/Enum.h"

@@ -6,6 +6,7 @@
 // and deleted off the interface thread.
 
 #include "core/types/LibraryEnums.h"
+#include "jobs/cleanup/CleanupEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

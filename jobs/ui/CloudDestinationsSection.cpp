@@ -72,7 +72,7 @@ CloudDestinationDialog::CloudDestinationDialog(QWidget* parent)
     auto* type = m_typeBox = new ChoiceBox(
         types, QVariant(0),
         [this](QVariant v) { setType(v.toInt() == 1 ? CloudProviderType::webDav : CloudProviderType::s3Compatible); },
-        ChoiceBox::Width::standard, {}, content);
+        PelComboWidth::standard, {}, content);
     type->setObjectName(QStringLiteral("type"));
     form->addRow(QStringLiteral("Provider type"), type);
     const auto row = [&](QList<QWidget*>& group, const QString& label, QWidget* field) {

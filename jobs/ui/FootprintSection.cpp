@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/ui/FootprintSection.h"
+#include "jobs/cleanup/CleanupEnums.h"
 
 #include "core/types/PelError.h"
 #include "core/ui/AwaitedDialog.h"

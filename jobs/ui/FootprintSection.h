@@ -6,6 +6,7 @@
 
 #include "core/ui/SettingsPieces.h"
 #include "jobs/cleanup/AppFootprint.h"
+#include "jobs/cleanup/CleanupEnums.h"
 
 #include <QCoro/QCoroTask>
 

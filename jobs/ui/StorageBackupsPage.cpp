@@ -6,10 +6,10 @@
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
-#include "core/ui/FlowLayout.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
@@ -19,11 +19,11 @@
 #include "core/ui/ToggleSwitch.h"
 #include "core/ui/UiScaleScope.h"
 #include "database/services/LibraryBackupService.h"
-#include "jobs/cleanup/SubtitleCleanupSettings.h"
-#include "jobs/duplicates/DuplicateScan.h"
 #include "jobs/cleanup/AppFootprint.h"
+#include "jobs/cleanup/SubtitleCleanupSettings.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/cleanup/TrashService.h"
+#include "jobs/duplicates/DuplicateScan.h"
 #include "jobs/duplicates/DuplicateSettings.h"
 #include "jobs/ui/CloudDestinationsSection.h"
 #include "jobs/ui/FootprintSection.h"
@@ -311,8 +311,8 @@ QWidget* StorageBackupsPage::scheduleSection()
     intervalLine->setContentsMargins(0, 0, 0, 0);
     intervalLine->addWidget(plain(QStringLiteral("Backup interval:"), m_intervalRow));
     m_interval = new ChoiceBox(
-        items, QVariant(168), [this](QVariant v) { setBackupScheduleInterval(v.toInt()); }, ChoiceBox::Width::standard,
-        {}, m_intervalRow);
+        items, QVariant(168), [this](QVariant v) { setBackupScheduleInterval(v.toInt()); }, PelComboWidth::standard, {},
+        m_intervalRow);
     intervalLine->addWidget(m_interval);
     intervalLine->addStretch(1);
     section->addWidget(m_intervalRow);

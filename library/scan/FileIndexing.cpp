@@ -536,9 +536,8 @@ QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile
         std::function<QCoro::Task<>(db::AppDatabase&)> action =
             [episodeIds, movieIds, row, keepCopies](db::AppDatabase& tx) mutable -> QCoro::Task<> {
             if (keepCopies) {
-                QList<db::HomeMoveSnapshot> copies =
-                    co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::episode, episodeIds);
-                auto more = co_await snapshotRows(tx, db::HomeMoveSnapshot::Table::movie, movieIds);
+                QList<db::HomeMoveSnapshot> copies = co_await snapshotRows(tx, HomeMoveTable::episode, episodeIds);
+                auto more = co_await snapshotRows(tx, HomeMoveTable::movie, movieIds);
                 copies += std::move(more);
                 co_await tx.insertBatch(copies);
             }

@@ -59,11 +59,11 @@ EarlierHomeFile readEarlierHomeFile(const QString& path)
     for (const Json& entry : doc["entries"]) {
         if (!entry.is_object())
             continue;
-        std::optional<db::HomeMoveSnapshot::Table> kind;
+        std::optional<HomeMoveTable> kind;
         if (entry.contains("table") && entry["table"] == "episode")
-            kind = db::HomeMoveSnapshot::Table::episode;
+            kind = HomeMoveTable::episode;
         else if (entry.contains("table") && entry["table"] == "movie")
-            kind = db::HomeMoveSnapshot::Table::movie;
+            kind = HomeMoveTable::movie;
         if (!kind || !entry.contains("filePath") || !entry["filePath"].is_string() || !entry.contains("row"))
             continue;
         const std::optional<Json> row = db::decodePlainJsonObject(entry["row"]);
@@ -87,10 +87,9 @@ EarlierHomeFile readEarlierHomeFile(const QString& path)
 }  // namespace home_copies
 
 namespace {
-QString homeTableFor(db::HomeMoveSnapshot::Table kind)
+QString homeTableFor(HomeMoveTable kind)
 {
-    return kind == db::HomeMoveSnapshot::Table::episode ? QStringLiteral("library_episodes")
-                                                        : QStringLiteral("library_movies");
+    return kind == HomeMoveTable::episode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
 }
 
 // Whether a row's path lies under the root.
@@ -155,8 +154,8 @@ db::LibraryMediaItem homeVideoFor(const QStringList& labels, const Values& row)
 
 using namespace home_moves;
 
-QCoro::Task<QList<db::HomeMoveSnapshot>> snapshotRows(db::AppDatabase& database, db::HomeMoveSnapshot::Table kind,
-                                                      QList<qint64> ids, QDateTime movedAt)
+QCoro::Task<QList<db::HomeMoveSnapshot>> snapshotRows(db::AppDatabase& database, HomeMoveTable kind, QList<qint64> ids,
+                                                      QDateTime movedAt)
 {
     if (!movedAt.isValid())
         movedAt = QDateTime::currentDateTimeUtc();

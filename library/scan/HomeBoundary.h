@@ -21,8 +21,8 @@ using db::plainRowJsonText;
 
 // Ids of the rows under the root that were not matched by hand.
 QCoro::Task<std::pair<QList<qint64>, QList<qint64>>> rowsToMoveUnder(db::AppDatabase& db, QString rootPath);
-QCoro::Task<QList<db::HomeMoveSnapshot>> snapshotRows(db::AppDatabase& db, db::HomeMoveSnapshot::Table kind,
-                                                      QList<qint64> ids, QDateTime movedAt = {});
+QCoro::Task<QList<db::HomeMoveSnapshot>> snapshotRows(db::AppDatabase& db, HomeMoveTable kind, QList<qint64> ids,
+                                                      QDateTime movedAt = {});
 // In one transaction; gives (episodes moved, films moved). `audit` records
 // the move (none: logged that no audit log is installed).
 QCoro::Task<std::pair<int, int>> moveRootRowsToHome(

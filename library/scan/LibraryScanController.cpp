@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/LibraryScanController.h"
+#include "library/storage/StorageEnums.h"
 
 #include "library/scan/UndecodableNames.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/storage/StorageHealth.h"
+#include "library/storage/StorageEnums.h"
 
 #include "core/guard/PipelineTriggerFolder.h"
 #include "core/log/Log.h"

@@ -7,6 +7,7 @@
 
 #include "core/text/PathRange.h"
 #include "core/types/LibraryEnums.h"
+#include "library/storage/StorageEnums.h"
 #include "library/storage/StorageProbe.h"
 
 #include <QCoro/QCoroTask>

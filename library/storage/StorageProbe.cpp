@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/storage/StorageProbe.h"
+#include "library/storage/StorageEnums.h"
 
 #include "core/types/PelError.h"
 #include "core/work/PreciseDeadline.h"

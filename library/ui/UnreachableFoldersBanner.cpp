@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/ui/UnreachableFoldersBanner.h"
+#include "library/storage/StorageEnums.h"
 
 #include "core/log/LoggedTask.h"
 #include "core/ui/AwaitedDialog.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/player/SkipSegments.h"
 
+#include "core/types/SubtitleEnums.h"
 #include "database/queries/MediaQueries.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ QString skipButtonLabel(const QString& kind)
         return QStringLiteral("Skip intro");
     if (kind == QLatin1String("outro"))
         return QStringLiteral("Skip outro");
-    if (kind == QLatin1String("ad_break"))
+    if (kind == enumName(SegmentKind::ad_break))
         return QStringLiteral("Skip ad break");
     if (kind == QLatin1String("recap"))
         return QStringLiteral("Skip recap");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/rules/RenameProfileStore.h"
+#include "naming/rules/RuleEnums.h"
 
 #include <QSet>
 

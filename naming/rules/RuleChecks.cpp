@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/rules/RuleChecks.h"
+#include "naming/rules/RuleEnums.h"
 
 #include <QHash>
 #include <QMutex>

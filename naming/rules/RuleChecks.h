@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "naming/rules/RenameRule.h"
+#include "naming/rules/RuleEnums.h"
 
 namespace pel {
 

@@ -205,7 +205,7 @@ PipelineRunsCard::PipelineRunsCard(PipelineLanes& lanes, PreferencesAccess& pref
                 if (self)
                     self->saveRunLimit(key, v.toInt());
             },
-            ChoiceBox::Width::compact);
+            PelComboWidth::compact);
         box->setObjectName(key);
         m_choices.push_back({key, box});
         addWidget(new SettingsLabeledRow(QString::fromLatin1(r.label), box, 260));

@@ -5,8 +5,8 @@
 
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/FlowLayout.h"
-#include "core/ui/NoticeBar.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/NoticeBar.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -78,7 +78,7 @@ ChoiceBox* makeTypeRestrictionChoice(const std::optional<QString>& value,
                                   {QStringLiteral("TV"), QStringLiteral("TV episodes only"), {}}};
     auto* box = new ChoiceBox(
         items, optionalValue(value), [onChange = std::move(onChange)](QVariant v) { onChange(fromValue(v)); },
-        ChoiceBox::Width::fill);
+        PelComboWidth::fill);
     box->setObjectName(QStringLiteral("step-require-type"));
     return shrinkable(box);
 }
@@ -95,7 +95,7 @@ ChoiceBox* makeNamingPresetChoice(const QList<NamingPresetEntry>& presets, const
         items.push_back({*value, *value, {}});
     auto* box = new ChoiceBox(
         items, optionalValue(value), [onChange = std::move(onChange)](QVariant v) { onChange(fromValue(v)); },
-        ChoiceBox::Width::fill);
+        PelComboWidth::fill);
     box->setObjectName(QStringLiteral("step-naming-preset"));
     return shrinkable(box);
 }
@@ -254,7 +254,7 @@ SmartRenameStepEditor::SmartRenameStepEditor(const Json& settings, const QList<N
             items.push_back({QString::fromLatin1(value), QString::fromUtf8(label), {}});
         QString* target = d.value;
         auto* box = new ChoiceBox(
-            items, *target, [target](QVariant v) { *target = v.toString(); }, ChoiceBox::Width::fill);
+            items, *target, [target](QVariant v) { *target = v.toString(); }, PelComboWidth::fill);
         box->setObjectName(QStringLiteral("step-") + QString::fromLatin1(d.field));
         shrinkable(box);
         m_decisions.push_back({QString::fromLatin1(d.field), box});
@@ -668,7 +668,7 @@ SubtitleGenerateStepEditor::SubtitleGenerateStepEditor(const Json& settings, con
         items.push_back({id, name + QStringLiteral(" [") + id + QLatin1Char(']'), {}});
     m_model = shrinkable(new ChoiceBox(
         items, optionalValue(m_options.modelProfileId), [this](QVariant v) { m_options.modelProfileId = fromValue(v); },
-        ChoiceBox::Width::fill, QStringLiteral("Use the default ASR model")));
+        PelComboWidth::fill, QStringLiteral("Use the default ASR model")));
     m_model->setObjectName(QStringLiteral("subtitle-step-model"));
     col->addWidget(new SettingsLabeledRow(QStringLiteral("ASR model"), m_model, kLabelWidth));
     col->addWidget(checkBox(QStringLiteral("Skip files that aren't video"), m_options.skipIfNotVideo,
@@ -730,7 +730,7 @@ SubtitleTranslateStepEditor::SubtitleTranslateStepEditor(const Json& settings, Q
     m_source = shrinkable(new ChoiceBox(
         sources, m_options.sourceLang,
         [this](QVariant v) { m_options.sourceLang = v.isValid() ? v.toString() : QStringLiteral("auto"); },
-        ChoiceBox::Width::fill, QStringLiteral("Detect from the file name")));
+        PelComboWidth::fill, QStringLiteral("Detect from the file name")));
     m_source->setObjectName(QStringLiteral("translate-step-source"));
     col->addWidget(new SettingsLabeledRow(QStringLiteral("Source"), m_source, kLabelWidth));
     col->addWidget(new Divider(Qt::Horizontal));
@@ -742,7 +742,7 @@ SubtitleTranslateStepEditor::SubtitleTranslateStepEditor(const Json& settings, Q
             m_options.targetLang = fromValue(v);
             redraw();
         },
-        ChoiceBox::Width::fill, QStringLiteral("Choose a language")));
+        PelComboWidth::fill, QStringLiteral("Choose a language")));
     m_target->setObjectName(QStringLiteral("translate-step-target"));
     col->addWidget(new SettingsLabeledRow(QStringLiteral("Target"), m_target, kLabelWidth));
     m_problem = bodyText(QStringLiteral("Choose the language to translate into."), 9.5, TextTone::Error);

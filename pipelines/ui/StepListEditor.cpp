@@ -279,7 +279,7 @@ QHBoxLayout* StepListEditor::buildHead(const StepRowContent& c, SettingsSection*
         for (const QString& k : c.kindChoices)
             kinds.push_back({k, stepKindLabel(k), {}});
         auto* kind = new ChoiceBox(
-            kinds, c.kind, [this, i](QVariant v) { changeKindAt(i, v.toString()); }, ChoiceBox::Width::fill, {}, card);
+            kinds, c.kind, [this, i](QVariant v) { changeKindAt(i, v.toString()); }, PelComboWidth::fill, {}, card);
         // Wide enough for its longest label at every interface scale: the box's
         // own measure of its fixed items, taken again when the scale sets its font.
         kind->setObjectName(QStringLiteral("step-kind-") + n);
@@ -353,8 +353,8 @@ void StepListEditor::addSwitches(const StepRowContent& c, SettingsSection* card)
         for (const auto& [key, label] : c.runsWhenOptions)
             options.push_back({key, label, {}});
         auto* when = new ChoiceBox(
-            options, c.runsWhenChoice, [this, i](QVariant v) { setRunsWhenAt(i, v.toString()); },
-            ChoiceBox::Width::fill, {}, card);
+            options, c.runsWhenChoice, [this, i](QVariant v) { setRunsWhenAt(i, v.toString()); }, PelComboWidth::fill,
+            {}, card);
         when->setObjectName(QStringLiteral("step-runs-when-") + n);
         when->setEnabled(c.idle);
         auto* line = new QHBoxLayout;

@@ -234,7 +234,7 @@ void EndpointEditorDialog::addTypeChoice(QVBoxLayout* column, QWidget* form, con
                                       m_typeValue = value.toString();
                                       updateVisibility();
                                   },
-                           ChoiceBox::Width::wide);
+                           PelComboWidth::wide);
     m_type->setObjectName(QStringLiteral("typeChoice"));
     column->addWidget(m_type);
     if (edit)
@@ -270,7 +270,7 @@ QWidget* EndpointEditorDialog::buildWebhookBlock(QWidget* form, const EndpointEd
             m_authValue = value.toString();
             updateVisibility();
         },
-        ChoiceBox::Width::wide);
+        PelComboWidth::wide);
     m_auth->setObjectName(QStringLiteral("authChoice"));
     l->addWidget(m_auth);
     m_headerBlock = endpoint_editor::block(m_webhookBlock, &inner);
@@ -298,7 +298,7 @@ QWidget* EndpointEditorDialog::buildNtfyBlock(QWidget* form, const EndpointEdito
          {3, QStringLiteral("3 — default"), {}, true},
          {4, QStringLiteral("4 — high"), {}, true},
          {5, QStringLiteral("5 — max"), {}, true}},
-        v.ntfyPriority, [this](QVariant value) { m_priorityValue = value.toInt(); }, ChoiceBox::Width::standard);
+        v.ntfyPriority, [this](QVariant value) { m_priorityValue = value.toInt(); }, PelComboWidth::standard);
     m_priority->setObjectName(QStringLiteral("priorityChoice"));
     l->addWidget(m_priority);
     addField(l, QStringLiteral("ntfyTags"), QStringLiteral("Tags (optional, comma-separated emoji shortcodes)"),
@@ -329,7 +329,7 @@ QWidget* EndpointEditorDialog::buildSmtpBlock(QWidget* form, const EndpointEdito
             m_securityChosen = true;
             m_security->setSelectedValue(value);
         },
-        ChoiceBox::Width::wide);
+        PelComboWidth::wide);
     m_security->setObjectName(QStringLiteral("securityChoice"));
     l->addWidget(m_security);
     l->addWidget(endpoint_editor::caption(

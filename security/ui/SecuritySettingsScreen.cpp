@@ -258,7 +258,7 @@ void SecuritySettingsScreen::buildSessionTimeout(QWidget* page)
                            {30, QStringLiteral("30 minutes"), {}, true},
                            {60, QStringLiteral("1 hour"), {}, true}},
                           15, later([](SecuritySettingsScreen* s, QVariant v) { s->chooseSessionMinutes(v.toInt()); }),
-                          ChoiceBox::Width::wide);
+                          PelComboWidth::wide);
         m_session->setObjectName(QStringLiteral("sessionChoice"));
         card->addWidget(new SettingsLabeledRow(QStringLiteral("Re-authenticate after:"), m_session));
         m_column->addWidget(card);
@@ -340,7 +340,7 @@ void SecuritySettingsScreen::buildMaintenance(QWidget* page)
                                         const int days = v.toInt();
                                         s->setMaintenance([days](SecurityPageState& st) { st.autoPurgeDays = days; });
                                     }),
-                                    ChoiceBox::Width::wide);
+                                    PelComboWidth::wide);
         m_purgeDays->setObjectName(QStringLiteral("purgeDays"));
         m_purgeRow = new SettingsLabeledRow(QStringLiteral("Check interval:"), m_purgeDays);
         card->addWidget(m_purgeRow);

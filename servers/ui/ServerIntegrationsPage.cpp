@@ -103,7 +103,7 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
     m_typeBox = new ChoiceBox(
         {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
          {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
-        m_type, [this](QVariant v) { setFormType(v.toString()); }, ChoiceBox::Width::standard, {}, add);
+        m_type, [this](QVariant v) { setFormType(v.toString()); }, PelComboWidth::standard, {}, add);
     add->addWidget(formRow(QStringLiteral("Type"), m_typeBox, add));
     m_name = new TextBox(QString(), add);
     add->addWidget(formRow(QStringLiteral("Name"), m_name, add));
@@ -196,7 +196,7 @@ ServerIntegrationsPage::ServerIntegrationsPage(ServerIntegrationsLinks links, QW
          {12, QStringLiteral("Every 12 hours"), {}, true},
          {24, QStringLiteral("Daily (24 hours)"), {}, true},
          {168, QStringLiteral("Weekly"), {}, true}},
-        int(hours), [this](QVariant v) { setPlaylistAutoSyncIntervalHours(v.toInt()); }, ChoiceBox::Width::standard, {},
+        int(hours), [this](QVariant v) { setPlaylistAutoSyncIntervalHours(v.toInt()); }, PelComboWidth::standard, {},
         sync);
     sync->addWidget(formRow(QStringLiteral("Sync interval:"), m_interval, sync));
     m_autoSync->setChecked(enabled);

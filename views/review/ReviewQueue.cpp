@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/review/ReviewQueue.h"
+#include "views/review/ReviewEnums.h"
+#include "views/review/ReviewReasonTexts.h"
 
 #include "library/identify/MatchStatusRule.h"
 #include "views/library/ShowGrouping.h"

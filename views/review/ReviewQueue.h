@@ -7,8 +7,9 @@
 // and the order in which its items are fixed. Pure functions of their inputs.
 
 #include "core/types/MatchingEnums.h"
-#include "views/review/ReviewEnums.h"
 #include "database/schema/Records.h"
+#include "views/review/ReviewEnums.h"
+#include "views/review/ReviewReasonTexts.h"
 
 #include <QDateTime>
 #include <QHash>

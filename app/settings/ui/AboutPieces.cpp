@@ -158,7 +158,7 @@ UpdateChannelPanel::UpdateChannelPanel(app::UpdateService& updates, PreferencesA
     m_channelBox = new ChoiceBox(
         channels, updateChannelName(m_channel),
         [this](const QVariant& value) { switchUpdateChannel(parseUpdateChannel(value.toString())); },
-        ChoiceBox::Width::compact, {}, row);
+        PelComboWidth::compact, {}, row);
     m_channelBox->setObjectName(QStringLiteral("aboutUpdateChannel"));
     for (QWidget* w : {static_cast<QWidget*>(m_check), m_checkRing, static_cast<QWidget*>(m_install),
                        static_cast<QWidget*>(channelLabel), static_cast<QWidget*>(m_channelBox)})

@@ -5,11 +5,11 @@
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/FeatureTipsPanel.h"
 #include "app/settings/ui/SettingsBlocks.h"
-#include "core/ui/KitTheme.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/UiScale.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 
@@ -167,7 +167,7 @@ SettingsSection* GeneralSettingsPage::buildAppearance()
             if (s)
                 apply(s->setColorPalette(v.toString()));
         },
-        ChoiceBox::Width::wide);
+        PelComboWidth::wide);
     appearance->addWidget(new ResponsiveLabeledRow(QStringLiteral("Color palette"), m_palette));
     QList<ChoiceItem> accents;
     for (const AccentScheme& a : accentSchemes())
@@ -178,7 +178,7 @@ SettingsSection* GeneralSettingsPage::buildAppearance()
             if (s)
                 apply(s->setAccentScheme(v.toString()));
         },
-        ChoiceBox::Width::wide);
+        PelComboWidth::wide);
     appearance->addWidget(new ResponsiveLabeledRow(QStringLiteral("Accent scheme"), m_accent));
     m_accentNote =
         generalNote(QStringLiteral("This palette defines its own accent. Switch the palette to Default or Dynamic "
@@ -194,7 +194,7 @@ SettingsSection* GeneralSettingsPage::buildAppearance()
             if (s)
                 apply(s->setAccessibilityPalette(v.toString()));
         },
-        ChoiceBox::Width::wide);
+        PelComboWidth::wide);
     appearance->addWidget(new ResponsiveLabeledRow(QStringLiteral("Accessibility palette"), m_accessibility));
     m_varyRow = new QWidget;
     auto* varyCol = new QVBoxLayout(m_varyRow);

@@ -140,7 +140,7 @@ SettingsSection* NamingSettingsPage::organizeSection()
     };
     m_tv = new ChoiceBox(
         layoutItems<TvFolderLayout>(tvExamples()), 0,
-        [storeLayouts](QVariant v) { storeLayouts(TvFolderLayout(v.toInt()), std::nullopt); }, ChoiceBox::Width::fill);
+        [storeLayouts](QVariant v) { storeLayouts(TvFolderLayout(v.toInt()), std::nullopt); }, PelComboWidth::fill);
     m_tv->setObjectName(QStringLiteral("naming-folder-tv"));
     // The long examples must not widen a narrow page; the open list shows them whole.
     m_tv->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -150,8 +150,7 @@ SettingsSection* NamingSettingsPage::organizeSection()
     organize->addWidget(m_tvExample);
     m_movie = new ChoiceBox(
         layoutItems<MovieFolderLayout>(movieExamples()), 0,
-        [storeLayouts](QVariant v) { storeLayouts(std::nullopt, MovieFolderLayout(v.toInt())); },
-        ChoiceBox::Width::fill);
+        [storeLayouts](QVariant v) { storeLayouts(std::nullopt, MovieFolderLayout(v.toInt())); }, PelComboWidth::fill);
     m_movie->setObjectName(QStringLiteral("naming-folder-movie"));
     m_movie->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_movie->setMinimumContentsLength(16);
@@ -205,7 +204,7 @@ SettingsSection* NamingSettingsPage::multiEpisodeSection()
             if (s)
                 apply(s->setMultiEpisodeTitleMode(v.toString()));
         },
-        ChoiceBox::Width::wide);
+        PelComboWidth::wide);
     multi->addWidget(new ResponsiveLabeledRow(QStringLiteral("Title behavior"), m_titleMode));
     multi->addWidget(
         namingNote(QStringLiteral("Applies when one file contains multiple episodes (e.g. S01E01-E02). The "
@@ -228,7 +227,7 @@ SettingsSection* NamingSettingsPage::capitalizationSection()
             if (s)
                 apply(s->setWordCapitalization(v.toString()));
         },
-        ChoiceBox::Width::wide);
+        PelComboWidth::wide);
     caps->addWidget(new ResponsiveLabeledRow(QStringLiteral("Word capitalization"), m_capitalization));
     caps->addWidget(
         namingNote(QStringLiteral("Casing applied to titles after the matched name is normalized. \"As matched\" "

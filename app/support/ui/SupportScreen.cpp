@@ -300,7 +300,7 @@ QWidget* SupportScreen::buildHelpTab()
                                        {QStringLiteral("setup"), QStringLiteral("Setup help"), {}}};
     auto* category = new ChoiceBox(
         categories, m_category, [this](const QVariant& value) { m_category = value.toString(); },
-        ChoiceBox::Width::standard, {}, m_formBox);
+        PelComboWidth::standard, {}, m_formBox);
     form->addWidget(category, 0, Qt::AlignLeft);
     form->addWidget(supportText(QStringLiteral("Title"), 12, TextTone::Secondary, m_formBox));
     m_title = new TextBox(QStringLiteral("Short description of the problem"), m_formBox);

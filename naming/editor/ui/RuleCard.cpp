@@ -298,7 +298,7 @@ QWidget* RuleCard::buildBody()
     auto* type = new ChoiceBox(
         types, QVariant(int(r.type)),
         [this](QVariant v) { edit([v](RenameRule& x) { x.type = RenameRuleType(v.toInt()); }, true); },
-        ChoiceBox::Width::compact);
+        PelComboWidth::compact);
     m_controls.insert(QStringLiteral("type"), type);
     row->addWidget(type);
     QList<ChoiceItem> scopes;
@@ -307,7 +307,7 @@ QWidget* RuleCard::buildBody()
     auto* scope = new ChoiceBox(
         scopes, QVariant(int(r.scope)),
         [this](QVariant v) { edit([v](RenameRule& x) { x.scope = RenameRuleScope(v.toInt()); }); },
-        ChoiceBox::Width::compact);
+        PelComboWidth::compact);
     m_controls.insert(QStringLiteral("scope"), scope);
     row->addWidget(scope);
     row->addStretch();
@@ -398,7 +398,7 @@ QWidget* RuleCard::buildTypeEditor()
             auto* mode = new ChoiceBox(
                 modes, QVariant(known ? r.replacement : QStringLiteral("lower")),
                 [this](QVariant v) { edit([v](RenameRule& x) { x.replacement = v.toString(); }); },
-                ChoiceBox::Width::standard);
+                PelComboWidth::standard);
             m_controls.insert(QStringLiteral("case"), mode);
             col->addWidget(mode);
             break;
@@ -494,7 +494,7 @@ QWidget* RuleCard::buildConditionSection()
     auto* op = new ChoiceBox(
         ops, QVariant(shownOp),
         [this](QVariant v) { edit([v](RenameRule& x) { x.conditionOperator = v.toString(); }, true); },
-        ChoiceBox::Width::compact);
+        PelComboWidth::compact);
     op->setFixedWidth(150);
     m_controls.insert(QStringLiteral("Operator"), op);
     fields->addWidget(ruleField(QStringLiteral("Operator"), op));

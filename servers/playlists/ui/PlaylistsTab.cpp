@@ -10,9 +10,9 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "database/access/AppDatabase.h"
-#include "servers/playlists/PlaylistOrganise.h"
 #include "database/access/TableWatch.h"
 #include "servers/health/ServerConnectionService.h"
+#include "servers/playlists/PlaylistOrganise.h"
 
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -568,8 +568,7 @@ QCoro::Task<> PlaylistsTab::openCreateDialog()
          {QStringLiteral("TV"), QStringLiteral("TV Shows"), {}, true},
          {QStringLiteral("Movie"), QStringLiteral("Movies"), {}, true},
          {QStringLiteral("Music"), QStringLiteral("Music"), {}, true}},
-        QStringLiteral("Mixed"), [kind](QVariant v) { *kind = v.toString(); }, ChoiceBox::Width::standard, {},
-        content));
+        QStringLiteral("Mixed"), [kind](QVariant v) { *kind = v.toString(); }, PelComboWidth::standard, {}, content));
     dialog->setContent(content);
     dialog->setPrimaryButtonText(QStringLiteral("Create"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));

@@ -236,7 +236,7 @@ void TessalySettingsPage::addModelChoice(SettingsSection* defaults)
                 s.defaultModelProfileId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
             });
         },
-        ChoiceBox::Width::wide, QString(), defaults);
+        PelComboWidth::wide, QString(), defaults);
     defaults->addWidget(new SettingsLabeledRow(QStringLiteral("Default model"), m_model, 180, defaults));
     if (m_installed.isEmpty()) {
         m_noModel = new SettingsHint(QStringLiteral("No speech model is downloaded yet. Subtitle generation needs "
@@ -273,7 +273,7 @@ void TessalySettingsPage::addLanguageAndTimingChoices(SettingsSection* defaults)
                 s.defaultAudioLanguage = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
             });
         },
-        ChoiceBox::Width::standard, QStringLiteral("Auto-detect"), defaults);
+        PelComboWidth::standard, QStringLiteral("Auto-detect"), defaults);
     defaults->addWidget(new SettingsLabeledRow(QStringLiteral("Audio language"), language, 180, defaults));
 
     const QList<ChoiceItem> paces{{QStringLiteral("relaxed"), QStringLiteral("Relaxed — lines stay longer"), {}, true},
@@ -287,7 +287,7 @@ void TessalySettingsPage::addLanguageAndTimingChoices(SettingsSection* defaults)
                 s.pace = enumFromName<SubtitlePace>(name).value_or(SubtitlePace::standard);
             });
         },
-        ChoiceBox::Width::wide, QString(), defaults);
+        PelComboWidth::wide, QString(), defaults);
     defaults->addWidget(new SettingsLabeledRow(QStringLiteral("On-screen time"), pace, 180, defaults));
     defaults->addWidget(new SettingsHint(
         QStringLiteral("A generated line is held long enough to read rather than only for as long as the words were "
@@ -324,7 +324,7 @@ void TessalySettingsPage::addRunChoices(SettingsSection* defaults)
                     name == QStringLiteral("sequential") ? TessalyRunMode::sequential : TessalyRunMode::parallel;
             });
         },
-        ChoiceBox::Width::wide, QString(), defaults);
+        PelComboWidth::wide, QString(), defaults);
     defaults->addWidget(new SettingsLabeledRow(QStringLiteral("Run mode"), mode, 180, defaults));
 
     auto* translate = new ToggleSwitch(QString(), defaults);

@@ -276,9 +276,8 @@ TEST(SettingsBlocks, AFillChoiceTakesTheRowsWidth)
     const QList<ChoiceItem> items{{0, QStringLiteral("Keep in its folder  \u00b7  Example Show - S01E01.mkv"), {}}};
     for (const int width : {700, 400}) {
         SCOPED_TRACE(width);
-        ResponsiveLabeledRow fill(QStringLiteral("TV episodes"),
-                                  new ChoiceBox(
-                                      items, 0, [](QVariant) {}, ChoiceBox::Width::fill));
+        ResponsiveLabeledRow fill(QStringLiteral("TV episodes"), new ChoiceBox(
+                                                                     items, 0, [](QVariant) {}, PelComboWidth::fill));
         fill.resize(width, 80);
         fill.show();
         QTRY_VERIFY(fill.isStacked() == (width < 480));
@@ -288,7 +287,7 @@ TEST(SettingsBlocks, AFillChoiceTakesTheRowsWidth)
         EXPECT_GE(box->width(), room - 2);
     }
     ResponsiveLabeledRow fixed(QStringLiteral("Theme"), new ChoiceBox(
-                                                            items, 0, [](QVariant) {}, ChoiceBox::Width::compact));
+                                                            items, 0, [](QVariant) {}, PelComboWidth::compact));
     fixed.resize(700, 80);
     fixed.show();
     QCoreApplication::processEvents();

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/Enums.h"
 #include "app/settings/AppSettingsEnums.h"
 #include "app/support/AppSupportEnums.h"
+#include "core/types/Enums.h"
 #include "database/access/DatabaseAccessEnums.h"
 #include "jobs/backup/BackupJobEnums.h"
+#include "jobs/cleanup/CleanupEnums.h"
 #include "jobs/duplicates/DuplicateEnums.h"
 #include "jobs/upkeep/UpkeepEnums.h"
 #include "library/metadata/MetadataEnums.h"
@@ -13,14 +14,15 @@
 #include "library/vestibra/VestibraEnums.h"
 #include "media/analysis/AnalysisEnums.h"
 #include "media/player/PlayerEnums.h"
-#include "media/transcode/TranscodeEnums.h"
 #include "media/tracks/TrackEnums.h"
+#include "media/transcode/TranscodeEnums.h"
 #include "naming/compliance/ComplianceEnums.h"
 #include "naming/editor/EditorEnums.h"
 #include "naming/engine/NamingEngineEnums.h"
 #include "naming/organise/OrganiseEnums.h"
 #include "naming/patterns/PatternEnums.h"
 #include "naming/recipes/RecipeEnums.h"
+#include "naming/rules/RuleEnums.h"
 #include "naming/sortbay/SortbayEnums.h"
 #include "pipelines/steps/StepEnums.h"
 #include "security/notify/NotificationEnums.h"
@@ -119,10 +121,10 @@ TEST(EnumTest, EveryTableIsWellFormed)
                         CaptureDateFormat, FileParameterKind, FileNameReason, FolderSuggestionPriority,
                         RegexIssueSeverity, RuleImportSeverity, FileSortMode, RootScanStatus, RootOverlap,
                         ScanExclusionKind, ScanExclusionSource>();
-    expectAllWellFormed<StorageProblem, ProbeOutcome, OsErrorKind, IntegrityStatus, StaleAction, LibraryRemovalTable,
+    expectAllWellFormed<StorageProblem, ProbeOutcome, OsErrorKind, IntegrityStatus, LibraryRemovalTable,
                         LibraryFileKind, HomeMoveTable, LibraryDiffChange, LibraryGapKind, FootprintKind,
-                        DuplicateGroupType, DupSortMode, FileDeleteMode, LibraryItemChoice, DeleteAuthResult,
-                        NameAgreement, ReviewReason, ReviewSection, ReviewView, ReviewSort, ReviewFixKind>();
+                        DuplicateGroupType, DupSortMode, LibraryItemChoice, DeleteAuthResult, NameAgreement,
+                        ReviewReason, ReviewSection, ReviewView, ReviewSort, ReviewFixKind>();
     expectAllWellFormed<DismissalOutcome, FixMatchKind, MatchIdSite, MatchIdKind, CheckerMode, DisagreementKind,
                         AdviceAction, PlexOrderKind, PlexTvdbReason, SeriesCompareStatus, MediaServerCertEvent,
                         ServerFailureKind, NetworkFailureKind, ProxyDegradationState, SupportErrorKind,
@@ -139,10 +141,9 @@ TEST(EnumTest, EveryTableIsWellFormed)
                         AsrRecommendationSlot, ModelHardwareFit, WhisperBackend, VulkanLoaderState,
                         PelPlayerLoadPhase>();
     expectAllWellFormed<PipelineTriggerKind, ScheduleCadence, ProcessingState, NotificationEvent, BackupActivity,
-                        BackupDue, BackupTrigger, BackupDecryptFailure, CloudProviderType, RetentionPromptChoice,
-                        ResetKind, DbKeyAction, UpdateChannel, UpdateStatus, SignatureCheckResult,
-                        DowngradeSchemaVerdict, SelfTestStatus, SettingsCategory, DocsSection, DocCalloutKind,
-                        CoachTipPriority, CoachTipTrigger>();
+                        BackupDue, BackupTrigger, BackupDecryptFailure, CloudProviderType, ResetKind, DbKeyAction,
+                        UpdateChannel, UpdateStatus, SignatureCheckResult, DowngradeSchemaVerdict, SelfTestStatus,
+                        SettingsCategory, DocsSection, DocCalloutKind, CoachTipPriority, CoachTipTrigger>();
 }
 
 TEST(EnumTest, TextFormIsTypeDotName)
@@ -151,7 +152,6 @@ TEST(EnumTest, TextFormIsTypeDotName)
     EXPECT_EQ(enumToString(FileActionKind::delete_), "FileActionKind.delete");
     EXPECT_EQ(enumToString(RenameRuleType::template_), "RenameRuleType.template");
     EXPECT_EQ(enumToString(BackupActivity::export_), "BackupActivity.export");
-    EXPECT_EQ(enumToString(RetentionPromptChoice::forever_), "RetentionPromptChoice.forever");
     EXPECT_EQ(enumName(SegmentKind::ad_break), "ad_break");
 }
 

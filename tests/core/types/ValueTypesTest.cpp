@@ -95,18 +95,12 @@ TEST(ValueTypesTest, TextForms)
         {car.toJsonText(),
          R"({"season":null,"episode":4,"confidence":0.5,"source":"subtitle","extractedText":null,"debugLog":null})"},
         {AttentionFlags{1, 0, 1, 0}.toString(), "AttentionFlags(noSubtitles: 1, unreadable: 0, audio: 1, compress: 0)"},
-        {ScanOutcome{3, 1, std::nullopt}.toString(), "ScanOutcome({issues: 3, cleared: 1})"},
-        {ScanOutcome{0, 0, QString("offline")}.toString(), "ScanOutcome({issues: 0, cleared: 0, error: offline})"},
         {ScanExclusionEntry{"/m/x", ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, 5}.toString(),
          "ScanExclusionEntry(Folder from Remove and ignore: /m/x @5)"},
         {ScanExclusionEntry{"*.nfo", ScanExclusionKind::pattern, ScanExclusionSource::typed, 7}.toString(),
          "ScanExclusionEntry(Typed pattern: *.nfo @7)"},
         {ScanExclusionEntry{"a.mkv", ScanExclusionKind::file, ScanExclusionSource::other, 9}.toString(),
          "ScanExclusionEntry(File: a.mkv @9)"},
-        {RuleProblem::make("Films", 2, "pattern", "Invalid regex").toString(),
-         "[ERROR] \"Films\" rule #3 (pattern): Invalid regex"},
-        {RuleProblem::make("Films", 0, "fileFilter", "Looks odd").toString(),
-         "[WARN] \"Films\" rule #1 (fileFilter): Looks odd"},
         {ServerFailureDiagnosis::authRejected().toString(),
          "ServerFailureDiagnosis(ServerFailureKind.authRejected: The server rejected the saved token / API key. Update "
          "it below.)"},
@@ -174,12 +168,6 @@ TEST(ValueTypesTest, AttentionFlagsSum)
 
 TEST(ValueTypesTest, CopiesAndEquality)
 {
-    const SubtitleGenerationSelection sel{QString("fr"), false, QString("base")};
-    EXPECT_EQ(sel.withAudioLanguage(std::nullopt).audioLanguage, std::nullopt);
-    EXPECT_EQ(sel.withTranslateToEnglish(true).modelProfileId, QString("base"));
-    EXPECT_NE(sel, sel.withTranslateToEnglish(true));
-    EXPECT_EQ(sel, sel.withAudioLanguage(QString("fr")));
-    EXPECT_EQ(qHash(sel), qHash(sel.withAudioLanguage(QString("fr"))));
     EXPECT_NE((CoverFileImage{"/a", 1}), (CoverFileImage{"/a", 2}));
     EXPECT_EQ((LibraryThumbImage{"/a", 2}), (LibraryThumbImage{"/a", 2}));
 }

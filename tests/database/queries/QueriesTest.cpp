@@ -95,7 +95,7 @@ TEST_F(QueriesTest, HomeMoveBatchKeepsTheFirstSnapshotOfAPath)
 {
     syncWait(db->insertBatch({}));
     auto snap = [](const QString& path, const QString& tag) {
-        return HomeMoveSnapshot{HomeMoveSnapshot::Table::movie, path,
+        return HomeMoveSnapshot{HomeMoveTable::movie, path,
                                 Json{{"file_path", path.toStdString()}, {"tag", tag.toStdString()}},
                                 QDateTime::currentDateTime()};
     };

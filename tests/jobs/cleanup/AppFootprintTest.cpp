@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/AppFootprint.h"
+#include "jobs/cleanup/CleanupEnums.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -3,6 +3,7 @@
 // entry and its texts, through the probe's injection points (the mount table,
 // the listing and the answer time-out).
 
+#include "library/storage/StorageEnums.h"
 #include "library/storage/StorageHealth.h"
 #include "tests/library/storage/StorageTestSources.h"
 #include "tests/support/TestSupport.h"

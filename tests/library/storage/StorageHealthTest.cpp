@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "library/storage/StorageEnums.h"
 #include "library/storage/StorageHealth.h"
 #include "tests/support/TestSupport.h"
 

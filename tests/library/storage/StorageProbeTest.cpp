@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/storage/StorageEnums.h"
 #include "library/storage/StorageProbe.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The unreachable-folders bar over a real storage check of temporary folders.
-#include "tests/support/RenderShots.h"
 #include "core/theme/ThemeState.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
+#include "library/storage/StorageEnums.h"
 #include "library/ui/UnreachableFoldersBanner.h"
 #include "tests/library/storage/StorageTestSources.h"
+#include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "naming/rules/RuleEnums.h"
 #include "tests/naming/NamingTestPrint.h"
 
 #include "naming/rules/RenameProfile.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/storage/StorageEnums.h"
 #include "views/dashboard/ContentTimeline.h"
-#include "views/dashboard/FileActivity.h"
 #include "views/dashboard/DashboardRules.h"
+#include "views/dashboard/FileActivity.h"
 
 #include "tests/database/access/DbTestHelpers.h"
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Needs review queue and the view over it, from library rows.
+#include "views/review/ReviewEnums.h"
 #include "views/review/ReviewQueue.h"
+#include "views/review/ReviewReasonTexts.h"
 
 #include "tests/database/access/DbTestHelpers.h"
 

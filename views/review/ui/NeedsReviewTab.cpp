@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/review/ui/NeedsReviewTab.h"
+#include "views/review/ReviewEnums.h"
 
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"

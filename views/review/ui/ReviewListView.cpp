@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/review/ui/ReviewListView.h"
+#include "views/review/ReviewEnums.h"
 
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"

@@ -5,8 +5,8 @@
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/state/ui/ProgressDialogRunner.h"
-#include "core/types/PreferencesAccess.h"
 #include "core/text/TextSanitizer.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/CoachTipAnchor.h"
@@ -428,7 +428,7 @@ QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root)
             if (code != held.type)
                 changeLibraryRootKind(held, code);
         },
-        ChoiceBox::Width::standard, {}, card);
+        PelComboWidth::standard, {}, card);
     kind->setObjectName(QStringLiteral("kindChooser"));
     kind->setToolTip(QStringLiteral("What this library root holds. PEL sorts every file in it by this."));
     row->addWidget(kind);
@@ -781,13 +781,13 @@ void VestibraScreen::addSubtitlesSection(QWidget* box, QVBoxLayout* column)
     subtitleLine->addWidget(vestibraLabel(QStringLiteral("Language: "), 11, TextTone::Secondary));
     subtitleLine->addWidget(new ChoiceBox(
         languages, m_subtitleLanguage, [this](QVariant v) { m_subtitleLanguage = v.toString(); },
-        ChoiceBox::Width::standard, {}, box));
+        PelComboWidth::standard, {}, box));
     subtitleLine->addWidget(vestibraLabel(QStringLiteral("Target server: "), 11, TextTone::Secondary));
     subtitleLine->addWidget(new ChoiceBox(
         {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
          {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true},
          {QStringLiteral("generic"), QStringLiteral("Generic"), {}, true}},
-        m_targetServer, [this](QVariant v) { m_targetServer = v.toString(); }, ChoiceBox::Width::compact, {}, box));
+        m_targetServer, [this](QVariant v) { m_targetServer = v.toString(); }, PelComboWidth::compact, {}, box));
     subtitleLine->addStretch(1);
     column->addLayout(subtitleLine);
     auto* saveSubtitles = new KitButton(QStringLiteral("Save subtitles"), KitButton::Kind::Standard, box);
@@ -836,7 +836,7 @@ void VestibraScreen::addBackupsSection(QWidget* box, QVBoxLayout* column)
             const int hours = v.toInt();
             m_frequency = hours > 0 ? std::optional<int>(hours) : std::nullopt;
         },
-        ChoiceBox::Width::standard, {}, box));
+        PelComboWidth::standard, {}, box));
     frequencyLine->addStretch(1);
     column->addLayout(frequencyLine);
     auto* buttons = new QHBoxLayout;

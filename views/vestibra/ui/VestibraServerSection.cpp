@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The media server section of the Vestibra settings page: the form that saves
 // a Plex or Jellyfin connection, its help cards, and the saved connections.
-#include "views/vestibra/ui/VestibraScreen.h"
 #include "views/vestibra/ui/VestibraLook.h"
+#include "views/vestibra/ui/VestibraScreen.h"
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/state/ui/ProgressDialogRunner.h"
-#include "core/types/PreferencesAccess.h"
 #include "core/text/TextSanitizer.h"
+#include "core/types/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/CoachTipAnchor.h"
@@ -50,7 +50,7 @@ void VestibraScreen::addServerSection(QWidget* box, QVBoxLayout* column)
     m_serverTypeBox = new ChoiceBox(
         {{QStringLiteral("plex"), QStringLiteral("Plex"), {}, true},
          {QStringLiteral("jellyfin"), QStringLiteral("Jellyfin"), {}, true}},
-        m_serverType, [this](QVariant v) { serverTypeChosen(v.toString()); }, ChoiceBox::Width::compact, {}, box);
+        m_serverType, [this](QVariant v) { serverTypeChosen(v.toString()); }, PelComboWidth::compact, {}, box);
     m_serverTypeBox->setObjectName(QStringLiteral("serverTypeBox"));
     m_serverTypeBox->setAccessibleName(QStringLiteral("Server type"));
     serverLine->addWidget(m_serverTypeBox);
