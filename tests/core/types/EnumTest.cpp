@@ -13,7 +13,7 @@
 #include "library/vestibra/VestibraEnums.h"
 #include "media/analysis/AnalysisEnums.h"
 #include "media/player/PlayerEnums.h"
-#include "media/transcode/TranscodeEnums.h"
+#include "media/encoding/EncodingEnums.h"
 #include "media/tracks/TrackEnums.h"
 #include "naming/compliance/ComplianceEnums.h"
 #include "naming/editor/EditorEnums.h"
