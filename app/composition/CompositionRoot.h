@@ -37,7 +37,7 @@
 #include "library/storage/UnreachableFoldersMonitor.h"
 #include "media/player/PlayerSession.h"
 #include "media/player/PlayingSurfaces.h"
-#include "media/transcode/GpuCapabilityService.h"
+#include "media/encoding/GpuCapabilityService.h"
 #include "naming/engine/ComplianceCache.h"
 #include "naming/patterns/PatternAssist.h"
 #include "naming/sortbay/run/RenameRunParts.h"

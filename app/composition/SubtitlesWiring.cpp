@@ -7,7 +7,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/ToolPaths.h"
-#include "media/transcode/GpuCapabilityService.h"
+#include "media/encoding/GpuCapabilityService.h"
 #include "pipelines/rules/WorkflowRules.h"
 #include "subtitles/engine/GpuFingerprint.h"
 #include "security/notify/NotificationService.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/encoding/TranscodeArgs.h"
 #include "media/transcode/FfmpegProgress.h"
-#include "media/transcode/TranscodeArgs.h"
 
 #include <benchmark/benchmark.h>
 

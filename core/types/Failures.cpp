@@ -46,10 +46,4 @@ NameChoicesUnavailable::NameChoicesUnavailable()
                               "happening, restart PEL."))
 {}
 
-HdrNeedsGpuEncoder::HdrNeedsGpuEncoder()
-    : PelError(QStringLiteral("Keeping HDR needs a graphics card that can encode HEVC, and PEL has not been able to "
-                              "use one on this computer. Converted without it, the file is SDR (8-bit, tone-mapped): "
-                              "the HDR is lost."))
-{}
-
 }  // namespace pel

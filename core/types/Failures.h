@@ -33,11 +33,4 @@ struct ProxyErrorInfo {
     friend bool operator==(const ProxyErrorInfo&, const ProxyErrorInfo&) = default;
 };
 
-// --- files, pictures, storage, work slots ---
-
-class HdrNeedsGpuEncoder : public PelError {
-public:
-    HdrNeedsGpuEncoder();
-};
-
 }  // namespace pel

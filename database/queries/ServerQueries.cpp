@@ -5,6 +5,13 @@
 
 namespace pel::db {
 
+QCoro::Task<QList<ServerConnectionRow>> serverConnectionsById(AppDatabase& database)
+{
+    QString tail = QStringLiteral("ORDER BY id");
+    auto rows = co_await database.selectRecords<ServerConnectionRow>(std::move(tail));
+    co_return rows;
+}
+
 QCoro::Task<> pinCertificateWhenNone(AppDatabase& database, qint64 connectionId, QString fingerprint)
 {
     // Only while none is stored: a later handshake of an object built

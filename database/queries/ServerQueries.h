@@ -19,6 +19,10 @@ namespace pel::db {
 
 class AppDatabase;
 
+// --- connections -------------------------------------------------------------
+// Every saved media server connection, by id.
+QCoro::Task<QList<ServerConnectionRow>> serverConnectionsById(AppDatabase& database);
+
 // --- certificate pins ------------------------------------------------------
 // Pins `fingerprint` on the connection only while it has no pin.
 QCoro::Task<> pinCertificateWhenNone(AppDatabase& database, qint64 connectionId, QString fingerprint);

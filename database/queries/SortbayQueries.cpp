@@ -257,13 +257,6 @@ QCoro::Task<> markMediaRelationDivergent(AppDatabase& database, qint64 relationI
                               std::move(args), update);
 }
 
-QCoro::Task<QList<ServerConnectionRow>> serverConnectionsById(AppDatabase& database)
-{
-    QString tail = QStringLiteral("ORDER BY id");
-    auto rows = co_await database.selectRecords<ServerConnectionRow>(std::move(tail));
-    co_return rows;
-}
-
 QCoro::Task<qint64> trackRecordMoveCount(AppDatabase& database, QString source, QString target, QString batchId)
 {
     Values args;

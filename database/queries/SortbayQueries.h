@@ -82,9 +82,6 @@ QCoro::Task<QList<MediaRelation>> followingMediaRelations(AppDatabase& database,
 // Marks a relation as named apart from its parent.
 QCoro::Task<> markMediaRelationDivergent(AppDatabase& database, qint64 relationId);
 
-// The media servers whose libraries a finished run asks to rescan, by id.
-QCoro::Task<QList<ServerConnectionRow>> serverConnectionsById(AppDatabase& database);
-
 // How many track record entries moved `source` to `target` in `batchId`.
 QCoro::Task<qint64> trackRecordMoveCount(AppDatabase& database, QString source, QString target, QString batchId);
 

@@ -7,7 +7,7 @@
 
 #include "core/json/Json.h"
 #include "database/state/TranscodeAnalysisState.h"
-#include "media/transcode/TranscodeSavingsSummary.h"
+#include "media/analysis/TranscodeSavingsSummary.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/queries/MediaQueries.h"
 #include "library/probe/QualityAnalysis.h"
-#include "media/transcode/TranscodeArgs.h"
+#include "media/encoding/TranscodeArgs.h"
 
 #include <QDateTime>
 #include <QDir>

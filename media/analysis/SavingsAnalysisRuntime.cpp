@@ -28,7 +28,7 @@ SavingsAnalysisRuntime::SavingsAnalysisRuntime(SavingsAnalysisSetup setup)
 
 SavingsAnalysisRuntime::~SavingsAnalysisRuntime() = default;
 
-void SavingsAnalysisRuntime::setQueue(TranscodeQueueService* queue)
+void SavingsAnalysisRuntime::setQueue(const ConversionActivity* queue)
 {
     m_controller->setQueue(queue);
 }

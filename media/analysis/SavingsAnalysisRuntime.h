@@ -35,7 +35,7 @@ public:
     ~SavingsAnalysisRuntime();
 
     // The queue is made later; measuring waits while it converts.
-    void setQueue(TranscodeQueueService* queue);
+    void setQueue(const ConversionActivity* queue);
     TranscodeAnalysisController& controller() { return *m_controller; }
     const HdrSimulationService& hdr() const { return *m_hdr; }
     const QualityAnalysisService& quality() const { return *m_quality; }

@@ -7,12 +7,12 @@
 // file is read and no process started.
 
 #include "core/types/MediaEnums.h"
-#include "media/analysis/AnalysisEnums.h"
 #include "database/state/TranscodeAnalysisState.h"
 #include "library/probe/QualityAnalysis.h"
 #include "media/analysis/SavingsModel.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/EncodingEnums.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QDateTime>
 #include <QHash>

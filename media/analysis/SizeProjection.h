@@ -6,8 +6,8 @@
 // saving first. Pure.
 
 #include "library/probe/QualityAnalysis.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QList>
 #include <QString>

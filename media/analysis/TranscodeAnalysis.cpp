@@ -9,10 +9,9 @@
 #include "database/queries/TranscodeQueries.h"
 #include "database/schema/Records.h"
 #include "library/pictures/PictureHeader.h"
+#include "media/encoding/GpuCapabilityService.h"
+#include "media/originals/OwnFolders.h"
 #include "media/pictures/PictureEstimate.h"
-#include "media/transcode/GpuCapabilityService.h"
-#include "media/transcode/OwnFolders.h"
-#include "media/transcode/TranscodeQueueService.h"
 
 #include <QDir>
 #include <QDirIterator>

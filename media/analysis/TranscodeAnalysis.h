@@ -9,6 +9,7 @@
 // measures the largest files with short real encodes.
 
 #include "media/analysis/AnalysisCache.h"
+#include "media/analysis/ConversionActivity.h"
 #include "media/analysis/TranscodeSamples.h"
 
 #include <QObject>
@@ -25,7 +26,6 @@ class AppDatabase;
 class BackgroundJobGate;
 class GpuCapabilityService;
 class QualityAnalysisService;
-class TranscodeQueueService;
 
 // --- guard before measuring -------------------------------------------------
 
@@ -109,7 +109,7 @@ struct TranscodeAnalysisLinks {
     const QualityAnalysisService* probe = nullptr;
     TranscodeSampleService* measurer = nullptr;  // none: no measuring pass
     BackgroundJobGate* gate = nullptr;
-    TranscodeQueueService* queue = nullptr;
+    const ConversionActivity* queue = nullptr;
     // Where the library views read the estimates; may be none.
     db::TranscodeAnalysisState* published = nullptr;
     std::chrono::milliseconds publishEvery{400};
@@ -130,7 +130,7 @@ public:
     QCoro::Task<> restoreFromCache();
     // Whether "Measure savings" has something to measure.
     bool hasMeasurableEstimates() const;
-    void setQueue(TranscodeQueueService* queue) { m_links.queue = queue; }
+    void setQueue(const ConversionActivity* queue) { m_links.queue = queue; }
 
 signals:
     void stateChanged();

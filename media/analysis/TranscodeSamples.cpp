@@ -5,7 +5,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"
-#include "media/transcode/TranscodeArgs.h"
+#include "media/encoding/TranscodeArgs.h"
 
 #include <QDir>
 #include <QFile>

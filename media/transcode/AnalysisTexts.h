@@ -6,8 +6,8 @@
 // lines and the progress lines. Pure functions.
 
 #include "database/state/TranscodeAnalysisState.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeSavingsSummary.h"
+#include "media/analysis/TranscodeSavingsSummary.h"
+#include "media/encoding/GpuCapabilities.h"
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "core/types/PelError.h"
 #include "library/probe/ToolPaths.h"
-#include "media/transcode/AudioTune.h"
+#include "media/encoding/AudioTune.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -5,7 +5,7 @@
 // loudness sentence of a stored measurement, the window's times and clamps,
 // the gains' texts and the key that tells a stale preview.
 
-#include "media/transcode/AudioTune.h"
+#include "media/encoding/AudioTune.h"
 
 #include <QString>
 

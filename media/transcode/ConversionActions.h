@@ -9,9 +9,9 @@
 
 #include "core/types/NoticeSeverity.h"
 #include "database/state/TranscodeAnalysisState.h"
-#include "media/transcode/GpuCapabilities.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/TranscodeJob.h"
-#include "media/transcode/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "core/process/ChildProcesses.h"
 #include "core/types/PelError.h"
 #include "core/work/PreciseDeadline.h"
-#include "media/transcode/TranscodeArgs.h"
+#include "media/encoding/TranscodeArgs.h"
 
 #include <QCoro/QCoroProcess>
 #include <QFutureWatcher>

@@ -8,9 +8,9 @@
 #include "core/types/FreeSpaceCheck.h"
 #include "library/probe/ProbeOutput.h"
 #include "library/probe/ToolPaths.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/FfmpegProgress.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/transcode/ProfileEditorFields.h"
 
-#include "media/transcode/TranscodeArgs.h"
+#include "media/encoding/TranscodeArgs.h"
 
 namespace pel {
 

@@ -4,8 +4,8 @@
 // The one-line summary of a profile and the marks of a built-in preset whose
 // encoder this computer lacks, as the Profiles tab shows them. Pure.
 
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QList>
 #include <QString>

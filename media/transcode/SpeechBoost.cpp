@@ -4,8 +4,8 @@
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/AudioTuneWindow.h"
-#include "media/transcode/TranscodeProfile.h"
 #include "media/transcode/TranscodeQueueService.h"
 
 #include <QDateTime>

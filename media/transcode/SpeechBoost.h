@@ -7,7 +7,7 @@
 // busy marks and notices; these are the steps and the texts.
 
 #include "core/types/NoticeSeverity.h"
-#include "media/transcode/AudioTune.h"
+#include "media/encoding/AudioTune.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -6,7 +6,7 @@
 // subtitle file beside the output: "<base>.<language>.mks".
 
 #include "library/probe/ProbeOutput.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QList>
 #include <QString>

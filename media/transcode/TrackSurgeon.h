@@ -7,7 +7,7 @@
 // when a rule changes or the files are reloaded.
 
 #include "core/types/MediaEnums.h"
-#include "media/transcode/TranscodeEnums.h"
+#include "media/encoding/EncodingEnums.h"
 #include "media/tracks/TrackEnums.h"
 #include "media/tracks/TrackKeepRules.h"
 

@@ -126,7 +126,6 @@ QCoro::Task<bool> TranscodeQueueService::prepareJob(std::shared_ptr<JobRun> run)
 {
     QPointer<TranscodeQueueService> self(this);
     const int jobNumber = run->jobNumber;
-    const GpuCapabilities& caps = run->caps;
     TranscodeJob* job = find(jobNumber);
     // An earlier job of this queue may have put its copy under a new name.
     if (!QFileInfo(job->inputPath).isFile()) {
@@ -146,64 +145,59 @@ QCoro::Task<bool> TranscodeQueueService::prepareJob(std::shared_ptr<JobRun> run)
     }
     run->source = job->inputPath;
     run->surgery = job->kind == QLatin1String("trackSurgery");
-    const QString& source = run->source;
-    const bool surgery = run->surgery;
-    std::optional<TranscodeProfile>& profile = run->profile;
-    std::optional<TrackPlan>& plan = run->plan;
-    std::optional<StreamReadout>& before = run->before;
-    if (surgery) {
-        profile = trackSurgeryProfile(source, job->profileName);
-        plan = decodeTrackPlan(*job);
-        if (!plan) {
+    if (run->surgery) {
+        run->profile = trackSurgeryProfile(run->source, job->profileName);
+        run->plan = decodeTrackPlan(*job);
+        if (!run->plan) {
             failJob(*job, QStringLiteral("The track plan for this file is unreadable. Queue it again from Tracks."));
             notifyChanged();
             co_return false;
         }
-        if (plan->isNoop()) {
+        if (run->plan->isNoop()) {
             job->note = QStringLiteral("Nothing to remove");
             completeJob(*job);
             notifyChanged();
             co_return false;
         }
-        before = co_await readStreams(source);
+        run->before = co_await readStreams(run->source);
         if (!self)
             co_return false;
         job = find(jobNumber);
         if (!job)
             co_return false;
-        if (!before) {
+        if (!run->before) {
             failJob(*job, QStringLiteral("PEL could not read the file's tracks just now, so nothing was changed. "
                                          "Check that the file opens, then queue it again."));
             notifyChanged();
             co_return false;
         }
-        if (const std::optional<QString> changed = tracksChangedText(*plan, *before)) {
+        if (const std::optional<QString> changed = tracksChangedText(*run->plan, *run->before)) {
             failJob(*job, *changed);
             notifyChanged();
             co_return false;
         }
     } else if (usesAudioTuneProfile(job->profileId, job->audioPreset, job->profileName))
-        profile = audioTuneProfile(source, job->profileName);
+        run->profile = audioTuneProfile(run->source, job->profileName);
     else if (m_setup.profileFor) {
         const qint64 profileId = job->profileId;
         const QString profileName = job->profileName;
-        profile = co_await m_setup.profileFor(profileId, profileName);
+        run->profile = co_await m_setup.profileFor(profileId, profileName);
     } else
-        profile = builtInTranscodeProfile(job->profileId);
+        run->profile = builtInTranscodeProfile(job->profileId);
     if (!self)
         co_return false;
     job = find(jobNumber);
     if (!job)
         co_return false;
-    if (!profile) {
+    if (!run->profile) {
         failJob(*job, QStringLiteral("The profile \"%1\" was deleted after this file was queued. Queue it again with "
                                      "another profile.")
                           .arg(job->profileName));
         notifyChanged();
         co_return false;
     }
-    if (!surgery && profile->encoderFor(caps).isEmpty()) {
-        failJob(*job, missingEncoderMessage(profile->codec()));
+    if (!run->surgery && run->profile->encoderFor(run->caps).isEmpty()) {
+        failJob(*job, missingEncoderMessage(run->profile->codec()));
         notifyChanged();
         co_return false;
     }
@@ -216,22 +210,13 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
 {
     QPointer<TranscodeQueueService> self(this);
     const int jobNumber = run->jobNumber;
-    const QString& source = run->source;
-    const bool surgery = run->surgery;
-    std::optional<TranscodeProfile>& profile = run->profile;
-    const GpuCapabilities& caps = run->caps;
-    const QFuture<void> cancel = run->cancel;
-    const std::optional<TrackPlan>& plan = run->plan;
-    std::optional<TrackInventory>& inventory = run->inventory;
-    OutputVerification& tools = run->tools;
-    QStringList& sidecars = run->sidecars;
     TranscodeJob* job = find(jobNumber);
     makeFolders(QFileInfo(job->outputPath).path());
     std::optional<QString> hdr;
-    if (m_setup.inventoryFor && !surgery)
-        inventory = co_await m_setup.inventoryFor(source);
-    if (m_setup.hdrFormatOf && !surgery)
-        hdr = co_await m_setup.hdrFormatOf(source);
+    if (m_setup.inventoryFor && !run->surgery)
+        run->inventory = co_await m_setup.inventoryFor(run->source);
+    if (m_setup.hdrFormatOf && !run->surgery)
+        hdr = co_await m_setup.hdrFormatOf(run->source);
     if (!self)
         co_return false;
     const FfmpegProgressObserver observer = [self, jobNumber](const FfmpegProgress& p) {
@@ -246,23 +231,23 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
         j->speed = p.speed;
         self->notifyChanged(jobNumber);
     };
-    tools.ffprobe = m_setup.ffprobe ? m_setup.ffprobe().value_or(QString()) : QString();
-    tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
-    tools.children = m_setup.children;
+    run->tools.ffprobe = m_setup.ffprobe ? m_setup.ffprobe().value_or(QString()) : QString();
+    run->tools.ffmpeg = m_setup.ffmpeg ? m_setup.ffmpeg().value_or(QString()) : QString();
+    run->tools.children = m_setup.children;
     // The source is read for the check while FFmpeg encodes.
     const QList<MediaTrack> pictureSubtitles =
-        surgery ? QList<MediaTrack>() : pictureSubtitleTracksToExtract(*profile, inventory);
+        run->surgery ? QList<MediaTrack>() : pictureSubtitleTracksToExtract(*run->profile, run->inventory);
     if (!pictureSubtitles.isEmpty()) {
-        sidecars = co_await extractPictureSubtitles(jobNumber, source, pictureSubtitles);
+        run->sidecars = co_await extractPictureSubtitles(jobNumber, run->source, pictureSubtitles);
         if (!self)
             co_return false;
         job = find(jobNumber);
         if (const std::optional<QString> shortfall = pictureSubtitlesNotSavedText(
-                static_cast<int>(pictureSubtitles.size()), static_cast<int>(sidecars.size()))) {
+                static_cast<int>(pictureSubtitles.size()), static_cast<int>(run->sidecars.size()))) {
             if (job->outputMode == TranscodeOutputMode::replaceOriginal) {
                 logLine(kTranscodeQueueLog,
-                        QStringLiteral("refused replace-original for %1 — %2").arg(source, *shortfall));
-                co_await trashSidecars(sidecars);
+                        QStringLiteral("refused replace-original for %1 — %2").arg(run->source, *shortfall));
+                co_await trashSidecars(run->sidecars);
                 throw PelError(QStringLiteral("Kept your original: %1, and MP4 cannot hold them, so converting "
                                               "would lose them. Nothing was changed. Convert this file to MKV "
                                               "instead, which keeps them.")
@@ -275,21 +260,20 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
     }
     // A remux is checked against its plan instead.
     // A cancel stops it with the encode.
-    const std::optional<QFuture<void>> probeStop(cancel);
+    const std::optional<QFuture<void>> probeStop(run->cancel);
     QCoro::Task<std::optional<Json>> sourceProbe =
-        surgery ? noSourceProbe() : probeForVerification(tools, source, probeStop);
+        run->surgery ? noSourceProbe() : probeForVerification(run->tools, run->source, probeStop);
     run->output = find(jobNumber)->outputPath;
-    const QString& output = run->output;
     const std::optional<QString> preset = find(jobNumber)->audioPreset;
     int code = 0;
     std::exception_ptr encodeFailure;
     try {
-        if (surgery) {
-            const QStringList remux = trackSurgeryRemuxArgs(source, output, *plan);
-            code = co_await m_setup.engine->run(remux, observer, cancel, source, output);
+        if (run->surgery) {
+            const QStringList remux = trackSurgeryRemuxArgs(run->source, run->output, *run->plan);
+            code = co_await m_setup.engine->run(remux, observer, run->cancel, run->source, run->output);
         } else {
-            code = co_await m_setup.engine->transcode(*profile, source, output, preset, cancel, caps, inventory,
-                                                      observer, hdr);
+            code = co_await m_setup.engine->transcode(*run->profile, run->source, run->output, preset, run->cancel,
+                                                      run->caps, run->inventory, observer, hdr);
         }
     } catch (...) {
         encodeFailure = std::current_exception();
@@ -302,16 +286,16 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
     if (!self)
         co_return false;
     job = find(jobNumber);
-    if (cancel.isFinished()) {
+    if (run->cancel.isFinished()) {
         job->status = TranscodeStatus::cancelled;
         co_await keepPartialOutput(jobNumber);
         if (self)
             notifyChanged();
         co_return false;
     }
-    if (code == 0 && profile->useGpuAcceleration && m_setup.promoteEncoder &&
-        isHardwareEncoder(profile->encoderFor(caps)))
-        m_setup.promoteEncoder(profile->encoderFor(caps));
+    if (code == 0 && run->profile->useGpuAcceleration && m_setup.promoteEncoder &&
+        isHardwareEncoder(run->profile->encoderFor(run->caps)))
+        m_setup.promoteEncoder(run->profile->encoderFor(run->caps));
     if (code == FfmpegEngine::kFfmpegMissing)
         throw PelError(
             QStringLiteral("FFmpeg is not installed — transcoding needs it. Install it from the "
@@ -322,28 +306,28 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
                            "some space and retry."));
     if (code != 0) {
         run->keepPartial = true;
-        if (!profile->useGpuAcceleration)
+        if (!run->profile->useGpuAcceleration)
             throw PelError(QStringLiteral("FFmpeg exited with code %1").arg(code));
-        if (!caps.softwareEncoderFor(profile->codec()))
+        if (!run->caps.softwareEncoderFor(run->profile->codec()))
             throw PelError(QStringLiteral("The graphics card encoder failed (exit %1). ").arg(code) +
-                           missingEncoderMessage(profile->codec()));
+                           missingEncoderMessage(run->profile->codec()));
         logLine(kTranscodeQueueLog,
                 QStringLiteral("GPU encode failed (exit %1), retrying with software encoder").arg(code));
         job->errorMessage.reset();
         job->progress = 0;
         job->projectedSizeBytes.reset();
-        removeFile(output);
-        const TranscodeProfile software = profile->withoutGpu();
-        if (hdrLossMessage(software.encoderFor(caps), software, hdr)) {
+        removeFile(run->output);
+        const TranscodeProfile software = run->profile->withoutGpu();
+        if (hdrLossMessage(software.encoderFor(run->caps), software, hdr)) {
             job->hdrLost = true;
             notifyChanged(jobNumber);
         }
-        const int second = co_await m_setup.engine->transcode(software, source, output, preset, cancel, caps, inventory,
-                                                              observer, hdr);
+        const int second = co_await m_setup.engine->transcode(software, run->source, run->output, preset, run->cancel,
+                                                              run->caps, run->inventory, observer, hdr);
         if (!self)
             co_return false;
         job = find(jobNumber);
-        if (cancel.isFinished()) {
+        if (run->cancel.isFinished()) {
             job->status = TranscodeStatus::cancelled;
             co_await keepPartialOutput(jobNumber);
             if (self)
@@ -354,7 +338,7 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
             throw PelError(QStringLiteral("FFmpeg failed with both GPU (exit %1) and software (exit %2) encoders")
                                .arg(code)
                                .arg(second));
-        profile = software;
+        run->profile = software;
         run->keepPartial = false;
     }
     step("encoded");
@@ -365,25 +349,15 @@ QCoro::Task<bool> TranscodeQueueService::checkCopy(std::shared_ptr<JobRun> run)
 {
     QPointer<TranscodeQueueService> self(this);
     const int jobNumber = run->jobNumber;
-    const QString& source = run->source;
-    const bool surgery = run->surgery;
-    std::optional<TranscodeProfile>& profile = run->profile;
-    const QString& output = run->output;
-    const std::optional<TrackPlan>& plan = run->plan;
-    const std::optional<StreamReadout>& before = run->before;
-    std::optional<StreamReadout>& after = run->after;
-    const std::optional<TrackInventory>& inventory = run->inventory;
-    const OutputVerification& tools = run->tools;
-    const QStringList& sidecars = run->sidecars;
     TranscodeJob* job = find(jobNumber);
     // Nothing touches the original before the copy has passed every check.
-    if (!QFileInfo(output).isFile())
+    if (!QFileInfo(run->output).isFile())
         throw PelError(QStringLiteral("Output file was not created"));
-    job->outputSizeBytes = QFileInfo(output).size();
+    job->outputSizeBytes = QFileInfo(run->output).size();
     run->keepPartial = true;
     if (*job->outputSizeBytes == 0)
         throw PelError(QStringLiteral("Output file is empty (0 bytes)"));
-    if (tools.ffprobe.isEmpty() || tools.ffmpeg.isEmpty())
+    if (run->tools.ffprobe.isEmpty() || run->tools.ffmpeg.isEmpty())
         throw PelError(
             QStringLiteral("Kept your original: PEL could not check the converted file without "
                            "FFmpeg. The converted file is still on disk if you want to check it "
@@ -392,65 +366,65 @@ QCoro::Task<bool> TranscodeQueueService::checkCopy(std::shared_ptr<JobRun> run)
     // cannot be read, or that holds far too little for its length, is no
     // copy to put in the original's place.
     const IntegrityCheckResult integrity =
-        co_await IntegrityService(m_setup.ffprobe, m_setup.probeLimit, m_setup.children).hashFile(output);
+        co_await IntegrityService(m_setup.ffprobe, m_setup.probeLimit, m_setup.children).hashFile(run->output);
     if (!self)
         co_return false;
     job = find(jobNumber);
     if (integrity.status == IntegrityStatus::structuralError)
         throw PelError(QStringLiteral("Output failed structural integrity check: ") +
                        integrity.detail.value_or(QStringLiteral("the file could not be read")));
-    if (surgery) {
-        after = co_await readStreams(output);
+    if (run->surgery) {
+        run->after = co_await readStreams(run->output);
         if (!self)
             co_return false;
         job = find(jobNumber);
         std::optional<QString> wrong = QStringLiteral("could not be read back");
-        if (after)
-            wrong = surgeryMismatchText(*after, *plan, *before);
+        if (run->after)
+            wrong = surgeryMismatchText(*run->after, *run->plan, *run->before);
         if (wrong) {
-            logLine(kTranscodeQueueLog, QStringLiteral("refused track surgery on %1 — %2").arg(source, *wrong));
+            logLine(kTranscodeQueueLog, QStringLiteral("refused track surgery on %1 — %2").arg(run->source, *wrong));
             throw PelError(QStringLiteral("Kept your original: the new file %1. Nothing was replaced. The new "
                                           "file is kept if you want to look at it.")
                                .arg(*wrong));
         }
     }
     std::optional<QString> problem;
-    if (!surgery)
-        problem = co_await verifyTranscodeOutput(tools, run->sourceFacts, output, *profile);
+    if (!run->surgery)
+        problem = co_await verifyTranscodeOutput(run->tools, run->sourceFacts, run->output, *run->profile);
     if (!self)
         co_return false;
     job = find(jobNumber);
     if (problem) {
-        logLine(kTranscodeQueueLog, QStringLiteral("refused replace-original for %1 — %2").arg(source, *problem));
+        logLine(kTranscodeQueueLog, QStringLiteral("refused replace-original for %1 — %2").arg(run->source, *problem));
         throw PelError(*problem);
     }
-    if (!surgery && job->outputMode == TranscodeOutputMode::replaceOriginal) {
+    if (!run->surgery && job->outputMode == TranscodeOutputMode::replaceOriginal) {
         // Without knowing what the source held, nothing can say the copy
         // kept it all.
-        std::optional<TrackInventory> sourceTracks = inventory;
+        std::optional<TrackInventory> sourceTracks = run->inventory;
         if (!sourceTracks && run->sourceFacts && run->sourceFacts->contains("streams")) {
             try {
                 sourceTracks = TrackInventory::fromProbe(*run->sourceFacts);
             } catch (const std::exception& error) {
                 logLine(kTranscodeQueueLog,
-                        QStringLiteral("unreadable tracks of %1: %2").arg(source, errorText(error)));
+                        QStringLiteral("unreadable tracks of %1: %2").arg(run->source, errorText(error)));
             }
         }
         if (!sourceTracks) {
             logLine(kTranscodeQueueLog, QStringLiteral("refused replace-original for %1 — the source could not be "
                                                        "probed")
-                                            .arg(source));
+                                            .arg(run->source));
             throw PelError(QStringLiteral(
                 "Kept your original: PEL could not read what was in it, so it cannot tell whether the converted "
                 "file kept everything. The converted file is still on disk if you want to check it yourself."));
         }
         std::optional<TrackInventory> outputTracks;
         if (m_setup.inventoryFor)
-            outputTracks = co_await m_setup.inventoryFor(output);
+            outputTracks = co_await m_setup.inventoryFor(run->output);
         if (!self)
             co_return false;
         if (!outputTracks) {
-            const std::optional<StreamReadout> readBack = co_await readStreams(output);
+            const std::optional<StreamReadout> readBack = co_await readStreams(run->output);
             if (!self)
                 co_return false;
             if (readBack)
@@ -458,10 +432,10 @@ QCoro::Task<bool> TranscodeQueueService::checkCopy(std::shared_ptr<JobRun> run)
         }
         job = find(jobNumber);
         if (outputTracks) {
-            if (const std::optional<QString> missing =
-                    missingTracksText(*sourceTracks, *outputTracks, *profile, static_cast<int>(sidecars.size()))) {
+            if (const std::optional<QString> missing = missingTracksText(*sourceTracks, *outputTracks, *run->profile,
+                                                                         static_cast<int>(run->sidecars.size()))) {
                 logLine(kTranscodeQueueLog,
-                        QStringLiteral("refused replace-original for %1 — %2").arg(source, *missing));
+                        QStringLiteral("refused replace-original for %1 — %2").arg(run->source, *missing));
                 throw PelError(QStringLiteral("Kept your original: the converted file is missing %1. Nothing "
                                               "was replaced. The converted file is still on disk if you want to "
                                               "look at it.")
@@ -479,16 +453,11 @@ QCoro::Task<bool> TranscodeQueueService::putCopyInPlace(std::shared_ptr<JobRun> 
 {
     QPointer<TranscodeQueueService> self(this);
     const int jobNumber = run->jobNumber;
-    const QString& source = run->source;
-    const bool surgery = run->surgery;
-    std::optional<TranscodeProfile>& profile = run->profile;
-    const QString& output = run->output;
-    const std::optional<StreamReadout>& after = run->after;
     TranscodeJob* job = find(jobNumber);
-    const QFileInfo in(source);
-    QString finalPath = in.path() + u'/' + in.completeBaseName() + u'.' + profile->outputContainer;
+    const QFileInfo in(run->source);
+    QString finalPath = in.path() + u'/' + in.completeBaseName() + u'.' + run->profile->outputContainer;
     PathLease lease;
-    if (samePath(finalPath, source)) {
+    if (samePath(finalPath, run->source)) {
         for (int attempt = 0; attempt < 50; ++attempt) {
             if (std::optional<PathLease> taken = m_setup.locks->tryAcquire(finalPath)) {
                 lease = std::move(*taken);
@@ -532,7 +501,7 @@ QCoro::Task<bool> TranscodeQueueService::putCopyInPlace(std::shared_ptr<JobRun> 
     if (!self)
         co_return false;
     job = find(jobNumber);
-    std::function<TranscodeExchange()> plan = [source, output, finalPath, policy, mount] {
+    std::function<TranscodeExchange()> plan = [source = run->source, output = run->output, finalPath, policy, mount] {
         return planExchange(source, output, finalPath, policy, mount);
     };
     TranscodeExchange exchange = co_await runInPool(std::move(plan));
@@ -561,11 +530,11 @@ QCoro::Task<bool> TranscodeQueueService::putCopyInPlace(std::shared_ptr<JobRun> 
     job = find(jobNumber);
     job->outputPath = finalPath;
     run->keepPartial = false;
-    co_await updateTranscodedLibraryRows(*m_setup.database, source, finalPath);
+    co_await updateTranscodedLibraryRows(*m_setup.database, run->source, finalPath);
     // A remux changed only the tracks: they are read back at once, so
     // the file stays in the lists that go by them.
-    if (surgery && after)
-        co_await refreshTrackColumns(*m_setup.database, lexicalCanonicalPath(finalPath), after->tracks);
+    if (run->surgery && run->after)
+        co_await refreshTrackColumns(*m_setup.database, lexicalCanonicalPath(finalPath), run->after->tracks);
     if (!self)
         co_return false;
     co_await autoWriteNfoAfterTranscode(*m_setup.database, m_setup.preferences, nullptr, finalPath);
@@ -592,12 +561,10 @@ QCoro::Task<bool> TranscodeQueueService::recordNewVersion(std::shared_ptr<JobRun
 {
     QPointer<TranscodeQueueService> self(this);
     const int jobNumber = run->jobNumber;
-    const QString& source = run->source;
-    const QString& output = run->output;
     TranscodeJob* job = find(jobNumber);
     run->keepPartial = false;
-    const bool episode =
-        co_await addLibraryRowForVersion(*m_setup.database, m_setup.preferences, source, output, job->outputSizeBytes);
+    const bool episode = co_await addLibraryRowForVersion(*m_setup.database, m_setup.preferences, run->source,
+                                                          run->output, job->outputSizeBytes);
     if (!self)
         co_return false;
     job = find(jobNumber);
@@ -605,7 +572,7 @@ QCoro::Task<bool> TranscodeQueueService::recordNewVersion(std::shared_ptr<JobRun
     details["schemaVersion"] = 1;
     details["hdrLost"] = true;
     TrackRecordEntry created = makeTrackRecordEntry(
-        source, output, change_type::transcodeCreate, sourceLabelOf(*job),
+        run->source, run->output, change_type::transcodeCreate, sourceLabelOf(*job),
         job->hdrLost ? std::optional<QString>(QString::fromUtf8(dumpJson(details, -1))) : std::nullopt);
     co_await m_setup.database->upsertTrackRecordEntry(created);
     if (!self)
@@ -620,8 +587,6 @@ QCoro::Task<bool> TranscodeQueueService::announceCompletion(std::shared_ptr<JobR
 {
     QPointer<TranscodeQueueService> self(this);
     const int jobNumber = run->jobNumber;
-    const QString& source = run->source;
-    const bool surgery = run->surgery;
     TranscodeJob* job = find(jobNumber);
     completeJob(*job);
     if (NotificationSink* notices = m_setup.notifications) {
@@ -641,13 +606,14 @@ QCoro::Task<bool> TranscodeQueueService::announceCompletion(std::shared_ptr<JobR
     }
     try {
         db::AuditLogEntry audit;
-        audit.operation = surgery ? QStringLiteral("track_surgery") : QStringLiteral("transcode");
+        audit.operation = run->surgery ? QStringLiteral("track_surgery") : QStringLiteral("transcode");
         audit.targetPath = job->outputPath;
         audit.timestamp = QDateTime::currentDateTime();
-        audit.details = QStringLiteral("%1 %2 → %3 (%4, %5 → %6)")
-                            .arg(surgery ? QStringLiteral("Remuxed") : QStringLiteral("Transcoded"),
-                                 QFileInfo(source).fileName(), QFileInfo(job->outputPath).fileName(), job->profileName,
-                                 formatBytes(job->inputSizeBytes), formatBytes(job->outputSizeBytes.value_or(0)));
+        audit.details =
+            QStringLiteral("%1 %2 → %3 (%4, %5 → %6)")
+                .arg(run->surgery ? QStringLiteral("Remuxed") : QStringLiteral("Transcoded"),
+                     QFileInfo(run->source).fileName(), QFileInfo(job->outputPath).fileName(), job->profileName,
+                     formatBytes(job->inputSizeBytes), formatBytes(job->outputSizeBytes.value_or(0)));
         co_await m_setup.database->upsertAuditLogEntry(audit);
     } catch (const std::exception& error) {
         logLine(kTranscodeQueueLog, QStringLiteral("audit log failed: ") + errorText(error));

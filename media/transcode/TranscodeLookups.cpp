@@ -5,7 +5,7 @@
 #include "database/access/AppDatabase.h"
 #include "library/probe/InventoryLookup.h"
 #include "library/probe/QualityAnalysis.h"
-#include "media/transcode/GpuCapabilityService.h"
+#include "media/encoding/GpuCapabilityService.h"
 
 namespace pel {
 

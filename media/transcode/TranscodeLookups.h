@@ -8,7 +8,7 @@
 #include "library/probe/ProbeOutput.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/probe/ToolPaths.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

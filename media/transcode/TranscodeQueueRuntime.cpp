@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/transcode/TranscodeQueueRuntime.h"
 
+#include "media/encoding/GpuCapabilityService.h"
 #include "media/transcode/FfmpegEngine.h"
-#include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/GpuLoadPoller.h"
 #include "media/transcode/TranscodeLookups.h"
 

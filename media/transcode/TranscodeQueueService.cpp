@@ -773,10 +773,9 @@ QCoro::Task<TranscodeJob> TranscodeQueueService::createJob(QString inputPath, Tr
     }
     if (!self)
         throw Cancelled(QStringLiteral("The transcode queue closed"));
-    if (hdrLossMessage(profile.verifiedEncoderFor(caps), profile, hdr) && !options.acceptHdrLoss)
-        throw HdrLossRefused(QStringLiteral(
-            "Keeping HDR needs a graphics card that can encode HEVC, and PEL has not been able to use one on this "
-            "computer. Converted without it, the file is SDR (8-bit, tone-mapped): the HDR is lost."));
+    const std::optional<QString> hdrLoss = hdrLossMessage(profile.verifiedEncoderFor(caps), profile, hdr);
+    if (hdrLoss && !options.acceptHdrLoss)
+        throw HdrLossRefused(*hdrLoss);
     const QString encoder = profile.encoderFor(caps);
     TranscodeJob job;
     job.jobNumber = m_setup.state->takeJobNumber();

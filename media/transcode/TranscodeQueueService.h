@@ -11,11 +11,12 @@
 #include "core/types/PelError.h"
 #include "library/probe/ProbeOutput.h"
 #include "library/probe/ToolPaths.h"
-#include "media/transcode/GpuCapabilities.h"
+#include "media/analysis/ConversionActivity.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/OriginalsTrash.h"
 #include "media/transcode/TranscodeJob.h"
 #include "media/tracks/TrackPlan.h"
-#include "media/transcode/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -150,7 +151,7 @@ struct EnqueueOptions {
     std::optional<QString> audioPreset;
 };
 
-class TranscodeQueueService : public QObject {
+class TranscodeQueueService : public QObject, public ConversionActivity {
     Q_OBJECT
 public:
     explicit TranscodeQueueService(TranscodeQueueSetup setup, QObject* parent = nullptr);
@@ -175,7 +176,7 @@ public:
     void pump();
     void setConcurrencyLimit(int limit);
     int concurrencyLimit() const { return m_limit; }
-    bool isActive() const { return m_active; }
+    bool isActive() const override { return m_active; }
     bool autoStartPending() const;
     bool isRunning(int jobNumber) const { return m_running.contains(jobNumber); }
 

@@ -8,8 +8,8 @@
 
 #include "core/types/NoticeSeverity.h"
 #include "library/probe/QualityAnalysis.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -2,7 +2,7 @@
 #include "pipelines/model/StepListRules.h"
 
 #include "pipelines/model/RunRules.h"
-#include "pipelines/run/RunTexts.h"
+#include "pipelines/model/StepKindWords.h"
 
 #include <QHash>
 #include <QMap>

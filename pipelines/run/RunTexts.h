@@ -11,11 +11,6 @@
 
 namespace pel {
 
-// "Look up", "Smart rename", ...; the kind itself when unknown.
-QString stepKindShortLabel(const QString& kind);
-// "Look up metadata (TheTVDB)", "Regex rename (apply a saved profile)", ...
-QString stepKindLabel(const QString& kind);
-
 // "Starting…" or "Step 2 of 3: Smart rename".
 QString runProgressText(const RunQueueEntry& entry);
 // "Waiting for a transcode slot (2 ahead)".

@@ -3,7 +3,7 @@
 
 #include "pipelines/steps/TranscodeStep.h"
 
-#include "media/transcode/AudioTune.h"
+#include "media/encoding/AudioTune.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -8,8 +8,8 @@
 #include "pipelines/model/StepAdapters.h"
 #include "pipelines/steps/StepFiles.h"
 
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/TranscodeJob.h"
-#include "media/transcode/TranscodeProfile.h"
 #include "media/transcode/TranscodeQueueService.h"
 
 #include <QCoro/QCoroTask>

@@ -2,8 +2,8 @@
 #include "pipelines/ui/StepListEditor.h"
 
 #include "pipelines/model/RunRules.h"
+#include "pipelines/model/StepKindWords.h"
 #include "pipelines/model/StepListRules.h"
-#include "pipelines/run/RunTexts.h"
 
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"

@@ -3,7 +3,7 @@
 
 #include "pipelines/steps/TranscodeStep.h"
 
-#include "media/transcode/AudioTune.h"
+#include "media/encoding/AudioTune.h"
 #include "media/transcode/ConversionActions.h"
 
 #include "core/log/Log.h"

@@ -6,8 +6,8 @@
 // title, the profile-load state and Save) is the rename tools' dialog.
 
 #include "core/json/Json.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "naming/rules/ui/TranscodeStepSettingsDialog.h"
 
 #include <QCoro/QCoroTask>

@@ -223,6 +223,13 @@ Json MediaServerItem::toJson() const
     return j;
 }
 
+// Their readers give an episode its title; Plex lists no path for a show.
+bool isServerShowContainer(const MediaServerItem& item)
+{
+    return item.type == QLatin1String("TV") && !item.episodeTitle && !item.season && !item.episode &&
+           item.serverType != QLatin1String("plex");
+}
+
 MediaServerItem embyItemFromJson(const Json& item, const QString& serverAddress)
 {
     return mediaBrowserItem(item, serverAddress, "emby");

@@ -48,6 +48,8 @@ struct MediaServerItem {
     Json toJson() const;
     bool operator==(const MediaServerItem&) const = default;
 };
+// A show as Jellyfin and Emby list it: its path is its folder, not a file.
+bool isServerShowContainer(const MediaServerItem& item);
 
 struct MediaServerLibrary {
     QString id;

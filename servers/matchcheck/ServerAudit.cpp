@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/access/AppDatabase.h"
-#include "servers/reconcile/ReconciliationRules.h"
+#include "servers/clients/MediaServerRecords.h"
 
 #include <QCoroTimer>
 #include <QTimer>

@@ -235,13 +235,6 @@ QString reconciliationDismissalKey(const ReconciliationItem& row)
     return row.serverType.value_or(QString()).trimmed().toLower() + u'|' + path.trimmed().toLower();
 }
 
-// Their readers give an episode its title; Plex lists no path for a show.
-bool isServerShowContainer(const MediaServerItem& item)
-{
-    return item.type == QLatin1String("TV") && !item.episodeTitle && !item.season && !item.episode &&
-           item.serverType != QLatin1String("plex");
-}
-
 ShowLibraryListing splitShowLibrary(QList<MediaServerItem> listed)
 {
     ShowLibraryListing out;

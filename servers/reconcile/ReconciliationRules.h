@@ -45,8 +45,6 @@ struct ShowLibraryListing {
     QStringList shows;  // server ids
 };
 ShowLibraryListing splitShowLibrary(QList<MediaServerItem> listed);
-// A show as Jellyfin and Emby list it: its path is its folder, not a file.
-bool isServerShowContainer(const MediaServerItem& item);
 
 // One row of a comparison of the library with one server.
 struct ReconciliationItem {

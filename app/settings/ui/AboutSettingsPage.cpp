@@ -11,7 +11,7 @@
 #include "core/ui/FlowLayout.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/LibraryReads.h"
-#include "media/transcode/GpuCapabilities.h"
+#include "media/encoding/GpuCapabilities.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"

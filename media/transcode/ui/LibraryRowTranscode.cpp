@@ -3,7 +3,7 @@
 
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
-#include "media/transcode/GpuCapabilityService.h"
+#include "media/encoding/GpuCapabilityService.h"
 #include "media/transcode/TranscodeLookups.h"
 #include "media/transcode/TranscodeQuickAction.h"
 #include "media/transcode/ui/TranscodeDialogs.h"

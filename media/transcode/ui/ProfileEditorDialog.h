@@ -6,7 +6,7 @@
 // they apply, and the "Fix profile" question when the form cannot be saved.
 
 #include "core/ui/ContentDialog.h"
-#include "media/transcode/GpuCapabilities.h"
+#include "media/encoding/GpuCapabilities.h"
 #include "media/transcode/ProfileEditorFields.h"
 
 #include <QCoro/QCoroTask>

@@ -5,9 +5,9 @@
 // estimates of the analysis, the transcode queue and the profiles.
 
 #include "database/state/TranscodeAnalysisState.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/TranscodeJob.h"
 #include "media/transcode/TranscodeQueueTexts.h"
-#include "media/transcode/TranscodeProfile.h"
 
 #include <QAbstractListModel>
 #include <QItemSelectionModel>

@@ -18,7 +18,7 @@
 #include "database/queries/TranscodeQueries.h"
 #include "database/schema/Records.h"
 #include "media/analysis/SavingsModel.h"
-#include "media/transcode/GpuCapabilityService.h"
+#include "media/encoding/GpuCapabilityService.h"
 #include "media/transcode/TranscodeQueueService.h"
 #include "media/transcode/TranscodeSettings.h"
 #include "media/transcode/SpeechBoost.h"

@@ -6,8 +6,8 @@
 // their codec and container badges, those this computer cannot encode
 // dimmed and last. One list drawn by a delegate.
 
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

@@ -8,9 +8,9 @@
 // cards are one list drawn by a delegate, so thousands of jobs open at once
 // and a progress report repaints only its own card.
 
-#include "media/transcode/GpuCapabilities.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/TranscodeJob.h"
-#include "media/transcode/TranscodeProfile.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>

@@ -13,6 +13,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbErrors.h"
+#include "database/queries/ServerQueries.h"
 #include "database/queries/SortbayQueries.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
 #include "naming/engine/FolderDestinations.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/AudioTune.h"
-#include "media/transcode/TranscodeArgs.h"
+#include "media/encoding/AudioTune.h"
+#include "media/encoding/TranscodeArgs.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 
 #include <gtest/gtest.h>

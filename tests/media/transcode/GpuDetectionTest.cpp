@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
 #include "core/types/PreferencesAccess.h"
+#include "media/encoding/GpuCapabilityService.h"
 #include "media/transcode/ConversionActions.h"
-#include "media/transcode/GpuCapabilityService.h"
 #include "media/transcode/GpuLoadPoller.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/QualityAnalysis.h"
-#include "media/transcode/GpuCapabilityService.h"
+#include "media/encoding/GpuCapabilityService.h"
 #include "media/transcode/TranscodeLookups.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/schema/Records.h"
+#include "media/encoding/TranscodeProfile.h"
 #include "media/transcode/ConversionActions.h"
-#include "media/transcode/TranscodeProfile.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 
 #include <QFileInfo>

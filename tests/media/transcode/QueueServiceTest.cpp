@@ -977,6 +977,14 @@ TEST(TranscodeQuickActionRun, OffersWhatRunsHereAsksAboutHdrAndReportsTheQueue)
     EXPECT_EQ(seen->questions, QStringList{lost});
     EXPECT_TRUE(seen->notices.isEmpty());
     EXPECT_TRUE(w.service->snapshot().isEmpty());
+    // The queue itself refuses a loss nobody accepted, in the question's words.
+    try {
+        syncWait(w.service->enqueue(input, TranscodeOutputMode::replaceOriginal, hevc, std::nullopt));
+        ADD_FAILURE() << "an unaccepted HDR loss was queued";
+    } catch (const HdrLossRefused& refused) {
+        EXPECT_EQ(refused.toString(), lost);
+    }
+    EXPECT_TRUE(w.service->snapshot().isEmpty());
 
     // "Convert anyway" queues it with its HDR marked lost; the same again is refused.
     seen = std::make_shared<QuickActionRecord>();

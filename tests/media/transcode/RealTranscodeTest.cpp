@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/process/ChildProcesses.h"
 #include "core/types/PreferencesAccess.h"
+#include "media/encoding/GpuCapabilityService.h"
+#include "media/encoding/TranscodeArgs.h"
 #include "media/transcode/FfmpegEngine.h"
-#include "media/transcode/GpuCapabilityService.h"
-#include "media/transcode/TranscodeArgs.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
 
 #include <gtest/gtest.h>

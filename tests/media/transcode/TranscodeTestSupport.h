@@ -3,7 +3,7 @@
 
 #include "core/json/Json.h"
 #include "library/probe/ToolPaths.h"
-#include "media/transcode/GpuCapabilities.h"
+#include "media/encoding/GpuCapabilities.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "tests/pipelines/ui/PanelWorld.h"
 
 #include "naming/rules/DatabaseRenameProfileRepository.h"
+#include "pipelines/model/StepKindWords.h"
 #include "pipelines/run/RunTexts.h"
 #include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/ui/TriggerPanel.h"

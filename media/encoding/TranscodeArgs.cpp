@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/TranscodeArgs.h"
+#include "media/encoding/TranscodeArgs.h"
 
 #include "core/log/Log.h"
-#include "media/transcode/AudioTune.h"
+#include "media/encoding/AudioTune.h"
 
 #include <QRegularExpression>
 

@@ -5,9 +5,8 @@
 // encoder choice each makes on this computer.
 
 #include "core/types/MediaEnums.h"
-#include "media/analysis/AnalysisEnums.h"
-#include "media/transcode/TranscodeEnums.h"
-#include "media/transcode/GpuCapabilities.h"
+#include "media/encoding/EncodingEnums.h"
+#include "media/encoding/GpuCapabilities.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/OwnFolders.h"
+#include "media/originals/OwnFolders.h"
 
 #include "core/fs/SiblingPath.h"
 #include "core/types/PelError.h"

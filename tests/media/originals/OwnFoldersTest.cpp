@@ -2,7 +2,7 @@
 // Where the program's trash and kept originals go inside a library, and how
 // other passes recognise them.
 #include "core/types/PelError.h"
-#include "media/transcode/OwnFolders.h"
+#include "media/originals/OwnFolders.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

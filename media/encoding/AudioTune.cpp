@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/AudioTune.h"
+#include "media/encoding/AudioTune.h"
 
 #include <QHash>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/TranscodeSavingsSummary.h"
+#include "media/analysis/TranscodeSavingsSummary.h"
 
 #include "core/types/PelError.h"
 

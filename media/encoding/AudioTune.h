@@ -5,7 +5,7 @@
 // FFmpeg filter chain made from it.
 
 #include "core/types/MediaEnums.h"
-#include "media/transcode/TranscodeEnums.h"
+#include "media/encoding/EncodingEnums.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/GpuCapabilityService.h"
+#include "media/encoding/GpuCapabilityService.h"
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"

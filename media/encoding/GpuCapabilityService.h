@@ -7,8 +7,8 @@
 // composition root; interface thread.
 
 #include "library/probe/ToolPaths.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeEnums.h"
+#include "media/encoding/EncodingEnums.h"
+#include "media/encoding/GpuCapabilities.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include "database/schema/Records.h"
-#include "media/transcode/TranscodeArgs.h"
+#include "media/encoding/TranscodeArgs.h"
 
 #include <QRegularExpression>
 

@@ -6,8 +6,8 @@
 // "-i" and "-vf" and edit it in place.
 
 #include "library/probe/ProbeOutput.h"
-#include "media/transcode/GpuCapabilities.h"
-#include "media/transcode/TranscodeProfile.h"
+#include "media/encoding/GpuCapabilities.h"
+#include "media/encoding/TranscodeProfile.h"
 
 #include <QString>
 #include <QStringList>

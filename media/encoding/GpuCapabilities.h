@@ -7,7 +7,7 @@
 
 #include "core/json/Json.h"
 #include "core/types/MediaEnums.h"
-#include "media/transcode/TranscodeEnums.h"
+#include "media/encoding/EncodingEnums.h"
 
 #include <QDateTime>
 #include <QList>

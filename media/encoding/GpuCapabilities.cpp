@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/transcode/GpuCapabilities.h"
+#include "media/encoding/GpuCapabilities.h"
 
 #include <QRegularExpression>
 
