@@ -16,7 +16,7 @@
 #include "media/transcode/TranscodeEnums.h"
 #include "media/tracks/TrackEnums.h"
 #include "naming/compliance/ComplianceEnums.h"
-#include "naming/editor/EditorEnums.h"
+#include "naming/rules/RuleEnums.h"
 #include "naming/engine/NamingEngineEnums.h"
 #include "naming/organise/OrganiseEnums.h"
 #include "naming/patterns/PatternEnums.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Enumerations of editor, with their stored keys and texts.
+// Enumerations of rename rules and their checks, with their stored keys and texts.
 
 #include "core/types/Enum.h"
 
@@ -47,6 +47,19 @@ struct EnumInfo<RenameRuleScope> {
         {"fullName"},
         {"filenameOnly"},
         {"extensionOnly"},
+    };
+};
+
+// Severity of a note raised when a regular expression from another dialect is translated: autoFixed for a construct rewritten to an …
+enum class RegexIssueSeverity { info, autoFixed, warning, error };
+template <>
+struct EnumInfo<RegexIssueSeverity> {
+    static constexpr const char* typeName = "RegexIssueSeverity";
+    static constexpr EnumEntry entries[] = {
+        {"info"},
+        {"autoFixed"},
+        {"warning"},
+        {"error"},
     };
 };
 
