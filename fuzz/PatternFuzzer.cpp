@@ -3,8 +3,8 @@
 // pattern gate and the PCRE dialect rewrite of the same pattern.
 #include "core/regex/EcmaRegex.h"
 #include "fuzz/FuzzInput.h"
-#include "naming/engine/TemplateEngine.h"
 #include "naming/rules/RuleChecks.h"
+#include "naming/rules/TemplateEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,8 +3,8 @@
 // its folders) rendered directly, as each kind of rule, and as a condition.
 #include "core/regex/EcmaRegex.h"
 #include "fuzz/FuzzInput.h"
-#include "naming/engine/TemplateEngine.h"
 #include "naming/rules/RenameRule.h"
+#include "naming/rules/TemplateEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

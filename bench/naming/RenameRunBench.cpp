@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
@@ -51,6 +52,17 @@ public:
     QCoro::Task<> writeMovieNfo(MovieNfoRequest) override
     {
         throw PelError(QStringLiteral("not written here"));
+        co_return;
+    }
+};
+
+// The run's audit entries only go to the log, so the figures leave the audit store out.
+class LoggingRenameAudit final : public RenameAudit {
+public:
+    QCoro::Task<> record(QString operation, QString targetPath, Json details) override
+    {
+        logLine(QStringLiteral("AuditLog"),
+                operation + u' ' + targetPath + u' ' + QString::fromUtf8(dumpJson(details, -1)));
         co_return;
     }
 };

@@ -12,6 +12,7 @@
 #include "library/parse/TitleCleanup.h"
 #include "library/parse/TitleSimilarity.h"
 #include "naming/engine/FolderDestinations.h"
+#include "naming/sortbay/ShowSeasonFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,19 +137,6 @@ QCoro::Task<std::optional<Json>> findEpisodeByTitle(MetadataProxyClient& client,
     if (best && bestScore >= 50)
         co_return best;
     co_return std::nullopt;
-}
-
-bool matchesShowSeasonFolder(const QString& fileName, const QString& path, const QString& hintShow,
-                             std::optional<int> hintSeason)
-{
-    const ParsedContext ctx = parseMediaFileName(fileName, path, QStringLiteral("TV"));
-    const QString show = parsed::showName(ctx).trimmed();
-    if (show.isEmpty() || titleMatchScore(show, hintShow) <= 59)
-        return false;
-    const std::optional<int> season = parsed::s(ctx);
-    if (hintSeason && season && *hintSeason != *season)
-        return false;
-    return true;
 }
 
 QCoro::Task<QList<db::MediaItem>> queueItemsInFolder(db::AppDatabase& database, QString path,

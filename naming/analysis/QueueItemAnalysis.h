@@ -124,8 +124,6 @@ QCoro::Task<std::optional<Json>> findEpisodeByTitle(MetadataProxyClient& client,
 QCoro::Task<std::optional<qint64>> consensusSeriesId(db::AppDatabase& database, db::MediaItem item);
 QCoro::Task<QList<db::MediaItem>> queueItemsInFolder(db::AppDatabase& database, QString path,
                                                      std::optional<QString> type, std::optional<qint64> leaveOut);
-bool matchesShowSeasonFolder(const QString& fileName, const QString& path, const QString& hintShow,
-                             std::optional<int> hintSeason);
 
 // --- film analysis
 

@@ -2,8 +2,8 @@
 #include "naming/editor/RegexTester.h"
 
 #include "core/regex/EcmaRegex.h"
-#include "naming/engine/TemplateEngine.h"
 #include "naming/rules/RuleChecks.h"
+#include "naming/rules/TemplateEngine.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "naming/rules/RenameRule.h"
-#include "naming/editor/EditorEnums.h"
+#include "naming/rules/RuleEnums.h"
 
 namespace pel {
 

@@ -47,17 +47,4 @@ struct EnumInfo<FileParameterKind> {
     };
 };
 
-// Severity of a note raised when a regular expression from another dialect is translated: autoFixed for a construct rewritten to an …
-enum class RegexIssueSeverity { info, autoFixed, warning, error };
-template <>
-struct EnumInfo<RegexIssueSeverity> {
-    static constexpr const char* typeName = "RegexIssueSeverity";
-    static constexpr EnumEntry entries[] = {
-        {"info"},
-        {"autoFixed"},
-        {"warning"},
-        {"error"},
-    };
-};
-
 }  // namespace pel

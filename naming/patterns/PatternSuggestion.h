@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "core/types/NamingEnums.h"
-#include "naming/editor/EditorEnums.h"
 #include "naming/patterns/PatternEnums.h"
 #include "naming/rules/RenameRule.h"
+#include "naming/rules/RuleEnums.h"
 
 namespace pel {
 

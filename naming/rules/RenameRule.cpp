@@ -6,8 +6,8 @@
 #include "core/log/Log.h"
 #include "core/regex/EcmaRegex.h"
 #include "core/text/TextSanitizer.h"
-#include "naming/engine/TemplateEngine.h"
 #include "naming/rules/RuleChecks.h"
+#include "naming/rules/TemplateEngine.h"
 
 namespace pel {
 namespace rename_rule_detail {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "core/types/NamingEnums.h"
-#include "naming/editor/EditorEnums.h"
+#include "naming/rules/RuleEnums.h"
 
 namespace pel {
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include "core/regex/EcmaRegex.h"
-#include "naming/engine/TemplateEngine.h"
 #include "naming/rules/RenameProfile.h"
+#include "naming/rules/TemplateEngine.h"
 
 namespace pel {
 namespace rule_checks_detail {

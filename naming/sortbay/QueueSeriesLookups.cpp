@@ -11,8 +11,8 @@
 #include "library/parse/ParsedFacts.h"
 #include "library/parse/TitleCleanup.h"
 #include "library/parse/TitleSimilarity.h"
-#include "naming/analysis/QueueItemAnalysis.h"
 #include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/ShowSeasonFolders.h"
 
 #include <QFileInfo>
 

@@ -13,8 +13,8 @@
 #include "database/queries/NamingQueries.h"
 #include "database/queries/SortbayQueries.h"
 #include "library/probe/ToolPaths.h"
-#include "naming/compliance/UserMatchCarryOver.h"
 #include "naming/sortbay/QueueStatus.h"
+#include "naming/sortbay/UserMatchCarryOver.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>

@@ -11,6 +11,7 @@
 #include "core/fs/LeasedMove.h"
 #include "core/fs/SiblingPath.h"
 #include "core/guard/PathAccessGuard.h"
+#include "core/types/Failures.h"
 #include "core/types/PelError.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -228,9 +229,7 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
         row = enriched.row;
         confidence = enriched.confidence;
     } catch (const ChosenNamesUnreadable&) {
-        failure = QStringLiteral(
-            "PEL could not read the names you chose for shows and films, so this file was not renamed: it would "
-            "have used the service's names instead. Run it again; if it keeps happening, restart PEL.");
+        failure = NameChoicesUnavailable().toString();
     } catch (...) {
         failure = QStringLiteral("Enrichment threw: ") + errorText(std::current_exception());
     }

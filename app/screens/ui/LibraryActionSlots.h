@@ -20,7 +20,7 @@
 #include "views/review/ui/FixMatchDialog.h"
 
 #include "library/scan/LibraryScanController.h"
-#include "naming/compliance/SortbayIntake.h"
+#include "naming/sortbay/SortbayIntake.h"
 #include "naming/sortbay/SortbayView.h"
 #include "naming/organise/ui/OrganiseFlow.h"
 

@@ -32,7 +32,7 @@
 #include "naming/patterns/ui/PatternAssistCard.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
 #include "pipelines/ui/AutomationRulesPage.h"
-#include "naming/rules/ui/RulesAndProfilesPage.h"
+#include "naming/editor/ui/RulesAndProfilesPage.h"
 #include "security/reset/ui/FactoryResetFlow.h"
 #include "security/ui/AlertEndpointsPage.h"
 #include "security/ui/SecuritySettingsScreen.h"

@@ -27,7 +27,7 @@
 #include "naming/sortbay/SortbayHub.h"
 #include "naming/sortbay/ui/ComponentUpdateAction.h"
 #include "naming/sortbay/ui/EpisodePickerDialog.h"
-#include "naming/rules/ui/RenameProfilePicker.h"
+#include "naming/editor/ui/RenameProfilePicker.h"
 #include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
 #include "pipelines/ui/PipelinesPanel.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "naming/rules/ui/ProfileScreensSetup.h"
+#include "naming/editor/ui/ProfileScreensSetup.h"
 
 #include <QString>
 

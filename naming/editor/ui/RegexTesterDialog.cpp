@@ -6,7 +6,7 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ToggleSwitch.h"
-#include "naming/editor/ui/EditorLook.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
-#include "naming/editor/ui/EditorLook.h"
 #include "naming/editor/ui/RuleCard.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -6,10 +6,10 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/SettingsPieces.h"
 #include "naming/editor/RuleTexts.h"
-#include "naming/editor/ui/EditorLook.h"
 #include "naming/editor/ui/NumberStepper.h"
 #include "naming/editor/ui/RenameProfileEditor.h"
 #include "naming/rules/RenameRule.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -26,6 +26,20 @@
 namespace pel {
 
 namespace {
+
+// Shows a check line under a field (10 pt), or hides the label for none.
+void showCheckLine(QLabel* label, const std::optional<CheckLine>& line)
+{
+    label->setVisible(line.has_value());
+    if (!line)
+        return;
+    label->setText(line->text);
+    QColor c = line->tone == CheckTone::success   ? successGreen()
+               : line->tone == CheckTone::warning ? themeWarningInk()
+                                                  : errorRed();
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 10pt;").arg(cssColor(c)));
+    label->setProperty("checkTone", int(line->tone));
+}
 
 QLineEdit* ruleMonoBox(const QString& text, const QString& placeholder)
 {

@@ -9,8 +9,8 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
-#include "naming/editor/ui/EditorLook.h"
 #include "naming/patterns/PatternAssist.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
-#include "naming/editor/ui/EditorLook.h"
 #include "naming/patterns/PatternLibrary.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

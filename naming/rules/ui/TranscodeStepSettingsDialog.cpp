@@ -4,7 +4,7 @@
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/ProgressRing.h"
-#include "naming/editor/ui/EditorLook.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/sortbay/run/RenameRunParts.h"
 
-#include "core/log/Log.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/PreferencesAccess.h"
 
@@ -49,13 +48,6 @@ void RenameRunState::setTrackRecordWriteFailures(QStringList failures)
 {
     m_trackRecordFailures = std::move(failures);
     emit changed();
-}
-
-QCoro::Task<> LoggingRenameAudit::record(QString operation, QString targetPath, Json details)
-{
-    logLine(QStringLiteral("AuditLog"),
-            operation + u' ' + targetPath + u' ' + QString::fromUtf8(dumpJson(details, -1)));
-    co_return;
 }
 
 QCoro::Task<> RenameTelemetry::countRename(PreferencesAccess& preferences, QString kind)

@@ -75,12 +75,6 @@ public:
     virtual QCoro::Task<> record(QString operation, QString targetPath, Json details) = 0;
 };
 
-// Until the audit log is wired in: the entry is only logged.
-class LoggingRenameAudit final : public RenameAudit {
-public:
-    QCoro::Task<> record(QString operation, QString targetPath, Json details) override;
-};
-
 struct TagEmbedRequest {
     QString videoPath;
     std::optional<QString> description;

@@ -25,7 +25,7 @@
 #include "core/ui/StatusPreviews.h"
 #include "core/ui/UiScaleScope.h"
 #include "library/vestibra/LibraryRootTexts.h"
-#include "naming/compliance/SortbayIntake.h"
+#include "naming/sortbay/SortbayIntake.h"
 #include "naming/engine/NamingSettings.h"
 #include "naming/recipes/ui/CustomRenameDialog.h"
 #include "core/ui/PageStack.h"

@@ -17,7 +17,7 @@
 #include "media/player/PlayerEnums.h"
 #include "media/tracks/TrackEnums.h"
 #include "naming/compliance/ComplianceEnums.h"
-#include "naming/editor/EditorEnums.h"
+#include "naming/rules/RuleEnums.h"
 #include "naming/engine/NamingEngineEnums.h"
 #include "naming/organise/OrganiseEnums.h"
 #include "naming/patterns/PatternEnums.h"

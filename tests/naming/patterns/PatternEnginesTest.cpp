@@ -2,7 +2,7 @@
 #include "naming/patterns/DescriptionRules.h"
 #include "naming/patterns/ExampleRules.h"
 #include "naming/patterns/PatternImport.h"
-#include "naming/engine/TemplateEngine.h"
+#include "naming/rules/TemplateEngine.h"
 #include "naming/patterns/PatternLibrary.h"
 
 #include <gtest/gtest.h>

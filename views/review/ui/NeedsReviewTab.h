@@ -4,7 +4,7 @@
 // The Needs review tab: the queue as a list with its view, reason, search and
 // sort choices, row actions, and the detail panel of the open item.
 
-#include "naming/compliance/SortbayIntake.h"
+#include "naming/sortbay/SortbayIntake.h"
 #include "views/library/LibraryTexts.h"
 #include "views/review/ReviewQueue.h"
 #include "views/review/ui/FixMatchRuns.h"

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/editor/ui/EditorLook.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include "core/ui/KitTheme.h"
-#include "naming/editor/RuleTexts.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -90,19 +89,6 @@ QFont monoFont(double points)
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPointSizeF(points);
     return f;
-}
-
-void showCheckLine(QLabel* label, const std::optional<CheckLine>& line)
-{
-    label->setVisible(line.has_value());
-    if (!line)
-        return;
-    label->setText(line->text);
-    QColor c = line->tone == CheckTone::success   ? successGreen()
-               : line->tone == CheckTone::warning ? themeWarningInk()
-                                                  : errorRed();
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 10pt;").arg(cssColor(c)));
-    label->setProperty("checkTone", int(line->tone));
 }
 
 QLabel* makeLabel(const QString& text, double points, const QColor& color, int weight, QWidget* parent)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/rules/ui/ProfileScreensSetup.h"
+#include "naming/editor/ui/ProfileScreensSetup.h"
 
 #include "core/ui/DesktopChooser.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/compliance/UserMatchCarryOver.h"
+#include "naming/sortbay/UserMatchCarryOver.h"
 
 #include "core/json/Json.h"
 #include "database/access/AppDatabase.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/rules/ui/RulesAndProfilesPage.h"
+#include "naming/editor/ui/RulesAndProfilesPage.h"
 
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
@@ -8,8 +8,8 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
-#include "naming/editor/ui/EditorLook.h"
 #include "naming/rules/RenameProfileFeed.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -6,8 +6,8 @@
 // paste, Pattern Assist and the regex tester.
 
 #include "core/ui/ContentDialog.h"
+#include "naming/editor/ui/ProfileScreensSetup.h"
 #include "naming/rules/RenameProfileStore.h"
-#include "naming/rules/ui/ProfileScreensSetup.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -9,14 +9,10 @@
 #include <QPixmap>
 #include <QString>
 
-#include <optional>
-
 class QLabel;
 class QWidget;
 
 namespace pel {
-
-struct CheckLine;
 
 QColor successGreen();
 QColor errorRed();
@@ -32,8 +28,6 @@ QString cssColor(const QColor& c);
 QFont monoFont(double points = 10);
 // A kit icon drawn once per name, colour and size (cards repeat the same few).
 QPixmap cachedIconPixmap(const QString& name, const QColor& color, int size);
-// Shows a check line under a field (10 pt), or hides the label for none.
-void showCheckLine(QLabel* label, const std::optional<CheckLine>& line);
 // A label of the given size and colour.
 QLabel* makeLabel(const QString& text, double points, const QColor& color = {}, int weight = -1,
                   QWidget* parent = nullptr);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/rules/ui/RenameProfilePicker.h"
+#include "naming/editor/ui/RenameProfilePicker.h"
 
 #include "core/theme/ServiceErrorText.h"
 #include "core/ui/AppNotice.h"
@@ -10,12 +10,12 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/RowSelection.h"
-#include "naming/editor/ui/EditorLook.h"
+#include "naming/editor/ui/ProfileExchangeDialogs.h"
 #include "naming/editor/ui/RegexTesterDialog.h"
 #include "naming/editor/ui/RenameProfileEditor.h"
 #include "naming/patterns/ui/PatternsScreen.h"
 #include "naming/rules/RenameProfileFeed.h"
-#include "naming/rules/ui/ProfileExchangeDialogs.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QDir>
 #include <QEvent>

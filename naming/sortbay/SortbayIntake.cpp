@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/compliance/SortbayIntake.h"
+#include "naming/sortbay/SortbayIntake.h"
 
 #include <QStringList>
 

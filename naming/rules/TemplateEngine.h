@@ -7,8 +7,7 @@
 
 #include <optional>
 
-#include "core/types/NamingEnums.h"
-#include "naming/engine/NamingEngineEnums.h"
+#include "naming/rules/RuleEnums.h"
 
 namespace pel {
 

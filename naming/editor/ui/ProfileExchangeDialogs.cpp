@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/rules/ui/ProfileExchangeDialogs.h"
+#include "naming/editor/ui/ProfileExchangeDialogs.h"
 
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
-#include "naming/editor/ui/EditorLook.h"
+#include "naming/rules/ui/EditorLook.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,8 +4,8 @@
 #include "tests/naming/NamingTestPrint.h"
 
 #include "core/regex/EcmaRegex.h"
-#include "naming/engine/LdmlDateFormat.h"
-#include "naming/engine/TemplateEngine.h"
+#include "naming/rules/LdmlDateFormat.h"
+#include "naming/rules/TemplateEngine.h"
 
 using namespace pel;
 

@@ -4,7 +4,7 @@
 // The settings page "Rules & Profiles": every profile with its export and
 // delete, and the bulk export and import of profile files.
 
-#include "naming/rules/ui/ProfileScreensSetup.h"
+#include "naming/editor/ui/ProfileScreensSetup.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/engine/TemplateEngine.h"
+#include "naming/rules/TemplateEngine.h"
 
 #include <QSet>
 #include <QStringList>
@@ -8,7 +8,7 @@
 
 #include "core/regex/EcmaRegex.h"
 #include "core/text/TitleText.h"
-#include "naming/engine/LdmlDateFormat.h"
+#include "naming/rules/LdmlDateFormat.h"
 #include "naming/rules/RuleChecks.h"
 
 namespace pel {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "database/access/AppDatabase.h"
-#include "naming/compliance/UserMatchCarryOver.h"
+#include "naming/sortbay/UserMatchCarryOver.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/naming/NamingTestPrint.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "naming/engine/LdmlDateFormat.h"
+#include "naming/rules/LdmlDateFormat.h"
 
 namespace pel {
 namespace ldml_detail {

@@ -3,7 +3,7 @@
 
 #include "tests/naming/NamingTestPrint.h"
 
-#include "naming/compliance/SortbayIntake.h"
+#include "naming/sortbay/SortbayIntake.h"
 
 using namespace pel;
 
