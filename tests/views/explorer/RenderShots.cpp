@@ -7,7 +7,7 @@
 #include "media/pictures/ThumbnailService.h"
 #include "views/explorer/ui/FileDrillControls.h"
 #include "views/explorer/ui/FileTableDialog.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/library/ui/ItemDetailsPane.h"
 
 #include <QImage>
