@@ -20,7 +20,7 @@
 #include "core/ui/UiScaleScope.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
-#include "views/settings/ui/BarChartCard.h"
+#include "views/charts/ui/BarChartCard.h"
 
 #include <QTest>
 #include <QVariantAnimation>
