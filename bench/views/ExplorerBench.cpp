@@ -7,9 +7,9 @@
 #include "bench/support/PaintCheck.h"
 #include "views/explorer/FileTable.h"
 #include "views/explorer/FileTableIndex.h"
-#include "views/explorer/MediaTiles.h"
+#include "views/tiles/MediaTiles.h"
 #include "views/explorer/ui/FileTableDialog.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 // Which local pictures get a small cached copy from the thumbnail service,
 // and the size a picture is decoded at. The picture tiles load through these
-// rules (views/explorer/MediaTiles), so every picture control agrees.
+// rules (views/tiles/MediaTiles), so every picture control agrees.
 
 #include <QSize>
 #include <QString>

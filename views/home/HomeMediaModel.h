@@ -7,10 +7,10 @@
 // the page can cache each step by its inputs.
 
 #include "core/types/MediaEnums.h"
-#include "views/explorer/ExplorerEnums.h"
+#include "views/tiles/TileEnums.h"
 #include "views/home/HomeViewEnums.h"
 #include "database/schema/Records.h"
-#include "views/explorer/MediaTiles.h"
+#include "views/tiles/MediaTiles.h"
 
 #include <QHash>
 #include <QList>

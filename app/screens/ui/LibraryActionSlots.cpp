@@ -25,7 +25,7 @@
 #include "views/library/ShowGrouping.h"
 #include "views/library/actions/SeriesRemoval.h"
 #include "naming/track_record/TrashCalls.h"
-#include "views/library/ui/FixPass.h"
+#include "views/review/ui/FixPass.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 

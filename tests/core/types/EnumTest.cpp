@@ -38,7 +38,7 @@
 #include "subtitles/timing/TimingEnums.h"
 #include "support/diag/DiagnosticsEnums.h"
 #include "views/docs/DocsEnums.h"
-#include "views/explorer/ExplorerEnums.h"
+#include "views/tiles/TileEnums.h"
 #include "views/home/HomeViewEnums.h"
 #include "views/library/LibraryViewEnums.h"
 #include "views/review/ReviewEnums.h"

@@ -14,7 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "views/explorer/ui/FileTableDialog.h"
 #include "views/library/ui/ItemDetailsPane.h"
-#include "views/settings/ui/BarChartCard.h"
+#include "views/charts/ui/BarChartCard.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "media/pictures/ThumbnailService.h"
 #include "views/explorer/ui/FileDrillControls.h"
 #include "views/explorer/ui/FileTableDialog.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/library/ui/ItemDetailsPane.h"
 
 #include <QImage>
@@ -20,7 +20,7 @@
 #include "core/ui/UiScaleScope.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
-#include "views/settings/ui/BarChartCard.h"
+#include "views/charts/ui/BarChartCard.h"
 
 #include <QTest>
 #include <QVariantAnimation>

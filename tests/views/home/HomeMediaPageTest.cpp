@@ -10,7 +10,7 @@
 #include "media/pictures/ThumbnailService.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/TestSupport.h"
-#include "views/explorer/MediaTiles.h"
+#include "views/tiles/MediaTiles.h"
 #include "views/home/HomeMediaViewSettings.h"
 
 #include <QImage>

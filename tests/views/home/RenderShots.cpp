@@ -10,7 +10,7 @@
 #include "core/types/PreferencesAccess.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/home/HomeMediaViewSettings.h"
 
 #include <QImage>

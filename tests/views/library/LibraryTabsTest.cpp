@@ -4,7 +4,7 @@
 // details of a film and of an episode, the copy entries, and the live lists
 // over a real library database.
 
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/LibraryTabParts.h"

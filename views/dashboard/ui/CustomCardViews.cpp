@@ -8,7 +8,7 @@
 #include "views/dashboard/StatusTones.h"
 #include "views/dashboard/ui/DashboardBlocks.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
-#include "views/settings/ui/BarChartCard.h"
+#include "views/charts/ui/BarChartCard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "views/dashboard/ui/DashboardBlocks.h"
 #include "views/dashboard/ui/DashboardSections.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
-#include "views/settings/ui/BarChartCard.h"
+#include "views/charts/ui/BarChartCard.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>

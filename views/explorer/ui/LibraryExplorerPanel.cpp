@@ -11,7 +11,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
-#include "views/settings/ui/BarChartCard.h"
+#include "views/charts/ui/BarChartCard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 
 #include "core/work/PoolRun.h"
 #include "media/pictures/PictureRenders.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/home/HomeMediaModel.h"
 
 namespace pel::home {

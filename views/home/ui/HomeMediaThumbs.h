@@ -9,7 +9,7 @@
 // loads of pictures that scrolled away are skipped.
 
 #include "database/schema/Records.h"
-#include "views/explorer/MediaTiles.h"
+#include "views/tiles/MediaTiles.h"
 
 #include <QCache>
 #include <QCoro/QCoroTask>

@@ -7,7 +7,7 @@
 #include "core/ui/UiScaleScope.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/pictures/PictureRenders.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/home/ui/HomeMediaPage.h"
 
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "core/work/PoolRun.h"
 #include "jobs/cleanup/TrashService.h"
 #include "media/pictures/PictureRenders.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/home/HomeMediaModel.h"
 
 #include <QCoro/QCoroSignal>

@@ -6,7 +6,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/RowSelection.h"
 #include "core/ui/UiScaleScope.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/library/DetailsTexts.h"
 #include "views/library/ui/LibraryListControls.h"
 

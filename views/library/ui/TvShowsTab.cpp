@@ -15,7 +15,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/TableWatch.h"
 #include "library/parse/ShowFolder.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 #include "views/library/LibraryTexts.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ShowLookups.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The media server section of the Vestibra settings page: the form that saves
 // a Plex or Jellyfin connection, its help cards, and the saved connections.
-#include "views/vestibra/ui/VestibraLook.h"
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "views/settings/ui/VestibraLook.h"
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"

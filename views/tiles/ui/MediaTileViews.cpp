@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/ui/MediaTileViews.h"
 
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"

@@ -8,7 +8,7 @@
 // that lists do not flicker.
 
 #include "core/types/MediaEnums.h"
-#include "views/explorer/ExplorerEnums.h"
+#include "views/tiles/TileEnums.h"
 #include "database/access/TableWatch.h"
 
 #include <QCache>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/settings/ui/BarChartCard.h"
+#include "views/charts/ui/BarChartCard.h"
 
 #include "tests/support/TestSupport.h"
 

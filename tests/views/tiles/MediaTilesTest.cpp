@@ -3,8 +3,8 @@
 // hover frames of a video, and the tile images loaded off the interface
 // thread through the real thumbnail service from real picture files.
 
-#include "views/explorer/MediaTiles.h"
-#include "views/explorer/ui/MediaTileViews.h"
+#include "views/tiles/MediaTiles.h"
+#include "views/tiles/ui/MediaTileViews.h"
 
 #include "core/theme/AppPalette.h"
 #include "core/ui/KitTheme.h"

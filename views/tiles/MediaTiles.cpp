@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/explorer/MediaTiles.h"
+#include "views/tiles/MediaTiles.h"
 
 #include "jobs/upkeep/PicturePreviewRules.h"
 

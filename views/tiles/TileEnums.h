@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Enumerations of explorer, with their stored keys and texts.
+// Enumerations of the media tiles, with their stored keys and texts.
 
 #include "core/types/Enum.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/library/ui/FixPass.h"
+#include "views/review/ui/FixPass.h"
 
 #include <QPointer>
 

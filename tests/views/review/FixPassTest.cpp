@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fix pass over several items, one dialog after another, with the dialog's
 // answers scripted: what stays selected, and the one report at the end.
-#include "views/library/ui/FixPass.h"
+#include "views/review/ui/FixPass.h"
 
 #include "core/ui/NoticeBar.h"
 #include "tests/support/TestSupport.h"

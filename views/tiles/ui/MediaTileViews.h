@@ -7,8 +7,8 @@
 // the painted tile of long lists. A placeholder stands in until a picture is
 // decoded, and a picture that cannot be shown says why.
 
-#include "views/explorer/MediaTiles.h"
-#include "views/explorer/ExplorerEnums.h"
+#include "views/tiles/MediaTiles.h"
+#include "views/tiles/TileEnums.h"
 
 #include <QCache>
 #include <QListView>
