@@ -3,7 +3,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppearanceSettings.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/shell/StartupInterfaces.h"
 #include "core/log/Log.h"
 #include "core/settings/LookupSettings.h"

@@ -9,7 +9,7 @@
 #include "core/ui/NoticeBar.h"
 
 #include "app/settings/AppSettings.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "core/diag/VersionNumbers.h"
 #include "core/log/Log.h"

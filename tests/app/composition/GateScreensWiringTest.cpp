@@ -4,8 +4,8 @@
 // screen for every tool the home offers.
 
 #include "app/composition/OpenDatabase.h"
-#include "app/screens/ui/ProgramShell.h"
-#include "app/screens/ui/SecurityScreens.h"
+#include "app/composition/ui/ProgramShell.h"
+#include "app/composition/ui/SecurityScreens.h"
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
