@@ -178,10 +178,8 @@ GateScreensFor programGateScreensFor(SecurityScreens& security, ProgramScreenKit
         NamingServices& naming = open.naming().services();
         ProgramScreenLinks links;
         links.controller = &open.jobs().appController();
-        links.settings = naming.settings();
         links.theme = &r.theme();
         links.preferences = &r.settings();
-        links.firstRun.settings = links.settings;
         links.firstRun.theme = &r.theme();
         links.firstRun.enrichment = &open.jobs().startupParts().enrichment();
         links.firstRun.database = r.database();
@@ -213,7 +211,9 @@ GateScreensFor programGateScreensFor(SecurityScreens& security, ProgramScreenKit
         links.screens = programScreenTable(r, open, security, kit);
         SupportService* support = &r.support();
         links.unseenSupportReplies = [support] { return support->unreadCount(); };
-        return programGateScreens(std::move(links), [&security](std::function<void()> unlock) -> QWidget* {
+        // The wiring always gives the naming services the session's preferences.
+        AppSettings& settings = *naming.settings();
+        return programGateScreens(settings, std::move(links), [&security](std::function<void()> unlock) -> QWidget* {
             return security.lockScreen(std::move(unlock));
         });
     };
