@@ -3,7 +3,7 @@
 
 #include "app/composition/SecurityWiring.h"
 #include "app/composition/ServersWiring.h"
-#include "app/composition/ShellServices.h"
+#include "app/startup/ShellServices.h"
 #include "app/composition/TrackedWork.h"
 #include "app/composition/UnbuiltServices.h"
 #include "app/composition/UpdatesWiring.h"

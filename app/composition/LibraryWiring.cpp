@@ -5,7 +5,7 @@
 #include "app/composition/MediaWiring.h"
 #include "app/composition/NamingWiring.h"
 #include "app/composition/ServersWiring.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/startup/ErrorReports.h"
 #include "core/fs/MoveJournal.h"
 #include "core/log/Log.h"

@@ -13,18 +13,18 @@ NamingServices::NamingServices(Links links)
           links.appDataFolder),
       m_ignoredFileNames(links.appDataFolder)
 {
-    if (links.store) {
+    if (links.preferences) {
         AppSettings::Links settingsLinks;
         settingsLinks.theme = links.theme;
         settingsLinks.secure = links.secure;
-        m_settings = std::make_unique<AppSettings>(*links.store, m_handler, settingsLinks);
+        m_settings = std::make_unique<AppSettings>(*links.preferences, m_handler, settingsLinks);
     }
     m_folderSuggestions = std::make_unique<FolderSuggestionsController>(
         *m_database, std::make_shared<FolderSuggestionStore>(links.appDataFolder));
     m_complianceSteps.snapshot = [this]() { return m_settings ? m_settings->namingSettings() : NamingSettings(); };
     m_complianceSteps.writeCache = std::move(links.writeComplianceCache);
     m_complianceSteps.holdReport = std::move(links.holdComplianceReport);
-    m_complianceSteps.preferences = links.store;
+    m_complianceSteps.preferences = links.preferences;
 }
 
 NamingServices::~NamingServices() = default;

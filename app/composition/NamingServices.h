@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/settings/AppSettings.h"
-#include "app/settings/PreferencesStore.h"
 #include "naming/engine/DatabaseChosenNames.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
 #include "naming/compliance/FolderSuggestionsController.h"
@@ -21,7 +20,8 @@ class NamingServices {
 public:
     struct Links {
         std::shared_ptr<db::AppDatabase> database;
-        PreferencesStore* store = nullptr;  // none: the settings are not offered
+        // The session's preferences: the file's, or memory ones when it could not be read.
+        PreferencesAccess* preferences = nullptr;
         ThemeState* theme = nullptr;
         SecureStore* secure = nullptr;
         QString appDataFolder;
@@ -39,7 +39,7 @@ public:
     // The organise step's folder layouts, chosen-name overlay and target check.
     const OrganiseNamingPlanner& planner() const { return m_planner; }
     NamingChangeHandler& namingChange() { return m_handler; }
-    // Null when the preferences could not be read this session.
+    // Over the session's preferences; null only when none were given.
     AppSettings* settings() { return m_settings.get(); }
     FolderSuggestionsController& folderSuggestions() { return *m_folderSuggestions; }
     IgnoredFileNames& ignoredFileNames() { return m_ignoredFileNames; }

@@ -76,7 +76,7 @@ NamingServices::Links namingLinks(CompositionRoot& root, std::shared_ptr<db::App
 {
     NamingServices::Links naming;
     naming.database = std::move(database);
-    naming.store = root.preferencesFile();
+    naming.preferences = &root.settings();
     naming.theme = &root.theme();
     naming.secure = &root.secureStore();
     naming.appDataFolder = root.appDataFolder();

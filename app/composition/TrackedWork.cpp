@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/TrackedWork.h"
 
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "core/work/PreciseDeadline.h"
 
 #include <QPointer>

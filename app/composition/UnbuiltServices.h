@@ -7,7 +7,7 @@
 // logged where the caller goes on without one. None pretends that work was
 // done, and none shows the user a failure for work the user did not ask for.
 
-#include "app/composition/ShellServices.h"
+#include "app/startup/ShellServices.h"
 #include "app/shell/StartupInterfaces.h"
 #include "database/services/LibraryBackupService.h"
 

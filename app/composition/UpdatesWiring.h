@@ -3,7 +3,7 @@
 
 // The self-updater as the shell and the settings see it.
 
-#include "app/composition/ShellServices.h"
+#include "app/startup/ShellServices.h"
 #include "core/diag/UpdateServiceLinux.h"
 
 #include <memory>

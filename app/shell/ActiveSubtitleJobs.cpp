@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ActiveSubtitleJobs.h"
 
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "core/log/Log.h"
 #include "database/queries/SubtitleQueries.h"
 

@@ -4,7 +4,7 @@
 #include "app/control/AppController.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppearanceSettings.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/secure/SecureStore.h"

@@ -3,7 +3,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppearanceSettings.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/shell/StartupInterfaces.h"
 #include "core/log/Log.h"
 #include "core/settings/LookupSettings.h"
@@ -24,9 +24,8 @@ int clampTrashRetentionDays(int days)
     return std::clamp(days, 7, 90);
 }
 
-QCoro::Task<> saveOnboardingSettings(FirstRunLinks links, OnboardingSettings v)
+QCoro::Task<> saveOnboardingSettings(AppSettings& settings, FirstRunLinks links, OnboardingSettings v)
 {
-    AppSettings& settings = *links.settings;
     PreferencesAccess& store = settings.store();
     const QString oldFormat = settings.namingFormat();
     const QString oldPlatform = settings.platform();
@@ -82,9 +81,8 @@ QCoro::Task<> saveOnboardingSettings(FirstRunLinks links, OnboardingSettings v)
     }
 }
 
-QCoro::Task<> applyFirstRunChoices(FirstRunLinks links, FirstRunChoices c)
+QCoro::Task<> applyFirstRunChoices(AppSettings& settings, FirstRunLinks links, FirstRunChoices c)
 {
-    AppSettings& settings = *links.settings;
     PreferencesAccess& store = settings.store();
     const NamingPreset preset =
         namingPresetById(c.namingPresetId)
@@ -116,7 +114,7 @@ QCoro::Task<> applyFirstRunChoices(FirstRunLinks links, FirstRunChoices c)
     values.namingPreset = preset.id;
     values.onlineMode = c.onlineMode;
     values.wordCapitalization = c.capitalization;
-    co_await saveOnboardingSettings(links, values);
+    co_await saveOnboardingSettings(settings, links, values);
 
     if (links.setOptIns) {
         const std::function<QCoro::Task<>(bool, bool)> setOptIns = links.setOptIns;

@@ -48,7 +48,6 @@ struct FirstRunChoices {
 inline constexpr std::uint32_t kDefaultCustomAccent = 0xFF0078D4u;
 
 struct FirstRunLinks {
-    AppSettings* settings = nullptr;
     ThemeState* theme = nullptr;
     QueueEnrichment* enrichment = nullptr;
     std::shared_ptr<db::AppDatabase> database;
@@ -71,11 +70,11 @@ struct OnboardingSettings {
     bool onlineMode = true;
     QString wordCapitalization;
 };
-QCoro::Task<> saveOnboardingSettings(FirstRunLinks links, OnboardingSettings values);
+QCoro::Task<> saveOnboardingSettings(AppSettings& settings, FirstRunLinks links, OnboardingSettings values);
 
 // Every choice into the settings, then `onboarding_completed`; a failure
 // stops the remaining steps and reaches the caller (the setup stays).
-QCoro::Task<> applyFirstRunChoices(FirstRunLinks links, FirstRunChoices choices);
+QCoro::Task<> applyFirstRunChoices(AppSettings& settings, FirstRunLinks links, FirstRunChoices choices);
 
 int clampTrashRetentionDays(int days);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/OnboardingCompletedState.h"
 
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "core/types/PreferencesAccess.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"

@@ -5,8 +5,8 @@
 
 #include "bench/support/PaintCheck.h"
 #include "app/composition/CompositionRoot.h"
-#include "app/screens/ui/SecurityScreens.h"
-#include "app/screens/ui/SettingsScreens.h"
+#include "app/composition/ui/SecurityScreens.h"
+#include "app/composition/ui/SettingsScreens.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "bench/support/BenchSupport.h"

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first-run setup: from "Next" to the next page painted (target < 100 ms).
 
+#include "app/settings/AppSettings.h"
 #include "app/shell/ui/OnboardingScreen.h"
+#include "core/types/PreferencesAccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,17 +44,33 @@ OnboardingScreen::Peers quietPeers()
     return peers;
 }
 
+// The setup is never finished here, so nothing is renamed.
+class QuietNaming final : public NamingChangeHandler {
+public:
+    QCoro::Task<> regenerateNames() override { co_return; }
+    void invalidateComplianceCache() override {}
+    void clearComplianceReport() override {}
+};
+
+AppSettings& setupSettings()
+{
+    static MemoryPreferences preferences;
+    static QuietNaming naming;
+    static AppSettings settings(preferences, naming, {});
+    return settings;
+}
+
 void BM_SetupNextToPaint(benchmark::State& state)
 {
     setupWidgets();
-    auto screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{}, quietPeers());
+    auto screen = std::make_unique<OnboardingScreen>(setupSettings(), OnboardingScreen::Links{}, quietPeers());
     screen->resize(1280, 720);
     screen->show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
         if (screen->currentStep() == SetupStep::finish) {
             state.PauseTiming();
-            screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{}, quietPeers());
+            screen = std::make_unique<OnboardingScreen>(setupSettings(), OnboardingScreen::Links{}, quietPeers());
             screen->resize(1280, 720);
             screen->show();
             QCoreApplication::processEvents();
@@ -67,7 +85,7 @@ BENCHMARK(BM_SetupNextToPaint)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<OnboardingScreen> shownSetup()
 {
-    auto screen = std::make_unique<OnboardingScreen>(OnboardingScreen::Links{}, quietPeers());
+    auto screen = std::make_unique<OnboardingScreen>(setupSettings(), OnboardingScreen::Links{}, quietPeers());
     screen->resize(1280, 720);
     screen->show();
     QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/screens/ui/MatchIdOpening.h"
 
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "core/settings/OnlineMode.h"
 #include "naming/sortbay/ui/MatchIdLinkOpener.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/ui/AboutPieces.h"
 
-#include "app/composition/ShellServices.h"
-#include "app/shell/StartedWork.h"
+#include "app/startup/ShellServices.h"
+#include "app/work/StartedWork.h"
 #include "core/diag/VersionNumbers.h"
 #include "core/log/Log.h"
 #include "core/types/EnumTexts.h"

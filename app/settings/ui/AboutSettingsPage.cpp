@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/ui/AboutSettingsPage.h"
 
-#include "app/composition/ShellServices.h"
+#include "app/startup/ShellServices.h"
 #include "app/settings/SettingsCatalog.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/settings/ui/OssLicensesPage.h"
 #include "app/settings/ui/SettingsBlocks.h"
 #include "app/settings/ui/WhatsNewDialog.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/CustomizeDashboardDialog.h"
 
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "core/log/Log.h"

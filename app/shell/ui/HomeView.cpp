@@ -3,7 +3,7 @@
 
 #include "app/control/AppController.h"
 #include "app/settings/AppSettings.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/shell/ui/CustomizeDashboardDialog.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "core/log/Log.h"

@@ -9,7 +9,7 @@
 #include "core/ui/NoticeBar.h"
 
 #include "app/settings/AppSettings.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/shell/ui/ShellIcons.h"
 #include "core/diag/VersionNumbers.h"
 #include "core/log/Log.h"
@@ -55,8 +55,8 @@ using onboarding_screen::infoBox;
 using onboarding_screen::pageColumn;
 using onboarding_screen::text;
 
-OnboardingScreen::OnboardingScreen(Links links, Peers peers, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_peers(std::move(peers))
+OnboardingScreen::OnboardingScreen(AppSettings& settings, Links links, Peers peers, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_links(std::move(links)), m_peers(std::move(peers))
 {
     setObjectName(QStringLiteral("onboardingScreen"));
     auto* outer = new QHBoxLayout(this);
@@ -975,13 +975,12 @@ QCoro::Task<> OnboardingScreen::finish()
     setBusy(true);
     QPointer<OnboardingScreen> self(this);
     const FirstRunChoices picked = choices();
+    AppSettings* settings = &m_settings;
     FirstRunLinks links = m_links.firstRun;
     PreferencesAccess* preferences = m_links.preferences;
     QString failure;
     try {
-        if (!links.settings)
-            throw PelError(QStringLiteral("The settings store is not available in this session"));
-        co_await applyFirstRunChoices(links, picked);
+        co_await applyFirstRunChoices(*settings, links, picked);
         if (preferences)
             co_await SetupSettings::erasedAfterWrongAttempts.remove(*preferences);
     } catch (...) {

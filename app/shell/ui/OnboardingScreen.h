@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/screens/ui/ScreenState.h"
+#include "app/shell/ui/ScreenState.h"
 #include "app/shell/FirstRunSetup.h"
 #include "core/types/AppEnums.h"
 #include "views/setup/SetupSteps.h"
@@ -56,7 +56,8 @@ public:
         std::function<QCoro::Task<>(UpdateChannel)> setChannel;
     };
 
-    OnboardingScreen(Links links, Peers peers, QWidget* parent = nullptr);
+    // Finishing stores the choices through `settings`.
+    OnboardingScreen(AppSettings& settings, Links links, Peers peers, QWidget* parent = nullptr);
 
     // The choices as the page shows them (the start values until the user
     // changes them).
@@ -120,6 +121,7 @@ private:
     QCheckBox* labelledBox(QVBoxLayout* col, const QString& label, const QString& name);
     void refreshTrash();
 
+    AppSettings& m_settings;
     Links m_links;
     Peers m_peers;
     UpdateChannel m_channel = UpdateChannel::stable;

@@ -54,7 +54,7 @@ bool openScreen(QWidget* from, const ScreenBuilder& builder)
     return screen && PageStack::pushFrom(from, screen);
 }
 
-GateScreens programGateScreens(ProgramScreenLinks links, LockScreenBuilder lockScreen)
+GateScreens programGateScreens(AppSettings& appSettings, ProgramScreenLinks links, LockScreenBuilder lockScreen)
 {
     GateScreens screens;
     screens.lockScreen = std::move(lockScreen);
@@ -64,30 +64,27 @@ GateScreens programGateScreens(ProgramScreenLinks links, LockScreenBuilder lockS
         if (preferences)
             checkWhatsNew(gate, preferences);
     };
-    // Without readable settings there is no record of the tips seen, so none are offered.
-    AppSettings* settings = links.settings;
-    screens.launchCoachTips = [settings](QWidget* gate) {
-        if (settings)
-            offerLaunchCoachTips(gate, &settings->coachTips());
-    };
+    AppSettings* settings = &appSettings;
+    screens.launchCoachTips = [settings](QWidget* gate) { offerLaunchCoachTips(gate, &settings->coachTips()); };
     // The update feed of this release never names a skipped version.
     screens.skippedUpdate = [](QWidget*) {};
     screens.termsView = [](std::function<void()> accept, std::function<void()> decline) {
         return new TermsAgreementScreen(std::move(accept), std::move(decline));
     };
-    screens.onboarding = [links] {
+    screens.onboarding = [settings, links] {
         OnboardingScreen::Links l;
         l.firstRun = links.firstRun;
         l.preferences = links.preferences;
         l.openPrivacySettings = [](QWidget* from) { openSettingsScreen(from, SettingsCategory::privacyTelemetry); };
-        return new OnboardingScreen(std::move(l), OnboardingScreen::Peers{links.addServer, links.setChannel});
+        return new OnboardingScreen(*settings, std::move(l),
+                                    OnboardingScreen::Peers{links.addServer, links.setChannel});
     };
     // One per window: at most one preserved-originals prompt pending, whichever home asks.
     const auto originalsPromptShowing = std::make_shared<bool>(false);
-    screens.home = [links, originalsPromptShowing]() -> QWidget* {
+    screens.home = [settings, links, originalsPromptShowing]() -> QWidget* {
         HomeView::Links l;
         l.controller = links.controller;
-        l.settings = links.settings;
+        l.settings = settings;
         l.theme = links.theme;
         HomeCardLayout* layout = nullptr;
         if (links.preferences) {

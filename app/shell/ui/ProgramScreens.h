@@ -27,7 +27,6 @@ using ScreenBuilder = std::function<QWidget*()>;
 // What the program's own gate screens work with.
 struct ProgramScreenLinks {
     AppController* controller = nullptr;
-    AppSettings* settings = nullptr;  // none when the preferences file could not be read
     ThemeState* theme = nullptr;
     PreferencesAccess* preferences = nullptr;
     FirstRunLinks firstRun;
@@ -52,7 +51,7 @@ struct ProgramScreenLinks {
 
 // The gate's screens: the lock screen `lockScreen` makes, the terms of use,
 // the first-run setup and the home view, with the launch checks over it.
-GateScreens programGateScreens(ProgramScreenLinks links, LockScreenBuilder lockScreen);
+GateScreens programGateScreens(AppSettings& settings, ProgramScreenLinks links, LockScreenBuilder lockScreen);
 
 // Logs that the screen `what` could not be opened (its opener sits in no page stack).
 void logNotOpened(const QString& what);

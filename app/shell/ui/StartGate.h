@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/composition/ShellServices.h"
+#include "app/startup/ShellServices.h"
 #include "app/shell/OnboardingCompletedState.h"
 #include "app/shell/StartGateDecision.h"
 

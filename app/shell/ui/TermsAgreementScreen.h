@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/screens/ui/ScreenState.h"
+#include "app/shell/ui/ScreenState.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/support/ui/SupportScreen.h"
 
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/ui/KitControls.h"
@@ -205,6 +205,15 @@ QWidget* SupportScreen::buildHelpTab()
     column->setSpacing(12);
     column->addWidget(
         supportText(QStringLiteral("What kind of help do you need?"), 14, TextTone::Primary, body, QFont::DemiBold));
+    column->addLayout(helpKindCards(body));
+    column->addWidget(publicReportsBox(body));
+    column->addWidget(ticketFormBox(body));
+    column->addStretch(1);
+    return scrolled(body, 700);
+}
+
+QHBoxLayout* SupportScreen::helpKindCards(QWidget* body)
+{
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
     const std::tuple<QString, QString, QString, QString> choices[] = {
@@ -249,8 +258,11 @@ QWidget* SupportScreen::buildHelpTab()
         cards->addWidget(card, 1);
         m_cards.append(card);
     }
-    column->addLayout(cards);
+    return cards;
+}
 
+QWidget* SupportScreen::publicReportsBox(QWidget* body)
+{
     m_publicBox = new QWidget(body);
     auto* publicColumn = new QVBoxLayout(m_publicBox);
     publicColumn->setContentsMargins(0, 0, 0, 0);
@@ -272,13 +284,24 @@ QWidget* SupportScreen::buildHelpTab()
     }
     links->addStretch(1);
     publicColumn->addLayout(links);
-    column->addWidget(m_publicBox);
+    return m_publicBox;
+}
 
+QWidget* SupportScreen::ticketFormBox(QWidget* body)
+{
     m_formBox = new QWidget(body);
     auto* form = new QVBoxLayout(m_formBox);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(8);
-    m_offlineWarning = new QWidget(m_formBox);
+    form->addWidget(offlineWarning(m_formBox));
+    addTicketFields(form);
+    addSubmitAndDiagnostics(form);
+    return m_formBox;
+}
+
+QWidget* SupportScreen::offlineWarning(QWidget* parent)
+{
+    m_offlineWarning = new QWidget(parent);
     auto* warning = new QVBoxLayout(m_offlineWarning);
     warning->setContentsMargins(0, 0, 0, 0);
     warning->addWidget(
@@ -291,7 +314,11 @@ QWidget* SupportScreen::buildHelpTab()
     enable->setObjectName(QStringLiteral("supportEnableOnline"));
     connect(enable, &QPushButton::clicked, this, &SupportScreen::enableOnlineMode);
     warning->addWidget(enable, 0, Qt::AlignLeft);
-    form->addWidget(m_offlineWarning);
+    return m_offlineWarning;
+}
+
+void SupportScreen::addTicketFields(QVBoxLayout* form)
+{
     form->addWidget(supportText(QStringLiteral("Tickets are anonymous — no personal data is sent."), 12,
                                 TextTone::Muted, m_formBox));
     form->addWidget(supportText(QStringLiteral("Category"), 12, TextTone::Secondary, m_formBox));
@@ -322,6 +349,10 @@ QWidget* SupportScreen::buildHelpTab()
         }
     });
     form->addWidget(m_details);
+}
+
+void SupportScreen::addSubmitAndDiagnostics(QVBoxLayout* form)
+{
     auto* submitRow = new QHBoxLayout;
     m_submit = new KitButton(QStringLiteral("Submit ticket"), KitButton::Kind::Accent, m_formBox);
     m_submit->setObjectName(QStringLiteral("supportSubmit"));
@@ -345,9 +376,6 @@ QWidget* SupportScreen::buildHelpTab()
     form->addWidget(supportText(QStringLiteral("Package recent errors and app info into a zip you can attach to a "
                                                "ticket — nothing is sent automatically."),
                                 10, TextTone::Muted, m_formBox));
-    column->addWidget(m_formBox);
-    column->addStretch(1);
-    return scrolled(body, 700);
 }
 
 QWidget* SupportScreen::buildFeatureTab()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -85,6 +86,13 @@ signals:
 
 private:
     QWidget* buildHelpTab();
+    // The help tab's sections, top to bottom.
+    QHBoxLayout* helpKindCards(QWidget* body);
+    QWidget* publicReportsBox(QWidget* body);
+    QWidget* ticketFormBox(QWidget* body);
+    QWidget* offlineWarning(QWidget* parent);
+    void addTicketFields(QVBoxLayout* form);
+    void addSubmitAndDiagnostics(QVBoxLayout* form);
     QWidget* buildFeatureTab();
     void refreshHelp();
     void refreshTickets();

@@ -4,8 +4,9 @@
 // screen for every tool the home offers.
 
 #include "app/composition/OpenDatabase.h"
-#include "app/screens/ui/ProgramShell.h"
-#include "app/screens/ui/SecurityScreens.h"
+#include "app/settings/PreferencesStore.h"
+#include "app/composition/ui/ProgramShell.h"
+#include "app/composition/ui/SecurityScreens.h"
 #include "app/shell/ui/HomeView.h"
 #include "app/shell/ui/OnboardingScreen.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
@@ -13,6 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <memory>
 
@@ -43,6 +46,31 @@ TEST(GateScreensWiring, EveryGateScreenIsTheProgramsOwn)
     for (const HomeTool& tool : homeTools())
         EXPECT_TRUE(table.value(tool.id)) << tool.id.toStdString();
     EXPECT_TRUE(table.value(QStringLiteral("support")));
+}
+
+// A preferences file that cannot be read leaves the session on preferences in
+// memory; the setup still finishes over them instead of failing at every try.
+TEST(GateScreensWiring, TheSetupFinishesWhenThePreferencesFileCannotBeRead)
+{
+    test::TempDir data;
+    ASSERT_TRUE(QDir(data.path()).mkpath(QString::fromLatin1(PreferencesStore::kFileName)));
+    CompositionRoot::Options o;
+    db::DatabaseLocations locations;
+    locations.appDataDir = data.path();
+    locations.legacyDataDir = data.filePath(QStringLiteral("legacy"));
+    o.locations = locations;
+    o.secureStore = std::make_unique<test::InMemorySecureStore>();
+    CompositionRoot root(std::move(o));
+    ASSERT_EQ(root.preferencesFile(), nullptr);
+    test::await(root.preflightDatabase());
+    root.createDatabase();
+    SecurityScreens security(root);
+
+    const std::unique_ptr<QWidget> shown(programGateScreensFor(security, {})(root).onboarding());
+    auto* setup = qobject_cast<OnboardingScreen*>(shown.get());
+    ASSERT_NE(setup, nullptr);
+    test::await(setup->finish());
+    EXPECT_EQ(root.settings().getBool(QStringLiteral("onboarding_completed")), std::optional<bool>(true));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "tests/app/composition/TestRoot.h"
 #include "app/composition/OpenDatabase.h"
-#include "app/screens/ui/SubtitleScreens.h"
+#include "app/composition/ui/SubtitleScreens.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/PageStack.h"
 #include "database/access/AppDatabase.h"

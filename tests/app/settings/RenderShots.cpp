@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the settings window and its own pages to PNG for a person to look
 // at (PEL_SHOTS_DIR); compares nothing.
-#include "app/composition/ShellServices.h"
+#include "app/startup/ShellServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/PreferencesStore.h"
 #include "app/settings/SettingsCatalog.h"

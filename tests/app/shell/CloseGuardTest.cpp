@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/CloseGuard.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "core/log/Log.h"
 #include "tests/support/TestSupport.h"
 

@@ -110,6 +110,58 @@ TEST(HomeGrid, ColumnsFocusStepsAndBadges)
     EXPECT_EQ(supportToolTip(10), QStringLiteral("Support — 10 case(s) have a new reply"));
 }
 
+class CountingNaming final : public NamingChangeHandler {
+public:
+    QCoro::Task<> regenerateNames() override
+    {
+        ++regenerations;
+        if (fail)
+            throw PelError(QStringLiteral("The organise step is not available in this build"));
+        co_return;
+    }
+    void invalidateComplianceCache() override { ++invalidations; }
+    void clearComplianceReport() override {}
+    int regenerations = 0;
+    int invalidations = 0;
+    bool fail = false;
+};
+
+// Peers that take every server and channel without a word.
+OnboardingScreen::Peers quietPeers()
+{
+    OnboardingScreen::Peers peers;
+    peers.addServer = [](QString, QString, QString, QString) -> QCoro::Task<> { co_return; };
+    peers.setChannel = [](UpdateChannel) -> QCoro::Task<> { co_return; };
+    return peers;
+}
+
+struct SetupFixture {
+    test::TempDir dir;
+    std::unique_ptr<PreferencesStore> store;
+    ThemeState theme;
+    CountingNaming naming;
+    std::unique_ptr<AppSettings> settings;
+    int onboardingChanges = 0;
+
+    explicit SetupFixture(bool brokenStore = false)
+    {
+        QString path = dir.filePath(QStringLiteral("preferences.json"));
+        if (brokenStore)
+            path = dir.write(QStringLiteral("blocker"), "file") + QStringLiteral("/preferences.json");
+        store = PreferencesStore::load(path);
+        AppSettings::Links l;
+        l.theme = &theme;
+        settings = std::make_unique<AppSettings>(*store, naming, l);
+    }
+    FirstRunLinks links()
+    {
+        FirstRunLinks l;
+        l.theme = &theme;
+        l.onboardingChanged = [this] { ++onboardingChanges; };
+        return l;
+    }
+};
+
 struct HomeFixture {
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     AppController controller{nullptr, nullptr};
@@ -176,6 +228,7 @@ TEST(HomeViewScreen, KeyboardMovesTheFocusOverTheShownCardsAndEnterOpensThem)
 TEST(HomeViewScreen, TheLookupStripSitsAboveTheCards)
 {
     MemoryPreferences prefs;
+    SetupFixture setup;
     ProgramScreenLinks links;
     links.preferences = &prefs;
     links.lookupStateBanner = [] {
@@ -183,7 +236,7 @@ TEST(HomeViewScreen, TheLookupStripSitsAboveTheCards)
         strip->setObjectName(QStringLiteral("lookupStrip"));
         return strip;
     };
-    std::unique_ptr<QWidget> home(programGateScreens(links, {}).home());
+    std::unique_ptr<QWidget> home(programGateScreens(*setup.settings, links, {}).home());
     home->resize(1000, 700);
     home->show();
     auto* strip = home->findChild<QLabel*>(QStringLiteral("lookupStrip"));
@@ -197,6 +250,7 @@ TEST(HomeViewScreen, TheLookupStripSitsAboveTheCards)
 TEST(HomeViewScreen, CardsPushTheirScreensOverTheHome)
 {
     MemoryPreferences prefs;
+    SetupFixture setup;
     ProgramScreenLinks links;
     links.preferences = &prefs;
     int built = 0;
@@ -207,7 +261,7 @@ TEST(HomeViewScreen, CardsPushTheirScreensOverTheHome)
     links.screens.insert(QStringLiteral("sortbay"), [] { return nullptr; });  // a builder that gave up
     QWidget window;
     auto* pages = new PageStack(&window);
-    pages->setFirstPage(programGateScreens(links, {}).home());
+    pages->setFirstPage(programGateScreens(*setup.settings, links, {}).home());
     auto* home = qobject_cast<HomeView*>(pages->firstPage());
     ASSERT_NE(home, nullptr);
     pages->resize(1000, 700);
@@ -447,59 +501,6 @@ TEST(CustomizeDashboard, OpensWithoutWaitingAndGoesOnceSaved)
 
 // --- first-run setup ------------------------------------------------------------
 
-class CountingNaming final : public NamingChangeHandler {
-public:
-    QCoro::Task<> regenerateNames() override
-    {
-        ++regenerations;
-        if (fail)
-            throw PelError(QStringLiteral("The organise step is not available in this build"));
-        co_return;
-    }
-    void invalidateComplianceCache() override { ++invalidations; }
-    void clearComplianceReport() override {}
-    int regenerations = 0;
-    int invalidations = 0;
-    bool fail = false;
-};
-
-// Peers that take every server and channel without a word.
-OnboardingScreen::Peers quietPeers()
-{
-    OnboardingScreen::Peers peers;
-    peers.addServer = [](QString, QString, QString, QString) -> QCoro::Task<> { co_return; };
-    peers.setChannel = [](UpdateChannel) -> QCoro::Task<> { co_return; };
-    return peers;
-}
-
-struct SetupFixture {
-    test::TempDir dir;
-    std::unique_ptr<PreferencesStore> store;
-    ThemeState theme;
-    CountingNaming naming;
-    std::unique_ptr<AppSettings> settings;
-    int onboardingChanges = 0;
-
-    explicit SetupFixture(bool brokenStore = false)
-    {
-        QString path = dir.filePath(QStringLiteral("preferences.json"));
-        if (brokenStore)
-            path = dir.write(QStringLiteral("blocker"), "file") + QStringLiteral("/preferences.json");
-        store = PreferencesStore::load(path);
-        AppSettings::Links l;
-        l.theme = &theme;
-        settings = std::make_unique<AppSettings>(*store, naming, l);
-    }
-    FirstRunLinks links()
-    {
-        FirstRunLinks l;
-        l.settings = settings.get();
-        l.theme = &theme;
-        l.onboardingChanged = [this] { ++onboardingChanges; };
-        return l;
-    }
-};
-
 TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
 {
     SetupFixture f;
@@ -511,7 +512,7 @@ TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
     c.tvFolderOrganisation = QStringLiteral("Season");
     c.trashRetentionDays = 120;
     c.onlineMode = false;
-    test::await(applyFirstRunChoices(f.links(), c));
+    test::await(applyFirstRunChoices(*f.settings, f.links(), c));
     const PreferencesAccess& s = *f.store;
     EXPECT_EQ(s.getString(QStringLiteral("naming_preset")), QStringLiteral("jellyfin_dots"));
     EXPECT_EQ(s.getString(QStringLiteral("format")), QStringLiteral("Scene"));
@@ -546,7 +547,7 @@ TEST(FirstRunSetup, TheOptInsAreStoredAndAppliedThroughTheTelemetryService)
     FirstRunChoices c;
     c.usageTelemetry = true;
     LogCapture log;
-    test::await(applyFirstRunChoices(links, c));
+    test::await(applyFirstRunChoices(*f.settings, links, c));
     EXPECT_TRUE(log.contains(QStringLiteral("TelemetryService: preferences updated (crash=false, telemetry=true)")));
     EXPECT_TRUE(telemetry.telemetryOptIn()) << "the weekly check sees the choice without a restart";
     EXPECT_FALSE(telemetry.crashOptIn());
@@ -560,7 +561,7 @@ TEST(FirstRunSetup, OtherAccentsLeaveTheCustomColourAndAnUnknownPresetIsPlexStan
     SetupFixture f;
     FirstRunChoices c;
     c.namingPresetId = QStringLiteral("no_such_preset");
-    test::await(applyFirstRunChoices(f.links(), c));
+    test::await(applyFirstRunChoices(*f.settings, f.links(), c));
     EXPECT_FALSE(f.store->contains(QStringLiteral("custom_accent")));
     EXPECT_EQ(f.store->getString(QStringLiteral("naming_preset")), QStringLiteral("plex_standard"));
     EXPECT_EQ(f.store->getString(QStringLiteral("organize_tv")), QStringLiteral("inPlace"));
@@ -574,7 +575,7 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     l.firstRun = f.links();
     l.preferences = f.store.get();
     test::await(f.store->setBool(QStringLiteral("pel_erased_after_wrong_attempts"), true));
-    OnboardingScreen screen(l, quietPeers());
+    OnboardingScreen screen(*f.settings, l, quietPeers());
     screen.resize(900, 700);
     screen.show();
     EXPECT_EQ(screen.choices(), FirstRunChoices()) << "the page opens with every start value selected";
@@ -593,7 +594,7 @@ TEST(FirstRunSetup, TheScreenFinishesOnceAndAFailureKeepsTheChoices)
     OnboardingScreen::Links fl;
     fl.firstRun = failing.links();
     fl.preferences = failing.store.get();
-    OnboardingScreen second(fl, quietPeers());
+    OnboardingScreen second(*failing.settings, fl, quietPeers());
     second.show();
     LogCapture log;
     test::await(second.finish());
@@ -608,7 +609,7 @@ TEST(FirstRunSetup, AStoreThatCannotBeWrittenStopsBeforeTheSetupIsMarkedDone)
 {
     SetupFixture f(true);
     LogCapture log;
-    EXPECT_ANY_THROW(test::await(applyFirstRunChoices(f.links(), FirstRunChoices())));
+    EXPECT_ANY_THROW(test::await(applyFirstRunChoices(*f.settings, f.links(), FirstRunChoices())));
     EXPECT_EQ(f.onboardingChanges, 0);
 }
 
@@ -624,7 +625,7 @@ TEST(FirstRunSetup, SwitchingToTheShownChannelWritesNothing)
         handed.append(c);
         co_return;
     };
-    OnboardingScreen screen(l, peers);
+    OnboardingScreen screen(*f.settings, l, peers);
     test::await(screen.switchUpdateChannel(UpdateChannel::stable));
     EXPECT_FALSE(f.store->contains(QStringLiteral("update_channel")));
     EXPECT_TRUE(handed.isEmpty());
@@ -639,7 +640,7 @@ TEST(FirstRunSetup, TheWizardWalksItsPagesAndKeepsChoicesBothWays)
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    OnboardingScreen screen(l, quietPeers());
+    OnboardingScreen screen(*f.settings, l, quietPeers());
     screen.resize(1280, 720);
     screen.show();
     auto* next = screen.nextButton();
@@ -714,7 +715,7 @@ TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalet
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    OnboardingScreen screen(l, quietPeers());
+    OnboardingScreen screen(*f.settings, l, quietPeers());
     auto* theme = screen.findChild<QComboBox*>(QStringLiteral("setupTheme"));
     auto* palette = screen.findChild<QComboBox*>(QStringLiteral("setupPalette"));
     auto* accent = screen.findChild<QComboBox*>(QStringLiteral("setupAccent"));
@@ -764,7 +765,7 @@ TEST(FirstRunSetup, TrashAndDiagnosticsBoxesToggleFromTheirLabelsAndTheEraseNoti
     OnboardingScreen::Links l;
     l.firstRun = f.links();
     l.preferences = f.store.get();
-    OnboardingScreen screen(l, quietPeers());
+    OnboardingScreen screen(*f.settings, l, quietPeers());
     screen.resize(1280, 720);
     screen.show();
     auto* erase = screen.findChild<NoticeBar*>(QStringLiteral("setupEraseNotice"));
@@ -813,7 +814,7 @@ TEST(FirstRunSetup, TheUpdatePageCardsSwitchTheChannelAtOnce)
         handed.append(c);
         co_return;
     };
-    OnboardingScreen screen(l, peers);
+    OnboardingScreen screen(*f.settings, l, peers);
     screen.show();
     SetupChoiceCard* beta = nullptr;
     SetupChoiceCard* release = nullptr;
@@ -853,7 +854,7 @@ TEST(FirstRunSetup, ConnectingAServerSaysHowItWentAndNeverLeavesTheSetup)
         const QList<NoticeBar*> bars = screen.findChildren<NoticeBar*>(QStringLiteral("serverConnectNotice"));
         return bars.isEmpty() ? QString() : bars.last()->title();
     };
-    OnboardingScreen screen(l, peers);
+    OnboardingScreen screen(*f.settings, l, peers);
     screen.resize(800, 500);
     screen.show();
     const QString url = QStringLiteral("http://127.0.0.2:8096");
@@ -973,7 +974,7 @@ TEST(ShellScreenShots, RenderInBothThemesAndSizes)
             SetupFixture s;
             OnboardingScreen::Links l;
             l.firstRun = s.links();
-            OnboardingScreen setup(l, quietPeers());
+            OnboardingScreen setup(*s.settings, l, quietPeers());
             setup.resize(size);
             setup.show();
             for (int page = 0; page < kSetupStepCount; ++page) {

@@ -4,7 +4,7 @@
 #include "app/shell/OnboardingCompletedState.h"
 #include "app/shell/StartGateDecision.h"
 #include "app/composition/OpenDatabase.h"
-#include "app/shell/ui/AppShell.h"
+#include "app/composition/ui/AppShell.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"

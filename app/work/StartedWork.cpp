@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 
 #include "core/types/PelError.h"
 

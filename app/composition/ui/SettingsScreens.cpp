@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/SettingsScreens.h"
+#include "app/composition/ui/SettingsScreens.h"
 #include "app/settings/ui/CoachTipLayer.h"
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/composition/SupportWiring.h"
-#include "app/screens/ui/LibraryScreens.h"
-#include "app/screens/ui/ProgramShell.h"
-#include "app/screens/ui/SecurityScreens.h"
+#include "app/composition/ui/LibraryScreens.h"
+#include "app/composition/ui/ProgramShell.h"
+#include "app/composition/ui/SecurityScreens.h"
 #include "app/settings/SettingsCatalog.h"
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "app/shell/ui/ProgramScreens.h"

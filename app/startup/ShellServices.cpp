@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/composition/ShellServices.h"
+#include "app/startup/ShellServices.h"
 
 namespace pel::app {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/ScreenState.h"
+#include "app/shell/ui/ScreenState.h"
 
 namespace pel::app {
 

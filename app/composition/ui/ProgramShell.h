@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/shell/ui/AppShell.h"
-#include "app/screens/ui/LibraryScreens.h"
+#include "app/composition/ui/AppShell.h"
+#include "app/composition/ui/LibraryScreens.h"
 #include "app/shell/ui/ProgramScreens.h"
 #include "database/access/AppDatabase.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/SubtitleScreens.h"
+#include "app/composition/ui/SubtitleScreens.h"
 #include "app/settings/ui/CoachTipLayer.h"
 #include "app/settings/AppSettings.h"
 
@@ -8,7 +8,7 @@
 #include "database/state/DatabaseProviders.h"
 #include "app/composition/OpenDatabase.h"
 #include "app/screens/ui/LibraryActionSlots.h"
-#include "app/screens/ui/TrackRecordScreens.h"
+#include "app/composition/ui/TrackRecordScreens.h"
 #include "app/shell/ui/BannerDialogs.h"
 #include "app/shell/ui/ProgramScreens.h"
 #include "core/fs/OperationId.h"

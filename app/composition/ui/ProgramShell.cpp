@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/ProgramShell.h"
+#include "app/composition/ui/ProgramShell.h"
 #include "app/composition/UpdatesWiring.h"
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
-#include "app/screens/ui/LibraryScreens.h"
-#include "app/screens/ui/VestibraStorageScreens.h"
+#include "app/composition/ui/LibraryScreens.h"
+#include "app/composition/ui/VestibraStorageScreens.h"
 #include "app/screens/ui/MatchIdOpening.h"
-#include "app/screens/ui/SecurityScreens.h"
-#include "app/screens/ui/SettingsScreens.h"
-#include "app/screens/ui/SortbayScreens.h"
-#include "app/screens/ui/TrackRecordScreens.h"
+#include "app/composition/ui/SecurityScreens.h"
+#include "app/composition/ui/SettingsScreens.h"
+#include "app/composition/ui/SortbayScreens.h"
+#include "app/composition/ui/TrackRecordScreens.h"
 #include "app/settings/ui/SettingsScreen.h"
 #include "core/settings/OnlineMode.h"
 #include "database/access/AppDatabase.h"
@@ -178,10 +178,8 @@ GateScreensFor programGateScreensFor(SecurityScreens& security, ProgramScreenKit
         NamingServices& naming = open.naming().services();
         ProgramScreenLinks links;
         links.controller = &open.jobs().appController();
-        links.settings = naming.settings();
         links.theme = &r.theme();
         links.preferences = &r.settings();
-        links.firstRun.settings = links.settings;
         links.firstRun.theme = &r.theme();
         links.firstRun.enrichment = &open.jobs().startupParts().enrichment();
         links.firstRun.database = r.database();
@@ -213,7 +211,9 @@ GateScreensFor programGateScreensFor(SecurityScreens& security, ProgramScreenKit
         links.screens = programScreenTable(r, open, security, kit);
         SupportService* support = &r.support();
         links.unseenSupportReplies = [support] { return support->unreadCount(); };
-        return programGateScreens(std::move(links), [&security](std::function<void()> unlock) -> QWidget* {
+        // The wiring always gives the naming services the session's preferences.
+        AppSettings& settings = *naming.settings();
+        return programGateScreens(settings, std::move(links), [&security](std::function<void()> unlock) -> QWidget* {
             return security.lockScreen(std::move(unlock));
         });
     };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/TrackRecordScreens.h"
+#include "app/composition/ui/TrackRecordScreens.h"
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/shell/ui/AppShell.h"
+#include "app/composition/ui/AppShell.h"
 
 #include "app/shell/StartGateDecision.h"
-#include "app/shell/StartedWork.h"
+#include "app/work/StartedWork.h"
 #include "app/shell/ui/AppRootView.h"
 #include "app/shell/ui/DatabaseRecoveryScreen.h"
 #include "app/shell/ui/MainWindow.h"

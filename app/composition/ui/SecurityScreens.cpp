@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/SecurityScreens.h"
+#include "app/composition/ui/SecurityScreens.h"
 
 #include "app/composition/CompositionRoot.h"
 #include "app/shell/ui/ShellIcons.h"

@@ -4,7 +4,7 @@
 // The Vestibra Storage screen, assembled section by section from the open
 // library and the program's services.
 
-#include "app/screens/ui/LibraryScreens.h"
+#include "app/composition/ui/LibraryScreens.h"
 
 #include <functional>
 

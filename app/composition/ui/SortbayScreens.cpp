@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/screens/ui/SortbayScreens.h"
+#include "app/composition/ui/SortbayScreens.h"
 
 #include "app/settings/ui/CoachTipLayer.h"
 
