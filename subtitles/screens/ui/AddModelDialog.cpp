@@ -263,7 +263,7 @@ void AddModelDialog::rebuild()
         if (controller && controller->state().contains(p.profileId))
             in.entry = controller->state().value(p.profileId);
         in.busyElsewhere =
-            !in.entry && controller && controller->downloads() && controller->downloads()->isActive(p.profileId);
+            !in.entry && controller && controller->downloads().isActive(p.profileId);
         in.recommended = recommended.contains(p.profileId);
         in.fit = profileHardwareFit(m_outlook, p);
         in.online = m_online.value_or(true);
