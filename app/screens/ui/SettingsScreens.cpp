@@ -271,7 +271,6 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     };
     links.secure = secure;
     links.appDataFolder = root.appDataFolder();
-    links.backups = &open->jobs().libraryBackups();
     links.gate = &backup::programBackupGate();
     links.restoreFromBackup = restoreStarter(root, *open);
     std::shared_ptr<db::AppDatabase> database = open->sharedDatabase();
@@ -317,7 +316,7 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
         kept->addWidget(new PreservedOriginalsSection(originals));
         return kept;
     };
-    page->addSection(new StorageBackupsPage(std::move(links)));
+    page->addSection(new StorageBackupsPage(std::move(links), open->jobs().libraryBackups()));
     return page;
 }
 
