@@ -164,6 +164,10 @@ QWidget* securityPage(CompositionRoot& root, SecurityScreens& security)
         d.preferences = &program->settings();
         d.prompts = prompts;
         d.database = [program] { return program->database().get(); };
+        if (AppSettings* settings = appSettings(*program)) {
+            CoachTipStateHolder* tips = &settings->coachTips();
+            d.offerPinSetupTips = [tips](QWidget* screen) { offerCoachTips(screen, tips, CoachTipTrigger::pinSetup); };
+        }
         return new security::SecuritySettingsScreen(std::move(d));
     };
     return new SecurityPrivacyPage(std::move(deps));
