@@ -184,8 +184,7 @@ dashboard::IntegrityScanLinks LibraryWiring::integrityScanLinks()
 
 LibraryBrowserOpenServices LibraryWiring::browserOpenServices()
 {
-    LibraryBrowserOpenServices s;
-    s.gate = &m_root.jobGate();
+    LibraryBrowserOpenServices s(m_root.jobGate());
     servers::MediaServerHealth* health = &m_servers.health();
     s.refreshServerHealth = [health] { return health->refresh(); };
     VtbController* vtb = m_vestibra.get();
