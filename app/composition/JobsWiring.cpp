@@ -170,8 +170,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         [identify]() -> LibraryIdentify& { return identify->identify(); },
         [savings] { return savings->analyzeLibrary(std::nullopt, true); },
     };
-    m_maintenance = std::make_unique<MaintenanceServices>(std::move(links), std::move(owned), passes,
-                                                          std::move(runPipelineFile));
+    m_maintenance =
+        std::make_unique<MaintenanceServices>(std::move(links), std::move(owned), passes, std::move(runPipelineFile));
 }
 
 JobsWiring::~JobsWiring()

@@ -286,9 +286,9 @@ LibraryIdentify& LibraryWiring::identify()
                                        std::function<bool()> isCancelled) -> QCoro::Task<> {
             co_await serverPass->runPrePass(std::move(onProgress), std::move(isCancelled));
         };
-        m_identify = std::make_unique<LibraryIdentify>(
-            std::move(s), std::move(homeVideos), *m_identifySeries,
-            IdentifyThumbnails{m_media.videoThumbnails(), m_media.pictureRenders()});
+        m_identify =
+            std::make_unique<LibraryIdentify>(std::move(s), std::move(homeVideos), *m_identifySeries,
+                                              IdentifyThumbnails{m_media.videoThumbnails(), m_media.pictureRenders()});
         if (m_identifyMade)
             m_identifyMade(*m_identify);
     }

@@ -54,8 +54,8 @@ struct StorageBackupsLinks {
         requirePinFor;
     // The recovery key text (the database key as Base64); none when it cannot be read.
     std::function<QCoro::Task<std::optional<QString>>()> recoveryKey;
-    SecureStore* secure = nullptr;  // the cloud destinations' credentials
-    QString appDataFolder;          // measured under "Space used by the app"; empty: not shown
+    SecureStore* secure = nullptr;                // the cloud destinations' credentials
+    QString appDataFolder;                        // measured under "Space used by the app"; empty: not shown
     backup::BackupOperationGate* gate = nullptr;  // none: the page's own
     std::function<void(QWidget* screen)> restoreFromBackup;
     FolderChooser chooseFolder;                               // none: the desktop's

@@ -122,9 +122,9 @@ public:
         std::shared_ptr<PreferencesAccess> preferences;
         MetadataProxyClient* client = nullptr;
         BackgroundJobGate* gate = nullptr;
-        ProcessingCenter* processing = nullptr;          // none: the pass is not listed
-        ServerPrePass serverPrePass;                     // none: no media servers
-        std::function<QDateTime()> now;  // UTC; none: the system clock
+        ProcessingCenter* processing = nullptr;  // none: the pass is not listed
+        ServerPrePass serverPrePass;             // none: no media servers
+        std::function<QDateTime()> now;          // UTC; none: the system clock
         // The pause between pages; none: a timer.
         Sleeper sleep;
     };

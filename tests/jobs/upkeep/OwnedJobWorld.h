@@ -46,7 +46,8 @@ struct OwnedJobWorld {
         ScanServices scan;
         scan.database = &database;
         scan.guard = &guard;
-        scan.quality = std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
+        scan.quality =
+            std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
         scan.appDataFolder = appData;
         scans = std::make_unique<LibraryScanController>(std::move(scan));
         SmartPurgeLinks purge;
@@ -86,8 +87,8 @@ struct OwnedJobWorld {
             throw PelError(QStringLiteral("this test runs no such job"));
             co_return std::nullopt;
         };
-        return OwnedJobPeers{*scans,     *smartPurge,      guard,    health, sources, *metadata,
-                             *missingEpisodes, children, kept, refused, refused};
+        return OwnedJobPeers{*scans,           *smartPurge, guard, health,  sources, *metadata,
+                             *missingEpisodes, children,    kept,  refused, refused};
     }
 
     std::shared_ptr<db::AppDatabase> shared;
