@@ -20,6 +20,7 @@
 #include "library/storage/StorageHealth.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/scan/ScanWiring.h"
+#include "views/dashboard/LibraryStats.h"
 
 namespace pel::app {
 
@@ -101,9 +102,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     matchChecker->setOnlineLookup(
         matchcheck::onlineIdentityLookup(root.providers().metadataProxyClient(), library.servers().filmIds()),
         [settings] { return onlineModeOn(*settings); });
-    links.owned.serverAudit = matchcheck::serverAuditJobBody(matchChecker);
     LibraryServices* scans = &library.scans();
-    links.owned.scans = &scans->scanController();
     links.owned.quality =
         std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses());
     const std::shared_ptr<QualityAnalysisService> quality = links.owned.quality;
@@ -117,19 +116,19 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     duplicates.unreachableRootFor = [health](const QString& path) { return health->unreachableRootFor(path); };
     m_duplicates = std::make_unique<dup::DuplicatesController>(duplicates);
     QPointer<dup::DuplicatesController> controller(m_duplicates.get());
-    links.owned.duplicateScan = dup::duplicateScanJobBody(
+    jobs::JobBody duplicateScan = dup::duplicateScanJobBody(
         m_duplicateScans.get(),
         [controller] {
             if (controller && !controller->isScanning())
                 controller->reloadFromLastScan();
         },
         links.notifications);
-    links.owned.children = &root.childProcesses();
     links.owned.waitWhilePaused = scans->waitWhilePaused();
     links.owned.unreachableRootFor = reachabilityCheckOf(root.storageHealth());
     links.owned.refreshStorageHealth = [scans] { return scans->runStorageHealthCheck(); };
-    links.owned.metadata = &root.providers().metadataProxyClient();
-    links.owned.missingEpisodes = &library.missingEpisodes();
+    // New codec data, moved files and new identities change the Dashboard's figures.
+    db::LibraryStats* stats = &library.stats();
+    links.owned.refreshStatsCache = [stats] { stats->refreshLater(); };
     SmartPurgeLinks purge;
     purge.database = database;
     purge.preferences = &root.settings();
@@ -139,10 +138,17 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     purge.waitWhilePaused = scans->waitWhilePaused();
     purge.refreshStatsCache = links.owned.refreshStatsCache;
     m_smartPurge = std::make_unique<SmartPurgeService>(purge);
-    links.owned.smartPurge = m_smartPurge.get();
-    links.owned.guard = &root.pathGuard();
-    links.owned.health = &root.storageHealth();
-    links.owned.healthSources = &scans->storageSources();
+    OwnedJobPeers owned{scans->scanController(),
+                        *m_smartPurge,
+                        root.pathGuard(),
+                        root.storageHealth(),
+                        scans->storageSources(),
+                        root.providers().metadataProxyClient(),
+                        library.missingEpisodes(),
+                        root.childProcesses(),
+                        *m_preservedOriginals,
+                        std::move(duplicateScan),
+                        matchcheck::serverAuditJobBody(matchChecker)};
     links.postIndex.compliance = naming.services().complianceCheckSteps();
     if (AppSettings* settings = naming.services().settings()) {
         AudioBalanceAutoScanNotifier* autoScan = &settings->audioBalanceAutoScan();
@@ -164,8 +170,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         [identify]() -> LibraryIdentify& { return identify->identify(); },
         [savings] { return savings->analyzeLibrary(std::nullopt, true); },
     };
-    m_maintenance = std::make_unique<MaintenanceServices>(std::move(links), *m_preservedOriginals, passes,
-                                                          std::move(runPipelineFile));
+    m_maintenance =
+        std::make_unique<MaintenanceServices>(std::move(links), std::move(owned), passes, std::move(runPipelineFile));
 }
 
 JobsWiring::~JobsWiring()

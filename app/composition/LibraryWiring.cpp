@@ -184,8 +184,7 @@ dashboard::IntegrityScanLinks LibraryWiring::integrityScanLinks()
 
 LibraryBrowserOpenServices LibraryWiring::browserOpenServices()
 {
-    LibraryBrowserOpenServices s;
-    s.gate = &m_root.jobGate();
+    LibraryBrowserOpenServices s(m_root.jobGate());
     servers::MediaServerHealth* health = &m_servers.health();
     s.refreshServerHealth = [health] { return health->refresh(); };
     VtbController* vtb = m_vestibra.get();
@@ -282,14 +281,14 @@ LibraryIdentify& LibraryWiring::identify()
                             {});
             },
             [stats] { stats->refreshLater(); });
-        s.videoThumbnails = &m_media.videoThumbnails();
-        s.pictureThumbnails = &m_media.pictureRenders();
         ServerIdentify* serverPass = m_serverIdentify.get();
         s.serverPrePass = [serverPass](std::function<void(const QString&)> onProgress,
                                        std::function<bool()> isCancelled) -> QCoro::Task<> {
             co_await serverPass->runPrePass(std::move(onProgress), std::move(isCancelled));
         };
-        m_identify = std::make_unique<LibraryIdentify>(std::move(s), std::move(homeVideos), *m_identifySeries);
+        m_identify =
+            std::make_unique<LibraryIdentify>(std::move(s), std::move(homeVideos), *m_identifySeries,
+                                              IdentifyThumbnails{m_media.videoThumbnails(), m_media.pictureRenders()});
         if (m_identifyMade)
             m_identifyMade(*m_identify);
     }

@@ -90,7 +90,7 @@ AddModelController& SubtitlesWiring::addModelController()
 {
     if (!m_addModels) {
         InstalledModels* installed = &m_installed;
-        m_addModels = std::make_unique<AddModelController>(m_downloads.get(), [installed] { installed->invalidate(); });
+        m_addModels = std::make_unique<AddModelController>(*m_downloads, [installed] { installed->invalidate(); });
     }
     return *m_addModels;
 }

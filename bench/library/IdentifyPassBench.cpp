@@ -23,6 +23,13 @@ using namespace pel;
 
 namespace {
 
+// Thumbnails for a pass that makes none.
+struct NoThumbnails final : VideoThumbnailMaker, PictureThumbnailRenderer {
+    bool hasThumbnail(const QString&) override { return true; }
+    QCoro::Task<bool> makeThumbnail(QString) override { co_return false; }
+    QCoro::Task<int> renderBatch(QStringList, std::function<bool()>) override { co_return 0; }
+};
+
 struct PassSetup {
     QTemporaryDir dir;
     bench::MemoryKeyStore store;
@@ -32,6 +39,7 @@ struct PassSetup {
     std::unique_ptr<MetadataProxyClient> client;
     std::unique_ptr<SeriesMetadataCache> series;
     BackgroundJobGate gate;
+    NoThumbnails thumbnails;
     std::unique_ptr<LibraryIdentify> pass;
 
     PassSetup(int films, int shows)
@@ -82,7 +90,7 @@ struct PassSetup {
         s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
         pass = std::make_unique<LibraryIdentify>(
             std::move(s), HomeVideoHooks([](const QString&, const std::optional<QString>&, const Json&) {}, [] {}),
-            *series);
+            *series, IdentifyThumbnails{thumbnails, thumbnails});
     }
     ~PassSetup()
     {

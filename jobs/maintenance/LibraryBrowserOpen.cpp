@@ -30,10 +30,7 @@ QCoro::Task<> runPass(BackgroundJobGate* gate, QString label, std::function<QCor
     } catch (...) {
         error = QStringLiteral("unknown error");
     }
-    if (uncaught)
-        uncaught(label, error);
-    else
-        logLine(QStringLiteral("onLibraryBrowserOpened"), label + QStringLiteral(" failed: ") + error);
+    uncaught(label, error);
 }
 
 QCoro::Task<> refreshOnce(std::function<QCoro::Task<>()> refresh)
@@ -134,19 +131,16 @@ void LibraryBrowserOpen::onLibraryBrowserOpened()
 
 void LibraryBrowserOpen::refreshHealth()
 {
-    if (m_services.refreshServerHealth)
-        browser_open_detail::refreshOnce(m_services.refreshServerHealth);
+    browser_open_detail::refreshOnce(m_services.refreshServerHealth);
 }
 
 void LibraryBrowserOpen::hand(const QString& label, std::function<QCoro::Task<>()> pass)
 {
-    browser_open_detail::runPass(m_services.gate, label, std::move(pass), m_services.uncaughtError);
+    browser_open_detail::runPass(&m_services.gate, label, std::move(pass), m_services.uncaughtError);
 }
 
 void LibraryBrowserOpen::startPasses()
 {
-    if (!m_services.gate)
-        return;
     m_started = true;
     const QStringList& labels = libraryBrowserOpenLabels();
     const LibraryBrowserOpenServices& s = m_services;

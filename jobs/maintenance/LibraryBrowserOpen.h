@@ -57,9 +57,12 @@ private:
 
 // What the browser's opening starts; every pass is required.
 struct LibraryBrowserOpenServices {
-    BackgroundJobGate* gate = nullptr;
-    std::function<void()> offerCoachTips;                // the "libraryOpened" tips; none: no tips
-    std::function<QCoro::Task<>()> refreshServerHealth;  // none: no health check
+    // The gate every pass is handed to.
+    explicit LibraryBrowserOpenServices(BackgroundJobGate& passGate) : gate(passGate) {}
+
+    BackgroundJobGate& gate;
+    std::function<void()> offerCoachTips;  // the "libraryOpened" tips; none: no tips
+    std::function<QCoro::Task<>()> refreshServerHealth;
     std::function<QCoro::Task<>()> scheduledPurge;
     std::function<QCoro::Task<>()> statsSnapshot;
     std::function<QCoro::Task<>()> integrityScan;
@@ -69,7 +72,7 @@ struct LibraryBrowserOpenServices {
     std::function<QCoro::Task<int>()> hashBackfill;
     std::function<QCoro::Task<bool>()> autoSmartPurge;
     OpenTimeCleanupSteps cleanup;
-    // Where a pass's failure ends up; none: it is logged.
+    // Where a pass's failure ends up.
     std::function<void(const QString& label, const QString& error)> uncaughtError;
     std::chrono::milliseconds startDelay{800};
     std::chrono::milliseconds healthInterval{std::chrono::minutes(5)};

@@ -146,8 +146,8 @@ std::optional<QString> nextAutomaticBackupText(bool enabled, const QString& fold
                             : QStringLiteral("Next automatic backup: within 15 minutes");
 }
 
-StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links))
+StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, db::LibraryBackupService& backups, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_backups(backups)
 {
     setObjectName(QStringLiteral("storageBackupsPage"));
     if (m_links.preferences)
@@ -1032,9 +1032,7 @@ QCoro::Task<> StorageBackupsPage::backUpNow()
     std::optional<QString> failure;
     QString made;
     try {
-        if (!m_links.backups)
-            throw PelError(QStringLiteral("Backups are not available in this window."));
-        made = co_await m_links.backups->backUp(folder);
+        made = co_await m_backups.backUp(folder);
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

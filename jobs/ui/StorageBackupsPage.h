@@ -54,9 +54,8 @@ struct StorageBackupsLinks {
         requirePinFor;
     // The recovery key text (the database key as Base64); none when it cannot be read.
     std::function<QCoro::Task<std::optional<QString>>()> recoveryKey;
-    SecureStore* secure = nullptr;  // the cloud destinations' credentials
-    QString appDataFolder;          // measured under "Space used by the app"; empty: not shown
-    db::LibraryBackupService* backups = nullptr;
+    SecureStore* secure = nullptr;                // the cloud destinations' credentials
+    QString appDataFolder;                        // measured under "Space used by the app"; empty: not shown
     backup::BackupOperationGate* gate = nullptr;  // none: the page's own
     std::function<void(QWidget* screen)> restoreFromBackup;
     FolderChooser chooseFolder;                               // none: the desktop's
@@ -83,7 +82,8 @@ struct StorageBackupsLinks {
 class StorageBackupsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit StorageBackupsPage(StorageBackupsLinks links, QWidget* parent = nullptr);
+    // `backups` writes what "Back up now" asks for.
+    StorageBackupsPage(StorageBackupsLinks links, db::LibraryBackupService& backups, QWidget* parent = nullptr);
     ~StorageBackupsPage() override;
 
     // The page's controls, for tests.
@@ -163,6 +163,7 @@ private:
     QDateTime now() const;
 
     StorageBackupsLinks m_links;
+    db::LibraryBackupService& m_backups;
     backup::BackupOperationGate m_ownGate;
     ToggleSwitch* m_trash = nullptr;
     QSlider* m_trashDays = nullptr;

@@ -19,8 +19,7 @@
 
 namespace pel {
 
-MaintenanceServices::MaintenanceServices(MaintenanceLinks links, PreservedOriginals& preservedOriginals,
-                                         const PostIndexPasses& passes,
+MaintenanceServices::MaintenanceServices(MaintenanceLinks links, OwnedJobPeers owned, const PostIndexPasses& passes,
                                          StoreTriggerServices::FileRunner runPipelineFile, QObject* parent)
     : QObject(parent), m_links(std::move(links))
 {
@@ -28,7 +27,7 @@ MaintenanceServices::MaintenanceServices(MaintenanceLinks links, PreservedOrigin
     m_links.owned.preferences = m_links.preferences;
     m_links.owned.appDataFolder = m_links.appDataFolder;
     m_links.owned.notifications = m_links.notifications;
-    m_owned = std::make_unique<OwnedJobs>(m_links.owned, preservedOriginals);
+    m_owned = std::make_unique<OwnedJobs>(m_links.owned, std::move(owned));
 
     m_templates = std::make_unique<PipelineTemplateStore>(m_links.database, *m_links.preferences);
     m_triggers = std::make_unique<PipelineTriggerStore>(m_links.database);

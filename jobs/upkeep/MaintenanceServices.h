@@ -25,7 +25,6 @@ class LibraryBackupService;
 }
 class NotificationSink;
 class PipelineTemplateStore;
-class PreservedOriginals;
 class PipelineTriggerRunner;
 class PipelineTriggerStore;
 class StoreTriggerServices;
@@ -56,8 +55,8 @@ class MaintenanceServices : public QObject {
     Q_OBJECT
 public:
     // `runPipelineFile` runs one pipeline on one file for the triggers;
-    // `preservedOriginals` is the registry the daily clean-up goes through.
-    MaintenanceServices(MaintenanceLinks links, PreservedOriginals& preservedOriginals, const PostIndexPasses& passes,
+    // `owned` is what the scheduler's own jobs work through.
+    MaintenanceServices(MaintenanceLinks links, OwnedJobPeers owned, const PostIndexPasses& passes,
                         StoreTriggerServices::FileRunner runPipelineFile, QObject* parent = nullptr);
     ~MaintenanceServices() override;
     // The queue is made after the maintenance; set before the start-up resume.

@@ -30,8 +30,8 @@
 
 namespace pel {
 
-OwnedJobs::OwnedJobs(OwnedJobServices services, PreservedOriginals& preservedOriginals)
-    : m_services(std::move(services)), m_preservedOriginals(preservedOriginals)
+OwnedJobs::OwnedJobs(OwnedJobServices services, OwnedJobPeers peers)
+    : m_services(std::move(services)), m_peers(std::move(peers))
 {
     ProbeBacklog::Options backlog;
     backlog.database = m_services.database.get();
@@ -42,7 +42,7 @@ OwnedJobs::OwnedJobs(OwnedJobServices services, PreservedOriginals& preservedOri
 
     IntegritySweep::Options integrity;
     integrity.database = m_services.database.get();
-    integrity.integrity = std::make_shared<IntegrityService>(appFfprobePath, kToolTimeLimit, m_services.children);
+    integrity.integrity = std::make_shared<IntegrityService>(appFfprobePath, kToolTimeLimit, &m_peers.children);
     integrity.refreshStorageHealth = m_services.refreshStorageHealth;
     integrity.unreachableRootFor = m_services.unreachableRootFor;
     const std::shared_ptr<PreferencesAccess> prefs = m_services.preferences;
@@ -76,22 +76,19 @@ QList<db::LibraryRoot> rootsDueForRescan(const QList<db::LibraryRoot>& roots, co
 
 QCoro::Task<std::optional<qint64>> libraryRescanJob(LibraryRescan rescan)
 {
-    if (rescan.scans->busy() || (rescan.smartPurge && rescan.smartPurge->busy()))
+    if (rescan.scans.busy() || rescan.smartPurge.busy())
         co_return std::optional<qint64>(0);
-    if (rescan.guard)
-        co_await rescan.guard->loadAllowedRoots();
-    const QList<db::LibraryRoot> roots = co_await rescan.database->allLibraryRoots();
-    const QDateTime now = rescan.now ? rescan.now() : QDateTime::currentDateTime();
-    QList<db::LibraryRoot> due = rootsDueForRescan(roots, now);
+    co_await rescan.guard.loadAllowedRoots();
+    const QList<db::LibraryRoot> roots = co_await rescan.database.allLibraryRoots();
+    QList<db::LibraryRoot> due = rootsDueForRescan(roots, QDateTime::currentDateTime());
     if (due.isEmpty())
         co_return std::optional<qint64>(0);
-    if (rescan.health && rescan.healthSources)
-        co_await rescan.health->refreshIfStale(*rescan.healthSources);
+    co_await rescan.health.refreshIfStale(rescan.healthSources);
     qint64 found = 0;
     for (const db::LibraryRoot& root : due) {
-        if (rescan.health && rescan.health->isUnreachable(root.path))
+        if (rescan.health.isUnreachable(root.path))
             continue;
-        const auto more = co_await rescan.scans->scanRootNewCount(root);
+        const auto more = co_await rescan.scans.scanRootNewCount(root);
         found += more;
     }
     co_return std::optional<qint64>(found);
@@ -101,26 +98,17 @@ jobs::JobBodies OwnedJobs::bodies()
 {
     jobs::JobBodies bodies;
     const std::shared_ptr<db::AppDatabase> database = m_services.database;
-    if (LibraryScanController* scans = m_services.scans) {
-        QPointer<LibraryScanController> guarded(scans);
-        LibraryRescan rescan;
-        rescan.database = database.get();
-        rescan.smartPurge = m_services.smartPurge;
-        rescan.guard = m_services.guard;
-        rescan.health = m_services.health;
-        rescan.healthSources = m_services.healthSources;
-        bodies.insert(QStringLiteral("library_rescan"),
-                      [database, guarded, rescan]() -> QCoro::Task<std::optional<qint64>> {
-                          if (!guarded)
-                              co_return std::optional<qint64>(0);
-                          LibraryRescan run = rescan;
-                          run.scans = guarded.data();
-                          const std::optional<qint64> found = co_await libraryRescanJob(run);
-                          co_return found;
-                      });
-    }
-    if (m_services.smartPurge)
-        bodies.insert(QStringLiteral("move_detection"), moveDetectionJobBody(m_services.smartPurge));
+    const LibraryRescan rescan{*database,     m_peers.scans,  m_peers.smartPurge,
+                               m_peers.guard, m_peers.health, m_peers.healthSources};
+    QPointer<LibraryScanController> guarded(&m_peers.scans);
+    bodies.insert(QStringLiteral("library_rescan"),
+                  [database, guarded, rescan]() -> QCoro::Task<std::optional<qint64>> {
+                      if (!guarded)
+                          co_return std::optional<qint64>(0);
+                      const std::optional<qint64> found = co_await libraryRescanJob(rescan);
+                      co_return found;
+                  });
+    bodies.insert(QStringLiteral("move_detection"), moveDetectionJobBody(&m_peers.smartPurge));
     ProbeBacklog* backlog = m_backlog.get();
     bodies.insert(QStringLiteral("codec_backfill"), [backlog]() -> QCoro::Task<std::optional<qint64>> {
         const int updated = co_await backlog->backfillCodecData();
@@ -134,23 +122,18 @@ jobs::JobBodies OwnedJobs::bodies()
     bodies.insert(QStringLiteral("audio_balance_backfill"), jobs::idleJobBody());
     bodies.insert(QStringLiteral("subtitle_sweep"), subtitleSweepJobBody(database, m_services.preferences));
     bodies.insert(QStringLiteral("local_artwork_sweep"), localArtworkSweepJobBody(database, m_services.preferences));
-    if (m_services.metadata)
-        bodies.insert(
-            QStringLiteral("movie_overview_backfill"),
-            movieOverviewBackfillJobBody(database, m_services.preferences, filmLookupOf(m_services.metadata)));
+    bodies.insert(QStringLiteral("movie_overview_backfill"),
+                  movieOverviewBackfillJobBody(database, m_services.preferences, filmLookupOf(&m_peers.metadata)));
     if (!m_services.appDataFolder.isEmpty())
         bodies.insert(QStringLiteral("art_cache_purge"), artCachePurgeJobBody(m_services.appDataFolder));
-    if (MissingEpisodeService* missing = m_services.missingEpisodes) {
-        const std::shared_ptr<PreferencesAccess> prefs = m_services.preferences;
-        bodies.insert(QStringLiteral("missing_episode_scan"),
-                      [missing, prefs]() { return runMissingEpisodeScanJob(*missing, prefs.get()); });
-    }
+    MissingEpisodeService* missing = &m_peers.missingEpisodes;
+    const std::shared_ptr<PreferencesAccess> prefs = m_services.preferences;
+    bodies.insert(QStringLiteral("missing_episode_scan"),
+                  [missing, prefs]() { return runMissingEpisodeScanJob(*missing, prefs.get()); });
     bodies.insert(QStringLiteral("trash_cleanup"), trashCleanupJobBody(database, m_services.preferences));
-    if (m_services.duplicateScan)
-        bodies.insert(QStringLiteral("duplicate_scan"), m_services.duplicateScan);
-    if (m_services.serverAudit)
-        bodies.insert(QStringLiteral("server_audit"), m_services.serverAudit);
-    PreservedOriginals* kept = &m_preservedOriginals;
+    bodies.insert(QStringLiteral("duplicate_scan"), m_peers.duplicateScan);
+    bodies.insert(QStringLiteral("server_audit"), m_peers.serverAudit);
+    PreservedOriginals* kept = &m_peers.preservedOriginals;
     bodies.insert(QStringLiteral("preserved_originals_purge"),
                   preservedOriginalsPurgeJobBody(
                       PreservedOriginalsCleanup([kept] { return kept->purgeExpired(QDateTime::currentDateTime()); },

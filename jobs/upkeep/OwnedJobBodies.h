@@ -38,9 +38,7 @@ class SeriesMetadataCache;
 struct OwnedJobServices {
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<PreferencesAccess> preferences;
-    LibraryScanController* scans = nullptr;  // none: library_rescan is not available
     std::shared_ptr<QualityAnalysisService> quality;
-    ChildProcesses* children = nullptr;
     std::function<QCoro::Task<>()> waitWhilePaused;
     ReachabilityCheck unreachableRootFor;
     std::function<QCoro::Task<>()> refreshStorageHealth;
@@ -48,26 +46,33 @@ struct OwnedJobServices {
     SeriesMetadataCache* seriesCache = nullptr;  // none: no episode lists are fetched
     QString appDataFolder;                       // holds the artwork cache
     NotificationSink* notifications = nullptr;   // none: clean-ups tell nobody
-    MetadataProxyClient* metadata = nullptr;     // none: movie_overview_backfill is not available
-    // Scans and keeps the newest result; none: missing_episode_scan is not available.
-    MissingEpisodeService* missingEpisodes = nullptr;
-    // The duplicate scan's body (it needs the Duplicates page's controller);
-    // none: duplicate_scan is not available.
+};
+
+// What the jobs work through; the program builds every one.
+struct OwnedJobPeers {
+    LibraryScanController& scans;
+    // Moved-file detection; its runs count as busy for the rescan too.
+    SmartPurgeService& smartPurge;
+    // The file-operation guard reloaded before a rescan.
+    PathAccessGuard& guard;
+    // Roots found unreachable are left out of a rescan.
+    StorageHealth& health;
+    StorageHealthSources& healthSources;
+    MetadataProxyClient& metadata;
+    // Scans and keeps the newest result.
+    MissingEpisodeService& missingEpisodes;
+    ChildProcesses& children;
+    // The registry preserved_originals_purge cleans up.
+    PreservedOriginals& preservedOriginals;
+    // The duplicate scan's body (it needs the Duplicates page's controller).
     jobs::JobBody duplicateScan;
-    // The daily audit of the servers' own matches; none: server_audit is not available.
+    // The daily audit of the servers' own matches.
     jobs::JobBody serverAudit;
-    // Moved-file detection; none: move_detection is not available.
-    SmartPurgeService* smartPurge = nullptr;
-    // The file-operation guard reloaded before a rescan; none: not reloaded.
-    PathAccessGuard* guard = nullptr;
-    StorageHealth* health = nullptr;  // none: every root counts as reachable
-    StorageHealthSources* healthSources = nullptr;
 };
 
 class OwnedJobs {
 public:
-    // `preservedOriginals` is the registry preserved_originals_purge cleans up.
-    OwnedJobs(OwnedJobServices services, PreservedOriginals& preservedOriginals);
+    OwnedJobs(OwnedJobServices services, OwnedJobPeers peers);
     ~OwnedJobs();
 
     // library_rescan, codec_backfill, integrity_sweep, audio_balance_backfill,
@@ -78,7 +83,7 @@ public:
 
 private:
     OwnedJobServices m_services;
-    PreservedOriginals& m_preservedOriginals;
+    OwnedJobPeers m_peers;
     std::unique_ptr<ProbeBacklog> m_backlog;
     std::unique_ptr<IntegritySweep> m_integrity;
 };
@@ -92,13 +97,12 @@ QCoro::Task<std::optional<qint64>> runMissingEpisodeScanJob(MissingEpisodeServic
 QList<db::LibraryRoot> rootsDueForRescan(const QList<db::LibraryRoot>& roots, const QDateTime& now);
 
 struct LibraryRescan {
-    db::AppDatabase* database = nullptr;      // required
-    LibraryScanController* scans = nullptr;   // required
-    SmartPurgeService* smartPurge = nullptr;  // its runs count as busy too
-    PathAccessGuard* guard = nullptr;
-    StorageHealth* health = nullptr;
-    StorageHealthSources* healthSources = nullptr;
-    std::function<QDateTime()> now;
+    db::AppDatabase& database;
+    LibraryScanController& scans;
+    SmartPurgeService& smartPurge;  // its runs count as busy too
+    PathAccessGuard& guard;
+    StorageHealth& health;
+    StorageHealthSources& healthSources;
 };
 // Busy (a scan or a smart purge): 0; else the due roots that are reachable
 // are scanned one after the other and their new files summed.

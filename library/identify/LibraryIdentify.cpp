@@ -65,8 +65,12 @@ QString lookupFailureText(const QString& code)
 }
 
 LibraryIdentify::LibraryIdentify(Setup setup, HomeVideoHooks homeVideos, SeriesMetadataCache& seriesCache,
-                                 QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_homeVideos(std::move(homeVideos)), m_seriesCache(seriesCache)
+                                 IdentifyThumbnails thumbnails, QObject* parent)
+    : QObject(parent),
+      m_setup(std::move(setup)),
+      m_homeVideos(std::move(homeVideos)),
+      m_seriesCache(seriesCache),
+      m_thumbnails(thumbnails)
 {}
 
 LibraryIdentify::~LibraryIdentify()
@@ -378,19 +382,15 @@ QCoro::Task<int> LibraryIdentify::backfillVideoThumbnails()
         const db::QueryResult r = co_await db::homeVideoPathsUpTo(*m_setup.database, kMaxThumbnails);
         if (r.rows.empty())
             co_return 0;
-        if (!m_setup.videoThumbnails) {
-            logTagged(kIdentifyTag, QString::fromUtf8("video thumbnails are not available in this build"));
-            co_return 0;
-        }
         const std::shared_ptr<bool> alive = m_alive;
         for (const db::Values& row : r.rows) {
             if (m_cancelRequested)
                 break;
             co_await giveWayAtTheGate();
             const QString path = row[0].text();
-            if (m_setup.videoThumbnails->hasThumbnail(path))
+            if (m_thumbnails.videos.hasThumbnail(path))
                 continue;
-            const bool made = co_await m_setup.videoThumbnails->makeThumbnail(path);
+            const bool made = co_await m_thumbnails.videos.makeThumbnail(path);
             if (!*alive)
                 co_return count;
             if (made) {
@@ -415,15 +415,11 @@ QCoro::Task<int> LibraryIdentify::backfillPictureThumbnails()
         const db::QueryResult r = co_await db::renderOnlyPicturePathsUpTo(*m_setup.database, kMaxThumbnails);
         if (r.rows.empty())
             co_return 0;
-        if (!m_setup.pictureThumbnails) {
-            logTagged(kIdentifyTag, QString::fromUtf8("picture thumbnails are not available in this build"));
-            co_return 0;
-        }
         QStringList paths;
         for (const db::Values& row : r.rows)
             paths << row[0].text();
         std::function<bool()> isCancelled = [this] { return m_cancelRequested; };
-        auto awaitedValue = co_await m_setup.pictureThumbnails->renderBatch(paths, isCancelled);
+        auto awaitedValue = co_await m_thumbnails.pictures.renderBatch(paths, isCancelled);
         co_return awaitedValue;
     } catch (...) {
         logTagged(kIdentifyTag,

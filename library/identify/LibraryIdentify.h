@@ -70,6 +70,13 @@ public:
     virtual QCoro::Task<int> renderBatch(QStringList paths, std::function<bool()> isCancelled) = 0;
 };
 
+// What the thumbnails phase fills in: home videos' pictures and the pictures
+// of formats the viewer cannot draw.
+struct IdentifyThumbnails {
+    VideoThumbnailMaker& videos;
+    PictureThumbnailRenderer& pictures;
+};
+
 // The server pre-pass as the pass calls it (progress text, cancel check).
 using ServerPrePass =
     std::function<QCoro::Task<>(std::function<void(const QString&)> onProgress, std::function<bool()> isCancelled)>;
@@ -115,11 +122,9 @@ public:
         std::shared_ptr<PreferencesAccess> preferences;
         MetadataProxyClient* client = nullptr;
         BackgroundJobGate* gate = nullptr;
-        ProcessingCenter* processing = nullptr;          // none: the pass is not listed
-        ServerPrePass serverPrePass;                     // none: no media servers
-        VideoThumbnailMaker* videoThumbnails = nullptr;  // none: no video thumbnails
-        PictureThumbnailRenderer* pictureThumbnails = nullptr;
-        std::function<QDateTime()> now;  // UTC; none: the system clock
+        ProcessingCenter* processing = nullptr;  // none: the pass is not listed
+        ServerPrePass serverPrePass;             // none: no media servers
+        std::function<QDateTime()> now;          // UTC; none: the system clock
         // The pause between pages; none: a timer.
         Sleeper sleep;
     };
@@ -128,7 +133,7 @@ public:
     // the posters the backfill looks for.
     // `homeVideos` is what a move of unmatched files to the home videos tells.
     LibraryIdentify(Setup setup, HomeVideoHooks homeVideos, SeriesMetadataCache& seriesCache,
-                    QObject* parent = nullptr);
+                    IdentifyThumbnails thumbnails, QObject* parent = nullptr);
     ~LibraryIdentify() override;
 
     QCoro::Task<> run(bool retryMisses = false);
@@ -180,6 +185,7 @@ private:
     Setup m_setup;
     HomeVideoHooks m_homeVideos;
     SeriesMetadataCache& m_seriesCache;
+    IdentifyThumbnails m_thumbnails;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     IdentifyProgress m_progress;
     bool m_busy = false;

@@ -418,8 +418,8 @@ void SecuritySettingsScreen::rebuildPanels()
                 self->m_state.pinPanelOpen = false;
                 self->m_notices.notice(NoticeSeverity::Success, QStringLiteral("Success"),
                                        QStringLiteral("PIN set successfully."));
-                logLine(QStringLiteral("CoachTipController"),
-                        QStringLiteral("pinSetup tips are not available in this build"));
+                if (self->m_deps.offerPinSetupTips)
+                    self->m_deps.offerPinSetupTips(self);
             } else {
                 self->m_state.passwordSet = true;
                 self->m_state.passwordPanelOpen = false;

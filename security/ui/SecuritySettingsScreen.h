@@ -72,6 +72,8 @@ public:
         PreferencesAccess* preferences = nullptr;
         PinPrompts* prompts = nullptr;
         std::function<db::AppDatabase*()> database;
+        // Offers the tips of a newly set PIN over the page; none: no tips.
+        std::function<void(QWidget* screen)> offerPinSetupTips;
     };
     explicit SecuritySettingsScreen(Deps deps, QWidget* parent = nullptr);
 

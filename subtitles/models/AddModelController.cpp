@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/models/AddModelController.h"
 
+#include <QPointer>
+
 namespace pel {
 
-AddModelController::AddModelController(ModelDownloadService* downloads, std::function<void()> refreshInstalled,
+AddModelController::AddModelController(ModelDownloadService& downloads, std::function<void()> refreshInstalled,
                                        QObject* parent)
     : QObject(parent), m_downloads(downloads), m_refreshInstalled(std::move(refreshInstalled))
 {
-    if (downloads)
-        connect(downloads, &ModelDownloadService::event, this, &AddModelController::onWorkerEvent);
+    connect(&downloads, &ModelDownloadService::event, this, &AddModelController::onWorkerEvent);
 }
 
 void AddModelController::put(const QString& id, AddModelEntry entry)
@@ -56,8 +57,7 @@ QCoro::Task<> AddModelController::start(ModelProfile profile)
 {
     const QString id = profile.profileId;
     QPointer<AddModelController> self(this);
-    ModelDownloadService* downloads = m_downloads.data();
-    if (downloads && downloads->isActive(id)) {
+    if (m_downloads.isActive(id)) {
         put(id, AddModelEntry{AddModelPhase::failed,
                               {},
                               ModelDownloadFailure{ModelDownloadFailureKind::busy,
@@ -68,9 +68,7 @@ QCoro::Task<> AddModelController::start(ModelProfile profile)
     put(id, AddModelEntry{AddModelPhase::downloading, {}, {}});
     std::optional<ModelDownloadFailure> failure;
     try {
-        if (!downloads)
-            throw PelError(QStringLiteral("Model downloads are not available in this window."));
-        co_await downloads->start(profile);
+        co_await m_downloads.start(profile);
     } catch (const std::exception& error) {
         failure = ModelDownloadFailure::fromError(error);
     }
@@ -88,16 +86,14 @@ QCoro::Task<> AddModelController::start(ModelProfile profile)
 
 void AddModelController::cancel(const QString& profileId)
 {
-    if (m_downloads)
-        m_downloads->cancel(profileId);
+    m_downloads.cancel(profileId);
     put(profileId, AddModelEntry{AddModelPhase::cancelled, {}, {}});
 }
 
 void AddModelController::dispose()
 {
     m_alive = false;
-    if (m_downloads)
-        disconnect(m_downloads, nullptr, this, nullptr);
+    disconnect(&m_downloads, nullptr, this, nullptr);
 }
 
 }  // namespace pel

@@ -14,7 +14,6 @@
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -35,7 +34,7 @@ class AddModelController : public QObject {
     Q_OBJECT
 public:
     // `refreshInstalled` invalidates what tells which models are installed.
-    AddModelController(ModelDownloadService* downloads, std::function<void()> refreshInstalled,
+    AddModelController(ModelDownloadService& downloads, std::function<void()> refreshInstalled,
                        QObject* parent = nullptr);
 
     const AddModelState& state() const { return m_state; }
@@ -44,7 +43,7 @@ public:
     void cancel(const QString& profileId);
     void onWorkerEvent(const ModelDownloadEvent& event);
     void dispose();
-    ModelDownloadService* downloads() const { return m_downloads; }
+    ModelDownloadService& downloads() const { return m_downloads; }
 
 signals:
     void stateChanged(const pel::AddModelState& previous, const pel::AddModelState& next);
@@ -53,7 +52,7 @@ private:
     void put(const QString& id, AddModelEntry entry);
     void refreshAfterDownload();
 
-    QPointer<ModelDownloadService> m_downloads;
+    ModelDownloadService& m_downloads;
     std::function<void()> m_refreshInstalled;
     AddModelState m_state;
     QSet<QString> m_inFlight;

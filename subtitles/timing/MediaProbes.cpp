@@ -4,23 +4,10 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 #include <limits>
 
 namespace pel {
-
-QString speechBoostOutputPath(const QString& sourcePath)
-{
-    const QFileInfo info(sourcePath);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString folder = sourcePath.left(sourcePath.size() - name.size());
-    if (dot <= 0)
-        return folder + name + QStringLiteral(".speech_boost");
-    return folder + name.left(dot) + QStringLiteral(".speech_boost") + name.mid(dot);
-}
 
 std::optional<qint64> durationMsFromProbeText(const QString& text)
 {

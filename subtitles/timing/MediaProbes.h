@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Small look-ups the balance and preview screens make: where a Speech Boost
-// job writes its file, and a file's duration from ffprobe.
+// The preview screens' look-up of a file's duration from ffprobe.
 
 #include "library/probe/ToolPaths.h"
 
@@ -15,8 +14,6 @@ namespace pel {
 
 class ChildProcesses;
 
-// /m/Show/e1.mkv -> /m/Show/e1.speech_boost.mkv; no extension: name.speech_boost.
-QString speechBoostOutputPath(const QString& sourcePath);
 // ffprobe's "format=duration" text in whole milliseconds; none unless above 0.
 std::optional<qint64> durationMsFromProbeText(const QString& text);
 // Only the application's own ffprobe, 20 s at most; never throws.

@@ -158,7 +158,6 @@ QWidget* makeLibrarySetupScreen(CompositionRoot& root, OpenDatabase& open, QWidg
     VestibraSetupLinks links;
     links.controller = &open.library().vestibra();
     PreferencesAccess* prefs = &root.settings();
-    links.preferences = prefs;
     links.appDataFolder = root.appDataFolder();
     servers::ServerConnectionService* connections = &open.servers().connections();
     VestibraSetupPeers peers;
@@ -183,7 +182,7 @@ QWidget* makeLibrarySetupScreen(CompositionRoot& root, OpenDatabase& open, QWidg
         const servers::SetupDiscovery found = co_await servers::discoverServersForSetup(discovery, status);
         co_return found;
     };
-    return new VestibraSetupScreen(std::move(links), std::move(peers), parent);
+    return new VestibraSetupScreen(std::move(links), *prefs, std::move(peers), parent);
 }
 
 ProcessingPanelModel::Sources workPanelSources(CompositionRoot& root)

@@ -164,6 +164,10 @@ QWidget* securityPage(CompositionRoot& root, SecurityScreens& security)
         d.preferences = &program->settings();
         d.prompts = prompts;
         d.database = [program] { return program->database().get(); };
+        if (AppSettings* settings = appSettings(*program)) {
+            CoachTipStateHolder* tips = &settings->coachTips();
+            d.offerPinSetupTips = [tips](QWidget* screen) { offerCoachTips(screen, tips, CoachTipTrigger::pinSetup); };
+        }
         return new security::SecuritySettingsScreen(std::move(d));
     };
     return new SecurityPrivacyPage(std::move(deps));
@@ -271,7 +275,6 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     };
     links.secure = secure;
     links.appDataFolder = root.appDataFolder();
-    links.backups = &open->jobs().libraryBackups();
     links.gate = &backup::programBackupGate();
     links.restoreFromBackup = restoreStarter(root, *open);
     std::shared_ptr<db::AppDatabase> database = open->sharedDatabase();
@@ -317,7 +320,7 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
         kept->addWidget(new PreservedOriginalsSection(originals));
         return kept;
     };
-    page->addSection(new StorageBackupsPage(std::move(links)));
+    page->addSection(new StorageBackupsPage(std::move(links), open->jobs().libraryBackups()));
     return page;
 }
 

@@ -166,7 +166,16 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     };
     FileEnrichment* counts = &open.library().fileEnrichment();
     pl.refreshLibraryViews = [counts] { emit counts->countsNeedReload(); };
-    pl.openPasses = open.library().browserOpenServices();
+    pl.openPasses.emplace(open.library().browserOpenServices());
+    // The page is made below; its opening offers the tips over it.
+    auto opened = std::make_shared<QPointer<QWidget>>();
+    if (AppSettings* settings = open.naming().services().settings()) {
+        CoachTipStateHolder* tips = &settings->coachTips();
+        pl.openPasses->offerCoachTips = [tips, opened] {
+            if (*opened)
+                offerCoachTips(*opened, tips, CoachTipTrigger::libraryOpened);
+        };
+    }
     pl.openPasses->cleanup = automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &root.notifications());
     SmartPurgeService* autoPurge = &open.jobs().smartPurge();
     pl.openPasses->autoSmartPurge = [autoPurge] { return autoPurge->maybeAutoSmartPurge(false); };
@@ -190,6 +199,7 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
         co_await security::recordAuditGuarded(database, QStringLiteral("backup_export"), path, details);
     };
     auto* page = new VestibraScreen(pl, services);
+    *opened = page;
     QPointer<VestibraScreen> held(page);
     page->setOnBack([held] { PageStack::closePageOf(held); });
     return page;

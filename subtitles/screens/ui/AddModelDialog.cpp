@@ -262,8 +262,7 @@ void AddModelDialog::rebuild()
         in.profile = p;
         if (controller && controller->state().contains(p.profileId))
             in.entry = controller->state().value(p.profileId);
-        in.busyElsewhere =
-            !in.entry && controller && controller->downloads() && controller->downloads()->isActive(p.profileId);
+        in.busyElsewhere = !in.entry && controller && controller->downloads().isActive(p.profileId);
         in.recommended = recommended.contains(p.profileId);
         in.fit = profileHardwareFit(m_outlook, p);
         in.online = m_online.value_or(true);

@@ -905,6 +905,13 @@ TEST(LibraryActionSlots, OpenFolderOpensTheShowsFolderOrSaysItIsGone)
 
 namespace {
 
+// Thumbnails for a pass that makes none.
+struct NoThumbnails final : VideoThumbnailMaker, PictureThumbnailRenderer {
+    bool hasThumbnail(const QString&) override { return true; }
+    QCoro::Task<bool> makeThumbnail(QString) override { co_return false; }
+    QCoro::Task<int> renderBatch(QStringList, std::function<bool()>) override { co_return 0; }
+};
+
 TEST(LibraryActionSlots, FindPostersOfflineWarnsAndStartsNothing)
 {
     auto preferences = std::make_shared<MemoryPreferences>();
@@ -916,9 +923,10 @@ TEST(LibraryActionSlots, FindPostersOfflineWarnsAndStartsNothing)
     SeriesMetadataCache series(*database, client);
     LibraryIdentify::Setup setup;
     setup.preferences = preferences;
+    NoThumbnails thumbnails;
     LibraryIdentify pass(std::move(setup),
                          HomeVideoHooks([](const QString&, const std::optional<QString>&, const Json&) {}, [] {}),
-                         series);
+                         series, IdentifyThumbnails{thumbnails, thumbnails});
     app::LibraryActionServices s;
     s.identify = &pass;
     s.onlineMode = [] { return false; };

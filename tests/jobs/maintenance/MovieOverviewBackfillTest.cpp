@@ -4,8 +4,7 @@
 #include "core/log/Log.h"
 #include "jobs/maintenance/MovieOverviewBackfill.h"
 #include "jobs/upkeep/OwnedJobBodies.h"
-#include "library/probe/QualityAnalysis.h"
-#include "media/transcode/PreservedOriginals.h"
+#include "tests/jobs/upkeep/OwnedJobWorld.h"
 #include "tests/library/metadata/MetadataHarness.h"
 #include "tests/library/scan/VideoRowFixture.h"
 
@@ -339,23 +338,17 @@ TEST(MovieOverviewBackfill, FilmRecordsAreCachedSixHoursPerIdAndLanguage)
     EXPECT_FALSE(log.contains(QStringLiteral("getMovie")));
 }
 
-TEST(MovieOverviewBackfill, TheJobWaitsForSetupAndNeedsTheClient)
+TEST(MovieOverviewBackfill, TheJobWaitsForSetup)
 {
     World w;
     w.h.service.setMovie(10, parse(R"({"overview":"Ten"})"));
     const qint64 id = w.film("Ten", 10);
     auto prefs = std::make_shared<MemoryPreferences>();
-    std::shared_ptr<db::AppDatabase> shared(std::shared_ptr<void>(), &w.database());
 
-    OwnedJobServices services;
-    services.database = shared;
-    services.preferences = prefs;
-    services.quality =
-        std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
-    PreservedOriginals kept(w.database());
-    EXPECT_FALSE(OwnedJobs(services, kept).bodies().contains(QStringLiteral("movie_overview_backfill")));
-    services.metadata = w.h.client.get();
-    const jobs::JobBody job = OwnedJobs(services, kept).bodies().value(QStringLiteral("movie_overview_backfill"));
+    test::OwnedJobWorld owned(w.database(), prefs, QString());
+    owned.metadata = w.h.client.get();
+    const jobs::JobBody job =
+        OwnedJobs(owned.services(), owned.peers()).bodies().value(QStringLiteral("movie_overview_backfill"));
     ASSERT_TRUE(job);
     EXPECT_EQ(test::await(job()), std::nullopt);
     EXPECT_FALSE(prefs->value(QString::fromLatin1(MovieOverviewBackfill::kCursorKey)));

@@ -3,7 +3,9 @@
 
 #include "core/json/Json.h"
 #include "core/types/PreferencesAccess.h"
+#include "core/types/PelError.h"
 #include "core/ui/KitTheme.h"
+#include "database/services/LibraryBackupService.h"
 #include "jobs/ui/StorageBackupsPage.h"
 #include "jobs/backup/BackupContainer.h"
 #include "jobs/ui/CloudDestinationsSection.h"
@@ -25,6 +27,16 @@
 
 namespace pel {
 namespace {
+
+// The shots press no Back up now.
+class NoBackups final : public db::LibraryBackupService {
+public:
+    QCoro::Task<QString> backUp(QString, BackupTrigger) override
+    {
+        throw PelError(QStringLiteral("these shots make no backups"));
+        co_return QString();
+    }
+};
 
 // The window dimmed with the dialog centred on it, as the user sees a modal dialog.
 bool saveOver(QWidget* window, ContentDialog* dialog, const QString& name, const test::ShotFrame& frame,
@@ -99,6 +111,7 @@ TEST(RenderShots, StorageBackupsPage)
         if (file.open(QIODevice::WriteOnly))
             file.resize(size);
     }
+    NoBackups backups;
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         StorageBackupsLinks links;
         links.preferences = &prefs;
@@ -109,7 +122,7 @@ TEST(RenderShots, StorageBackupsPage)
         };
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
-        scroll->setWidget(new StorageBackupsPage(links));
+        scroll->setWidget(new StorageBackupsPage(links, backups));
         std::unique_ptr<QWidget> window(test::showInShotWindow(scroll, frame.size));
         test::drainPendingWork();
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("storage_backups_top"), frame));

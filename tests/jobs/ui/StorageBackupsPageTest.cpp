@@ -6,6 +6,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
 #include "database/access/AppDatabase.h"
+#include "database/services/LibraryBackupService.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "jobs/ui/StorageBackupsPage.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -69,6 +70,17 @@ TEST(BackupScheduleTexts, AgesAndTheNextBackup)
             << c.name;
 }
 
+// Records where each backup was asked for and answers with a path in it.
+class RecordingBackups final : public db::LibraryBackupService {
+public:
+    QCoro::Task<QString> backUp(QString folder, BackupTrigger) override
+    {
+        folders << folder;
+        co_return folder + QStringLiteral("/backup_1");
+    }
+    QStringList folders;
+};
+
 class PageTest : public ::testing::Test {
 protected:
     StorageBackupsPage* make()
@@ -101,7 +113,7 @@ protected:
             asked << title + QStringLiteral(" | ") + text;
             co_return !confirm.isEmpty() && confirmScans;
         };
-        page = std::make_unique<StorageBackupsPage>(l);
+        page = std::make_unique<StorageBackupsPage>(l, backups);
         page->askRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
             keysShown << key;
             co_return keyConfirmed;
@@ -120,6 +132,7 @@ protected:
     }
 
     MemoryPreferences prefs;
+    RecordingBackups backups;
     std::unique_ptr<StorageBackupsPage> page;
     QStringList pinAsked, audited, keysShown;
     bool pinGiven = true;
@@ -132,6 +145,17 @@ protected:
     bool confirmScans = true;
     QString appData;
 };
+
+TEST_F(PageTest, BackUpNowWritesIntoTheStoredFolderOrTheOneChosen)
+{
+    StorageBackupsPage* p = make();
+    chosen = QStringLiteral("/chosen");
+    test::await(p->backUpNow());
+    test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), QStringLiteral(" /stored ")));
+    test::await(p->backUpNow());
+    EXPECT_EQ(backups.folders, (QStringList{QStringLiteral("/chosen"), QStringLiteral("/stored")}));
+    EXPECT_TRUE(notices().contains(QStringLiteral("Backup saved")));
+}
 
 TEST_F(PageTest, AutomaticBackupsNeedAFolderAndThePinToGoOff)
 {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "core/guard/PathAccessGuard.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PreferencesAccess.h"
@@ -12,15 +11,11 @@
 #include "jobs/upkeep/OwnedJobBodies.h"
 #include "jobs/upkeep/ScheduledBackups.h"
 #include "library/metadata/MissingEpisodes.h"
-#include "library/probe/QualityAnalysis.h"
-#include "library/scan/LibraryScanController.h"
-#include "media/transcode/PreservedOriginals.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/jobs/upkeep/OwnedJobWorld.h"
 #include "tests/library/scan/VideoRowFixture.h"
-#include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
 #include <QTest>
 
 using namespace pel;
@@ -104,17 +99,8 @@ TEST(OwnedJobBodies, TheRescanSumsNewItemsOfEveryRootAndOtherBodiesRun)
     test::TempDir tree;
     tree.write(QStringLiteral("A/Show.S01E01.mkv"), QByteArray(2048, 'x'));
     tree.write(QStringLiteral("B/Film (2001).mkv"), QByteArray(2048, 'x'));
-    PathAccessGuard guard;
-    auto roots = std::make_shared<test::FixedAllowedRoots>();
-    roots->temporary = QDir::tempPath();
-    guard.setRootsSource(roots);
-    test::await(guard.loadAllowedRoots());
-    ScanServices scan;
-    scan.database = &*database;
-    scan.guard = &guard;
-    scan.quality = std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
-    scan.appDataFolder = database.dir.filePath(QStringLiteral("app"));
-    LibraryScanController scans(std::move(scan));
+    test::OwnedJobWorld world(*database, std::make_shared<MemoryPreferences>(),
+                              database.dir.filePath(QStringLiteral("app")));
     for (const char* sub : {"A", "B"}) {
         db::LibraryRoot root;
         root.path = tree.filePath(QString::fromLatin1(sub));
@@ -122,18 +108,12 @@ TEST(OwnedJobBodies, TheRescanSumsNewItemsOfEveryRootAndOtherBodiesRun)
         test::await(database->upsertLibraryRoot(root));
     }
 
-    OwnedJobServices services;
-    services.database = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), &*database);
-    services.preferences = std::make_shared<MemoryPreferences>();
-    services.scans = &scans;
-    services.quality =
-        std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
-    PreservedOriginals kept(*database);
-    OwnedJobs owned(services, kept);
+    OwnedJobs owned(world.services(), world.peers());
     jobs::JobBodies bodies = owned.bodies();
-    for (const char* id :
-         {"library_rescan", "codec_backfill", "integrity_sweep", "audio_balance_backfill", "match_confidence_backfill",
-          "subtitle_sweep", "local_artwork_sweep", "preserved_originals_purge"})
+    for (const char* id : {"library_rescan", "move_detection", "codec_backfill", "integrity_sweep",
+                           "audio_balance_backfill", "match_confidence_backfill", "subtitle_sweep",
+                           "local_artwork_sweep", "movie_overview_backfill", "art_cache_purge", "missing_episode_scan",
+                           "trash_cleanup", "duplicate_scan", "server_audit", "preserved_originals_purge"})
         EXPECT_TRUE(bodies.contains(QString::fromLatin1(id))) << id;
 
     EXPECT_EQ(test::await(bodies.value(QStringLiteral("library_rescan"))()), std::optional<qint64>(2));
@@ -142,7 +122,7 @@ TEST(OwnedJobBodies, TheRescanSumsNewItemsOfEveryRootAndOtherBodiesRun)
     // The clean-up goes through the registry handed in: none are kept, none go.
     EXPECT_EQ(test::await(bodies.value(QStringLiteral("preserved_originals_purge"))()), std::optional<qint64>(0));
     EXPECT_TRUE(test::await(bodies.value(QStringLiteral("match_confidence_backfill"))()).has_value());
-    QTRY_VERIFY_WITH_TIMEOUT(!scans.hasBackgroundWork(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!world.scans->hasBackgroundWork(), 20000);
 }
 
 TEST_F(SchedulerWorld, TheMissingEpisodeScanWaitsForSetupThenKeepsItsResult)
@@ -176,15 +156,9 @@ TEST_F(SchedulerWorld, TheMissingEpisodeScanWaitsForSetupThenKeepsItsResult)
     setup.now = [stamp] { return stamp; };
     MissingEpisodeService missing(std::move(setup));
 
-    OwnedJobServices services;
-    services.database = shared;
-    services.preferences = prefs;
-    services.quality =
-        std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
-    PreservedOriginals kept(*database);
-    EXPECT_FALSE(OwnedJobs(services, kept).bodies().contains(QStringLiteral("missing_episode_scan")));
-    services.missingEpisodes = &missing;
-    OwnedJobs owned(services, kept);
+    test::OwnedJobWorld world(*database, prefs, database.dir.filePath(QStringLiteral("app")));
+    world.missingEpisodes = &missing;
+    OwnedJobs owned(world.services(), world.peers());
     ASSERT_TRUE(jobs::registerJobById(*scheduler, QStringLiteral("missing_episode_scan"),
                                       owned.bodies().value(QStringLiteral("missing_episode_scan"))));
 

@@ -7,9 +7,9 @@
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/postindex/PostIndexJobs.h"
 #include "jobs/upkeep/MaintenanceServices.h"
-#include "media/transcode/PreservedOriginals.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/jobs/postindex/PostIndexTestPasses.h"
+#include "tests/jobs/upkeep/OwnedJobWorld.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -45,9 +45,9 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     links.timings.firstTick = std::chrono::hours(1);  // the test runs the jobs itself
     links.postIndex.compliance.snapshot = [] { return NamingSettings(); };
     test::PostIndexTestPasses passes(*database, links.appDataFolder);
-    PreservedOriginals kept(*database);
+    test::OwnedJobWorld owned(*database, prefs, links.appDataFolder);
     MaintenanceServices maintenance(
-        links, kept, passes.passes(),
+        links, owned.peers(), passes.passes(),
         [](PipelineTemplate, QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("completed"); });
 
     EXPECT_FALSE(maintenance.scheduler());
@@ -72,8 +72,8 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     test::await(scheduler->runJobNow(QStringLiteral("file_identity_backfill")));
     EXPECT_TRUE(scheduler->lastRunRecord(QStringLiteral("file_identity_backfill"))->ok);
 
-    // The pass asks the scheduler for its jobs: a job without a body is
-    // recorded failed, while the step it shares an entry with ends done.
+    // The pass asks the scheduler for its jobs: a job that fails is recorded
+    // failed, while the step it shares an entry with ends done.
     test::await(maintenance.runPostIndexJobs(2, database.dir.path()));
     QTRY_VERIFY_WITH_TIMEOUT(sink.sent.size() == 1 && !maintenance.postIndexJobs().isRunning(), 20000);
     const auto duplicates = processing.findById(QStringLiteral("duplicate_scan"));

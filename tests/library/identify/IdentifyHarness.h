@@ -13,11 +13,29 @@ namespace pel::identtest {
 using pel::test::await;
 using pel::test::FakeMetadataService;
 
+// Records the thumbnails the pass asks for; a video has one once it was made.
+struct RecordedThumbnails final : VideoThumbnailMaker, PictureThumbnailRenderer {
+    bool hasThumbnail(const QString& path) override { return made.contains(path); }
+    QCoro::Task<bool> makeThumbnail(QString path) override
+    {
+        made << path;
+        co_return true;
+    }
+    QCoro::Task<int> renderBatch(QStringList paths, std::function<bool()>) override
+    {
+        rendered << paths;
+        co_return int(paths.size());
+    }
+    QStringList made;
+    QStringList rendered;
+};
+
 // The pass over the metadata client and its fake, on a real SQLCipher file,
 // with every wait of the client and of the pass moved to the test clock.
 struct IdentifyHarness : metatest::Harness {
     BackgroundJobGate gate;
     std::unique_ptr<SeriesMetadataCache> cache;
+    RecordedThumbnails thumbnails;
     std::unique_ptr<LibraryIdentify> pass;
     int audits = 0;
     int statsRefreshes = 0;
@@ -34,7 +52,8 @@ struct IdentifyHarness : metatest::Harness {
         s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
         HomeVideoHooks homeVideos([this](const QString&, const std::optional<QString>&, const Json&) { ++audits; },
                                   [this] { ++statsRefreshes; }, [this] { return clock; });
-        pass = std::make_unique<LibraryIdentify>(std::move(s), std::move(homeVideos), *cache);
+        pass = std::make_unique<LibraryIdentify>(std::move(s), std::move(homeVideos), *cache,
+                                                 IdentifyThumbnails{thumbnails, thumbnails});
     }
 
     db::AppDatabase& database() { return *db.database; }

@@ -125,6 +125,8 @@ TEST(LibraryIdentifyPass, MatchesFilmsAndShowsRecordsMissesAndRoutesHomeVideos)
     const auto items = await(h.database().selectRecords<db::LibraryMediaItem>());
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].filePath, "/home/clips/beach.mp4");
+    EXPECT_EQ(h.thumbnails.made, QStringList{"/home/clips/beach.mp4"}) << "the new home video gets its picture";
+    EXPECT_TRUE(h.thumbnails.rendered.isEmpty()) << "no picture the viewer cannot draw";
     EXPECT_EQ(h.audits, 1);
     EXPECT_EQ(byPath.value("/odd/Season 3/file one.mkv").id, suspect);
     EXPECT_EQ(byPath.value("/odd/Season 3/file one.mkv").matchStatus, "Suspect");

@@ -51,6 +51,7 @@ struct PageFixture {
         deps.prompts = &prompts;
         db::AppDatabase* database = &*this->database;
         deps.database = [database] { return database; };
+        deps.offerPinSetupTips = [this](QWidget*) { ++pinTipsOffered; };
         auto page = std::make_unique<SecuritySettingsScreen>(deps, &window);
         page->resize(1280, 720);
         page->show();
@@ -74,6 +75,7 @@ struct PageFixture {
     PinService pins;
     PinPrompts prompts;
     QWidget window;
+    int pinTipsOffered = 0;
 };
 
 }  // namespace screens_test
@@ -186,6 +188,7 @@ TEST(SecurityScreenTest, PinSwitchOpensThePanelAndOffRemovesAfterConfirming)
     ASSERT_TRUE(spinUntil([&] { return page->state().pinSet; }));
     EXPECT_FALSE(page->state().pinPanelOpen);
     EXPECT_TRUE(f.noticeTitles().contains(QStringLiteral("Success")));
+    EXPECT_EQ(f.pinTipsOffered, 1) << "a new PIN offers its tips";
     f.pins.markUnlocked();
 
     QCoro::Task<> off = page->switchCredential(true, false);

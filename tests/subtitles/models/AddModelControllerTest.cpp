@@ -34,7 +34,7 @@ protected:
     MemoryPreferences prefs;
     ModelDownloadService downloads{appData.path(), &prefs};
     int refreshes = 0;
-    AddModelController controller{&downloads, [this] { ++refreshes; }};
+    AddModelController controller{downloads, [this] { ++refreshes; }};
 };
 
 TEST_F(AddModelControllerTest, AFailedStartIsJudgedFromItsError)

@@ -34,7 +34,7 @@ protected:
     QTemporaryDir appData;
     MemoryPreferences prefs;
     ModelDownloadService downloads{appData.path(), &prefs};
-    AddModelController controller{&downloads, [] {}};
+    AddModelController controller{downloads, [] {}};
     QSet<QString> installed;
     bool online = true;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Speech Boost output name and the preview's duration probe.
+// The preview's duration probe.
 
 #include "subtitles/timing/MediaProbes.h"
 #include "tests/support/TestSupport.h"
@@ -8,13 +8,6 @@
 
 namespace pel {
 namespace {
-
-TEST(MediaProbes, SpeechBoostOutputBesideTheSource)
-{
-    EXPECT_EQ(speechBoostOutputPath("/m/Show/e1.mkv"), "/m/Show/e1.speech_boost.mkv");
-    EXPECT_EQ(speechBoostOutputPath("/m/Movie.2020.mp4"), "/m/Movie.2020.speech_boost.mp4");
-    EXPECT_EQ(speechBoostOutputPath("/m/plain"), "/m/plain.speech_boost");
-}
 
 TEST(MediaProbes, DurationText)
 {

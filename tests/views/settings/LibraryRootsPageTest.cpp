@@ -236,13 +236,12 @@ TEST_F(RootsPageFixture, TheFirstScanOfAnAddedFolderSaysItSkippedNamesThatAreNot
     VestibraSetupLinks setupLinks;
     setupLinks.controller = controller.get();
     MemoryPreferences prefs;
-    setupLinks.preferences = &prefs;
     setupLinks.appDataFolder = tree.filePath(QStringLiteral("data"));
     setupLinks.chooseFolder = l.chooseFolder;
     setupLinks.pickKind = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
         co_return QStringLiteral("Movie");
     };
-    auto* setup = new VestibraSetupScreen(setupLinks, VestibraSetupPeers{}, window);
+    auto* setup = new VestibraSetupScreen(setupLinks, prefs, VestibraSetupPeers{}, window);
     layout->addWidget(setup);
     window->resize(1000, 700);
     window->show();

@@ -117,7 +117,8 @@ TEST(LibrarySetupScreen, TheTestVerifiesTheFormUntilHostPortTokenSslOrKindChange
     test::FakeMediaServer plex(test::FakeMediaServer::Kind::plex);
     plex.token = QStringLiteral("secret");
     plex.serverInfo = {{"friendlyName", "Attic"}, {"version", "1.40"}, {"myPlexSigninState", "ok"}, {"claimed", "1"}};
-    VestibraSetupScreen screen(VestibraSetupLinks{}, VestibraSetupPeers{});
+    MemoryPreferences prefs;
+    VestibraSetupScreen screen(VestibraSetupLinks{}, prefs, VestibraSetupPeers{});
     auto* host = screen.findChild<QLineEdit*>(QStringLiteral("librarySetupServerHost"));
     auto* token = screen.findChild<QLineEdit*>(QStringLiteral("librarySetupServerToken"));
     ASSERT_TRUE(host && token);
@@ -253,7 +254,6 @@ TEST(LibrarySetupScreen, FoldersAreAddedOnceAndFinishStoresTheSteps)
     QStringList chosen{QStringLiteral("/media/tv"), QStringLiteral("/media/tv"), QStringLiteral("/media/films")};
     int kindAsks = 0;
     VestibraSetupLinks links;
-    links.preferences = &prefs;
     links.appDataFolder = QStringLiteral("/data");
     links.chooseFolder = [&chosen](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
         const QString next = chosen.takeFirst();
@@ -265,7 +265,7 @@ TEST(LibrarySetupScreen, FoldersAreAddedOnceAndFinishStoresTheSteps)
             co_return std::nullopt;
         co_return QStringLiteral("TV");
     };
-    VestibraSetupScreen screen(links, VestibraSetupPeers{});
+    VestibraSetupScreen screen(links, prefs, VestibraSetupPeers{});
     test::await(screen.addFolder());
     test::await(screen.addFolder());
     test::await(screen.addFolder());
@@ -291,6 +291,7 @@ TEST(LibrarySetupScreen, FoldersAreAddedOnceAndFinishStoresTheSteps)
 
 TEST(LibrarySetupScreen, DiscoveryFillsTheListAndAChosenServerTheForm)
 {
+    MemoryPreferences prefs;
     VestibraSetupLinks links;
     VestibraSetupPeers peers;
     QStringList statuses;
@@ -303,7 +304,7 @@ TEST(LibrarySetupScreen, DiscoveryFillsTheListAndAChosenServerTheForm)
         out.message = QStringLiteral("Found 1 server(s):");
         co_return out;
     };
-    VestibraSetupScreen screen(links, peers);
+    VestibraSetupScreen screen(links, prefs, peers);
     test::await(screen.discoverServers());
     EXPECT_EQ(statuses.size(), 1);
     EXPECT_EQ(screen.discoveryStatus(), QStringLiteral("Found 1 server(s):"));

@@ -14,12 +14,11 @@ TEST(RenderShots, LibrarySetupSteps)
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         MemoryPreferences prefs;
         VestibraSetupLinks links;
-        links.preferences = &prefs;
         links.appDataFolder = QStringLiteral("/home/user/.local/share/pelorin");
         links.followSavedServers = [](QObject*, std::function<void(QStringList)> onLines) {
             onLines({QStringLiteral("PLEX — Living room")});
         };
-        auto* screen = new VestibraSetupScreen(links, VestibraSetupPeers{});
+        auto* screen = new VestibraSetupScreen(links, prefs, VestibraSetupPeers{});
         QWidget* window = test::showInShotWindow(screen, frame.size);
         test::saveShot(window, QStringLiteral("library_setup_0_empty"), frame);
         for (int step = 1; step < kLibrarySetupStepCount; ++step) {

@@ -778,15 +778,15 @@ TEST_F(ScreenFixture, OpeningThePageHandsTheUpkeepToTheGate)
 {
     BackgroundJobGate gate;
     gate.setPaused(true);
-    LibraryBrowserOpenServices passes;
-    passes.gate = &gate;
+    LibraryBrowserOpenServices passes(gate);
+    passes.refreshServerHealth = []() -> QCoro::Task<> { co_return; };
     passes.startDelay = std::chrono::milliseconds(20);
     passes.uncaughtError = [](const QString&, const QString&) {};
     QList<int> noticed;
     VestibraScreenLinks l;
     l.controller = controller.get();
     l.preferences = &prefs;
-    l.openPasses = passes;
+    l.openPasses.emplace(passes);
     l.cleanupNotice = [&noticed](QWidget*, CleanupNoticeKind, int count) { noticed << count; };
     window = new QWidget;
     auto* layout = new QVBoxLayout(window);

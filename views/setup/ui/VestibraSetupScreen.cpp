@@ -178,8 +178,9 @@ public:
 
 using library_setup_screen::text;
 
-VestibraSetupScreen::VestibraSetupScreen(VestibraSetupLinks links, VestibraSetupPeers peers, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_peers(std::move(peers))
+VestibraSetupScreen::VestibraSetupScreen(VestibraSetupLinks links, PreferencesAccess& preferences,
+                                         VestibraSetupPeers peers, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_preferences(preferences), m_peers(std::move(peers))
 {
     setObjectName(QStringLiteral("vestibraSetupScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -214,10 +215,7 @@ VestibraSetupScreen::VestibraSetupScreen(VestibraSetupLinks links, VestibraSetup
 
 void VestibraSetupScreen::load()
 {
-    if (m_links.preferences)
-        loadLibrarySetupSettings(m_state, *m_links.preferences, m_links.appDataFolder);
-    else if (!m_links.appDataFolder.isEmpty())
-        m_state.backupFolder = m_links.appDataFolder + QStringLiteral("/backup");
+    loadLibrarySetupSettings(m_state, m_preferences, m_links.appDataFolder);
     m_filling = true;
     library_setup_screen::showValue(m_language, m_state.subtitleLanguage);
     library_setup_screen::showValue(m_target, m_state.namingTarget);
@@ -744,8 +742,8 @@ QCoro::Task<> VestibraSetupScreen::finish()
         co_return refusal;
     };
     links.addServer = m_peers.addServer;
-    links.preferences = m_links.preferences;
-    PreferencesAccess* preferences = m_links.preferences;
+    PreferencesAccess* preferences = &m_preferences;
+    links.preferences = preferences;
     links.saveBackupSchedule = [preferences](std::optional<int> hours) -> QCoro::Task<> {
         co_await saveBackupSchedule(*preferences, hours);
     };
@@ -757,8 +755,6 @@ QCoro::Task<> VestibraSetupScreen::finish()
     };
     const LibrarySetupState state = m_state;
     try {
-        if (!preferences)
-            throw PelError(QStringLiteral("The settings store is not available in this session"));
         co_await finishLibrarySetup(state, links);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("VestibraSetupScreen"), QStringLiteral("finish failed: ") + errorText(e));

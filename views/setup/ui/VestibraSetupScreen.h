@@ -29,7 +29,6 @@ class VtbController;
 
 struct VestibraSetupLinks {
     VtbController* controller = nullptr;
-    PreferencesAccess* preferences = nullptr;
     QString appDataFolder;
     FolderChooser chooseFolder;  // none: the desktop's
     // The kind dialog of a new folder; none: the library's own.
@@ -53,7 +52,9 @@ struct VestibraSetupPeers {
 class VestibraSetupScreen : public QWidget {
     Q_OBJECT
 public:
-    VestibraSetupScreen(VestibraSetupLinks links, VestibraSetupPeers peers, QWidget* parent = nullptr);
+    // `preferences` holds what Finish stores and what the steps start from.
+    VestibraSetupScreen(VestibraSetupLinks links, PreferencesAccess& preferences, VestibraSetupPeers peers,
+                        QWidget* parent = nullptr);
 
     const LibrarySetupState& state() const { return m_state; }
     bool isBusy() const { return m_busy; }
@@ -89,6 +90,7 @@ private:
     QWidget* backupsPage();
 
     VestibraSetupLinks m_links;
+    PreferencesAccess& m_preferences;
     VestibraSetupPeers m_peers;
     LibrarySetupState m_state;
     bool m_busy = false;
