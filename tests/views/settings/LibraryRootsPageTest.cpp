@@ -18,7 +18,6 @@
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
 #include "views/setup/ui/VestibraSetupScreen.h"
-#include "views/vestibra/ui/VestibraScreen.h"
 
 #include <QApplication>
 #include <QFile>

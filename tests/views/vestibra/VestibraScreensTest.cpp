@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "views/settings/ui/LibraryRootAdding.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include "core/guard/PathAccessGuard.h"

@@ -3,11 +3,10 @@
 
 // The library settings page ("Vestibra settings"): library roots with their
 // scans, kinds and removal, the media-server form, subtitle defaults and
-// backups; and the kind dialog of a new library root.
+// backups.
 
 #include "core/types/BackupEnums.h"
 #include "core/types/ValueTypes.h"
-#include "core/ui/ContentDialog.h"
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
@@ -24,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QVBoxLayout;
@@ -43,38 +41,6 @@ class ChoiceBox;
 namespace servers {
 class ServerConnectionService;
 }  // namespace servers
-
-// The kind dialog of a new folder; its result is the chosen code.
-class LibraryRootKindDialog : public ContentDialog {
-    Q_OBJECT
-public:
-    LibraryRootKindDialog(const QString& folderPath, QWidget* parent = nullptr);
-    QString chosenKind() const;
-    void choose(const QString& code);
-    static QString titleFor(const QString& folderPath);
-
-private:
-    QButtonGroup* m_group;
-};
-QCoro::Task<std::optional<QString>> pickLibraryRootKind(QWidget* context, QString folderPath);
-
-struct AddedLibraryRoot {
-    QString path;
-    QString kind;
-};
-// Asks for a folder and its kind and adds it as a library root. A folder
-// already in `managed`, or one the controller refuses, is said in a notice over
-// `screen`. None when nothing was added (or `screen` went away meanwhile).
-QCoro::Task<std::optional<AddedLibraryRoot>> addChosenLibraryRoot(QWidget* screen, FolderChooser choose,
-                                                                  QString chooserTitle, VtbController* controller,
-                                                                  QStringList managed);
-// The warning shown after adding a folder on a network share.
-void noteNetworkShareRoot(const ScreenNotices& notices);
-// Waits for the first scan of a folder just added and says over `notices` how
-// it ended; `onlyWhenSkipped`: only when it left out names that are not valid
-// text (for a caller whose screen has gone on by then).
-QCoro::Task<> tellAddedRootScan(ScreenNotices notices, VtbController* controller, QString path,
-                                bool onlyWhenSkipped = false);
 
 // One backup activity at a time; a second is refused at once.
 using BackupActivityGuard = backup::BackupOperationGate;

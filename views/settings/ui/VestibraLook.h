@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The Vestibra settings page's look, shared by its sections: the error colour
-// of its state texts and delete buttons, and its labels.
+// The Vestibra settings page's look, shared by its sections and the kind
+// dialog of a new library root: the error colour of its state texts and delete
+// buttons, and its labels.
 
 #include "core/ui/SettingsPieces.h"
 
