@@ -261,38 +261,70 @@ HomeView::HomeView(Links links, QWidget* parent) : QWidget(parent), m_links(std:
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->addWidget(buildTopBar());
+    outer->addWidget(buildBody(), 1);
 
-    // Top bar.
+    if (m_links.layout)
+        connect(m_links.layout, &HomeCardLayout::changed, this, &HomeView::rebuildCards);
+    if (m_links.controller)
+        connect(m_links.controller, &AppController::readyChanged, this, &HomeView::refreshChip);
+    if (m_links.settings)
+        connect(m_links.settings, &AppSettings::changeTickChanged, this, &HomeView::refreshChip);
+    if (m_links.theme)
+        connect(m_links.theme, &ThemeState::changed, this, [this] {
+            refreshThemeButton();
+            update();
+        });
+    rebuildCards();
+    refreshChip();
+    refreshThemeButton();
+    refreshSupportCount();
+}
+
+QWidget* HomeView::buildTopBar()
+{
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("homeTopBar"));
     auto* top = new QHBoxLayout(bar);
     top->setContentsMargins(16, 8, 12, 8);
     top->setSpacing(6);
     top->addWidget(new ProductMark(20, bar));
-    m_chip = new QFrame(bar);
-    m_chip->setObjectName(QStringLiteral("statusChip"));
-    auto* chipLayout = new QHBoxLayout(m_chip);
-    chipLayout->setContentsMargins(8, 3, 10, 3);
-    chipLayout->setSpacing(5);
-    auto* chipIcon = new QLabel(m_chip);
-    const AppPalette& palette = KitTheme::current().palette();
-    chipIcon->setPixmap(
-        shellIconPixmap(QStringLiteral("offline"), toQColor(palette.warningForeground()), 14, devicePixelRatioF()));
-    m_chipLabel = new QLabel(m_chip);
-    QPalette chipPalette = m_chipLabel->palette();
-    chipPalette.setColor(QPalette::WindowText, toQColor(palette.warningForeground()));
-    m_chipLabel->setPalette(chipPalette);
-    chipLayout->addWidget(chipIcon);
-    chipLayout->addWidget(m_chipLabel);
-    m_chip->setStyleSheet(QStringLiteral("#statusChip { background: %1; border-radius: 11px; }")
-                              .arg(toQColor(palette.noticeHighlightColor()).name(QColor::HexArgb)));
     top->addSpacing(10);
-    top->addWidget(m_chip);
+    top->addWidget(buildStatusChip(bar));
     // The background-work indicator's place; the pipelines own what it shows.
     auto* workSlot = new QWidget(bar);
     workSlot->setObjectName(QStringLiteral("workStatusSlot"));
     top->addWidget(workSlot);
     top->addStretch(1);
+    addTopBarButtons(bar, top);
+    return bar;
+}
+
+QWidget* HomeView::buildStatusChip(QWidget* bar)
+{
+    auto* chip = new QFrame(bar);
+    m_chip = chip;
+    chip->setObjectName(QStringLiteral("statusChip"));
+    auto* chipLayout = new QHBoxLayout(chip);
+    chipLayout->setContentsMargins(8, 3, 10, 3);
+    chipLayout->setSpacing(5);
+    auto* chipIcon = new QLabel(chip);
+    const AppPalette& palette = KitTheme::current().palette();
+    chipIcon->setPixmap(
+        shellIconPixmap(QStringLiteral("offline"), toQColor(palette.warningForeground()), 14, devicePixelRatioF()));
+    m_chipLabel = new QLabel(chip);
+    QPalette chipPalette = m_chipLabel->palette();
+    chipPalette.setColor(QPalette::WindowText, toQColor(palette.warningForeground()));
+    m_chipLabel->setPalette(chipPalette);
+    chipLayout->addWidget(chipIcon);
+    chipLayout->addWidget(m_chipLabel);
+    chip->setStyleSheet(QStringLiteral("#statusChip { background: %1; border-radius: 11px; }")
+                            .arg(toQColor(palette.noticeHighlightColor()).name(QColor::HexArgb)));
+    return chip;
+}
+
+void HomeView::addTopBarButtons(QWidget* bar, QHBoxLayout* top)
+{
     auto addButton = [bar, top](const QString& icon, const QString& tip, const QString& name) {
         auto* b = new ShellIconButton(icon, tip, bar);
         b->setObjectName(name);
@@ -309,7 +341,6 @@ HomeView::HomeView(Links links, QWidget* parent) : QWidget(parent), m_links(std:
                                       QStringLiteral("shortcutsButton"));
     ShellIconButton* settings =
         addButton(QStringLiteral("settings"), QStringLiteral("Settings"), QStringLiteral("settingsButton"));
-    outer->addWidget(bar);
 
     connect(whatsNew, &QToolButton::clicked, this, [this] {
         if (m_links.showWhatsNew)
@@ -337,14 +368,15 @@ HomeView::HomeView(Links links, QWidget* parent) : QWidget(parent), m_links(std:
         if (m_links.openSettings)
             m_links.openSettings();
     });
+}
 
-    // Body.
+QWidget* HomeView::buildBody()
+{
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("homeScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(scroll, 1);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
     auto* centre = new QHBoxLayout(page);
@@ -374,6 +406,15 @@ HomeView::HomeView(Links links, QWidget* parent) : QWidget(parent), m_links(std:
     body->addWidget(new ProductMark(34, column), 0, Qt::AlignHCenter);
     body->addWidget(home_view::mutedLabel(QStringLiteral("Select a tool to get started."), 15, column));
     body->addSpacing(8);
+    body->addWidget(buildCardsArea(column));
+    body->addSpacing(8);
+    body->addWidget(home_view::mutedLabel(QStringLiteral("Press ? for keyboard shortcuts"), 12, column));
+    body->addStretch(2);
+    return scroll;
+}
+
+QWidget* HomeView::buildCardsArea(QWidget* column)
+{
     auto* stackHost = new QWidget(column);
     m_gridOrEmpty = new QStackedLayout(stackHost);
     m_gridHost = new QWidget(stackHost);
@@ -390,26 +431,7 @@ HomeView::HomeView(Links links, QWidget* parent) : QWidget(parent), m_links(std:
     connect(emptyButton, &QPushButton::clicked, this, &HomeView::customize);
     m_gridOrEmpty->addWidget(m_gridHost);
     m_gridOrEmpty->addWidget(m_empty);
-    body->addWidget(stackHost);
-    body->addSpacing(8);
-    body->addWidget(home_view::mutedLabel(QStringLiteral("Press ? for keyboard shortcuts"), 12, column));
-    body->addStretch(2);
-
-    if (m_links.layout)
-        connect(m_links.layout, &HomeCardLayout::changed, this, &HomeView::rebuildCards);
-    if (m_links.controller)
-        connect(m_links.controller, &AppController::readyChanged, this, &HomeView::refreshChip);
-    if (m_links.settings)
-        connect(m_links.settings, &AppSettings::changeTickChanged, this, &HomeView::refreshChip);
-    if (m_links.theme)
-        connect(m_links.theme, &ThemeState::changed, this, [this] {
-            refreshThemeButton();
-            update();
-        });
-    rebuildCards();
-    refreshChip();
-    refreshThemeButton();
-    refreshSupportCount();
+    return stackHost;
 }
 
 bool HomeView::chipShown() const

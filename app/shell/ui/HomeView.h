@@ -11,6 +11,7 @@
 #include <optional>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 
@@ -126,6 +127,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The sections the view is built of, top to bottom.
+    QWidget* buildTopBar();
+    QWidget* buildStatusChip(QWidget* bar);
+    void addTopBarButtons(QWidget* bar, QHBoxLayout* top);
+    QWidget* buildBody();
+    QWidget* buildCardsArea(QWidget* column);
     void rebuildCards();
     void placeCards();
     void refreshChip();
