@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace pel;
 
@@ -121,22 +122,29 @@ void BM_StatsSummaryOver100kRows(benchmark::State& state)
 }
 BENCHMARK(BM_StatsSummaryOver100kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OverviewBuildOnTheInterfaceThread(benchmark::State& state)
+// The dashboard over the library, shown at a window's size, once it holds
+// its figures and both kinds of rows.
+std::unique_ptr<dashboard::StatsDashboardView> loadedDashboard(Library& l)
 {
-    Library& l = library();
     dashboard::DashboardLinks links;
     links.providers = &l.providers;
     links.database = l.database.get();
     links.preferences = &l.preferences;
-    dashboard::StatsDashboardView view(links);
-    view.resize(1280, 720);
-    view.show();
+    auto view = std::make_unique<dashboard::StatsDashboardView>(links);
+    view->resize(1280, 720);
+    view->show();
     spinUntil(
-        [&] { return view.loaded() && l.providers.libraryEpisodes().value() && l.providers.libraryMovies().value(); });
+        [&] { return view->loaded() && l.providers.libraryEpisodes().value() && l.providers.libraryMovies().value(); });
+    return view;
+}
+
+void BM_OverviewBuildOnTheInterfaceThread(benchmark::State& state)
+{
+    const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(library());
     for (auto _ : state) {
         // Selecting the shown page rebuilds it from the held figures and rows;
         // the old cards go at the next turn of the event loop, counted here too.
-        view.selectPage(QStringLiteral("overview"));
+        view->selectPage(QStringLiteral("overview"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -154,16 +162,9 @@ void BM_PageAnswerToNewRows(benchmark::State& state)
     // The listeners end with the benchmark; the first runs before the view's.
     QObject listening;
     QObject::connect(&episodes, &StreamProviderBase::valueChanged, &listening, [&] { held.start(); });
-    dashboard::DashboardLinks links;
-    links.providers = &l.providers;
-    links.database = l.database.get();
-    links.preferences = &l.preferences;
-    dashboard::StatsDashboardView view(links);
-    view.resize(1280, 720);
-    view.show();
-    spinUntil([&] { return view.loaded() && episodes.value() && l.providers.libraryMovies().value(); });
+    const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(l);
     const QString page = dashboard::builtInDashboardPages().at(int(state.range(0))).id;
-    view.selectPage(page);
+    view->selectPage(page);
     state.SetLabel(page.toStdString());
     QObject::connect(&episodes, &StreamProviderBase::valueChanged, &listening, [&] { handed = true; });
     QCoreApplication::processEvents();
