@@ -54,5 +54,4 @@ void noteNetworkShareRoot(const ScreenNotices& notices);
 QCoro::Task<> tellAddedRootScan(ScreenNotices notices, VtbController* controller, QString path,
                                 bool onlyWhenSkipped = false);
 
-
 }  // namespace pel
