@@ -168,45 +168,124 @@ static void BM_ReloadAllEpisodes(benchmark::State& state)
 }
 BENCHMARK(BM_ReloadAllEpisodes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The whole reload at 10,000, 50,000 and 100,000 rows of one table (the best
-// of three each, the rows let go outside the clock): its time per row should
-// not grow with the table.
+namespace {
+
+// The connection's page-cache misses since the last call (each one a page
+// read and decrypted).
+qint64 takeCacheMisses(AppDatabase& db)
+{
+    std::function<qint64(SqliteConnection&)> take = [](SqliteConnection& c) {
+        int current = 0;
+        int highest = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+        return qint64(current);
+    };
+    return syncWait(db.onWorker(std::move(take)));
+}
+
+// Empties the connection's page cache, so that the next read decrypts every page.
+void dropPageCache(AppDatabase& db)
+{
+    std::function<void(SqliteConnection&)> drop = [](SqliteConnection& c) { sqlite3_db_release_memory(c.handle()); };
+    syncWait(db.onWorker(std::move(drop)));
+}
+
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// One whole reload as the library views make it: its wall time and the
+// processor time of every thread, in ms.
+struct ReloadTime {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+ReloadTime timedReload(AppDatabase& db, int expected, bool& complete)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = processCpuMs();
+    ReloadTime t;
+    {
+        std::function<QCoro::Task<QList<LibraryEpisode>>(AppDatabase&)> readAll =
+            [](AppDatabase& d) -> QCoro::Task<QList<LibraryEpisode>> { co_return co_await d.allLibraryEpisodes(); };
+        QList<LibraryEpisode> rows = syncWait(db.runOffMainIsolate(std::move(readAll)));
+        t.wallMs = double(clock.nsecsElapsed()) / 1e6;
+        t.cpuMs = processCpuMs() - cpuBefore;
+        complete = rows.size() == expected;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return t;
+}
+
+}  // namespace
+
+// The whole reload at 10,000, 50,000 and 100,000 rows of one table, the rows
+// let go outside the clock: its time per row should not grow with the table.
+// Like for like is a reload from an empty page cache at each size (every page
+// read and decrypted: the work per row). The best of three reads in a row is
+// printed too: the 64 MiB page cache holds the whole table at 10k and 50k rows
+// but not at 100k, where each read decrypts every page again, so that figure
+// sets a read from memory against one from the file.
 static void BM_EpisodeReloadGrowth(benchmark::State& state)
 {
     application();
     BenchDatabase b;
     const std::vector<int> sizes = {10000, 50000, 100000};
-    std::vector<double> perRowUs(sizes.size(), 0);
+    // Per row, best of three: wall and processor time (µs), pages decrypted.
+    struct PerRow {
+        double wallUs = 1e18;
+        double cpuUs = 1e18;
+        double misses = 0;
+    };
+    std::vector<PerRow> cold(sizes.size());
+    std::vector<PerRow> warm(sizes.size());
     for (auto _ : state) {
         int filled = 0;
         for (size_t k = 0; k < sizes.size(); ++k) {
             fill(*b.db, sizes[k] - filled, filled);
             filled = sizes[k];
-            double best = 1e18;
-            for (int round = 0; round < 3; ++round) {
-                QElapsedTimer clock;
-                clock.start();
-                {
-                    std::function<QCoro::Task<QList<LibraryEpisode>>(AppDatabase&)> readAll =
-                        [](AppDatabase& d) -> QCoro::Task<QList<LibraryEpisode>> {
-                        co_return co_await d.allLibraryEpisodes();
-                    };
-                    QList<LibraryEpisode> rows = syncWait(b.db->runOffMainIsolate(std::move(readAll)));
-                    best = std::min(best, double(clock.nsecsElapsed()));
-                    if (rows.size() != sizes[k]) {
-                        state.SkipWithError("the reload missed rows");
-                        return;
-                    }
-                }
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const double rows = sizes[k];
+            bool complete = true;
+            const auto measure = [&](PerRow& into, bool emptyCacheFirst) {
+                if (emptyCacheFirst)
+                    dropPageCache(*b.db);
+                takeCacheMisses(*b.db);
+                const ReloadTime t = timedReload(*b.db, sizes[k], complete);
+                into.wallUs = std::min(into.wallUs, t.wallMs * 1e3 / rows);
+                into.cpuUs = std::min(into.cpuUs, t.cpuMs * 1e3 / rows);
+                into.misses = double(takeCacheMisses(*b.db)) / rows;
+            };
+            for (int round = 0; round < 3 && complete; ++round)
+                measure(cold[k], true);
+            for (int round = 0; round < 3 && complete; ++round)
+                measure(warm[k], false);
+            if (!complete) {
+                state.SkipWithError("the reload missed rows");
+                return;
             }
-            perRowUs[k] = best / 1e3 / sizes[k];
         }
     }
-    for (size_t k = 0; k < sizes.size(); ++k)
-        state.counters["us_per_row_" + std::to_string(sizes[k] / 1000) + "k"] = perRowUs[k];
-    bench::printTarget("Episode reload, time per row at 100k against 50k", "<= 1.15", perRowUs[2] / perRowUs[1], "x");
-    bench::printTarget("Episode reload, time per row at 50k against 10k", "<= 1.15", perRowUs[1] / perRowUs[0], "x");
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const std::string size = std::to_string(sizes[k] / 1000) + "k";
+        state.counters["cold_us_per_row_" + size] = cold[k].wallUs;
+        state.counters["cold_cpu_us_per_row_" + size] = cold[k].cpuUs;
+        state.counters["cold_pages_per_row_" + size] = cold[k].misses;
+        state.counters["warm_us_per_row_" + size] = warm[k].wallUs;
+        state.counters["warm_cpu_us_per_row_" + size] = warm[k].cpuUs;
+        state.counters["warm_pages_per_row_" + size] = warm[k].misses;
+    }
+    bench::printTarget("Episode reload from an empty page cache, time per row at 100k against 50k", "<= 1.15",
+                       cold[2].wallUs / cold[1].wallUs, "x");
+    bench::printTarget("Episode reload from an empty page cache, time per row at 50k against 10k", "<= 1.15",
+                       cold[1].wallUs / cold[0].wallUs, "x");
+    bench::printTarget("Episode reload again at once (50k in the page cache, 100k not), per row at 100k against 50k",
+                       "<= 1.15", warm[2].wallUs / warm[1].wallUs, "x");
+    bench::printTarget("Episode reload again at once (both in the page cache), per row at 50k against 10k", "<= 1.15",
+                       warm[1].wallUs / warm[0].wallUs, "x");
 }
 BENCHMARK(BM_EpisodeReloadGrowth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

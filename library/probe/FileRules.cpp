@@ -145,9 +145,32 @@ bool isScanSkippedPath(const QString& path)
     return skippedFolder.test(path) || skippedFile.test(path) || interruptedTranscode.test(path);
 }
 
+namespace {
+// An absolute path with no empty, "." or ".." segment and no trailing
+// separator: what cleaning would leave as it is. Every listed file of a
+// rescan is such a path, and the check costs one pass with no copy.
+bool isCleanAbsolutePath(QStringView path)
+{
+    if (path.isEmpty() || path.front() != u'/')
+        return false;
+    if (path.size() == 1)
+        return true;
+    qsizetype start = 1;  // of the current segment
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'/')
+            continue;
+        const QStringView segment = path.sliced(start, i - start);
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+}  // namespace
+
 QString canonicalPathText(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || isCleanAbsolutePath(path))
         return path;
     const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
     return QDir::cleanPath(absolute);
@@ -173,7 +196,10 @@ QString trimmedLowerCase(const QString& text)
 
 QString lastPathSegment(const QString& path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    // One pass from the end for either separator.
+    qsizetype cut = path.size() - 1;
+    while (cut >= 0 && path[cut] != u'/' && path[cut] != u'\\')
+        --cut;
     return cut < 0 ? path : path.mid(cut + 1);
 }
 

@@ -90,6 +90,22 @@ TEST(FileRules, PathKeys)
     EXPECT_EQ(trimmedLowerCase("  AbC \t"), "abc");
 }
 
+// A path that is already clean comes back as it is without being cleaned; any
+// other shape must still give what cleaning gives.
+TEST(FileRules, CanonicalPathTextMatchesCleaningForEveryShape)
+{
+    for (const char* path : {"/",   "/a",   "/a/b.mkv",      "/a/.hidden", "/a/..x", "/a/x..",  "/a/...", "/a\\b/c.mkv",
+                             "//",  "//a",  "/a//b",         "/a/",        "/a/.",   "/a/./b",  "/a/..",  "/a/../b",
+                             "/..", "/./a", "/a/b/../../..", "rel",        "./rel",  "rel/../x"}) {
+        const QString text = QString::fromUtf8(path);
+        const QString absolute = QDir::isAbsolutePath(text) ? text : QDir::current().absoluteFilePath(text);
+        EXPECT_EQ(canonicalPathText(text), QDir::cleanPath(absolute)) << path;
+    }
+    EXPECT_EQ(lastPathSegment("/a\\b/c\\d.mkv"), "d.mkv");
+    EXPECT_EQ(lastPathSegment("\\x"), "x");
+    EXPECT_EQ(lastPathSegment(""), "");
+}
+
 TEST(FileRules, SidecarSuffixes)
 {
     struct {
