@@ -3,8 +3,8 @@
 // history writes a burst of finishing tasks costs.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
-#include "core/types/PreferencesAccess.h"
-#include "core/types/ProcessingHistory.h"
+#include "core/settings/PreferencesAccess.h"
+#include "app/composition/ProcessingHistory.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "jobs/processing/ProcessingTasks.h"

@@ -14,7 +14,7 @@
 
 #include "core/notify/NotificationSink.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "naming/sortbay/QueueStatus.h"

@@ -9,7 +9,6 @@
 #include "core/types/NamingEnums.h"
 #include "core/types/NetworkEnums.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -19,8 +18,6 @@
 #include <utility>
 
 namespace pel {
-
-class PreferencesAccess;
 
 // The facts the file-name parsers record, by name ("type", "showName", "s",
 // "e", "eEnd", "allEpisodes", "part", "partLetter", "candidateTitle",
@@ -146,28 +143,6 @@ struct ServerFailureDiagnosis {
     QString toString() const;
     bool operator==(const ServerFailureDiagnosis&) const = default;
 };
-
-// The five templates of metadata written into files, each from its setting.
-struct MetadataTemplates {
-    static const QString kEpisodeTitleKey, kEpisodeDescriptionKey, kMovieTitleKey, kMovieDescriptionKey,
-        kShowDescriptionKey;
-    static const QString kDefaultEpisodeTitle, kDefaultEpisodeDescription, kDefaultMovieTitle, kDefaultMovieDescription,
-        kDefaultShowDescription;
-    static constexpr qsizetype kMaxCodePoints = 4096;
-
-    QString episodeTitle = kDefaultEpisodeTitle;
-    QString episodeDescription = kDefaultEpisodeDescription;
-    QString movieTitle = kDefaultMovieTitle;
-    QString movieDescription = kDefaultMovieDescription;
-    QString showDescription = kDefaultShowDescription;
-
-    static QCoro::Task<MetadataTemplates> load(PreferencesAccess& prefs);
-    // Writes all five, each sanitised (4096 code points, not trimmed).
-    QCoro::Task<> save(PreferencesAccess& prefs) const;
-    static QCoro::Task<> reset(PreferencesAccess& prefs);
-    friend bool operator==(const MetadataTemplates&, const MetadataTemplates&) = default;
-};
-size_t qHash(const MetadataTemplates& v, size_t seed = 0);
 
 // Decoding choices handed to the speech engine.
 struct TranscriptionParams {

@@ -5,7 +5,7 @@
 #include "core/settings/TrashSettings.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"

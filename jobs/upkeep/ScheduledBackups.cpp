@@ -5,7 +5,7 @@
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/Failures.h"
 #include "database/services/LibraryBackupService.h"
 #include "jobs/backup/BackupOperationGate.h"

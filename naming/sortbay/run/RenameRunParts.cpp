@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/state/ProviderErrors.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 namespace pel {
 

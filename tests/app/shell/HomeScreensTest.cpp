@@ -19,7 +19,7 @@
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"

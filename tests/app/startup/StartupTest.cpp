@@ -2,7 +2,7 @@
 #include "app/composition/UnbuiltServices.h"
 #include "app/startup/DatabaseFailure.h"
 #include "app/startup/PendingFactoryReset.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "app/startup/StartupOptions.h"
 #include "app/startup/WindowGeometry.h"
 #include "core/log/Log.h"

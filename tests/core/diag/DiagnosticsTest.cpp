@@ -3,7 +3,7 @@
 #include "core/diag/DiagnosticsService.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,9 @@
 #include "core/types/Failures.h"
 #include "core/types/FreeSpaceCheck.h"
 #include "core/types/PhotoConvertSpec.h"
-#include "core/types/PreferencesAccess.h"
 #include "core/types/ValueTypes.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoro/QCoroTask>
 
 namespace pel {
 namespace {
@@ -323,25 +320,6 @@ TEST(AuditEntryJsonTest, WriteAndRead)
     const auto utc = auditEntryFromJson(Json::parse(R"({"timestamp":"2025-01-02T03:04:05.006123Z","operation":"x"})"));
     ASSERT_TRUE(utc);
     EXPECT_EQ(utc->timestamp.toUTC(), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
-}
-
-TEST(MetadataTemplatesTest, DefaultsSaveAndReset)
-{
-    MemoryPreferences prefs;
-    MetadataTemplates t = QCoro::waitFor(MetadataTemplates::load(prefs));
-    EXPECT_EQ(t, MetadataTemplates{});
-    EXPECT_EQ(t.movieDescription, "{description|\"No description available.\"}");
-    EXPECT_EQ(t.episodeTitle, QString::fromUtf8("S{season:02d}E{episode:02d} — {episode_title}"));
-
-    t.movieTitle = QString::fromUtf8(" {movie_title}\u200b\x01 ") + QString(5000, QLatin1Char('x'));
-    QCoro::waitFor(t.save(prefs));
-    EXPECT_EQ(prefs.writes, 5);
-    const QString stored = prefs.getString(MetadataTemplates::kMovieTitleKey).value_or(QString());
-    EXPECT_EQ(stored.size(), 4096);
-    EXPECT_TRUE(stored.startsWith(" {movie_title} x"));  // cleaned, not trimmed
-
-    QCoro::waitFor(MetadataTemplates::reset(prefs));
-    EXPECT_EQ(QCoro::waitFor(MetadataTemplates::load(prefs)), MetadataTemplates{});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/services/LibraryBackupService.h"
 #include "core/types/Failures.h"

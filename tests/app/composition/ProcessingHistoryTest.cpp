@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/json/JsonStoreFile.h"
+#include "app/composition/ProcessingHistory.h"
+#include "core/fs/JsonStoreFile.h"
 #include "core/log/Log.h"
-#include "core/types/ProcessingHistory.h"
 #include "core/types/ProcessingSteps.h"
 #include "tests/support/TestSupport.h"
 
