@@ -14,7 +14,7 @@
 #include "app/startup/ShellTimings.h"
 #include "app/startup/StartupHooks.h"
 #include "app/watchdog/UiStallWatchdog.h"
-#include "core/diag/ApiLatencyInterceptor.h"
+#include "core/net/ApiLatencyInterceptor.h"
 #include "core/diag/DiagnosticsService.h"
 #include "core/diag/ErrorJournal.h"
 #include "core/diag/TelemetryService.h"

@@ -539,7 +539,7 @@ TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
 TEST(FirstRunSetup, TheOptInsAreStoredAndAppliedThroughTheTelemetryService)
 {
     SetupFixture f;
-    TelemetryService telemetry;
+    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; });
     test::await(telemetry.init(*f.store));
     FirstRunLinks links = f.links();
     links.setOptIns = [&telemetry, &f](bool crash, bool usage) { return telemetry.setOptIns(crash, *f.store, usage); };

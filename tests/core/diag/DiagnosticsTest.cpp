@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/diag/ApiLatencyInterceptor.h"
+#include "core/net/ApiLatencyInterceptor.h"
 #include "core/diag/DiagnosticsService.h"
 
 #include "core/log/Log.h"
