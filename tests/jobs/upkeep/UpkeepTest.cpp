@@ -7,6 +7,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/services/LibraryBackupService.h"
 #include "core/types/Failures.h"
+#include "jobs/backup/BackupFolders.h"
 #include "jobs/backup/BackupOperationGate.h"
 #include "jobs/upkeep/ScheduledBackups.h"
 #include "jobs/upkeep/StartupRepairs.h"
