@@ -3,9 +3,9 @@
 
 #include "core/work/PoolRun.h"
 #include "database/access/DbConnection.h"
-#include "database/access/DbErrors.h"
+#include "database/sqlite/DbErrors.h"
 #include "database/access/SqlBuild.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "database/schema/Records.h"
 #include "database/schema/Schema.h"
 #include "database/schema/TableUpdate.h"

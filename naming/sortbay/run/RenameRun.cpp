@@ -12,7 +12,7 @@
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
-#include "database/access/DbErrors.h"
+#include "database/sqlite/DbErrors.h"
 #include "database/queries/SortbayQueries.h"
 #include "naming/engine/DatabaseRegenerateNames.h"
 #include "naming/engine/FolderDestinations.h"

@@ -6,7 +6,7 @@
 #include "app/startup/StartupOptions.h"
 #include "app/startup/WindowGeometry.h"
 #include "core/log/Log.h"
-#include "database/access/DbErrors.h"
+#include "database/sqlite/DbErrors.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
