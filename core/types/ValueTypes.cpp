@@ -182,33 +182,6 @@ QString ContentAnalysisResult::toString() const
            QLatin1String(" conf=") + realText(confidence) + QLatin1String(" src=") + source + QLatin1Char(')');
 }
 
-// --- AttentionFlags ---
-
-AttentionFlags AttentionFlags::plus(const AttentionFlags& o) const
-{
-    return {noSubtitles + o.noSubtitles, unreadable + o.unreadable, audio + o.audio, compress + o.compress};
-}
-
-bool AttentionFlags::isUnreadableIntegrityStatus(const QString& s)
-{
-    return s == QLatin1String("StructuralError") || s == QLatin1String("HashMismatch") ||
-           s == QLatin1String("FileNotFound");
-}
-
-QString AttentionFlags::toString() const
-{
-    return QStringLiteral("AttentionFlags(noSubtitles: %1, unreadable: %2, audio: %3, compress: %4)")
-        .arg(noSubtitles)
-        .arg(unreadable)
-        .arg(audio)
-        .arg(compress);
-}
-
-size_t qHash(const AttentionFlags& v, size_t seed)
-{
-    return qHashMulti(seed, v.noSubtitles, v.unreadable, v.audio, v.compress);
-}
-
 // --- ScanOutcome ---
 
 QString ScanOutcome::toString() const
@@ -281,18 +254,6 @@ QString ServerFailureDiagnosis::toString() const
 }
 
 // --- speech and sync ---
-
-QString TranscriptionParams::toString() const
-{
-    Json j = Json::object();
-    if (language)
-        j["language"] = language->toStdString();
-    j["threads"] = threads;
-    j["temperature"] = temperature;
-    j["translate"] = translate;
-    j["max_tokens_per_segment"] = maxTokensPerSegment;
-    return QString::fromStdString(j.dump());
-}
 
 QString Silence::toString() const
 {

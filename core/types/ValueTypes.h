@@ -89,21 +89,6 @@ struct ContentAnalysisResult {
     QString toString() const;
 };
 
-struct AttentionFlags {
-    qint64 noSubtitles = 0;
-    qint64 unreadable = 0;
-    qint64 audio = 0;
-    qint64 compress = 0;
-
-    AttentionFlags plus(const AttentionFlags& o) const;
-    bool any() const { return noSubtitles || unreadable || audio || compress; }
-    // The stored integrity texts that count as unreadable.
-    static bool isUnreadableIntegrityStatus(const QString& status);
-    QString toString() const;
-    friend bool operator==(const AttentionFlags&, const AttentionFlags&) = default;
-};
-size_t qHash(const AttentionFlags& v, size_t seed = 0);
-
 struct ScanOutcome {
     qint64 issues = 0;
     qint64 cleared = 0;
@@ -142,17 +127,6 @@ struct ServerFailureDiagnosis {
     static ServerFailureDiagnosis authRejected();
     QString toString() const;
     bool operator==(const ServerFailureDiagnosis&) const = default;
-};
-
-// Decoding choices handed to the speech engine.
-struct TranscriptionParams {
-    std::optional<QString> language;  // none: the engine's own default
-    qint64 threads = 0;               // below 1: automatic
-    double temperature = 0;           // 0.0: the engine's default
-    bool translate = false;           // into English
-    qint64 maxTokensPerSegment = 0;   // 0 or less: the engine's default
-    QString toString() const;         // JSON text
-    friend bool operator==(const TranscriptionParams&, const TranscriptionParams&) = default;
 };
 
 // A silence in a file, milliseconds from its start.
