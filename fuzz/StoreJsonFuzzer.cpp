@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stored JSON: a store file read from disk and the stored lists read from
 // database texts.
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 #include "library/probe/ScanExclusions.h"
 
 #include <QFile>

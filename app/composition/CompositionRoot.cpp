@@ -228,10 +228,11 @@ void CompositionRoot::createOutsideClients()
     crashes.release = telemetry.appVersion;
     m_crashReports = std::make_unique<CrashReportClient>(std::move(crashes));
     // Turning reports off leaves a started client running until the next start.
-    telemetry.crashReporting = [client = m_crashReports.get(), address = m_addresses.crashReports](bool on) {
+    TelemetryService::CrashReportSwitch crashReporting = [client = m_crashReports.get(),
+                                                          address = m_addresses.crashReports](bool on) {
         return startCrashReports(client, address, on);
     };
-    m_telemetry = std::make_unique<TelemetryService>(std::move(telemetry));
+    m_telemetry = std::make_unique<TelemetryService>(std::move(crashReporting), std::move(telemetry));
     // The rename counters count once start-up has read the opt-in, and follow later changes.
     QObject::connect(m_telemetry.get(), &TelemetryService::changed, m_telemetry.get(), [this] {
         m_renameTelemetry.initialised = m_telemetry->initialised();

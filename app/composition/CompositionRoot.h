@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/composition/ProcessingHistory.h"
 #include "app/composition/SecurityWiring.h"
 #include "app/composition/ServersWiring.h"
 #include "app/startup/ShellServices.h"
@@ -13,7 +14,7 @@
 #include "app/startup/ShellTimings.h"
 #include "app/startup/StartupHooks.h"
 #include "app/watchdog/UiStallWatchdog.h"
-#include "core/diag/ApiLatencyInterceptor.h"
+#include "core/net/ApiLatencyInterceptor.h"
 #include "core/diag/DiagnosticsService.h"
 #include "core/diag/ErrorJournal.h"
 #include "core/diag/TelemetryService.h"
@@ -23,8 +24,7 @@
 #include "core/secure/SecureStore.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
-#include "core/types/PreferencesAccess.h"
-#include "core/types/ProcessingHistory.h"
+#include "core/settings/PreferencesAccess.h"
 #include "jobs/processing/ProcessingTasks.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/Jitter.h"

@@ -3,7 +3,7 @@
 
 // The library's views of the preferences.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "library/scan/LibraryScanController.h"
 
 #include <QMap>

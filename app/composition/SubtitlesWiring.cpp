@@ -4,7 +4,7 @@
 #include "app/composition/CompositionRoot.h"
 #include "app/settings/ViewStateSettings.h"
 #include "core/types/Enum.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/ToolPaths.h"
 #include "media/encoding/GpuCapabilityService.h"

@@ -2,7 +2,7 @@
 #include "app/control/AppController.h"
 
 #include "core/settings/OnlineMode.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 
 namespace pel::app {

@@ -7,7 +7,7 @@
 #include "core/theme/UiScale.h"
 #include "core/types/NamingEnums.h"
 #include "naming/engine/NamingEngineEnums.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/engine/NamingSettings.h"
 
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 // two audio-balance choices.
 
 #include "core/settings/PreferenceKey.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/SubtitleEnums.h"
 #include "subtitles/balance/AudioBalanceEnums.h"
 

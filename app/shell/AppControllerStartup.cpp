@@ -12,7 +12,7 @@
 #include "core/text/TitleText.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/engine/NameSanitizer.h"
 #include "naming/engine/NamingSettings.h"
 

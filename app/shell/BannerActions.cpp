@@ -2,7 +2,7 @@
 #include "app/shell/BannerActions.h"
 
 #include "app/control/AppController.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 namespace pel::app {
 

@@ -2,7 +2,7 @@
 #include "app/shell/HomeCardLayout.h"
 
 #include "core/json/Json.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <algorithm>
 

@@ -2,7 +2,8 @@
 #include "app/shell/OnboardingCompletedState.h"
 
 #include "app/work/StartedWork.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
+#include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 

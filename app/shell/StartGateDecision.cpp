@@ -2,7 +2,7 @@
 #include "app/shell/StartGateDecision.h"
 
 #include "core/settings/SetupSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QDateTime>
 

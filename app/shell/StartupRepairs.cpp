@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/queries/StartupQueries.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"

@@ -4,7 +4,7 @@
 #include "core/json/Json.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/queries/StartupQueries.h"
 #include "naming/sortbay/SortbaySettings.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup/DatabaseFailure.h"
 
-#include "database/access/DbErrors.h"
+#include "database/sqlite/DbErrors.h"
 
 namespace pel::app {
 

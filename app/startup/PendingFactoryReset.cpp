@@ -2,7 +2,7 @@
 #include "app/startup/PendingFactoryReset.h"
 
 #include "core/fs/FileOperations.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 

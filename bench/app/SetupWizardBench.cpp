@@ -3,7 +3,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/shell/ui/OnboardingScreen.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/backup/BackupContainer.h"

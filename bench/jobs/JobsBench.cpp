@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The scheduler's tick when nothing is due, the derived task list, and the
-// history writes a burst of finishing tasks costs.
+// The scheduler's tick when nothing is due and the derived task list.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
-#include "core/types/PreferencesAccess.h"
-#include "core/types/ProcessingHistory.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "jobs/processing/ProcessingTasks.h"
@@ -88,34 +86,6 @@ void ProcessingTasks200Live40Entries(benchmark::State& state)
     }
 }
 BENCHMARK(ProcessingTasks200Live40Entries)->Unit(benchmark::kMicrosecond);
-
-// 100 tasks finishing at once: the writes it costs are reported, at most 2.
-void BurstOf100FinishesHistoryWrites(benchmark::State& state)
-{
-    application();
-    int most = 0;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        ProcessingCenter center;
-        ProcessingHistory history(center, dir.path());
-        syncWait(history.loadHistory());
-        for (int i = 0; i < 100; ++i) {
-            BackgroundJobEntry e;
-            e.id = QStringLiteral("task_%1").arg(i);
-            e.title = e.id;
-            e.state = ProcessingState::done;
-            e.finishedAt = QDateTime::currentDateTime();
-            center.upsert(e);
-        }
-        while (history.isWriting())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        most = std::max(most, history.writesStarted());
-    }
-    state.counters["writes"] = most;
-    if (most > 2)
-        state.SkipWithError("more than two history writes");
-}
-BENCHMARK(BurstOf100FinishesHistoryWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 1,000 episode rows in 250 real folders, every other video with a sidecar:
 // one budgeted run of the sidecar sweep.

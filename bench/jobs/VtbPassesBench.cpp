@@ -4,7 +4,7 @@
 // 1,000 second rows back and lets the pass remove them.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "library/vestibra/VtbController.h"

@@ -4,7 +4,7 @@
 // pass over 100,000 episodes of 2,000 shows (target < 10 s), each with the
 // longest stretch the interface thread was kept busy (target < 50 ms).
 #include "bench/support/BenchSupport.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "library/identify/ConfidencePass.h"

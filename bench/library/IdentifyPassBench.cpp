@@ -5,7 +5,7 @@
 // lookups/s), and the longest stretch it keeps the interface thread busy.
 #include "bench/support/BenchSupport.h"
 #include "bench/support/EmptyAnswerPeer.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"

@@ -6,7 +6,7 @@
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/EmptyAnswerPeer.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MissingEpisodes.h"

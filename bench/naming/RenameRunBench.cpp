@@ -15,7 +15,7 @@
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "naming/sortbay/QueueStatus.h"

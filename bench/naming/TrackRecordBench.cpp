@@ -18,7 +18,7 @@
 #include <ctime>
 
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/compliance/FolderRenameService.h"
 #include "naming/track_record/LibraryUndo.h"

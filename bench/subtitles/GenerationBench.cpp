@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Subtitle generation's own work around the engine: planning and stitching a
 // two-hour film's chunks, and reading a thousand job rows back.
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "subtitles/generation/ChunkPlan.h"

@@ -4,7 +4,7 @@
 
 #include "bench/support/BenchSupport.h"
 #include "core/diag/UpdateServiceLinux.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "support/diag/DiagnosticsBundle.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/state/StreamProvider.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
 #include "views/dashboard/DashboardPages.h"

@@ -10,7 +10,7 @@
 #include "views/home/ui/HomeMediaPage.h"
 #include "views/home/ui/PictureDialogs.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // after opening, one filter keystroke, and selecting everything shown.
 #include "bench/support/BenchSupport.h"
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/compliance/FolderRenameService.h"
 #include "naming/track_record/LibraryUndo.h"

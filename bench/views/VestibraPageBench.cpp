@@ -4,7 +4,7 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/services/LibraryBackupService.h"
 #include "servers/health/ServerConnectionService.h"

@@ -2,7 +2,7 @@
 #include "core/diag/DiagnosticsService.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,6 +5,7 @@
 // the preferences under "pel_diagnostics_api_latency_v1".
 
 #include "core/diag/ApiLatencyStat.h"
+#include "core/net/ApiCallSink.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -20,20 +21,20 @@ class PreferencesAccess;
 
 using ApiLatencyMap = QMap<QString, ApiLatencyStat>;
 
-class DiagnosticsService {
+class DiagnosticsService final : public ApiCallSink {
 public:
     static constexpr int kMaxHosts = 32;
     static inline const QString kSettingKey = QStringLiteral("pel_diagnostics_api_latency_v1");
 
     // Until preferences are set it keeps counters in memory.
     explicit DiagnosticsService(std::shared_ptr<PreferencesAccess> prefs = {}, std::function<UtcMicros()> clock = {});
-    ~DiagnosticsService();
+    ~DiagnosticsService() override;
 
     void setPreferences(std::shared_ptr<PreferencesAccess> prefs);
 
     // Folds one call into the host's counters and writes the map; completes when
     // written. An empty host or a negative duration is ignored.
-    QCoro::Task<> record(qint64 durationMs, QString host, qint64 status);
+    QCoro::Task<> record(qint64 durationMs, QString host, qint64 status) override;
 
     // A copy of the counters, read from the preferences when not cached yet.
     QCoro::Task<ApiLatencyMap> snapshot();

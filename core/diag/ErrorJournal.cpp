@@ -5,7 +5,7 @@
 #include "core/net/HttpTransportError.h"
 #include "core/text/TextSanitizer.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 #include "core/net/HttpClient.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -113,9 +113,13 @@ QCoro::Task<Json> build(PreferencesAccess& preferences, QString namingPreset, QD
 
 }  // namespace UsageSnapshot
 
-TelemetryService::TelemetryService(QObject* parent) : TelemetryService(Options(), parent) {}
+TelemetryService::TelemetryService(CrashReportSwitch crashReporting, QObject* parent)
+    : TelemetryService(std::move(crashReporting), Options(), parent)
+{}
 
-TelemetryService::TelemetryService(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {}
+TelemetryService::TelemetryService(CrashReportSwitch crashReporting, Options options, QObject* parent)
+    : QObject(parent), m_crashReporting(std::move(crashReporting)), m_options(std::move(options))
+{}
 
 TelemetryService::~TelemetryService() = default;
 
@@ -126,15 +130,10 @@ QDateTime TelemetryService::now() const
 
 QCoro::Task<> TelemetryService::applyCrashReporting(bool on)
 {
-    if (m_options.crashReporting) {
-        const std::function<QCoro::Task<>(bool)> toggle = m_options.crashReporting;
-        co_await toggle(on);
-        co_return;
-    }
-    if (on && !m_saidNoCrashClient) {
-        m_saidNoCrashClient = true;
-        logLine(kSource, QStringLiteral("not available in this build (Crash reporting)"));
-    }
+    // Held here while it runs: a coroutine lambda keeps its captures in the
+    // lambda, and the service may go meanwhile.
+    const CrashReportSwitch toggle = m_crashReporting;
+    co_await toggle(on);
 }
 
 QCoro::Task<> TelemetryService::init(PreferencesAccess& preferences)

@@ -66,16 +66,16 @@ public:
         std::chrono::milliseconds connectTimeout{10'000};
         std::chrono::milliseconds receiveTimeout{15'000};
         QList<QSslCertificate> extraCaCertificates;  // a test authority
-        // Switches the crash-report client on or off; none: there is no
-        // client in this build, which is said once when the opt-in is on.
-        std::function<QCoro::Task<>(bool on)> crashReporting;
         // Starts (true) or stops (false) posting the waiting problem reports;
         // it follows the crash-report opt-in.
         std::function<void(bool on)> offlineReports;
     };
 
-    explicit TelemetryService(QObject* parent = nullptr);
-    explicit TelemetryService(Options options, QObject* parent = nullptr);
+    // Switches the crash-report client on or off as the opt-in says.
+    using CrashReportSwitch = std::function<QCoro::Task<>(bool on)>;
+
+    explicit TelemetryService(CrashReportSwitch crashReporting, QObject* parent = nullptr);
+    TelemetryService(CrashReportSwitch crashReporting, Options options, QObject* parent = nullptr);
     ~TelemetryService() override;
 
     // Reads the two opt-ins, keeps the preferences for the weekly check and
@@ -106,12 +106,12 @@ private:
     QDateTime now() const;
     QCoro::Task<> applyCrashReporting(bool on);
 
+    CrashReportSwitch m_crashReporting;
     Options m_options;
     PreferencesAccess* m_preferences = nullptr;
     bool m_initialised = false;
     bool m_crash = false;
     bool m_telemetry = false;
-    bool m_saidNoCrashClient = false;
     QString m_clientOrigin;
     std::unique_ptr<net::HttpClient> m_client;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/net/HttpClient.h"
 
-#include "core/diag/ApiLatencyInterceptor.h"
+#include "core/net/ApiLatencyInterceptor.h"
 #include "core/work/PreciseDeadline.h"
 
 #include <QCoro/QCoroFuture>

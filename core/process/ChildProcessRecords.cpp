@@ -2,7 +2,7 @@
 #include "core/process/ChildProcessRecords.h"
 
 #include "core/process/ProcFs.h"
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 
 #include <QDir>
 #include <QFileInfo>

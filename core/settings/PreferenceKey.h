@@ -7,7 +7,7 @@
 // default live in one place. The stored names never change: preference files
 // written by earlier versions are read by them.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

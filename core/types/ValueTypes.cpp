@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/types/ValueTypes.h"
 
-#include "core/text/TextSanitizer.h"
-#include "core/types/PreferencesAccess.h"
 #include "core/types/TextForms.h"
 
 #include <QHash>
@@ -34,11 +32,6 @@ QString variantValueText(const QVariant& v)
 QString quotedValueText(const QString& s)
 {
     return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString cleanTemplate(const QString& s)
-{
-    return sanitizeDisplayText(s, MetadataTemplates::kMaxCodePoints, false);
 }
 
 }  // namespace value_types_detail
@@ -189,33 +182,6 @@ QString ContentAnalysisResult::toString() const
            QLatin1String(" conf=") + realText(confidence) + QLatin1String(" src=") + source + QLatin1Char(')');
 }
 
-// --- AttentionFlags ---
-
-AttentionFlags AttentionFlags::plus(const AttentionFlags& o) const
-{
-    return {noSubtitles + o.noSubtitles, unreadable + o.unreadable, audio + o.audio, compress + o.compress};
-}
-
-bool AttentionFlags::isUnreadableIntegrityStatus(const QString& s)
-{
-    return s == QLatin1String("StructuralError") || s == QLatin1String("HashMismatch") ||
-           s == QLatin1String("FileNotFound");
-}
-
-QString AttentionFlags::toString() const
-{
-    return QStringLiteral("AttentionFlags(noSubtitles: %1, unreadable: %2, audio: %3, compress: %4)")
-        .arg(noSubtitles)
-        .arg(unreadable)
-        .arg(audio)
-        .arg(compress);
-}
-
-size_t qHash(const AttentionFlags& v, size_t seed)
-{
-    return qHashMulti(seed, v.noSubtitles, v.unreadable, v.audio, v.compress);
-}
-
 // --- ScanExclusionEntry ---
 
 QString ScanExclusionEntry::listLabel() const
@@ -254,81 +220,7 @@ QString ServerFailureDiagnosis::toString() const
            QLatin1Char(')');
 }
 
-// --- MetadataTemplates ---
-
-const QString MetadataTemplates::kEpisodeTitleKey = QStringLiteral("metadata_template_episode_title");
-const QString MetadataTemplates::kEpisodeDescriptionKey = QStringLiteral("metadata_template_episode_description");
-const QString MetadataTemplates::kMovieTitleKey = QStringLiteral("metadata_template_movie_title");
-const QString MetadataTemplates::kMovieDescriptionKey = QStringLiteral("metadata_template_movie_description");
-const QString MetadataTemplates::kShowDescriptionKey = QStringLiteral("metadata_template_show_description");
-const QString MetadataTemplates::kDefaultEpisodeTitle =
-    QString::fromUtf8("S{season:02d}E{episode:02d} — {episode_title}");
-const QString MetadataTemplates::kDefaultEpisodeDescription = QStringLiteral("{description}");
-const QString MetadataTemplates::kDefaultMovieTitle = QStringLiteral("{movie_title}");
-const QString MetadataTemplates::kDefaultMovieDescription =
-    QStringLiteral("{description|\"No description available.\"}");
-const QString MetadataTemplates::kDefaultShowDescription = QStringLiteral("{description}");
-
-QCoro::Task<MetadataTemplates> MetadataTemplates::load(PreferencesAccess& prefs)
-{
-    MetadataTemplates t;
-    const std::optional<QString> episodeTitle = co_await prefs.readText(kEpisodeTitleKey);
-    const std::optional<QString> episodeDescription = co_await prefs.readText(kEpisodeDescriptionKey);
-    const std::optional<QString> movieTitle = co_await prefs.readText(kMovieTitleKey);
-    const std::optional<QString> movieDescription = co_await prefs.readText(kMovieDescriptionKey);
-    const std::optional<QString> showDescription = co_await prefs.readText(kShowDescriptionKey);
-    if (episodeTitle)
-        t.episodeTitle = *episodeTitle;
-    if (episodeDescription)
-        t.episodeDescription = *episodeDescription;
-    if (movieTitle)
-        t.movieTitle = *movieTitle;
-    if (movieDescription)
-        t.movieDescription = *movieDescription;
-    if (showDescription)
-        t.showDescription = *showDescription;
-    co_return t;
-}
-
-QCoro::Task<> MetadataTemplates::save(PreferencesAccess& prefs) const
-{
-    // Copied before the first wait: the caller's value may be gone by then.
-    const QString episodeTitle = cleanTemplate(this->episodeTitle);
-    const QString episodeDescription = cleanTemplate(this->episodeDescription);
-    const QString movieTitle = cleanTemplate(this->movieTitle);
-    const QString movieDescription = cleanTemplate(this->movieDescription);
-    const QString showDescription = cleanTemplate(this->showDescription);
-    co_await prefs.writeText(kEpisodeTitleKey, episodeTitle);
-    co_await prefs.writeText(kEpisodeDescriptionKey, episodeDescription);
-    co_await prefs.writeText(kMovieTitleKey, movieTitle);
-    co_await prefs.writeText(kMovieDescriptionKey, movieDescription);
-    co_await prefs.writeText(kShowDescriptionKey, showDescription);
-}
-
-QCoro::Task<> MetadataTemplates::reset(PreferencesAccess& prefs)
-{
-    const MetadataTemplates defaults;
-    co_await defaults.save(prefs);
-}
-
-size_t qHash(const MetadataTemplates& v, size_t seed)
-{
-    return qHashMulti(seed, v.episodeTitle, v.episodeDescription, v.movieTitle, v.movieDescription, v.showDescription);
-}
-
 // --- speech and sync ---
-
-QString TranscriptionParams::toString() const
-{
-    Json j = Json::object();
-    if (language)
-        j["language"] = language->toStdString();
-    j["threads"] = threads;
-    j["temperature"] = temperature;
-    j["translate"] = translate;
-    j["max_tokens_per_segment"] = maxTokensPerSegment;
-    return QString::fromStdString(j.dump());
-}
 
 QString Silence::toString() const
 {

@@ -9,7 +9,6 @@
 #include "core/types/NamingEnums.h"
 #include "core/types/NetworkEnums.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -19,8 +18,6 @@
 #include <utility>
 
 namespace pel {
-
-class PreferencesAccess;
 
 // The facts the file-name parsers record, by name ("type", "showName", "s",
 // "e", "eEnd", "allEpisodes", "part", "partLetter", "candidateTitle",
@@ -92,21 +89,6 @@ struct ContentAnalysisResult {
     QString toString() const;
 };
 
-struct AttentionFlags {
-    qint64 noSubtitles = 0;
-    qint64 unreadable = 0;
-    qint64 audio = 0;
-    qint64 compress = 0;
-
-    AttentionFlags plus(const AttentionFlags& o) const;
-    bool any() const { return noSubtitles || unreadable || audio || compress; }
-    // The stored integrity texts that count as unreadable.
-    static bool isUnreadableIntegrityStatus(const QString& status);
-    QString toString() const;
-    friend bool operator==(const AttentionFlags&, const AttentionFlags&) = default;
-};
-size_t qHash(const AttentionFlags& v, size_t seed = 0);
-
 struct ScanExclusionEntry {
     QString value;
     ScanExclusionKind kind = ScanExclusionKind::pattern;
@@ -126,39 +108,6 @@ struct ServerFailureDiagnosis {
     static ServerFailureDiagnosis authRejected();
     QString toString() const;
     bool operator==(const ServerFailureDiagnosis&) const = default;
-};
-
-// The five templates of metadata written into files, each from its setting.
-struct MetadataTemplates {
-    static const QString kEpisodeTitleKey, kEpisodeDescriptionKey, kMovieTitleKey, kMovieDescriptionKey,
-        kShowDescriptionKey;
-    static const QString kDefaultEpisodeTitle, kDefaultEpisodeDescription, kDefaultMovieTitle, kDefaultMovieDescription,
-        kDefaultShowDescription;
-    static constexpr qsizetype kMaxCodePoints = 4096;
-
-    QString episodeTitle = kDefaultEpisodeTitle;
-    QString episodeDescription = kDefaultEpisodeDescription;
-    QString movieTitle = kDefaultMovieTitle;
-    QString movieDescription = kDefaultMovieDescription;
-    QString showDescription = kDefaultShowDescription;
-
-    static QCoro::Task<MetadataTemplates> load(PreferencesAccess& prefs);
-    // Writes all five, each sanitised (4096 code points, not trimmed).
-    QCoro::Task<> save(PreferencesAccess& prefs) const;
-    static QCoro::Task<> reset(PreferencesAccess& prefs);
-    friend bool operator==(const MetadataTemplates&, const MetadataTemplates&) = default;
-};
-size_t qHash(const MetadataTemplates& v, size_t seed = 0);
-
-// Decoding choices handed to the speech engine.
-struct TranscriptionParams {
-    std::optional<QString> language;  // none: the engine's own default
-    qint64 threads = 0;               // below 1: automatic
-    double temperature = 0;           // 0.0: the engine's default
-    bool translate = false;           // into English
-    qint64 maxTokensPerSegment = 0;   // 0 or less: the engine's default
-    QString toString() const;         // JSON text
-    friend bool operator==(const TranscriptionParams&, const TranscriptionParams&) = default;
 };
 
 // A silence in a file, milliseconds from its start.

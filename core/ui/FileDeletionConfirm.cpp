@@ -2,7 +2,7 @@
 #include "core/ui/FileDeletionConfirm.h"
 
 #include "core/settings/TrashSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"

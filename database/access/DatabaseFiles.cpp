@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/DatabaseFiles.h"
-#include "database/access/DbLog.h"
+#include "database/sqlite/DbLog.h"
 #include "core/fs/FileOperations.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/DbConnection.h"
 #include "core/log/Log.h"
-#include "database/access/DbErrors.h"
-#include "database/access/SqlText.h"
+#include "database/sqlite/DbErrors.h"
+#include "database/sqlite/SqlText.h"
 #include "database/migrate/OpeningPlan.h"
 
 #include <QCoro/QCoroFuture>

@@ -3,7 +3,7 @@
 
 #include "database/access/DatabaseFiles.h"
 #include "database/access/DatabaseKey.h"
-#include "database/access/DatabaseWorker.h"
+#include "database/sqlite/DatabaseWorker.h"
 
 #include <QCoro/QCoroTask>
 

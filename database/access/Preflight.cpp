@@ -3,10 +3,10 @@
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
-#include "database/access/DbErrors.h"
-#include "database/access/DbLog.h"
-#include "database/access/SqlText.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/DbErrors.h"
+#include "database/sqlite/DbLog.h"
+#include "database/sqlite/SqlText.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QDateTime>
 #include <QDir>

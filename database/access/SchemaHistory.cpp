@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/SchemaHistory.h"
-#include "database/access/DbLog.h"
+#include "database/sqlite/DbLog.h"
 #include "database/schema/Schema.h"
 
 #include "core/json/Json.h"

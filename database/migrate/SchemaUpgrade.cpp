@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/migrate/SchemaUpgrade.h"
-#include "database/access/DbErrors.h"
-#include "database/access/DbLog.h"
+#include "database/sqlite/DbErrors.h"
+#include "database/sqlite/DbLog.h"
 #include "database/migrate/OpeningPlan.h"
 #include "database/migrate/SchemaIndexes.h"
 #include "database/schema/Schema.h"

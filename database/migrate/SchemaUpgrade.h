@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "database/access/DatabaseWorker.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/DatabaseWorker.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QSet>
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "core/json/Json.h"
 #include "database/schema/Records.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "database/schema/Value.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 // as `AppDatabase::select` does; the callbacks run there too.
 
 #include "database/schema/Records.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "database/schema/Value.h"
 
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 // backup's records into rows and hands them to these, on the database worker
 // inside its one transaction.
 
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "database/schema/Value.h"
 
 #include <QCoro/QCoroTask>

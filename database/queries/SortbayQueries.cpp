@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/queries/SortbayQueries.h"
 
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 
 namespace pel::db {
 

@@ -6,7 +6,7 @@
 #include "database/schema/RecordSupport.h"
 #include "jobs/backup/BackupLocation.h"
 #include "jobs/backup/LibraryBackupWriter.h"
-#include "jobs/upkeep/ScheduledBackups.h"
+#include "jobs/backup/BackupFolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include "servers/clients/CertificatePins.h"
 #include "servers/clients/MediaServerConnection.h"

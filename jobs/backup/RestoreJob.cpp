@@ -5,7 +5,7 @@
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "database/services/LibraryBackupService.h"
-#include "jobs/upkeep/ScheduledBackups.h"
+#include "jobs/backup/BackupFolders.h"
 #include "security/audit/AuditLog.h"
 
 #include <QDir>

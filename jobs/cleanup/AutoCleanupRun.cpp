@@ -2,7 +2,7 @@
 #include "jobs/cleanup/AutoCleanupRun.h"
 
 #include "core/json/Json.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "security/audit/AuditLog.h"
 

@@ -8,7 +8,7 @@
 #include "core/log/Log.h"
 #include "core/settings/TrashSettings.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/LibraryEditQueries.h"

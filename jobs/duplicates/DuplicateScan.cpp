@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/DuplicateQueries.h"
 #include "jobs/duplicates/DuplicateSettings.h"

@@ -5,7 +5,7 @@
 #include "core/log/Log.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/ProcessingSteps.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/settings/SetupSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/MaintenanceQueries.h"
 #include "library/metadata/PosterArtService.h"

@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/settings/OnlineMode.h"
 #include "core/settings/SetupSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/IdentifyQueries.h"
 #include "library/metadata/MetadataProxyClient.h"

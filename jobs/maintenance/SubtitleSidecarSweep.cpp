@@ -2,7 +2,7 @@
 #include "jobs/maintenance/SubtitleSidecarSweep.h"
 
 #include "core/settings/SetupSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/MaintenanceQueries.h"
 #include "library/probe/FileRules.h"

@@ -3,7 +3,7 @@
 
 #include "core/settings/OnlineMode.h"
 #include "core/settings/SetupSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/identify/LibraryIdentify.h"
 #include "library/pictures/PhotoTakenDate.h"

@@ -5,7 +5,7 @@
 #include "core/settings/OnlineMode.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 
 #include <QPointer>

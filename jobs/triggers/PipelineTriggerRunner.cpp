@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/ProcessingSteps.h"
 #include "pipelines/triggers/NewFileSelection.h"
 #include "pipelines/triggers/TriggerSchedule.h"

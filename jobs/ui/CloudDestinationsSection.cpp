@@ -4,7 +4,7 @@
 #include "core/secure/SecureStore.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"

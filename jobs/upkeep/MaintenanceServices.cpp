@@ -2,7 +2,7 @@
 #include "jobs/upkeep/MaintenanceServices.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/services/LibraryBackupService.h"
 #include "jobs/duplicates/FileIdentity.h"
 #include "jobs/postindex/PostIndexJobs.h"

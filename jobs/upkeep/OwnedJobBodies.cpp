@@ -10,7 +10,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/maintenance/DailyCleanups.h"
 #include "jobs/maintenance/LocalArtworkSweep.h"

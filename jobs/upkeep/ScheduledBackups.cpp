@@ -5,14 +5,16 @@
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/Failures.h"
 #include "database/services/LibraryBackupService.h"
+#include "jobs/backup/BackupFolders.h"
 #include "jobs/backup/BackupOperationGate.h"
 #include "jobs/backup/BackupPruning.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -89,16 +91,6 @@ std::optional<int> backupScheduleIntervalIfEnabled(const PreferencesAccess& pref
     return backupScheduleIntervalHours(prefs);
 }
 
-QString backupFolder(const PreferencesAccess& prefs, const QString& supportFolder)
-{
-    // A folder typed with blanks around it is used without them; one of
-    // blanks only is no folder at all.
-    const QString set = VestibraSettings::backupFolder.read(prefs);
-    if (!set.isEmpty())
-        return set.trimmed();
-    return QDir(supportFolder).filePath(QStringLiteral("backup"));
-}
-
 std::optional<QString> makeDefaultBackupFolder(const QString& folder, const QString& supportFolder)
 {
     if (folder.isEmpty() || supportFolder.isEmpty())
@@ -143,29 +135,6 @@ QCoro::Task<> recordBackupProblem(PreferencesAccess& prefs, QString message, QDa
     if (detail)
         problem["detail"] = detail->toStdString();
     co_await prefs.setString(kProblem, QString::fromStdString(problem.dump()));
-}
-
-const QStringList& backupFolderFileNames()
-{
-    static const QStringList names = {
-        QStringLiteral("library_export.json"),    QStringLiteral("library_export.json.partial"),
-        QStringLiteral("library_export.pel.enc"), QStringLiteral("library_export.pel.enc.partial"),
-        QStringLiteral("backup_manifest.json"),   QStringLiteral("backup_manifest.json.partial"),
-    };
-    return names;
-}
-
-bool isForeignBackupEntry(const QFileInfo& entry)
-{
-    if (!entry.isFile() || entry.isSymLink())
-        return true;
-    return !backupFolderFileNames().contains(entry.fileName());
-}
-
-QList<QPair<QDateTime, QString>> newestFirst(QList<QPair<QDateTime, QString>> backups)
-{
-    std::stable_sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    return backups;
 }
 
 std::optional<QList<quint64>> readDeviceNumbers(const QStringList& paths)

@@ -10,9 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -36,8 +34,6 @@ int backupScheduleIntervalHours(const PreferencesAccess& prefs);
 // Absent or unreadable: none.
 std::optional<QDateTime> backupScheduleLastRun(const PreferencesAccess& prefs);
 std::optional<int> backupScheduleIntervalIfEnabled(const PreferencesAccess& prefs);
-// The backup folder: `vtb_backup_folder`, else "backup" under the support folder.
-QString backupFolder(const PreferencesAccess& prefs, const QString& supportFolder);
 // The user saved `folder` as the backup folder: when it is the folder offered
 // by default (inside the support folder) it is made now, so that no storage
 // check finds it missing. Any other folder is the user's and is left as it
@@ -52,12 +48,6 @@ std::chrono::hours backupRetryDelay(int failures);
 // {"at", "message", "detail" when given} as JSON text under `backup_schedule_last_problem`.
 QCoro::Task<> recordBackupProblem(PreferencesAccess& prefs, QString message, QDateTime at,
                                   std::optional<QString> detail = std::nullopt);
-
-const QStringList& backupFolderFileNames();
-// Anything in a backup folder that pruning must not delete with it.
-bool isForeignBackupEntry(const QFileInfo& entry);
-// Newest first; equal times keep their order.
-QList<QPair<QDateTime, QString>> newestFirst(QList<QPair<QDateTime, QString>> backups);
 
 struct ScheduledBackupRun {
     PreferencesAccess* preferences = nullptr;

@@ -5,7 +5,7 @@
 #include "core/settings/OnlineMode.h"
 #include "core/text/TitleText.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/queries/IdentifyQueries.h"
 #include "database/schema/RecordSupport.h"
 #include "database/services/MatchConfidence.h"

@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/Sleeper.h"
 #include "database/queries/IdentifyQueries.h"

@@ -9,7 +9,7 @@
 #include "core/text/TitleText.h"
 #include "core/types/Failures.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "library/identify/IdentifySupport.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/parse/CandidateRanking.h"

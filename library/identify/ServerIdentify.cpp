@@ -5,7 +5,7 @@
 #include "core/secure/SecureStore.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/identify/IdentifySupport.h"
 #include "library/metadata/MetadataProxyClient.h"

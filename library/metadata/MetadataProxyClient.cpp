@@ -6,7 +6,7 @@
 #include "core/net/NetworkFailure.h"
 #include "core/settings/OnlineMode.h"
 #include "core/theme/ServiceErrorText.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/Jitter.h"
 #include "core/work/Sleeper.h"
 #include "database/access/AppDatabase.h"

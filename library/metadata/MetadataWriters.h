@@ -6,7 +6,7 @@
 // sidecars written through a temporary file with backups of what they
 // replace. Interface thread; FFmpeg and ffprobe run as tracked children.
 
-#include "core/types/ValueTypes.h"
+#include "core/settings/MetadataTemplates.h"
 #include "library/probe/ToolPaths.h"
 
 #include <QCoro/QCoroTask>

@@ -9,7 +9,7 @@
 #include "core/settings/OnlineMode.h"
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/queries/LibraryReads.h"
 #include "library/metadata/CachedEpisodes.h"
 #include "library/metadata/MetadataProxyClient.h"

@@ -6,7 +6,7 @@
 #include "core/log/Log.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "library/metadata/PosterArtService.h"
 

@@ -8,7 +8,7 @@
 #include "core/secure/SecureStore.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 
 #include <QCoro/QCoroFuture>

@@ -3,7 +3,7 @@
 
 #include "core/net/HttpClient.h"
 #include "core/settings/OnlineMode.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QCoro/QCoroFuture>
 #include "core/log/Log.h"

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "database/access/AppDatabase.h"
 #include "library/parse/CaptureDate.h"

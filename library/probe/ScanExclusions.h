@@ -5,7 +5,7 @@
 // over: its stored form, the one-time migration from the older three lists,
 // and the matcher a scan consults for every file.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/ValueTypes.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 // works the probe backlog off in bounded steps.
 
 #include "core/settings/PreferenceKey.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/ScanQueries.h"
 #include "library/probe/QualityAnalysis.h"

@@ -2,7 +2,7 @@
 #include "library/scan/UndecodableNames.h"
 
 #include "core/json/Json.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <algorithm>
 

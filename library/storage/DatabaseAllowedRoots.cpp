@@ -2,7 +2,7 @@
 #include "library/storage/DatabaseAllowedRoots.h"
 
 #include "core/settings/VestibraSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 
 namespace pel {

@@ -9,7 +9,7 @@
 #include "core/json/Json.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/queries/VestibraQueries.h"
 #include "library/identify/ConfidencePass.h"
 #include "library/parse/MediaName.h"

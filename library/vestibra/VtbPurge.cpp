@@ -5,7 +5,7 @@
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/queries/ScanQueries.h"
 #include "library/scan/ScanQueries.h"
 #include "library/scan/ScanSupport.h"

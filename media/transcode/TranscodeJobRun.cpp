@@ -10,7 +10,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/types/Enum.h"
 #include "core/settings/RenameFollowUps.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/TranscodeQueries.h"

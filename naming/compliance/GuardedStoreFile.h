@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 
 namespace pel {
 

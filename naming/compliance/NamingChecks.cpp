@@ -9,7 +9,7 @@
 #include "core/settings/VestibraSettings.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/compliance/FolderSuggestionsController.h"
 #include "naming/engine/DatabaseCompliance.h"
 

@@ -10,7 +10,7 @@
 #include "core/settings/PreferenceKey.h"
 #include "core/types/NamingEnums.h"
 #include "naming/engine/NamingEngineEnums.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 namespace pel {
 

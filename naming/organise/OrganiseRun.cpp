@@ -6,7 +6,7 @@
 #include "core/fs/OperationId.h"
 #include "core/log/Log.h"
 #include "core/settings/RenameFollowUps.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/ProcessingSteps.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"

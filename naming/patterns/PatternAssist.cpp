@@ -4,7 +4,7 @@
 #include "core/net/HttpClient.h"
 #include "core/regex/EcmaRegex.h"
 #include "core/settings/OnlineMode.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "library/parse/EmbeddedTags.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "naming/patterns/PatternsSession.h"
 
 #include "core/settings/OnlineMode.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/patterns/DescriptionRules.h"
 #include "naming/patterns/ExampleRules.h"
 #include "naming/patterns/PatternAssist.h"

@@ -3,7 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "library/pictures/PhotoTakenDate.h"
 

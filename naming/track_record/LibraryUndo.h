@@ -9,7 +9,7 @@
 #include "naming/track_record/UndoServices.h"
 
 #include "core/types/LibraryEnums.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 
 #include <QCoro/QCoroTask>

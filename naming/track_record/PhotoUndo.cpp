@@ -5,7 +5,7 @@
 #include "core/fs/OperationId.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/TrackRecordQueries.h"

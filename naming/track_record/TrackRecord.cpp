@@ -6,7 +6,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/queries/SubtitleQueries.h"
 #include "database/queries/TrackRecordQueries.h"

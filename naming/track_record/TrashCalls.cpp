@@ -6,7 +6,7 @@
 #include "core/log/Log.h"
 #include "core/settings/TrashSettings.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/LibraryUndo.h"

@@ -2,7 +2,7 @@
 #include "pipelines/model/PipelineLanes.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QCoro/QCoroFuture>
 

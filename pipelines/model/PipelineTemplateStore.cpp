@@ -4,7 +4,7 @@
 #include "pipelines/model/BuiltInPipelines.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/PipelineQueries.h"
 

@@ -2,7 +2,7 @@
 #include "pipelines/model/StepAdapters.h"
 
 #include "core/settings/LookupSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 namespace pel {
 

@@ -13,7 +13,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/Failures.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/PipelineQueries.h"

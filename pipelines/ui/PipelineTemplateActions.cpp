@@ -15,7 +15,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 
 namespace pel {

@@ -28,7 +28,7 @@
 #include "core/types/PelError.h"
 #include "core/ui/AppNotice.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/ContentDialog.h"

@@ -2,7 +2,7 @@
 #include "security/audit/AuditLog.h"
 
 #include "core/log/Log.h"
-#include "core/types/AuditEntryJson.h"
+#include "security/audit/AuditEntryJson.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/AuditQueries.h"
 #include "database/schema/Value.h"

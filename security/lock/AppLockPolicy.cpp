@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "security/lock/AppLockPolicy.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/lock/LockKeys.h"
 #include "security/lock/PinService.h"
 

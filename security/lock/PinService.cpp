@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/secure/SecureStore.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/lock/LockKeys.h"
 #include "security/lock/PinHashing.h"
 #include "security/lock/SecureValues.h"

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/net/OutboundAddress.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/lock/SecureValues.h"
 #include "security/notify/SmtpTransport.h"
 

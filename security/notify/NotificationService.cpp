@@ -5,7 +5,7 @@
 #include "core/net/HttpClient.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/lock/SecureValues.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationText.h"

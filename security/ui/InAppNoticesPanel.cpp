@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "security/ui/InAppNoticesPanel.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"

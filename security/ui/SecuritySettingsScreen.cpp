@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"

@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/net/HttpClient.h"
 #include "core/settings/OnlineMode.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "servers/discovery/DiscoverySettings.h"
 
 #include <QCoro/QCoroAbstractSocket>

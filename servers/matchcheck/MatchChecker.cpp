@@ -2,7 +2,7 @@
 #include "servers/matchcheck/MatchChecker.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/PelError.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"

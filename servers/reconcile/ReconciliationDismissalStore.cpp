@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "servers/reconcile/ReconciliationDismissalStore.h"
 
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/log/Log.h"
 #include "core/text/TextSanitizer.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"

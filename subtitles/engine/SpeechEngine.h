@@ -6,10 +6,10 @@
 // for a profile. Only the worker's thread calls them.
 
 #include "core/types/PelError.h"
-#include "core/types/ValueTypes.h"
 #include "subtitles/engine/BackendGuard.h"
 #include "subtitles/engine/SpeechLibrary.h"
 #include "subtitles/engine/TranscriptSegments.h"
+#include "subtitles/engine/TranscriptionParams.h"
 #include "subtitles/models/CuratedModels.h"
 #include "subtitles/engine/SpeechEngineEnums.h"
 

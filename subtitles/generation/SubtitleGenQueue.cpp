@@ -5,7 +5,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/engine/SpeechEngine.h"
 #include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"

@@ -5,7 +5,7 @@
 // afresh on every use so that a change on the settings page holds for the
 // next read; the cue timing each pace stands for; the audio languages offered.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/SubtitleEnums.h"
 #include "subtitles/generation/GenerationEnums.h"
 #include "subtitles/generation/TranscriptRecords.h"

@@ -5,7 +5,7 @@
 // JSON forms.
 
 #include "core/json/Json.h"
-#include "core/types/ValueTypes.h"
+#include "subtitles/engine/TranscriptionParams.h"
 #include "subtitles/engine/TranscriptSegments.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/settings/OnlineMode.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/models/TranslationModels.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "core/net/HttpClient.h"
 #include "core/notify/NotificationSink.h"
 #include "subtitles/models/ModelFailures.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/models/ModelDownloadWorker.h"
 #include "subtitles/models/ModelTerms.h"
 #include "core/work/PoolRun.h"

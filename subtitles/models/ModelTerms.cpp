@@ -2,7 +2,7 @@
 #include "subtitles/models/ModelTerms.h"
 
 #include "subtitles/models/ModelFailures.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 namespace pel {
 

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/queries/SubtitleQueries.h"
 #include "subtitles/timing/AudioSync.h"

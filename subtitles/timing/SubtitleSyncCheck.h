@@ -6,7 +6,7 @@
 // a verdict in plain words, kept in the preferences while the video is
 // unchanged. At most two analyses run at once; a batch runs many in turn.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/ValueTypes.h"
 #include "database/access/AppDatabase.h"
 #include "library/probe/ToolPaths.h"

@@ -6,7 +6,7 @@
 #include "core/net/HttpClient.h"
 #include "core/net/NetworkFailure.h"
 #include "core/secure/SecureStore.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QRandomGenerator>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one main() of every test program: a Qt application object exists for the
 // whole run, headless unless a display was asked for.
-#include "database/access/DatabaseWorker.h"
+#include "database/sqlite/DatabaseWorker.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

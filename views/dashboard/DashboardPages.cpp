@@ -3,7 +3,7 @@
 
 #include "views/dashboard/DashboardSettings.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <algorithm>
 

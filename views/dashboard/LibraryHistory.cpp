@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/DashboardQueries.h"

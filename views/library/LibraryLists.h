@@ -6,8 +6,8 @@
 // expensive parts (sort keys, show grouping) are recomputed only when a new
 // row list arrives; typing, selecting and toggling reuse them.
 
-#include "core/types/ValueTypes.h"
 #include "database/schema/Records.h"
+#include "views/library/AttentionFlags.h"
 #include "views/library/ShowGrouping.h"
 
 #include <QHash>

@@ -3,9 +3,9 @@
 
 // The texts of the library rows, cards and detail pages of films and episodes.
 
-#include "core/types/ValueTypes.h"
 #include "database/schema/Records.h"
 #include "naming/engine/ChosenNames.h"
+#include "views/library/AttentionFlags.h"
 
 #include <QList>
 #include <QPair>

@@ -3,7 +3,7 @@
 
 #include "core/settings/VestibraSettings.h"
 #include "core/text/TextSanitizer.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "servers/health/ServerConnectionService.h"
 
 #include <QRegularExpression>

@@ -18,7 +18,7 @@
 #include "core/work/PoolRun.h"
 #include "jobs/cleanup/TrashService.h"
 #include "library/probe/ToolPaths.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/engine/MediaFileName.h"
 #include "naming/engine/NamingSettings.h"
 #include "naming/track_record/FileMoves.h"

@@ -7,7 +7,7 @@
 #include "core/log/Log.h"
 #include "core/types/EnumTexts.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/FlowLayout.h"

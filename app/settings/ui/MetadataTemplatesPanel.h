@@ -5,7 +5,7 @@
 // writer fills. Every edit stores all five at once; the boxes keep what was
 // typed while the stored values are cleaned and capped.
 
-#include "core/types/ValueTypes.h"
+#include "core/settings/MetadataTemplates.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

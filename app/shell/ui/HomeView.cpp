@@ -10,7 +10,7 @@
 #include "core/settings/LookupSettings.h"
 #include "core/settings/OnlineMode.h"
 #include "core/theme/ThemeState.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"

@@ -16,7 +16,7 @@
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"

@@ -10,7 +10,7 @@
 #include "app/settings/ui/SettingsScreen.h"
 #include "app/settings/ui/WhatsNewDialog.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "media/transcode/PreservedRetention.h"
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/NoticeBar.h"

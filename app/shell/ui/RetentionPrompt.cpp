@@ -2,7 +2,7 @@
 #include "app/shell/ui/RetentionPrompt.h"
 
 #include "core/theme/AppPalette.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitTheme.h"
 

@@ -2,7 +2,7 @@
 #include "jobs/cleanup/ui/TrashPage.h"
 
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/CardList.h"
 #include "core/ui/AwaitedDialog.h"

@@ -6,7 +6,7 @@
 #include "core/types/Enum.h"
 #include "core/types/LibraryEnums.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/CardList.h"

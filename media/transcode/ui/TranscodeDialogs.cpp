@@ -3,7 +3,7 @@
 
 #include "core/ui/AwaitedDialog.h"
 #include "core/theme/AppPalette.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "media/analysis/SavingsModel.h"

@@ -2,7 +2,7 @@
 #include "naming/sortbay/run/RenameRunParts.h"
 
 #include "core/state/ProviderErrors.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 namespace pel {
 

@@ -2,7 +2,7 @@
 #include "naming/sortbay/run/ReviewDismissalStore.h"
 
 #include "core/fs/FileOperations.h"
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 #include "core/work/PoolRun.h"

@@ -9,7 +9,7 @@
 #include "core/log/Log.h"
 #include "core/log/LoggedTask.h"
 #include "core/ui/AppNotice.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/FileDeletionConfirm.h"

@@ -2,7 +2,7 @@
 #include "naming/sortbay/ui/NamingRulesPanel.h"
 
 #include "core/types/Enum.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/SettingsPieces.h"
 #include "naming/engine/FileNaming.h"

@@ -7,7 +7,7 @@
 #include "core/work/PoolRun.h"
 #include "core/log/Log.h"
 #include "core/log/LoggedTask.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/DesktopChooser.h"

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/settings/TrashSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"

@@ -2,7 +2,7 @@
 #include "security/lock/ui/LockScreen.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitles/screens/ui/ModelDialogs.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "subtitles/models/InstalledModels.h"

@@ -5,7 +5,7 @@
 // step and then finds ffprobe present.
 
 #include "app/screens/ui/DashboardTools.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "support/tools/BinaryUpdate.h"

@@ -11,7 +11,7 @@
 #include "app/composition/ui/VestibraStorageScreens.h"
 #include "core/ui/NavigationPane.h"
 #include "core/ui/PageStack.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/state/DatabaseProviders.h"
 #include "database/access/AppDatabase.h"
 #include "library/storage/StorageHealth.h"

@@ -4,7 +4,7 @@
 
 #include "app/screens/ui/MatchIdOpening.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/composition/CompositionRoot.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/DatabaseFiles.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/control/AppController.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "tests/database/access/DbTestHelpers.h"
 

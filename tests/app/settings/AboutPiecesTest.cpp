@@ -4,7 +4,7 @@
 #include "app/settings/ui/AboutPieces.h"
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/BundledToolsPanel.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/GTestWaits.h"
 #include "core/log/Log.h"

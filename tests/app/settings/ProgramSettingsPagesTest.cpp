@@ -15,7 +15,7 @@
 #include "core/ui/ProgressRing.h"
 #include "naming/patterns/ui/PatternAssistCard.h"
 #include "pipelines/ui/AutomationRulesPage.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/screens/ui/AiModelsPage.h"
 #include "subtitles/screens/ui/TessalySettingsPage.h"
 #include "views/settings/ui/LibraryRootsPage.h"

@@ -76,7 +76,7 @@ TEST(RenderShots, SettingsWindow)
     AppSettings settings(*store, naming, {&theme, nullptr, &secure});
     syncWait(settings.setUseOnlineMode(true));
     UiScaleController scale;
-    TelemetryService telemetry;
+    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; });
     ReadyUpdate update;
 
     const SettingsPageFactory pages = [&](SettingsCategory category, SettingsScreen&) -> QWidget* {

@@ -3,7 +3,7 @@
 #include "app/settings/ui/WhatsNewDialog.h"
 
 #include "app/settings/ui/OssLicensesPage.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/DialogPlacement.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/state/ProviderErrors.h"
 #include "core/theme/ThemeState.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 

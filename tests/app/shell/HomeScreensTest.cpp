@@ -19,7 +19,7 @@
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/ThemeState.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
@@ -540,7 +540,7 @@ TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
 TEST(FirstRunSetup, TheOptInsAreStoredAndAppliedThroughTheTelemetryService)
 {
     SetupFixture f;
-    TelemetryService telemetry;
+    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; });
     test::await(telemetry.init(*f.store));
     FirstRunLinks links = f.links();
     links.setOptIns = [&telemetry, &f](bool crash, bool usage) { return telemetry.setOptIns(crash, *f.store, usage); };

@@ -4,7 +4,7 @@
 #include "app/screens/ui/LibraryActionSlots.h"
 
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/fs/PathLocks.h"

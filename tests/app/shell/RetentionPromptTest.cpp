@@ -5,7 +5,7 @@
 #include "app/shell/ui/RetentionPrompt.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "media/transcode/PreservedRetention.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"

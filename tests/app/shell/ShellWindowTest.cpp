@@ -8,7 +8,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/StartGate.h"
 #include "core/log/Log.h"
-#include "database/access/DatabaseWorker.h"
+#include "database/sqlite/DatabaseWorker.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/storage/StorageHealth.h"
 #include "naming/rules/BuiltInProfiles.h"

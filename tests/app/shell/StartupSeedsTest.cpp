@@ -2,7 +2,7 @@
 #include "app/shell/StartupSeeds.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 

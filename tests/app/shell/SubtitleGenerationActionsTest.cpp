@@ -3,7 +3,7 @@
 // file, the request it queues, and the jobs panel that shows it.
 #include "app/screens/ui/LibraryActionSlots.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "subtitles/editor/ui/SubtitleSourceExplainer.h"
 #include "subtitles/generation/SubtitleGenQueue.h"

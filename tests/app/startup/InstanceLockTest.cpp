@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup/InstanceLock.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "tests/app/startup/ProgramEnvironment.h"
 #include "tests/support/TestSupport.h"
 

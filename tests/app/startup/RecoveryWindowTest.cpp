@@ -3,7 +3,7 @@
 #include "core/log/Log.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
-#include "database/access/DbErrors.h"
+#include "database/sqlite/DbErrors.h"
 #include "database/access/Preflight.h"
 #include "tests/app/startup/ProgramEnvironment.h"
 #include "tests/support/TestSupport.h"

@@ -2,11 +2,11 @@
 #include "app/composition/UnbuiltServices.h"
 #include "app/startup/DatabaseFailure.h"
 #include "app/startup/PendingFactoryReset.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "app/startup/StartupOptions.h"
 #include "app/startup/WindowGeometry.h"
 #include "core/log/Log.h"
-#include "database/access/DbErrors.h"
+#include "database/sqlite/DbErrors.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

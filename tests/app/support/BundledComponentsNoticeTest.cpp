@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/support/ui/BundledComponentsNotice.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "tests/support/FakeHttpServer.h"

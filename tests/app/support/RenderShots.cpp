@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/ui/AboutPieces.h"
 #include "app/support/ui/SupportScreen.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "support/cases/SupportService.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"

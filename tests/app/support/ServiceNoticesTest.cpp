@@ -2,7 +2,7 @@
 #include "app/support/ServiceNotices.h"
 #include "app/support/ui/ServiceStatusBanner.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/ui/SettingsPieces.h"
 
 #include "core/net/HttpClient.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "support/cases/SupportService.h"
 #include "tests/support/FakeHttpServer.h"

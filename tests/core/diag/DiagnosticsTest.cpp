@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/diag/ApiLatencyInterceptor.h"
+#include "core/net/ApiLatencyInterceptor.h"
 #include "core/diag/DiagnosticsService.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/json/Json.h"
 #include "core/net/HttpTransportError.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <gtest/gtest.h>
 

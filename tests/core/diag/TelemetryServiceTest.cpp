@@ -2,7 +2,7 @@
 #include "core/diag/TelemetryService.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
@@ -47,11 +47,16 @@ QString origin(const FakeHttpServer& server)
     return u.toString();
 }
 
+QCoro::Task<> noCrashClient(bool)
+{
+    co_return;
+}
+
 struct Rig {
     MemoryPreferences prefs;
     FakeHttpServer intake{secureAt127002()};
     QDateTime now = kNow;
-    TelemetryService service{options()};
+    TelemetryService service{noCrashClient, options()};
 
     TelemetryService::Options options()
     {
@@ -215,7 +220,7 @@ TEST(TelemetryService, FailedSendsKeepTheCountersForTheNextStart)
         Rig rig;
         TelemetryService::Options strict = rig.options();
         strict.extraCaCertificates.clear();
-        TelemetryService untrusting(strict);
+        TelemetryService untrusting(noCrashClient, strict);
         await(untrusting.init(rig.prefs));
         LogCapture log;
         await(untrusting.checkWeeklySnapshot(QStringLiteral("plex_standard")));
@@ -263,7 +268,12 @@ TEST(TelemetryService, InstallIdIsMadeOnceAndRemadeForAnotherScheme)
 TEST(TelemetryService, OptInsAreReadAtStartAndStoredWhenChanged)
 {
     MemoryPreferences prefs;
-    TelemetryService service;
+    QList<bool> toggles;
+    const auto client = [&toggles](bool on) -> QCoro::Task<> {
+        toggles << on;
+        co_return;
+    };
+    TelemetryService service(client);
     int changes = 0;
     QObject::connect(&service, &TelemetryService::changed, [&changes] { ++changes; });
     {
@@ -280,25 +290,20 @@ TEST(TelemetryService, OptInsAreReadAtStartAndStoredWhenChanged)
         await(service.setOptIns(true, prefs, false));
         EXPECT_TRUE(
             log.contains(QStringLiteral("TelemetryService: preferences updated (crash=true, telemetry=false)")));
-        // There is no crash-report client in this build, which is said once.
-        EXPECT_TRUE(log.contains(QStringLiteral("TelemetryService: not available in this build (Crash reporting)")));
     }
+    EXPECT_EQ(toggles, QList<bool>{true});
     EXPECT_EQ(prefs.getBool(QStringLiteral("crash_reporting_opt_in")), true);
     EXPECT_EQ(prefs.getBool(QStringLiteral("telemetry_opt_in")), false);
     EXPECT_TRUE(service.crashOptIn());
     EXPECT_FALSE(service.telemetryOptIn());
 
-    // A crash-report client, when there is one, follows the choice.
-    // The outbox of problem reports follows it too.
-    QList<bool> toggles;
+    // The crash-report client follows the choice read at start and later
+    // ones; the outbox of problem reports follows it too.
+    toggles.clear();
     QList<bool> outbox;
     TelemetryService::Options o;
-    o.crashReporting = [&toggles](bool on) -> QCoro::Task<> {
-        toggles << on;
-        co_return;
-    };
     o.offlineReports = [&outbox](bool on) { outbox << on; };
-    TelemetryService withClient(o);
+    TelemetryService withClient(client, o);
     {
         LogCapture log;
         await(withClient.init(prefs));

@@ -4,7 +4,7 @@
 #include "core/diag/ErrorJournal.h"
 #include "core/diag/VersionNumbers.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"

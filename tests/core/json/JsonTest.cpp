@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json/Json.h"
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 #include "core/log/Log.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/state/ProviderErrors.h"
-#include "core/types/AuditEntryJson.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/Failures.h"
 #include "core/types/FreeSpaceCheck.h"
 #include "core/types/PhotoConvertSpec.h"
-#include "core/types/PreferencesAccess.h"
 #include "core/types/ValueTypes.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoro/QCoroTask>
 
 namespace pel {
 namespace {
@@ -94,7 +90,6 @@ TEST(ValueTypesTest, TextForms)
          "ContentAnalysisResult(S3E4 conf=1.0 src=combined (subtitle+ocr))"},
         {car.toJsonText(),
          R"({"season":null,"episode":4,"confidence":0.5,"source":"subtitle","extractedText":null,"debugLog":null})"},
-        {AttentionFlags{1, 0, 1, 0}.toString(), "AttentionFlags(noSubtitles: 1, unreadable: 0, audio: 1, compress: 0)"},
         {ScanExclusionEntry{"/m/x", ScanExclusionKind::folder, ScanExclusionSource::removeAndIgnore, 5}.toString(),
          "ScanExclusionEntry(Folder from Remove and ignore: /m/x @5)"},
         {ScanExclusionEntry{"*.nfo", ScanExclusionKind::pattern, ScanExclusionSource::typed, 7}.toString(),
@@ -104,10 +99,6 @@ TEST(ValueTypesTest, TextForms)
         {ServerFailureDiagnosis::authRejected().toString(),
          "ServerFailureDiagnosis(ServerFailureKind.authRejected: The server rejected the saved token / API key. Update "
          "it below.)"},
-        {TranscriptionParams{std::nullopt, 4, 0.0, false, 0}.toString(),
-         R"({"threads":4,"temperature":0.0,"translate":false,"max_tokens_per_segment":0})"},
-        {TranscriptionParams{QString("de"), 2, 0.2, true, 30}.toString(),
-         R"({"language":"de","threads":2,"temperature":0.2,"translate":true,"max_tokens_per_segment":30})"},
         {Silence{100, 2500}.toString(), "Silence(100..2500 ms)"},
         {syncResult(1.25, 0.876, 40, 52).toString(), "AudioSyncResult(offset=1.25s, confidence=88%, pairs=40/52)"},
         {DriftSegment{0, 120.4, -0.5, 0.9}.toString(),
@@ -150,20 +141,6 @@ TEST(ValueTypesTest, ParsedContextKeysAndTextsAgree)
     EXPECT_EQ(ctx.keys(), (QStringList{"s", "eEnd"}));
     for (int i = 0; i < kParsedKeyCount; ++i)
         EXPECT_EQ(ctx.contains(ParsedKey(i)), ctx.contains(parsedKeyName(ParsedKey(i)))) << i;
-}
-
-TEST(ValueTypesTest, AttentionFlagsSum)
-{
-    const auto item = [](bool noSubs, const QString& integrity) {
-        return AttentionFlags{noSubs ? 1 : 0, AttentionFlags::isUnreadableIntegrityStatus(integrity) ? 1 : 0, 0, 0};
-    };
-    const AttentionFlags sum = item(true, "OK").plus(item(false, "HashMismatch")).plus(item(false, "Unknown"));
-    EXPECT_EQ(sum, (AttentionFlags{1, 1, 0, 0}));
-    EXPECT_EQ(qHash(sum), qHash(AttentionFlags{1, 1, 0, 0}));
-    for (const char* s : {"StructuralError", "HashMismatch", "FileNotFound"})
-        EXPECT_TRUE(AttentionFlags::isUnreadableIntegrityStatus(s)) << s;
-    for (const char* s : {"OK", "Unknown", "", "hashmismatch"})
-        EXPECT_FALSE(AttentionFlags::isUnreadableIntegrityStatus(s)) << s;
 }
 
 TEST(ValueTypesTest, CopiesAndEquality)
@@ -287,49 +264,6 @@ TEST(BackgroundJobEntryTest, JsonRoundTrip)
          {R"({"title":"t","done":0,"state":"done"})", R"({"id":"a","title":"t","done":0,"state":"gone"})",
           R"({"id":"a","title":"t","done":"0","state":"done"})", "[]"})
         EXPECT_FALSE(BackgroundJobEntry::fromJson(Json::parse(bad))) << bad;
-}
-
-TEST(AuditEntryJsonTest, WriteAndRead)
-{
-    AuditEntryJsonFields e{12,
-                           QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6)),
-                           "pin_check",
-                           std::nullopt,
-                           QString(R"({"ok":true})"),
-                           std::nullopt};
-    const Json j = auditEntryToJson(e);
-    EXPECT_EQ(j.dump(), R"({"id":12,"timestamp":"2025-01-02T03:04:05.006","operation":"pin_check",)"
-                        R"("targetPath":null,"details":"{\"ok\":true}","sessionId":null})");
-    const auto back = auditEntryFromJson(j);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->id, 0);
-    EXPECT_EQ(back->timestamp, e.timestamp);
-    EXPECT_EQ(back->details, e.details);
-    EXPECT_EQ(back->targetPath, std::nullopt);
-    EXPECT_FALSE(auditEntryFromJson(Json::parse(R"({"timestamp":5,"operation":"x"})")));
-    EXPECT_FALSE(auditEntryFromJson(Json::parse(R"({"timestamp":"not a time","operation":"x"})")));
-    const auto utc = auditEntryFromJson(Json::parse(R"({"timestamp":"2025-01-02T03:04:05.006123Z","operation":"x"})"));
-    ASSERT_TRUE(utc);
-    EXPECT_EQ(utc->timestamp.toUTC(), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
-}
-
-TEST(MetadataTemplatesTest, DefaultsSaveAndReset)
-{
-    MemoryPreferences prefs;
-    MetadataTemplates t = QCoro::waitFor(MetadataTemplates::load(prefs));
-    EXPECT_EQ(t, MetadataTemplates{});
-    EXPECT_EQ(t.movieDescription, "{description|\"No description available.\"}");
-    EXPECT_EQ(t.episodeTitle, QString::fromUtf8("S{season:02d}E{episode:02d} — {episode_title}"));
-
-    t.movieTitle = QString::fromUtf8(" {movie_title}\u200b\x01 ") + QString(5000, QLatin1Char('x'));
-    QCoro::waitFor(t.save(prefs));
-    EXPECT_EQ(prefs.writes, 5);
-    const QString stored = prefs.getString(MetadataTemplates::kMovieTitleKey).value_or(QString());
-    EXPECT_EQ(stored.size(), 4096);
-    EXPECT_TRUE(stored.startsWith(" {movie_title} x"));  // cleaned, not trimmed
-
-    QCoro::waitFor(MetadataTemplates::reset(prefs));
-    EXPECT_EQ(QCoro::waitFor(MetadataTemplates::load(prefs)), MetadataTemplates{});
 }
 
 }  // namespace

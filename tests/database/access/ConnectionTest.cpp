@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/access/DbErrors.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/DbErrors.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "database/access/DbLog.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/DbLog.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -63,7 +63,7 @@ inline void makeEncryptedDatabase(const QString& path, const QString& hex)
 }  // namespace pel::dbtest
 
 #include "database/access/AppDatabase.h"
-#include "database/access/DatabaseWorker.h"
+#include "database/sqlite/DatabaseWorker.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

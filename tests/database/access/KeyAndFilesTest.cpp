@@ -2,8 +2,8 @@
 #include "core/work/PoolRun.h"
 #include "database/access/DatabaseFiles.h"
 #include "database/access/DatabaseKey.h"
-#include "database/access/DbErrors.h"
-#include "database/access/SqlText.h"
+#include "database/sqlite/DbErrors.h"
+#include "database/sqlite/SqlText.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 

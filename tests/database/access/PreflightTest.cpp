@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/work/PoolRun.h"
-#include "database/access/DbErrors.h"
+#include "database/sqlite/DbErrors.h"
 #include "database/access/Preflight.h"
-#include "database/access/SqlText.h"
+#include "database/sqlite/SqlText.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 

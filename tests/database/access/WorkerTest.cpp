@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/AppDatabase.h"
 #include "database/access/Preflight.h"
-#include "database/access/SqlText.h"
+#include "database/sqlite/SqlText.h"
 #include "tests/database/access/DbTestHelpers.h"
 
 #include <QCoro/QCoroFuture>

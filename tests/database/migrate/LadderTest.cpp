@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/AppDatabase.h"
-#include "database/access/SqlText.h"
+#include "database/sqlite/SqlText.h"
 #include "database/migrate/SchemaIndexes.h"
 #include "database/migrate/SchemaUpgrade.h"
 #include "database/queries/ScanQueries.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/state/ProviderErrors.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/services/LibraryBackupService.h"
 #include "database/services/MatchConfidence.h"
 #include "database/services/SubtitleGenerationEntry.h"

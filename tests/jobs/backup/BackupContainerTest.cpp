@@ -3,7 +3,7 @@
 #include "jobs/backup/BackupLocation.h"
 #include "jobs/backup/LibraryExport.h"
 #include "core/diag/ErrorJournal.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // half-written folder, and the next backup removes it with the temporaries
 // of its writes.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "jobs/backup/BackupLocation.h"

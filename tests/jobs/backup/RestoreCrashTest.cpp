@@ -4,7 +4,7 @@
 // one, never a mix or none, and whenever the restored one is there the old
 // one is kept in a complete backup.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "jobs/backup/BackupContainer.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/notify/NotificationSink.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 #include "tests/database/access/DbTestHelpers.h"

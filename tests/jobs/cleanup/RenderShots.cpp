@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the trash page to PNG for a person to look at (PEL_SHOTS_DIR);
 // compares nothing.
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/ui/MissingEntriesPage.h"
 #include "jobs/cleanup/ui/SmartPurgeFlow.h"

@@ -6,7 +6,7 @@
 #include "jobs/cleanup/ui/SmartPurgeFlow.h"
 
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
 #include "library/storage/Fingerprint.h"

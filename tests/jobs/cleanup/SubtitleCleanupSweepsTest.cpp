@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/SubtitleCleanupSweeps.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "security/audit/AuditLog.h"
 #include "tests/database/access/DbTestHelpers.h"

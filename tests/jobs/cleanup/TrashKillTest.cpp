@@ -6,7 +6,7 @@
 // its row).
 
 #include "core/fs/MoveJournal.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 #include "tests/database/access/DbTestHelpers.h"

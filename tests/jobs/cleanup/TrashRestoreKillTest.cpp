@@ -3,7 +3,7 @@
 // statements after the file was put back: the file is in exactly one place,
 // and the next start can still restore it when it was not yet back.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 #include "tests/database/access/DbTestHelpers.h"

@@ -3,7 +3,7 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 #include "naming/track_record/TrackRecordEntry.h"

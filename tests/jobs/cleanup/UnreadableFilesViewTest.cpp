@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/UnreadableRecheck.h"

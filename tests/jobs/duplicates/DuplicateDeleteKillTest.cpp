@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fs/MoveJournal.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/DuplicatesController.h"

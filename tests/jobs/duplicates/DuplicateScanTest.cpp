@@ -4,7 +4,7 @@
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/DuplicatesController.h"

@@ -3,7 +3,7 @@
 
 #include "core/notify/NotificationSink.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/duplicates/DuplicatesController.h"
 #include "library/storage/Fingerprint.h"

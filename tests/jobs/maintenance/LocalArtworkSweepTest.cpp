@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/maintenance/LocalArtworkSweep.h"
 #include "tests/database/access/DbTestHelpers.h"

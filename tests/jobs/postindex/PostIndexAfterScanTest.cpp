@@ -4,7 +4,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/notify/NotificationSink.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "jobs/postindex/PostIndexWiring.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/scan/LibraryScanController.h"

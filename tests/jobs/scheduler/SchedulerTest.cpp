@@ -2,7 +2,7 @@
 #include "core/log/Log.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/scheduler/BackgroundJobRegistry.h"
 #include "jobs/scheduler/ScheduledJobsNotifier.h"

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "jobs/triggers/PipelineTriggerRunner.h"
 #include "pipelines/triggers/NewFileSelection.h"
 #include "tests/support/TestSupport.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/scheduler/BackgroundJobRegistry.h"
 #include "jobs/triggers/TriggerWiring.h"

@@ -2,7 +2,7 @@
 // Pictures of the restore road's dialogs over a window, for a look by eye.
 
 #include "core/json/Json.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/PelError.h"
 #include "core/ui/KitTheme.h"
 #include "database/services/LibraryBackupService.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the Processing panel under its indicator and of the Maintenance page.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/processing/ProcessingTasks.h"
 #include "jobs/ui/LibraryDiffPanel.h"

@@ -3,7 +3,7 @@
 
 #include "core/state/ProviderErrors.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "database/access/AppDatabase.h"
 #include "database/services/LibraryBackupService.h"

@@ -3,7 +3,7 @@
 
 #include "core/notify/NotificationSink.h"
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "jobs/postindex/PostIndexJobs.h"
 #include "jobs/upkeep/MaintenanceServices.h"

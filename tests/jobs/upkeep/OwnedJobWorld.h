@@ -11,7 +11,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/process/ChildProcesses.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/SmartPurge.h"
 #include "jobs/upkeep/OwnedJobBodies.h"

@@ -3,10 +3,11 @@
 
 #include "core/json/Json.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/services/LibraryBackupService.h"
 #include "core/types/Failures.h"
+#include "jobs/backup/BackupFolders.h"
 #include "jobs/backup/BackupOperationGate.h"
 #include "jobs/upkeep/ScheduledBackups.h"
 #include "jobs/upkeep/StartupRepairs.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/diag/ErrorJournal.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/Jitter.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MetadataToken.h"

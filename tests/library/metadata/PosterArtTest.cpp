@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "library/metadata/PosterArtService.h"
 #include "library/metadata/PosterFileProvider.h"
 #include "tests/database/access/DbTestHelpers.h"

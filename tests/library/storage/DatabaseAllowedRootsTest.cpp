@@ -2,7 +2,7 @@
 #include "library/storage/DatabaseAllowedRoots.h"
 
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "tests/database/access/DbTestHelpers.h"
 

@@ -2,7 +2,7 @@
 #include "tests/support/RenderShots.h"
 #include "core/theme/ThemeCatalog.h"
 #include "core/theme/ThemeState.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
 #include "core/types/ProcessingSteps.h"
 #include "core/ui/NoticeBar.h"

@@ -6,7 +6,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ToggleSwitch.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "library/metadata/PosterArtService.h"
 #include "library/ui/MissingEpisodesPage.h"

@@ -3,7 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/library/storage/StorageTestSources.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "media/encoding/GpuCapabilityService.h"
 #include "media/transcode/ConversionActions.h"
 #include "media/transcode/GpuLoadPoller.h"

@@ -6,7 +6,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/fs/PathLocks.h"
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "database/access/TableWatch.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kept-originals retention section: days per tool, the PIN only when
 // automatic deletion is switched on, and the day-count question.
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "media/transcode/PreservedRetention.h"
 #include "media/transcode/ui/PreservedOriginalsSection.h"

@@ -4,7 +4,7 @@
 // starts once on first opening and the queue list follows the queue without
 // redrawing for every progress step.
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"

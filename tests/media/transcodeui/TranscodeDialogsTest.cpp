@@ -2,7 +2,7 @@
 // The Shrink & Convert questions of a library row: the file dialog's size
 // projections, names and tags, its default profile and its choice, and the
 // HDR-loss question that is yes only for "Convert anyway".
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "media/transcode/ui/LegendDot.h"
 #include "media/transcode/ui/TranscodeDialog.h"

@@ -11,7 +11,7 @@
 #include "core/fs/PathLocks.h"
 #include "core/guard/AllowedRootsSource.h"
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "naming/compliance/FolderRenameService.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/types/BackgroundJobEntry.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/compliance/FolderSuggestionsController.h"
 #include "naming/compliance/NamingChecks.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/organise/HomeMediaChoices.h"
 #include "tests/support/TestSupport.h"
 

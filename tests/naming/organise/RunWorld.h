@@ -6,7 +6,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "naming/organise/OrganiseRun.h"

@@ -2,7 +2,7 @@
 #include "core/agent/AgentAiSettings.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/patterns/PatternAssist.h"
 #include "tests/support/FakeChatEndpoint.h"
 #include "tests/support/TestCertificates.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/recipes/RecipeBuilder.h"
 #include "naming/recipes/RecipeFacts.h"
 #include "tests/support/TestSupport.h"

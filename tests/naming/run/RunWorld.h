@@ -8,7 +8,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/notify/NotificationSink.h"
 #include "core/settings/TrashSettings.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "naming/engine/ComplianceCache.h"

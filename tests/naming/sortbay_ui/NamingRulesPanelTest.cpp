@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rule settings under the inspector's name editor: what each kind of
 // file is offered, and each change saved before the names are proposed again.
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/engine/NonVideoNaming.h"
 #include "naming/rules/RenameProfileStore.h"
 #include "naming/sortbay/ui/NamingRulesPanel.h"

@@ -2,7 +2,7 @@
 // Renders the rule tools to PNG for a person to look at (PEL_SHOTS_DIR);
 // compares nothing.
 #include "core/theme/AppPalette.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "naming/editor/ui/RegexTesterDialog.h"

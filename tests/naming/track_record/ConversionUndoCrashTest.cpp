@@ -7,7 +7,7 @@
 #include "core/fs/MoveJournal.h"
 #include "core/fs/PathLocks.h"
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "naming/compliance/FolderRenameService.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/compliance/FolderRenameService.h"
 #include "naming/track_record/LibraryUndo.h"
 #include "naming/track_record/TrackRecord.h"

@@ -3,7 +3,7 @@
 
 #include "pipelines/model/PipelineLanes.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

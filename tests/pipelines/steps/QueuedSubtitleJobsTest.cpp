@@ -5,7 +5,7 @@
 #include "pipelines/steps/QueuedSubtitleJobs.h"
 
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "subtitles/generation/SubtitleGenQueue.h"
 #include "subtitles/generation/SubtitleGenService.h"

@@ -11,7 +11,7 @@
 #include "pipelines/triggers/PipelineTriggerStore.h"
 #include "pipelines/triggers/TriggerRunnerServices.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/queries/PipelineQueries.h"
 #include "database/schema/Records.h"
 #include "naming/engine/NamingSettings.h"

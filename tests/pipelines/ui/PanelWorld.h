@@ -13,7 +13,7 @@
 
 #include "core/fs/MoveJournal.h"
 #include "core/fs/PathLocks.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "database/schema/Records.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
 #include "security/notify/NotificationText.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/notify/InAppNotices.h"
 #include "tests/security/notify/ManualNoticeTimers.h"
 #include "tests/support/TestSupport.h"

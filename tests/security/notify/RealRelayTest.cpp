@@ -2,7 +2,7 @@
 // Mail against a real relay (aiosmtpd) on the loopback range, the received
 // message read back by Python's strict e-mail parser.
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
 #include "security/notify/SmtpTransport.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A real scan and the storage notice reach the notice center and the endpoints.
 #include "core/notify/NotificationSink.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/storage/UnreachableFoldersMonitor.h"
 #include "security/notify/InAppNotices.h"

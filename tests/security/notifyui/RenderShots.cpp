@@ -2,7 +2,7 @@
 // Renders the notification screens to PNG for a person to look at
 // (PEL_SHOTS_DIR); compares nothing.
 #include "core/theme/AppPalette.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "security/lock/PinService.h"
 #include "security/lock/ui/LockScreen.h"
 #include "tests/security/ui/UiSupport.h"

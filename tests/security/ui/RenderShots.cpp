@@ -2,7 +2,7 @@
 // Renders the screens to PNG for a person to look at (PEL_SHOTS_DIR); compares nothing.
 #include "app/shell/ui/ShellIcons.h"
 #include "core/theme/AppPalette.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/UiScaleScope.h"
 #include "security/audit/AuditLog.h"

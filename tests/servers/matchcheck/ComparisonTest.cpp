@@ -2,7 +2,7 @@
 // The comparison of server files with the library rows of the same files,
 // and the stored issues it keeps up to date.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "servers/matchcheck/MatchChecker.h"
 #include "tests/database/access/DbTestHelpers.h"

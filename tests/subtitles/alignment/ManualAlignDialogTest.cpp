@@ -3,7 +3,7 @@
 // the threshold, the close flow and its result, apply and segment outcomes,
 // the analysis panel, the confidence panel and the first-open help.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "media/player/PelPlayerController.h"
 #include "media/player/PlayingSurfaces.h"

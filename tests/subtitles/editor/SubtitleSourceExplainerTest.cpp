@@ -3,7 +3,7 @@
 
 #include "subtitles/editor/ui/SubtitleSourceExplainer.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "tests/support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "core/log/Log.h"
 #include "core/process/ChildProcesses.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/engine/BackendGuard.h"
 #include "subtitles/engine/BackendProber.h"
 #include "subtitles/engine/InferenceWorker.h"

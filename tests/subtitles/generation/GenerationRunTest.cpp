@@ -2,7 +2,7 @@
 // One generation run and the queue around it, with scripted audio and a
 // scripted speech engine over a real database file.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/engine/SpeechEngine.h"
 #include "subtitles/generation/GeneratedSubtitleSaver.h"
 #include "subtitles/generation/SubtitleGenJobStore.h"

@@ -2,7 +2,7 @@
 // The batch dialog's source picker: groups, filters, lines, and the requests
 // of a selection; and the dialog's selection bar and start button.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "subtitles/generation/SourcePicker.h"
 #include "subtitles/generation/ui/BatchSubtitleDialog.h"

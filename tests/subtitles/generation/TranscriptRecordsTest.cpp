@@ -41,6 +41,14 @@ TEST(TranscriptRecords, SegmentJsonWriting)
     EXPECT_EQ(TranscriptSegment::fromJson(full.toJson()), full);
 }
 
+TEST(TranscriptionParams, JsonText)
+{
+    EXPECT_EQ((TranscriptionParams{std::nullopt, 4, 0.0, false, 0}.toString()),
+              R"({"threads":4,"temperature":0.0,"translate":false,"max_tokens_per_segment":0})");
+    EXPECT_EQ((TranscriptionParams{QString("de"), 2, 0.2, true, 30}.toString()),
+              R"({"language":"de","threads":2,"temperature":0.2,"translate":true,"max_tokens_per_segment":30})");
+}
+
 TEST(TranscriptRecords, SettingsJson)
 {
     SubtitleGenJobSettings s;

@@ -3,7 +3,7 @@
 // pending list in id order, the card texts, the decision notices and the
 // page opening on the queue when items wait.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "subtitles/manager/ui/ReviewQueueTab.h"
 #include "subtitles/manager/ui/SubtitleManagerScreen.h"

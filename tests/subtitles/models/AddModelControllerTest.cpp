@@ -2,7 +2,7 @@
 // The follower of the "Add a model" downloads: its entries from its own starts
 // and from every download event, with cancellation winning over failure.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/models/AddModelController.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"

@@ -2,7 +2,7 @@
 #include "subtitles/screens/ui/ModelDialogs.h"
 
 #include "core/theme/ThemeState.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "subtitles/models/InstalledModels.h"

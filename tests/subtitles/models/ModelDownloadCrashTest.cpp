@@ -6,7 +6,7 @@
 // this process at a random moment.
 #include "core/types/Failures.h"
 #include "subtitles/models/ModelFailures.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/models/ModelDownload.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"

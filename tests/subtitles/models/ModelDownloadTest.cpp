@@ -5,7 +5,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/types/Failures.h"
 #include "subtitles/models/ModelFailures.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"

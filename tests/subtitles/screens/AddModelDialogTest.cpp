@@ -2,7 +2,7 @@
 // "Add a model": which models it offers, its offline bar, and closing with the
 // first model whose download finished.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "subtitles/screens/ui/AddModelDialog.h"
 #include "tests/support/GTestWaits.h"

@@ -3,7 +3,7 @@
 // installed rows with their default, download progress and its cancel.
 
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "subtitles/screens/ui/AiModelsPage.h"
 #include "tests/support/GTestWaits.h"

@@ -2,7 +2,7 @@
 // Renders the Tessaly page to PNG for a person to look at (PEL_SHOTS_DIR);
 // compares nothing.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "subtitles/screens/ui/AiModelsPage.h"
 #include "subtitles/screens/ui/TessalySettingsPage.h"
 #include "tests/support/RenderShots.h"

@@ -2,7 +2,7 @@
 // The Tessaly page: the hardware line, the default model's entries, and each
 // control writing its preference at once.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/SettingsPieces.h"
 #include "subtitles/engine/InferenceWorker.h"

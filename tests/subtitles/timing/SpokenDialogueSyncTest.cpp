@@ -6,7 +6,7 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/process/ChildProcesses.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/track_record/SubtitleUndo.h"
 #include "subtitles/timing/SpeechOnsetDetection.h"
 #include "subtitles/timing/AudioSync.h"

@@ -3,7 +3,7 @@
 // leaves a numbered backup and a Track Record entry that undoes it.
 
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "naming/track_record/SubtitleUndo.h"
 #include "subtitles/timing/AudioSync.h"
 #include "subtitles/timing/SubtitleCues.h"

@@ -3,7 +3,7 @@
 
 #include "core/diag/ErrorJournal.h"
 #include "core/net/HttpClient.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"

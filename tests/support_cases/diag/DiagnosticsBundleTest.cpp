@@ -2,7 +2,7 @@
 #include "support/diag/DiagnosticsBundle.h"
 
 #include "core/diag/DiagnosticsService.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "support/tools/BundledTools.h"
 
 #include "core/json/Json.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "support/updates/PreviousVersion.h"
 
 #include "core/diag/UpdateServiceLinux.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"

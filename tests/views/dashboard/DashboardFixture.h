@@ -4,7 +4,7 @@
 // A library on a real database with the statistics installed over it, for
 // the dashboard's screen tests and pictures.
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "views/dashboard/LibraryStats.h"

@@ -4,7 +4,7 @@
 #include "views/home/HomeMediaViewSettings.h"
 
 #include "core/json/Json.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>

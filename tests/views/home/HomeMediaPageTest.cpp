@@ -3,7 +3,7 @@
 #include "views/home/ui/HomeMediaPage.h"
 #include "views/home/ui/PictureDialogs.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "media/analysis/HoverFrames.h"
 #include "media/pictures/PictureRenders.h"

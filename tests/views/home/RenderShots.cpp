@@ -7,7 +7,7 @@
 #include "views/home/ui/HomeMediaPage.h"
 #include "views/home/ui/PictureDialogs.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 #include "views/tiles/ui/MediaTileViews.h"

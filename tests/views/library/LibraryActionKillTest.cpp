@@ -6,7 +6,7 @@
 #include "views/library/actions/LibraryFileDeletion.h"
 #include "views/library/actions/ShowMerge.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/TrashService.h"
 #include "naming/track_record/TrackRecordEntry.h"

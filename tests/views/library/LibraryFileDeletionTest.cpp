@@ -4,7 +4,7 @@
 
 #include "views/library/actions/LibraryFileDeletion.h"
 
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "tests/database/access/DbTestHelpers.h"

@@ -17,7 +17,7 @@
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/theme/AppPalette.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "library/metadata/MissingEpisodes.h"
 #include "library/metadata/PosterArtService.h"
 #include "core/ui/KeyboardShortcutsDialog.h"

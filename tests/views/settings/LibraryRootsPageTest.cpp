@@ -3,7 +3,7 @@
 #include "views/settings/ui/LibraryRootsPage.h"
 
 #include "core/guard/PathAccessGuard.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/theme/AppPalette.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"

@@ -2,7 +2,7 @@
 #include "views/setup/LibrarySetup.h"
 
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "servers/health/ServerConnectionService.h"
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/RenderShots.h"
 #include "views/setup/ui/VestibraSetupScreen.h"
 

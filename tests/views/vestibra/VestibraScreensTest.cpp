@@ -9,7 +9,7 @@
 #include "database/services/LibraryBackupService.h"
 #include "core/theme/AppPalette.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/CoachTipAnchor.h"
 #include "core/ui/ContentDialog.h"

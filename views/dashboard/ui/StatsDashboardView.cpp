@@ -24,7 +24,7 @@
 #include "views/dashboard/ui/DashboardEditorDialog.h"
 #include "views/dashboard/ui/DashboardSections.h"
 #include "views/explorer/ui/FileDrillControls.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"

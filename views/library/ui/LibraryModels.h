@@ -5,7 +5,7 @@
 // (implicitly shared, so nothing is copied) and the entries the pure list
 // rules computed; the delegates read the records straight from the model.
 
-#include "core/types/ValueTypes.h"
+#include "views/library/AttentionFlags.h"
 #include "views/library/LibraryFileFacts.h"
 #include "views/library/LibraryLists.h"
 

@@ -2,7 +2,7 @@
 #include "views/track_record/ui/TrackRecordScreen.h"
 
 #include "core/log/Log.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/CoachTipAnchor.h"
 #include "core/ui/DesktopChooser.h"

@@ -7,7 +7,7 @@
 #include "core/log/Log.h"
 #include "core/settings/VestibraSettings.h"
 #include "core/state/ui/ProgressDialogRunner.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/text/TextSanitizer.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"

@@ -2,7 +2,7 @@
 #include "core/log/Log.h"
 #include "core/settings/PreferenceKey.h"
 #include "core/types/PelError.h"
-#include "core/types/PreferencesAccess.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

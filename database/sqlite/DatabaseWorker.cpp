@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/access/DatabaseWorker.h"
+#include "database/sqlite/DatabaseWorker.h"
 
 #include <QCoreApplication>
 #include <QMutex>

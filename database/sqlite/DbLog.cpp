@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/access/DbLog.h"
+#include "database/sqlite/DbLog.h"
 
 #include "core/log/Log.h"
 

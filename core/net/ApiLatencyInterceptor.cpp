@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/diag/ApiLatencyInterceptor.h"
-
-#include "core/diag/DiagnosticsService.h"
+#include "core/net/ApiLatencyInterceptor.h"
 
 #include <QNetworkReply>
 #include <QObject>
@@ -10,8 +8,8 @@
 
 namespace pel {
 
-ApiLatencyInterceptor::ApiLatencyInterceptor(DiagnosticsService& service, std::function<qint64()> nowMs)
-    : m_service(service), m_nowMs(nowMs ? std::move(nowMs) : &ApiLatencyInterceptor::wallClockMs)
+ApiLatencyInterceptor::ApiLatencyInterceptor(ApiCallSink& sink, std::function<qint64()> nowMs)
+    : m_sink(sink), m_nowMs(nowMs ? std::move(nowMs) : &ApiLatencyInterceptor::wallClockMs)
 {}
 
 qint64 ApiLatencyInterceptor::wallClockMs()
@@ -46,12 +44,12 @@ void ApiLatencyInterceptor::watch(QNetworkReply* reply) const
     if (!reply)
         return;
     // Copies only: the interceptor's client may go before its last reply does.
-    DiagnosticsService* service = &m_service;
+    ApiCallSink* sink = &m_sink;
     const std::function<qint64()> now = m_nowMs;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [service, now, reply] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [sink, now, reply] {
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const std::optional<int> status = code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt;
-        ApiLatencyInterceptor(*service, now)
+        ApiLatencyInterceptor(*sink, now)
             .recordCall(reply->request().attribute(kStartMarkAttribute), reply->request().url(), status);
     });
 }
@@ -69,7 +67,7 @@ void ApiLatencyInterceptor::recordCall(const QVariant& startMark, const QUrl& fu
     if (host.isEmpty())
         return;
     // Not waited for: the response or error goes on at once.
-    m_service.record(duration, host, status.value_or(-1));
+    m_sink.record(duration, host, status.value_or(-1));
 }
 
 }  // namespace pel

@@ -2,8 +2,10 @@
 #pragma once
 
 // Times every call an HTTP client makes to the program's own online services
-// and hands the outcome to DiagnosticsService. It changes nothing of a request,
+// and hands the outcome to its sink. It changes nothing of a request,
 // response or error besides the start mark it adds.
+
+#include "core/net/ApiCallSink.h"
 
 #include <QNetworkRequest>
 #include <QString>
@@ -17,8 +19,6 @@ class QNetworkReply;
 
 namespace pel {
 
-class DiagnosticsService;
-
 class ApiLatencyInterceptor {
 public:
     // The start mark in a request's extra data: wall-clock ms since the epoch.
@@ -27,7 +27,7 @@ public:
     static constexpr QNetworkRequest::Attribute kStartMarkAttribute =
         QNetworkRequest::Attribute(QNetworkRequest::User + 0x1D1A);
 
-    explicit ApiLatencyInterceptor(DiagnosticsService& service, std::function<qint64()> nowMs = {});
+    explicit ApiLatencyInterceptor(ApiCallSink& sink, std::function<qint64()> nowMs = {});
 
     // Hooks over a request's extra data.
     void onRequest(QVariantMap& extra) const;
@@ -46,7 +46,7 @@ public:
 private:
     void recordCall(const QVariant& startMark, const QUrl& fullUrl, std::optional<int> status) const;
 
-    DiagnosticsService& m_service;
+    ApiCallSink& m_sink;
     std::function<qint64()> m_nowMs;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/AuditEntryJson.h"
+#include "security/audit/AuditEntryJson.h"
 
 namespace pel {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"

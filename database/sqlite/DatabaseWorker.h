@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "database/access/DbErrors.h"
-#include "database/access/SqliteConnection.h"
+#include "database/sqlite/DbErrors.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "database/schema/TableUpdate.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/json/JsonStoreFile.h"
+#include "app/composition/ProcessingHistory.h"
+#include "core/fs/JsonStoreFile.h"
 #include "core/log/Log.h"
-#include "core/types/ProcessingHistory.h"
 #include "core/types/ProcessingSteps.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,7 +53,7 @@ void waitForWrites(ProcessingHistory& history)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.isWriting(); }, 10000));
 }
 
-QStringList ids(const QList<BackgroundJobEntry>& entries)
+QStringList entryIds(const QList<BackgroundJobEntry>& entries)
 {
     QStringList out;
     for (const auto& e : entries)
@@ -111,7 +111,7 @@ TEST(ProcessingHistoryTest, DocumentRules)
         const auto read = readHistoryEntries(Json::parse(c.entries));
         ASSERT_EQ(read.has_value(), c.kept.has_value());
         if (read) {
-            EXPECT_EQ(ids(*read), *c.kept);
+            EXPECT_EQ(entryIds(*read), *c.kept);
         }
     }
 }
@@ -130,7 +130,7 @@ TEST(ProcessingHistoryTest, LoadMergesBeforeLiveEntriesAndSkipsActiveIds)
     EXPECT_FALSE(history.isLoaded());
     test::await(history.loadHistory());
     EXPECT_TRUE(history.isLoaded());
-    EXPECT_EQ(ids(center.entries()), (QStringList{"file_data", "duplicate_scan"}));
+    EXPECT_EQ(entryIds(center.entries()), (QStringList{"file_data", "duplicate_scan"}));
     EXPECT_EQ(center.entries()[1].state, ProcessingState::running);
     EXPECT_EQ(center.entries()[0].error, QString("gone"));
 }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/types/ProcessingHistory.h"
+#include "app/composition/ProcessingHistory.h"
 
 #include "core/fs/FileOperations.h"
-
-#include "core/json/JsonStoreFile.h"
+#include "core/fs/JsonStoreFile.h"
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/access/SqliteConnection.h"
-#include "database/access/DbErrors.h"
-#include "database/access/SqlText.h"
+#include "database/sqlite/SqliteConnection.h"
+#include "database/sqlite/DbErrors.h"
+#include "database/sqlite/SqlText.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "database/access/SqlText.h"
-#include "database/access/DbErrors.h"
+#include "database/sqlite/SqlText.h"
+#include "database/sqlite/DbErrors.h"
 
 #include <cerrno>
 #include <cstring>
