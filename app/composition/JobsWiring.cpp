@@ -78,10 +78,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         co_return text;
     };
     m_backups = std::make_unique<backup::LibraryBackupWriter>(std::move(backupDeps));
-    if (PreferencesStore* store = root.preferencesFile()) {
-        // The store is the root's, as is the controller; nothing to own here.
-        m_controller.setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), store));
-    }
+    // The settings are the root's, as is the controller; nothing to own here.
+    m_controller.setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), &root.settings()));
     m_startupParts = std::make_unique<ControllerStartupParts>(
         startupLinks(root, database, m_controller, naming, library, pipelines, m_standIns));
 
@@ -138,17 +136,12 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     purge.waitWhilePaused = scans->waitWhilePaused();
     purge.refreshStatsCache = links.owned.refreshStatsCache;
     m_smartPurge = std::make_unique<SmartPurgeService>(purge);
-    OwnedJobPeers owned{scans->scanController(),
-                        *m_smartPurge,
-                        root.pathGuard(),
-                        root.storageHealth(),
-                        scans->storageSources(),
-                        root.providers().metadataProxyClient(),
-                        library.missingEpisodes(),
-                        root.childProcesses(),
-                        *m_preservedOriginals,
-                        std::move(duplicateScan),
-                        matchcheck::serverAuditJobBody(matchChecker)};
+    OwnedJobPeers owned{scans->scanController(),   *m_smartPurge,
+                        root.pathGuard(),          root.storageHealth(),
+                        scans->storageSources(),   root.providers().metadataProxyClient(),
+                        library.missingEpisodes(), library.missingEpisodesSeries(),
+                        root.childProcesses(),     *m_preservedOriginals,
+                        std::move(duplicateScan),  matchcheck::serverAuditJobBody(matchChecker)};
     links.postIndex.compliance = naming.services().complianceCheckSteps();
     if (AppSettings* settings = naming.services().settings()) {
         AudioBalanceAutoScanNotifier* autoScan = &settings->audioBalanceAutoScan();

@@ -211,8 +211,8 @@ SortbayWiring::SortbayWiring(CompositionRoot& root, db::AppDatabase& database, N
     h.preferences = &root.settings();
     h.guard = &root.pathGuard();
     h.audit = &naming.renameAudit();
-    PreferencesStore* store = root.preferencesFile();
-    h.folderLayouts = [store] { return store ? NamingSettingsReader(*store).folderLayouts() : FolderLayouts(); };
+    const PreferencesAccess* settings = &root.settings();
+    h.folderLayouts = [settings] { return NamingSettingsReader(*settings).folderLayouts(); };
     db::DatabaseProviders* providers = &root.providers();
     h.isBusy = [providers] { return providers->backgroundActivity().isBusy(); };
     TvdbLookupCache* lookups = &root.lookupCache();

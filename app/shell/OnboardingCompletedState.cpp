@@ -2,9 +2,8 @@
 #include "app/shell/OnboardingCompletedState.h"
 
 #include "app/work/StartedWork.h"
-#include "core/settings/PreferencesAccess.h"
-#include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/types/PelError.h"
 
 #include <QPointer>

@@ -141,7 +141,7 @@ jobs::JobBodies OwnedJobs::bodies()
     MatchConfidenceServices confidence;
     confidence.database = database;
     confidence.preferences = m_services.preferences;
-    confidence.seriesCache = m_services.seriesCache;
+    confidence.seriesCache = &m_peers.seriesCache;
     bodies.insert(QStringLiteral("match_confidence_backfill"), [confidence]() -> QCoro::Task<std::optional<qint64>> {
         const int scored = co_await runMatchConfidenceBackfill(confidence);
         co_return std::optional<qint64>(scored);

@@ -43,9 +43,8 @@ struct OwnedJobServices {
     ReachabilityCheck unreachableRootFor;
     std::function<QCoro::Task<>()> refreshStorageHealth;
     std::function<void()> refreshStatsCache;
-    SeriesMetadataCache* seriesCache = nullptr;  // none: no episode lists are fetched
-    QString appDataFolder;                       // holds the artwork cache
-    NotificationSink* notifications = nullptr;   // none: clean-ups tell nobody
+    QString appDataFolder;                      // holds the artwork cache
+    NotificationSink* notifications = nullptr;  // none: clean-ups tell nobody
 };
 
 // What the jobs work through; the program builds every one.
@@ -61,6 +60,8 @@ struct OwnedJobPeers {
     MetadataProxyClient& metadata;
     // Scans and keeps the newest result.
     MissingEpisodeService& missingEpisodes;
+    // The episode lists the match-confidence backfill fetches before it scores a show.
+    SeriesMetadataCache& seriesCache;
     ChildProcesses& children;
     // The registry preserved_originals_purge cleans up.
     PreservedOriginals& preservedOriginals;

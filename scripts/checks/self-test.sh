@@ -67,7 +67,7 @@ plant() {  # $1: file in the copy, $2: text appended to it
 # Nothing (and no failure) once a list is empty.
 first_listed() { grep -v -E '^\s*(#|$)' "$copy/$1" | head -1 || true; }
 
-for check in unique-types coroutine-forms declared-includes database-only preference-keys; do
+for check in unique-types coroutine-forms declared-includes area-cycles database-only preference-keys; do
     expect_pass "$check on the untouched tree" bash "scripts/checks/$check.sh"
 done
 expect_pass "headless-services sources on the untouched tree" bash scripts/checks/headless-services.sh "$scratch/none"
@@ -93,6 +93,12 @@ expect_failure "coroutine-forms: a nested event loop" "nested event loop" bash s
 plant core/work/SelfTestInclude.cpp '#include "jobs/backup/RestoreJob.h"'
 expect_failure "declared-includes: an undeclared folder" "includes jobs/ but core does not declare pel_jobs" \
     bash scripts/checks/declared-includes.sh
+
+# area-cycles: two areas of one folder that include each other.
+plant core/work/SelfTestCycle.h '#include "core/selftest/SelfTestBack.h"'
+plant core/selftest/SelfTestBack.h '#include "core/work/SelfTestCycle.h"'
+expect_failure "area-cycles: two areas including each other" "core/ areas selftest, work include each other" \
+    bash scripts/checks/area-cycles.sh
 
 # headless-services: a services source that includes Widgets.
 plant views/SelfTestWidget.cpp '#include <QWidget>'

@@ -2,9 +2,8 @@
 #include "app/shell/ui/StartGate.h"
 
 #include "app/work/StartedWork.h"
-#include "core/settings/PreferencesAccess.h"
-#include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"

@@ -17,6 +17,7 @@
 #include "jobs/upkeep/OwnedJobBodies.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/metadata/MissingEpisodes.h"
+#include "library/metadata/SeriesMetadataCache.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/scan/LibraryScanController.h"
 #include "library/storage/DatabaseStorageSources.h"
@@ -68,6 +69,7 @@ struct OwnedJobWorld {
         missing.preferences = prefs;
         ownMissing = std::make_unique<MissingEpisodeService>(std::move(missing));
         missingEpisodes = ownMissing.get();
+        ownSeries = std::make_unique<SeriesMetadataCache>(*shared, *metadata);
     }
 
     OwnedJobServices services() const
@@ -87,8 +89,8 @@ struct OwnedJobWorld {
             throw PelError(QStringLiteral("this test runs no such job"));
             co_return std::nullopt;
         };
-        return OwnedJobPeers{*scans,           *smartPurge, guard, health,  sources, *metadata,
-                             *missingEpisodes, children,    kept,  refused, refused};
+        return OwnedJobPeers{*scans,           *smartPurge, guard,    health, sources, *metadata,
+                             *missingEpisodes, *ownSeries,  children, kept,   refused, refused};
     }
 
     std::shared_ptr<db::AppDatabase> shared;
@@ -103,6 +105,7 @@ struct OwnedJobWorld {
     std::unique_ptr<SmartPurgeService> smartPurge;
     std::unique_ptr<MetadataProxyClient> ownClient;
     std::unique_ptr<MissingEpisodeService> ownMissing;
+    std::unique_ptr<SeriesMetadataCache> ownSeries;
     MetadataProxyClient* metadata = nullptr;
     MissingEpisodeService* missingEpisodes = nullptr;
 };
