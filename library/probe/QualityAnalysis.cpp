@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
 #include "library/probe/FileRules.h"
 #include "library/probe/ProbeOutput.h"
 
@@ -196,6 +197,37 @@ QualityAnalysisResult resultFromProbe(const QString& path, const Json& probe, co
     return r;
 }
 
+// Named, not anonymous: a coroutine frame holds it.
+namespace quality_probe {
+struct ProbeReading {
+    Json probe = Json::object();
+    QualityAnalysisResult result;
+};
+
+ProbeReading readProbeOutput(const QString& path, const ProcessResult& run)
+{
+    ProbeReading out;
+    if (run.exitCode == 0) {
+        QString error;
+        std::optional<Json> decoded = parseJson(run.output, &error);
+        if (!decoded)
+            logLine(kSource, QStringLiteral("probe output unreadable for ") + path + QStringLiteral(": ") + error);
+        else if (decoded->is_object())
+            out.probe = std::move(*decoded);
+    }
+    out.result = resultFromProbe(path, out.probe);
+    if (!out.probe.empty()) {
+        try {
+            (void)TrackInventory::fromProbe(out.probe);
+        } catch (const std::exception& e) {
+            logLine(kSource,
+                    QStringLiteral("stream inventory unreadable for ") + path + QStringLiteral(": ") + errorText(e));
+        }
+    }
+    return out;
+}
+}  // namespace quality_probe
+
 QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString path) const
 {
     const QString ext = pathExtension(path).toLower();
@@ -215,32 +247,25 @@ QCoro::Task<QualityAnalysisResult> QualityAnalysisService::scoreFile(QString pat
             co_await runProcessInWorker(*ffprobe, mainProbeArguments(path), m_timeLimit, m_children);
         logTimeout(run, path);
 
-        Json probe = Json::object();
-        if (run.exitCode == 0) {
-            QString error;
-            std::optional<Json> decoded = parseJson(run.output, &error);
-            if (!decoded)
-                logLine(kSource, QStringLiteral("probe output unreadable for ") + path + QStringLiteral(": ") + error);
-            else if (decoded->is_object())
-                probe = std::move(*decoded);
-        }
-
-        QualityAnalysisResult r = resultFromProbe(path, probe);
-        if (!probe.empty()) {
-            try {
-                (void)TrackInventory::fromProbe(probe);
-            } catch (const std::exception& e) {
-                logLine(kSource, QStringLiteral("stream inventory unreadable for ") + path + QStringLiteral(": ") +
-                                     errorText(e));
-            }
-        }
+        // A file with many streams prints tens of kilobytes: decoding and
+        // scoring them is no work for the interface thread.
+        std::function<quality_probe::ProbeReading()> reading = [path, run] {
+            return quality_probe::readProbeOutput(path, run);
+        };
+        quality_probe::ProbeReading read = co_await runInPool(std::move(reading));
+        QualityAnalysisResult r = std::move(read.result);
         if (!r.frameRate && r.videoCodec) {
             try {
                 const ProcessResult times =
                     co_await runProcessInWorker(*ffprobe, frameTimeArguments(path), m_timeLimit, m_children);
                 logTimeout(times, path);
-                if (times.exitCode == 0)
-                    r = resultFromProbe(path, probe, times.output);
+                if (times.exitCode == 0) {
+                    std::function<QualityAnalysisResult()> withTimes = [path, probe = std::move(read.probe),
+                                                                        output = times.output] {
+                        return resultFromProbe(path, probe, output);
+                    };
+                    r = co_await runInPool(std::move(withTimes));
+                }
             } catch (const std::exception& e) {
                 logLine(kSource,
                         QStringLiteral("frame-rate read failed for ") + path + QStringLiteral(": ") + errorText(e));

@@ -185,6 +185,15 @@ ListedFileFate sortListedFile(const UnchangedCheck& check, FolderVerdicts& folde
     return ListedFileFate::unchanged;
 }
 
+NameReading readVideoName(const QString& key)
+{
+    const QString name = lastPathSegment(key);
+    NameReading out;
+    out.guessedKind = guessMediaKind(name, key);
+    out.parsed = parseMediaFileName(name, key, out.guessedKind);
+    return out;
+}
+
 QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
 {
     std::shared_ptr<RootScanRun> run = scan->run;
@@ -250,9 +259,12 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                     keepKind = sameName && looksTv == known.isEpisode;
                 }
                 if (!done) {
-                    QString kindText = keepKind ? (knownIt->isEpisode ? QStringLiteral("TV") : QStringLiteral("Movie"))
-                                                : guessMediaKind(name, key);
-                    const ParsedContext parsedName = parseMediaFileName(name, key);
+                    const NameReading* reading = file.reads && file.reads->name ? &*file.reads->name : nullptr;
+                    const QString guessedKind = reading ? reading->guessedKind : guessMediaKind(name, key);
+                    QString kindText =
+                        keepKind ? (knownIt->isEpisode ? QStringLiteral("TV") : QStringLiteral("Movie")) : guessedKind;
+                    const ParsedContext parsedName =
+                        reading ? reading->parsed : parseMediaFileName(name, key, guessedKind);
                     const QString showName = parsed::showName(parsedName).trimmed();
                     if (scan->settings.useOnlineMode && scan->settings.useTvdb && !showName.isEmpty() && !sameName)
                         logLine(QStringLiteral("_verifyTypeViaApi"),
@@ -290,7 +302,11 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                             co_await indexEpisodeFile(scan, file, key, wasHomeMedia, canonical, parsedName);
                         scan->newFiles += more;
                     } else {
-                        const auto more = co_await indexMovieFile(scan, file, key, wasHomeMedia);
+                        // A name guessed to be a film's was parsed as one already.
+                        std::optional<ParsedContext> asFilm;
+                        if (guessedKind != QLatin1String("TV"))
+                            asFilm = parsedName;
+                        const auto more = co_await indexMovieFile(scan, file, key, wasHomeMedia, std::move(asFilm));
                         scan->newFiles += more;
                     }
                 }
@@ -323,7 +339,7 @@ QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const Li
         read = *file.reads;
     } else {
         std::function<ListedFile::Reads()> reading = [key]() {
-            return ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key)};
+            return ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key), std::nullopt};
         };
         read = co_await runInPool(std::move(reading));
     }
@@ -403,13 +419,14 @@ QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool a
     co_return !present;
 }
 
-QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia)
+QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia,
+                                std::optional<ParsedContext> asFilm)
 {
     ScanWriteBatch& batch = scan->run->writeBatch;
     if (!co_await claimVideoPath(scan, key, true))
         co_return 0;
     const QString name = lastPathSegment(key);
-    const ParsedContext p = parseMediaFileName(name, key, QStringLiteral("Movie"));
+    const ParsedContext p = asFilm ? *asFilm : parseMediaFileName(name, key, QStringLiteral("Movie"));
     db::LibraryMovie row;
     row.filePath = key;
     row.displayPath = key;

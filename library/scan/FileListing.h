@@ -5,6 +5,7 @@
 // never holds the whole tree in memory. Links are reported as links and never
 // followed. Blocking: pull from a pool thread, one pull at a time.
 
+#include "core/types/ValueTypes.h"
 #include "library/scan/ScanSupport.h"
 
 #include <QDateTime>
@@ -16,15 +17,24 @@
 
 namespace pel {
 
+// What a video's name and folders say: the kind guessed from them and the
+// parse of that kind.
+struct NameReading {
+    QString guessedKind;
+    ParsedContext parsed;
+};
+
 struct ListedFile {
     QString path;
     qint64 size = 0;
     QDateTime modifiedAt;
     QDateTime changedAt;
-    // Read beside the listing for a file about to become a new row.
+    // Read beside the listing for a file about to become a new row, so that
+    // neither the file nor the parsers hold the interface thread.
     struct Reads {
         QString fingerprint;
         std::optional<FileIdentity> identity;
+        std::optional<NameReading> name;
     };
     std::optional<Reads> reads;
 };

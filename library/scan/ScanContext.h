@@ -10,6 +10,8 @@
 #include "library/scan/FileListing.h"
 #include "library/scan/LibraryScanController.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <deque>
 #include <utility>
@@ -58,6 +60,9 @@ enum class ListedFileFate {
 // `key` gets the file's path key when it is unchanged or fresh.
 ListedFileFate sortListedFile(const UnchangedCheck& check, FolderVerdicts& folders, const ListedFile& file,
                               QString& key);
+// What the full look reads from the name of the video at `key`; pure, so the
+// walk's pool side reads it for a new row beforehand.
+NameReading readVideoName(const QString& key);
 
 // One scan of one root: its state, caches and the context it works with.
 struct Scan {
@@ -102,6 +107,8 @@ struct Scan {
     // wait for the index workers; until then the walk counts for itself.
     bool censusStarted = false;
     int indexable = 0;  // listed files the scan does not pass over
+    // Since an index worker last let the event loop run (ScanWalk.cpp).
+    QElapsedTimer turnShare;
 };
 
 // The run of a scan (LibraryScanController.cpp).
@@ -136,7 +143,9 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file);
 // has closed, or its row is already there. A row of the other kind that
 // nobody made by hand is stale and goes.
 QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie);
-QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia);
+// `asFilm` is the name read as a film's, when the caller has it.
+QCoro::Task<int> indexMovieFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia,
+                                std::optional<ParsedContext> asFilm = std::nullopt);
 QCoro::Task<int> indexEpisodeFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, bool wasHomeMedia,
                                   std::optional<QString> canonicalShow, const ParsedContext& parsedName);
 QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile& file, QString key, QString ext,

@@ -7,6 +7,7 @@
 #include "library/scan/ScanContext.h"
 #include "library/storage/Fingerprint.h"
 
+#include <QCoro/QCoroTimer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -121,8 +122,8 @@ static SortedListingPiece pullSorted(FileListing& listing, int room, const Uncha
                         out.unchangedKeys << key;
                     break;
                 case ListedFileFate::fresh:
-                    // Read here, in the same trip, what the new row needs from the file.
-                    file.reads = ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key)};
+                    // Read here, in the same trip, what the new row needs from the file and its name.
+                    file.reads = ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key), readVideoName(key)};
                     out.piece.files.push_back(std::move(file));
                     break;
                 case ListedFileFate::indexed: out.piece.files.push_back(std::move(file)); break;
@@ -211,10 +212,23 @@ QCoro::Task<> feedQueue(std::shared_ptr<Scan> scan)
     scan->walkFinished.fire();
 }
 
+namespace {
+// How long the index workers may keep the interface thread between two
+// passes of its event loop: the files' own parts are short, but many reads
+// and probes that end together would otherwise run back to back.
+constexpr qint64 kTurnShareMs = 8;
+}  // namespace
+
 QCoro::Task<> indexWorker(std::shared_ptr<Scan> scan)
 {
     while (!scan->run->stopReason) {
         if (!scan->queue.empty()) {
+            if (!scan->turnShare.isValid() || scan->turnShare.hasExpired(kTurnShareMs)) {
+                // A zero timer runs once the loop has seen its other timers and input.
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                scan->turnShare.start();
+                continue;
+            }
             ListedFile file = std::move(scan->queue.front());
             scan->queue.pop_front();
             if (scan->paused && scan->queue.size() < 256)
