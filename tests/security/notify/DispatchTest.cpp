@@ -450,18 +450,28 @@ TEST(NotificationTexts, MailDateAndSevenBitBody)
 // best of three runs is timed, so that a moment of load does not count.
 TEST(NotificationTexts, ALongQuotedPrintableBodyIsEncodedQuickly)
 {
-    const QString body = QString(4'000'000, QChar(1));
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        const MailBody encoded = sevenBitMailBody(body);
-        best = std::min(best, clock.elapsed());
-        ASSERT_EQ(encoded.encoding, "quoted-printable");
-        // "=01" for each byte, 25 to a line, and a soft break "=\r\n" between lines.
-        ASSERT_EQ(encoded.text.size(), 4'000'000 * 3 + (4'000'000 / 25 - 1) * 3);
-    }
-    EXPECT_LT(best, 500 * test::kTimeLimitFactor);
+    // Time per byte, best of three, at 1 MB and at 4 MB: an encoder that copies
+    // what it wrote for each byte takes four times as long per byte at 4 MB, a
+    // linear one the same, whatever else the machine is doing.
+    const auto nsPerByte = [](int bytes) {
+        const QString body = QString(bytes, QChar(1));
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const MailBody encoded = sevenBitMailBody(body);
+            best = std::min(best, clock.nsecsElapsed());
+            EXPECT_EQ(encoded.encoding, "quoted-printable");
+            // "=01" for each byte, 25 to a line, and a soft break "=\r\n" between lines.
+            EXPECT_EQ(encoded.text.size(), qsizetype(bytes) * 3 + (bytes / 25 - 1) * 3);
+        }
+        return double(best) / bytes;
+    };
+    const double small = nsPerByte(1'000'000);
+    const double large = nsPerByte(4'000'000);
+    EXPECT_LT(large, small * 2.0) << small << " ns a byte at 1 MB, " << large << " at 4 MB";
+    // And fast in itself: 4 MB in well under a second on any machine this runs on.
+    EXPECT_LT(large * 4'000'000 / 1e6, 2000 * test::kTimeLimitFactor);
 }
 
 TEST(NotificationTexts, SenderIsTheLoginWhenItIsAnAddress)
