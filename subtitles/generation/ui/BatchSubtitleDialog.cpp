@@ -447,11 +447,7 @@ QCoro::Task<> BatchSubtitleDialog::open(QPointer<BatchSubtitleDialog> self)
     self->applyChoices();
     SpeechOutlook outlook;
     if (self->m_links.common.outlook) {
-        try {
-            const auto read = self->m_links.common.outlook;
-            outlook = co_await read();
-        } catch (const std::exception&) {
-        }
+        outlook = co_await readSpeechOutlook(self->m_links.common.outlook);
         if (!self)
             co_return;
     }

@@ -256,11 +256,7 @@ QCoro::Task<> SingleSubtitleDialog::open(QPointer<SingleSubtitleDialog> self)
 
     SpeechOutlook outlook;
     if (self->m_links.outlook) {
-        try {
-            const auto read = self->m_links.outlook;
-            outlook = co_await read();
-        } catch (const std::exception&) {
-        }
+        outlook = co_await readSpeechOutlook(self->m_links.outlook);
         if (!self)
             co_return;
     }
