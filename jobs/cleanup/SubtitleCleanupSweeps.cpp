@@ -89,6 +89,32 @@ Json isoLocal(const QDateTime& at)
     return at.toLocalTime().toString(Qt::ISODate);
 }
 
+// The trash path of a swept subtitle; none when it did not move (a failure is logged).
+QCoro::Task<std::optional<QString>> moveSubtitleToTrash(db::AppDatabase& database, QString path)
+{
+    std::optional<QString> trashed;
+    const TrashMoveOptions options;
+    try {
+        trashed = co_await TrashService::moveToTrashRecorded(database, path, options);
+    } catch (const std::exception& e) {
+        logLine(subtitleLog(), QStringLiteral("could not move %1 to the trash: %2").arg(path, errorText(e)));
+    }
+    co_return trashed;
+}
+
+// Every sweep notes a removed subtitle the same way. A failed note is logged
+// with `failure` ("%1" the path, "%2" the error) and the sweep goes on.
+QCoro::Task<> recordSubtitleRemoval(security::AuditLog& audit, QString path, Json details, QString failure)
+{
+    try {
+        const std::optional<QString> target(path);
+        const std::optional<Json> held(details);
+        co_await audit.record(QStringLiteral("subtitle_cleanup_deleted"), target, held);
+    } catch (const std::exception& e) {
+        logLine(subtitleLog(), failure.arg(path, errorText(e)));
+    }
+}
+
 }  // namespace
 
 std::optional<QString> detectSubtitleLanguage(const QString& subtitlePath, const std::optional<QString>& videoStem)
@@ -325,14 +351,8 @@ QCoro::Task<int> LibraryCleanupService::deleteSubtitleBaks(QList<SubtitleBakCand
         details["sizeBytes"] = c.sizeBytes;
         details["modifiedAt"] = isoLocal(c.modifiedAt);
         details["policyVersion"] = 1;
-        try {
-            const std::optional<QString> target(path);
-            const std::optional<Json> held(details);
-            co_await audit.record(QStringLiteral("subtitle_cleanup_deleted"), target, held);
-        } catch (const std::exception& e) {
-            logLine(QStringLiteral("LibraryCleanupService"),
-                    QStringLiteral("failed to delete subtitle .bak %1: %2").arg(path, errorText(e)));
-        }
+        const QString failure = QStringLiteral("failed to delete subtitle .bak %1: %2");
+        co_await recordSubtitleRemoval(audit, path, details, failure);
     }
     co_return deleted;
 }
@@ -348,15 +368,7 @@ QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitl
         std::function<bool()> stillOrphan = [path, check] { return QFileInfo::exists(path) && check->isOrphan(path); };
         if (!co_await runInPool(std::move(stillOrphan)))
             continue;
-        std::optional<QString> trashed;
-        const TrashMoveOptions options;
-        try {
-            trashed = co_await TrashService::moveToTrashRecorded(m_database, path, options);
-        } catch (const std::exception& e) {
-            logLine(QStringLiteral("LibraryCleanupService"),
-                    QStringLiteral("could not move %1 to the trash: %2").arg(path, errorText(e)));
-            continue;
-        }
+        const std::optional<QString> trashed = co_await moveSubtitleToTrash(m_database, path);
         if (!trashed)
             continue;
         ++moved;
@@ -367,14 +379,8 @@ QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitl
         details["modifiedAt"] = isoLocal(c.modifiedAt);
         details["trashPath"] = *trashed;
         details["policyVersion"] = 1;
-        try {
-            const std::optional<QString> target(path);
-            const std::optional<Json> held(details);
-            co_await audit.record(QStringLiteral("subtitle_cleanup_deleted"), target, held);
-        } catch (const std::exception& e) {
-            logLine(QStringLiteral("LibraryCleanupService"),
-                    QStringLiteral("failed to move orphan subtitle %1 to the trash: %2").arg(path, errorText(e)));
-        }
+        const QString failure = QStringLiteral("failed to move orphan subtitle %1 to the trash: %2");
+        co_await recordSubtitleRemoval(audit, path, details, failure);
     }
     co_return moved;
 }
@@ -402,14 +408,7 @@ QCoro::Task<int> LibraryCleanupService::trashLanguageMismatches(QList<LanguageMi
         std::function<bool()> present = [path] { return QFileInfo::exists(path); };
         if (!co_await runInPool(std::move(present)))
             continue;
-        std::optional<QString> trashed;
-        const TrashMoveOptions options;
-        try {
-            trashed = co_await TrashService::moveToTrashRecorded(m_database, path, options);
-        } catch (const std::exception& e) {
-            logLine(subtitleLog(), QStringLiteral("could not move %1 to the trash: %2").arg(path, errorText(e)));
-            continue;
-        }
+        const std::optional<QString> trashed = co_await moveSubtitleToTrash(m_database, path);
         if (!trashed)
             continue;
         ++moved;
@@ -420,14 +419,8 @@ QCoro::Task<int> LibraryCleanupService::trashLanguageMismatches(QList<LanguageMi
         details["modifiedAt"] = isoLocal(c.modifiedAt);
         details["trashPath"] = *trashed;
         details["policyVersion"] = 1;
-        try {
-            const std::optional<QString> target(path);
-            const std::optional<Json> held(details);
-            co_await audit.record(QStringLiteral("subtitle_cleanup_deleted"), target, held);
-        } catch (const std::exception& e) {
-            logLine(subtitleLog(), QStringLiteral("failed to move language-mismatch subtitle %1 to the trash: %2")
-                                       .arg(path, errorText(e)));
-        }
+        const QString failure = QStringLiteral("failed to move language-mismatch subtitle %1 to the trash: %2");
+        co_await recordSubtitleRemoval(audit, path, details, failure);
     }
     co_return moved;
 }

@@ -110,12 +110,10 @@ QCoro::Task<> SortbayListActions::enrichNow(qint64 id)
         co_return;
     }
     // Nothing to look the item up with here: it waits for the next pass.
-    QSet<qint64> one;
-    one.insert(id);
-    QList<MediaItem> rows = co_await rowsWithIds(one);
-    if (rows.isEmpty())
+    const std::optional<MediaItem> found = co_await rowWithId(id);
+    if (!found)
         co_return;
-    MediaItem item = rows.first();
+    MediaItem item = *found;
     item.status = qs::pending;
     if (item.newName == qs::fetchingDetails || item.newName == qs::queued)
         item.newName.reset();
@@ -150,12 +148,10 @@ QCoro::Task<> SortbayListActions::applyManualMatch(qint64 id, Json match, QStrin
 QCoro::Task<> SortbayListActions::settleManualMatch(qint64 id, Json match, QString kind, std::optional<qint64> season,
                                                     std::optional<qint64> episode, QSet<qint64> relatedIds)
 {
-    QSet<qint64> one;
-    one.insert(id);
-    QList<MediaItem> rows = co_await rowsWithIds(one);
-    if (rows.isEmpty())
+    const std::optional<MediaItem> found = co_await rowWithId(id);
+    if (!found)
         co_return;
-    MediaItem item = rows.first();
+    MediaItem item = *found;
     item.status = qs::processing;
     item.newName = qs::fetchingDetails;
     co_await m_services.database->putMediaItem(item);
@@ -200,12 +196,10 @@ QCoro::Task<> SortbayListActions::settleManualMatch(qint64 id, Json match, QStri
         const QueueFingerprint fingerprint =
             m_services.fingerprint ? m_services.fingerprint : defaultQueueFingerprint();
         for (qint64 relatedId : order) {
-            QSet<qint64> just;
-            just.insert(relatedId);
-            QList<MediaItem> found = co_await rowsWithIds(just);
-            if (found.isEmpty())
+            const std::optional<MediaItem> waitingRow = co_await rowWithId(relatedId);
+            if (!waitingRow)
                 continue;
-            MediaItem related = found.first();
+            MediaItem related = *waitingRow;
             setIds(related, match);
             related.candidatesJson = candidates;
             related.manualOverride = true;
@@ -232,12 +226,10 @@ QCoro::Task<> SortbayListActions::setChosenType(qint64 id, QString kind)
 {
     if (kind != QLatin1String("TV") && kind != QLatin1String("Movie"))
         co_return;
-    QSet<qint64> one;
-    one.insert(id);
-    QList<MediaItem> rows = co_await rowsWithIds(one);
-    if (rows.isEmpty())
+    const std::optional<MediaItem> found = co_await rowWithId(id);
+    if (!found)
         co_return;
-    MediaItem item = rows.first();
+    MediaItem item = *found;
     item.type = kind;
     item.manualOverride = true;
     item.status = qs::processing;

@@ -44,6 +44,16 @@ QCoro::Task<QList<MediaItem>> SortbayListActions::rowsWithIds(QSet<qint64> ids)
     co_return out;
 }
 
+QCoro::Task<std::optional<MediaItem>> SortbayListActions::rowWithId(qint64 id)
+{
+    const QSet<qint64> one{id};
+    const QList<MediaItem> rows = co_await rowsWithIds(one);
+    std::optional<MediaItem> row;
+    if (!rows.isEmpty())
+        row = rows.first();
+    co_return row;
+}
+
 QCoro::Task<> SortbayListActions::deleteIds(QList<qint64> ids)
 {
     if (ids.isEmpty())
@@ -194,11 +204,10 @@ QCoro::Task<> SortbayListActions::rematchSelection()
 QCoro::Task<> SortbayListActions::setItemEpisode(qint64 season, qint64 episode, QString title, QString overview,
                                                  qint64 id)
 {
-    const QSet<qint64> one{id};
-    QList<MediaItem> rows = co_await rowsWithIds(one);
-    if (rows.isEmpty())
+    const std::optional<MediaItem> found = co_await rowWithId(id);
+    if (!found)
         co_return;
-    MediaItem item = rows.first();
+    MediaItem item = *found;
     item.season = season;
     item.episode = episode;
     item.episodeEnd.reset();
@@ -208,16 +217,16 @@ QCoro::Task<> SortbayListActions::setItemEpisode(qint64 season, qint64 episode, 
         item.overview = overview;
     item.manualOverride = true;
     co_await m_services.database->putMediaItem(item);
+    const QSet<qint64> one{id};
     co_await rematchItems(one);
 }
 
 QCoro::Task<> SortbayListActions::setVersionTag(qint64 id, std::optional<QString> tag)
 {
-    const QSet<qint64> one{id};
-    QList<MediaItem> rows = co_await rowsWithIds(one);
-    if (rows.isEmpty())
+    const std::optional<MediaItem> found = co_await rowWithId(id);
+    if (!found)
         co_return;
-    MediaItem item = rows.first();
+    MediaItem item = *found;
     const QString trimmed = tag.value_or(QString()).trimmed();
     item.versionTag = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     co_await m_services.database->putMediaItem(item);
@@ -228,11 +237,10 @@ QCoro::Task<> SortbayListActions::setCustomName(qint64 id, QString name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         co_return;
-    const QSet<qint64> one{id};
-    QList<MediaItem> rows = co_await rowsWithIds(one);
-    if (rows.isEmpty())
+    const std::optional<MediaItem> found = co_await rowWithId(id);
+    if (!found)
         co_return;
-    MediaItem item = rows.first();
+    MediaItem item = *found;
     item.newName = trimmed;
     item.customNameApplied = true;
     co_await m_services.database->putMediaItem(item);

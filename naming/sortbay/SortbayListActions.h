@@ -130,6 +130,8 @@ signals:
 
 private:
     QCoro::Task<QList<MediaItem>> rowsWithIds(QSet<qint64> ids);
+    // The queue item `id`; none once it has left the queue.
+    QCoro::Task<std::optional<MediaItem>> rowWithId(qint64 id);
     QCoro::Task<> deleteIds(QList<qint64> ids);
     QCoro::Task<> audit(QString operation, QString target, Json details);
     QCoro::Task<> enrichNow(qint64 id);

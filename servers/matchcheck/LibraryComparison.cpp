@@ -36,12 +36,45 @@ std::optional<int> asInt(const std::optional<qint64>& v)
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
+// The file name the rename would give, in the user's naming choice.
+QString nameInUserStyle(MediaNameRequest request, const NamingChoice& naming)
+{
+    request.format = naming.format;
+    request.platform = naming.platform;
+    request.capitalization = naming.capitalization;
+    return buildMediaFileName(request);
+}
+
 // A file checked and found fine: it clears an open issue of its key.
 ServerMatchFinding fineFinding(const QString& path, const QString& kind)
 {
     ServerMatchFinding f;
     f.filePath = path;
     f.serverType = kind;
+    return f;
+}
+
+// The part of a mismatch both item kinds fill alike. A match the user chose
+// keeps its name; the note says so instead of offering a rename.
+template <typename Facts, typename Row>
+ServerMatchFinding mismatchFinding(const Facts& s, const Row& row, const QString& kind, const QString& serverTitle,
+                                   const std::optional<QString>& localTitle, const QString& note,
+                                   const std::optional<QString>& built)
+{
+    ServerMatchFinding f;
+    if (row.matchSource == u"user") {
+        f.notes = userChoiceNote(localTitle, serverTitle, s.serverKind, note);
+    } else {
+        f.suggestedName = suggestedNameIfDifferent(built, row.fileName);
+        f.notes = note;
+    }
+    f.filePath = s.path;
+    f.serverType = s.serverKind;
+    f.issueType = kind;
+    f.serverTitle = serverTitle;
+    f.serverGuid = s.itemId;
+    f.localTitle = localTitle;
+    f.localFilePath = row.filePath;
     return f;
 }
 
@@ -71,10 +104,7 @@ std::optional<ServerMatchFinding> checkEpisode(const ServerEpisodeFacts& s, cons
             request.episodeTitle = row.episodeTitle;
             request.extension = row.extension;
             request.kind = QStringLiteral("TV");
-            request.format = naming.format;
-            request.platform = naming.platform;
-            request.capitalization = naming.capitalization;
-            built = buildMediaFileName(request);
+            built = nameInUserStyle(std::move(request), naming);
         }
     }
     // Agreeing series ids settle it, whatever the numbers say.
@@ -126,28 +156,15 @@ std::optional<ServerMatchFinding> checkEpisode(const ServerEpisodeFacts& s, cons
     }
     if (!kind)
         return std::nullopt;
-    ServerMatchFinding f;
-    if (row.matchSource == u"user") {
-        note = userChoiceNote(row.showName, s.showName, s.serverKind, note);
-    } else {
-        f.suggestedName = suggestedNameIfDifferent(built, row.fileName);
-    }
-    f.filePath = s.path;
-    f.serverType = s.serverKind;
-    f.issueType = kind;
-    f.serverTitle = s.showName;
+    ServerMatchFinding f = mismatchFinding(s, row, *kind, s.showName, row.showName, note, built);
     f.serverSeason = s.season;
     f.serverEpisode = s.episode;
     f.serverTmdbId = s.tmdbId;
     f.serverTvdbId = s.tvdbId;
-    f.serverGuid = s.itemId;
-    f.localTitle = row.showName;
     f.localSeason = row.season;
     f.localEpisode = row.episode;
     f.localTmdbId = row.seriesTmdbId;
     f.localTvdbId = row.seriesTvdbId;
-    f.notes = note;
-    f.localFilePath = row.filePath;
     return f;
 }
 
@@ -182,10 +199,7 @@ std::optional<ServerMatchFinding> checkMovie(const ServerFilmFacts& s, const db:
             request.year = row.year;
             request.extension = row.extension;
             request.kind = QStringLiteral("Movie");
-            request.format = naming.format;
-            request.platform = naming.platform;
-            request.capitalization = naming.capitalization;
-            built = buildMediaFileName(request);
+            built = nameInUserStyle(std::move(request), naming);
         }
     }
     if (!kind && !s.tmdbId && !row.tmdbId && titlesPresent && looseTitleKey(s.title) != looseTitleKey(localTitle)) {
@@ -195,22 +209,9 @@ std::optional<ServerMatchFinding> checkMovie(const ServerFilmFacts& s, const db:
     }
     if (!kind)
         return std::nullopt;
-    ServerMatchFinding f;
-    if (row.matchSource == u"user") {
-        note = userChoiceNote(row.title, s.title, s.serverKind, note);
-    } else {
-        f.suggestedName = suggestedNameIfDifferent(built, row.fileName);
-    }
-    f.filePath = s.path;
-    f.serverType = s.serverKind;
-    f.issueType = kind;
-    f.serverTitle = s.title;
+    ServerMatchFinding f = mismatchFinding(s, row, *kind, s.title, row.title, note, built);
     f.serverTmdbId = s.tmdbId;
-    f.serverGuid = s.itemId;
-    f.localTitle = row.title;
     f.localTmdbId = row.tmdbId;
-    f.notes = note;
-    f.localFilePath = row.filePath;
     return f;
 }
 

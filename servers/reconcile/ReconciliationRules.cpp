@@ -368,6 +368,21 @@ ReconciliationCounts compareServerWithLibrary(const QList<MediaServerItem>& item
     const QStringList folded = prefix.isEmpty() ? QStringList() : foldedLibraryPaths(localPaths);
 
     ReconciliationCounts out;
+    // A file both sides hold under one path: matched, or a mismatch row.
+    const auto tallySamePath = [&out](const auto& local, const MediaServerItem& item, bool film,
+                                      const std::optional<QString>& why) {
+        if (!why) {
+            ++out.matched;
+            return;
+        }
+        ReconciliationItem row;
+        fillLocalSide(row, local);
+        fillServerSide(row, item, film);
+        row.kind = QStringLiteral("mismatch");
+        row.detail = *why;
+        out.rows.append(std::move(row));
+        ++out.mismatches;
+    };
     QSet<QString> claimed;
     const int total = int(items.size());
     for (int n = 0; n < total; ++n) {
@@ -377,28 +392,10 @@ ReconciliationCounts compareServerWithLibrary(const QList<MediaServerItem>& item
             ReconciliationItem row;
             if (const auto e = episodeByPath.constFind(path); e != episodeByPath.cend()) {
                 claimed.insert(path);
-                if (const std::optional<QString> why = describeEpisodeMismatch(episodes[*e], item)) {
-                    fillLocalSide(row, episodes[*e]);
-                    fillServerSide(row, item, false);
-                    row.kind = QStringLiteral("mismatch");
-                    row.detail = *why;
-                    out.rows.append(std::move(row));
-                    ++out.mismatches;
-                } else {
-                    ++out.matched;
-                }
+                tallySamePath(episodes[*e], item, false, describeEpisodeMismatch(episodes[*e], item));
             } else if (const auto m = movieByPath.constFind(path); m != movieByPath.cend()) {
                 claimed.insert(path);
-                if (const std::optional<QString> why = describeMovieMismatch(movies[*m], item)) {
-                    fillLocalSide(row, movies[*m]);
-                    fillServerSide(row, item, true);
-                    row.kind = QStringLiteral("mismatch");
-                    row.detail = *why;
-                    out.rows.append(std::move(row));
-                    ++out.mismatches;
-                } else {
-                    ++out.matched;
-                }
+                tallySamePath(movies[*m], item, true, describeMovieMismatch(movies[*m], item));
             } else if (const std::optional<QString> mapped =
                            prefix.isEmpty() ? std::nullopt : mapThroughMediaPrefix(path, prefix, localPaths, folded)) {
                 claimed.insert(*mapped);

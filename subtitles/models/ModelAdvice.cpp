@@ -13,6 +13,16 @@
 
 namespace pel {
 
+QCoro::Task<SpeechOutlook> readSpeechOutlook(std::function<QCoro::Task<SpeechOutlook>()> read)
+{
+    SpeechOutlook outlook;
+    try {
+        outlook = co_await read();
+    } catch (const std::exception&) {
+    }
+    co_return outlook;
+}
+
 namespace {
 
 constexpr qint64 kBetterSlotMiB = 4096;

@@ -10,11 +10,13 @@
 #include "subtitles/models/CuratedModels.h"
 #include "subtitles/models/ModelDownload.h"
 
+#include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace pel {
@@ -26,6 +28,9 @@ struct SpeechOutlook {
     std::optional<qint64> videoMemoryMiB;
     friend bool operator==(const SpeechOutlook&, const SpeechOutlook&) = default;
 };
+
+// The outlook `read` gives; one that cannot be read counts as no card.
+QCoro::Task<SpeechOutlook> readSpeechOutlook(std::function<QCoro::Task<SpeechOutlook>()> read);
 
 struct AsrRecommendation {
     QString modelId;

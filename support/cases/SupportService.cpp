@@ -173,52 +173,40 @@ QCoro::Task<SupportStatusResult> SupportService::checkStatus()
 
 QCoro::Task<SupportIntakeResult> SupportService::createCase(QString title, QString category, QString details)
 {
-    SupportIntakeResult offline;
-    offline.kind = SupportErrorKind::offline;
-    if (!online())
-        co_return offline;
-    QString id;
-    try {
-        id = co_await anonymousSupportId();
-    } catch (...) {
-        SupportIntakeResult failed;
-        failed.details = errorText(std::current_exception());
-        co_return failed;
-    }
     QString version = m_deps.appVersion ? m_deps.appVersion() : QString();
     if (version.isEmpty())
         version = QStringLiteral("0.1.0+1");
-    Json body = Json{{"action", "create"}, {"support_uuid", id},     {"category", category}, {"title", title},
-                     {"body", details},    {"app_version", version}, {"platform", "linux"}};
+    Json body = Json{{"action", "create"}, {"support_uuid", nullptr}, {"category", category}, {"title", title},
+                     {"body", details},    {"app_version", version},  {"platform", "linux"}};
     SupportIntakeResult result = co_await sendIntake(std::move(body));
     co_return result;
 }
 
 QCoro::Task<SupportIntakeResult> SupportService::replyToCase(QString caseId, QString reply)
 {
-    SupportIntakeResult offline;
-    offline.kind = SupportErrorKind::offline;
-    if (!online())
-        co_return offline;
-    QString id;
-    try {
-        id = co_await anonymousSupportId();
-    } catch (...) {
-        SupportIntakeResult failed;
-        failed.details = errorText(std::current_exception());
-        co_return failed;
-    }
-    Json body = Json{{"action", "reply"}, {"support_uuid", id}, {"case_id", caseId}, {"body", reply}};
+    Json body = Json{{"action", "reply"}, {"support_uuid", nullptr}, {"case_id", caseId}, {"body", reply}};
     SupportIntakeResult result = co_await sendIntake(std::move(body));
     co_return result;
 }
 
 QCoro::Task<SupportIntakeResult> SupportService::sendIntake(Json body)
 {
+    if (!online()) {
+        SupportIntakeResult offline;
+        offline.kind = SupportErrorKind::offline;
+        co_return offline;
+    }
     SupportIntakeResult result;
+    QString id;
+    try {
+        id = co_await anonymousSupportId();
+    } catch (...) {
+        result.details = errorText(std::current_exception());
+        co_return result;
+    }
+    body["support_uuid"] = id;
     const std::shared_ptr<bool> alive = m_alive;
     const QString action = jsonText(body, "action");
-    const QString id = jsonText(body, "support_uuid");
     try {
         net::HttpRequest request = supportRequest("POST", QUrl(QStringLiteral("webhook/pel-support-intake")), id);
         request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});

@@ -67,6 +67,8 @@ signals:
     void supportUnreadCountChanged(int count);
 
 private:
+    // Sends `body` with the anonymous support id put in its "support_uuid"
+    // slot; offline, or without an id, nothing is sent.
     QCoro::Task<SupportIntakeResult> sendIntake(Json body);
     net::HttpClient& client();
     bool online() const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/ui/PreservedOriginalsPage.h"
 
+#include "jobs/cleanup/ui/CleanupConfirm.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
@@ -461,17 +462,7 @@ void PreservedOriginalsPage::reportPartialFailure(const CleanupBatchResult& resu
 
 QCoro::Task<bool> PreservedOriginalsPage::confirm(QString title, QString text, QString button)
 {
-    if (m_links.confirm) {
-        const bool yes = co_await m_links.confirm(this, title, text, button);
-        co_return yes;
-    }
-    auto* dialog = new ContentDialog(title, window());
-    ScopedDialog<ContentDialog> held(dialog);
-    dialog->setContentText(text);
-    dialog->setPrimaryButtonText(button);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ContentDialog::Result answer = co_await askAwaited(dialog);
-    co_return answer == ContentDialog::Result::Primary;
+    return confirmCleanup(this, m_links.confirm, std::move(title), std::move(text), std::move(button));
 }
 
 QCoro::Task<bool> PreservedOriginalsPage::pinAllows(QString message, QString refusalTitle)

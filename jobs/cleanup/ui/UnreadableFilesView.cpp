@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/ui/UnreadableFilesView.h"
 
+#include "jobs/cleanup/ui/CleanupConfirm.h"
 #include "library/scan/UndecodableNames.h"
 
 #include "core/types/Enum.h"
@@ -10,8 +11,6 @@
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/CardList.h"
-#include "core/ui/AwaitedDialog.h"
-#include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/NoticeBar.h"
@@ -473,17 +472,7 @@ bool UnreadableFilesView::trashOn() const
 
 QCoro::Task<bool> UnreadableFilesView::confirm(QString title, QString text, QString button)
 {
-    if (m_links.confirm) {
-        const bool yes = co_await m_links.confirm(this, title, text, button);
-        co_return yes;
-    }
-    auto* dialog = new ContentDialog(title, window());
-    ScopedDialog<ContentDialog> held(dialog);
-    dialog->setContentText(text);
-    dialog->setPrimaryButtonText(button);
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ContentDialog::Result answer = co_await askAwaited(dialog);
-    co_return answer == ContentDialog::Result::Primary;
+    return confirmCleanup(this, m_links.confirm, std::move(title), std::move(text), std::move(button));
 }
 
 void UnreadableFilesView::removeEntry(const QString& key)

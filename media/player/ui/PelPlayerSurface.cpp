@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -370,6 +371,29 @@ void pauseAndDispose(PelPlayerController* controller, PelPlayerSurface* surface)
             }
         }(controller);
     surface->dispose();
+}
+
+PreviewPlayer addPreviewPlayer(QVBoxLayout* column, QDialog* dialog, PlayerEnvironment environment,
+                               PelPlayerController* controller, PlayerSource source, SurfaceOptions surface,
+                               bool autoSubtitles)
+{
+    PlayerSessionOptions options;
+    options.sources << std::move(source);
+    options.controller = controller;
+    options.autoplay = true;
+    options.autoSubtitles = autoSubtitles;
+    surface.showControls = true;
+    PreviewPlayer made;
+    made.surface = new PelPlayerSurface(std::move(environment), options, surface, dialog);
+    made.surface->setMinimumHeight(300);
+    column->addWidget(made.surface, 1);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    made.close = new QPushButton(QStringLiteral("Close"), dialog);
+    QObject::connect(made.close, &QPushButton::clicked, dialog, &QDialog::reject);
+    actions->addWidget(made.close);
+    column->addLayout(actions);
+    return made;
 }
 
 }  // namespace pel::player

@@ -14,9 +14,11 @@
 #include <memory>
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QVBoxLayout;
 
 namespace pel::db {
 class AppDatabase;
@@ -104,5 +106,15 @@ private:
 // What a preview dialog does as it goes: the player paused first, so nothing
 // plays on (how the pause ends is of no interest), then the surface let go.
 void pauseAndDispose(PelPlayerController* controller, PelPlayerSurface* surface);
+
+// What both preview dialogs end with: the player for one file, playing at
+// once with its controls, and under it a Close button that rejects `dialog`.
+struct PreviewPlayer {
+    PelPlayerSurface* surface = nullptr;
+    QPushButton* close = nullptr;
+};
+PreviewPlayer addPreviewPlayer(QVBoxLayout* column, QDialog* dialog, PlayerEnvironment environment,
+                               PelPlayerController* controller, PlayerSource source, SurfaceOptions surface,
+                               bool autoSubtitles);
 
 }  // namespace pel::player

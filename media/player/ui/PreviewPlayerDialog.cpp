@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pel::player {
@@ -45,26 +44,15 @@ PreviewPlayerDialog::PreviewPlayerDialog(PlayerEnvironment environment, const QS
     head->addLayout(names, 1);
     col->addLayout(head);
 
-    PlayerSessionOptions options;
     PlayerSource source;
     source.path = path;
     source.label = name;
-    options.sources << source;
-    options.controller = m_controller;
-    options.autoplay = true;
-    options.autoSubtitles = true;
     SurfaceOptions surface;
-    surface.showControls = true;
     surface.segments = segments;
-    m_surface = new PelPlayerSurface(std::move(environment), options, surface, this);
-    m_surface->setMinimumHeight(300);
-    col->addWidget(m_surface, 1);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    connect(m_close, &QPushButton::clicked, this, &PreviewPlayerDialog::reject);
-    actions->addWidget(m_close);
-    col->addLayout(actions);
+    const PreviewPlayer player =
+        addPreviewPlayer(col, this, std::move(environment), m_controller, std::move(source), surface, true);
+    m_surface = player.surface;
+    m_close = player.close;
     resize(760, 560);
     connect(&KitTheme::current(), &KitTheme::changed, this, [this, icon, secondary]() {
         icon->setPixmap(kitIcon(QStringLiteral("video"), palette().color(QPalette::WindowText), 20).pixmap(20, 20));

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pel::player {
@@ -80,24 +79,13 @@ VideoPreviewDialog::VideoPreviewDialog(PlayerEnvironment environment, VideoPrevi
     restyle();
     connect(&KitTheme::current(), &KitTheme::changed, this, restyle);
 
-    PlayerSessionOptions options;
     PlayerSource source;
     source.path = m_item->path;
     source.label = m_item->title;
-    options.sources << source;
-    options.controller = m_controller;
-    options.autoplay = true;
-    SurfaceOptions surface;
-    surface.showControls = true;
-    m_surface = new PelPlayerSurface(std::move(environment), options, surface, this);
-    m_surface->setMinimumHeight(300);
-    col->addWidget(m_surface, 1);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    connect(m_close, &QPushButton::clicked, this, &VideoPreviewDialog::reject);
-    actions->addWidget(m_close);
-    col->addLayout(actions);
+    const PreviewPlayer player =
+        addPreviewPlayer(col, this, std::move(environment), m_controller, std::move(source), SurfaceOptions(), false);
+    m_surface = player.surface;
+    m_close = player.close;
     resize(760, 560);
 
     showSize();

@@ -550,7 +550,8 @@ TranscodeQueueTab::TranscodeQueueTab(TranscodeQueueTabLinks links, QWidget* pare
 
     m_model = new QueueTabModel(this);
     m_delegate = new QueueCardDelegate(this);
-    m_delegate->limitNote = [this](const TranscodeJob& job) -> std::optional<QString> {
+    // The card's verdict and its detail come from one reading of the job.
+    const auto bottleneck = [this](const TranscodeJob& job) {
         BottleneckFacts f;
         f.decoderLoad = job.decoderLoadPercent;
         f.encoderLoad = job.encoderLoadPercent;
@@ -559,19 +560,14 @@ TranscodeQueueTab::TranscodeQueueTab(TranscodeQueueTabLinks links, QWidget* pare
         f.inputBytes = job.inputSizeBytes;
         f.onNetworkShare = job.onNetworkShare;
         f.speed = job.speed;
-        const std::optional<BottleneckNote> note = describeTranscodeBottleneck(f);
+        return describeTranscodeBottleneck(f);
+    };
+    m_delegate->limitNote = [bottleneck](const TranscodeJob& job) -> std::optional<QString> {
+        const std::optional<BottleneckNote> note = bottleneck(job);
         return note ? std::optional<QString>(note->verdict) : std::nullopt;
     };
-    m_delegate->limitDetail = [this](const TranscodeJob& job) -> std::optional<QString> {
-        BottleneckFacts f;
-        f.decoderLoad = job.decoderLoadPercent;
-        f.encoderLoad = job.encoderLoadPercent;
-        f.usesGpu = usesGpu(job);
-        f.durationSeconds = job.durationSeconds;
-        f.inputBytes = job.inputSizeBytes;
-        f.onNetworkShare = job.onNetworkShare;
-        f.speed = job.speed;
-        const std::optional<BottleneckNote> note = describeTranscodeBottleneck(f);
+    m_delegate->limitDetail = [bottleneck](const TranscodeJob& job) -> std::optional<QString> {
+        const std::optional<BottleneckNote> note = bottleneck(job);
         return note ? std::optional<QString>(note->detail) : std::nullopt;
     };
     m_view = new QListView(m_content);

@@ -839,6 +839,18 @@ QCoro::Task<> SubtitleManualAlignDialog::reloadPlayerTrack(QString failurePrefix
     }
 }
 
+// Whole-file and segment shifts refuse a file the same way.
+void SubtitleManualAlignDialog::noticeLeftUntouched(SubtitleManualAlignApplyOutcome outcome)
+{
+    if (outcome == SubtitleManualAlignApplyOutcome::unsupportedFormat)
+        notice(NoticeSeverity::Warning, QStringLiteral("This subtitle format can't be time-shifted"),
+               QStringLiteral("The file was left untouched. Convert it to .srt, .ass, or .vtt to apply an offset."));
+    else
+        notice(NoticeSeverity::Warning, QStringLiteral("Nothing to shift"),
+               QStringLiteral("No timed lines were found in this subtitle, so the file was left untouched and no sync "
+                              "was used."));
+}
+
 QCoro::Task<> SubtitleManualAlignDialog::applyAndMaybeClose(bool close)
 {
     if (m_busy)
@@ -870,16 +882,7 @@ QCoro::Task<> SubtitleManualAlignDialog::applyAndMaybeClose(bool close)
                                   "scrub to a known dialogue cue and judge the drift."));
             break;
         case SubtitleManualAlignApplyOutcome::unsupportedFormat:
-            notice(
-                NoticeSeverity::Warning, QStringLiteral("This subtitle format can't be time-shifted"),
-                QStringLiteral("The file was left untouched. Convert it to .srt, .ass, or .vtt to apply an offset."));
-            break;
-        case SubtitleManualAlignApplyOutcome::nothingToShift:
-            notice(
-                NoticeSeverity::Warning, QStringLiteral("Nothing to shift"),
-                QStringLiteral("No timed lines were found in this subtitle, so the file was left untouched and no sync "
-                               "was used."));
-            break;
+        case SubtitleManualAlignApplyOutcome::nothingToShift: noticeLeftUntouched(outcome); break;
         case SubtitleManualAlignApplyOutcome::failed:
             notice(NoticeSeverity::Error, QStringLiteral("Apply failed"),
                    m_controller->lastError().value_or(QStringLiteral("Unknown error")));
@@ -934,16 +937,7 @@ QCoro::Task<> SubtitleManualAlignDialog::correctSegment(DriftSegment band)
                                   "perceptible-sync threshold."));
             break;
         case SubtitleManualAlignApplyOutcome::unsupportedFormat:
-            notice(
-                NoticeSeverity::Warning, QStringLiteral("This subtitle format can't be time-shifted"),
-                QStringLiteral("The file was left untouched. Convert it to .srt, .ass, or .vtt to apply an offset."));
-            break;
-        case SubtitleManualAlignApplyOutcome::nothingToShift:
-            notice(
-                NoticeSeverity::Warning, QStringLiteral("Nothing to shift"),
-                QStringLiteral("No timed lines were found in this subtitle, so the file was left untouched and no sync "
-                               "was used."));
-            break;
+        case SubtitleManualAlignApplyOutcome::nothingToShift: noticeLeftUntouched(outcome); break;
         case SubtitleManualAlignApplyOutcome::failed:
             notice(NoticeSeverity::Error, QStringLiteral("Segment correction failed"),
                    QStringLiteral("Could not rewrite the subtitle file."));

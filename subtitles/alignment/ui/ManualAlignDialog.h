@@ -138,6 +138,8 @@ private:
     QCoro::Task<bool> ask(QString title, QString text, QString confirm, QString keep);
     void finish(std::optional<int> result);
     void notice(NoticeSeverity severity, const QString& title, const QString& text);
+    // An unsupported format or a file with no timed lines: nothing was written.
+    void noticeLeftUntouched(SubtitleManualAlignApplyOutcome outcome);
     double positionSeconds() const;
 
     ManualAlignArguments m_args;

@@ -153,11 +153,9 @@ BatchSubtitleDialog::BatchSubtitleDialog(BatchSubtitleDialogLinks links, QWidget
     addSourceVideoSection(layout, body, win);
     layout->addSpacing(4);
     m_language = addAudioLanguageSection(layout, body);
-    layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
-    m_translate = new QCheckBox(QStringLiteral("Translate to English"), body);
-    layout->addWidget(m_translate);
-    m_translateHint = generationHintLabel(QString(), body);
-    layout->addWidget(m_translateHint);
+    const TranslateSection translate = addTranslateSection(layout, body);
+    m_translate = translate.box;
+    m_translateHint = translate.hint;
 
     addRunModeSection(layout, body);
     addModelSection(layout, body);
@@ -306,10 +304,8 @@ void BatchSubtitleDialog::wireControls(KitButton* cancel)
         const QPoint at = m_list->viewport()->mapFromGlobal(QCursor::pos());
         clickLine(index.row(), PickerLineDelegate::selectButtonRect(m_list->visualRect(index)).contains(at));
     });
-    connect(m_language, &QComboBox::activated, this, [this](int index) {
-        const QString code = m_language->itemData(index).toString();
-        m_choices.language = code == QStringLiteral("auto") ? std::nullopt : std::optional<QString>(code);
-    });
+    connect(m_language, &QComboBox::activated, this,
+            [this](int index) { m_choices.language = audioLanguageAt(m_language, index); });
     connect(m_translate, &QCheckBox::toggled, this, [this](bool on) {
         m_choices.translateToEnglish = on;
         applyChoices();
@@ -354,17 +350,7 @@ void BatchSubtitleDialog::setFeeds(QList<db::LibraryEpisode> episodes, QList<db:
 
 void BatchSubtitleDialog::applyChoices()
 {
-    const int language = m_choices.language ? m_language->findData(*m_choices.language) : 0;
-    m_language->setCurrentIndex(std::max(0, language));
-    const QSignalBlocker block(m_translate);
-    m_translate->setChecked(m_choices.translateToEnglish);
-    m_translateHint->setText(m_choices.translateToEnglish
-                                 ? QStringLiteral("The model will translate non-English audio into English subtitles "
-                                                  "(great for foreign films).")
-                                 : QStringLiteral("Subtitles are produced in the audio's own language. Tick the box "
-                                                  "to translate foreign audio into English."));
-    m_picker->setSelectedId(m_choices.profileId);
-    m_note->setSelectedId(m_choices.profileId);
+    showGenerationChoices(m_choices, m_language, {m_translate, m_translateHint}, m_picker, m_note);
     const QSignalBlocker blockSeveral(m_several);
     const QSignalBlocker blockOne(m_oneAtATime);
     m_several->setChecked(m_runSeveral);
@@ -461,11 +447,7 @@ QCoro::Task<> BatchSubtitleDialog::open(QPointer<BatchSubtitleDialog> self)
     self->applyChoices();
     SpeechOutlook outlook;
     if (self->m_links.common.outlook) {
-        try {
-            const auto read = self->m_links.common.outlook;
-            outlook = co_await read();
-        } catch (const std::exception&) {
-        }
+        outlook = co_await readSpeechOutlook(self->m_links.common.outlook);
         if (!self)
             co_return;
     }

@@ -69,6 +69,39 @@ SpeechModelSection addSpeechModelSection(QVBoxLayout* layout, const SingleSubtit
     return choice;
 }
 
+TranslateSection addTranslateSection(QVBoxLayout* layout, QWidget* body)
+{
+    layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
+    TranslateSection section;
+    section.box = new QCheckBox(QStringLiteral("Translate to English"), body);
+    layout->addWidget(section.box);
+    section.hint = generationHintLabel(QString(), body);
+    layout->addWidget(section.hint);
+    return section;
+}
+
+std::optional<QString> audioLanguageAt(const ComboBox* box, int index)
+{
+    const QString code = box->itemData(index).toString();
+    return code == QStringLiteral("auto") ? std::nullopt : std::optional<QString>(code);
+}
+
+void showGenerationChoices(const GenerationChoices& choices, ComboBox* language, const TranslateSection& translate,
+                           SpeechModelPicker* picker, SpeechModelHardwareNote* note)
+{
+    const int at = choices.language ? language->findData(*choices.language) : 0;
+    language->setCurrentIndex(std::max(0, at));
+    const QSignalBlocker block(translate.box);
+    translate.box->setChecked(choices.translateToEnglish);
+    translate.hint->setText(choices.translateToEnglish
+                                ? QStringLiteral("The model will translate non-English audio into English subtitles "
+                                                 "(great for foreign films).")
+                                : QStringLiteral("Subtitles are produced in the audio's own language. Tick the box "
+                                                 "to translate foreign audio into English."));
+    picker->setSelectedId(choices.profileId);
+    note->setSelectedId(choices.profileId);
+}
+
 SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint64 itemId, QString videoPath,
                                            QString title, bool isEpisode, QWidget* parent)
     : QDialog(parent),
@@ -118,11 +151,9 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
     m_language = addAudioLanguageSection(layout, body);
 
     layout->addSpacing(4);
-    layout->addWidget(generationSectionLabel(QStringLiteral("Output"), body));
-    m_translate = new QCheckBox(QStringLiteral("Translate to English"), body);
-    layout->addWidget(m_translate);
-    m_translateHint = generationHintLabel(QString(), body);
-    layout->addWidget(m_translateHint);
+    const TranslateSection translate = addTranslateSection(layout, body);
+    m_translate = translate.box;
+    m_translateHint = translate.hint;
 
     layout->addSpacing(4);
     SpeechModelSection model = addSpeechModelSection(
@@ -159,10 +190,8 @@ SingleSubtitleDialog::SingleSubtitleDialog(SingleSubtitleDialogLinks links, qint
         layout->insertWidget(layout->count() - 1, m_engine);
     }
 
-    connect(m_language, &QComboBox::activated, this, [this](int index) {
-        const QString code = m_language->itemData(index).toString();
-        m_choices.language = code == QStringLiteral("auto") ? std::nullopt : std::optional<QString>(code);
-    });
+    connect(m_language, &QComboBox::activated, this,
+            [this](int index) { m_choices.language = audioLanguageAt(m_language, index); });
     connect(m_translate, &QCheckBox::toggled, this, [this](bool on) {
         m_choices.translateToEnglish = on;
         applyChoices();
@@ -186,17 +215,7 @@ void SingleSubtitleDialog::sizeToWindow()
 
 void SingleSubtitleDialog::applyChoices()
 {
-    const int language = m_choices.language ? m_language->findData(*m_choices.language) : 0;
-    m_language->setCurrentIndex(std::max(0, language));
-    const QSignalBlocker block(m_translate);
-    m_translate->setChecked(m_choices.translateToEnglish);
-    m_translateHint->setText(m_choices.translateToEnglish
-                                 ? QStringLiteral("The model will translate non-English audio into English subtitles "
-                                                  "(great for foreign films).")
-                                 : QStringLiteral("Subtitles are produced in the audio's own language. Tick the box "
-                                                  "to translate foreign audio into English."));
-    m_picker->setSelectedId(m_choices.profileId);
-    m_note->setSelectedId(m_choices.profileId);
+    showGenerationChoices(m_choices, m_language, {m_translate, m_translateHint}, m_picker, m_note);
 }
 
 void SingleSubtitleDialog::refreshButtons()
@@ -237,11 +256,7 @@ QCoro::Task<> SingleSubtitleDialog::open(QPointer<SingleSubtitleDialog> self)
 
     SpeechOutlook outlook;
     if (self->m_links.outlook) {
-        try {
-            const auto read = self->m_links.outlook;
-            outlook = co_await read();
-        } catch (const std::exception&) {
-        }
+        outlook = co_await readSpeechOutlook(self->m_links.outlook);
         if (!self)
             co_return;
     }

@@ -62,6 +62,21 @@ SpeechModelSection addSpeechModelSection(QVBoxLayout* layout, const SingleSubtit
                                          const std::optional<QString>& chosenId, std::function<void(QString)> onPick,
                                          QWidget* body);
 
+// The "Output" section both generation dialogs show: the translate box and
+// the hint under it, which follows the box.
+struct TranslateSection {
+    QCheckBox* box = nullptr;
+    QLabel* hint = nullptr;
+};
+TranslateSection addTranslateSection(QVBoxLayout* layout, QWidget* body);
+
+// The language the audio-language box holds at `index`; none for auto-detect.
+std::optional<QString> audioLanguageAt(const ComboBox* box, int index);
+
+// Puts `choices` on the widgets both generation dialogs share.
+void showGenerationChoices(const GenerationChoices& choices, ComboBox* language, const TranslateSection& translate,
+                           SpeechModelPicker* picker, SpeechModelHardwareNote* note);
+
 class SingleSubtitleDialog : public QDialog {
     Q_OBJECT
 public:

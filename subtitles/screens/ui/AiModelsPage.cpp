@@ -322,12 +322,7 @@ QCoro::Task<> AiModelsPage::open(QPointer<AiModelsPage> self)
     self->rebuildSection();
 
     if (self->m_links.outlook) {
-        SpeechOutlook outlook;
-        try {
-            const auto read = self->m_links.outlook;
-            outlook = co_await read();
-        } catch (const std::exception&) {
-        }
+        const SpeechOutlook outlook = co_await readSpeechOutlook(self->m_links.outlook);
         if (!self)
             co_return;
         self->m_outlook = outlook;
