@@ -3,7 +3,6 @@
 
 #include "app/work/StartedWork.h"
 #include "core/settings/PreferencesAccess.h"
-#include "app/shell/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 
