@@ -150,47 +150,50 @@ void BM_OverviewBuildOnTheInterfaceThread(benchmark::State& state)
 }
 BENCHMARK(BM_OverviewBuildOnTheInterfaceThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A scan adding files: each reload of the rows hands the view a new list, and
-// the time from that hand-over until the view is done with it is all spent on
-// the interface thread.
+// A scan adding files: each reload of the rows hands the view a new list.
+// The view answers changes at most once an interval, so what is measured is
+// the longest turn of the event loop from the write until the page has drawn
+// the new row, the retiring of the old cards included.
 void BM_PageAnswerToNewRows(benchmark::State& state)
 {
     Library& l = library();
-    auto& episodes = l.providers.libraryEpisodes();
-    QElapsedTimer held;
-    bool handed = false;
-    // The listeners end with the benchmark; the first runs before the view's.
-    QObject listening;
-    QObject::connect(&episodes, &StreamProviderBase::valueChanged, &listening, [&] { held.start(); });
     const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(l);
     const QString page = dashboard::builtInDashboardPages().at(int(state.range(0))).id;
     view->selectPage(page);
     state.SetLabel(page.toStdString());
-    QObject::connect(&episodes, &StreamProviderBase::valueChanged, &listening, [&] { handed = true; });
     QCoreApplication::processEvents();
+    // Whether a redraw since the write saw the new row.
+    bool redrawn = false;
+    qsizetype shown = 0;
+    const auto rows = [&l] { return l.providers.libraryEpisodes().value()->size(); };
+    QObject::connect(view.get(), &dashboard::StatsDashboardView::rebuilt, view.get(),
+                     [&] { redrawn = redrawn || rows() > shown; });
     double worst = 0;
     // New paths across every page's run.
     static int added = 0;
     for (auto _ : state) {
-        handed = false;
-        double ms = 0;
+        shown = rows();
+        redrawn = false;
         std::function<void(db::WriteBatch&)> add = [n = added++](db::WriteBatch& batch) {
             batch.insert(row<db::LibraryEpisode>(QStringLiteral("/media/tv/New/S01E%1.mkv").arg(n), n).toCompanion());
         };
         syncWait(l.database->batch(std::move(add)));
-        spinUntil([&] { return handed; }, 20000);
-        ms = double(held.nsecsElapsed()) / 1e6;
-        // The cards retired by the rebuild go at the next turn, also on this thread.
-        QElapsedTimer retire;
-        retire.start();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ms += double(retire.nsecsElapsed()) / 1e6;
+        double ms = 0;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 20000 && !redrawn) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ms = std::max(ms, double(turn.nsecsElapsed()) / 1e6);
+        }
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["worst_ms"] = worst;
-    std::printf("dashboard page %s, answer to new rows: target <= 16 / measured worst %.1f ms\n", qPrintable(page),
-                worst);
+    std::printf("dashboard page %s, longest turn answering new rows: target <= 16 / measured worst %.1f ms\n",
+                qPrintable(page), worst);
 }
 BENCHMARK(BM_PageAnswerToNewRows)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 

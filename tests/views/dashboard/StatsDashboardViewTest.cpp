@@ -14,6 +14,7 @@
 #include "core/ui/ProgressRing.h"
 #include "library/storage/StorageHealth.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -454,6 +455,44 @@ TEST(StatsDashboardView, AnIntegrityScanRedrawsItsProgressAtMostFourTimesASecond
     EXPECT_EQ(notices(view).last()->severity(), NoticeSeverity::Success);
     // The scan marked the figures stale; their reload ends before the library does.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.reloading(); }, kLoadWaitMs));
+}
+
+TEST(StatsDashboardView, ABurstOfRowChangesRedrawsAtMostOnceAnIntervalAndEndsOnTheNewestRows)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    qint64 pending = 0;
+    int counts = 0;
+    DashboardLinks links = fx.links();
+    links.fileDataPending = [&pending, &counts]() -> QCoro::Task<qint64> {
+        ++counts;
+        co_return pending;
+    };
+    StatsDashboardView view(links);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
+    QCoreApplication::processEvents();
+    int redraws = 0;
+    bool drewAll = false;
+    QObject::connect(&view, &StatsDashboardView::rebuilt, [&] {
+        ++redraws;
+        drewAll = view.episodes().size() == 50;
+    });
+    const int countsBefore = counts;
+    QElapsedTimer burst;
+    burst.start();
+    // An indexing run: every new row is handed to the view on its own.
+    for (int i = 0; i < 10; ++i) {
+        pending = i + 1;
+        db::LibraryEpisode added = dbtest::libraryEpisode(QStringLiteral("/tv/New/S02E%1.mkv").arg(i));
+        syncWait(fx.database->upsertLibraryEpisode(added));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.episodes().size() == 41 + i; }, kLoadWaitMs));
+    }
+    const qint64 intervals = burst.elapsed() / StatsDashboardView::kFollowUpIntervalMs;
+    // One answer at once and one at the end of each interval the burst spanned.
+    EXPECT_LE(redraws, 2 + intervals);
+    EXPECT_LE(counts - countsBefore, 2 + intervals);
+    // The last answer draws the newest rows and count.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drewAll && view.state().fileDataPending == 10; }, kLoadWaitMs));
 }
 
 TEST(StatsDashboardView, TheCachedComplianceReportIsHeldWhenNothingIsYet)

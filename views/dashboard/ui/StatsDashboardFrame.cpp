@@ -242,6 +242,8 @@ QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigu
 
 void StatsDashboardView::rebuild()
 {
+    // What a waiting follow-up would draw is drawn now.
+    m_followUps &= ~unsigned(RedrawFollowUp);
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     m_scroll = nullptr;
     m_overflow = nullptr;

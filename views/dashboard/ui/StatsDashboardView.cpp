@@ -52,6 +52,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pel::dashboard {
 
 namespace {
@@ -74,6 +76,8 @@ StatsDashboardView::StatsDashboardView(DashboardLinks links, QWidget* parent)
     m_state.viewCreatedAt = now();
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
+    m_followUpTimer.setSingleShot(true);
+    connect(&m_followUpTimer, &QTimer::timeout, this, [this] { runFollowUps(); });
     connect(&KitTheme::current(), &KitTheme::changed, this, [this] { rebuild(); });
     // The connection ends with the view, so a closed view no longer listens.
     connect(&ffprobeInstallStatus(), &FfprobeInstallStatus::changed, this, [this] { rebuild(); });
@@ -83,10 +87,12 @@ StatsDashboardView::StatsDashboardView(DashboardLinks links, QWidget* parent)
                 ffprobeInstallStatus().set(state);
         });
     if (m_links.followFileData)
-        m_links.followFileData(this, [this] { readFileDataPending(); });
+        m_links.followFileData(this, [this] { followUp(CountFollowUp); });
     if (m_links.providers) {
-        connect(&m_links.providers->statsSummary(), &FutureProviderBase::invalidated, this, [this] { reload(); });
-        connect(&m_links.providers->statsSnapshots(), &FutureProviderBase::invalidated, this, [this] { reload(); });
+        connect(&m_links.providers->statsSummary(), &FutureProviderBase::invalidated, this,
+                [this] { followUp(ReloadFollowUp); });
+        connect(&m_links.providers->statsSnapshots(), &FutureProviderBase::invalidated, this,
+                [this] { followUp(ReloadFollowUp); });
     }
     if (m_links.complianceReport)
         connect(m_links.complianceReport, &ComplianceReportState::changed, this, [this] { rebuild(); });
@@ -139,6 +145,36 @@ void StatsDashboardView::loadRunStamps()
     m_state.collapsedSections = DashboardSettings::collapsedSections.read(*prefs);
 }
 
+void StatsDashboardView::followUp(unsigned work)
+{
+    // Indexing changes rows many times a second and each answer redraws the
+    // page: the first change is answered at once, the rest of an interval's
+    // together at its end, with the state as it is then.
+    m_followUps |= work;
+    if (m_followUpTimer.isActive())
+        return;
+    const qint64 since = m_lastFollowUp.isValid() ? m_lastFollowUp.elapsed() : kFollowUpIntervalMs;
+    if (since >= kFollowUpIntervalMs)
+        runFollowUps();
+    else
+        m_followUpTimer.start(int(kFollowUpIntervalMs - since));
+}
+
+void StatsDashboardView::runFollowUps()
+{
+    const unsigned work = std::exchange(m_followUps, 0u);
+    if (!work)
+        return;
+    m_lastFollowUp.start();
+    if (work & CountFollowUp)
+        readFileDataPending();
+    // Fresh figures redraw the page when they are read, with the rows as they are then.
+    if (work & ReloadFollowUp)
+        reload();
+    else if (work & RedrawFollowUp)
+        rebuild();
+}
+
 void StatsDashboardView::followRows()
 {
     if (!m_links.providers || !m_links.providers->database.hasValue())
@@ -146,14 +182,8 @@ void StatsDashboardView::followRows()
     auto& episodes = m_links.providers->libraryEpisodes();
     auto& movies = m_links.providers->libraryMovies();
     // New or changed rows can change what the file-data pass has left to read.
-    connect(&episodes, &StreamProviderBase::valueChanged, this, [this] {
-        rebuild();
-        readFileDataPending();
-    });
-    connect(&movies, &StreamProviderBase::valueChanged, this, [this] {
-        rebuild();
-        readFileDataPending();
-    });
+    connect(&episodes, &StreamProviderBase::valueChanged, this, [this] { followUp(RedrawFollowUp | CountFollowUp); });
+    connect(&movies, &StreamProviderBase::valueChanged, this, [this] { followUp(RedrawFollowUp | CountFollowUp); });
     episodes.listen();
     movies.listen();
 }
@@ -260,7 +290,7 @@ QCoro::Task<> StatsDashboardView::readFileDataPending()
     if (!self || generation != m_fileDataReads || pending == m_state.fileDataPending)
         co_return;
     m_state.fileDataPending = pending;
-    rebuild();
+    followUp(RedrawFollowUp);
 }
 
 void StatsDashboardView::readMissingFileData()
@@ -963,7 +993,7 @@ QCoro::Task<> StatsDashboardView::readFileMonths()
     const bool changed = m_data->months != months;
     m_data->months = months;
     if (changed && findChild<QWidget*>(QStringLiteral("section-library_growth")))
-        rebuild();
+        followUp(RedrawFollowUp);
 }
 
 QCoro::Task<> StatsDashboardView::backfillFileDates()

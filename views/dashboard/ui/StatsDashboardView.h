@@ -16,10 +16,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include <any>
@@ -223,6 +225,10 @@ public:
     // The header's commands, or their one menu when the view is narrow.
     QWidget* overflowButton() const { return m_overflow; }
 
+    // The least time between two answers to changes of the library's rows,
+    // figures or file data; changes in between are answered together.
+    static constexpr int kFollowUpIntervalMs = 1000;
+
 signals:
     void rebuilt();
 
@@ -231,7 +237,11 @@ protected:
 
 private:
     struct Data;
+    // What a change of the library asks for, answered at most once an interval.
+    enum FollowUp : unsigned { RedrawFollowUp = 1, CountFollowUp = 2, ReloadFollowUp = 4 };
     void rebuild();
+    void followUp(unsigned work);
+    void runFollowUps();
     // The page's pieces, top to bottom.
     void addLoadingState(QVBoxLayout* col, const AppPalette& pal);
     void addLoadError(QVBoxLayout* col, const AppPalette& pal);
@@ -276,6 +286,9 @@ private:
     QPointer<QWidget> m_fileDataPanel;
     int m_fileDataReads = 0;
     int m_serverWatchReads = 0;
+    unsigned m_followUps = 0;
+    QTimer m_followUpTimer;
+    QElapsedTimer m_lastFollowUp;
 };
 
 }  // namespace pel::dashboard
