@@ -4,6 +4,7 @@
 #include "pipelines/model/StepRules.h"
 #include "pipelines/steps/AutoAccept.h"
 
+#include "core/types/Failures.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/PipelineQueries.h"
@@ -140,7 +141,7 @@ QCoro::Task<PipelineEnrichedRow> SortbayPipelineEnrichment::enrich(QString path,
         else
             chosen = ChosenNames();
         if (!chosen)
-            throw ChosenNamesUnreadable();
+            throw NameChoicesUnavailable();
         // Named as the Sortbay names it, from the match's own facts (a film's year and edition among them) under
         // the step's preset; the facts above stand only where the row keeps none.
         QueueNamingItem item = DatabaseRegenerateNamesServices::fromRecord(row);

@@ -228,8 +228,8 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
         const PipelineEnrichedRow enriched = co_await m_enrichment.enrichForPipeline(path, preset, policy.requireType);
         row = enriched.row;
         confidence = enriched.confidence;
-    } catch (const ChosenNamesUnreadable&) {
-        failure = NameChoicesUnavailable().toString();
+    } catch (const NameChoicesUnavailable& e) {
+        failure = e.toString();
     } catch (...) {
         failure = QStringLiteral("Enrichment threw: ") + errorText(std::current_exception());
     }

@@ -13,13 +13,11 @@
 
 #include <QCoro/QCoroTask>
 
-#include <stdexcept>
-
 namespace pel {
 
 // The Sortbay's lookup of one file for a pipeline step: the file's queue row
 // brought up to date and given a proposed name under the preset. The row may
-// or may not be stored. Throws ChosenNamesUnreadable when the user's chosen
+// or may not be stored. Throws NameChoicesUnavailable when the user's chosen
 // names cannot be read.
 // The row with the match confidence the lookup gave it; the queue row keeps
 // no confidence of its own.
@@ -33,11 +31,6 @@ public:
     virtual ~PipelineEnrichment() = default;
     virtual QCoro::Task<PipelineEnrichedRow> enrichForPipeline(QString path, QString presetId,
                                                                std::optional<QString> kind) = 0;
-};
-
-class ChosenNamesUnreadable : public std::runtime_error {
-public:
-    ChosenNamesUnreadable() : std::runtime_error("the chosen names could not be read") {}
 };
 
 // A rename whose lookup found no match: the file keeps its name and waits in the Sortbay.

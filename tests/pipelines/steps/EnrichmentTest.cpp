@@ -7,6 +7,7 @@
 #include "pipelines/steps/SortbayEnrichment.h"
 
 #include "core/fs/MoveJournal.h"
+#include "core/types/Failures.h"
 #include "core/fs/PathLocks.h"
 
 #include "core/guard/PathAccessGuard.h"
@@ -141,7 +142,7 @@ TEST(PipelineEnrichment, AFreshFileIsLookedUpThenNamedUnderThePreset)
     Enrichment u;
     const QString film = u.file(QStringLiteral("Film.Title.2004.mkv"));
     u.chosenReadable = false;
-    EXPECT_THROW(u.enrich(film), ChosenNamesUnreadable);
+    EXPECT_THROW(u.enrich(film), NameChoicesUnavailable);
 }
 
 // A matched file is named as the Sortbay names it, a film with its year unless the user's naming leaves the year

@@ -11,6 +11,7 @@
 
 #include "core/fs/MoveJournal.h"
 #include "core/fs/PathLocks.h"
+#include "core/types/Failures.h"
 #include "database/schema/Records.h"
 #include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "naming/rules/RenameProfile.h"
@@ -110,10 +111,13 @@ class PreparedEnrichment final : public PipelineEnrichment {
 public:
     db::MediaItem row;
     std::optional<double> confidence;
+    bool namesUnreadable = false;
     int calls = 0;
     QCoro::Task<PipelineEnrichedRow> enrichForPipeline(QString path, QString, std::optional<QString>) override
     {
         ++calls;
+        if (namesUnreadable)
+            throw NameChoicesUnavailable();
         PipelineEnrichedRow out{row, confidence};
         out.row.originalPath = path;
         out.row.fileName = QFileInfo(path).fileName();
@@ -333,6 +337,18 @@ TEST(RenameStep, WithoutAMatchTheFileStaysForReview)
         s.db.database->selectRecords<db::MediaItem>(QStringLiteral("WHERE original_path = ?"), {db::Value(video)}));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].status, QStringLiteral("Pending"));
+}
+
+// Without the user's chosen names the file is not renamed with the service's names: the step fails saying so.
+TEST(RenameStep, UnreadableChosenNamesFailTheStep)
+{
+    Steps s;
+    const QString video = s.file(QStringLiteral("in/show.s01e03.mkv"));
+    PreparedEnrichment lookup;
+    lookup.namesUnreadable = true;
+    EXPECT_EQ(s.run(QStringLiteral("rename"), video, Json::object(), &lookup),
+              PipelineStepResult::failed(NameChoicesUnavailable().toString()));
+    EXPECT_TRUE(QFileInfo::exists(video));
 }
 
 TEST(LookupStep, SkipsAndStoresTheRow)
