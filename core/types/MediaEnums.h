@@ -44,16 +44,6 @@ struct EnumInfo<OriginalRetention> {
     };
 };
 
-// Phase of a transcode as watched by a pipeline step; a failure without a message reads "Transcode failed without an error message".
-enum class TranscodeRunPhase { queued, running, completed, failed, cancelled };
-template <>
-struct EnumInfo<TranscodeRunPhase> {
-    static constexpr const char* typeName = "TranscodeRunPhase";
-    static constexpr EnumEntry entries[] = {
-        {"queued"}, {"running"}, {"completed"}, {"failed"}, {"cancelled"},
-    };
-};
-
 // Verdict on a file's bit rate for its resolution and codec: "Good efficiency", "Over-compressed", "Larger than needed", "No data"; the first …
 enum class QualityVerdict { good, overCompressed, largerThanNeeded, unknown };
 template <>

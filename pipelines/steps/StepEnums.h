@@ -20,4 +20,14 @@ struct EnumInfo<SubtitleGenPhase> {
     };
 };
 
+// Phase of a transcode as watched by a pipeline step.
+enum class TranscodeRunPhase { queued, running, completed, failed, cancelled };
+template <>
+struct EnumInfo<TranscodeRunPhase> {
+    static constexpr const char* typeName = "TranscodeRunPhase";
+    static constexpr EnumEntry entries[] = {
+        {"queued"}, {"running"}, {"completed"}, {"failed"}, {"cancelled"},
+    };
+};
+
 }  // namespace pel

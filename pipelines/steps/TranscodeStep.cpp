@@ -31,11 +31,6 @@ std::optional<qint64> integerSetting(const Json& settings, const char* key)
     return std::nullopt;
 }
 
-bool isTerminal(TranscodeStatus s)
-{
-    return s == TranscodeStatus::completed || s == TranscodeStatus::failed || s == TranscodeStatus::cancelled;
-}
-
 QCoro::Task<bool> sourceExists(QString path)
 {
     std::function<bool()> check = [path] { return QFileInfo(path).isFile(); };
@@ -217,13 +212,15 @@ QCoro::Task<PipelineStepResult> TranscodeStepAdapter::watchJob(StepContext conte
                     job = j;
         if (!job)
             co_return PipelineStepResult::cancelled();  // it left the queue
-        if (isTerminal(job->status)) {
-            if (job->status == TranscodeStatus::cancelled)
-                co_return PipelineStepResult::cancelled();
-            if (job->status == TranscodeStatus::failed)
-                co_return PipelineStepResult::failed(job->errorMessage.value_or(QStringLiteral("Transcode failed")));
-            co_return PipelineStepResult::succeeded(
-                job->outputPath.isEmpty() ? std::nullopt : std::optional<QString>(job->outputPath));
+        const TranscodeJobUpdate update = transcodeJobUpdateOf(*job);
+        switch (update.phase) {
+            case TranscodeRunPhase::cancelled: co_return PipelineStepResult::cancelled();
+            case TranscodeRunPhase::failed: co_return PipelineStepResult::failed(update.error);
+            case TranscodeRunPhase::completed:
+                co_return PipelineStepResult::succeeded(
+                    update.outputPath.isEmpty() ? std::nullopt : std::optional<QString>(update.outputPath));
+            case TranscodeRunPhase::queued:
+            case TranscodeRunPhase::running: break;
         }
         if (context.token && context.token->isCancelled()) {
             queue->cancel(job->jobNumber);
@@ -231,6 +228,22 @@ QCoro::Task<PipelineStepResult> TranscodeStepAdapter::watchJob(StepContext conte
         }
         co_await QCoro::sleepFor(m_poll);
     }
+}
+
+TranscodeJobUpdate transcodeJobUpdateOf(const TranscodeJob& job)
+{
+    switch (job.status) {
+        case TranscodeStatus::queued:
+        case TranscodeStatus::pending:
+        case TranscodeStatus::analyzing:
+        case TranscodeStatus::paused: return {TranscodeRunPhase::queued, {}, {}};
+        case TranscodeStatus::running: return {TranscodeRunPhase::running, {}, {}};
+        case TranscodeStatus::completed: return {TranscodeRunPhase::completed, {}, job.outputPath};
+        case TranscodeStatus::failed:
+            return {TranscodeRunPhase::failed, job.errorMessage.value_or(QStringLiteral("Transcode failed")), {}};
+        case TranscodeStatus::cancelled: return {TranscodeRunPhase::cancelled, {}, {}};
+    }
+    return {};
 }
 
 bool sendsOriginalsToTrash(const QList<PipelineStep>& steps)

@@ -6,6 +6,7 @@
 // cancellation every 200 ms), its output becoming the file's new path.
 
 #include "pipelines/model/StepAdapters.h"
+#include "pipelines/steps/StepEnums.h"
 #include "pipelines/steps/StepFiles.h"
 
 #include "media/encoding/TranscodeProfile.h"
@@ -42,6 +43,16 @@ public:
 private:
     TranscodeQueueService& m_service;
 };
+
+// The queue job a step waits for, as the step reads it.
+struct TranscodeJobUpdate {
+    TranscodeRunPhase phase = TranscodeRunPhase::queued;
+    QString error;       // set when failed
+    QString outputPath;  // set when completed
+    friend bool operator==(const TranscodeJobUpdate&, const TranscodeJobUpdate&) = default;
+};
+// Waiting, paused and analysing jobs read as queued; a failure without a message reads "Transcode failed".
+TranscodeJobUpdate transcodeJobUpdateOf(const TranscodeJob& job);
 
 // "keep", "version", "move" or "trash"; nothing for an unknown word.
 std::optional<QString> transcodeOriginalAfter(const Json& settings);

@@ -180,6 +180,30 @@ TEST(TranscodeStep, FollowsTheJobToItsEnd)
               PipelineStepResult::failed(QStringLiteral("Could not enqueue transcode: already converting")));
 }
 
+// Only a finished, failed or cancelled job ends the wait; every other queue status reads as still waiting.
+TEST(TranscodeStep, QueueStatusesReadAsPhases)
+{
+    using S = TranscodeStatus;
+    using P = TranscodeRunPhase;
+    const QList<std::pair<S, P>> phases{{S::queued, P::queued},    {S::pending, P::queued},
+                                        {S::analyzing, P::queued}, {S::paused, P::queued},
+                                        {S::running, P::running},  {S::completed, P::completed},
+                                        {S::failed, P::failed},    {S::cancelled, P::cancelled}};
+    for (const auto& [status, phase] : phases) {
+        TranscodeJob job;
+        job.status = status;
+        EXPECT_EQ(transcodeJobUpdateOf(job).phase, phase) << enumName(status).toStdString();
+    }
+    TranscodeJob done;
+    done.status = S::completed;
+    done.outputPath = QStringLiteral("/out/a.mkv");
+    EXPECT_EQ(transcodeJobUpdateOf(done), (TranscodeJobUpdate{P::completed, {}, QStringLiteral("/out/a.mkv")}));
+    TranscodeJob broken;
+    broken.status = S::failed;
+    broken.errorMessage = QStringLiteral("encoder crashed");
+    EXPECT_EQ(transcodeJobUpdateOf(broken), (TranscodeJobUpdate{P::failed, QStringLiteral("encoder crashed"), {}}));
+}
+
 // "Trash the original" reaches the queue as the trash retention, which the
 // queue carries out once the copy is in place.
 TEST(TranscodeStep, TheTrashChoiceAsksTheQueueToTrashTheOriginal)
