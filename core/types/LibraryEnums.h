@@ -57,18 +57,6 @@ struct EnumInfo<LibraryRemovalTable> {
     };
 };
 
-// Which library table a row identifier belongs to, in clean-up lists that mix episodes, films and home media.
-enum class LibraryFileKind { episode, movie, media };
-template <>
-struct EnumInfo<LibraryFileKind> {
-    static constexpr const char* typeName = "LibraryFileKind";
-    static constexpr EnumEntry entries[] = {
-        {"episode"},
-        {"movie"},
-        {"media"},
-    };
-};
-
 // Which table a row came from when it is moved into home media: library_episodes or library_movies.
 enum class HomeMoveTable { episode, movie };
 template <>

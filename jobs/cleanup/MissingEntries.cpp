@@ -35,7 +35,7 @@ bool underUnreachableRoot(const QString& path, StorageHealth* health, SkippedRoo
 }
 
 QCoro::Task<QList<MissingEntry>> flaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
-                                             QString kind)
+                                             LibraryFileKind kind)
 {
     const db::QueryResult r = co_await db::missingRowsOf(database, table, titleColumn);
     QList<MissingEntry> out;
@@ -72,9 +72,9 @@ QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database
     if (health && sources)
         co_await health->refreshIfStale(*sources);
     const QList<MissingEntry> episodes = co_await flaggedRows(database, QStringLiteral("library_episodes"),
-                                                              QStringLiteral("show_name"), QStringLiteral("episode"));
+                                                              QStringLiteral("show_name"), LibraryFileKind::episode);
     const QList<MissingEntry> movies = co_await flaggedRows(database, QStringLiteral("library_movies"),
-                                                            QStringLiteral("title"), QStringLiteral("movie"));
+                                                            QStringLiteral("title"), LibraryFileKind::movie);
     const db::QueryResult items = co_await db::mediaItemTitles(database);
     QList<MissingEntry> media;
     QStringList mediaPaths;
@@ -82,7 +82,7 @@ QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database
         const QString path = row[1].text();
         if (underUnreachableRoot(path, health, tally))
             continue;
-        media.append({QStringLiteral("media"), row[0].integer(), path, titleOr(row[2], row[3])});
+        media.append({LibraryFileKind::media, row[0].integer(), path, titleOr(row[2], row[3])});
         mediaPaths << path;
     }
     const QList<bool> present = co_await existInChunks(mediaPaths);
@@ -104,12 +104,11 @@ QCoro::Task<qint64> removeMissingEntries(db::AppDatabase& database, QList<Missin
     QList<qint64> media;
     QList<qint64> movies;
     for (const MissingEntry& e : entries) {
-        if (e.kind == QLatin1String("episode"))
-            episodes << e.id;
-        else if (e.kind == QLatin1String("media"))
-            media << e.id;
-        else
-            movies << e.id;
+        switch (e.kind) {
+            case LibraryFileKind::episode: episodes << e.id; break;
+            case LibraryFileKind::movie: movies << e.id; break;
+            case LibraryFileKind::media: media << e.id; break;
+        }
     }
     if (episodes.isEmpty() && media.isEmpty() && movies.isEmpty())
         co_return 0;

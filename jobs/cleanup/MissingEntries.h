@@ -6,6 +6,8 @@
 // cannot be reached now (an unplugged drive) is never listed, only counted,
 // so nothing removes it while its drive is away. Removing touches rows only.
 
+#include "jobs/cleanup/CleanupEnums.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -20,12 +22,12 @@ class AppDatabase;
 }
 
 struct MissingEntry {
-    QString kind;  // "episode", "movie" or "media"
+    LibraryFileKind kind = LibraryFileKind::episode;
     qint64 id = 0;
     QString path;
     QString title;
 
-    QString key() const { return kind + QLatin1Char(':') + QString::number(id); }
+    QString key() const { return enumName(kind) + QLatin1Char(':') + QString::number(id); }
     bool operator==(const MissingEntry&) const = default;
 };
 

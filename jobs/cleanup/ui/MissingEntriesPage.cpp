@@ -53,6 +53,16 @@ QRect checkRect(const QRect& row)
     return QRect(row.left() + 14, row.center().y() - kCheckSize / 2 + 1, kCheckSize, kCheckSize);
 }
 
+QString kindBadge(LibraryFileKind kind)
+{
+    switch (kind) {
+        case LibraryFileKind::episode: return QStringLiteral("Episode");
+        case LibraryFileKind::movie: return QStringLiteral("Film");
+        case LibraryFileKind::media: return QStringLiteral("Home media");
+    }
+    return {};
+}
+
 // One painted row: kind, title, path on one line and a Remove button.
 class MissingEntryRowDelegate : public QStyledItemDelegate {
 public:
@@ -87,7 +97,7 @@ public:
         QStyle* style = view ? view->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, view);
         const QRect text = r.adjusted(12 + kCheckSize + 12, 4, -(kButtonWidth + 24), -4);
-        const QString kind = index.data(Qt::UserRole + 1).toString();
+        const QString badge = index.data(Qt::UserRole + 1).toString();
         // The window's scale, as the page's labels have it.
         const UiScale scale = uiScaleOf(option.widget);
         QFont font = option.font;
@@ -96,9 +106,6 @@ public:
         small.setPointSizeF(scale.fontSize(9));
         painter->setFont(small);
         painter->setPen(toneColor(TextTone::Muted));
-        const QString badge = kind == QLatin1String("episode") ? QStringLiteral("Episode")
-                              : kind == QLatin1String("movie") ? QStringLiteral("Film")
-                                                               : QStringLiteral("Home media");
         const int badgeWidth = QFontMetrics(small).horizontalAdvance(QStringLiteral("Home media")) + 12;
         painter->drawText(QRect(text.left(), text.top(), badgeWidth, text.height()), Qt::AlignVCenter, badge);
         const QRect lines = text.adjusted(badgeWidth, 0, 0, 0);
@@ -164,7 +171,7 @@ QVariant MissingEntriesModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole: return e.title;
         case Qt::ToolTipRole:
         case Qt::UserRole: return e.path;
-        case Qt::UserRole + 1: return e.kind;
+        case Qt::UserRole + 1: return kindBadge(e.kind);
         default: return {};
     }
 }
