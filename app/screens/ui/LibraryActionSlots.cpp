@@ -124,7 +124,7 @@ QCoro::Task<> removeOrDeleteSeries(RemoveOrDeleteServices services, SeriesAction
             shows->closeShow();
         }
     };
-    if (answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles) {
+    if (answer->choice == LibraryItemChoice::deleteFile) {
         std::optional<DeleteFilesResult> result;
         try {
             result = co_await series.deleteFiles(items, *entry);

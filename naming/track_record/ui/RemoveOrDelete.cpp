@@ -175,7 +175,7 @@ QCoro::Task<bool> removeOrDelete(RemoveOrDeleteServices services, QWidget* scree
     const std::optional<RemoveOrDeleteAnswer> answer = co_await services.ask(screen, request);
     if (!answer || !page)
         co_return false;
-    const bool deleting = answer->kind == RemoveOrDeleteAnswer::Kind::deleteFiles;
+    const bool deleting = answer->choice == LibraryItemChoice::deleteFile;
     std::optional<QString> entry = QString();
     if (services.promptPinIfLocked)
         entry = co_await services.promptPinIfLocked(page.data(), removeOrDeletePinPrompt(deleting, count, noun));

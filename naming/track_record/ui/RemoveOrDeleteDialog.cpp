@@ -66,8 +66,8 @@ std::optional<RemoveOrDeleteAnswer> RemoveOrDeleteDialog::answer() const
 {
     switch (result()) {
         case Result::Secondary:
-            return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, m_keepOut->isChecked(), m_trashOn};
-        case Result::Primary: return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, m_trashOn};
+            return RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, m_keepOut->isChecked(), m_trashOn};
+        case Result::Primary: return RemoveOrDeleteAnswer{LibraryItemChoice::deleteFile, false, m_trashOn};
         case Result::None: break;
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/types/LibraryEnums.h"
 #include "core/ui/ContentDialog.h"
 #include "naming/track_record/RemovalTexts.h"
 
@@ -15,8 +16,7 @@ namespace pel {
 // What the user chose: remove from the library (maybe keeping the files out
 // of scans) or delete the files (to the trash or for good).
 struct RemoveOrDeleteAnswer {
-    enum class Kind { remove, deleteFiles };
-    Kind kind = Kind::remove;
+    LibraryItemChoice choice = LibraryItemChoice::removeFromLibrary;
     bool keepOutOfScans = false;
     bool toTrash = true;
     friend bool operator==(const RemoveOrDeleteAnswer&, const RemoveOrDeleteAnswer&) = default;

@@ -87,7 +87,7 @@ TEST(LibraryActionSlots, RemovingSelectedFilmsClearsTheSelectionAndOffersUndo)
     EXPECT_EQ(syncWait(database->allLibraryMovies()).size(), 2);
     EXPECT_TRUE(titles(&tab).isEmpty());
 
-    answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+    answer = RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, false, true};
     links.films.removeOrDelete(&tab, films);
     QTRY_VERIFY_WITH_TIMEOUT(tab.selectedPaths().isEmpty(), 5000);
     EXPECT_TRUE(syncWait(database->allLibraryMovies()).isEmpty());
@@ -417,7 +417,7 @@ TEST(LibraryActionSlots, DeletingAFilmMovesItsFileToTheTrashAndItsRowOut)
     s.removal.database = database.database.get();
     s.removal.preferences = &preferences;
     s.removal.ask = [](QWidget*, RemoveOrDeleteRequest) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
-        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+        co_return RemoveOrDeleteAnswer{LibraryItemChoice::deleteFile, false, true};
     };
     s.removal.promptPinIfLocked = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return QString(); };
     s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
@@ -586,7 +586,7 @@ TEST(LibraryActionSlots, TheShowPageRemovesItsSelectedEpisodes)
     s.removal.preferences = &preferences;
     s.removal.ask = [&asked](QWidget*, RemoveOrDeleteRequest r) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
         asked << r;
-        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+        co_return RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, false, true};
     };
     s.removal.promptPinIfLocked = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return QString(); };
     s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
@@ -640,7 +640,7 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
     s.removal.preferences = &preferences;
     s.removal.ask = [&asked](QWidget*, RemoveOrDeleteRequest r) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
         asked << r;
-        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, true, true};
+        co_return RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, true, true};
     };
     s.removal.promptPinIfLocked = [&prompts](QWidget*, QString text) -> QCoro::Task<std::optional<QString>> {
         prompts << text;
@@ -706,7 +706,7 @@ TEST(LibraryActionSlots, DeletingTheWholeSeriesMovesItsFilesToTheTrashAsOneSerie
     s.removal.database = database.database.get();
     s.removal.preferences = &preferences;
     s.removal.ask = [](QWidget*, RemoveOrDeleteRequest) -> QCoro::Task<std::optional<RemoveOrDeleteAnswer>> {
-        co_return RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+        co_return RemoveOrDeleteAnswer{LibraryItemChoice::deleteFile, false, true};
     };
     s.deletion.database = database.database.get();
     s.deletion.preferences = &preferences;

@@ -130,7 +130,8 @@ struct World : StoreFixture {
     std::unique_ptr<TrackRecord> store;
     RemoveOrDeleteServices services;
     RemovalNoticeServices notice;
-    std::optional<RemoveOrDeleteAnswer> answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+    std::optional<RemoveOrDeleteAnswer> answer =
+        RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, false, true};
     QDateTime removedAt;
     QDateTime now = QDateTime::currentDateTime();
     QList<qint64> removed;

@@ -62,7 +62,7 @@ TEST(RemoveOrDeleteDialog, TheCheckboxRenamesTheRemoveButtonAndIsTheAnswer)
     EXPECT_EQ(dialog.secondaryButton()->text(), QStringLiteral("Remove from library"));
     QTest::mouseClick(dialog.keepOutBox(), Qt::LeftButton, {}, QPoint(6, dialog.keepOutBox()->height() / 2));
     QTest::mouseClick(dialog.secondaryButton(), Qt::LeftButton);
-    EXPECT_EQ(dialog.answer(), (RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, true, true}));
+    EXPECT_EQ(dialog.answer(), (RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, true, true}));
 }
 
 TEST(RemoveOrDeleteDialog, CancelAnswersNothingAndDeleteAnswersTheMode)
@@ -74,8 +74,8 @@ TEST(RemoveOrDeleteDialog, CancelAnswersNothingAndDeleteAnswersTheMode)
     };
     const Case cases[] = {
         {true, true, std::nullopt},
-        {true, false, RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true}},
-        {false, false, RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, false}},
+        {true, false, RemoveOrDeleteAnswer{LibraryItemChoice::deleteFile, false, true}},
+        {false, false, RemoveOrDeleteAnswer{LibraryItemChoice::deleteFile, false, false}},
     };
     for (const Case& c : cases) {
         const RemoveOrDeleteRequest request = oneFilm(c.trashOn);

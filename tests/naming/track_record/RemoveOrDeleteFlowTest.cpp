@@ -95,7 +95,7 @@ TEST(RemoveOrDeleteFlow, RemovesEachKindInItsOwnBatch)
     for (const char* name : {"x", "y"})
         selection.push_back({f.movie(QStringLiteral("/films/") + QString::fromLatin1(name) + QStringLiteral(".mkv")),
                              LibraryRemovalTable::movie});
-    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, true, true};
+    f.answer = RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, true, true};
     EXPECT_TRUE(f.run(selection));
     ASSERT_EQ(f.requests.size(), 1);
     EXPECT_EQ(f.requests[0].title, QStringLiteral("Remove or delete 5 episodes?"));
@@ -158,7 +158,7 @@ TEST(RemoveOrDeleteFlow, CancelAndWrongEntriesChangeNothing)
     EXPECT_FALSE(f.run(one));
     EXPECT_TRUE(f.prompts.isEmpty());
     // Cancelled prompt.
-    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::remove, false, true};
+    f.answer = RemoveOrDeleteAnswer{LibraryItemChoice::removeFromLibrary, false, true};
     f.typed = std::nullopt;
     EXPECT_FALSE(f.run(one));
     EXPECT_EQ(f.prompts, QStringList{QStringLiteral("Enter your PIN or password to remove this from the library.")});
@@ -166,7 +166,7 @@ TEST(RemoveOrDeleteFlow, CancelAndWrongEntriesChangeNothing)
     f.typed = QStringLiteral("0000");
     EXPECT_FALSE(f.run(one));
     EXPECT_EQ(f.announced, QStringList{QStringLiteral("kept refused Episode 0")});
-    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+    f.answer = RemoveOrDeleteAnswer{LibraryItemChoice::deleteFile, false, true};
     f.services.deleteFiles = [&f](QList<LibrarySelectionItem>, QString entry,
                                   QString) -> QCoro::Task<std::optional<DeleteFilesResult>> {
         if (entry != f.pin)
@@ -187,7 +187,7 @@ TEST(RemoveOrDeleteFlow, DeletionOutcomes)
     for (const char* name : {"a", "b", "c"})
         three.push_back({f.episode(QStringLiteral("/tv/") + QString::fromLatin1(name) + QStringLiteral(".mkv")),
                          LibraryRemovalTable::episode});
-    f.answer = RemoveOrDeleteAnswer{RemoveOrDeleteAnswer::Kind::deleteFiles, false, true};
+    f.answer = RemoveOrDeleteAnswer{LibraryItemChoice::deleteFile, false, true};
     QString title;
     f.services.deleteFiles = [&title](QList<LibrarySelectionItem>, QString,
                                       QString t) -> QCoro::Task<std::optional<DeleteFilesResult>> {
