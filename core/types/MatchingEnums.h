@@ -41,15 +41,4 @@ struct EnumInfo<MatchIdKind> {
     };
 };
 
-// Mode of the Match Checker: "Your server's own matches" or "Where PEL and your server disagree".
-enum class CheckerMode { serverAudit, vsLocal };
-template <>
-struct EnumInfo<CheckerMode> {
-    static constexpr const char* typeName = "CheckerMode";
-    static constexpr EnumEntry entries[] = {
-        {"serverAudit", nullptr, "Your server's own matches"},
-        {"vsLocal", nullptr, "Where PEL and your server disagree"},
-    };
-};
-
 }  // namespace pel

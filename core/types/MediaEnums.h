@@ -123,34 +123,6 @@ struct EnumInfo<PictureRendition> {
     };
 };
 
-// Actions of a file's action menu, labelled "Play", "Open folder", "Rename", "Subtitles", "Shrink & Convert", "Tracks", "Fix match", "Add to …
-enum class FileActionKind {
-    play,
-    openFolder,
-    rename,
-    subtitles,
-    shrinkConvert,
-    tracks,
-    fixMatch,
-    addToPlaylist,
-    delete_
-};
-template <>
-struct EnumInfo<FileActionKind> {
-    static constexpr const char* typeName = "FileActionKind";
-    static constexpr EnumEntry entries[] = {
-        {"play", nullptr, "Play"},
-        {"openFolder", nullptr, "Open folder"},
-        {"rename", nullptr, "Rename"},
-        {"subtitles", nullptr, "Subtitles"},
-        {"shrinkConvert", nullptr, "Shrink & Convert"},
-        {"tracks", nullptr, "Tracks"},
-        {"fixMatch", nullptr, "Fix match"},
-        {"addToPlaylist", nullptr, "Add to playlist"},
-        {"delete", nullptr, "Remove or delete…"},
-    };
-};
-
 // Width class of the program's drop-down boxes; each value carries its width, fill takes the available width.
 enum class PelComboWidth { compact, standard, wide, fill, header };
 template <>

@@ -29,11 +29,6 @@ QString variantValueText(const QVariant& v)
     }
 }
 
-QString quotedValueText(const QString& s)
-{
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 }  // namespace value_types_detail
 using namespace value_types_detail;
 
@@ -281,51 +276,6 @@ QString DriftSegment::toString() const
            QLatin1String("s, confidence=") + QString::number(confidence * 100, 'f', 0) +
            QLatin1String("%, needsCorrection=") + (needsCorrection() ? QLatin1String("true") : QLatin1String("false")) +
            QLatin1Char(')');
-}
-
-// --- files and pictures ---
-
-QString FileActionSpec::shownLabel() const
-{
-    return disabledReason ? label + QString::fromUtf8(" — ") + *disabledReason : label;
-}
-
-QString FileActionSpec::toString() const
-{
-    return QLatin1String("FileActionSpec(") + enumName(kind) + QLatin1String(", ") + quotedValueText(shownLabel()) +
-           QLatin1Char(')');
-}
-
-size_t qHash(const FileActionSpec& v, size_t seed)
-{
-    return qHashMulti(seed, int(v.kind), v.label, v.disabledReason.value_or(QString()), v.disabledReason.has_value());
-}
-
-QString CoverFileImage::toString() const
-{
-    return QLatin1String("CoverFileImage(") + quotedValueText(filePath) + QLatin1String(", side: ") +
-           QString::number(side) + QLatin1Char(')');
-}
-
-size_t qHash(const CoverFileImage& v, size_t seed)
-{
-    return qHashMulti(seed, v.filePath, v.side);
-}
-
-QString LibraryThumbImage::notFoundText() const
-{
-    return path + QLatin1String(" could not be found");
-}
-
-QString LibraryThumbImage::toString() const
-{
-    return QLatin1String("LibraryThumbImage(") + quotedValueText(path) + QLatin1String(", side: ") +
-           QString::number(side) + QLatin1Char(')');
-}
-
-size_t qHash(const LibraryThumbImage& v, size_t seed)
-{
-    return qHashMulti(seed, v.path, v.side);
 }
 
 }  // namespace pel

@@ -162,34 +162,4 @@ struct AudioSyncResult {
     QString toString() const;
 };
 
-struct FileActionSpec {
-    FileActionKind kind = FileActionKind::play;
-    QString label;
-    std::optional<QString> disabledReason;
-
-    bool enabled() const { return !disabledReason.has_value(); }
-    QString shownLabel() const;  // label, then " — " and the reason when disabled
-    QString toString() const;
-    friend bool operator==(const FileActionSpec&, const FileActionSpec&) = default;
-};
-size_t qHash(const FileActionSpec& v, size_t seed = 0);
-
-// Image sources; the decoding lives with the screens.
-struct CoverFileImage {
-    QString filePath;
-    qint64 side = 0;
-    QString toString() const;
-    friend bool operator==(const CoverFileImage&, const CoverFileImage&) = default;
-};
-size_t qHash(const CoverFileImage& v, size_t seed = 0);
-
-struct LibraryThumbImage {
-    QString path;
-    qint64 side = 0;
-    QString notFoundText() const;  // "<path> could not be found"
-    QString toString() const;
-    friend bool operator==(const LibraryThumbImage&, const LibraryThumbImage&) = default;
-};
-size_t qHash(const LibraryThumbImage& v, size_t seed = 0);
-
 }  // namespace pel

@@ -63,34 +63,35 @@ QImage readScaled(const QString& file, const std::function<QSize(QSize)>& target
 // The picture itself, through its cached thumbnail when it has one; a large
 // picture without one gets one made for next time. Which pictures get one is
 // the preview loader's rule, so tiles and previews agree.
-TileDecode decodeLibraryPicture(const QString& path, int side, const QString& cacheFolder, bool* makeLater,
-                                QString* key)
+TileDecode decodeLibraryThumbImage(const LibraryThumbImage& source, const QString& cacheFolder, bool* makeLater,
+                                   QString* key)
 {
+    const QString& path = source.path;
     const QFileInfo info(path);
     if (!info.exists())
         return {{}, TileFailure::notFound};
     if (!cacheFolder.isEmpty() && info.isFile() && qualifiesForCachedPreview(path, info.size())) {
         *key = ThumbnailService::thumbnailKey(path, info.lastModified().toMSecsSinceEpoch(), info.size());
         if (const std::optional<QString> cached = ThumbnailService::findThumbnail(cacheFolder, *key, path)) {
-            QImage image = decodeCoverPicture(*cached, side);
+            QImage image = decodeCoverFileImage({*cached, source.side});
             if (!image.isNull())
                 return {std::move(image), TileFailure::none};
             deletePreviewFile(*cached);
         }
         *makeLater = true;
     }
-    QImage image = decodeCoverPicture(path, side);
+    QImage image = decodeCoverFileImage({path, source.side});
     if (image.isNull())
         return {{}, TileFailure::unreadable};
     return {std::move(image), TileFailure::none};
 }
 
-QCoro::Task<TileDecode> decodeOnPool(QString file, int side, TileFailure onFailure)
+QCoro::Task<TileDecode> decodeOnPool(CoverFileImage source, TileFailure onFailure)
 {
-    std::function<TileDecode()> work = [file, side, onFailure]() -> TileDecode {
-        QImage image = decodeCoverPicture(file, side);
+    std::function<TileDecode()> work = [source, onFailure]() -> TileDecode {
+        QImage image = decodeCoverFileImage(source);
         if (image.isNull())
-            return {{}, QFileInfo::exists(file) ? onFailure : TileFailure::notFound};
+            return {{}, QFileInfo::exists(source.filePath) ? onFailure : TileFailure::notFound};
         return {std::move(image), TileFailure::none};
     };
     const TileDecode decoded = co_await runInPool(std::move(work), pictureDecodePool());
@@ -108,7 +109,8 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
             out.failure = TileFailure::renderFailed;
             co_return out;
         }
-        const TileDecode d = co_await decodeOnPool(*poster, request.side, TileFailure::unreadable);
+        const CoverFileImage frame{*poster, request.side};
+        const TileDecode d = co_await decodeOnPool(frame, TileFailure::unreadable);
         out.image = d.image;
         out.failure = d.failure == TileFailure::none ? TileFailure::none : TileFailure::renderFailed;
         co_return out;
@@ -121,7 +123,8 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
             out.failure = TileFailure::renderFailed;
             co_return out;
         }
-        const TileDecode d = co_await decodeOnPool(*rendered, request.side, TileFailure::renderFailed);
+        const CoverFileImage render{*rendered, request.side};
+        const TileDecode d = co_await decodeOnPool(render, TileFailure::renderFailed);
         out.image = d.image;
         out.failure = d.failure;
         co_return out;
@@ -132,18 +135,17 @@ QCoro::Task<TileRun> runTile(TileImages::Services services, TileImageRequest req
     if (thumbnails)
         if (const std::optional<QString> f = thumbnails->cacheFolder())
             folder = *f;
-    const QString path = request.path;
-    const int side = request.side;
+    const LibraryThumbImage source{request.path, request.side};
     using tiles::Decoded;
-    std::function<Decoded()> work = [path, side, folder]() {
+    std::function<Decoded()> work = [source, folder]() {
         Decoded d;
-        d.tile = decodeLibraryPicture(path, side, folder, &d.makeLater, &d.key);
+        d.tile = decodeLibraryThumbImage(source, folder, &d.makeLater, &d.key);
         return d;
     };
     const Decoded decoded = co_await runInPool(std::move(work), pictureDecodePool());
     // A picture the service could not shrink before is not asked for again.
     if (decoded.makeLater && thumbnails && !thumbnails->hasFailed(decoded.key))
-        thumbnails->enqueueThumbnail(path);
+        thumbnails->enqueueThumbnail(source.path);
     out.image = decoded.tile.image;
     out.failure = decoded.tile.failure;
     co_return out;
@@ -192,9 +194,20 @@ int thumbnailDecodeSide(double shownSide, double devicePixelRatio)
     return std::max(1, int(std::lround(shownSide * devicePixelRatio)));
 }
 
-QImage decodeCoverPicture(const QString& file, int side)
+QString CoverFileImage::toString() const
 {
-    return readScaled(file, [side](QSize size) { return previewDecodeSize(size, side); });
+    return QStringLiteral("CoverFileImage(\"") + filePath + QStringLiteral("\", side: ") + QString::number(side) + u')';
+}
+
+QString LibraryThumbImage::toString() const
+{
+    return QStringLiteral("LibraryThumbImage(\"") + path + QStringLiteral("\", side: ") + QString::number(side) + u')';
+}
+
+QImage decodeCoverFileImage(const CoverFileImage& source)
+{
+    const int side = source.side;
+    return readScaled(source.filePath, [side](QSize size) { return previewDecodeSize(size, side); });
 }
 
 QImage decodePictureWithin(const QString& file, int width, int height)

@@ -45,9 +45,27 @@ QString pictureProblemMessage(bool fileExists);
 // The pixels a thumbnail of the shown side is decoded at.
 int thumbnailDecodeSide(double shownSide, double devicePixelRatio);
 
-// Decodes a picture so that its shorter side is `side` pixels (a smaller
-// picture is not enlarged); a null image when it cannot be read. Pool-safe.
-QImage decodeCoverPicture(const QString& file, int side);
+// A picture file the program made itself (a render, a video's frame, a
+// cached thumbnail), decoded so that its shorter side is `side` pixels.
+struct CoverFileImage {
+    QString filePath;
+    int side = 0;
+    QString toString() const;
+    friend bool operator==(const CoverFileImage&, const CoverFileImage&) = default;
+};
+
+// A library picture shown as a tile: its cached thumbnail when the thumbnail
+// service keeps one, else the picture itself, decoded like a cover.
+struct LibraryThumbImage {
+    QString path;
+    int side = 0;
+    QString toString() const;
+    friend bool operator==(const LibraryThumbImage&, const LibraryThumbImage&) = default;
+};
+
+// A smaller picture is not enlarged; a null image when the file cannot be
+// read. Pool-safe.
+QImage decodeCoverFileImage(const CoverFileImage& source);
 // Decodes a picture within a box, keeping its proportions. Pool-safe.
 QImage decodePictureWithin(const QString& file, int width, int height);
 

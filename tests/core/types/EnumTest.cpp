@@ -125,15 +125,14 @@ TEST(EnumTest, EveryTableIsWellFormed)
                         LibraryFileKind, HomeMoveTable, LibraryDiffChange, LibraryGapKind, FootprintKind,
                         DuplicateGroupType, DupSortMode, LibraryItemChoice, DeleteAuthResult, NameAgreement,
                         ReviewReason, ReviewSection, ReviewView, ReviewSort, ReviewFixKind>();
-    expectAllWellFormed<DismissalOutcome, FixMatchKind, MatchIdSite, MatchIdKind, CheckerMode, DisagreementKind,
-                        AdviceAction, PlexOrderKind, PlexTvdbReason, SeriesCompareStatus, MediaServerCertEvent,
-                        ServerFailureKind, NetworkFailureKind, ProxyDegradationState, SupportErrorKind,
-                        ServiceNoticeKind, OverallStatus, ComponentStatus, ServiceHealth, TranscodeStatus,
-                        TranscodeOutputMode, OriginalRetention>();
+    expectAllWellFormed<DismissalOutcome, FixMatchKind, MatchIdSite, MatchIdKind, DisagreementKind, AdviceAction,
+                        PlexOrderKind, PlexTvdbReason, SeriesCompareStatus, MediaServerCertEvent, ServerFailureKind,
+                        NetworkFailureKind, ProxyDegradationState, SupportErrorKind, ServiceNoticeKind, OverallStatus,
+                        ComponentStatus, ServiceHealth, TranscodeStatus, TranscodeOutputMode, OriginalRetention>();
     expectAllWellFormed<TranscodeRunPhase, EncodePlace, GpuVendor, HwCodecSupport, AudioHandling, SubtitleHandling,
                         DefaultSubtitlePolicy, QualityVerdict, HdrFormat, SdrPreviewStatus, AudioPresetName,
                         AudioEvenOut, PhotoFormat, PhotoSizeRule, PhotoMetadata, PictureRoute, PictureRendition,
-                        HomeMediaGroup, FileActionKind, InspectorTab, PelComboWidth, SubtitleGenRunStatus>();
+                        HomeMediaGroup, InspectorTab, PelComboWidth, SubtitleGenRunStatus>();
     expectAllWellFormed<SubtitleGenPhase, TessalyRunMode, SubtitlePace, SubtitleEncoding, SegmentKind,
                         MultiSampleVerdict, SubtitleManualAlignApplyOutcome, SubtitleOffsetOutcome,
                         AudioBalanceSeverity, AudioBalanceSensitivity, AudioBalanceBatchStatus, ModelDownloadStatus,
@@ -149,7 +148,6 @@ TEST(EnumTest, EveryTableIsWellFormed)
 TEST(EnumTest, TextFormIsTypeDotName)
 {
     EXPECT_EQ(enumToString(TvFolderLayout::showSeason), "TvFolderLayout.showSeason");
-    EXPECT_EQ(enumToString(FileActionKind::delete_), "FileActionKind.delete");
     EXPECT_EQ(enumToString(RenameRuleType::template_), "RenameRuleType.template");
     EXPECT_EQ(enumToString(BackupActivity::export_), "BackupActivity.export");
     EXPECT_EQ(enumName(SegmentKind::ad_break), "ad_break");
@@ -223,12 +221,6 @@ TEST(EnumTest, UnknownStoredTextsReadAsTheFixedDefault)
 
 TEST(EnumTest, OrderBindingDeclarationOrder)
 {
-    const QList<FileActionKind> menu = enumValues<FileActionKind>();
-    const QStringList labels = {"Play",   "Open folder", "Rename",          "Subtitles",        "Shrink & Convert",
-                                "Tracks", "Fix match",   "Add to playlist", "Remove or delete…"};
-    ASSERT_EQ(menu.size(), labels.size());
-    for (int i = 0; i < menu.size(); ++i)
-        EXPECT_EQ(enumLabel(menu[i]), labels[i]);
     EXPECT_EQ(enumIndex(ProbeOutcome::timedOut), 6);
     EXPECT_EQ(enumIndex(ServiceHealth::degraded), 3);
     EXPECT_FALSE(enumHasLabel(OriginalRetention::trash));

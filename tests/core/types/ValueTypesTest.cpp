@@ -103,12 +103,6 @@ TEST(ValueTypesTest, TextForms)
         {syncResult(1.25, 0.876, 40, 52).toString(), "AudioSyncResult(offset=1.25s, confidence=88%, pairs=40/52)"},
         {DriftSegment{0, 120.4, -0.5, 0.9}.toString(),
          "DriftSegment(0s-120s, offset=-0.50s, confidence=90%, needsCorrection=true)"},
-        {FileActionSpec{FileActionKind::play, "Play", QString("the file is missing")}.toString(),
-         QString::fromUtf8("FileActionSpec(play, \"Play — the file is missing\")")},
-        {FileActionSpec{FileActionKind::delete_, QString::fromUtf8("Remove or delete…"), std::nullopt}.toString(),
-         QString::fromUtf8("FileActionSpec(delete, \"Remove or delete…\")")},
-        {CoverFileImage{"/p/c.jpg", 300}.toString(), "CoverFileImage(\"/p/c.jpg\", side: 300)"},
-        {LibraryThumbImage{"/p/a.png", 96}.toString(), "LibraryThumbImage(\"/p/a.png\", side: 96)"},
     });
     EXPECT_FALSE((DriftSegment{0, 1, 0.49, 1}.needsCorrection()));
     EXPECT_TRUE((DriftSegment{0, 1, 0.5, 1}.needsCorrection()));
@@ -141,12 +135,6 @@ TEST(ValueTypesTest, ParsedContextKeysAndTextsAgree)
     EXPECT_EQ(ctx.keys(), (QStringList{"s", "eEnd"}));
     for (int i = 0; i < kParsedKeyCount; ++i)
         EXPECT_EQ(ctx.contains(ParsedKey(i)), ctx.contains(parsedKeyName(ParsedKey(i)))) << i;
-}
-
-TEST(ValueTypesTest, CopiesAndEquality)
-{
-    EXPECT_NE((CoverFileImage{"/a", 1}), (CoverFileImage{"/a", 2}));
-    EXPECT_EQ((LibraryThumbImage{"/a", 2}), (LibraryThumbImage{"/a", 2}));
 }
 
 TEST(PhotoConvertSpecTest, Summaries)

@@ -59,6 +59,13 @@ TEST(MediaTiles, RoutesOfKindsAndExtensions)
     EXPECT_EQ(thumbnailDecodeSide(0, 2), 1);
 }
 
+TEST(MediaTiles, ImageSourcesTextForms)
+{
+    EXPECT_EQ((CoverFileImage{QStringLiteral("/p/c.jpg"), 300}).toString(), "CoverFileImage(\"/p/c.jpg\", side: 300)");
+    EXPECT_EQ((LibraryThumbImage{QStringLiteral("/p/a.png"), 96}).toString(),
+              "LibraryThumbImage(\"/p/a.png\", side: 96)");
+}
+
 TEST(MediaTiles, AFolderStackFansOutAtMostThreeCards)
 {
     const double a = 36;

@@ -2,7 +2,6 @@
 #include "views/home/ui/PictureDialogs.h"
 
 #include "core/types/Failures.h"
-#include "core/types/ui/ImageSources.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
