@@ -13,6 +13,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace pel {
@@ -83,36 +85,59 @@ QCoro::Task<> insertIntakeRows(db::AppDatabase& database, QList<db::MediaItem> r
 {
     // A few hundred rows per trip to the worker rather than one: a trip costs
     // more than the row's insert, and each run's statements are made on this
-    // thread, so a run is kept short enough not to hold it.
+    // thread, so a run is kept short enough not to hold it. The next run's
+    // statements are made while the worker writes the one before; the worker
+    // takes a transaction's statements in the order they were sent.
     constexpr qsizetype kRun = 200;
-    QList<qsizetype> duplicates;
-    for (qsizetype from = 0; from < rows.size(); from += kRun) {
-        const QList<db::MediaItem> run = rows.mid(from, kRun);
-        std::function<void(db::WriteBatch&)> fill = [&run](db::WriteBatch& b) {
+    std::optional<QCoro::Task<>> writing;
+    std::exception_ptr failure;
+    for (qsizetype from = 0; from < rows.size() && !failure; from += kRun) {
+        std::function<void(db::WriteBatch&)> fill = [run = rows.mid(from, kRun)](db::WriteBatch& b) {
             for (const db::MediaItem& row : run)
                 b.insert(row.toCompanion());
         };
-        co_await database.batch(std::move(fill));
+        QCoro::Task<> next = database.batch(std::move(fill));
+        if (writing) {
+            try {
+                co_await std::move(*writing);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        writing.emplace(std::move(next));
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const db::MediaItem& row = rows[i];
+    // Awaited even after a failure: a run still being written refers to this
+    // transaction's database object.
+    if (writing) {
+        try {
+            co_await std::move(*writing);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    // The copies are taken apart: the caller shares `rows`, and a write to it
+    // would copy every row of a large intake on this thread.
+    QList<db::MediaItem> duplicates;
+    for (const db::MediaItem& row : std::as_const(rows)) {
         if (row.status == queue_status::duplicate && row.fileHash && !row.fileHash->isEmpty())
-            duplicates << i;
+            duplicates << row;
     }
     // Only a duplicate needs its new id, to fill it in from its first copy.
     for (qsizetype from = 0; from < duplicates.size(); from += kRun) {
         QStringList paths;
         for (qsizetype k = from; k < std::min(from + kRun, duplicates.size()); ++k)
-            paths << rows[duplicates[k]].originalPath;
+            paths << duplicates[k].originalPath;
         const QHash<QString, db::MediaItem> stored = co_await database.mediaItemsByOriginalPaths(paths);
         for (qsizetype k = from; k < std::min(from + kRun, duplicates.size()); ++k) {
-            db::MediaItem& row = rows[duplicates[k]];
+            db::MediaItem& row = duplicates[k];
             const auto it = stored.constFind(row.originalPath);
             row.id = it != stored.constEnd() ? it->id : 0;
         }
     }
-    for (qsizetype i : std::as_const(duplicates)) {
-        db::MediaItem& row = rows[i];
+    for (db::MediaItem& row : duplicates) {
         if (row.id < 1)
             continue;
         const std::optional<db::MediaItem> first =

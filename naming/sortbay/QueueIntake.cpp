@@ -54,35 +54,38 @@ struct FileProbe {
 
 // The per-file probes of a walk, on a thread of the stallable pool, handed
 // over a run of files at a time: a hand-over per file costs more than its
-// probe on a busy machine. Each file still has its own time limit: a file
-// whose probe does not answer in time counts as unreadable, its helper is
-// left behind with it, and the rest of the run goes to a new helper, so a
-// hung file never holds the walk.
+// probe on a busy machine. The walk goes on listing and checking the next
+// run while the helper reads this one. Each file still has its own time
+// limit: a file whose probe does not answer in time counts as unreadable,
+// its helper is left behind with it, and the rest of the run goes to a new
+// helper, so a hung file never holds the walk.
 class ProbeHelper {
 public:
     using Probe = std::function<QString(const QString&)>;
 
+    ProbeHelper(Probe fingerprint, std::chrono::milliseconds limit)
+        : m_fingerprint(std::move(fingerprint)), m_limit(limit)
+    {}
     ~ProbeHelper() { release(); }
 
-    // One answer per path, in order; nothing for a file that could not be read
-    // or did not answer within `limit`.
-    std::vector<std::optional<FileProbe>> run(const QStringList& paths, const Probe& fingerprint,
-                                              std::chrono::milliseconds limit)
+    // Starts reading `paths`; one run at a time, taken back with `collect`.
+    void submit(QStringList paths)
     {
-        std::vector<std::optional<FileProbe>> answers(size_t(paths.size()));
-        qsizetype from = 0;
-        while (from < paths.size()) {
-            if (!m_shared)
-                start(fingerprint);
+        m_paths = std::move(paths);
+        m_answers.assign(size_t(m_paths.size()), std::nullopt);
+        m_from = 0;
+        send();
+    }
+
+    // One answer per path of the run, in order; nothing for a file that
+    // could not be read or did not answer within the limit.
+    std::vector<std::optional<FileProbe>> collect()
+    {
+        while (m_from < m_paths.size()) {
+            if (!m_run)
+                send();
             const std::shared_ptr<Shared> shared = m_shared;
-            auto run = std::make_shared<Run>();
-            run->paths = paths.mid(from);
-            run->probes.resize(size_t(run->paths.size()));
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->runs.push_back(run);
-            }
-            shared->wake.notify_one();
+            const std::shared_ptr<Run> run = std::move(m_run);
             bool stalled = false;
             qsizetype seen = 0;
             {
@@ -90,7 +93,7 @@ public:
                 // the last answer, so each file has its own.
                 std::unique_lock lock(shared->mutex);
                 while (run->done < run->paths.size()) {
-                    const auto due = run->lastAnswer + limit;
+                    const auto due = run->lastAnswer + m_limit;
                     if (std::chrono::steady_clock::now() >= due) {
                         stalled = true;
                         break;
@@ -102,15 +105,16 @@ public:
             for (qsizetype i = 0; i < seen; ++i) {
                 FileProbe& probe = run->probes[size_t(i)];
                 if (probe.read)
-                    answers[size_t(from + i)] = std::move(probe);
+                    m_answers[size_t(m_from + i)] = std::move(probe);
             }
-            from += seen;
+            m_from += seen;
             if (stalled) {
                 release();
-                ++from;  // the file that did not answer
+                ++m_from;  // the file that did not answer
             }
         }
-        return answers;
+        m_paths.clear();
+        return std::exchange(m_answers, {});
     }
 
 private:
@@ -135,11 +139,13 @@ private:
             QString hash = fingerprint(path);
             if (hash.isEmpty() || hash.startsWith(QStringLiteral("hash_error_")))
                 return probe;
+            // The size first: asked first, existence takes a call of its own.
             const QFileInfo info(path);
+            const qint64 size = info.size();
             if (!info.exists())
                 return probe;
             probe.hash = std::move(hash);
-            probe.size = info.size();
+            probe.size = size;
             probe.read = true;
         } catch (...) {
         }
@@ -175,6 +181,21 @@ private:
         });
     }
 
+    // The files of the run not answered yet, to the helper (a new one after a stall).
+    void send()
+    {
+        if (!m_shared)
+            start(m_fingerprint);
+        m_run = std::make_shared<Run>();
+        m_run->paths = m_paths.mid(m_from);
+        m_run->probes.resize(size_t(m_run->paths.size()));
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->runs.push_back(m_run);
+        }
+        m_shared->wake.notify_one();
+    }
+
     // The helper ends once its current probe, if any, returns.
     void release()
     {
@@ -189,7 +210,13 @@ private:
         m_shared.reset();
     }
 
+    Probe m_fingerprint;
+    std::chrono::milliseconds m_limit;
     std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<Run> m_run;  // sent, not yet waited for
+    QStringList m_paths;
+    std::vector<std::optional<FileProbe>> m_answers;
+    qsizetype m_from = 0;  // the first path of the run not answered yet
 };
 
 void listWithQt(const QString& folder, const std::function<bool(const IntakeListingEntry&)>& sink)
@@ -242,7 +269,10 @@ struct ListingChannel {
 class Walk {
 public:
     Walk(QSet<QString> knownPaths, QSet<QString> knownHashes, const IntakeEnvironment& env)
-        : m_knownPaths(std::move(knownPaths)), m_knownHashes(std::move(knownHashes)), m_env(env)
+        : m_probes(env.fingerprint, env.limits.perFile),
+          m_knownPaths(std::move(knownPaths)),
+          m_knownHashes(std::move(knownHashes)),
+          m_env(env)
     {}
 
     void take(const QString& path)
@@ -368,27 +398,44 @@ private:
         m_pending.append(path);
         m_pendingCanonical.append(std::move(canonical));
         if (m_pending.size() >= kProbeRun)
-            probePending();
+            sendPending();
     }
 
-    // The waiting files' fingerprints and sizes in one hand-over, then their
-    // rows in the order they were found.
-    void probePending()
+    // The waiting files go to the helper in one hand-over; the rows of the run
+    // it read before are taken in meanwhile, so rows keep the order the files
+    // were found in.
+    void sendPending()
     {
+        takeProbed();
         if (m_pending.isEmpty())
             return;
-        const std::vector<std::optional<FileProbe>> probes =
-            m_probes.run(m_pending, m_env.fingerprint, m_env.limits.perFile);
-        for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        m_probes.submit(m_pending);
+        m_probing = std::exchange(m_pending, {});
+        m_probingCanonical = std::exchange(m_pendingCanonical, {});
+    }
+
+    void takeProbed()
+    {
+        if (m_probing.isEmpty())
+            return;
+        const std::vector<std::optional<FileProbe>> probes = m_probes.collect();
+        for (qsizetype i = 0; i < m_probing.size(); ++i) {
             const std::optional<FileProbe>& probed = probes[size_t(i)];
             if (!probed) {
                 ++result.counts.unreadable;
                 continue;
             }
-            addRow(m_pending[i], m_pendingCanonical[i], *probed);
+            addRow(m_probing[i], m_probingCanonical[i], *probed);
         }
-        m_pending.clear();
-        m_pendingCanonical.clear();
+        m_probing.clear();
+        m_probingCanonical.clear();
+    }
+
+    // Every file found so far has its row (or its count) once this returns.
+    void probePending()
+    {
+        sendPending();
+        takeProbed();
     }
 
     void addRow(const QString& path, const QString& canonical, const FileProbe& probed)
@@ -416,7 +463,7 @@ private:
         } else {
             row.status = QString(queue_status::pending);
         }
-        result.rows.append(row);
+        result.rows.append(std::move(row));
         m_knownPaths.insert(canonical);
         m_knownHashes.insert(hash);
     }
@@ -424,6 +471,8 @@ private:
     static constexpr qsizetype kProbeRun = 256;
     QStringList m_pending;
     QStringList m_pendingCanonical;
+    QStringList m_probing;  // the run the helper has
+    QStringList m_probingCanonical;
     ProbeHelper m_probes;
     QSet<QString> m_knownPaths;
     QSet<QString> m_knownHashes;

@@ -318,6 +318,35 @@ TEST_F(QueueChecksTest, IntakeCopyTakesOverTheFirstCopysMatchAndThePassFindsBina
     EXPECT_EQ(analyser.calls, 1);
 }
 
+// The rows go to the worker a run at a time, the next run made while the one
+// before is written: every row lands once, in the order given, and a copy in
+// a later run still takes over its first copy's match.
+TEST_F(QueueChecksTest, IntakeRowsOfManyRunsLandInTheirOrder)
+{
+    db::MediaItem first = row(QStringLiteral("/in/first.mkv"), QStringLiteral("Ready"));
+    first.fileHash = QStringLiteral("same");
+    first.tvdbId = 12;
+    const qint64 firstId = put(first);
+    QList<db::MediaItem> rows;
+    for (int i = 0; i < 450; ++i)
+        rows.append(row(QStringLiteral("/in/f%1.mkv").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Pending")));
+    rows[440].status = QStringLiteral("Duplicate");
+    rows[440].fileHash = first.fileHash;
+    std::function<QCoro::Task<>(db::AppDatabase&)> insert = [rows](db::AppDatabase& tx) -> QCoro::Task<> {
+        co_await insertIntakeRows(tx, rows);
+    };
+    test::await(database->transaction(std::move(insert)));
+    db::Values args;
+    args.push_back(db::Value(firstId));
+    const QList<db::MediaItem> written =
+        syncWait(database->selectRecords<db::MediaItem>(QStringLiteral("WHERE id <> ? ORDER BY id"), args));
+    ASSERT_EQ(written.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(written[i].originalPath, rows[i].originalPath);
+    EXPECT_EQ(written[440].tvdbId, 12);
+    EXPECT_FALSE(written[439].tvdbId);
+}
+
 TEST_F(QueueChecksTest, PicturesMusicAndOtherFilesAreNamedFromThemselves)
 {
     PathAccessGuard guard;

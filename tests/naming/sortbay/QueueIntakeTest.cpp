@@ -276,6 +276,40 @@ TEST(IntakeWorker, HungFilesInALongWalkCostOnlyThemselves)
     }
 }
 
+// The helper reads one run while the walk takes the next: rows still come in
+// listing order, a second name of a file in a later run is still counted as
+// queued, and a copy found runs later is still marked as one.
+TEST(IntakeWorker, RowsKeepTheListingOrderAcrossProbeRuns)
+{
+    test::TempDir dir;
+    QStringList listed;
+    for (int i = 0; i < 700; ++i)
+        listed.prepend(dir.write(QStringLiteral("drop/f%1.mkv").arg(i, 3, 10, QLatin1Char('0')), "x"));
+    const QString first = listed[5];
+    const QString copy = listed[650];
+    const QString alias = dir.filePath(QStringLiteral("drop/./")) + listed[10].section(QLatin1Char('/'), -1);
+    listed.insert(600, alias);
+    IntakeEnvironment env = quickEnvironment();
+    env.lister = [listed](const QString&, const std::function<bool(const IntakeListingEntry&)>& sink) {
+        for (const QString& path : listed)
+            sink(IntakeListingEntry{path, path.section(QLatin1Char('/'), -1), true});
+    };
+    env.fingerprint = [copy, first](const QString& path) {
+        return QStringLiteral("hash of ") + (path == copy ? first : path);
+    };
+    const IntakeResult r = intakeWorker(dir.filePath(QStringLiteral("drop")), {}, {}, env);
+    EXPECT_EQ(r.counts.alreadyQueued, 1);
+    EXPECT_EQ(r.counts.unreadable, 0);
+    QStringList expected = listed;
+    expected.removeOne(alias);
+    QStringList taken;
+    for (const db::MediaItem& row : r.rows) {
+        taken.append(row.originalPath);
+        EXPECT_EQ(row.status == queue_status::duplicate, row.originalPath == copy) << row.fileName.toStdString();
+    }
+    EXPECT_EQ(taken, expected);
+}
+
 class SortbayQueueTest : public ::testing::Test {
 protected:
     test::TempDir dir;
