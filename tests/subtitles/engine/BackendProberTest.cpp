@@ -109,7 +109,7 @@ TEST_F(BackendProberTest, ChildThatHangsIsKilledAtTheLimitAndOneThatAbortsFails)
     BackendProber unlaunchable(model, cache(), bad);
     EXPECT_EQ(test::await(unlaunchable.probeBackend(B::cuda)), std::optional<bool>(false));
     EXPECT_TRUE(log.contains(
-        QStringLiteral("BackendProber: could not launch a probe for cuda — execvp: No such file or directory")));
+        QStringLiteral("BackendProber: could not launch a probe for cuda — execve: No such file or directory")));
 }
 
 TEST_F(BackendProberTest, CacheReadingRules)
