@@ -62,8 +62,8 @@ struct Tracking {
     ChildProcesses children;
     Tracking()
     {
-        records = std::make_shared<ChildProcessRecords>(QDir(dir.path()).filePath(
-            QString::fromLatin1(ChildProcessRecords::kFileName)));
+        records = std::make_shared<ChildProcessRecords>(
+            QDir(dir.path()).filePath(QString::fromLatin1(ChildProcessRecords::kFileName)));
         children.setRecords(records);
     }
 };
