@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
+#include <unistd.h>
+
 namespace pel {
 
 namespace child_records {
@@ -23,7 +27,10 @@ JsonStoreFile storeFile(const QString& path)
 }  // namespace child_records
 
 ChildProcessRecords::ChildProcessRecords(QString filePath, QString procRoot)
-    : m_path(std::move(filePath)), m_procRoot(std::move(procRoot)), m_bootId(procfs::bootId(m_procRoot))
+    : m_path(std::move(filePath)),
+      m_procRoot(std::move(procRoot)),
+      m_bootId(procfs::bootId(m_procRoot)),
+      m_ownPid(qint64(::getpid()))
 {
     m_writer.setMaxThreadCount(1);
 }
@@ -55,30 +62,69 @@ QList<ChildProcessRecord> ChildProcessRecords::readPrevious() const
 
 void ChildProcessRecords::add(qint64 pid)
 {
-    const procfs::ProcStat stat = procfs::readStat(m_procRoot, pid);
-    if (!stat.startTime)
-        return;
-    m_current.append({pid, *stat.startTime, procfs::executable(m_procRoot, pid)});
-    save();
+    queue({pid, true});
 }
 
 void ChildProcessRecords::remove(qint64 pid)
 {
-    if (m_current.removeIf([pid](const ChildProcessRecord& r) { return r.pid == pid; }) > 0)
-        save();
+    queue({pid, false});
 }
 
-void ChildProcessRecords::save()
+QList<ChildProcessRecord> ChildProcessRecords::current() const
 {
-    Json children = Json::array();
-    for (const ChildProcessRecord& r : m_current)
-        children.push_back({{"pid", r.pid}, {"startTime", r.startTime}, {"executable", r.executable}});
-    Json extra = {{"bootId", m_bootId}};
-    const QString path = m_path;
-    (void)QtConcurrent::run(&m_writer, [path, children = std::move(children), extra = std::move(extra)] {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        child_records::storeFile(path).write(children, extra);
-    });
+    QMutexLocker lock(&m_mutex);
+    return m_current;
+}
+
+void ChildProcessRecords::queue(Change change)
+{
+    bool first = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        first = m_queued.isEmpty();
+        m_queued.append(change);
+    }
+    // A pass already queued takes this change too.
+    if (first)
+        (void)QtConcurrent::run(&m_writer, [this] { applyQueued(); });
+}
+
+void ChildProcessRecords::applyQueued()
+{
+    QList<Change> changes;
+    QList<ChildProcessRecord> children;
+    {
+        QMutexLocker lock(&m_mutex);
+        changes = std::exchange(m_queued, {});
+        children = m_current;
+    }
+    bool changed = false;
+    for (const Change& change : changes) {
+        if (!change.added) {
+            if (children.removeIf([&change](const ChildProcessRecord& r) { return r.pid == change.pid; }) > 0)
+                changed = true;
+            continue;
+        }
+        // Read after the start, so the id may already belong to another
+        // process: only a child of this one is ours.
+        const procfs::ProcStat stat = procfs::readStat(m_procRoot, change.pid);
+        if (!stat.startTime || stat.parentPid != m_ownPid)
+            continue;
+        children.append({change.pid, *stat.startTime, procfs::executable(m_procRoot, change.pid)});
+        changed = true;
+    }
+    if (!changed)
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_current = children;
+    }
+    Json list = Json::array();
+    for (const ChildProcessRecord& r : children)
+        list.push_back({{"pid", r.pid}, {"startTime", r.startTime}, {"executable", r.executable}});
+    const Json extra = {{"bootId", m_bootId}};
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    child_records::storeFile(m_path).write(list, extra);
 }
 
 }  // namespace pel

@@ -51,9 +51,10 @@ QProcess* ChildProcesses::track(QProcess* process)
     if (!process)
         return process;
     m_tracked.append(process);
-    if (m_records && process->processId() > 0)
-        m_records->add(process->processId());
     const qint64 pid = process->processId();
+    // Only queued here: the records read /proc and write their file on their own thread.
+    if (m_records && pid > 0)
+        m_records->add(pid);
     auto done = [this, process, pid] {
         forget(process);
         if (m_records && pid > 0)

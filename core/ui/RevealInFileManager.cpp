@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/process/ChildProcesses.h"
+#include "core/process/ProcessStart.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroProcess>
@@ -79,11 +80,12 @@ QCoro::Task<bool> revealInFileManager(QString path, RevealOptions options)
     process.setArguments(options.opener.mid(1) << folder);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    // Awaited, so a slow start never holds the interface thread.
-    const bool started = co_await qCoro(process).waitForStarted(std::chrono::milliseconds(5000));
-    if (!started) {
-        logFailure(trimmed, process.errorString());
+    // Awaited, so a slow start never holds the interface thread, and a missing
+    // opener is answered at once rather than after the limit.
+    const std::optional<QString> startFailure =
+        co_await startProcess(process, QIODevice::ReadWrite, std::chrono::milliseconds(5000));
+    if (startFailure) {
+        logFailure(trimmed, *startFailure);
         co_return false;
     }
     if (options.children)

@@ -2,6 +2,7 @@
 #include "library/probe/ToolPaths.h"
 
 #include "core/process/ChildProcesses.h"
+#include "core/process/ProcessStart.h"
 #include "core/types/PelError.h"
 #include "core/work/PreciseDeadline.h"
 
@@ -119,11 +120,12 @@ QCoro::Task<ToolRunResult> runTool(ToolRun run)
     if (run.onErrorOutput)
         QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                          [&process, &errorOutput, &run] { drainErrorOutput(process, errorOutput, run); });
-    // Starting is fork and exec, answered within milliseconds; waiting here
-    // (rather than on the started signal) also sees a start that failed.
-    process.start();
-    if (!process.waitForStarted(5000))
-        throw PelError(process.errorString());
+    // Awaited, so that a burst of starts never holds the calling thread; a
+    // start that failed is answered at once.
+    const std::optional<QString> startFailure =
+        co_await startProcess(process, QIODevice::ReadWrite, std::chrono::milliseconds(5000));
+    if (startFailure)
+        throw PelError(*startFailure);
     if (run.children)
         run.children->track(&process);
     if (run.started)

@@ -2,6 +2,7 @@
 #include "media/pictures/PictureConverter.h"
 
 #include "core/process/ChildProcesses.h"
+#include "core/process/ProcessStart.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PreciseDeadline.h"
 
@@ -34,12 +35,11 @@ QCoro::Task<PictureConverterRun> runConverterProcess(PictureConverterContext con
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setProgram(context.ffmpegPath);
     process.setArguments(arguments);
-    // The start itself is a fork and exec: waiting for it is brief, and a
-    // missing program is reported at once instead of after a time-out.
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(10000)) {
+    // Awaited, and a missing program is reported at once instead of after a time-out.
+    const std::optional<QString> startFailure = co_await startProcess(process, QIODevice::ReadOnly, seconds(10));
+    if (startFailure) {
         run.failedToStart = true;
-        run.log = process.errorString();
+        run.log = *startFailure;
         co_return run;
     }
     if (context.children)

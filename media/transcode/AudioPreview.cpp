@@ -59,7 +59,12 @@ QCoro::Task<std::optional<QString>> runAttempt(std::shared_ptr<AudioPreviewRende
         run.arguments = std::move(arguments);
         run.children = state->children;
         run.limit = std::chrono::minutes(30);
-        run.started = [state](QProcess& process) { state->running = &process; };
+        run.started = [state](QProcess& process) {
+            state->running = &process;
+            // The start is awaited: a stop may have come while it was under way.
+            if (state->stopped)
+                process.terminate();
+        };
         const ToolRunResult result = co_await runTool(std::move(run));
         state->running = nullptr;
         if (result.exitCode == 0 && !result.timedOut)

@@ -4,6 +4,7 @@
 #include "core/fs/DiskSpace.h"
 #include "core/log/Log.h"
 #include "core/process/ChildProcesses.h"
+#include "core/process/ProcessStart.h"
 #include "core/types/PelError.h"
 #include "core/work/PreciseDeadline.h"
 #include "media/encoding/TranscodeArgs.h"
@@ -89,10 +90,11 @@ QCoro::Task<int> FfmpegEngine::runProcess(QString ffmpegPath, QStringList argume
     process.setProgram(ffmpegPath);
     process.setArguments(arguments);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QIODevice::ReadOnly);
-    // Fork and exec answer within milliseconds; waiting here also sees a start that failed.
-    if (!process.waitForStarted(5000))
-        throw PelError(QStringLiteral("FFmpeg could not be started: ") + process.errorString());
+    // Awaited: a failed start is answered at once, a good one never holds the caller.
+    const std::optional<QString> startFailure =
+        co_await startProcess(process, QIODevice::ReadOnly, std::chrono::milliseconds(5000));
+    if (startFailure)
+        throw PelError(QStringLiteral("FFmpeg could not be started: ") + *startFailure);
     if (children)
         children->track(&process);
 

@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/process/ProcessStart.h"
 #include "core/types/PelError.h"
 #include "core/work/PreciseDeadline.h"
 #include "subtitles/engine/SpeechLibrary.h"
@@ -113,10 +114,12 @@ QCoro::Task<std::optional<bool>> BackendProber::probeBackend(WhisperBackend back
     // The lines are for someone reading a console; both streams are drained and dropped.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(program, arguments);
-    if (!process->waitForStarted(10000)) {
-        logLine(kProberSource,
-                QStringLiteral("could not launch a probe for %1 — %2").arg(name, process->errorString()));
+    process->setProgram(program);
+    process->setArguments(arguments);
+    const std::optional<QString> startFailure =
+        co_await startProcess(*process, QIODevice::ReadWrite, std::chrono::seconds(10));
+    if (startFailure) {
+        logLine(kProberSource, QStringLiteral("could not launch a probe for %1 — %2").arg(name, *startFailure));
         co_return false;
     }
     const bool ended = co_await processFinishedWithin(*process, m_settings.limit);

@@ -80,6 +80,12 @@ QCoro::Task<QList<Silence>> AudioExtraction::detectSilences(QString videoPath, Q
     run.started = [cancel, stopped](QProcess& process) {
         if (!cancel)
             return;
+        // The start is awaited: a cancel may have come while it was under way.
+        if (cancel->isCancelled()) {
+            *stopped = true;
+            process.kill();
+            return;
+        }
         QObject::connect(cancel.data(), &CancelSignal::cancelled, &process, [stopped, &process] {
             *stopped = true;
             process.kill();

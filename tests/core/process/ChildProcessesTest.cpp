@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pel {
 namespace {
@@ -110,12 +112,12 @@ TEST_F(ChildProcessesTest, TrackedChildrenAreRecordedWithStartTimesUntilTheyEnd)
     tracker.setRecords(records);
     auto child = startSleep();
     tracker.track(child.get());
+    records->waitForWrites();
     ASSERT_EQ(records->current().size(), 1);
     const ChildProcessRecord recorded = records->current().first();
     EXPECT_EQ(recorded.pid, child->processId());
     EXPECT_EQ(recorded.startTime, procfs::readStat(QStringLiteral("/proc"), child->processId()).startTime);
     EXPECT_EQ(recorded.executable, QStringLiteral("/usr/bin/sleep"));
-    records->waitForWrites();
 
     // What the next run of this boot reads.
     EXPECT_EQ(ChildProcessRecords(path).readPrevious(), QList<ChildProcessRecord>{recorded});
@@ -128,9 +130,65 @@ TEST_F(ChildProcessesTest, TrackedChildrenAreRecordedWithStartTimesUntilTheyEnd)
 
     child->kill();
     child->waitForFinished();
-    EXPECT_TRUE(waitUntil([&] { return records->current().isEmpty(); }));
     records->waitForWrites();
+    EXPECT_TRUE(records->current().isEmpty());
     EXPECT_TRUE(ChildProcessRecords(path).readPrevious().isEmpty());
+}
+
+// Starts that come together (a batch of probes, a queue of conversions) are
+// written together; the file ends up listing exactly the children still running.
+TEST_F(ChildProcessesTest, ManyStartsAtOnceLeaveAFileOfExactlyTheRunningChildren)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("child_processes.json"));
+    auto records = std::make_shared<ChildProcessRecords>(path);
+    tracker.setRecords(records);
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 20; ++i) {
+        children.push_back(startSleep());
+        tracker.track(children.back().get());
+    }
+    // Every other one ends before the writes have caught up.
+    for (size_t i = 0; i < children.size(); i += 2) {
+        children[i]->kill();
+        ASSERT_TRUE(children[i]->waitForFinished(5000));
+    }
+    records->waitForWrites();
+
+    QList<ChildProcessRecord> expected;
+    for (size_t i = 1; i < children.size(); i += 2) {
+        const qint64 pid = children[i]->processId();
+        expected.append(
+            {pid, *procfs::readStat(QStringLiteral("/proc"), pid).startTime, QStringLiteral("/usr/bin/sleep")});
+    }
+    EXPECT_EQ(records->current(), expected);
+    EXPECT_EQ(ChildProcessRecords(path).readPrevious(), expected);
+}
+
+// The /proc entry is read after the start: an id that no longer belongs to a
+// child of this process (it ended and the id was given out again) is not
+// recorded, so the reaper of the next run never stops a stranger.
+TEST(ChildProcessRecords, OnlyChildrenOfThisProcessAreRecorded)
+{
+    test::TempDir proc;
+    proc.write(QStringLiteral("sys/kernel/random/boot_id"), "this-boot\n");
+    const auto stat = [](qint64 parent) {
+        return QByteArrayLiteral("4242 (ffmpeg) S ") + QByteArray::number(parent) +
+               " 1 1 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 777 0 0";
+    };
+    proc.write(QStringLiteral("4242/stat"), stat(qint64(::getpid())));
+    proc.write(QStringLiteral("4343/stat"), stat(1));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/ffmpeg"), proc.filePath(QStringLiteral("4242/exe"))));
+    test::TempDir data;
+    const QString path = data.filePath(QStringLiteral("child_processes.json"));
+    ChildProcessRecords records(path, proc.path());
+    records.add(4343);
+    records.add(4242);
+    records.add(4444);  // gone already
+    records.waitForWrites();
+    const QList<ChildProcessRecord> expected{{4242, 777, QStringLiteral("/usr/bin/ffmpeg")}};
+    EXPECT_EQ(records.current(), expected);
+    EXPECT_EQ(ChildProcessRecords(path, proc.path()).readPrevious(), expected);
 }
 
 }  // namespace

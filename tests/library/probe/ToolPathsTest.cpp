@@ -101,7 +101,8 @@ TEST(ToolPaths, RunProcessRegistersWithTheChildTracker)
     const int before = children.trackedCount();
     QCoro::Task<ProcessResult> running =
         runProcessInWorker("/bin/sh", {"-c", "exec sleep 60"}, std::chrono::seconds(60), &children);
-    EXPECT_EQ(children.trackedCount(), before + 1);
+    // Tracked once the start has been seen, which the run awaits.
+    QTRY_COMPARE(children.trackedCount(), before + 1);
     EXPECT_GE(children.killAll(), 1);
     const ProcessResult r = test::await(std::move(running));
     EXPECT_FALSE(r.timedOut());
@@ -112,21 +113,27 @@ TEST(ToolPaths, RunProcessRegistersWithTheChildTracker)
     EXPECT_EQ(children.trackedCount(), 0) << "a finished run leaves the tracker";
 }
 
-QCoro::Task<QString> startFailureText(QString program)
+QCoro::Task<QString> startFailureText(QString program, ChildProcesses* children)
 {
     try {
-        co_await runProcessInWorker(program, {});
+        co_await runProcessInWorker(program, {}, std::chrono::seconds(60), children);
         co_return QString("started");
     } catch (const std::exception& e) {
         co_return QString::fromUtf8(e.what());
     }
 }
 
+// QProcess's own words, as its blocking wait gave them, and at once rather
+// than after the start's limit.
 TEST(ToolPaths, RunProcessFailsWhenTheProgramCannotStart)
 {
-    const QString text = test::await(startFailureText("/nonexistent/tool"));
-    EXPECT_NE(text, "started");
-    EXPECT_FALSE(text.isEmpty());
+    ChildProcesses children;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(test::await(startFailureText("/nonexistent/tool", &children)),
+              QStringLiteral("execvp: No such file or directory"));
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(children.trackedCount(), 0);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(PictureConverter, OutcomesOfFakeRuns)
     PictureConverterContext missing{dir.filePath(QStringLiteral("no-ffmpeg")), {}, &gate, &children};
     const auto notStarted = test::await(runPictureConverter(missing, {}, {out}));
     EXPECT_EQ(notStarted.error, QStringLiteral("The picture converter could not be started."));
-    EXPECT_FALSE(notStarted.log.isEmpty());
+    EXPECT_EQ(notStarted.log, QStringLiteral("execvp: No such file or directory"));
 
     int ticks = 0;
     PictureConverterContext slow{script(dir, QStringLiteral("slow"), "exec sleep 30"), [&ticks] { ++ticks; }, &gate,

@@ -184,6 +184,14 @@ TEST(FfmpegEngine, StartFailureReachesTheCaller)
 {
     ChildProcesses children;
     FfmpegEngine engine(&children);
-    EXPECT_THROW(test::await(engine.runProcess(QStringLiteral("/nonexistent/ffmpeg"), {}, std::nullopt, {})), PelError);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        test::await(engine.runProcess(QStringLiteral("/nonexistent/ffmpeg"), {}, std::nullopt, {}));
+        ADD_FAILURE() << "a missing program started";
+    } catch (const PelError& e) {
+        EXPECT_EQ(e.toString(), QStringLiteral("FFmpeg could not be started: execvp: No such file or directory"));
+    }
+    EXPECT_LT(clock.elapsed(), 4000) << "answered after the start's limit, not at once";
     EXPECT_EQ(children.trackedCount(), 0);
 }

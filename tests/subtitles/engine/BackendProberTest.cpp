@@ -108,6 +108,8 @@ TEST_F(BackendProberTest, ChildThatHangsIsKilledAtTheLimitAndOneThatAbortsFails)
     bad.program = dir.filePath(QStringLiteral("no-such-program"));
     BackendProber unlaunchable(model, cache(), bad);
     EXPECT_EQ(test::await(unlaunchable.probeBackend(B::cuda)), std::optional<bool>(false));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("BackendProber: could not launch a probe for cuda — execve: No such file or directory")));
 }
 
 TEST_F(BackendProberTest, CacheReadingRules)

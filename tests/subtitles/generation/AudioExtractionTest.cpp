@@ -157,6 +157,15 @@ TEST_F(AudioExtractionTest, CancelStopsSilenceDetection)
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(processWithArgument(fifo));
     EXPECT_TRUE(test::await(t.detectSilences(fifo, &cancel)).isEmpty()) << "an already cancelled job starts nothing";
+
+    // Cancelled while its start is still awaited.
+    CancelSignal early;
+    clock.restart();
+    QCoro::Task<QList<Silence>> pending = t.detectSilences(fifo, &early);
+    early.cancel();
+    EXPECT_TRUE(test::await(std::move(pending)).isEmpty());
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(processWithArgument(fifo));
 }
 
 }  // namespace
