@@ -156,7 +156,6 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
 {
     VestibraScreenLinks pl;
     pl.controller = &open.library().vestibra();
-    pl.preferences = &root.settings();
     pl.appDataFolder = root.appDataFolder();
     security::PinPrompts* lock = &prompts;
     pl.requirePinFor = [lock](QWidget* context, QString action, QString refusal, bool isDelete) {
@@ -164,19 +163,17 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     };
     FileEnrichment* counts = &open.library().fileEnrichment();
     pl.refreshLibraryViews = [counts] { emit counts->countsNeedReload(); };
-    pl.openPasses.emplace(open.library().browserOpenServices());
+    LibraryBrowserOpenServices passes = open.library().browserOpenServices();
     // The page is made below; its opening offers the tips over it.
     auto opened = std::make_shared<QPointer<QWidget>>();
-    if (AppSettings* settings = open.naming().services().settings()) {
-        CoachTipStateHolder* tips = &settings->coachTips();
-        pl.openPasses->offerCoachTips = [tips, opened] {
-            if (*opened)
-                offerCoachTips(*opened, tips, CoachTipTrigger::libraryOpened);
-        };
-    }
-    pl.openPasses->cleanup = automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &root.notifications());
+    CoachTipStateHolder* tips = &open.naming().services().settings().coachTips();
+    passes.offerCoachTips = [tips, opened] {
+        if (*opened)
+            offerCoachTips(*opened, tips, CoachTipTrigger::libraryOpened);
+    };
+    passes.cleanup = automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &root.notifications());
     SmartPurgeService* autoPurge = &open.jobs().smartPurge();
-    pl.openPasses->autoSmartPurge = [autoPurge] { return autoPurge->maybeAutoSmartPurge(false); };
+    passes.autoSmartPurge = [autoPurge] { return autoPurge->maybeAutoSmartPurge(false); };
     pl.cleanupNotice = std::move(cleanupNotice);
     // The program's one gate, so no two backups, exports or restores overlap.
     std::shared_ptr<backup::BackupOperationGate> gate(std::shared_ptr<void>(), &backup::programBackupGate());
@@ -189,7 +186,8 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
         details["backupFolder"] = folder.toStdString();
         co_await security::recordAuditGuarded(database, QStringLiteral("backup_export"), backup, details);
     };
-    VestibraScreenServices services{open.servers().connections(), open.jobs().libraryBackups(), {}};
+    VestibraScreenServices services{
+        open.servers().connections(), open.jobs().libraryBackups(), root.settings(), std::move(passes), {}};
     services.exportLibrary = [writer, database](QString path) -> QCoro::Task<> {
         co_await writer->exportLibraryTo(path);
         Json details = Json::object();
@@ -997,9 +995,7 @@ std::function<QWidget*(QWidget*)> shrinkConvertPageMaker(CompositionRoot& root, 
         }
         co_return measured;
     };
-    CoachTipStateHolder* tips = nullptr;
-    if (AppSettings* settings = open.naming().services().settings())
-        tips = &settings->coachTips();
+    CoachTipStateHolder* tips = &open.naming().services().settings().coachTips();
     return [shrink, tips](QWidget* parent) -> QWidget* {
         auto* screen = new ShrinkConvertScreen(shrink, parent);
         offerCoachTipsAfterFirstFrame(screen, tips, CoachTipTrigger::transcodeOpened);
