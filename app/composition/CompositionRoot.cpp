@@ -217,7 +217,7 @@ void CompositionRoot::createOutsideClients()
     OfflineReportService::Options outbox;
     outbox.intake = m_addresses.support;
     m_offlineReports = std::make_unique<OfflineReportService>([this] { return m_database; }, std::move(outbox));
-    telemetry.offlineReports = [reports = m_offlineReports.get()](bool on) {
+    TelemetryService::OfflineReportSwitch offlineReports = [reports = m_offlineReports.get()](bool on) {
         if (on)
             reports->scheduleSync();
         else
@@ -232,7 +232,8 @@ void CompositionRoot::createOutsideClients()
                                                           address = m_addresses.crashReports](bool on) {
         return startCrashReports(client, address, on);
     };
-    m_telemetry = std::make_unique<TelemetryService>(std::move(crashReporting), std::move(telemetry));
+    m_telemetry =
+        std::make_unique<TelemetryService>(std::move(crashReporting), std::move(offlineReports), std::move(telemetry));
     // The rename counters count once start-up has read the opt-in, and follow later changes.
     QObject::connect(m_telemetry.get(), &TelemetryService::changed, m_telemetry.get(), [this] {
         m_renameTelemetry.initialised = m_telemetry->initialised();

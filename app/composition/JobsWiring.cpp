@@ -52,7 +52,7 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
         work->start(std::move(task), std::move(onFailure));
     };
     NamingServices* names = &naming.services();
-    parts.namingPreset = [names] { return names->settings() ? names->settings()->namingPreset() : QString(); };
+    parts.namingPreset = [names] { return names->settings().namingPreset(); };
     parts.chosenNames = &names->chosenNames();
     parts.planner = &names->planner();
     return parts;
@@ -91,7 +91,6 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     links.processing = &root.processing();
     links.notifications = &root.notifications();
     links.appDataFolder = root.appDataFolder();
-    links.backups = m_backups.get();
     // The daily server match audit runs the Match Checker the servers' wiring holds.
     matchcheck::MatchChecker* matchChecker = &library.servers().matchChecker();
     PreferencesAccess* settings = &root.settings();
@@ -143,10 +142,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
                         root.childProcesses(),     *m_preservedOriginals,
                         std::move(duplicateScan),  matchcheck::serverAuditJobBody(matchChecker)};
     links.postIndex.compliance = naming.services().complianceCheckSteps();
-    if (AppSettings* settings = naming.services().settings()) {
-        AudioBalanceAutoScanNotifier* autoScan = &settings->audioBalanceAutoScan();
-        links.postIndex.audioBalanceAutoScan = [autoScan] { return autoScan->value(); };
-    }
+    AudioBalanceAutoScanNotifier* autoScan = &naming.services().settings().audioBalanceAutoScan();
+    links.postIndex.audioBalanceAutoScan = [autoScan] { return autoScan->value(); };
     ControllerStartupParts* parts = m_startupParts.get();
     links.transcodeQueue = [parts]() -> TranscodeQueueState* { return &parts->transcodeQueue(); };
     PipelineRuns* runs = &pipelines.runs();
@@ -163,8 +160,8 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         [identify]() -> LibraryIdentify& { return identify->identify(); },
         [savings] { return savings->analyzeLibrary(std::nullopt, true); },
     };
-    m_maintenance =
-        std::make_unique<MaintenanceServices>(std::move(links), std::move(owned), passes, std::move(runPipelineFile));
+    m_maintenance = std::make_unique<MaintenanceServices>(std::move(links), std::move(owned), *m_backups, passes,
+                                                          std::move(runPipelineFile));
 }
 
 JobsWiring::~JobsWiring()

@@ -20,8 +20,6 @@ class NamingServices {
 public:
     struct Links {
         std::shared_ptr<db::AppDatabase> database;
-        // The session's preferences: the file's, or memory ones when it could not be read.
-        PreferencesAccess* preferences = nullptr;
         ThemeState* theme = nullptr;
         SecureStore* secure = nullptr;
         QString appDataFolder;
@@ -31,7 +29,8 @@ public:
         std::function<void(ComplianceReport)> holdComplianceReport;
     };
 
-    explicit NamingServices(Links links);
+    // `preferences` are the session's: the file's, or memory ones when it could not be read.
+    NamingServices(Links links, PreferencesAccess& preferences);
     ~NamingServices();
 
     DatabaseChosenNames& chosenNames() { return m_chosenNames; }
@@ -39,8 +38,8 @@ public:
     // The organise step's folder layouts, chosen-name overlay and target check.
     const OrganiseNamingPlanner& planner() const { return m_planner; }
     NamingChangeHandler& namingChange() { return m_handler; }
-    // Over the session's preferences; null only when none were given.
-    AppSettings* settings() { return m_settings.get(); }
+    // Over the session's preferences.
+    AppSettings& settings() { return *m_settings; }
     FolderSuggestionsController& folderSuggestions() { return *m_folderSuggestions; }
     IgnoredFileNames& ignoredFileNames() { return m_ignoredFileNames; }
     ComplianceCheckSteps complianceCheckSteps() const { return m_complianceSteps; }

@@ -76,7 +76,6 @@ NamingServices::Links namingLinks(CompositionRoot& root, std::shared_ptr<db::App
 {
     NamingServices::Links naming;
     naming.database = std::move(database);
-    naming.preferences = &root.settings();
     naming.theme = &root.theme();
     naming.secure = &root.secureStore();
     naming.appDataFolder = root.appDataFolder();
@@ -144,7 +143,7 @@ NamingWiring::NamingWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabas
                            ServersWiring& servers, std::function<SortbayQueue*()> queue,
                            std::function<QCoro::Task<>()> refreshStats)
     : m_profiles(database, root.trackedWork(), seedFailure(root.trackedWork())),
-      m_naming(namingLinks(root, database)),
+      m_naming(namingLinks(root, database), root.settings()),
       m_folderRenames(*database, root.pathGuard(), &journal),
       m_trackRecord(makeTrackRecord(root, database, journal, m_folderRenames, servers, std::move(queue),
                                     std::move(refreshStats))),

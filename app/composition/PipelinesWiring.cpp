@@ -42,7 +42,7 @@ PipelineStepServices stepServices(CompositionRoot& root, std::shared_ptr<db::App
     RenameRunService* rescans = &naming.renameRun();
     s.refreshSingleServer = [rescans](db::ServerConnectionRow row) { return rescans->refreshSingleServer(row); };
     NamingServices* names = &naming.services();
-    s.defaultNamingPreset = [names] { return names->settings() ? names->settings()->namingPreset() : QString(); };
+    s.defaultNamingPreset = [names] { return names->settings().namingPreset(); };
     s.transcodeQueue = std::move(transcodes);
     return s;
 }
@@ -69,7 +69,7 @@ SortbayEnrichmentServices enrichmentServices(std::shared_ptr<db::AppDatabase> da
             co_await queue->enrichItemNow(id);
     };
     NamingServices* names = &naming.services();
-    s.namingSettings = [names] { return names->settings() ? names->settings()->namingSettings() : NamingSettings(); };
+    s.namingSettings = [names] { return names->settings().namingSettings(); };
     s.preset = [](QString id) -> std::optional<PresetNaming> {
         const std::optional<NamingPreset> preset = namingPresetById(id);
         if (!preset)

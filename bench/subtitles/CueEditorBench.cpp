@@ -54,7 +54,7 @@ void CueEditorOpensThreeThousandCues(benchmark::State& state)
     }
     const db::SubtitleReviewItem item = threeThousandCues();
     for (auto _ : state) {
-        auto dialog = std::make_unique<CueEditorDialog>(item, CueEditorServices{});
+        auto dialog = std::make_unique<CueEditorDialog>(item, CueEditorServices{}, CueEditorWrites{});
         dialog->resize(1280, 720);
         dialog->show();
         QApplication::processEvents();
@@ -73,7 +73,7 @@ void CueEditorFollowsPlaybackStep(benchmark::State& state)
         state.SkipWithError("needs the widget application: run with --benchmark_filter=CueEditor");
         return;
     }
-    CueEditorDialog dialog(threeThousandCues(), CueEditorServices{});
+    CueEditorDialog dialog(threeThousandCues(), CueEditorServices{}, CueEditorWrites{});
     dialog.resize(1280, 720);
     dialog.show();
     QApplication::processEvents();

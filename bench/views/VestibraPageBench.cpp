@@ -5,6 +5,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/services/LibraryBackupService.h"
 #include "servers/health/ServerConnectionService.h"
@@ -64,10 +65,14 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     MemoryPreferences prefs;
     VestibraScreenLinks links;
     links.controller = &controller;
-    links.preferences = &prefs;
     servers::ServerConnectionService connections(database, store);
     NoBackups backups;
-    VestibraScreen page(links, VestibraScreenServices{connections, backups, {}});
+    // The opening's upkeep is not what is measured: it never starts.
+    BackgroundJobGate gate;
+    LibraryBrowserOpenServices passes(gate);
+    passes.startDelay = std::chrono::hours(24);
+    passes.healthInterval = std::chrono::hours(24);
+    VestibraScreen page(links, VestibraScreenServices{connections, backups, prefs, passes, {}});
     QList<db::LibraryRoot> list;
     for (int i = 1; i <= roots; ++i) {
         db::LibraryRoot r;

@@ -113,12 +113,17 @@ QCoro::Task<Json> build(PreferencesAccess& preferences, QString namingPreset, QD
 
 }  // namespace UsageSnapshot
 
-TelemetryService::TelemetryService(CrashReportSwitch crashReporting, QObject* parent)
-    : TelemetryService(std::move(crashReporting), Options(), parent)
+TelemetryService::TelemetryService(CrashReportSwitch crashReporting, OfflineReportSwitch offlineReports,
+                                   QObject* parent)
+    : TelemetryService(std::move(crashReporting), std::move(offlineReports), Options(), parent)
 {}
 
-TelemetryService::TelemetryService(CrashReportSwitch crashReporting, Options options, QObject* parent)
-    : QObject(parent), m_crashReporting(std::move(crashReporting)), m_options(std::move(options))
+TelemetryService::TelemetryService(CrashReportSwitch crashReporting, OfflineReportSwitch offlineReports,
+                                   Options options, QObject* parent)
+    : QObject(parent),
+      m_crashReporting(std::move(crashReporting)),
+      m_offlineReports(std::move(offlineReports)),
+      m_options(std::move(options))
 {}
 
 TelemetryService::~TelemetryService() = default;
@@ -142,8 +147,7 @@ QCoro::Task<> TelemetryService::init(PreferencesAccess& preferences)
     m_crash = preferences.getBool(usage_keys::crashOptIn).value_or(false);
     m_telemetry = preferences.getBool(usage_keys::telemetryOptIn).value_or(false);
     if (m_crash) {
-        if (m_options.offlineReports)
-            m_options.offlineReports(true);
+        m_offlineReports(true);
         QPointer<TelemetryService> self(this);
         try {
             co_await applyCrashReporting(true);
@@ -176,8 +180,7 @@ QCoro::Task<> TelemetryService::setOptIns(bool crashReports, PreferencesAccess& 
     }
     if (!self)
         co_return;
-    if (m_options.offlineReports)
-        m_options.offlineReports(crashReports);
+    m_offlineReports(crashReports);
     logLine(kSource, QStringLiteral("preferences updated (crash=%1, telemetry=%2)")
                          .arg(boolText(crashReports), boolText(usageTelemetry)));
 }

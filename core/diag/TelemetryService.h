@@ -66,16 +66,17 @@ public:
         std::chrono::milliseconds connectTimeout{10'000};
         std::chrono::milliseconds receiveTimeout{15'000};
         QList<QSslCertificate> extraCaCertificates;  // a test authority
-        // Starts (true) or stops (false) posting the waiting problem reports;
-        // it follows the crash-report opt-in.
-        std::function<void(bool on)> offlineReports;
     };
 
     // Switches the crash-report client on or off as the opt-in says.
     using CrashReportSwitch = std::function<QCoro::Task<>(bool on)>;
+    // Starts (true) or stops (false) posting the waiting problem reports; it
+    // follows the crash-report opt-in too.
+    using OfflineReportSwitch = std::function<void(bool on)>;
 
-    explicit TelemetryService(CrashReportSwitch crashReporting, QObject* parent = nullptr);
-    TelemetryService(CrashReportSwitch crashReporting, Options options, QObject* parent = nullptr);
+    TelemetryService(CrashReportSwitch crashReporting, OfflineReportSwitch offlineReports, QObject* parent = nullptr);
+    TelemetryService(CrashReportSwitch crashReporting, OfflineReportSwitch offlineReports, Options options,
+                     QObject* parent = nullptr);
     ~TelemetryService() override;
 
     // Reads the two opt-ins, keeps the preferences for the weekly check and
@@ -107,6 +108,7 @@ private:
     QCoro::Task<> applyCrashReporting(bool on);
 
     CrashReportSwitch m_crashReporting;
+    OfflineReportSwitch m_offlineReports;
     Options m_options;
     PreferencesAccess* m_preferences = nullptr;
     bool m_initialised = false;

@@ -146,15 +146,15 @@ std::optional<QString> nextAutomaticBackupText(bool enabled, const QString& fold
                             : QStringLiteral("Next automatic backup: within 15 minutes");
 }
 
-StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, db::LibraryBackupService& backups, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links)), m_backups(backups)
+StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, PreferencesAccess& preferences,
+                                       db::LibraryBackupService& backups, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_preferences(preferences), m_backups(backups)
 {
     setObjectName(QStringLiteral("storageBackupsPage"));
-    if (m_links.preferences)
-        m_languages = [&] {
-            const QStringList list = m_links.preferences->getStringList(kLanguages).value_or(QStringList());
-            return QSet<QString>(list.begin(), list.end());
-        }();
+    m_languages = [&] {
+        const QStringList list = m_preferences.getStringList(kLanguages).value_or(QStringList());
+        return QSet<QString>(list.begin(), list.end());
+    }();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_ring = new ProgressRing(32, 3, this);
@@ -176,7 +176,7 @@ StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, db::LibraryBac
     column->addWidget(trashSection());
     column->addWidget(reviewsSection());
     column->addWidget(scheduleSection());
-    m_cloud = new CloudDestinationsSection({m_links.preferences, m_links.secure, {}, m_links.clock}, m_sections);
+    m_cloud = new CloudDestinationsSection({&m_preferences, m_links.secure, {}, m_links.clock}, m_sections);
     column->addWidget(m_cloud);
     column->addWidget(subtitleSection());
     column->addStretch(1);
@@ -196,9 +196,9 @@ QCoro::Task<> StorageBackupsPage::loadRetentions()
             // The fields keep their initial values; the page still opens.
             logLine(QStringLiteral("StorageBackupsPage"), QStringLiteral("retentions: ") + errorText(e));
         }
-    } else if (m_links.preferences) {
+    } else {
         for (const QString& tool : media::retentionSources()) {
-            const media::RetentionPeriod period = media::preservedOriginalsRetentionFor(*m_links.preferences, tool);
+            const media::RetentionPeriod period = media::preservedOriginalsRetentionFor(m_preferences, tool);
             days << (period ? int(period->count() / 24) : -1);
         }
     }
@@ -213,8 +213,8 @@ QCoro::Task<> StorageBackupsPage::loadRetentions()
 StorageBackupsPage::~StorageBackupsPage()
 {
     // A change still waiting for its save is kept when the page closes first.
-    if (m_trashSave && m_trashSave->isActive() && m_links.preferences)
-        m_links.preferences->set(kTrashDays, qint64(std::clamp(m_trashDays->value(), 7, 90)));
+    if (m_trashSave && m_trashSave->isActive())
+        m_preferences.set(kTrashDays, qint64(std::clamp(m_trashDays->value(), 7, 90)));
     *m_alive = false;
     // The section reads the service; it goes first.
     delete m_footprint;
@@ -475,9 +475,7 @@ QWidget* StorageBackupsPage::subtitleSection()
 
 void StorageBackupsPage::redraw()
 {
-    if (!m_links.preferences)
-        return;
-    const PreferencesAccess& p = *m_links.preferences;
+    const PreferencesAccess& p = m_preferences;
     m_drawing = true;
     const bool trashOn = p.getBool(kTrashEnabled).value_or(true);
     m_trash->setChecked(trashOn);
@@ -576,7 +574,7 @@ QCoro::Task<> StorageBackupsPage::audit(QString setting, Json value)
 QCoro::Task<> StorageBackupsPage::setTrashEnabled(bool on)
 {
     QPointer<StorageBackupsPage> self(this);
-    co_await m_links.preferences->setBool(kTrashEnabled, on);
+    co_await m_preferences.setBool(kTrashEnabled, on);
     if (self)
         redraw();
 }
@@ -584,7 +582,7 @@ QCoro::Task<> StorageBackupsPage::setTrashEnabled(bool on)
 QCoro::Task<> StorageBackupsPage::setTrashRetentionDays(int days)
 {
     QPointer<StorageBackupsPage> self(this);
-    co_await m_links.preferences->set(kTrashDays, qint64(std::clamp(days, 7, 90)));
+    co_await m_preferences.set(kTrashDays, qint64(std::clamp(days, 7, 90)));
     if (self)
         redraw();
 }
@@ -592,7 +590,7 @@ QCoro::Task<> StorageBackupsPage::setTrashRetentionDays(int days)
 QCoro::Task<> StorageBackupsPage::clearDuplicateReviews()
 {
     QPointer<StorageBackupsPage> self(this);
-    const int acks = int(dup::readDuplicateGroupAcks(*m_links.preferences).size());
+    const int acks = int(dup::readDuplicateGroupAcks(m_preferences).size());
     if (acks == 0)
         co_return;
     {
@@ -606,7 +604,7 @@ QCoro::Task<> StorageBackupsPage::clearDuplicateReviews()
         if (co_await askAwaited(dialog.get()) != ContentDialog::Result::Primary || !self)
             co_return;
     }
-    co_await DuplicateSettings::groupAcks.remove(*m_links.preferences);
+    co_await DuplicateSettings::groupAcks.remove(m_preferences);
     if (!self)
         co_return;
     redraw();
@@ -669,7 +667,7 @@ QString StorageBackupsPage::trashList(const QStringList& paths) const
     }
     if (paths.size() > 15)
         lines << QStringLiteral("…and %1 more.").arg(paths.size() - 15);
-    const qint64 days = TrashService::retentionDays(*m_links.preferences);
+    const qint64 days = TrashService::retentionDays(m_preferences);
     lines << QStringLiteral(
                  "They go to the PEL trash in your library, kept for %1 days. Undo in Track Record puts any "
                  "of them back.")
@@ -827,7 +825,7 @@ QCoro::Task<> StorageBackupsPage::scanLanguageMismatches()
     if (!cleanup || m_scanBusy)
         co_return;
     // In their stored order, as the message names them.
-    const QStringList retained = m_links.preferences->getStringList(kLanguages).value_or(QStringList());
+    const QStringList retained = m_preferences.getStringList(kLanguages).value_or(QStringList());
     if (retained.isEmpty()) {
         co_await askUser(
             QStringLiteral("Pick at least one language to keep first"),
@@ -867,7 +865,7 @@ QCoro::Task<> StorageBackupsPage::scanLanguageMismatches()
 QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)
 {
     QPointer<StorageBackupsPage> self(this);
-    if (on && m_links.preferences->getString(kBackupFolder).value_or(QString()).isEmpty()) {
+    if (on && m_preferences.getString(kBackupFolder).value_or(QString()).isEmpty()) {
         showNotice(QStringLiteral("Choose a backup folder first. Automatic backups are saved there; uploading to a "
                                   "cloud destination is not available yet."),
                    1);
@@ -880,7 +878,7 @@ QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)
             redraw();
         co_return;
     }
-    co_await m_links.preferences->setBool(kScheduleEnabled, on);
+    co_await m_preferences.setBool(kScheduleEnabled, on);
     co_await audit(kScheduleEnabled, on);
     if (self)
         redraw();
@@ -889,7 +887,7 @@ QCoro::Task<> StorageBackupsPage::setAutomaticBackups(bool on)
 QCoro::Task<> StorageBackupsPage::setBackupScheduleInterval(int hours)
 {
     QPointer<StorageBackupsPage> self(this);
-    co_await m_links.preferences->set(kScheduleHours, qint64(hours));
+    co_await m_preferences.set(kScheduleHours, qint64(hours));
     if (self)
         redraw();
 }
@@ -897,7 +895,7 @@ QCoro::Task<> StorageBackupsPage::setBackupScheduleInterval(int hours)
 QCoro::Task<> StorageBackupsPage::chooseBackupFolder()
 {
     QPointer<StorageBackupsPage> self(this);
-    const QString current = m_links.preferences->getString(kBackupFolder).value_or(QString());
+    const QString current = m_preferences.getString(kBackupFolder).value_or(QString());
     std::optional<QString> chosen;
     if (m_links.chooseFolder)
         chosen = co_await m_links.chooseFolder(this, QStringLiteral("Choose a new backup folder"));
@@ -905,7 +903,7 @@ QCoro::Task<> StorageBackupsPage::chooseBackupFolder()
         chosen = co_await chooseFolder(this, QStringLiteral("Choose a new backup folder"), current);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
-    co_await m_links.preferences->setString(kBackupFolder, *chosen);
+    co_await m_preferences.setString(kBackupFolder, *chosen);
     if (!self)
         co_return;
     redraw();
@@ -915,7 +913,7 @@ QCoro::Task<> StorageBackupsPage::chooseBackupFolder()
 QCoro::Task<> StorageBackupsPage::openBackupFolder()
 {
     QPointer<StorageBackupsPage> self(this);
-    const QString folder = m_links.preferences->getString(kBackupFolder).value_or(QString());
+    const QString folder = m_preferences.getString(kBackupFolder).value_or(QString());
     if (folder.isEmpty()) {
         showNotice(QStringLiteral("Backup folder not configured. Use Change… to pick one."), 1);
         co_return;
@@ -1003,7 +1001,7 @@ QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)
             co_return;
         }
     }
-    co_await m_links.preferences->setBool(kAutoEncrypt, on);
+    co_await m_preferences.setBool(kAutoEncrypt, on);
     co_await audit(kAutoEncrypt, on);
     if (self)
         redraw();
@@ -1012,7 +1010,7 @@ QCoro::Task<> StorageBackupsPage::setBackupEncryption(bool on)
 QCoro::Task<> StorageBackupsPage::backUpNow()
 {
     QPointer<StorageBackupsPage> self(this);
-    QString folder = m_links.preferences->getString(kBackupFolder).value_or(QString()).trimmed();
+    QString folder = m_preferences.getString(kBackupFolder).value_or(QString()).trimmed();
     if (folder.isEmpty()) {
         std::optional<QString> chosen;
         if (m_links.chooseFolder)
@@ -1055,7 +1053,7 @@ QCoro::Task<> StorageBackupsPage::backUpNow()
 QCoro::Task<> StorageBackupsPage::saveSubtitleCleanup()
 {
     QPointer<StorageBackupsPage> self(this);
-    PreferencesAccess& p = *m_links.preferences;
+    PreferencesAccess& p = m_preferences;
     const bool bak = m_bak->isChecked();
     const int days = std::clamp(m_bakDays->value(), 1, 365);
     const bool orphans = m_orphans->isChecked();

@@ -48,7 +48,6 @@ std::optional<QString> nextAutomaticBackupText(bool enabled, const QString& fold
                                                const QString& lastRun, bool backgroundPaused, const QDateTime& now);
 
 struct StorageBackupsLinks {
-    PreferencesAccess* preferences = nullptr;
     // Whether the action may go on (PIN or password when the lock asks); none: no lock set.
     std::function<QCoro::Task<bool>(QWidget* context, QString action, QString refusalTitle, bool isDelete)>
         requirePinFor;
@@ -82,8 +81,10 @@ struct StorageBackupsLinks {
 class StorageBackupsPage : public QWidget {
     Q_OBJECT
 public:
-    // `backups` writes what "Back up now" asks for.
-    StorageBackupsPage(StorageBackupsLinks links, db::LibraryBackupService& backups, QWidget* parent = nullptr);
+    // `preferences` hold what the page shows and changes; `backups` writes
+    // what "Back up now" asks for.
+    StorageBackupsPage(StorageBackupsLinks links, PreferencesAccess& preferences, db::LibraryBackupService& backups,
+                       QWidget* parent = nullptr);
     ~StorageBackupsPage() override;
 
     // The page's controls, for tests.
@@ -163,6 +164,7 @@ private:
     QDateTime now() const;
 
     StorageBackupsLinks m_links;
+    PreferencesAccess& m_preferences;
     db::LibraryBackupService& m_backups;
     backup::BackupOperationGate m_ownGate;
     ToggleSwitch* m_trash = nullptr;

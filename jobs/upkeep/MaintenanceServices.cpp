@@ -19,9 +19,10 @@
 
 namespace pel {
 
-MaintenanceServices::MaintenanceServices(MaintenanceLinks links, OwnedJobPeers owned, const PostIndexPasses& passes,
+MaintenanceServices::MaintenanceServices(MaintenanceLinks links, OwnedJobPeers owned, db::LibraryBackupService& backups,
+                                         const PostIndexPasses& passes,
                                          StoreTriggerServices::FileRunner runPipelineFile, QObject* parent)
-    : QObject(parent), m_links(std::move(links))
+    : QObject(parent), m_links(std::move(links)), m_backups(backups)
 {
     m_links.owned.database = m_links.database;
     m_links.owned.preferences = m_links.preferences;
@@ -110,9 +111,7 @@ void MaintenanceServices::registerScheduledBackupJob()
     if (!m_scheduler)
         return;
     // The schedule decides either way; only a due backup reaches the service.
-    ScheduledBackupRun run;
-    run.preferences = m_links.preferences.get();
-    run.backups = m_links.backups;
+    ScheduledBackupRun run(*m_links.preferences, m_backups);
     run.supportFolder = m_links.appDataFolder;
     registerScheduledBackupsJob(*m_scheduler, run);
 }

@@ -43,8 +43,6 @@ struct MaintenanceLinks {
     // `database`, `preferences` and `gate` above are filled in for them.
     OwnedJobServices owned;
     PostIndexServices postIndex;
-    // The backups; none: a due backup fails.
-    db::LibraryBackupService* backups = nullptr;
     // The restored transcode queue; none: nothing is resumed.
     std::function<TranscodeQueueState*()> transcodeQueue;
     // Starts the queue's waiting jobs.
@@ -55,9 +53,11 @@ class MaintenanceServices : public QObject {
     Q_OBJECT
 public:
     // `runPipelineFile` runs one pipeline on one file for the triggers;
-    // `owned` is what the scheduler's own jobs work through.
-    MaintenanceServices(MaintenanceLinks links, OwnedJobPeers owned, const PostIndexPasses& passes,
-                        StoreTriggerServices::FileRunner runPipelineFile, QObject* parent = nullptr);
+    // `owned` is what the scheduler's own jobs work through; `backups`
+    // makes the scheduled backups.
+    MaintenanceServices(MaintenanceLinks links, OwnedJobPeers owned, db::LibraryBackupService& backups,
+                        const PostIndexPasses& passes, StoreTriggerServices::FileRunner runPipelineFile,
+                        QObject* parent = nullptr);
     ~MaintenanceServices() override;
     // The queue is made after the maintenance; set before the start-up resume.
     void setTranscodeResume(std::function<QCoro::Task<>()> resume) { m_links.resumeTranscodes = std::move(resume); }
@@ -81,6 +81,7 @@ private:
     // "file_identity_backfill": hard-link identities of the library rows, then a duplicate scan.
     jobs::JobBody fileIdentityBackfillBody();
     MaintenanceLinks m_links;
+    db::LibraryBackupService& m_backups;
     std::unique_ptr<OwnedJobs> m_owned;
     std::unique_ptr<PipelineTemplateStore> m_templates;
     std::unique_ptr<PipelineTriggerStore> m_triggers;

@@ -173,7 +173,7 @@ bool isBackupDriveDisconnected(const QString& folder)
 
 QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
 {
-    PreferencesAccess& prefs = *run.preferences;
+    PreferencesAccess& prefs = run.preferences;
     backup::BackupOperationGate& gate = run.gate ? *run.gate : backup::programBackupGate();
     const QDateTime now = run.clock ? run.clock() : QDateTime::currentDateTime();
     const QString folder = backupFolder(prefs, run.supportFolder);
@@ -223,9 +223,7 @@ QCoro::Task<> runScheduledBackupIfDue(ScheduledBackupRun run)
     std::optional<QString> failure;
     QString made;
     try {
-        if (!run.backups)
-            throw PelError(QStringLiteral("no backup service"));
-        db::LibraryBackupService* backups = run.backups;
+        db::LibraryBackupService* backups = &run.backups;
         const std::function<QCoro::Task<QString>()> backUp = [backups, folder]() -> QCoro::Task<QString> {
             const QString path = co_await backups->backUp(folder, BackupTrigger::scheduled);
             co_return path;

@@ -50,8 +50,13 @@ QCoro::Task<> recordBackupProblem(PreferencesAccess& prefs, QString message, QDa
                                   std::optional<QString> detail = std::nullopt);
 
 struct ScheduledBackupRun {
-    PreferencesAccess* preferences = nullptr;
-    db::LibraryBackupService* backups = nullptr;
+    // The schedule's settings, and the service a due backup goes to.
+    ScheduledBackupRun(PreferencesAccess& settings, db::LibraryBackupService& service)
+        : preferences(settings), backups(service)
+    {}
+
+    PreferencesAccess& preferences;
+    db::LibraryBackupService& backups;
     QString supportFolder;             // holds the default backup folder
     std::function<QDateTime()> clock;  // none: now
     // True when the folder exists, or its parent does and is not the folder itself.

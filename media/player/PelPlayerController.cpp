@@ -98,8 +98,6 @@ QCoro::Task<std::optional<QByteArray>> PelPlayerController::screenshot(int sourc
 {
     requireSurface("screenshot");
     auto handler = m_slots.screenshot;
-    if (!handler)
-        emptySlot("screenshot");
     std::optional<QByteArray> image = co_await handler(sourceIndex);
     co_return image;
 }

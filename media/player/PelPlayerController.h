@@ -45,6 +45,7 @@ struct PlayerOperationSlots {
     std::function<QCoro::Task<>(int source, std::optional<QString> subtitle)> setSubtitleTrack;
     std::function<QCoro::Task<>(int source, double seconds)> setSubtitleOffset;
     std::function<QCoro::Task<>(int source, int ms)> setOffsetMs;
+    // The two-source surface's own; a surface with one source leaves them empty.
     std::function<QCoro::Task<>(int deltaMs)> nudgeOffsetMs;
     std::function<QCoro::Task<>()> captureSyncPoint;
     std::function<QCoro::Task<>()> resetOffset;
@@ -100,7 +101,8 @@ signals:
 private:
     template <class T>
     void assign(T& field, T value);
-    // A slot asked for after the guard passed but left empty by the surface.
+    // A compare-only operation asked of a surface with one source, which
+    // leaves those slots empty.
     [[noreturn]] static void emptySlot(const char* action);
 
     qint64 m_position = 0;

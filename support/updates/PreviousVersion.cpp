@@ -63,8 +63,6 @@ QCoro::Task<> installPreviousVersion(DowngradeOffer offer, PackageDownload downl
         throw DowngradeError(QStringLiteral("This version cannot open your current library database."));
     if (!offer.enclosure.signature || offer.enclosure.signature->isEmpty())
         throw DowngradeError(QStringLiteral("The previous version is not signed."));
-    if (!download)
-        throw DowngradeError(QStringLiteral("The updater is not available."));
     co_await download(offer.enclosure.url, offer.enclosure.signature, offer.version);
 }
 

@@ -211,8 +211,7 @@ GateScreensFor programGateScreensFor(SecurityScreens& security, ProgramScreenKit
         links.screens = programScreenTable(r, open, security, kit);
         SupportService* support = &r.support();
         links.unseenSupportReplies = [support] { return support->unreadCount(); };
-        // The wiring always gives the naming services the session's preferences.
-        AppSettings& settings = *naming.settings();
+        AppSettings& settings = naming.settings();
         return programGateScreens(settings, std::move(links), [&security](std::function<void()> unlock) -> QWidget* {
             return security.lockScreen(std::move(unlock));
         });

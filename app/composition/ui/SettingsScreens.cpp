@@ -60,7 +60,7 @@ namespace {
 AppSettings* appSettings(CompositionRoot& root)
 {
     OpenDatabase* open = root.open();
-    return open ? open->naming().services().settings() : nullptr;
+    return open ? &open->naming().services().settings() : nullptr;
 }
 
 QWidget* generalPage(CompositionRoot& root, SecurityScreens& security)
@@ -93,19 +93,18 @@ QWidget* libraryPage(CompositionRoot& root, SecurityScreens& security)
     links.requirePinFor = [lock](QWidget* context, QString action, QString refusal, bool isDelete) {
         return lock->requirePinFor(context, std::move(action), std::move(refusal), isDelete);
     };
-    WatchfolderService* watchfolders = &open->library().watchfolders();
-    std::shared_ptr<db::AppDatabase> database = open->sharedDatabase();
-    links.makeWatchfoldersDialog = [watchfolders, database](QWidget* parent) -> QDialog* {
-        return makeWatchfoldersDialog(*watchfolders, *database, parent);
-    };
     FileEnrichment* counts = &open->library().fileEnrichment();
     links.refreshLibraryState = [counts] { emit counts->countsNeedReload(); };
-    if (AppSettings* settings = appSettings(root))
-        links.viewSections = [settings] { return libraryViewSections(settings); };
+    AppSettings* settings = &open->naming().services().settings();
+    links.viewSections = [settings] { return libraryViewSections(settings); };
     links.indexingBanner = [&root, open](int topSpacing, QWidget* parent) {
         return makeIndexingBanner(root, *open, topSpacing, parent);
     };
-    return new LibraryRootsPage(std::move(links));
+    WatchfolderService* watchfolders = &open->library().watchfolders();
+    std::shared_ptr<db::AppDatabase> database = open->sharedDatabase();
+    return new LibraryRootsPage(std::move(links), [watchfolders, database](QWidget* parent) -> QDialog* {
+        return makeWatchfoldersDialog(*watchfolders, *database, parent);
+    });
 }
 
 QWidget* rulesPage(CompositionRoot& root, SettingsScreen& screen)
@@ -262,7 +261,6 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
     if (!open)
         return nullptr;
     StorageBackupsLinks links;
-    links.preferences = &root.settings();
     security::PinPrompts* lock = &security.prompts();
     links.requirePinFor = [lock](QWidget* context, QString action, QString refusal, bool isDelete) {
         return lock->requirePinFor(context, std::move(action), std::move(refusal), isDelete);
@@ -320,7 +318,7 @@ QWidget* storageBackupsPage(CompositionRoot& root, SecurityScreens& security)
         kept->addWidget(new PreservedOriginalsSection(originals));
         return kept;
     };
-    page->addSection(new StorageBackupsPage(std::move(links), open->jobs().libraryBackups()));
+    page->addSection(new StorageBackupsPage(std::move(links), root.settings(), open->jobs().libraryBackups()));
     return page;
 }
 

@@ -380,10 +380,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock, doors->exits);
     doors->exits.setScreen(screen);
     doors->setParent(screen);
-    if (AppSettings* settings = open.naming().services().settings()) {
-        offerCoachTipsAfterFirstFrame(screen, &settings->coachTips(), CoachTipTrigger::sortbayOpened);
-        offerCoachTipsAfterFirstFrame(screen->inspector(), &settings->coachTips(), CoachTipTrigger::inspectorOpened);
-    }
+    CoachTipStateHolder* tips = &open.naming().services().settings().coachTips();
+    offerCoachTipsAfterFirstFrame(screen, tips, CoachTipTrigger::sortbayOpened);
+    offerCoachTipsAfterFirstFrame(screen->inspector(), tips, CoachTipTrigger::inspectorOpened);
     return screen;
 }
 

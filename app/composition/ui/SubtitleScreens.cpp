@@ -112,12 +112,12 @@ QCoro::Task<> saveReviewedItem(std::shared_ptr<db::AppDatabase> database, db::Su
 }
 
 QCoro::Task<std::optional<bool>> openCueEditorFrom(std::shared_ptr<QPointer<QWidget>> self, db::SubtitleReviewItem item,
-                                                   CueEditorServices services)
+                                                   CueEditorServices services, CueEditorWrites writes)
 {
     if (!*self)
         co_return std::nullopt;
     QWidget* context = self->data();
-    const std::optional<bool> approved = co_await showCueEditor(context, item, services);
+    const std::optional<bool> approved = co_await showCueEditor(context, item, services, writes);
     co_return approved;
 }
 
@@ -148,8 +148,9 @@ void wireReviewQueue(CompositionRoot& root, const std::shared_ptr<db::AppDatabas
     editor.makeSurface = [environment](player::PlayerSessionOptions options, QWidget* parent) -> QWidget* {
         return new player::PelPlayerSurface(environment, options, {}, parent);
     };
-    editor.save = [database](db::SubtitleReviewItem item) { return saveReviewedItem(database, item); };
-    editor.approve = [service](qint64 id) -> QCoro::Task<std::optional<SubtitleApprovalResult>> {
+    CueEditorWrites writes;
+    writes.save = [database](db::SubtitleReviewItem item) { return saveReviewedItem(database, item); };
+    writes.approve = [service](qint64 id) -> QCoro::Task<std::optional<SubtitleApprovalResult>> {
         const std::shared_ptr<SubtitleReviewService> held = service;
         const std::optional<SubtitleApprovalResult> result =
             co_await held->approve(id, subtitleNamingConvention(QStringLiteral("plex")));
@@ -162,7 +163,9 @@ void wireReviewQueue(CompositionRoot& root, const std::shared_ptr<db::AppDatabas
         const QList<Silence> spans = co_await audio->detectSilences(video, uncancelled, limit);
         co_return spans;
     };
-    l.openEditor = [self, editor](db::SubtitleReviewItem item) { return openCueEditorFrom(self, item, editor); };
+    l.openEditor = [self, editor, writes](db::SubtitleReviewItem item) {
+        return openCueEditorFrom(self, item, editor, writes);
+    };
 }
 
 QCoro::Task<int> openManualAlignmentFrom(std::shared_ptr<QPointer<QWidget>> self, ManualAlignLinks links, QString kind,
@@ -302,8 +305,8 @@ void wirePrerequisites(CompositionRoot& root, OpenDatabase& open, SubtitleManage
         QObject::connect(ffmpeg, &FfmpegInstallController::stateChanged, context, std::move(changed));
     };
     p.onlineMode = [preferences] { return onlineModeOn(*preferences); };
-    if (AppSettings* settings = open.naming().services().settings())
-        p.enableOnlineMode = [settings] { return settings->setUseOnlineMode(true); };
+    AppSettings* settings = &open.naming().services().settings();
+    p.enableOnlineMode = [settings] { return settings->setUseOnlineMode(true); };
 
     const QString appData = root.appDataFolder();
     links.readSpeechGuard = [appData]() -> QCoro::Task<GuardState> {
@@ -367,7 +370,7 @@ AddModelOpener subtitleAddModelOpener(CompositionRoot& root, OpenDatabase& open)
         };
         links.enableOnline = [program, settings]() -> QCoro::Task<> {
             if (OpenDatabase* db = program->open())
-                co_await db->naming().services().settings()->setUseOnlineMode(true);
+                co_await db->naming().services().settings().setUseOnlineMode(true);
             else
                 co_await storeOnlineMode(*settings, true);
         };
@@ -506,12 +509,10 @@ QWidget* makeSubtitleManagerScreen(CompositionRoot& root, OpenDatabase& open, se
         providers->pendingSubtitlesIntent.reset();
         return action;
     };
-    if (AppSettings* settings = open.naming().services().settings()) {
-        CoachTipStateHolder* tips = &settings->coachTips();
-        links.offerCoachTips = [tips](QWidget* screen) {
-            [[maybe_unused]] QCoro::Task<> offer = offerCoachTips(screen, tips, CoachTipTrigger::subtitleManagerOpened);
-        };
-    }
+    CoachTipStateHolder* tips = &open.naming().services().settings().coachTips();
+    links.offerCoachTips = [tips](QWidget* screen) {
+        [[maybe_unused]] QCoro::Task<> offer = offerCoachTips(screen, tips, CoachTipTrigger::subtitleManagerOpened);
+    };
     auto* screen = new SubtitleManagerScreen(links, parent);
     *self = screen;
     return screen;

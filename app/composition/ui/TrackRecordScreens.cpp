@@ -51,12 +51,8 @@ QWidget* makeTrackRecordScreen(CompositionRoot& root, OpenDatabase& open, securi
     links.auditClear = [database](QString mode, int rows) {
         return auditTrackRecordClear(database, std::move(mode), rows);
     };
-    if (AppSettings* settings = open.naming().services().settings()) {
-        CoachTipStateHolder* tips = &settings->coachTips();
-        links.offerCoachTips = [tips](QWidget* shown) {
-            offerCoachTips(shown, tips, CoachTipTrigger::trackRecordOpened);
-        };
-    }
+    CoachTipStateHolder* tips = &open.naming().services().settings().coachTips();
+    links.offerCoachTips = [tips](QWidget* shown) { offerCoachTips(shown, tips, CoachTipTrigger::trackRecordOpened); };
     links.initialSource = std::move(initialSource);
     links.initialChangeType = std::move(initialChangeType);
     auto* screen = new track_record_view::TrackRecordScreen(std::move(links));

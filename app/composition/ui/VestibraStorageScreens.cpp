@@ -30,7 +30,6 @@
 #include "core/log/Log.h"
 #include "core/ui/PageStack.h"
 #include "naming/sortbay/SortbayHub.h"
-#include "app/composition/ui/SortbayScreens.h"
 #include "app/composition/ui/TrackRecordScreens.h"
 #include "app/shell/ui/ProgramScreens.h"
 #include "views/track_record/TrackRecordSelection.h"
@@ -85,7 +84,6 @@
 #include "naming/organise/FolderMap.h"
 #include "naming/organise/ui/OrganiseFlow.h"
 #include "naming/organise/ui/OrganizationPage.h"
-#include "app/shell/ui/ProgramScreens.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/organise/ui/OrganizationTabs.h"
 #include "security/lock/ui/PinPrompts.h"
@@ -158,7 +156,6 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
 {
     VestibraScreenLinks pl;
     pl.controller = &open.library().vestibra();
-    pl.preferences = &root.settings();
     pl.appDataFolder = root.appDataFolder();
     security::PinPrompts* lock = &prompts;
     pl.requirePinFor = [lock](QWidget* context, QString action, QString refusal, bool isDelete) {
@@ -166,19 +163,17 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
     };
     FileEnrichment* counts = &open.library().fileEnrichment();
     pl.refreshLibraryViews = [counts] { emit counts->countsNeedReload(); };
-    pl.openPasses.emplace(open.library().browserOpenServices());
+    LibraryBrowserOpenServices passes = open.library().browserOpenServices();
     // The page is made below; its opening offers the tips over it.
     auto opened = std::make_shared<QPointer<QWidget>>();
-    if (AppSettings* settings = open.naming().services().settings()) {
-        CoachTipStateHolder* tips = &settings->coachTips();
-        pl.openPasses->offerCoachTips = [tips, opened] {
-            if (*opened)
-                offerCoachTips(*opened, tips, CoachTipTrigger::libraryOpened);
-        };
-    }
-    pl.openPasses->cleanup = automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &root.notifications());
+    CoachTipStateHolder* tips = &open.naming().services().settings().coachTips();
+    passes.offerCoachTips = [tips, opened] {
+        if (*opened)
+            offerCoachTips(*opened, tips, CoachTipTrigger::libraryOpened);
+    };
+    passes.cleanup = automaticCleanupSteps(open.sharedDatabase(), &root.settings(), &root.notifications());
     SmartPurgeService* autoPurge = &open.jobs().smartPurge();
-    pl.openPasses->autoSmartPurge = [autoPurge] { return autoPurge->maybeAutoSmartPurge(false); };
+    passes.autoSmartPurge = [autoPurge] { return autoPurge->maybeAutoSmartPurge(false); };
     pl.cleanupNotice = std::move(cleanupNotice);
     // The program's one gate, so no two backups, exports or restores overlap.
     std::shared_ptr<backup::BackupOperationGate> gate(std::shared_ptr<void>(), &backup::programBackupGate());
@@ -191,7 +186,8 @@ QWidget* makeLibraryRootsScreen(CompositionRoot& root, OpenDatabase& open, secur
         details["backupFolder"] = folder.toStdString();
         co_await security::recordAuditGuarded(database, QStringLiteral("backup_export"), backup, details);
     };
-    VestibraScreenServices services{open.servers().connections(), open.jobs().libraryBackups(), {}};
+    VestibraScreenServices services{
+        open.servers().connections(), open.jobs().libraryBackups(), root.settings(), std::move(passes), {}};
     services.exportLibrary = [writer, database](QString path) -> QCoro::Task<> {
         co_await writer->exportLibraryTo(path);
         Json details = Json::object();
@@ -999,9 +995,7 @@ std::function<QWidget*(QWidget*)> shrinkConvertPageMaker(CompositionRoot& root, 
         }
         co_return measured;
     };
-    CoachTipStateHolder* tips = nullptr;
-    if (AppSettings* settings = open.naming().services().settings())
-        tips = &settings->coachTips();
+    CoachTipStateHolder* tips = &open.naming().services().settings().coachTips();
     return [shrink, tips](QWidget* parent) -> QWidget* {
         auto* screen = new ShrinkConvertScreen(shrink, parent);
         offerCoachTipsAfterFirstFrame(screen, tips, CoachTipTrigger::transcodeOpened);

@@ -222,7 +222,8 @@ void UpdateChannelPanel::refresh()
     m_betaNote->setVisible(m_channel == UpdateChannel::beta);
 }
 
-PreviousVersionRow::PreviousVersionRow(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+PreviousVersionRow::PreviousVersionRow(Deps deps, PackageDownload download, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)), m_download(std::move(download))
 {
     setObjectName(QStringLiteral("previousVersionRow"));
     if (!m_deps.confirm)
@@ -278,7 +279,7 @@ void PreviousVersionRow::goBack()
     QPointer<PreviousVersionRow> self(this);
     const DowngradeOffer offer = *m_offer;
     const auto confirm = m_deps.confirm;
-    const PackageDownload download = m_deps.download;
+    const PackageDownload download = m_download;
     app::startWork([self, offer, confirm, download]() -> QCoro::Task<> {
         const QString title = downgradeConfirmTitle(offer.version);
         const QString text = downgradeConfirmText(offer.verdict, offer.version);

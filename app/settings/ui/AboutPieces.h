@@ -73,13 +73,13 @@ class PreviousVersionRow : public QWidget {
 public:
     struct Deps {
         std::function<QCoro::Task<std::optional<DowngradeOffer>>()> fetchOffer;
-        PackageDownload download;
         // Running as an AppImage with online mode on; none: never.
         std::function<bool()> mayOffer;
         // Asks before going back; none: the program's dialog.
         std::function<QCoro::Task<bool>(QWidget* row, QString title, QString text, QString accept)> confirm;
     };
-    explicit PreviousVersionRow(Deps deps, QWidget* parent = nullptr);
+    // `download` is the self-updater's, which prepares the chosen release.
+    PreviousVersionRow(Deps deps, PackageDownload download, QWidget* parent = nullptr);
 
     // Looks for an offer when the schema version becomes known or changes.
     void setSchemaVersion(std::optional<qint64> version);
@@ -96,6 +96,7 @@ private:
     void refresh();
 
     Deps m_deps;
+    PackageDownload m_download;
     std::optional<qint64> m_schema;
     std::optional<DowngradeOffer> m_offer;
     bool m_busy = false;

@@ -369,10 +369,6 @@ QWidget* AboutSettingsPage::updatesSection()
     if (m_deps.fetchDowngradeOffer) {
         PreviousVersionRow::Deps row;
         row.fetchOffer = m_deps.fetchDowngradeOffer;
-        app::UpdateService* updates = m_deps.updates;
-        row.download = [updates](QString url, std::optional<QString> signature, QString version) {
-            return updates->downloadAndVerify(std::move(url), std::move(signature), std::move(version));
-        };
         PreferencesAccess* preferences = m_deps.preferences;
         const std::function<bool()> appImage =
             m_deps.isAppImage ? m_deps.isAppImage : [] { return !qEnvironmentVariable("APPIMAGE").isEmpty(); };
@@ -380,7 +376,11 @@ QWidget* AboutSettingsPage::updatesSection()
             const bool online = !preferences || onlineModeOn(*preferences);
             return online && appImage();
         };
-        m_previous = new PreviousVersionRow(std::move(row));
+        app::UpdateService* updates = m_deps.updates;
+        m_previous = new PreviousVersionRow(
+            std::move(row), [updates](QString url, std::optional<QString> signature, QString version) {
+                return updates->downloadAndVerify(std::move(url), std::move(signature), std::move(version));
+            });
         section->addWidget(m_previous);
     }
     section->addWidget(

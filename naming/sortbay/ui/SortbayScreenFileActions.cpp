@@ -55,8 +55,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 
 namespace pel::sortbay {
 

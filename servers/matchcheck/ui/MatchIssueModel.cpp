@@ -11,8 +11,6 @@
 #include "core/ui/KitTheme.h"
 #include "servers/matchcheck/IssueStore.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <map>
 

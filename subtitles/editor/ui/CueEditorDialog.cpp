@@ -147,8 +147,9 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-CueEditorDialog::CueEditorDialog(db::SubtitleReviewItem item, CueEditorServices services, QWidget* parent)
-    : QDialog(parent), m_item(std::move(item)), m_services(std::move(services))
+CueEditorDialog::CueEditorDialog(db::SubtitleReviewItem item, CueEditorServices services, CueEditorWrites writes,
+                                 QWidget* parent)
+    : QDialog(parent), m_item(std::move(item)), m_services(std::move(services)), m_writes(std::move(writes))
 {
     setWindowTitle(QStringLiteral("Edit & align"));
     setModal(true);
@@ -650,19 +651,14 @@ QCoro::Task<> CueEditorDialog::saveCueEdits(bool approve)
     item.format = QStringLiteral("srt");
     item.timeshiftOffset.reset();
     std::optional<QString> failure;
-    const auto save = m_services.save;
-    const auto approveItem = m_services.approve;
+    const auto save = m_writes.save;
+    const auto approveItem = m_writes.approve;
     try {
-        if (!save)
-            throw PelError(QStringLiteral("Saving is not available here."));
         co_await save(item);
         if (*alive)
             m_item = item;
-        if (approve) {
-            if (!approveItem)
-                throw PelError(QStringLiteral("Approving is not available here."));
+        if (approve)
             co_await approveItem(item.id);
-        }
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -753,12 +749,12 @@ void CueEditorDialog::reject()
 }
 
 QCoro::Task<std::optional<bool>> showCueEditor(QWidget* context, db::SubtitleReviewItem item,
-                                               CueEditorServices services)
+                                               CueEditorServices services, CueEditorWrites writes)
 {
     if (!context)
         co_return std::nullopt;
     QWidget* window = context->window();
-    auto* dialog = new CueEditorDialog(std::move(item), std::move(services), window);
+    auto* dialog = new CueEditorDialog(std::move(item), std::move(services), std::move(writes), window);
     QPointer<CueEditorDialog> held(dialog);
     const QSize area = window->size();
     dialog->resize(std::clamp(int(area.width() * 0.92), std::min(720, area.width()), 1700),

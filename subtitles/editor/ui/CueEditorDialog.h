@@ -42,12 +42,16 @@ class PelPlayerController;
 struct CueEditorServices {
     // The player view of the item's video (none: no player, in tests).
     std::function<QWidget*(player::PlayerSessionOptions options, QWidget* parent)> makeSurface;
+    // The silent spans of the video's audio (none on any failure, without FFmpeg).
+    std::function<QCoro::Task<QList<Silence>>(QString videoPath)> detectSilences;
+};
+
+// Where "Save" and "Save & approve" go.
+struct CueEditorWrites {
     // Writes the item by its id (an insert when the id is not positive).
     std::function<QCoro::Task<>(db::SubtitleReviewItem item)> save;
     // Approves the item under the default naming; none when it left the queue.
     std::function<QCoro::Task<std::optional<SubtitleApprovalResult>>(qint64 id)> approve;
-    // The silent spans of the video's audio (none on any failure, without FFmpeg).
-    std::function<QCoro::Task<QList<Silence>>(QString videoPath)> detectSilences;
 };
 
 // The cues as the list shows them; rows are painted.
@@ -77,7 +81,8 @@ private:
 class CueEditorDialog : public QDialog {
     Q_OBJECT
 public:
-    CueEditorDialog(db::SubtitleReviewItem item, CueEditorServices services, QWidget* parent = nullptr);
+    CueEditorDialog(db::SubtitleReviewItem item, CueEditorServices services, CueEditorWrites writes,
+                    QWidget* parent = nullptr);
     ~CueEditorDialog() override;
 
     CueEditorState& state() { return m_state; }
@@ -139,6 +144,7 @@ private:
 
     db::SubtitleReviewItem m_item;
     CueEditorServices m_services;
+    CueEditorWrites m_writes;
     CueEditorState m_state;
     player::PelPlayerController* m_player;
     QPointer<QWidget> m_surface;
@@ -176,6 +182,6 @@ private:
 // Opens the editor for an item and completes when it closes: none when
 // cancelled, else whether the save approved it.
 QCoro::Task<std::optional<bool>> showCueEditor(QWidget* context, db::SubtitleReviewItem item,
-                                               CueEditorServices services);
+                                               CueEditorServices services, CueEditorWrites writes);
 
 }  // namespace pel

@@ -233,30 +233,34 @@ PreviousVersionRow::Deps rowDeps(std::shared_ptr<RowScript> script)
         script->asked << title + u'|' + accept + u'|' + text;
         co_return script->answer.value_or(false);
     };
-    deps.download = [script](QString url, std::optional<QString>, QString version) -> QCoro::Task<> {
+    return deps;
+}
+
+PackageDownload rowDownload(std::shared_ptr<RowScript> script)
+{
+    return [script](QString url, std::optional<QString>, QString version) -> QCoro::Task<> {
         script->downloads << version + u' ' + url;
         co_return;
     };
-    return deps;
 }
 
 TEST(AboutPieces, ThePreviousVersionRowOffersOnlyWhatCanBeInstalled)
 {
     auto script = std::make_shared<RowScript>();
     script->mayOffer = false;
-    PreviousVersionRow row(rowDeps(script));
+    PreviousVersionRow row(rowDeps(script), rowDownload(script));
     row.setSchemaVersion(54);  // not an AppImage or offline: no request
     test::drainPendingWork();
     EXPECT_EQ(script->fetches, 0);
 
     script->mayOffer = true;
-    PreviousVersionRow unknownSchema(rowDeps(script));
+    PreviousVersionRow unknownSchema(rowDeps(script), rowDownload(script));
     test::drainPendingWork();
     EXPECT_EQ(script->fetches, 0);  // the schema version is not known yet
     EXPECT_TRUE(unknownSchema.isHidden());
 
     script->offer = offerOf(DowngradeSchemaVerdict::blocked);
-    PreviousVersionRow blocked(rowDeps(script));
+    PreviousVersionRow blocked(rowDeps(script), rowDownload(script));
     blocked.setSchemaVersion(54);
     test::drainPendingWork();
     EXPECT_EQ(script->fetches, 1);
@@ -268,7 +272,7 @@ TEST(AboutPieces, GoingBackAsksFirstAndHandsTheReleaseToTheUpdater)
 {
     auto script = std::make_shared<RowScript>();
     script->offer = offerOf(DowngradeSchemaVerdict::unknown);
-    PreviousVersionRow row(rowDeps(script));
+    PreviousVersionRow row(rowDeps(script), rowDownload(script));
     row.setSchemaVersion(54);
     test::drainPendingWork();
     EXPECT_EQ(row.sentence(), QStringLiteral("Having trouble with this version?"));
@@ -297,7 +301,7 @@ TEST(AboutPieces, AnUnsignedOfferShowsItsRefusalUnderTheRow)
     auto script = std::make_shared<RowScript>();
     script->offer = offerOf(DowngradeSchemaVerdict::safe);
     script->offer->enclosure.signature.reset();
-    PreviousVersionRow row(rowDeps(script));
+    PreviousVersionRow row(rowDeps(script), rowDownload(script));
     row.setSchemaVersion(54);
     test::drainPendingWork();
     row.goBack();

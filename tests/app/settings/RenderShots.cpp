@@ -76,7 +76,7 @@ TEST(RenderShots, SettingsWindow)
     AppSettings settings(*store, naming, {&theme, nullptr, &secure});
     syncWait(settings.setUseOnlineMode(true));
     UiScaleController scale;
-    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; });
+    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; }, [](bool) {});
     ReadyUpdate update;
 
     const SettingsPageFactory pages = [&](SettingsCategory category, SettingsScreen&) -> QWidget* {
@@ -91,7 +91,8 @@ TEST(RenderShots, SettingsWindow)
             case SettingsPageKind::library: {
                 LibraryRootsPageLinks links;
                 links.viewSections = [&settings] { return libraryViewSections(&settings); };
-                auto* page = new LibraryRootsPage(std::move(links));
+                auto* page =
+                    new LibraryRootsPage(std::move(links), [](QWidget* parent) { return new QDialog(parent); });
                 page->setRoots({});
                 return page;
             }

@@ -447,7 +447,7 @@ TEST_F(SettingsPagesTest, NamingPresetAndLayoutNotes)
 
 TEST_F(SettingsPagesTest, SecurityPrivacyStoresBothOptInsAtOnce)
 {
-    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; });
+    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; }, [](bool) {});
     int opened = 0;
     SecurityPrivacyPage page({&telemetry, store.get(), {}, [&opened] {
                                   ++opened;
@@ -479,7 +479,7 @@ TEST_F(SettingsPagesTest, ChangesActAtOnceAndAreWhatTheNextRunReads)
             if (items[i].value.toString() == value)
                 box->choose(i);
     };
-    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; });
+    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; }, [](bool) {});
     syncWait(telemetry.init(*store));
     QString preset;
     {
@@ -512,7 +512,7 @@ TEST_F(SettingsPagesTest, ChangesActAtOnceAndAreWhatTheNextRunReads)
     CountingNaming nextNaming;
     AppSettings nextSettings(*next, nextNaming, {&nextTheme, nullptr, &secure});
     nextTheme.setChoice(nextSettings.storedThemeChoice());
-    TelemetryService nextTelemetry([](bool) -> QCoro::Task<> { co_return; });
+    TelemetryService nextTelemetry([](bool) -> QCoro::Task<> { co_return; }, [](bool) {});
     syncWait(nextTelemetry.init(*next));
     EXPECT_EQ(nextTheme.choice().mode, chosenMode);
     EXPECT_EQ(nextSettings.namingPreset(), preset);

@@ -540,7 +540,7 @@ TEST(FirstRunSetup, FinishingStoresEveryChoiceAndAppliesTheThemeAtOnce)
 TEST(FirstRunSetup, TheOptInsAreStoredAndAppliedThroughTheTelemetryService)
 {
     SetupFixture f;
-    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; });
+    TelemetryService telemetry([](bool) -> QCoro::Task<> { co_return; }, [](bool) {});
     test::await(telemetry.init(*f.store));
     FirstRunLinks links = f.links();
     links.setOptIns = [&telemetry, &f](bool crash, bool usage) { return telemetry.setOptIns(crash, *f.store, usage); };

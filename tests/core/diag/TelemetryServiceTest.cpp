@@ -52,11 +52,13 @@ QCoro::Task<> noCrashClient(bool)
     co_return;
 }
 
+void noOutbox(bool) {}
+
 struct Rig {
     MemoryPreferences prefs;
     FakeHttpServer intake{secureAt127002()};
     QDateTime now = kNow;
-    TelemetryService service{noCrashClient, options()};
+    TelemetryService service{noCrashClient, noOutbox, options()};
 
     TelemetryService::Options options()
     {
@@ -220,7 +222,7 @@ TEST(TelemetryService, FailedSendsKeepTheCountersForTheNextStart)
         Rig rig;
         TelemetryService::Options strict = rig.options();
         strict.extraCaCertificates.clear();
-        TelemetryService untrusting(noCrashClient, strict);
+        TelemetryService untrusting(noCrashClient, noOutbox, strict);
         await(untrusting.init(rig.prefs));
         LogCapture log;
         await(untrusting.checkWeeklySnapshot(QStringLiteral("plex_standard")));
@@ -273,7 +275,7 @@ TEST(TelemetryService, OptInsAreReadAtStartAndStoredWhenChanged)
         toggles << on;
         co_return;
     };
-    TelemetryService service(client);
+    TelemetryService service(client, noOutbox);
     int changes = 0;
     QObject::connect(&service, &TelemetryService::changed, [&changes] { ++changes; });
     {
@@ -301,9 +303,7 @@ TEST(TelemetryService, OptInsAreReadAtStartAndStoredWhenChanged)
     // ones; the outbox of problem reports follows it too.
     toggles.clear();
     QList<bool> outbox;
-    TelemetryService::Options o;
-    o.offlineReports = [&outbox](bool on) { outbox << on; };
-    TelemetryService withClient(client, o);
+    TelemetryService withClient(client, [&outbox](bool on) { outbox << on; });
     {
         LogCapture log;
         await(withClient.init(prefs));

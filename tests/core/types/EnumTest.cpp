@@ -22,7 +22,6 @@
 #include "naming/organise/OrganiseEnums.h"
 #include "naming/patterns/PatternEnums.h"
 #include "naming/recipes/RecipeEnums.h"
-#include "naming/rules/RuleEnums.h"
 #include "naming/sortbay/SortbayEnums.h"
 #include "pipelines/steps/StepEnums.h"
 #include "security/notify/NotificationEnums.h"

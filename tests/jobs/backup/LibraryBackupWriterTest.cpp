@@ -174,9 +174,7 @@ TEST_F(BackupWriterTest, ScheduledBackupsAppearWhenDueAndOnlyTheNewestTenStay)
     test::await(prefs.set(QStringLiteral("backup_schedule_interval_hours"), PreferenceValue(qint64(24))));
     test::await(prefs.setString(QStringLiteral("vtb_backup_folder"), folder));
     LibraryBackupWriter backups = writer();
-    ScheduledBackupRun run;
-    run.preferences = &prefs;
-    run.backups = &backups;
+    ScheduledBackupRun run(prefs, backups);
     run.supportFolder = dir.filePath(QStringLiteral("app"));
     run.clock = [this] { return now; };
     run.reachable = [](const QString&) { return true; };

@@ -114,7 +114,6 @@ TEST(RenderShots, StorageBackupsPage)
     NoBackups backups;
     test::forEachShotFrame([&](const test::ShotFrame& frame) {
         StorageBackupsLinks links;
-        links.preferences = &prefs;
         links.appDataFolder = data.path();
         links.clock = [] { return QDateTime(QDate(2025, 3, 1), QTime(12, 0)); };
         links.makeLanguagesPanel = [](QSet<QString>, std::function<void(QSet<QString>)>, QWidget* parent) -> QWidget* {
@@ -122,7 +121,7 @@ TEST(RenderShots, StorageBackupsPage)
         };
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
-        scroll->setWidget(new StorageBackupsPage(links, backups));
+        scroll->setWidget(new StorageBackupsPage(links, prefs, backups));
         std::unique_ptr<QWidget> window(test::showInShotWindow(scroll, frame.size));
         test::drainPendingWork();
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("storage_backups_top"), frame));

@@ -86,7 +86,6 @@ protected:
     StorageBackupsPage* make()
     {
         StorageBackupsLinks l;
-        l.preferences = &prefs;
         l.clock = [] { return kNow; };
         l.requirePinFor = [this](QWidget*, QString action, QString, bool) -> QCoro::Task<bool> {
             pinAsked << action;
@@ -113,7 +112,7 @@ protected:
             asked << title + QStringLiteral(" | ") + text;
             co_return !confirm.isEmpty() && confirmScans;
         };
-        page = std::make_unique<StorageBackupsPage>(l, backups);
+        page = std::make_unique<StorageBackupsPage>(l, prefs, backups);
         page->askRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
             keysShown << key;
             co_return keyConfirmed;

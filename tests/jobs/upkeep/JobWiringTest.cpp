@@ -52,9 +52,7 @@ TEST_F(SchedulerWorld, ABackupJobRunThatFailsIsRecordedFailed)
 {
     test::TempDir dir;
     UnavailableBackups unbuilt;
-    ScheduledBackupRun run;
-    run.preferences = prefs.get();
-    run.backups = &unbuilt;
+    ScheduledBackupRun run(*prefs, unbuilt);
     run.supportFolder = dir.path();
     registerScheduledBackupsJob(*scheduler, run);
     ASSERT_TRUE(scheduler->job(QStringLiteral("scheduled_backups")));

@@ -5,6 +5,7 @@
 #include "core/types/BackgroundJobEntry.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
+#include "database/services/LibraryBackupService.h"
 #include "jobs/postindex/PostIndexJobs.h"
 #include "jobs/upkeep/MaintenanceServices.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -28,6 +29,16 @@ public:
     QList<QVariantMap> sent;
 };
 
+// No backup is due in this test: one asked for is a fault.
+class UnaskedBackups final : public db::LibraryBackupService {
+public:
+    QCoro::Task<QString> backUp(QString folder, BackupTrigger) override
+    {
+        ADD_FAILURE() << "a backup to " << folder.toStdString() << " was asked for";
+        co_return QString();
+    }
+};
+
 TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
 {
     dbtest::StartupDatabase database;
@@ -46,8 +57,9 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     links.postIndex.compliance.snapshot = [] { return NamingSettings(); };
     test::PostIndexTestPasses passes(*database, links.appDataFolder);
     test::OwnedJobWorld owned(*database, prefs, links.appDataFolder);
+    UnaskedBackups backups;
     MaintenanceServices maintenance(
-        links, owned.peers(), passes.passes(),
+        links, owned.peers(), backups, passes.passes(),
         [](PipelineTemplate, QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("completed"); });
 
     EXPECT_FALSE(maintenance.scheduler());

@@ -387,9 +387,7 @@ TEST(BackupSchedule, OnlyADueBackupReachesTheBackupService)
     MemoryPreferences prefs;
     CountingBackups backups;
     QDateTime now(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
-    ScheduledBackupRun run;
-    run.preferences = &prefs;
-    run.backups = &backups;
+    ScheduledBackupRun run(prefs, backups);
     run.supportFolder = dir.path();
     run.clock = [&now] { return now; };
 
@@ -451,9 +449,7 @@ TEST(BackupSchedule, AFailingServiceIsReachedOnlyWhenDueAndItsFailureIsRecorded)
     MemoryPreferences prefs;
     CountingBackups unbuilt;
     unbuilt.fail = true;
-    ScheduledBackupRun run;
-    run.preferences = &prefs;
-    run.backups = &unbuilt;
+    ScheduledBackupRun run(prefs, unbuilt);
     run.supportFolder = dir.path();
     test::await(runScheduledBackupIfDue(run));  // off: nothing reaches it
     test::await(prefs.setBool(QStringLiteral("backup_schedule_enabled"), true));
@@ -473,9 +469,7 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
     test::await(
         prefs.setString(QStringLiteral("vtb_backup_folder"), QStringLiteral("  ") + folder + QStringLiteral(" ")));
     bool gone = false;
-    ScheduledBackupRun run;
-    run.preferences = &prefs;
-    run.backups = &backups;
+    ScheduledBackupRun run(prefs, backups);
     run.supportFolder = dir.path();
     run.gate = &gate;
     run.driveDisconnected = [&gone](const QString&) { return gone; };
@@ -520,7 +514,6 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
     EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value());
 
     // A backup started elsewhere while this one got ready is left to the next tick.
-    run.reachable = {};
     gone = false;
     struct Busy final : db::LibraryBackupService {
         QCoro::Task<QString> backUp(QString, BackupTrigger) override
@@ -529,8 +522,11 @@ TEST(BackupSchedule, ADueRunWaitsForTheGateAndRefusesAFolderWhoseDriveIsGone)
             co_return QString();
         }
     } busy;
-    run.backups = &busy;
-    EXPECT_NO_THROW(test::await(runScheduledBackupIfDue(run)));
+    ScheduledBackupRun toBusy(prefs, busy);
+    toBusy.supportFolder = run.supportFolder;
+    toBusy.gate = run.gate;
+    toBusy.driveDisconnected = run.driveDisconnected;
+    EXPECT_NO_THROW(test::await(runScheduledBackupIfDue(toBusy)));
     EXPECT_FALSE(prefs.getInt(QStringLiteral("backup_schedule_failures")).has_value());
 }
 

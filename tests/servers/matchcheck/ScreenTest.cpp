@@ -34,7 +34,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QApplication>
-#include <QClipboard>
 #include <QTest>
 #include <QToolButton>
 

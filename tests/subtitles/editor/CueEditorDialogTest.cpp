@@ -48,7 +48,7 @@ struct EditorFixture {
 
     std::unique_ptr<CueEditorDialog> make(db::SubtitleReviewItem item = editorItem())
     {
-        CueEditorServices s;
+        CueEditorWrites s;
         s.save = [this](db::SubtitleReviewItem row) -> QCoro::Task<> {
             saved << row;
             co_return;
@@ -59,7 +59,7 @@ struct EditorFixture {
                 throw PelError(QStringLiteral("folder is read-only"));
             co_return SubtitleApprovalResult{QStringLiteral("/m/film.en.srt"), std::nullopt, false, false};
         };
-        return std::make_unique<CueEditorDialog>(item, s);
+        return std::make_unique<CueEditorDialog>(item, CueEditorServices{}, s);
     }
 };
 
@@ -178,7 +178,7 @@ TEST(CueEditorDialog, FixCommonProblemsAsksFirst)
             ++silencePasses;
             co_return QList<Silence>{};
         };
-        CueEditorDialog d(editorItem(), s);
+        CueEditorDialog d(editorItem(), s, CueEditorWrites{});
         int asked = 0;
         d.askOverride = [&](QString) -> QCoro::Task<bool> {
             ++asked;
@@ -198,7 +198,7 @@ TEST(CueEditorDialog, FixCommonProblemsAsksFirst)
             throw PelError(QStringLiteral("no audio"));  // the pass still runs without silences
             co_return QList<Silence>{};
         };
-        CueEditorDialog d(item, s);
+        CueEditorDialog d(item, s, CueEditorWrites{});
         QString question;
         d.askOverride = [&](QString text) -> QCoro::Task<bool> {
             question = text;

@@ -52,7 +52,7 @@ TEST(RenderShots, CueEditor)
         }
         item.subtitleContent = text;
         item.segmentConfidenceJson = segments + u']';
-        auto* dialog = new CueEditorDialog(item, CueEditorServices{});
+        auto* dialog = new CueEditorDialog(item, CueEditorServices{}, CueEditorWrites{});
         std::unique_ptr<QWidget> window(test::showInShotWindow(dialog, frame.size));
         dialog->player().setPosition(qint64(7.0e6));
         dialog->selectCue(4);

@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -46,6 +47,12 @@ QStringList noticeTitles(QWidget* window)
     for (NoticeBar* bar : window->findChildren<NoticeBar*>())
         out << bar->title();
     return out;
+}
+
+// The watchfolder manager stands in as an empty dialog: these cases are about the roots.
+QDialog* standInWatchfolders(QWidget* parent)
+{
+    return new QDialog(parent);
 }
 
 // Presses a button of the next content dialog once it shows.
@@ -89,7 +96,7 @@ struct RootsPageFixture : ::testing::Test {
     {
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
-        auto* shown = new LibraryRootsPage(std::move(l), window);
+        auto* shown = new LibraryRootsPage(std::move(l), standInWatchfolders, window);
         layout->addWidget(shown);
         window->resize(1000, 700);
         window->show();
@@ -323,6 +330,32 @@ TEST_F(RootsPageFixture, ARowBeingRemovedShowsItAndTheOthersKeepTheirButtons)
     EXPECT_FALSE(shown->isRemoving(1));
 }
 
+TEST_F(RootsPageFixture, ManageWatchfoldersOpensTheGivenDialogOverThePage)
+{
+    window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
+    QWidget* askedFor = nullptr;
+    auto* shown = new LibraryRootsPage(
+        {},
+        [&askedFor](QWidget* parent) {
+            askedFor = parent;
+            return new QDialog(parent);
+        },
+        window);
+    layout->addWidget(shown);
+    window->show();
+    shown->findChild<KitButton*>(QStringLiteral("manageWatchfoldersButton"))->click();
+    EXPECT_EQ(askedFor, shown);
+    auto* dialog = shown->findChild<QDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    // Closed, it goes.
+    QPointer<QDialog> first(dialog);
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+}
+
 TEST(RenderShots, LibraryRootsPage)
 {
     const QString dir = qEnvironmentVariable("PEL_SHOTS_DIR");
@@ -336,7 +369,7 @@ TEST(RenderShots, LibraryRootsPage)
         for (bool empty : {true, false}) {
             QWidget window;
             auto* scope = new UiScaleScope(&window);
-            auto* shown = new LibraryRootsPage({});
+            auto* shown = new LibraryRootsPage({}, standInWatchfolders);
             scope->setContent(shown);
             auto* layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);

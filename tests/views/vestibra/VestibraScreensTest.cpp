@@ -66,6 +66,15 @@ QStringList shownNotices(QWidget* window)
     return out;
 }
 
+// The opening's upkeep of a page whose test is not about it: it never starts.
+LibraryBrowserOpenServices idleOpenPasses(BackgroundJobGate& gate)
+{
+    LibraryBrowserOpenServices passes(gate);
+    passes.startDelay = std::chrono::hours(24);
+    passes.healthInterval = std::chrono::hours(24);
+    return passes;
+}
+
 // The backups of a page whose test does not back up.
 class NoBackups final : public db::LibraryBackupService {
 public:
@@ -114,7 +123,6 @@ struct ScreenFixture : ::testing::Test {
     {
         VestibraScreenLinks l;
         l.controller = controller.get();
-        l.preferences = &prefs;
         l.appDataFolder = appData;
         l.chooseFolder = [chosen](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
         if (extra)
@@ -137,7 +145,10 @@ struct ScreenFixture : ::testing::Test {
         return r;
     }
 
-    VestibraScreenServices services() { return {serverConnections, *backups, exportLibrary}; }
+    VestibraScreenServices services()
+    {
+        return {serverConnections, *backups, prefs, idleOpenPasses(passGate), exportLibrary};
+    }
 
     dbtest::StartupDatabase database;
     servers::ServerConnectionService serverConnections{*database, database.store};
@@ -149,6 +160,7 @@ struct ScreenFixture : ::testing::Test {
     std::unique_ptr<LibraryScanController> scans;
     std::unique_ptr<VtbController> controller;
     MemoryPreferences prefs;
+    BackgroundJobGate passGate;
     QWidget* window = nullptr;
 };
 
@@ -484,8 +496,8 @@ struct ServerFixture : ScreenFixture {
         delete screen;
         VestibraScreenLinks l;
         l.controller = controller.get();
-        l.preferences = &prefs;
-        auto* shown = new VestibraScreen(l, VestibraScreenServices{service, *backups, {}}, window);
+        auto* shown = new VestibraScreen(
+            l, VestibraScreenServices{service, *backups, prefs, idleOpenPasses(passGate), {}}, window);
         window->layout()->addWidget(shown);
         return shown;
     }
@@ -785,12 +797,11 @@ TEST_F(ScreenFixture, OpeningThePageHandsTheUpkeepToTheGate)
     QList<int> noticed;
     VestibraScreenLinks l;
     l.controller = controller.get();
-    l.preferences = &prefs;
-    l.openPasses.emplace(passes);
     l.cleanupNotice = [&noticed](QWidget*, CleanupNoticeKind, int count) { noticed << count; };
     window = new QWidget;
     auto* layout = new QVBoxLayout(window);
-    auto* screen = new VestibraScreen(l, services(), window);
+    auto* screen = new VestibraScreen(
+        l, VestibraScreenServices{serverConnections, *backups, prefs, passes, exportLibrary}, window);
     layout->addWidget(screen);
     EXPECT_EQ(screen->openPasses(), nullptr);
     window->show();
@@ -942,7 +953,8 @@ TEST(RenderShots, VestibraScreens)
     MemoryPreferences prefs;
     servers::ServerConnectionService connections{*database, database.store};
     NoBackups noBackups;
-    const VestibraScreenServices pageServices{connections, noBackups, {}};
+    BackgroundJobGate passGate;
+    const VestibraScreenServices pageServices{connections, noBackups, prefs, idleOpenPasses(passGate), {}};
     db::LibraryRoot a;
     a.path = QStringLiteral("/media/TV Shows");
     a.type = QStringLiteral("TV");
@@ -986,7 +998,6 @@ TEST(RenderShots, VestibraScreens)
             };
             VestibraScreenLinks pl;
             pl.controller = &controller;
-            pl.preferences = &prefs;
             pl.appDataFolder = QStringLiteral("/home/u/.local/share/pel");
             syncWait(database->execute(QStringLiteral("DELETE FROM library_roots")));
             shoot(new VestibraScreen(pl, pageServices), QStringLiteral("vestibra_settings_empty"));

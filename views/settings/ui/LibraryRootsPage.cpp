@@ -37,8 +37,9 @@ QLabel* rootsPageLabel(const QString& text, double points, TextTone tone, QWidge
 
 }  // namespace
 
-LibraryRootsPage::LibraryRootsPage(LibraryRootsPageLinks links, QWidget* parent)
-    : QWidget(parent), m_links(std::move(links))
+LibraryRootsPage::LibraryRootsPage(LibraryRootsPageLinks links, WatchfoldersDialogMaker makeWatchfoldersDialog,
+                                   QWidget* parent)
+    : QWidget(parent), m_links(std::move(links)), m_makeWatchfoldersDialog(std::move(makeWatchfoldersDialog))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -280,11 +281,7 @@ QCoro::Task<> LibraryRootsPage::removeLibraryRootFromSettings(db::LibraryRoot ro
 
 QDialog* LibraryRootsPage::openWatchfolders()
 {
-    if (!m_links.makeWatchfoldersDialog) {
-        m_notices.notice(NoticeSeverity::Info, QStringLiteral("Watchfolders are not available yet"));
-        return nullptr;
-    }
-    QDialog* dialog = m_links.makeWatchfoldersDialog(this);
+    QDialog* dialog = m_makeWatchfoldersDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

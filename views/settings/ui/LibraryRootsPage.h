@@ -36,8 +36,6 @@ struct LibraryRootsPageLinks {
     // Whether the action may go on (PIN or password when the lock asks); none: no lock set.
     std::function<QCoro::Task<bool>(QWidget* context, QString action, QString refusalTitle, bool isDelete)>
         requirePinFor;
-    // The "Manage watchfolders" dialog (the library's own); none: the button says it is not available.
-    std::function<QDialog*(QWidget* parent)> makeWatchfoldersDialog;
     // Marks the library's derived values out of date after a removal.
     std::function<void()> refreshLibraryState;
     // Whether the path lies on a network share; none: the mount table's answer.
@@ -52,7 +50,10 @@ struct LibraryRootsPageLinks {
 class LibraryRootsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit LibraryRootsPage(LibraryRootsPageLinks links, QWidget* parent = nullptr);
+    // `makeWatchfoldersDialog` makes the library's "Manage watchfolders" dialog.
+    using WatchfoldersDialogMaker = std::function<QDialog*(QWidget* parent)>;
+    LibraryRootsPage(LibraryRootsPageLinks links, WatchfoldersDialogMaker makeWatchfoldersDialog,
+                     QWidget* parent = nullptr);
     ~LibraryRootsPage() override;
 
     // What the roots list shows: loading, the failure, or the rows.
@@ -78,6 +79,7 @@ private:
     QWidget* buildRootRow(const db::LibraryRoot& root);
 
     LibraryRootsPageLinks m_links;
+    WatchfoldersDialogMaker m_makeWatchfoldersDialog;
     ScreenNotices m_notices{this};
     std::unique_ptr<db::WatchedRows<db::LibraryRoot>> m_watched;
     QList<db::LibraryRoot> m_roots;

@@ -136,9 +136,7 @@ void VestibraScreen::rebuildExclusions()
 QCoro::Task<> VestibraScreen::reloadExclusions()
 {
     QPointer<VestibraScreen> self(this);
-    if (!m_links.preferences)
-        co_return;
-    const QList<ScanExclusionEntry> stored = co_await ScanExclusions::load(*m_links.preferences);
+    const QList<ScanExclusionEntry> stored = co_await ScanExclusions::load(m_services.preferences);
     if (!self)
         co_return;
     m_exclusions = sortScanExclusions(stored);
@@ -149,9 +147,9 @@ QCoro::Task<> VestibraScreen::addTypedExclusion()
 {
     QPointer<VestibraScreen> self(this);
     const QString text = m_exclusionInput->text().trimmed();
-    if (text.isEmpty() || !m_links.preferences)
+    if (text.isEmpty())
         co_return;
-    const std::optional<ScanExclusionEntry> entry = co_await addTypedScanExclusion(*m_links.preferences, text);
+    const std::optional<ScanExclusionEntry> entry = co_await addTypedScanExclusion(m_services.preferences, text);
     if (!self)
         co_return;
     if (!entry) {
@@ -186,9 +184,9 @@ QCoro::Task<> VestibraScreen::confirmRemoveExclusion(ScanExclusionEntry entry)
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 0 14px; }")
             .arg(QStringLiteral("#dc2626")));
     const ContentDialog::Result answer = co_await askAwaited(dialog.get());
-    if (!self || answer != ContentDialog::Result::Primary || !m_links.preferences)
+    if (!self || answer != ContentDialog::Result::Primary)
         co_return;
-    co_await removeScanExclusion(*m_links.preferences, entry);
+    co_await removeScanExclusion(m_services.preferences, entry);
     if (!self)
         co_return;
     co_await reloadExclusions();

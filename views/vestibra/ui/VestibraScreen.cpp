@@ -125,7 +125,7 @@ VestibraScreen::~VestibraScreen()
 void VestibraScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_open || !m_links.openPasses)
+    if (m_open)
         return;
     QPointer<VestibraScreen> self(this);
     BrowserPresence presence;
@@ -136,7 +136,7 @@ void VestibraScreen::showEvent(QShowEvent* event)
                 show(self, kind, count);
         };
     }
-    m_open = new LibraryBrowserOpen(*m_links.openPasses, std::move(presence), this);
+    m_open = new LibraryBrowserOpen(m_services.openPasses, std::move(presence), this);
     // After the first frame, which the pending paint gives once the loop runs.
     QTimer::singleShot(0, m_open, [open = m_open] { open->onLibraryBrowserOpened(); });
 }
@@ -157,9 +157,7 @@ QCoro::Task<bool> VestibraScreen::allowed(QString action, QString refusal, bool 
 QCoro::Task<> VestibraScreen::firstLoad()
 {
     QPointer<VestibraScreen> self(this);
-    QList<ScanExclusionEntry> exclusions;
-    if (m_links.preferences)
-        exclusions = co_await ScanExclusions::load(*m_links.preferences);
+    const QList<ScanExclusionEntry> exclusions = co_await ScanExclusions::load(m_services.preferences);
     if (!self)
         co_return;
     m_exclusions = sortScanExclusions(exclusions);
@@ -169,21 +167,17 @@ QCoro::Task<> VestibraScreen::firstLoad()
 void VestibraScreen::load()
 {
     // The first load: stored subtitle, backup and schedule values.
-    PreferencesAccess* prefs = m_links.preferences;
-    QString folder;
-    if (prefs)
-        folder = VestibraSettings::backupFolder.read(*prefs);
+    const PreferencesAccess& prefs = m_services.preferences;
+    QString folder = VestibraSettings::backupFolder.read(prefs);
     if (folder.trimmed().isEmpty()) {
         if (m_links.appDataFolder.isEmpty())
             logLine(QStringLiteral("[VestibraScreen]"), QStringLiteral("app support dir unavailable: no folder given"));
         else
             folder = m_links.appDataFolder + QStringLiteral("/backup");
     }
-    if (prefs) {
-        m_subtitleLanguage = VestibraSettings::subtitleLanguage.read(*prefs);
-        m_targetServer = VestibraSettings::targetServer.read(*prefs);
-        m_frequency = readBackupSchedule(*prefs);
-    }
+    m_subtitleLanguage = VestibraSettings::subtitleLanguage.read(prefs);
+    m_targetServer = VestibraSettings::targetServer.read(prefs);
+    m_frequency = readBackupSchedule(prefs);
     m_body->removeWidget(m_loading);
     m_loading->hide();
     auto* scroll = new QScrollArea(this);
@@ -668,14 +662,10 @@ void VestibraScreen::addBackupsSection(QWidget* box, QVBoxLayout* column)
     column->addWidget(vestibraLabel(QStringLiteral("Backups"), 18, TextTone::Primary, true));
     auto* folderLine = new QHBoxLayout;
     m_backupFolder = new TextBox(QString(), box);
-    if (m_links.preferences) {
-        QString folder = VestibraSettings::backupFolder.read(*m_links.preferences);
-        if (folder.trimmed().isEmpty() && !m_links.appDataFolder.isEmpty())
-            folder = m_links.appDataFolder + QStringLiteral("/backup");
-        m_backupFolder->setText(folder);
-    } else if (!m_links.appDataFolder.isEmpty()) {
-        m_backupFolder->setText(m_links.appDataFolder + QStringLiteral("/backup"));
-    }
+    QString folder = VestibraSettings::backupFolder.read(m_services.preferences);
+    if (folder.trimmed().isEmpty() && !m_links.appDataFolder.isEmpty())
+        folder = m_links.appDataFolder + QStringLiteral("/backup");
+    m_backupFolder->setText(folder);
     auto* browse = new KitButton(QStringLiteral("Browse"), KitButton::Kind::Standard, box);
     connect(browse, &QPushButton::clicked, this, [this] {
         [](QPointer<VestibraScreen> self) -> QCoro::Task<> {
@@ -835,16 +825,14 @@ QCoro::Task<> VestibraScreen::saveBackupSettings()
                          QStringLiteral("Automatic backups are saved there."));
         co_return;
     }
-    if (!m_links.preferences)
-        co_return;
     // The offered folder does not exist until the user keeps it.
     if (const std::optional<QString> failure = makeDefaultBackupFolder(folder, m_links.appDataFolder)) {
         m_notices.notice(NoticeSeverity::Warning, QStringLiteral("Could not create the backup folder"),
                          folder + QStringLiteral(": ") + *failure);
         co_return;
     }
-    co_await VestibraSettings::backupFolder.store(*m_links.preferences, folder);
-    co_await saveBackupSchedule(*m_links.preferences, frequency);
+    co_await VestibraSettings::backupFolder.store(m_services.preferences, folder);
+    co_await saveBackupSchedule(m_services.preferences, frequency);
     if (!self)
         co_return;
     m_notices.notice(
@@ -856,10 +844,8 @@ QCoro::Task<> VestibraScreen::saveBackupSettings()
 QCoro::Task<> VestibraScreen::saveSubtitleSettings()
 {
     QPointer<VestibraScreen> self(this);
-    if (!m_links.preferences)
-        co_return;
-    co_await VestibraSettings::subtitleLanguage.store(*m_links.preferences, m_subtitleLanguage);
-    co_await VestibraSettings::targetServer.store(*m_links.preferences, m_targetServer);
+    co_await VestibraSettings::subtitleLanguage.store(m_services.preferences, m_subtitleLanguage);
+    co_await VestibraSettings::targetServer.store(m_services.preferences, m_targetServer);
     if (self)
         m_notices.notice(NoticeSeverity::Success, QStringLiteral("Subtitle settings saved"));
 }

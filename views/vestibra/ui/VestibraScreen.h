@@ -55,7 +55,6 @@ QWidget* plexSubtitlesHelpCard(QWidget* parent = nullptr);
 
 struct VestibraScreenLinks {
     VtbController* controller = nullptr;
-    PreferencesAccess* preferences = nullptr;
     QString appDataFolder;
     FolderChooser chooseFolder;  // none: the desktop's
     // Whether the action may go on (PIN or password when the lock asks); none: no lock set.
@@ -72,17 +71,19 @@ struct VestibraScreenLinks {
     // Marks the library's derived values out of date after a removal or kind change.
     std::function<void()> refreshLibraryViews;
     std::function<void()> onBack;
-    // The upkeep started after the page's first frame; none: nothing starts.
-    std::optional<LibraryBrowserOpenServices> openPasses;
     // Shows a notice of the opening's clean-up over the page; none: not shown.
     std::function<void(QWidget* screen, CleanupNoticeKind kind, int count)> cleanupNotice;
 };
 
-// What the page cannot work without: saving a media server, "Back up now"
-// and the unencrypted export.
+// What the page cannot work without: saving a media server, "Back up now",
+// the stored settings, the upkeep of the library's opening and the
+// unencrypted export.
 struct VestibraScreenServices {
     servers::ServerConnectionService& servers;
     db::LibraryBackupService& backups;
+    PreferencesAccess& preferences;
+    // The upkeep started after the page's first frame.
+    LibraryBrowserOpenServices openPasses;
     // Writes the whole library, unencrypted, into the chosen file.
     std::function<QCoro::Task<>(QString path)> exportLibrary;
 };
