@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstring>
 
 #include <dirent.h>
@@ -93,7 +94,10 @@ QList<SubtitleSidecar> listForVideo(const QString& videoPath,
     const QString stem = pathStem(info.fileName()).toLower();
     QList<SubtitleSidecar> found;
     QStringList names = folderNames(folder);
-    names.sort();
+    // A scan hands each video of a folder the same names, sorted once: a
+    // sort here would copy them for every video.
+    if (!std::is_sorted(names.cbegin(), names.cend()))
+        names.sort();
     for (const QString& name : names) {
         if (!hasSidecarExtension(name))
             continue;
