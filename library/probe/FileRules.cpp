@@ -5,9 +5,15 @@
 #include "library/probe/ScanExclusions.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QSet>
+
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace pel {
 
@@ -274,25 +280,58 @@ int countIndexableFiles(const QString& root, const std::function<bool()>& stoppe
 {
     static const QStringList uncounted{"document", "archive", "executable", "other"};
     int count = 0;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (stopped && stopped())
-            return count;
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() || !info.isFile())
+    QString top = root;
+    while (top.size() > 1 && top.endsWith(u'/'))
+        top.chop(1);
+    // Walked with the entries' own types: a plain file or folder needs no
+    // status of its own, and a census walks beside the scan's listing.
+    std::vector<QString> folders{top};
+    while (!folders.empty()) {
+        const QString folder = std::move(folders.back());
+        folders.pop_back();
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
             continue;
-        if (isScanSkippedPath(path))
-            continue;
-        if (exclusions && exclusions->matches(path))
-            continue;
-        const QString ext = pathExtension(path).toLower();
-        if (isBlockedExtension(ext) || uncounted.contains(mediaKindForExtension(ext)))
-            continue;
-        ++count;
-        if (count % 250 == 0 && progress)
-            progress(count);
+        const int fd = ::dirfd(dir);
+        const QString prefix = folder == u'/' ? folder : folder + u'/';
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            if (stopped && stopped()) {
+                ::closedir(dir);
+                return count;
+            }
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+            }
+            if (type != DT_DIR && type != DT_REG)
+                continue;
+            // A name that is not valid text leads to nothing by that text.
+            const QString decoded = QFile::decodeName(name);
+            if (decoded.contains(QChar::ReplacementCharacter) && QFile::encodeName(decoded) != QByteArrayView(name))
+                continue;
+            const QString path = prefix + decoded;
+            if (type == DT_DIR) {
+                folders.push_back(path);
+                continue;
+            }
+            if (isScanSkippedPath(path))
+                continue;
+            if (exclusions && exclusions->matches(path))
+                continue;
+            const QString ext = pathExtension(path).toLower();
+            if (isBlockedExtension(ext) || uncounted.contains(mediaKindForExtension(ext)))
+                continue;
+            ++count;
+            if (count % 250 == 0 && progress)
+                progress(count);
+        }
+        ::closedir(dir);
     }
     return count;
 }

@@ -359,8 +359,7 @@ QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const Li
         // Only the names a sidecar can have, sorted once: each video of the
         // folder then looks through those alone.
         std::function<QStringList()> listing = [folder]() {
-            QStringList names = folderEntryNames(folder);
-            names.removeIf([](const QString& name) { return !SubtitleSidecars::hasSidecarExtension(name); });
+            QStringList names = sidecarNamesIn(folder);
             names.sort();
             return names;
         };

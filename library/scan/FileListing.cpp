@@ -94,8 +94,8 @@ void FileListing::listFolder(const QString& folder, ListingPiece& piece, bool is
         }
         if (!S_ISREG(st.st_mode))
             continue;
-        m_pending.push_back(
-            {path, qint64(st.st_size), fromTimespec(st.st_mtim), fromTimespec(st.st_ctim), std::nullopt});
+        m_pending.push_back({path, qint64(st.st_size), fromTimespec(st.st_mtim), fromTimespec(st.st_ctim), std::nullopt,
+                             quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_nlink)});
     }
     ::closedir(dir);
 }

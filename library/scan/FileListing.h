@@ -37,6 +37,11 @@ struct ListedFile {
         std::optional<NameReading> name;
     };
     std::optional<Reads> reads;
+    // From the listing's own status of the file (0 links: not read there), so
+    // a new row's identity needs no second look.
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 linkCount = 0;
 };
 
 struct ListingPiece {

@@ -9,6 +9,11 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace pel {
@@ -19,9 +24,14 @@ std::optional<FileIdentity> fileIdentity(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0)
         return std::nullopt;
+    return fileIdentityOf(quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_nlink));
+}
+
+FileIdentity fileIdentityOf(quint64 device, quint64 inode, qint64 linkCount)
+{
     FileIdentity id;
-    id.identity = QString::number(quint64(st.st_dev), 16) + QLatin1Char(':') + QString::number(quint64(st.st_ino), 16);
-    id.linkCount = qint64(st.st_nlink);
+    id.identity = QString::number(device, 16) + QLatin1Char(':') + QString::number(inode, 16);
+    id.linkCount = linkCount;
     return id;
 }
 
@@ -31,6 +41,40 @@ QStringList folderEntryNames(const QString& folder)
     if (!dir.exists())
         return {};
     return dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+}
+
+QStringList sidecarNamesIn(const QString& folder)
+{
+    QStringList found;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return found;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (!SubtitleSidecars::hasSidecarExtension(name))
+            continue;
+        // A name that is not valid text leads to nothing; listings by name leave it out.
+        if (name.contains(QChar::ReplacementCharacter) && QFile::encodeName(name) != QByteArrayView(raw))
+            continue;
+        // As folderEntryNames: anything but a folder (through links), and links that lead nowhere.
+        bool listed = entry->d_type == DT_REG;
+        if (!listed && entry->d_type != DT_DIR) {
+            struct stat st {};
+            if (::fstatat(fd, raw, &st, 0) == 0)
+                listed = !S_ISDIR(st.st_mode);
+            else
+                listed = ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        }
+        if (listed)
+            found << name;
+    }
+    ::closedir(dir);
+    return found;
 }
 
 namespace SubtitleSidecars {
@@ -50,7 +94,10 @@ QList<SubtitleSidecar> listForVideo(const QString& videoPath,
     const QString stem = pathStem(info.fileName()).toLower();
     QList<SubtitleSidecar> found;
     QStringList names = folderNames(folder);
-    names.sort();
+    // A scan hands each video of a folder the same names, sorted once: a
+    // sort here would copy them for every video.
+    if (!std::is_sorted(names.cbegin(), names.cend()))
+        names.sort();
     for (const QString& name : names) {
         if (!hasSidecarExtension(name))
             continue;

@@ -26,6 +26,8 @@ struct FileIdentity {
 
 // From the file's status; nothing when it cannot be read. Blocking.
 std::optional<FileIdentity> fileIdentity(const QString& path);
+// The identity of a status already read.
+FileIdentity fileIdentityOf(quint64 device, quint64 inode, qint64 linkCount);
 
 struct SubtitleSidecar {
     QString path;
@@ -46,6 +48,9 @@ bool hasSidecarExtension(const QString& fileName);
 // Names of the regular files and links in a folder (blocking); empty when it
 // cannot be listed.
 QStringList folderEntryNames(const QString& folder);
+// The names among those that a subtitle sidecar can have (blocking), with a
+// look at an entry's status only for those.
+QStringList sidecarNamesIn(const QString& folder);
 
 // Files the program put back itself (trash restore, undo) in the last 120 s.
 void rememberRestoredPath(const QString& path);

@@ -123,7 +123,11 @@ static SortedListingPiece pullSorted(FileListing& listing, int room, const Uncha
                     break;
                 case ListedFileFate::fresh:
                     // Read here, in the same trip, what the new row needs from the file and its name.
-                    file.reads = ListedFile::Reads{fingerprintFileNow(key), fileIdentity(key), readVideoName(key)};
+                    file.reads = ListedFile::Reads{
+                        fingerprintFileNow(key),
+                        file.linkCount > 0 ? std::optional(fileIdentityOf(file.device, file.inode, file.linkCount))
+                                           : fileIdentity(key),
+                        readVideoName(key)};
                     out.piece.files.push_back(std::move(file));
                     break;
                 case ListedFileFate::indexed: out.piece.files.push_back(std::move(file)); break;

@@ -159,10 +159,13 @@ TEST(FileRules, CensusCountsMediaButNotTsDocumentsOrSkipped)
     dir.write(".git/objects/x.mp4");
     dir.write("sub/Thumbs.db");
     dir.write("skip-me/d.mkv");
-    QFile::link(dir.filePath("sub"), dir.filePath("loop"));  // never followed
+    dir.write(".hidden/e.mkv");
+    QFile::link(dir.filePath("sub"), dir.filePath("loop"));        // never followed
+    QFile::link(dir.filePath("a.mkv"), dir.filePath("link.mkv"));  // a link, not a file
     const ScanExclusions exclusions =
         ScanExclusions::fromEntries({{"skip-me", ScanExclusionKind::pattern, ScanExclusionSource::typed, 0}});
-    EXPECT_EQ(countIndexableFiles(dir.path(), {}, &exclusions), 4);
+    EXPECT_EQ(countIndexableFiles(dir.path(), {}, &exclusions), 5);
+    EXPECT_EQ(countIndexableFiles(dir.path() + "/", {}, &exclusions), 5);
 
     EXPECT_EQ(countIndexableFiles(
                   dir.path(), [] { return true; }, nullptr),

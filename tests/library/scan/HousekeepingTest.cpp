@@ -2,6 +2,8 @@
 #include "library/scan/LibraryScanController.h"
 
 #include "library/scan/ScanQueries.h"
+#include "library/scan/FileListing.h"
+#include "library/scan/ScanSupport.h"
 #include "database/queries/LibrarySnapshotService.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
@@ -9,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <thread>
@@ -175,4 +179,34 @@ TEST_F(HousekeepingTest, HardLinksShareTheirIdentity)
     EXPECT_EQ(ia->identity, ib->identity);
     EXPECT_EQ(ia->linkCount, 2);
     EXPECT_FALSE(fileIdentity(dir.filePath(QStringLiteral("none.mkv"))));
+    // The listing's own status of each file names the same identity.
+    FileListing listing(dir.path());
+    const ListingPiece piece = listing.pull(10);
+    ASSERT_EQ(piece.files.size(), 2u);
+    for (const ListedFile& f : piece.files) {
+        ASSERT_GT(f.linkCount, 0) << f.path.toStdString();
+        EXPECT_EQ(fileIdentityOf(f.device, f.inode, f.linkCount), fileIdentity(f.path)) << f.path.toStdString();
+    }
+}
+
+TEST_F(HousekeepingTest, SidecarNamesAreTheFolderEntriesASidecarCanHave)
+{
+    test::TempDir dir;
+    for (const char* name : {"Show.S01E01.mkv", "Show.S01E01.en.srt", "Show.S01E01.FR.ASS", ".hidden.vtt", "notes.txt",
+                             "a.smi", "b.sub", "c.ssa", "srt"})
+        dir.write(QString::fromLatin1(name), "x");
+    QDir(dir.path()).mkdir(QStringLiteral("folder.srt"));
+    QDir(dir.path()).mkdir(QStringLiteral("target"));
+    QFile::link(dir.filePath(QStringLiteral("a.smi")), dir.filePath(QStringLiteral("to-file.srt")));
+    QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("to-nothing.srt")));
+    QFile::link(dir.filePath(QStringLiteral("target")), dir.filePath(QStringLiteral("to-folder.srt")));
+    QStringList expected = folderEntryNames(dir.path());
+    expected.removeIf([](const QString& name) { return !SubtitleSidecars::hasSidecarExtension(name); });
+    expected.sort();
+    QStringList names = sidecarNamesIn(dir.path());
+    names.sort();
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names, (QStringList{".hidden.vtt", "Show.S01E01.FR.ASS", "Show.S01E01.en.srt", "a.smi", "b.sub", "c.ssa",
+                                  "to-file.srt", "to-nothing.srt"}));
+    EXPECT_TRUE(sidecarNamesIn(dir.filePath(QStringLiteral("none"))).isEmpty());
 }

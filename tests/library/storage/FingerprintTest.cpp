@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 
 using namespace pel;
@@ -61,6 +62,13 @@ TEST(Fingerprint, MissingAndUnreadable)
 {
     test::TempDir dir;
     EXPECT_EQ(fingerprintFileNow(dir.filePath("gone.mkv")), "");
+    EXPECT_EQ(fingerprintFileNow(QString()), "");
+    // A link is read through; a link to nothing is no file.
+    const QString real = dir.write("real.mkv", "abc");
+    ASSERT_TRUE(QFile::link(real, dir.filePath("to-real.mkv")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.mkv"), dir.filePath("to-gone.mkv")));
+    EXPECT_EQ(fingerprintFileNow(dir.filePath("to-real.mkv")), sha("abc"));
+    EXPECT_EQ(fingerprintFileNow(dir.filePath("to-gone.mkv")), "");
     // A folder exists but cannot be read as a file; each failure is unique.
     const QString failed = test::await(fileFingerprint(dir.path()));
     EXPECT_TRUE(failed.startsWith("hash_error_")) << failed.toStdString();
