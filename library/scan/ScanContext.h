@@ -26,7 +26,10 @@ struct EarlierHomeImport {
 };
 
 struct ScanContext {
+    explicit ScanContext(MetadataProxyClient& client) : metadata(client) {}
+
     ScanServices services;  // every default filled in
+    MetadataProxyClient& metadata;
     EarlierHomeImport homeImport;
     int background = 0;  // tasks started and not awaited
     // The runs this controller started; one of them counts while the
