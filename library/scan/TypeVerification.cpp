@@ -7,6 +7,8 @@
 #include "library/parse/ParsedFacts.h"
 #include "library/parse/TitleSimilarity.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <memory>
 #include <optional>
 
@@ -69,19 +71,29 @@ TypeEvidence typeEvidenceOf(const ParsedContext& parsed, bool seasonFolder, bool
     return out;
 }
 
-QCoro::Task<QString> verifyTypeViaApi(MetadataProxyClient& client, QHash<QString, QString>& verdicts,
+QCoro::Task<QString> verifyTypeViaApi(MetadataProxyClient& client, ShowTypeMemory& memory,
                                       QHash<QString, QString>& canonicalNames, QString showName, QString fallbackKind,
                                       TypeEvidence evidence)
 {
     const QString cacheKey = showName.toLower();
-    if (const auto it = verdicts.constFind(cacheKey); it != verdicts.cend()) {
-        const QString cached = *it;
-        if (evidence.tv && cached == kFilmVerdict)
-            co_return kSeriesVerdict;
-        if (evidence.film && cached == kSeriesVerdict)
-            co_return kFilmVerdict;
-        co_return cached;
+    // Another file of the show may be asking already: its answer serves this one too.
+    while (true) {
+        if (const auto it = memory.verdicts.constFind(cacheKey); it != memory.verdicts.cend()) {
+            const QString cached = *it;
+            if (evidence.tv && cached == kFilmVerdict)
+                co_return kSeriesVerdict;
+            if (evidence.film && cached == kSeriesVerdict)
+                co_return kFilmVerdict;
+            co_return cached;
+        }
+        const std::shared_ptr<OneShot> asked = memory.asking.value(cacheKey);
+        if (!asked)
+            break;
+        co_await asked->future();
     }
+    const auto asking = std::make_shared<OneShot>();
+    memory.asking.insert(cacheKey, asking);
+    QString verdict = fallbackKind;
     // The client goes only when the program ends; a scan still waiting on it
     // then takes the fallback instead of calling into it.
     const std::shared_ptr<const bool> alive = client.lifetime();
@@ -98,14 +110,14 @@ QCoro::Task<QString> verifyTypeViaApi(MetadataProxyClient& client, QHash<QString
             JsonList found = co_await client.searchMovies(showName);
             films = std::move(found);
         }
-        const QString verdict = verdictOf(showName, fallbackKind, series, films, canonicalNames);
-        verdicts.insert(cacheKey, verdict);
-        co_return verdict;
+        verdict = verdictOf(showName, fallbackKind, series, films, canonicalNames);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("_verifyTypeViaApi"), QString::fromUtf8(e.what()));
     }
-    verdicts.insert(cacheKey, fallbackKind);
-    co_return fallbackKind;
+    memory.verdicts.insert(cacheKey, verdict);
+    memory.asking.remove(cacheKey);
+    asking->fire();
+    co_return verdict;
 }
 
 }  // namespace pel

@@ -6,10 +6,13 @@
 // folders may overrule a remembered answer for that one file.
 
 #include "core/types/ValueTypes.h"
+#include "library/scan/ScanRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
+
+#include <memory>
 
 namespace pel {
 
@@ -28,12 +31,19 @@ struct TypeEvidence {
 // of films.
 TypeEvidence typeEvidenceOf(const ParsedContext& parsed, bool seasonFolder, bool filmFolder, bool filmRoot);
 
-// "TV", "Movie" or `fallbackKind`. `verdicts` (lower-cased show name to
-// "TV" or "Movie") remembers the answers of one scan, failures included as
-// the fallback; a series that wins with a score above 79 puts its spelling
-// into `canonicalNames` under `showName`. The client and both maps must
-// outlive the task.
-QCoro::Task<QString> verifyTypeViaApi(MetadataProxyClient& client, QHash<QString, QString>& verdicts,
+// What one scan learns from the service: lower-cased show name to "TV" or
+// "Movie" (a failure keeps the fallback), and the names whose searches are
+// under way, so that the other files of a show wait for that one answer.
+struct ShowTypeMemory {
+    QHash<QString, QString> verdicts;
+    QHash<QString, std::shared_ptr<OneShot>> asking;
+};
+
+// "TV", "Movie" or `fallbackKind`, asked of the service at most once per
+// lower-cased show name of `memory`. A series that wins with a score above
+// 79 puts its spelling into `canonicalNames` under `showName`. The client,
+// the memory and the names must outlive the task.
+QCoro::Task<QString> verifyTypeViaApi(MetadataProxyClient& client, ShowTypeMemory& memory,
                                       QHash<QString, QString>& canonicalNames, QString showName, QString fallbackKind,
                                       TypeEvidence evidence);
 

@@ -39,13 +39,13 @@ void answerSearches(Harness& h, const QString& query, const Json& series, const 
 
 // One scan's memory of the service's answers.
 struct ScanMemory {
-    QHash<QString, QString> verdicts;
+    ShowTypeMemory types;
     QHash<QString, QString> canonical;
 };
 
 QString verifyShow(Harness& h, ScanMemory& m, const QString& show, const QString& fallback, TypeEvidence evidence = {})
 {
-    return test::await(verifyTypeViaApi(*h.client, m.verdicts, m.canonical, show, fallback, evidence));
+    return test::await(verifyTypeViaApi(*h.client, m.types, m.canonical, show, fallback, evidence));
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ TEST(TypeVerification, VerdictsFromTheServiceTable)
         ScanMemory m;
         EXPECT_EQ(verifyShow(h, m, QStringLiteral("the office"), c.fallback, c.evidence), c.want) << c.label;
         EXPECT_EQ(h.service.actions(), c.actions) << c.label;
-        EXPECT_EQ(m.verdicts, (QHash<QString, QString>{{QStringLiteral("the office"), c.want}})) << c.label;
+        EXPECT_EQ(m.types.verdicts, (QHash<QString, QString>{{QStringLiteral("the office"), c.want}})) << c.label;
         EXPECT_EQ(m.canonical.value(QStringLiteral("the office")), c.canonical) << c.label;
     }
 }
@@ -138,14 +138,31 @@ TEST(TypeVerification, OneAnswerPerShowAndScanThatEvidenceOverrulesForOneFile)
     // An episode's name wins for its own file and leaves the answer as it was.
     EXPECT_EQ(verifyShow(h, m, QStringLiteral("heat"), kFilmVerdict, {true, false}), kSeriesVerdict);
     EXPECT_EQ(h.service.actions(), QStringList{QStringLiteral("search_movie")});
-    EXPECT_EQ(m.verdicts, (QHash<QString, QString>{{QStringLiteral("heat"), kFilmVerdict}}));
+    EXPECT_EQ(m.types.verdicts, (QHash<QString, QString>{{QStringLiteral("heat"), kFilmVerdict}}));
 
     // And the other way round for a remembered series.
-    m.verdicts.insert(QStringLiteral("lost"), kSeriesVerdict);
+    m.types.verdicts.insert(QStringLiteral("lost"), kSeriesVerdict);
     EXPECT_EQ(verifyShow(h, m, QStringLiteral("Lost"), kSeriesVerdict, {false, true}), kFilmVerdict);
     EXPECT_EQ(verifyShow(h, m, QStringLiteral("Lost"), kFilmVerdict), kSeriesVerdict);
-    EXPECT_EQ(m.verdicts.value(QStringLiteral("lost")), kSeriesVerdict);
+    EXPECT_EQ(m.types.verdicts.value(QStringLiteral("lost")), kSeriesVerdict);
     EXPECT_EQ(h.service.actions(), QStringList{QStringLiteral("search_movie")});
+}
+
+TEST(TypeVerification, FilesOfAShowAskedAtOnceShareOneAnswer)
+{
+    Harness h;
+    answerSearches(h, QStringLiteral("Heat"), foundNames({}), foundNames({"Heat"}));
+    ScanMemory m;
+    // Both start before either answer is in, as the scan's workers do.
+    const TypeEvidence none, episode{true, false};
+    QCoro::Task<QString> first =
+        verifyTypeViaApi(*h.client, m.types, m.canonical, QStringLiteral("Heat"), kSeriesVerdict, none);
+    QCoro::Task<QString> second =
+        verifyTypeViaApi(*h.client, m.types, m.canonical, QStringLiteral("heat"), kSeriesVerdict, episode);
+    EXPECT_EQ(test::await(std::move(first)), kFilmVerdict);
+    EXPECT_EQ(test::await(std::move(second)), kSeriesVerdict) << "its own evidence still decides for it";
+    EXPECT_EQ(h.service.actions(), (QStringList{QStringLiteral("search_series"), QStringLiteral("search_movie")}));
+    EXPECT_TRUE(m.types.asking.isEmpty());
 }
 
 TEST(TypeVerification, AFailedSearchIsLoggedAndItsFallbackRemembered)
@@ -160,7 +177,7 @@ TEST(TypeVerification, AFailedSearchIsLoggedAndItsFallbackRemembered)
         EXPECT_EQ(verifyShow(h, m, QStringLiteral("Dark"), kFilmVerdict), kFilmVerdict);
         EXPECT_TRUE(log.contains(QStringLiteral("_verifyTypeViaApi: "))) << log.lines().join(u'\n').toStdString();
     }
-    EXPECT_EQ(m.verdicts, (QHash<QString, QString>{{QStringLiteral("dark"), kFilmVerdict}}));
+    EXPECT_EQ(m.types.verdicts, (QHash<QString, QString>{{QStringLiteral("dark"), kFilmVerdict}}));
     EXPECT_TRUE(m.canonical.isEmpty());
 
     // The service is back, but this scan keeps its fallback.
