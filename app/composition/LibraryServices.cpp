@@ -69,7 +69,7 @@ bool scansBusy(const QPointer<LibraryScanController>& scan)
 
 }  // namespace library_services
 
-LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
+LibraryServices::LibraryServices(Links links, MetadataProxyClient& metadata) : m_links(std::move(links))
 {
     PreferencesAccess* settings = m_links.settings;
     DatabaseStorageSources::PreferenceTexts texts = [settings] { return library_services::textPreferences(settings); };
@@ -113,7 +113,7 @@ LibraryServices::LibraryServices(Links links) : m_links(std::move(links))
     services.quality = std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, m_links.children);
     services.registry = std::make_shared<ScanRegistry>();
     services.scanState = std::make_shared<ScanStateStore>();
-    m_scan = std::make_unique<LibraryScanController>(std::move(services));
+    m_scan = std::make_unique<LibraryScanController>(std::move(services), metadata);
 }
 
 LibraryServices::~LibraryServices() = default;

@@ -15,6 +15,7 @@
 namespace pel {
 class BackgroundJobGate;
 class ChildProcesses;
+class MetadataProxyClient;
 namespace db {
 class AppDatabase;
 }
@@ -51,7 +52,8 @@ public:
         std::function<void()> dailyStatsSnapshotCheck;
     };
 
-    explicit LibraryServices(Links links);
+    // `metadata` answers the scan's series-or-film question.
+    LibraryServices(Links links, MetadataProxyClient& metadata);
     ~LibraryServices();
 
     LibraryScanController& scanController() { return *m_scan; }

@@ -10,6 +10,7 @@
 #include "library/probe/FileRules.h"
 #include "library/probe/ProbeOutput.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/BusyWatch.h"
@@ -109,6 +110,8 @@ struct ScanBenchSetup {
     std::unique_ptr<db::AppDatabase> database;
     PathAccessGuard guard;
     std::shared_ptr<int> probes = std::make_shared<int>(0);
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> controller;
     db::LibraryRoot root;
 
@@ -137,7 +140,7 @@ struct ScanBenchSetup {
         services.database = database.get();
         services.guard = &guard;
         services.quality = std::make_shared<InstantProbe>(probes);
-        controller = std::make_unique<LibraryScanController>(std::move(services));
+        controller = std::make_unique<LibraryScanController>(std::move(services), metadata);
     }
     ~ScanBenchSetup()
     {

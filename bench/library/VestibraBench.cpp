@@ -8,6 +8,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "library/vestibra/VtbController.h"
 
 #include "bench/support/BenchSupport.h"
@@ -66,6 +67,8 @@ struct RootSetup {
     pel::bench::MemoryKeyStore store;
     std::unique_ptr<db::AppDatabase> database;
     PathAccessGuard guard;
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> scans;
     std::unique_ptr<VtbController> controller;
     db::LibraryRoot root;
@@ -104,7 +107,7 @@ struct RootSetup {
         ScanServices s;
         s.database = database.get();
         s.guard = &guard;
-        scans = std::make_unique<LibraryScanController>(std::move(s));
+        scans = std::make_unique<LibraryScanController>(std::move(s), metadata);
         VtbServices v;
         v.database = database.get();
         v.scans = scans.get();

@@ -14,6 +14,7 @@
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "library/metadata/MetadataProxyClient.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -57,7 +58,8 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     ScanServices s;
     s.database = &database;
     s.guard = &guard;
-    LibraryScanController scans(std::move(s));
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    LibraryScanController scans(std::move(s), metadata);
     VtbServices v;
     v.database = &database;
     v.scans = &scans;

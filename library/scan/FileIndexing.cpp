@@ -11,6 +11,7 @@
 #include "library/probe/FileRules.h"
 #include "library/scan/HomeBoundary.h"
 #include "library/scan/ScanContext.h"
+#include "library/scan/TypeVerification.h"
 #include "library/storage/Fingerprint.h"
 #include "library/storage/IntegrityService.h"
 
@@ -266,9 +267,15 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                     const ParsedContext parsedName =
                         reading ? reading->parsed : parseMediaFileName(name, key, guessedKind);
                     const QString showName = parsed::showName(parsedName).trimmed();
-                    if (scan->settings.useOnlineMode && scan->settings.useTvdb && !showName.isEmpty() && !sameName)
-                        logLine(QStringLiteral("_verifyTypeViaApi"),
-                                QStringLiteral("metadata client not available; keeping the kind from the name"));
+                    if (scan->settings.useOnlineMode && scan->settings.useTvdb && !showName.isEmpty() && !sameName) {
+                        const TypeEvidence evidence =
+                            typeEvidenceOf(parsedName, anyFolderMatches(key, seasonFolder()),
+                                           anyFolderMatches(key, filmFolder()), scan->kind == QLatin1String("Movie"));
+                        const QString verdict =
+                            co_await verifyTypeViaApi(scan->context->metadata, scan->typeVerdicts, scan->canonicalNames,
+                                                      showName, kindText, evidence);
+                        kindText = verdict;
+                    }
                     if (!showName.isEmpty() && !scan->canonicalNames.contains(showName)) {
                         std::optional<QString> canonical;
                         if (!scan->series.isEmpty()) {

@@ -377,8 +377,8 @@ bool ScanContext::busy() const
     return false;
 }
 
-LibraryScanController::LibraryScanController(ScanServices services, QObject* parent)
-    : QObject(parent), m_context(std::make_shared<ScanContext>())
+LibraryScanController::LibraryScanController(ScanServices services, MetadataProxyClient& metadata, QObject* parent)
+    : QObject(parent), m_context(std::make_shared<ScanContext>(metadata))
 {
     if (!services.quality)
         services.quality = std::make_shared<QualityAnalysisService>();

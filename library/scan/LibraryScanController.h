@@ -62,6 +62,7 @@ struct ScanServices {
 };
 
 struct ScanContext;
+class MetadataProxyClient;
 
 // Index workers of a scan when none are asked for.
 int scanWorkerCount(int logicalProcessors);
@@ -70,7 +71,9 @@ class LibraryScanController : public QObject {
     Q_OBJECT
 public:
     using ProgressCallback = std::function<void(int newFiles, const QString& path)>;
-    explicit LibraryScanController(ScanServices services, QObject* parent = nullptr);
+    // `metadata` tells a show name's series from its film when online lookups
+    // are on; it must outlive the controller's tasks.
+    LibraryScanController(ScanServices services, MetadataProxyClient& metadata, QObject* parent = nullptr);
     ~LibraryScanController() override;
 
     QCoro::Task<RootScanResult> scanLibraryRoot(db::LibraryRoot root, bool detectMissing = false,

@@ -9,6 +9,7 @@
 #include "library/scan/FileIndexing.h"
 #include "library/scan/FileListing.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/scan/TypeVerification.h"
 
 #include <QElapsedTimer>
 
@@ -26,7 +27,10 @@ struct EarlierHomeImport {
 };
 
 struct ScanContext {
+    explicit ScanContext(MetadataProxyClient& client) : metadata(client) {}
+
     ScanServices services;  // every default filled in
+    MetadataProxyClient& metadata;
     EarlierHomeImport homeImport;
     int background = 0;  // tasks started and not awaited
     // The runs this controller started; one of them counts while the
@@ -86,7 +90,7 @@ struct Scan {
     QList<db::IndexedSeriesRow> series;
     std::optional<QHash<QString, QString>> displayPaths;
     QHash<QString, SizeAndDate> stamps;
-    QHash<QString, QString> typeVerdicts;
+    ShowTypeMemory typeVerdicts;
     QHash<QString, QString> canonicalNames;
     FolderVerdicts folderVerdicts;  // the interface thread's
     std::shared_ptr<const UnchangedCheck> unchangedCheck;

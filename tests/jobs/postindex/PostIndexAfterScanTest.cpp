@@ -8,6 +8,7 @@
 #include "jobs/postindex/PostIndexWiring.h"
 #include "library/probe/QualityAnalysis.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/jobs/postindex/PostIndexTestPasses.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -71,7 +72,8 @@ TEST(PostIndexAfterScan, ARealScanOfAGeneratedTreeStartsExactlyOnePass)
         ++hookCalls;
         co_await pass.run(newFiles, root);
     };
-    LibraryScanController controller(std::move(scan));
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    LibraryScanController controller(std::move(scan), metadata);
 
     db::LibraryRoot root;
     root.path = tree.path();

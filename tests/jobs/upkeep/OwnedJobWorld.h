@@ -44,13 +44,19 @@ struct OwnedJobWorld {
         roots->temporary = QDir::tempPath();
         guard.setRootsSource(roots);
         await(guard.loadAllowedRoots());
+        MetadataProxyClient::Setup client;
+        client.database = shared;
+        client.preferences = prefs;
+        client.endpoint = QUrl(QStringLiteral("http://127.0.0.2:9/"));
+        ownClient = std::make_unique<MetadataProxyClient>(std::move(client));
+        metadata = ownClient.get();
         ScanServices scan;
         scan.database = &database;
         scan.guard = &guard;
         scan.quality =
             std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
         scan.appDataFolder = appData;
-        scans = std::make_unique<LibraryScanController>(std::move(scan));
+        scans = std::make_unique<LibraryScanController>(std::move(scan), *metadata);
         SmartPurgeLinks purge;
         purge.database = shared;
         purge.preferences = prefs.get();
@@ -58,12 +64,6 @@ struct OwnedJobWorld {
         purge.health = &health;
         purge.sources = &sources;
         smartPurge = std::make_unique<SmartPurgeService>(purge);
-        MetadataProxyClient::Setup client;
-        client.database = shared;
-        client.preferences = prefs;
-        client.endpoint = QUrl(QStringLiteral("http://127.0.0.2:9/"));
-        ownClient = std::make_unique<MetadataProxyClient>(std::move(client));
-        metadata = ownClient.get();
         MissingEpisodeService::Setup missing;
         missing.database = shared;
         missing.preferences = prefs;
@@ -101,9 +101,9 @@ struct OwnedJobWorld {
     DatabaseStorageSources sources;
     ChildProcesses children;
     PreservedOriginals kept;
+    std::unique_ptr<MetadataProxyClient> ownClient;  // the scans hold it
     std::unique_ptr<LibraryScanController> scans;
     std::unique_ptr<SmartPurgeService> smartPurge;
-    std::unique_ptr<MetadataProxyClient> ownClient;
     std::unique_ptr<MissingEpisodeService> ownMissing;
     std::unique_ptr<SeriesMetadataCache> ownSeries;
     MetadataProxyClient* metadata = nullptr;

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "library/scan/HomeBoundary.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -163,7 +164,8 @@ TEST_F(HomeCopiesImport, TheControllerImportsOncePerRun)
     ScanServices services;
     services.database = &*database;
     services.appDataFolder = folder();
-    LibraryScanController controller(services);
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    LibraryScanController controller(services, metadata);
     LogCapture log;
     EXPECT_EQ(syncWait(controller.importEarlierHomeCopiesOnce()), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("Home media copies: imported 2 from the file an earlier build kept")));
@@ -181,7 +183,8 @@ TEST_F(HomeCopiesImport, AFailedImportIsLoggedAndCountsNothing)
     ScanServices services;
     services.database = &*database;
     services.appDataFolder = folder();
-    LibraryScanController controller(services);
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    LibraryScanController controller(services, metadata);
     LogCapture log;
     EXPECT_EQ(syncWait(controller.importEarlierHomeCopiesOnce()), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("Home media copies: the earlier file was not imported — ")));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 
 #include "library/scan/ScanQueries.h"
 #include "library/scan/FileListing.h"
@@ -42,7 +43,7 @@ protected:
     {
         ScanServices services;
         services.database = &*database;
-        controller = std::make_unique<LibraryScanController>(std::move(services));
+        controller = std::make_unique<LibraryScanController>(std::move(services), metadata);
     }
     void add(const QString& path, const QString& show, const QString& status = QStringLiteral("Unknown"))
     {
@@ -59,6 +60,8 @@ protected:
         return out;
     }
     dbtest::StartupDatabase database;
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> controller;
 };
 

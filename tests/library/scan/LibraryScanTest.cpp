@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "library/scan/ScanContext.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/UndecodableNames.h"
@@ -100,7 +101,7 @@ protected:
         services.probeEnv = probeEnv;
         services.registry = registry;
         services.scanState = scanState;
-        return std::make_unique<LibraryScanController>(std::move(services));
+        return std::make_unique<LibraryScanController>(std::move(services), metadata);
     }
 
     db::LibraryRoot addRoot(const QString& path, const QString& type = QStringLiteral("TV"))
@@ -130,6 +131,8 @@ protected:
     std::optional<StorageProbeEnv> probeEnv;
     std::shared_ptr<ScanRegistry> registry = std::make_shared<ScanRegistry>();
     std::shared_ptr<ScanStateStore> scanState = std::make_shared<ScanStateStore>();
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> controller;
 };
 

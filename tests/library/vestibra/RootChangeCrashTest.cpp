@@ -6,6 +6,7 @@
 #include "database/access/AppDatabase.h"
 #include "database/access/DbConnection.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "library/vestibra/VtbController.h"
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/FixedAllowedRoots.h"
@@ -60,7 +61,7 @@ struct RootWorld {
         ScanServices s;
         s.database = database.get();
         s.guard = &guard;
-        scans = std::make_unique<LibraryScanController>(std::move(s));
+        scans = std::make_unique<LibraryScanController>(std::move(s), metadata);
         VtbServices v;
         v.database = database.get();
         v.scans = scans.get();
@@ -110,6 +111,8 @@ struct RootWorld {
     test::InMemorySecureStore store;
     std::unique_ptr<db::AppDatabase> database;
     PathAccessGuard guard;
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> scans;
     std::unique_ptr<VtbController> controller;
 };

@@ -9,6 +9,7 @@
 #include "tests/library/scan/VideoRowFixture.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
+#include "library/metadata/MetadataProxyClient.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -43,7 +44,7 @@ protected:
         s.guard = &guard;
         s.quality = std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
         s.appDataFolder = database.dir.filePath(QStringLiteral("app"));
-        scans = std::make_unique<LibraryScanController>(std::move(s));
+        scans = std::make_unique<LibraryScanController>(std::move(s), metadata);
         controller = std::make_unique<VtbController>(services());
     }
     VtbServices services()
@@ -96,6 +97,8 @@ protected:
     dbtest::StartupDatabase database;
     PathAccessGuard guard;
     std::shared_ptr<test::FixedAllowedRoots> source;
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> scans;
     std::unique_ptr<VtbController> controller;
     QStringList audits;

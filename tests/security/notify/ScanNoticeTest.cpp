@@ -3,6 +3,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/settings/PreferencesAccess.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "library/storage/UnreachableFoldersMonitor.h"
 #include "security/notify/InAppNotices.h"
 #include "security/notify/NotificationService.h"
@@ -87,7 +88,8 @@ TEST_F(ScanNoticeTest, ScanOfAGeneratedFolderRaisesLibraryScanComplete)
             sink->notify(QStringLiteral("libraryScanComplete"), libraryScanCompleteDetails(rootPath, newFiles));
         (void)sent;
     };
-    auto controller = std::make_unique<LibraryScanController>(std::move(services));
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    auto controller = std::make_unique<LibraryScanController>(std::move(services), metadata);
     const auto result = syncWait(controller->scanLibraryRoot(root));
     EXPECT_EQ(result.newFiles, 1);
     ASSERT_TRUE(spinUntil([&] { return !hook.requests().isEmpty(); }));

@@ -12,6 +12,7 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/UiScaleScope.h"
 #include "library/scan/LibraryScanController.h"
+#include "library/metadata/MetadataProxyClient.h"
 #include "library/vestibra/VtbController.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/scan/VideoRowFixture.h"
@@ -79,7 +80,7 @@ struct RootsPageFixture : ::testing::Test {
         ScanServices s;
         s.database = &*database;
         s.guard = &guard;
-        scans = std::make_unique<LibraryScanController>(std::move(s));
+        scans = std::make_unique<LibraryScanController>(std::move(s), metadata);
         VtbServices v;
         v.database = &*database;
         v.scans = scans.get();
@@ -115,6 +116,8 @@ struct RootsPageFixture : ::testing::Test {
     dbtest::StartupDatabase database;
     PathAccessGuard guard;
     std::shared_ptr<test::FixedAllowedRoots> source;
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> scans;
     std::unique_ptr<VtbController> controller;
     QWidget* window = nullptr;

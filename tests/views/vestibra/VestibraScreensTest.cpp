@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/NavigationPane.h"
+#include "library/metadata/MetadataProxyClient.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ struct ScreenFixture : ::testing::Test {
         s.guard = &guard;
         s.quality = std::make_shared<QualityAnalysisService>([]() -> std::optional<QString> { return std::nullopt; });
         s.appDataFolder = database.dir.filePath(QStringLiteral("app"));
-        scans = std::make_unique<LibraryScanController>(std::move(s));
+        scans = std::make_unique<LibraryScanController>(std::move(s), metadata);
         VtbServices v;
         v.database = &*database;
         v.scans = scans.get();
@@ -157,6 +158,8 @@ struct ScreenFixture : ::testing::Test {
     std::function<QCoro::Task<>(QString path)> exportLibrary;
     PathAccessGuard guard;
     std::shared_ptr<test::FixedAllowedRoots> source;
+    // Asked nothing: these scans keep online lookups off.
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> scans;
     std::unique_ptr<VtbController> controller;
     MemoryPreferences prefs;
@@ -945,7 +948,8 @@ TEST(RenderShots, VestibraScreens)
     ScanServices s;
     s.database = &*database;
     s.guard = &guard;
-    LibraryScanController scans(std::move(s));
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    LibraryScanController scans(std::move(s), metadata);
     VtbServices v;
     v.database = &*database;
     v.scans = &scans;
