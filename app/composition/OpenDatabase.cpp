@@ -183,7 +183,7 @@ void OpenDatabase::recoverLastExit(CompositionRoot& root, db::AppDatabase& datab
     TrackRecord* store = &m_naming.trackRecord();
     PipelineRuns* runs = &m_pipelines.runs();
     root.trackedWork().start(
-        [journal, store, runs, recovered]() -> QCoro::Task<> {
+        [journal, store, runs, recovered, stopped = root.trackedWork().stopCheck()]() -> QCoro::Task<> {
             try {
                 co_await journal->recover();
             } catch (const std::exception& error) {
@@ -191,6 +191,10 @@ void OpenDatabase::recoverLastExit(CompositionRoot& root, db::AppDatabase& datab
                         QStringLiteral("recovery failed: ") + QString::fromUtf8(error.what()));
             }
             recovered->finish();
+            // A root closed without waiting has taken the Track Record and the
+            // runs with its database.
+            if (stopped())
+                co_return;
             store->start();
             // Runs the last exit cut short are closed and reported once their files are settled.
             try {

@@ -363,6 +363,17 @@ TEST_F(RootWithLibrary, DestroyedWithoutItsShutdownItClosesWithoutTurningTheEven
     QTRY_VERIFY_WITH_TIMEOUT(workEnded, 10000);  // the work ends by itself
 }
 
+// The settling of the last exit's moves answers from the pool; a root gone by
+// then must not have it start the Track Record or close runs over freed services.
+TEST_F(RootWithLibrary, DestroyedWhileTheLastExitIsSettledItsStartStepsTouchNothing)
+{
+    m_root->createDatabase();
+    ASSERT_NE(m_root->open(), nullptr);
+    m_root.reset();
+    test::drainPendingWork();
+    QTest::qWait(50);
+}
+
 TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)
 {
     m_root->createDatabase();
