@@ -144,8 +144,11 @@ void CloudDestinationDialog::refresh()
     setPrimaryEnabled(backup::cloudFormComplete(form()));
 }
 
-CloudDestinationsSection::CloudDestinationsSection(CloudDestinationsLinks links, QWidget* parent)
-    : SettingsSection(QStringLiteral("Cloud backup destinations"), parent), m_links(std::move(links))
+CloudDestinationsSection::CloudDestinationsSection(PreferencesAccess& preferences, CloudDestinationsLinks links,
+                                                   QWidget* parent)
+    : SettingsSection(QStringLiteral("Cloud backup destinations"), parent),
+      m_preferences(preferences),
+      m_links(std::move(links))
 {
     setObjectName(QStringLiteral("cloudDestinations"));
     auto* warning = new QLabel(
@@ -171,8 +174,7 @@ CloudDestinationsSection::CloudDestinationsSection(CloudDestinationsLinks links,
     buttons->addWidget(add);
     buttons->addStretch(1);
     body()->addLayout(buttons);
-    if (m_links.preferences)
-        m_list = backup::readCloudDestinations(*m_links.preferences);
+    m_list = backup::readCloudDestinations(m_preferences);
     redrawList();
 }
 
@@ -238,7 +240,7 @@ QCoro::Task<> CloudDestinationsSection::addDestination()
             form = dialog->form();
         }
     }
-    if (!self || !form || !m_links.secure || !m_links.preferences)
+    if (!self || !form || !m_links.secure)
         co_return;
     const QDateTime now = m_links.clock ? m_links.clock() : QDateTime::currentDateTimeUtc();
     std::optional<CloudBackupDestination> made;
@@ -258,13 +260,13 @@ QCoro::Task<> CloudDestinationsSection::addDestination()
         co_return;
     m_list.append(*made);
     redrawList();
-    co_await backup::saveCloudDestinations(*m_links.preferences, m_list);
+    co_await backup::saveCloudDestinations(m_preferences, m_list);
 }
 
 QCoro::Task<> CloudDestinationsSection::testDestination(CloudBackupDestination destination)
 {
     QPointer<CloudDestinationsSection> self(this);
-    if (!onlineModeOn(*m_links.preferences)) {
+    if (!onlineModeOn(m_preferences)) {
         notice(1, QStringLiteral("Online mode is off. Turn it on in Settings → General to test this destination."));
         co_return;
     }
@@ -308,7 +310,7 @@ QCoro::Task<> CloudDestinationsSection::testDestination(CloudBackupDestination d
         co_return;
     it->pinnedCertSha256 = fingerprint;
     const CloudBackupDestination pinned = *it;
-    co_await backup::saveCloudDestinations(*m_links.preferences, m_list);
+    co_await backup::saveCloudDestinations(m_preferences, m_list);
     if (!self)
         co_return;
     co_await testDestination(pinned);
@@ -360,7 +362,7 @@ QCoro::Task<> CloudDestinationsSection::removeDestination(CloudBackupDestination
     }
     m_list.removeIf([&](const CloudBackupDestination& d) { return d.id == destination.id; });
     redrawList();
-    co_await backup::saveCloudDestinations(*m_links.preferences, m_list);
+    co_await backup::saveCloudDestinations(m_preferences, m_list);
 }
 
 }  // namespace pel

@@ -26,7 +26,6 @@ class PreferencesAccess;
 class SecureStore;
 
 struct CloudDestinationsLinks {
-    PreferencesAccess* preferences = nullptr;
     SecureStore* secure = nullptr;
     // None: the real test over the network.
     std::function<QCoro::Task<backup::CloudTestOutcome>(backup::CloudTestClient)> test;
@@ -53,7 +52,8 @@ private:
 class CloudDestinationsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit CloudDestinationsSection(CloudDestinationsLinks links, QWidget* parent = nullptr);
+    // `preferences` holds the list of destinations.
+    CloudDestinationsSection(PreferencesAccess& preferences, CloudDestinationsLinks links, QWidget* parent = nullptr);
 
     const QList<backup::CloudBackupDestination>& destinations() const { return m_list; }
     QCoro::Task<> addDestination();
@@ -72,6 +72,7 @@ private:
     void notice(int severity, const QString& title);
     QCoro::Task<bool> askTrust(QString label, QString fingerprint);
 
+    PreferencesAccess& m_preferences;
     CloudDestinationsLinks m_links;
     QList<backup::CloudBackupDestination> m_list;
     QVBoxLayout* m_rows = nullptr;

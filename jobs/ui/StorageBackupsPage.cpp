@@ -176,7 +176,7 @@ StorageBackupsPage::StorageBackupsPage(StorageBackupsLinks links, PreferencesAcc
     column->addWidget(trashSection());
     column->addWidget(reviewsSection());
     column->addWidget(scheduleSection());
-    m_cloud = new CloudDestinationsSection({&m_preferences, m_links.secure, {}, m_links.clock}, m_sections);
+    m_cloud = new CloudDestinationsSection(m_preferences, {m_links.secure, {}, m_links.clock}, m_sections);
     column->addWidget(m_cloud);
     column->addWidget(subtitleSection());
     column->addStretch(1);

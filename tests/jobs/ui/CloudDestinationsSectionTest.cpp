@@ -21,7 +21,6 @@ protected:
     std::unique_ptr<CloudDestinationsSection> make()
     {
         CloudDestinationsLinks links;
-        links.preferences = &prefs;
         links.secure = &secure;
         links.clock = [this] { return now; };
         // A server with an untrusted certificate passes only once its
@@ -33,7 +32,7 @@ protected:
                 co_return CloudTestOutcome{QStringLiteral("Connection failed: untrusted"), serverCertificate};
             co_return CloudTestOutcome{testAnswer, std::nullopt};
         };
-        auto section = std::make_unique<CloudDestinationsSection>(std::move(links));
+        auto section = std::make_unique<CloudDestinationsSection>(prefs, std::move(links));
         section->answerRemove = [this](QString label) -> QCoro::Task<bool> {
             removeAsked << label;
             co_return removeYes;
