@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -1668,6 +1669,24 @@ TEST_F(TabsFixture, TheFilmDetailsSayWhenItsChosenNameIsSetAside)
                                            "Choose another with Name…")
                           : QString());
     }
+}
+
+// Closing a tab over a large library must not free its rows while the window
+// waits: the models hand their last copies to a pool thread.
+TEST(LibraryListModels, ClosedModelsLetGoOfTheirRowsLater)
+{
+    QList<db::LibraryMovie> films(3);
+    QList<db::LibraryEpisode> episodes(3);
+    const auto facts = std::make_shared<LibraryFileFacts>();
+    auto* movies = new MovieListModel;
+    movies->setContent(films, MovieListView{}, QList<QString>{}, QSet<QString>{}, facts);
+    auto* shows = new ShowListModel;
+    shows->setContent(episodes, QList<ShowItem>{}, facts);
+    delete movies;
+    delete shows;
+    EXPECT_FALSE(films.isDetached());
+    EXPECT_FALSE(episodes.isDetached());
+    QTRY_VERIFY((QThreadPool::globalInstance()->waitForDone(10), films.isDetached() && episodes.isDetached()));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/ui/LibraryModels.h"
 
+#include "database/access/TableWatch.h"
 #include "views/library/LibraryTexts.h"
+
+#include <tuple>
 
 namespace pel::views {
 
@@ -12,6 +15,11 @@ QString fileToolTip(const QString& path, int copies)
     return copies > 0 ? path + QLatin1Char('\n') + duplicateCountLabel(copies) : path;
 }
 }  // namespace
+
+MovieListModel::~MovieListModel()
+{
+    db::releaseOffInterfaceThread(std::make_tuple(std::move(m_films), std::move(m_view), std::move(m_titles)));
+}
 
 void MovieListModel::setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles,
                                 QSet<QString> selected, std::shared_ptr<const LibraryFileFacts> facts)
@@ -53,6 +61,11 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const
         case RowIdRole: return f.id;
         default: return {};
     }
+}
+
+ShowListModel::~ShowListModel()
+{
+    db::releaseOffInterfaceThread(std::make_tuple(std::move(m_rows), std::move(m_shows)));
 }
 
 void ShowListModel::setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows,

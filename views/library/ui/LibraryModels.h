@@ -28,6 +28,9 @@ class MovieListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+    // The rows of a large library take tens of milliseconds to free: that
+    // happens on a pool thread, not while the tab closes.
+    ~MovieListModel() override;
     void setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles, QSet<QString> selected,
                     std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -64,6 +67,7 @@ class ShowListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+    ~ShowListModel() override;  // frees the rows as the Movies model does
     void setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows,
                     std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
