@@ -95,6 +95,11 @@ QString NoticeBar::title() const
     return m_title->text();
 }
 
+void NoticeBar::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
 void NoticeBar::setClosable(bool closable)
 {
     m_close->setVisible(closable);

@@ -26,6 +26,7 @@ public:
 
     NoticeSeverity severity() const { return m_severity; }
     QString title() const;
+    void setTitle(const QString& title);
     QWidget* content() const { return m_content; }
     QWidget* action() const { return m_action; }
     bool isLongLayout() const { return m_long; }

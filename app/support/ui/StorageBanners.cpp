@@ -225,9 +225,9 @@ IndexingProgressBanner::IndexingProgressBanner(IndexingBannerLinks links, QWidge
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 6 + m_links.topSpacing, 8, 0);
     if (m_links.scanState)
-        connect(m_links.scanState.get(), &ScanStateStore::changed, this, &IndexingProgressBanner::rebuild);
+        connect(m_links.scanState.get(), &ScanStateStore::changed, this, &IndexingProgressBanner::refresh);
     if (m_gate)
-        connect(m_gate, &BackgroundJobGate::changes, this, &IndexingProgressBanner::rebuild);
+        connect(m_gate, &BackgroundJobGate::changes, this, &IndexingProgressBanner::refresh);
     if (m_links.followRoots)
         m_links.followRoots(this, [this](QList<db::LibraryRoot> roots) { setRoots(roots); });
     connect(&KitTheme::current(), &KitTheme::changed, this, &IndexingProgressBanner::rebuild);
@@ -237,6 +237,18 @@ IndexingProgressBanner::IndexingProgressBanner(IndexingBannerLinks links, QWidge
 void IndexingProgressBanner::setRoots(QList<db::LibraryRoot> roots)
 {
     m_roots = std::move(roots);
+    refresh();
+}
+
+void IndexingProgressBanner::refresh()
+{
+    const ScanState scan = m_links.scanState ? m_links.scanState->value() : ScanState();
+    const IndexingBannerTexts texts = indexingBannerTexts(scan, m_roots, m_gate ? m_gate->playbackHolds() : 0);
+    if (texts.shown && m_bar && m_text && m_barWaiting == texts.waiting) {
+        m_bar->setTitle(texts.title);
+        m_text->setText(texts.text);
+        return;
+    }
     rebuild();
 }
 
@@ -252,7 +264,9 @@ void IndexingProgressBanner::rebuild()
     QWidget* ring = nullptr;
     if (!texts.waiting)
         ring = new ProgressRing(18, 2.0);
-    m_bar = new NoticeBar(severity, texts.title, barText(texts.text, 10, severity), ring, true, this);
+    m_text = barText(texts.text, 10, severity);
+    m_barWaiting = texts.waiting;
+    m_bar = new NoticeBar(severity, texts.title, m_text, ring, true, this);
     m_bar->setClosable(false);
     m_layout->addWidget(m_bar);
 }

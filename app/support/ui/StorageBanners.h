@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace pel {
@@ -99,12 +100,18 @@ public:
     void setRoots(QList<db::LibraryRoot> roots);
 
 private:
+    // Progress comes with every file indexed: a shown bar takes the new texts
+    // in place and is made again only when it changes between indexing and
+    // waiting, or with the theme.
+    void refresh();
     void rebuild();
     IndexingBannerLinks m_links;
     QPointer<BackgroundJobGate> m_gate;
     QList<db::LibraryRoot> m_roots;
     QVBoxLayout* m_layout;
     NoticeBar* m_bar = nullptr;
+    QPointer<QLabel> m_text;
+    bool m_barWaiting = false;
 };
 
 // Library entries (films and episodes) whose files can no longer be found.

@@ -196,6 +196,11 @@ TEST(IndexingProgressBanner, ShowsWhileRootsScanAndNotesPlayback)
     EXPECT_EQ(banner.bar()->title(), QStringLiteral("Indexing library…"));
     EXPECT_TRUE(barTexts(&banner).contains(QStringLiteral("Scanning Films · 2 items found so far · a.mkv")));
     EXPECT_NE(banner.bar()->action(), nullptr);  // the progress ring
+    // Progress reported with each file updates the shown bar, not a new one.
+    const QPointer<NoticeBar> shown = banner.bar();
+    store->reportProgress(4, 0, QStringLiteral("/srv/Films/b.mkv"), 3);
+    EXPECT_EQ(banner.bar(), shown.data());
+    EXPECT_TRUE(barTexts(&banner).contains(QStringLiteral("Scanning Films · 3 items found so far · b.mkv")));
     gate.holdForPlayback();
     EXPECT_EQ(banner.bar()->title(), QStringLiteral("Indexing paused while a video is playing"));
     EXPECT_EQ(banner.bar()->action(), nullptr);
