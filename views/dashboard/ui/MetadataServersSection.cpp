@@ -7,6 +7,7 @@
 #include "views/dashboard/DashboardRules.h"
 #include "views/dashboard/StatusTones.h"
 #include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/dashboard/ui/DashboardSections.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
@@ -163,7 +164,7 @@ QWidget* serversPanel(StatsDashboardView& view, const AppPalette& pal, QWidget* 
         check->setObjectName(QStringLiteral("servers-check"));
         check->setEnabled(!health.checking && bool(view.links().checkServers));
         const std::function<void()> run = view.links().checkServers;
-        QObject::connect(check, &QPushButton::clicked, panel, [run] {
+        onClicked(check, [run] {
             if (run)
                 run();
         });
