@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QPromise>
 #include <QTest>
 #include <QToolButton>
@@ -568,6 +569,62 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedraw
     ASSERT_TRUE(redrawn);
     // The file-data panel lives on, in the new section.
     EXPECT_TRUE(panel && redrawn->isAncestorOf(panel) && panel->isVisibleTo(redrawn));
+}
+
+TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    StatsDashboardView view(fx.links());
+    view.resize(1000, 2400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
+    const auto column = [&view]() -> QWidget* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* scroll = view.findChild<QScrollArea*>();
+        return scroll ? scroll->widget() : nullptr;
+    };
+    // Long enough for every redraw waiting on the interval and for the charts' growth.
+    const auto settle = [] { QTest::qWait(StatsDashboardView::kFollowUpIntervalMs + 400); };
+    int added = 0;
+    for (const char* page : {"overview", "quality", "activity", "servers"}) {
+        SCOPED_TRACE(page);
+        view.selectPage(QString::fromLatin1(page));
+        settle();
+        QPointer<QWidget> shown = column();
+        ASSERT_TRUE(shown);
+        const auto sections = [&shown] {
+            QList<QWidget*> out;
+            for (QWidget* w : shown->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisibleTo(shown))
+                    out << w;
+            return out;
+        };
+        const QList<QWidget*> before = sections();
+        db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Show 1/S03E%1.mkv").arg(++added));
+        e.resolution = QStringLiteral("1080p");
+        e.videoCodec = QStringLiteral("hevc");
+        e.integrityStatus = QStringLiteral("HashMismatch");
+        e.fileCreatedAt = QDateTime(QDate(2025, 3, 3), QTime(12, 0));
+        syncWait(fx.database->upsertLibraryEpisode(e));
+        syncWait(fx.stats.refreshStatsCache());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !view.reloading() && view.libraryFileCount() == 52 + added &&
+                       view.episodes().size() == 40 + added;
+            },
+            kLoadWaitMs));
+        settle();
+        ASSERT_EQ(column(), shown.data());
+        // Only figures changed: every section is the one shown before.
+        EXPECT_EQ(sections(), before);
+        const QImage inPlace = shown->grab().toImage();
+        view.selectPage(QString::fromLatin1(page));
+        settle();
+        QWidget* anew = column();
+        ASSERT_TRUE(anew && anew != shown.data());
+        EXPECT_EQ(anew->grab().toImage(), inPlace);
+    }
 }
 
 TEST(StatsDashboardView, TheCachedComplianceReportIsHeldWhenNothingIsYet)

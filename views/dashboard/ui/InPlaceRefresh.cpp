@@ -29,8 +29,7 @@
 namespace pel::dashboard {
 
 DashboardAction::DashboardAction(std::function<void(int)> run, QObject* owner) : QObject(owner), m_run(std::move(run))
-{
-}
+{}
 
 void DashboardAction::run(int argument) const
 {
@@ -120,15 +119,24 @@ Kind kindOf(const QWidget& w)
     // Types whose whole state is in their children and in what is copied
     // below; any other type may hold figures this cannot see.
     static const std::type_index plain[] = {
-        typeid(QWidget),           typeid(QFrame),
-        typeid(QLabel),            typeid(QPushButton),
-        typeid(QToolButton),       typeid(KitButton),
-        typeid(QProgressBar),      typeid(ProgressRing),
-        typeid(DashboardSectionHeader), typeid(DashboardMetricTile),
-        typeid(DashboardStatusCard),    typeid(CollapsibleSectionHeader),
-        typeid(ChartLegendEntry),  typeid(BreakdownChip),
-        typeid(MissingFilesStrip), typeid(HoverScrollRegion),
-        typeid(DashboardCardFrame), typeid(JobRecordsLoadingRow),
+        typeid(QWidget),
+        typeid(QFrame),
+        typeid(QLabel),
+        typeid(QPushButton),
+        typeid(QToolButton),
+        typeid(KitButton),
+        typeid(QProgressBar),
+        typeid(ProgressRing),
+        typeid(DashboardSectionHeader),
+        typeid(DashboardMetricTile),
+        typeid(DashboardStatusCard),
+        typeid(CollapsibleSectionHeader),
+        typeid(ChartLegendEntry),
+        typeid(BreakdownChip),
+        typeid(MissingFilesStrip),
+        typeid(HoverScrollRegion),
+        typeid(DashboardCardFrame),
+        typeid(JobRecordsLoadingRow),
     };
     for (const std::type_index& known : plain)
         if (type == known)
@@ -201,14 +209,19 @@ bool sameShape(const QWidget& a, const QWidget& b)
     const Kind kind = kindOf(b);
     if (kind == Kind::Unknown || actionsOf(a).size() != actionsOf(b).size())
         return false;
+    // Sizes are part of the shape rather than copied: a redraw never needs to
+    // change one, and a shown widget may have some from being polished. The
+    // composite ones set their least size themselves as they are shown.
+    if (a.maximumSize() != b.maximumSize() || a.sizePolicy() != b.sizePolicy() ||
+        (kind == Kind::Plain && a.minimumSize() != b.minimumSize()))
+        return false;
     switch (kind) {
         case Kind::ItemView: {
             const auto* ma = static_cast<const QAbstractItemView&>(a).model();
             const auto* mb = static_cast<const QAbstractItemView&>(b).model();
             return ma && mb && typeid(*ma) == typeid(*mb);
         }
-        case Kind::Chart:
-            return static_cast<const QChartView&>(a).chart() && static_cast<const QChartView&>(b).chart();
+        case Kind::Chart: return static_cast<const QChartView&>(a).chart() && static_cast<const QChartView&>(b).chart();
         case Kind::Combo: return sameItems(static_cast<const QComboBox&>(a), static_cast<const QComboBox&>(b));
         case Kind::Bars: return true;
         case Kind::Plain:
@@ -250,14 +263,6 @@ void copyLooks(QWidget& a, const QWidget& b)
     } else if (a.testAttribute(Qt::WA_SetCursor)) {
         a.unsetCursor();
     }
-    if (a.minimumSize() != b.minimumSize())
-        a.setMinimumSize(b.minimumSize());
-    if (a.maximumSize() != b.maximumSize())
-        a.setMaximumSize(b.maximumSize());
-    if (a.sizePolicy() != b.sizePolicy())
-        a.setSizePolicy(b.sizePolicy());
-    if (a.contentsMargins() != b.contentsMargins())
-        a.setContentsMargins(b.contentsMargins());
     if (hiddenOnPurpose(a) != hiddenOnPurpose(b))
         a.setVisible(!hiddenOnPurpose(b));
 }
@@ -349,9 +354,7 @@ void copyWidget(QWidget& a, QWidget& b)
     for (qsizetype i = 0; i < aActions.size(); ++i)
         aActions[i]->swap(*bActions[i]);
     switch (kindOf(b)) {
-        case Kind::ItemView:
-            takeModel(static_cast<QAbstractItemView&>(a), static_cast<QAbstractItemView&>(b));
-            return;
+        case Kind::ItemView: takeModel(static_cast<QAbstractItemView&>(a), static_cast<QAbstractItemView&>(b)); return;
         case Kind::Chart: takeChart(static_cast<QChartView&>(a), static_cast<QChartView&>(b)); return;
         case Kind::Combo: {
             auto& combo = static_cast<QComboBox&>(a);
