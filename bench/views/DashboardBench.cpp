@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The dashboard over a library of 100,000 rows: the statistics computed on
 // the database worker, one build of the Overview page on the interface
-// thread, the page's answer to new rows while a scan adds files, and one
-// daily snapshot written.
+// thread, the page's answer to new rows while a scan adds files (at 10,000
+// rows too), and one daily snapshot written.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/state/StreamProvider.h"
@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 using namespace pel;
@@ -73,7 +74,7 @@ Row row(const QString& path, int i)
     return r;
 }
 
-// 80,000 episodes and 20,000 films, made once for every benchmark.
+// Four episodes to a film, made once for every benchmark over that size.
 struct Library {
     QTemporaryDir dir;
     bench::MemoryKeyStore keys;
@@ -82,16 +83,16 @@ struct Library {
     db::DatabaseProviders providers;
     std::unique_ptr<db::LibraryStats> stats;
 
-    Library()
+    explicit Library(int rows)
     {
         widgets();
         database = std::make_shared<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), keys));
-        std::function<void(db::WriteBatch&)> fill = [](db::WriteBatch& batch) {
-            for (int i = 0; i < 80000; ++i)
+        std::function<void(db::WriteBatch&)> fill = [rows](db::WriteBatch& batch) {
+            for (int i = 0; i < rows / 5 * 4; ++i)
                 batch.insert(
                     row<db::LibraryEpisode>(QStringLiteral("/media/tv/Show %1/S01E%2.mkv").arg(i / 40).arg(i % 40), i)
                         .toCompanion());
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < rows / 5; ++i)
                 batch.insert(row<db::LibraryMovie>(QStringLiteral("/media/films/Film %1.mkv").arg(i), i).toCompanion());
         };
         syncWait(database->batch(std::move(fill)));
@@ -106,9 +107,12 @@ struct Library {
     }
 };
 
-Library& library()
+Library& library(int rows = 100000)
 {
-    static Library* l = new Library;
+    static std::map<int, Library*> made;
+    Library*& l = made[rows];
+    if (!l)
+        l = new Library(rows);
     return *l;
 }
 
@@ -156,11 +160,12 @@ BENCHMARK(BM_OverviewBuildOnTheInterfaceThread)->Unit(benchmark::kMillisecond)->
 // the new row, the retiring of the old cards included.
 void BM_PageAnswerToNewRows(benchmark::State& state)
 {
-    Library& l = library();
+    const int size = int(state.range(1));
+    Library& l = library(size);
     const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(l);
     const QString page = dashboard::builtInDashboardPages().at(int(state.range(0))).id;
     view->selectPage(page);
-    state.SetLabel(page.toStdString());
+    state.SetLabel(QStringLiteral("%1, %2 rows").arg(page).arg(size).toStdString());
     QCoreApplication::processEvents();
     // Whether a redraw since the write saw the new row.
     bool redrawn = false;
@@ -192,10 +197,14 @@ void BM_PageAnswerToNewRows(benchmark::State& state)
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["worst_ms"] = worst;
-    std::printf("dashboard page %s, longest turn answering new rows: target <= 16 / measured worst %.1f ms\n",
-                qPrintable(page), worst);
+    std::printf("dashboard page %s at %d rows, longest turn answering new rows: target 16 ms / measured %.1f ms\n",
+                qPrintable(page), size, worst);
 }
-BENCHMARK(BM_PageAnswerToNewRows)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_PageAnswerToNewRows)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 4, 1), {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 
 void BM_SnapshotWrite(benchmark::State& state)
 {

@@ -16,11 +16,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QPromise>
 #include <QTest>
 #include <QToolButton>
@@ -493,6 +495,136 @@ TEST(StatsDashboardView, ABurstOfRowChangesRedrawsAtMostOnceAnIntervalAndEndsOnT
     EXPECT_LE(counts - countsBefore, 2 + intervals);
     // The last answer draws the newest rows and count.
     ASSERT_TRUE(QTest::qWaitFor([&] { return drewAll && view.state().fileDataPending == 10; }, kLoadWaitMs));
+}
+
+TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedrawsTheSection)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    DashboardLinks links = fx.links();
+    QPointer<QWidget> panel;
+    links.makeFileDataPanel = [&panel](QWidget* parent) {
+        panel = new QLabel(QStringLiteral("file data panel"), parent);
+        return panel.data();
+    };
+    StatsDashboardView view(links);
+    view.resize(900, 1600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
+    view.selectPage(QStringLiteral("quality"));
+    const auto chipFor = [&view](const QString& key) -> BreakdownChip* {
+        for (BreakdownChip* c : view.findChildren<BreakdownChip*>())
+            if (c->isVisibleTo(&view) && c->text().startsWith(key + QStringLiteral(": ")))
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipFor(QStringLiteral("480p")); }, kLoadWaitMs));
+    QPointer<QWidget> section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
+    QPointer<BreakdownChip> chip = chipFor(QStringLiteral("480p"));
+    ASSERT_TRUE(section && panel && section->isAncestorOf(panel));
+
+    // Every 480p file becomes 576p: the same chips, one of them with another key.
+    QList<db::LibraryEpisode> episodes = view.episodes();
+    for (db::LibraryEpisode& e : episodes)
+        if (e.resolution == QStringLiteral("480p"))
+            e.resolution = QStringLiteral("576p");
+    QList<db::LibraryMovie> movies = view.movies();
+    for (db::LibraryMovie& m : movies)
+        if (m.resolution == QStringLiteral("480p"))
+            m.resolution = QStringLiteral("576p");
+    syncWait(fx.database->saveLibraryEpisodes(episodes));
+    syncWait(fx.database->saveLibraryMovies(movies));
+    // As a scan ends: the figures are counted again.
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !view.reloading() && chip && chip->text().startsWith(QStringLiteral("576p: ")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+    EXPECT_FALSE(chipFor(QStringLiteral("480p")));
+    EXPECT_TRUE(panel && section->isAncestorOf(panel) && panel->isVisibleTo(section));
+    // The kept chip opens the files of the key it shows now.
+    QTest::mouseClick(chip, Qt::LeftButton);
+    auto* list = view.findChild<views::FileTableDialog*>("dashboard-file-list");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->windowTitle().startsWith("Resolution: 576p ("));
+    delete list;
+    // Drawn as the section drawn anew draws it.
+    QTest::qWait(50);
+    const QImage refreshed = section->grab().toImage();
+    view.selectPage(QStringLiteral("quality"));
+    QTest::qWait(50);
+    section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->grab().toImage(), refreshed);
+
+    // A resolution not seen before adds a chip: the section is drawn afresh.
+    db::LibraryEpisode added = dbtest::libraryEpisode(QStringLiteral("/tv/New/S01E01.mkv"));
+    added.resolution = QStringLiteral("4320p");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && chipFor(QStringLiteral("4320p")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(section);
+    QWidget* redrawn = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
+    ASSERT_TRUE(redrawn);
+    // The file-data panel lives on, in the new section.
+    EXPECT_TRUE(panel && redrawn->isAncestorOf(panel) && panel->isVisibleTo(redrawn));
+}
+
+TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    StatsDashboardView view(fx.links());
+    view.resize(1000, 2400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
+    const auto column = [&view]() -> QWidget* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* scroll = view.findChild<QScrollArea*>();
+        return scroll ? scroll->widget() : nullptr;
+    };
+    // Long enough for every redraw waiting on the interval and for the charts' growth.
+    const auto settle = [] { QTest::qWait(StatsDashboardView::kFollowUpIntervalMs + 400); };
+    int added = 0;
+    for (const char* page : {"overview", "quality", "activity", "servers"}) {
+        SCOPED_TRACE(page);
+        view.selectPage(QString::fromLatin1(page));
+        settle();
+        QPointer<QWidget> shown = column();
+        ASSERT_TRUE(shown);
+        const auto sections = [&shown] {
+            QList<QWidget*> out;
+            for (QWidget* w : shown->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisibleTo(shown))
+                    out << w;
+            return out;
+        };
+        const QList<QWidget*> before = sections();
+        db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Show 1/S03E%1.mkv").arg(++added));
+        e.resolution = QStringLiteral("1080p");
+        e.videoCodec = QStringLiteral("hevc");
+        e.integrityStatus = QStringLiteral("HashMismatch");
+        e.fileCreatedAt = QDateTime(QDate(2025, 3, 3), QTime(12, 0));
+        syncWait(fx.database->upsertLibraryEpisode(e));
+        syncWait(fx.stats.refreshStatsCache());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !view.reloading() && view.libraryFileCount() == 52 + added &&
+                       view.episodes().size() == 40 + added;
+            },
+            kLoadWaitMs));
+        settle();
+        ASSERT_EQ(column(), shown.data());
+        // Only figures changed: every section is the one shown before.
+        EXPECT_EQ(sections(), before);
+        const QImage inPlace = shown->grab().toImage();
+        view.selectPage(QString::fromLatin1(page));
+        settle();
+        QWidget* anew = column();
+        ASSERT_TRUE(anew && anew != shown.data());
+        EXPECT_EQ(anew->grab().toImage(), inPlace);
+    }
 }
 
 TEST(StatsDashboardView, TheCachedComplianceReportIsHeldWhenNothingIsYet)

@@ -45,6 +45,7 @@ public:
                  std::optional<QString> axisUnit = std::nullopt, QWidget* parent = nullptr);
 
     void setItems(QList<BarChartItem> items);
+    const QList<BarChartItem>& items() const { return m_items; }
     const QList<BarChartItem>& shownItems() const { return m_shown; }
     double axisTop() const { return m_top; }
     // "+ 10 more", or empty when every item is shown.

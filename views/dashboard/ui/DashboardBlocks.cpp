@@ -6,10 +6,13 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
 #include "library/metadata/MissingEpisodes.h"
+#include "views/dashboard/DashboardFigures.h"
 #include "views/dashboard/DashboardRules.h"
 #include "views/dashboard/StatusTones.h"
 
 #include <QAbstractScrollArea>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,6 +34,16 @@ QLabel* blockIcon(const QString& name, const QColor& colour, int size, QWidget* 
     l->setPixmap(kitIconPixmap(name, colour, size, parent ? parent->devicePixelRatioF() : 1.0));
     l->setFixedSize(size, size);
     return l;
+}
+
+// The click handler of a card, kept where an in-place refresh can swap it.
+DashboardAction* clickAction(std::function<void()> run, QObject* owner)
+{
+    // No handler stays none: a card without one is not clickable.
+    std::function<void(int)> call;
+    if (run)
+        call = [run = std::move(run)](int) { run(); };
+    return new DashboardAction(std::move(call), owner);
 }
 
 // Clicks on a child label reach the card; buttons keep their own.
@@ -102,7 +115,7 @@ DashboardSectionHeader::DashboardSectionHeader(const QString& title, const QStri
 
 DashboardMetricTile::DashboardMetricTile(const QString& label, const QString& value, const QString& caption, Options o,
                                          QWidget* parent)
-    : QFrame(parent), m_onClick(std::move(o.onClick))
+    : QFrame(parent), m_onClick(clickAction(std::move(o.onClick), this))
 {
     const AppPalette& pal = KitTheme::of(this);
     setObjectName(QStringLiteral("dashboard-metric-tile"));
@@ -111,7 +124,7 @@ DashboardMetricTile::DashboardMetricTile(const QString& label, const QString& va
                                  "8px; }")
                       .arg(toQColor(pal.cardBackgroundColor()).name(), cssColor(border)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    if (m_onClick)
+    if (*m_onClick)
         setCursor(Qt::PointingHandCursor);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 14, 16, 14);
@@ -126,7 +139,7 @@ DashboardMetricTile::DashboardMetricTile(const QString& label, const QString& va
         row->addWidget(dashboardText(
             *o.delta, toQColor(o.delta->startsWith(QLatin1Char('+')) ? statusGoodColor(b) : statusWarningColor(b)), 8,
             600, this));
-    else if (m_onClick)
+    else if (*m_onClick)
         row->addWidget(blockIcon(QStringLiteral("chevron-right"), toQColor(pal.mutedTextColor()), 10, this));
     col->addLayout(row);
     col->addSpacing(4);
@@ -138,8 +151,8 @@ DashboardMetricTile::DashboardMetricTile(const QString& label, const QString& va
 
 void DashboardMetricTile::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_onClick && clickLandsOnCard(this, event))
-        m_onClick();
+    if (*m_onClick && clickLandsOnCard(this, event))
+        m_onClick->run();
     QFrame::mouseReleaseEvent(event);
 }
 
@@ -148,6 +161,32 @@ QList<QColor> chartSeriesColors(const QWidget* context)
     const AppPalette& pal = KitTheme::of(context);
     return {toQColor(pal.accentColor()), toQColor(statusGoodColor(pal.brightness())),
             toQColor(statusWarningColor(pal.brightness()))};
+}
+
+QChart* dashboardChart()
+{
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(150);
+    return chart;
+}
+
+QCategoryAxis* valueAxis(double peak, bool storage, const AppPalette& pal)
+{
+    const double step = niceAxisInterval(peak);
+    const double top = axisMaxAbove(peak, step);
+    auto* values = new QCategoryAxis;
+    values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    values->setRange(0, top);
+    for (double v = 0; v <= top + step / 2; v += step)
+        values->append(storage ? formatStorageSize(qint64(v)) : QString::number(qint64(v)), v);
+    values->setLabelsColor(toQColor(pal.mutedTextColor()));
+    values->setGridLineColor(toQColor(pal.borderColor()));
+    values->setLineVisible(false);
+    return values;
 }
 
 ChartLegendEntry::ChartLegendEntry(const QColor& colour, const QString& label, QWidget* parent) : QWidget(parent)
@@ -165,7 +204,7 @@ ChartLegendEntry::ChartLegendEntry(const QColor& colour, const QString& label, Q
 
 BreakdownChip::BreakdownChip(const QString& key, qint64 count, std::function<void()> onClick,
                              std::optional<QColor> colour, QWidget* parent)
-    : QFrame(parent), m_onClick(std::move(onClick))
+    : QFrame(parent), m_onClick(clickAction(std::move(onClick), this))
 {
     const AppPalette& pal = KitTheme::of(this);
     setObjectName(QStringLiteral("breakdown-chip"));
@@ -190,21 +229,30 @@ QString BreakdownChip::text() const
 
 void BreakdownChip::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        m_onClick();
+    if (*m_onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_onClick->run();
     QFrame::mouseReleaseEvent(event);
 }
 
 namespace {
 
 // The thin bar under a status card's caption.
-class StatusCardBar : public QWidget {
+class StatusCardBar : public QWidget, public FigureHolder {
 public:
     StatusCardBar(double fraction, QColor fill, QColor track, QWidget* parent)
         : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_fill(fill), m_track(track)
     {
         setFixedHeight(6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void takeFigures(QWidget& fresh) override
+    {
+        const auto& other = static_cast<const StatusCardBar&>(fresh);
+        m_fraction = other.m_fraction;
+        m_fill = other.m_fill;
+        m_track = other.m_track;
+        update();
     }
 
 protected:
@@ -230,7 +278,7 @@ private:
 
 DashboardStatusCard::DashboardStatusCard(const QString& icon, const QColor& colour, const QString& title,
                                          const QString& value, const QString& caption, Options o, QWidget* parent)
-    : QFrame(parent), m_onClick(std::move(o.onClick))
+    : QFrame(parent), m_onClick(clickAction(std::move(o.onClick), this))
 {
     const AppPalette& pal = KitTheme::of(this);
     setObjectName(QStringLiteral("dashboard-status-card"));
@@ -238,7 +286,7 @@ DashboardStatusCard::DashboardStatusCard(const QString& icon, const QColor& colo
                                  "border-radius: 10px; }")
                       .arg(toQColor(pal.cardBackgroundColor()).name(), cssColor(withAlpha(colour, 0.4))));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    if (m_onClick)
+    if (*m_onClick)
         setCursor(Qt::PointingHandCursor);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 18, 20, 18);
@@ -266,8 +314,8 @@ DashboardStatusCard::DashboardStatusCard(const QString& icon, const QColor& colo
 
 void DashboardStatusCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_onClick && clickLandsOnCard(this, event))
-        m_onClick();
+    if (*m_onClick && clickLandsOnCard(this, event))
+        m_onClick->run();
     QFrame::mouseReleaseEvent(event);
 }
 
@@ -281,10 +329,7 @@ QWidget* scanRunButton(bool allowed, const std::optional<QDateTime>& lastRun, st
     button->setEnabled(allowed);
     if (!allowed && lastRun)
         button->setToolTip(scanCooldownText(*lastRun, now));
-    QObject::connect(button, &QPushButton::clicked, button, [run] {
-        if (run)
-            run();
-    });
+    onClicked(button, std::move(run));
     return button;
 }
 
@@ -318,10 +363,7 @@ QWidget* scanHeaderControls(bool allowed, const std::optional<QDateTime>& lastRu
     button->setEnabled(allowed);
     if (!allowed && lastRun)
         button->setToolTip(scanCooldownText(*lastRun, now));
-    QObject::connect(button, &QPushButton::clicked, button, [run] {
-        if (run)
-            run();
-    });
+    onClicked(button, std::move(run));
     row->addWidget(button);
     return box;
 }
@@ -329,7 +371,7 @@ QWidget* scanHeaderControls(bool allowed, const std::optional<QDateTime>& lastRu
 CollapsibleSectionHeader::CollapsibleSectionHeader(const QString& icon, bool collapsed, const QString& subtitle,
                                                    const QString& title, std::function<void()> toggle, bool prominent,
                                                    QList<QWidget*> trailing, QWidget* parent)
-    : QWidget(parent), m_toggle(std::move(toggle))
+    : QWidget(parent), m_toggle(clickAction(std::move(toggle), this))
 {
     setCursor(Qt::PointingHandCursor);
     auto* fold = new QToolButton;
@@ -338,10 +380,7 @@ CollapsibleSectionHeader::CollapsibleSectionHeader(const QString& icon, bool col
     fold->setIcon(kitIcon(collapsed ? QStringLiteral("chevron-right") : QStringLiteral("chevron-down"),
                           toQColor(KitTheme::of(this).mutedTextColor()), 12));
     fold->setToolTip(collapsed ? QStringLiteral("Expand this section") : QStringLiteral("Collapse this section"));
-    connect(fold, &QToolButton::clicked, this, [this] {
-        if (m_toggle)
-            m_toggle();
-    });
+    connect(fold, &QToolButton::clicked, this, [this] { m_toggle->run(); });
     if (!trailing.isEmpty()) {
         auto* gap = new QWidget;
         gap->setFixedWidth(8);
@@ -355,8 +394,8 @@ CollapsibleSectionHeader::CollapsibleSectionHeader(const QString& icon, bool col
 
 void CollapsibleSectionHeader::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_toggle && clickLandsOnCard(this, event))
-        m_toggle();
+    if (*m_toggle && clickLandsOnCard(this, event))
+        m_toggle->run();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -393,10 +432,7 @@ MissingFilesStrip::MissingFilesStrip(const MissingEntriesSummary& summary, bool 
     } else if (summary.needReview != 0) {
         auto* run = new KitButton(QStringLiteral("Run Smart Purge"), KitButton::Kind::Standard, this);
         run->setObjectName(QStringLiteral("run-smart-purge"));
-        connect(run, &QPushButton::clicked, this, [runPurge] {
-            if (runPurge)
-                runPurge();
-        });
+        onClicked(run, std::move(runPurge));
         row->addWidget(run);
     }
 }

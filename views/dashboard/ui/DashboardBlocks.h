@@ -4,6 +4,8 @@
 // The pieces the dashboard's sections are built from: headings, metric
 // tiles, status cards, run controls and the missing-files strip.
 
+#include "views/dashboard/ui/InPlaceRefresh.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFrame>
@@ -13,9 +15,15 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QCategoryAxis;
+class QChart;
 class QLabel;
 class QVBoxLayout;
 class QWheelEvent;
+
+namespace pel {
+class AppPalette;
+}
 
 namespace pel::dashboard {
 
@@ -51,13 +59,13 @@ public:
     };
     DashboardMetricTile(const QString& label, const QString& value, const QString& caption, Options options,
                         QWidget* parent = nullptr);
-    bool clickable() const { return bool(m_onClick); }
+    bool clickable() const { return bool(*m_onClick); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::function<void()> m_onClick;
+    DashboardAction* m_onClick;
 };
 
 class DashboardStatusCard : public QFrame {
@@ -70,13 +78,13 @@ public:
     };
     DashboardStatusCard(const QString& icon, const QColor& colour, const QString& title, const QString& value,
                         const QString& caption, Options options, QWidget* parent = nullptr);
-    bool clickable() const { return bool(m_onClick); }
+    bool clickable() const { return bool(*m_onClick); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::function<void()> m_onClick;
+    DashboardAction* m_onClick;
 };
 
 // The compact run control of a status card: a ring while running, else a
@@ -100,11 +108,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::function<void()> m_toggle;
+    DashboardAction* m_toggle;
 };
 
 // The charts' series colours: the accent, then the good and warning tones.
 QList<QColor> chartSeriesColors(const QWidget* context);
+// A chart without legend, background or margins whose series grow in briefly.
+QChart* dashboardChart();
+// The value axis up to a round step above `peak`, labelled at every step
+// with counts or, for `storage`, sizes.
+QCategoryAxis* valueAxis(double peak, bool storage, const AppPalette& pal);
 
 // A filled dot in a series colour and its label.
 class ChartLegendEntry : public QWidget {
@@ -125,7 +138,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::function<void()> m_onClick;
+    DashboardAction* m_onClick;
     QLabel* m_label;
 };
 

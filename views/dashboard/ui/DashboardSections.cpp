@@ -15,6 +15,7 @@
 #include "views/dashboard/DashboardRules.h"
 #include "views/dashboard/StatusTones.h"
 #include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
 #include <QAbstractListModel>
@@ -253,7 +254,7 @@ QWidget* nextStepsSection(StatsDashboardView& view, const DashboardFigures& f)
                 new KitButton(buttonText(s.actionLabel.value_or(QStringLiteral("Fix"))), KitButton::Kind::Accent, card);
             b->setObjectName(QStringLiteral("next-step-button"));
             const NextStepAction action = s.action;
-            QObject::connect(b, &QPushButton::clicked, card, [guarded, action] {
+            onClicked(b, [guarded, action] {
                 if (guarded)
                     runNextStep(*guarded, action);
             });
@@ -451,7 +452,7 @@ void addFlaggedFilesRow(StatsDashboardView& view, const DashboardFigures& f, QWi
     if (view.links().sendToSortbay) {
         auto* send = new KitButton(QStringLiteral("Send flagged to Sortbay"), KitButton::Kind::Standard, box);
         send->setObjectName(QStringLiteral("send-flagged"));
-        QObject::connect(send, &QPushButton::clicked, box, [guarded] {
+        onClicked(send, [guarded] {
             if (guarded)
                 guarded->sendFlaggedToSortbay(guarded->episodes(), guarded->movies());
         });
@@ -459,7 +460,7 @@ void addFlaggedFilesRow(StatsDashboardView& view, const DashboardFigures& f, QWi
         row->addSpacing(6);
     }
     auto* open = new KitButton(QStringLiteral("Open File integrity"), KitButton::Kind::Accent, box);
-    QObject::connect(open, &QPushButton::clicked, box, [guarded] {
+    onClicked(open, [guarded] {
         if (guarded)
             guarded->openCleanupUnreadableFiles();
     });
@@ -672,7 +673,7 @@ QWidget* complianceDetailsSection(StatsDashboardView& view, const DashboardFigur
         auto* send = new KitButton(QStringLiteral("Send all to Sortbay"), KitButton::Kind::Accent, box);
         send->setObjectName(QStringLiteral("send-all-to-sortbay"));
         send->setIcon(kitIcon(QStringLiteral("add"), QColor(Qt::white), 14));
-        QObject::connect(send, &QPushButton::clicked, box, [guarded] {
+        onClicked(send, [guarded] {
             if (guarded)
                 guarded->sendNonCompliantToSortbay();
         });
@@ -712,7 +713,7 @@ QWidget* complianceDetailsSection(StatsDashboardView& view, const DashboardFigur
 namespace {
 
 // The verdicts' shares in one rounded bar, each labelled when it is wide enough.
-class VerdictBar : public QWidget {
+class VerdictBar : public QWidget, public FigureHolder {
 public:
     struct Part {
         VerdictSegment segment;
@@ -723,6 +724,11 @@ public:
         setObjectName(QStringLiteral("verdict-bar"));
         setFixedHeight(20);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void takeFigures(QWidget& fresh) override
+    {
+        m_parts = static_cast<const VerdictBar&>(fresh).m_parts;
+        update();
     }
 
 protected:

@@ -7,6 +7,7 @@
 #include "library/vestibra/LibraryRootTexts.h"
 #include "views/dashboard/FileActivity.h"
 #include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/dashboard/ui/DashboardSections.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
@@ -149,7 +150,7 @@ QWidget* fileActivitySection(StatsDashboardView& view, const QList<db::TrackReco
         all->setObjectName(QStringLiteral("activity-view-all"));
         QPointer<StatsDashboardView> guarded(&view);
         const QList<db::TrackRecordEntry> copy = entries;
-        QObject::connect(all, &QPushButton::clicked, box, [guarded, copy] {
+        onClicked(all, [guarded, copy] {
             if (guarded)
                 showFileActivityDialog(guarded, copy);
         });

@@ -33,12 +33,7 @@ QWidget* lineChart(const QList<Line>& lines, const QStringList& dates, bool stor
                    const QWidget* context)
 {
     const AppPalette& pal = KitTheme::of(context);
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
+    QChart* chart = dashboardChart();
     const int n = int(dates.size());
     double peak = 0;
     for (int i = 0; i < n; ++i) {
@@ -47,8 +42,6 @@ QWidget* lineChart(const QList<Line>& lines, const QStringList& dates, bool stor
             sum += l.values.value(i);
         peak = std::max(peak, sum);
     }
-    const double step = niceAxisInterval(peak);
-    const double top = axisMaxAbove(peak, step);
     auto* positions = new QCategoryAxis;
     positions->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     positions->setRange(0, std::max(n - 1, 1));
@@ -57,14 +50,7 @@ QWidget* lineChart(const QList<Line>& lines, const QStringList& dates, bool stor
         positions->append(dates[i], i);
     positions->setGridLineVisible(false);
     positions->setLabelsColor(toQColor(pal.mutedTextColor()));
-    auto* values = new QCategoryAxis;
-    values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    values->setRange(0, top);
-    for (double v = 0; v <= top + step / 2; v += step)
-        values->append(storage ? formatStorageSize(qint64(v)) : QString::number(qint64(v)), v);
-    values->setLabelsColor(toQColor(pal.mutedTextColor()));
-    values->setGridLineColor(toQColor(pal.borderColor()));
-    values->setLineVisible(false);
+    QCategoryAxis* values = valueAxis(peak, storage, pal);
     chart->addAxis(positions, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
     for (const Line& l : lines) {

@@ -5,6 +5,7 @@
 #include "core/ui/KitTheme.h"
 #include "views/dashboard/DashboardRules.h"
 #include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/dashboard/ui/DashboardSections.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
@@ -90,7 +91,7 @@ QWidget* candidateRow(StatsDashboardView& view, const QString& name, const QStri
     auto* ignore = new KitButton(QStringLiteral("Ignore"), KitButton::Kind::Standard, box);
     ignore->setObjectName(QStringLiteral("transcode-ignore"));
     QPointer<StatsDashboardView> guarded(&view);
-    QObject::connect(ignore, &QPushButton::clicked, box, [guarded, path, name] {
+    onClicked(ignore, [guarded, path, name] {
         if (guarded)
             guarded->ignoreOversized(path, name);
     });

@@ -7,6 +7,7 @@
 #include "views/dashboard/DashboardRules.h"
 #include "views/dashboard/StatusTones.h"
 #include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/dashboard/ui/DashboardSections.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
@@ -90,13 +91,13 @@ QWidget* serverCard(const ServerWatchEntry& entry, const ServerHealthView& healt
     QLabel* name = dashboardText(c.name, toQColor(pal.primaryTextColor()), 10, 600, card);
     name->setWordWrap(false);
     head->addWidget(name, 1);
-    const std::optional<bool> reachable =
-        health.reachable.contains(c.name) ? std::optional<bool>(health.reachable.value(c.name)) : std::nullopt;
+    const bool checked = health.reachable.contains(c.name);
+    const bool reachable = checked && health.reachable.value(c.name);
     if (c.isLocal)
         head->addWidget(statusPill(QStringLiteral("Local folder"), toQColor(pal.mutedTextColor()), card));
-    else if (!reachable)
+    else if (!checked)
         head->addWidget(statusPill(QStringLiteral("Not checked"), toQColor(pal.mutedTextColor()), card));
-    else if (*reachable)
+    else if (reachable)
         head->addWidget(statusPill(QStringLiteral("Reachable"), toQColor(statusGoodColor(b)), card));
     else
         head->addWidget(statusPill(QStringLiteral("Unreachable"), toQColor(statusErrorColor(b)), card));
@@ -106,7 +107,7 @@ QWidget* serverCard(const ServerWatchEntry& entry, const ServerHealthView& healt
                                  toQColor(pal.mutedTextColor()), 8.5, 400, card);
     kind->setWordWrap(false);
     col->addWidget(kind);
-    if (reachable == false && health.errors.contains(c.name)) {
+    if (checked && !reachable && health.errors.contains(c.name)) {
         col->addSpacing(6);
         col->addWidget(dashboardText(health.errors.value(c.name), toQColor(statusErrorColor(b)), 8.5, 400, card));
     }
@@ -163,7 +164,7 @@ QWidget* serversPanel(StatsDashboardView& view, const AppPalette& pal, QWidget* 
         check->setObjectName(QStringLiteral("servers-check"));
         check->setEnabled(!health.checking && bool(view.links().checkServers));
         const std::function<void()> run = view.links().checkServers;
-        QObject::connect(check, &QPushButton::clicked, panel, [run] {
+        onClicked(check, [run] {
             if (run)
                 run();
         });

@@ -25,6 +25,7 @@
 #include "views/dashboard/ui/DashboardBlocks.h"
 #include "views/dashboard/ui/DashboardEditorDialog.h"
 #include "views/dashboard/ui/DashboardSections.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/explorer/ui/FileDrillControls.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/FlowLayout.h"
@@ -94,85 +95,7 @@ void StatsDashboardView::selectPage(const QString& id)
         DashboardSettings::activePageId.storeLater(*m_links.preferences, id);
     if (other && m_scroll)
         m_scroll->verticalScrollBar()->setValue(0);  // another page opens at its top
-    rebuild();
-}
-
-QWidget* StatsDashboardView::card(const QString& title, QWidget* body)
-{
-    const AppPalette& pal = KitTheme::of(this);
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("dashboard-card"));
-    frame->setStyleSheet(QStringLiteral("QFrame#dashboard-card { background: %1; border: 1px solid %2; border-radius: "
-                                        "10px; }")
-                             .arg(toQColor(pal.cardBackgroundColor()).name(), toQColor(pal.borderColor()).name()));
-    auto* col = new QVBoxLayout(frame);
-    col->setContentsMargins(16, 12, 16, 14);
-    col->setSpacing(8);
-    col->addWidget(dashboardText(title, toQColor(pal.primaryTextColor()), 12, QFont::Bold, frame));
-    body->setParent(frame);
-    col->addWidget(body);
-    return frame;
-}
-
-QWidget* StatsDashboardView::foldableCard(const QString& sectionId, const QString& title, const QString& icon,
-                                          QWidget* body)
-{
-    const AppPalette& pal = KitTheme::of(this);
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("dashboard-card"));
-    frame->setStyleSheet(QStringLiteral("QFrame#dashboard-card { background: %1; border: 1px solid %2; border-radius: "
-                                        "10px; }")
-                             .arg(toQColor(pal.cardBackgroundColor()).name(), toQColor(pal.borderColor()).name()));
-    auto* col = new QVBoxLayout(frame);
-    col->setContentsMargins(16, 12, 16, 14);
-    col->setSpacing(8);
-    QPointer<StatsDashboardView> self(this);
-    const bool folded = isSectionCollapsed(sectionId);
-    col->addWidget(new CollapsibleSectionHeader(
-        icon, folded, QString(), title,
-        [self, sectionId] {
-            if (self)
-                self->toggleSection(sectionId);
-        },
-        false, {}, frame));
-    if (folded) {
-        delete body;
-        return frame;
-    }
-    body->setParent(frame);
-    col->addWidget(body);
-    return frame;
-}
-
-QWidget* StatsDashboardView::tiles(const QList<QPair<QString, QString>>& items)
-{
-    const AppPalette& pal = KitTheme::of(this);
-    auto* box = new QWidget;
-    auto* flow = new FlowLayout(box);
-    for (const auto& [label, value] : items) {
-        auto* tile = new QFrame(box);
-        tile->setObjectName(QStringLiteral("dashboard-tile"));
-        tile->setStyleSheet(QStringLiteral("QFrame#dashboard-tile { background: %1; border-radius: 8px; }")
-                                .arg(toQColor(pal.subtleFillColor()).name()));
-        tile->setFixedWidth(150);
-        auto* col = new QVBoxLayout(tile);
-        col->setContentsMargins(12, 8, 12, 8);
-        col->addWidget(dashboardText(value, toQColor(pal.primaryTextColor()), 16, QFont::Bold, tile));
-        col->addWidget(dashboardText(label, toQColor(pal.mutedTextColor()), 9, QFont::Normal, tile));
-        flow->addWidget(tile);
-    }
-    return box;
-}
-
-QWidget* StatsDashboardView::captioned(const QString& caption, QWidget* chart)
-{
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(dashboardText(caption, toQColor(KitTheme::of(this).secondaryTextColor()), 9, QFont::Bold, box));
-    chart->setParent(box);
-    col->addWidget(chart);
-    return box;
+    rebuildAll();
 }
 
 QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigures& f)
@@ -220,13 +143,6 @@ QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigu
     }
     if (id == QLatin1String("library_stats"))
         return libraryStatsSection(*this, f);
-    if (id == QLatin1String("library_health")) {
-        return card(QStringLiteral("Library health"),
-                    tiles({{QStringLiteral("Checked"), QString::number(f.integrityChecked)},
-                           {QStringLiteral("OK"), QString::number(f.integrityOk)},
-                           {QStringLiteral("Flagged"), QString::number(f.integrityFlagged)},
-                           {QStringLiteral("Not found"), QString::number(f.integrityFileNotFound)}}));
-    }
     if (id == QLatin1String("media_quality"))
         return mediaQualitySection(*this, f);
     if (id == QLatin1String("library_growth"))
@@ -240,10 +156,107 @@ QWidget* StatsDashboardView::buildSection(const QString& id, const DashboardFigu
     return nullptr;
 }
 
+DashboardPage StatsDashboardView::activePage() const
+{
+    for (const DashboardPage& p : m_pages)
+        if (p.id == m_activePageId)
+            return p;
+    return m_pages.isEmpty() ? DashboardPage() : m_pages.first();
+}
+
+QWidget* StatsDashboardView::buildCard(const DashboardCard& c, const DashboardFigures& f,
+                                       const std::optional<ComplianceReport>& report)
+{
+    QWidget* section = c.cardType == QLatin1String("sectionWidget") ? buildSection(c.sectionId().value_or(QString()), f)
+                                                                    : buildCustomCard(c, f, report, *this);
+    if (section && section->parentWidget() != m_column)
+        section->setParent(m_column);
+    return section;
+}
+
+namespace {
+
+// Sections that follow their own data once made: a refresh leaves them be.
+bool keepsItself(const DashboardCard& c)
+{
+    static const QStringList ids{QStringLiteral("library_diff"), QStringLiteral("library_explorer"),
+                                 QStringLiteral("maintenance"), QStringLiteral("audio_issues")};
+    return c.cardType == QLatin1String("sectionWidget") && ids.contains(c.sectionId().value_or(QString()));
+}
+
+void retire(QWidget* w)
+{
+    // Deleted later: the click that redraws may come from inside it.
+    w->hide();
+    w->deleteLater();
+}
+
+}  // namespace
+
+bool StatsDashboardView::refreshShownPage()
+{
+    if (!m_loaded || m_data->error || !m_column || !m_cards)
+        return false;
+    const DashboardFigures f = DashboardFigures::from(m_data->summary.get(), m_data->snapshots);
+    const DashboardPage active = activePage();
+    const bool emptyNotice = f.totalFiles == 0;
+    if (active != m_shownPage || m_pages != m_shownPages || emptyNotice != m_shownEmptyNotice ||
+        active.cards.size() != m_sections.size())
+        return false;
+    const std::optional<ComplianceReport> report = complianceReport();
+    m_sectionHost = m_column;
+    m_refreshing = true;
+    int at = m_firstCardAt;
+    for (qsizetype i = 0; i < active.cards.size(); ++i) {
+        QWidget* shown = m_sections[i];
+        if (shown && keepsItself(active.cards[i])) {
+            at = m_cards->indexOf(shown) + 1;
+            continue;
+        }
+        QWidget* fresh = buildCard(active.cards[i], f, report);
+        if (shown && fresh && refreshInPlace(*shown, *fresh)) {
+            delete fresh;
+            at = m_cards->indexOf(shown) + 1;
+            continue;
+        }
+        // Its shape changed: the fresh section takes the shown one's place.
+        if (fresh)
+            replaceStandIns(*fresh);
+        if (shown) {
+            // The file-data panel outlives the section that showed it.
+            if (m_fileDataPanel && shown->isAncestorOf(m_fileDataPanel)) {
+                m_fileDataPanel->hide();
+                m_fileDataPanel->setParent(this);
+            }
+            m_cards->removeWidget(shown);
+            retire(shown);
+        }
+        if (fresh)
+            m_cards->insertWidget(at++, fresh);
+        m_sections[i] = fresh;
+    }
+    m_refreshing = false;
+    m_sectionHost = nullptr;
+    return true;
+}
+
+void StatsDashboardView::rebuildAll()
+{
+    m_column = nullptr;
+    rebuild();
+}
+
 void StatsDashboardView::rebuild()
 {
     // What a waiting follow-up would draw is drawn now.
     m_followUps &= ~unsigned(RedrawFollowUp);
+    if (refreshShownPage()) {
+        emit rebuilt();
+        return;
+    }
+    m_column = nullptr;
+    m_cards = nullptr;
+    m_sections.clear();
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     m_scroll = nullptr;
     m_overflow = nullptr;
@@ -300,6 +313,8 @@ void StatsDashboardView::rebuild()
         addEmptyLibraryNotice(column, cards, pal);
     addActivePageCards(column, cards, f);
     cards->addStretch();
+    m_shownPages = m_pages;
+    m_shownEmptyNotice = f.totalFiles == 0;
     if (scrolled > 0) {
         // The new column has no height until laid out; restore once it has.
         QPointer<QScrollArea> keep(scroll);
@@ -427,23 +442,18 @@ void StatsDashboardView::addEmptyLibraryNotice(QWidget* column, QVBoxLayout* car
 
 void StatsDashboardView::addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f)
 {
-    DashboardPage active;
-    for (const DashboardPage& p : m_pages)
-        if (p.id == m_activePageId)
-            active = p;
-    if (active.id.isEmpty() && !m_pages.isEmpty())
-        active = m_pages.first();
+    m_shownPage = activePage();
     const std::optional<ComplianceReport> report = complianceReport();
+    m_column = column;
+    m_cards = cards;
+    m_firstCardAt = cards->count();
+    m_sections.clear();
     m_sectionHost = column;
-    for (const DashboardCard& c : active.cards) {
-        QWidget* section = c.cardType == QLatin1String("sectionWidget")
-                               ? buildSection(c.sectionId().value_or(QString()), f)
-                               : buildCustomCard(c, f, report, *this);
-        if (!section)
-            continue;
-        if (section->parentWidget() != column)
-            section->setParent(column);
-        cards->addWidget(section);
+    for (const DashboardCard& c : m_shownPage.cards) {
+        QWidget* section = buildCard(c, f, report);
+        m_sections << section;
+        if (section)
+            cards->addWidget(section);
     }
     m_sectionHost = nullptr;
 }

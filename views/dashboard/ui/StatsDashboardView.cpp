@@ -23,6 +23,7 @@
 #include "views/dashboard/ui/DashboardBlocks.h"
 #include "views/dashboard/ui/DashboardEditorDialog.h"
 #include "views/dashboard/ui/DashboardSections.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/explorer/ui/FileDrillControls.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/FlowLayout.h"
@@ -78,7 +79,7 @@ StatsDashboardView::StatsDashboardView(DashboardLinks links, QWidget* parent)
     m_root->setContentsMargins(0, 0, 0, 0);
     m_followUpTimer.setSingleShot(true);
     connect(&m_followUpTimer, &QTimer::timeout, this, [this] { runFollowUps(); });
-    connect(&KitTheme::current(), &KitTheme::changed, this, [this] { rebuild(); });
+    connect(&KitTheme::current(), &KitTheme::changed, this, [this] { rebuildAll(); });
     // The connection ends with the view, so a closed view no longer listens.
     connect(&ffprobeInstallStatus(), &FfprobeInstallStatus::changed, this, [this] { rebuild(); });
     if (m_links.followFfprobeInstall)
@@ -303,6 +304,9 @@ QWidget* StatsDashboardView::fileDataPanel()
 {
     if (!m_fileDataPanel && m_links.makeFileDataPanel)
         m_fileDataPanel = m_links.makeFileDataPanel(this);
+    // A shown panel stays in its section while the section is refreshed.
+    if (m_refreshing && m_fileDataPanel && m_fileDataPanel->parentWidget() != this)
+        return standInFor(m_fileDataPanel);
     return m_fileDataPanel;
 }
 
@@ -538,6 +542,26 @@ void warnDashboard(QWidget* view, const QString& title)
 
 }  // namespace
 
+void StatsDashboardView::runFailed(bool& running, const QString& title, const QString& advice, const QString& error)
+{
+    running = false;
+    rebuild();
+    noticeDashboardFailure(this, title, advice, error);
+}
+
+void StatsDashboardView::recordRunEnd(const IntPreference& endedMs, const IntPreference& fileCount,
+                                      std::optional<QDateTime>& endedAt, std::optional<qint64>& filesAtEnd)
+{
+    const QDateTime finished = now();
+    const qint64 count = libraryFileCount();
+    if (m_links.preferences) {
+        endedMs.storeLater(*m_links.preferences, finished.toMSecsSinceEpoch());
+        fileCount.storeLater(*m_links.preferences, count);
+    }
+    endedAt = finished;
+    filesAtEnd = count;
+}
+
 QCoro::Task<> StatsDashboardView::runComplianceCheck()
 {
     if (!canRunComplianceCheck() || !m_links.runComplianceCheck || m_state.complianceRunning)
@@ -546,32 +570,23 @@ QCoro::Task<> StatsDashboardView::runComplianceCheck()
     m_state.complianceRunning = true;
     rebuild();
     const std::function<QCoro::Task<ComplianceReport>()> check = m_links.runComplianceCheck;
-    PreferencesAccess* prefs = m_links.preferences;
     try {
         co_await check();
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         logLine(kSource, QStringLiteral("StatsDashboardView: compliance check failed — ") + error);
-        if (!self)
-            co_return;
-        m_state.complianceRunning = false;
-        rebuild();
-        noticeDashboardFailure(
-            this, QStringLiteral("Could not check your library against the naming rules"),
-            QStringLiteral("Check the drives your library lives on are connected, then run the check again."), error);
+        if (self)
+            runFailed(m_state.complianceRunning,
+                      QStringLiteral("Could not check your library against the naming rules"),
+                      QStringLiteral("Check the drives your library lives on are connected, then run the check again."),
+                      error);
         co_return;
     }
     if (!self)
         co_return;
-    const QDateTime finished = now();
-    const qint64 count = libraryFileCount();
-    if (prefs) {
-        VestibraSettings::lastComplianceScanMs.storeLater(*prefs, finished.toMSecsSinceEpoch());
-        VestibraSettings::lastComplianceScanFileCount.storeLater(*prefs, count);
-    }
     m_state.complianceRunning = false;
-    m_state.lastComplianceCheckAt = finished;
-    m_state.complianceFileCountAtCheck = count;
+    recordRunEnd(VestibraSettings::lastComplianceScanMs, VestibraSettings::lastComplianceScanFileCount,
+                 m_state.lastComplianceCheckAt, m_state.complianceFileCountAtCheck);
     rebuild();
 }
 
@@ -650,33 +665,23 @@ QCoro::Task<> StatsDashboardView::runIntegrityScan()
         self->rebuild();
     };
     const auto scan = m_links.integrityScan;
-    PreferencesAccess* prefs = m_links.preferences;
     int flagged = 0;
     try {
         flagged = co_await scan(progress, tally.get());
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         logLine(kSource, QStringLiteral("StatsDashboardView: integrity scan failed — ") + error);
-        if (!self)
-            co_return;
-        m_state.integrityRunning = false;
-        rebuild();
-        noticeDashboardFailure(
-            this, QStringLiteral("Could not finish the integrity scan"),
-            QStringLiteral("Check the drives your library lives on are connected, then run the scan again."), error);
+        if (self)
+            runFailed(m_state.integrityRunning, QStringLiteral("Could not finish the integrity scan"),
+                      QStringLiteral("Check the drives your library lives on are connected, then run the scan again."),
+                      error);
         co_return;
     }
     if (!self)
         co_return;
-    const QDateTime finished = now();
-    const qint64 count = libraryFileCount();
-    if (prefs) {
-        VestibraSettings::lastIntegrityScanMs.storeLater(*prefs, finished.toMSecsSinceEpoch());
-        VestibraSettings::lastIntegrityScanFileCount.storeLater(*prefs, count);
-    }
     m_state.integrityRunning = false;
-    m_state.lastIntegrityScanAt = finished;
-    m_state.integrityFileCountAtScan = count;
+    recordRunEnd(VestibraSettings::lastIntegrityScanMs, VestibraSettings::lastIntegrityScanFileCount,
+                 m_state.lastIntegrityScanAt, m_state.integrityFileCountAtScan);
     if (m_links.providers)
         m_links.providers->statsSummary().invalidate();
     rebuild();

@@ -5,6 +5,7 @@
 // dashboard pages, its section cards drawn from figures the database worker
 // computed. This thread only lays them out.
 
+#include "core/settings/PreferenceKey.h"
 #include "jobs/cleanup/SmartPurge.h"
 #include "naming/engine/ComplianceReport.h"
 #include "views/dashboard/ContentTimeline.h"
@@ -240,6 +241,14 @@ private:
     // What a change of the library asks for, answered at most once an interval.
     enum FollowUp : unsigned { RedrawFollowUp = 1, CountFollowUp = 2, ReloadFollowUp = 4 };
     void rebuild();
+    // Redraws the shown page's sections in place; false when the page's
+    // frame (its tabs, notice or cards) changed and the page must be rebuilt.
+    bool refreshShownPage();
+    // Redraws the whole page afresh, the theme's colours included.
+    void rebuildAll();
+    DashboardPage activePage() const;
+    QWidget* buildCard(const DashboardCard& card, const DashboardFigures& f,
+                       const std::optional<ComplianceReport>& report);
     void followUp(unsigned work);
     void runFollowUps();
     // The page's pieces, top to bottom.
@@ -250,12 +259,12 @@ private:
     void addEmptyLibraryNotice(QWidget* column, QVBoxLayout* cards, const AppPalette& pal);
     void addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f);
     QWidget* buildSection(const QString& sectionId, const DashboardFigures& f);
-    QWidget* card(const QString& title, QWidget* body);
-    // A card whose heading folds it away, remembered under the section's id.
-    QWidget* foldableCard(const QString& sectionId, const QString& title, const QString& icon, QWidget* body);
-    QWidget* captioned(const QString& caption, QWidget* chart);
-    QWidget* tiles(const QList<QPair<QString, QString>>& items);
     void loadRunStamps();
+    // A check or scan that failed: no longer running, and the failure told.
+    void runFailed(bool& running, const QString& title, const QString& advice, const QString& error);
+    // When a check or scan ended and over how many files, kept and stored for its cool-down.
+    void recordRunEnd(const IntPreference& endedMs, const IntPreference& fileCount, std::optional<QDateTime>& endedAt,
+                      std::optional<qint64>& filesAtEnd);
     QCoro::Task<> checkFfprobe();
     QCoro::Task<> readFileDataPending();
     QCoro::Task<> loadCachedComplianceReport();
@@ -280,6 +289,18 @@ private:
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_sectionHost = nullptr;
+    // The shown page: what its frame was built from and its sections by card
+    // (null where a card drew nothing), from layout position m_firstCardAt.
+    QPointer<QWidget> m_column;
+    QVBoxLayout* m_cards = nullptr;
+    int m_firstCardAt = 0;
+    QList<QPointer<QWidget>> m_sections;
+    QList<DashboardPage> m_shownPages;
+    DashboardPage m_shownPage;
+    bool m_shownEmptyNotice = false;
+    // While sections are drawn afresh to refresh shown ones, the kept panels
+    // stay where they are and the fresh sections get stand-ins for them.
+    bool m_refreshing = false;
     QList<QPointer<QWidget>> m_headerCommands;
     QPointer<QWidget> m_overflow;
     QList<ServerWatchEntry> m_serverWatch;

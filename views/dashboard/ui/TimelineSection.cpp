@@ -7,6 +7,7 @@
 #include "views/dashboard/ContentTimeline.h"
 #include "views/dashboard/DashboardRules.h"
 #include "views/dashboard/ui/DashboardBlocks.h"
+#include "views/dashboard/ui/InPlaceRefresh.h"
 #include "views/dashboard/ui/DashboardSections.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
@@ -41,7 +42,8 @@ QWidget* choiceBox(const QString& label, const QStringList& keys, const QString&
     for (const QString& k : keys)
         combo->addItem(timelineChoiceLabel(k), k);
     combo->setCurrentIndex(std::max(0, int(keys.indexOf(current))));
-    QObject::connect(combo, &QComboBox::activated, box, [combo, pick](int i) { pick(combo->itemData(i).toString()); });
+    // By the keys, not the box: a refreshed section keeps its box and takes this handler.
+    onActivated(combo, [keys, pick](int i) { pick(keys.value(i)); });
     row->addWidget(combo);
     return box;
 }
@@ -52,12 +54,7 @@ QWidget* stackedChart(const ContentTimeline& t, bool storage, bool showTv, bool 
 {
     const AppPalette& pal = KitTheme::of(context);
     const QList<QColor> colours = chartSeriesColors(context);
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
+    QChart* chart = dashboardChart();
     auto* tv = new QBarSet(QStringLiteral("TV"));
     auto* films = new QBarSet(QStringLiteral("Movies"));
     tv->setColor(colours[0]);
@@ -91,17 +88,7 @@ QWidget* stackedChart(const ContentTimeline& t, bool storage, bool showTv, bool 
     chart->addAxis(buckets, Qt::AlignBottom);
     series->attachAxis(buckets);
 
-    const double peak = double(storage ? t.peakBytes : t.peakFiles);
-    const double step = niceAxisInterval(peak);
-    const double top = axisMaxAbove(peak, step);
-    auto* values = new QCategoryAxis;
-    values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    values->setRange(0, top);
-    for (double v = 0; v <= top + step / 2; v += step)
-        values->append(storage ? formatStorageSize(qint64(v)) : QString::number(qint64(v)), v);
-    values->setLabelsColor(toQColor(pal.mutedTextColor()));
-    values->setGridLineColor(toQColor(pal.borderColor()));
-    values->setLineVisible(false);
+    QCategoryAxis* values = valueAxis(double(storage ? t.peakBytes : t.peakFiles), storage, pal);
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
 
@@ -218,7 +205,7 @@ QWidget* contentTimelineSection(StatsDashboardView& view)
         run->setIcon(kitIcon(QStringLiteral("refresh"), toQColor(pal.primaryTextColor()), 12));
         run->setToolTip(QStringLiteral(
             "Populate file creation/modification dates for items indexed before this feature was added"));
-        QObject::connect(run, &QPushButton::clicked, &view, [guarded] {
+        onClicked(run, [guarded] {
             if (guarded)
                 guarded->backfillFileDates();
         });
