@@ -215,16 +215,10 @@ void BM_OpenStorageScreen(benchmark::State& state)
     }
     const std::string opening = "Opening Vestibra Storage over " + std::to_string(rows) + " rows, ";
     bench::printTarget((opening + "longest interface-thread block").c_str(), "16", longest, "ms");
-    bench::printTarget((opening + "most interface-thread processor time in one turn").c_str(), "16", longestCpu,
-                       "ms");
+    bench::printTarget((opening + "most interface-thread processor time in one turn").c_str(), "16", longestCpu, "ms");
     bench::printTarget((opening + "the screen's construction").c_str(), "16", building, "ms");
     database.close();
 }
-BENCHMARK(BM_OpenStorageScreen)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
+BENCHMARK(BM_OpenStorageScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
