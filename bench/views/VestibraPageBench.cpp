@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library settings page following one change of the shared scan state
-// while it lists 100 library roots.
+// while it lists 100 library roots, and the Vestibra Storage screen opening
+// over a large library.
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
@@ -9,17 +10,28 @@
 #include "core/work/PoolRun.h"
 #include "database/services/LibraryBackupService.h"
 #include "servers/health/ServerConnectionService.h"
+#include "views/library/LibraryFileFacts.h"
+#include "views/library/ui/TvShowsTab.h"
+#include "views/setup/ui/VestibraSetupScreen.h"
 #include "views/vestibra/ui/VestibraScreen.h"
+#include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "library/metadata/MetadataProxyClient.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 using namespace pel;
 
@@ -99,5 +111,114 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     database.close();
 }
 BENCHMARK(BM_ScanStateChangeOnPage)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The Vestibra Storage screen opened again over a library of 10,000 and
+// 100,000 episodes and as many films, on the TV Shows page: the longest
+// interface-thread block from its construction until the list holds every
+// row, and the construction's own time.
+void BM_OpenStorageScreen(benchmark::State& state)
+{
+    widgets();
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore store;
+    db::AppDatabase database(pel::bench::scratchDatabaseConnection(dir.path(), store));
+    std::function<int(db::SqliteConnection&)> fill = [rows](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        c.execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES ('/media/tv', 'TV')"));
+        for (int i = 0; i < rows; ++i) {
+            const int show = i / 40;
+            const QString name = QStringLiteral("Show %1").arg(show);
+            const QString file = QStringLiteral("%1 - S1E%2.mkv").arg(name).arg(i % 40);
+            c.execute(QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, show_name, "
+                                     "season, episode, match_status) VALUES (?, ?, '.mkv', ?, 1, ?, 'Matched')"),
+                      db::Values{db::Value(QStringLiteral("/media/tv/%1/%2").arg(name, file)), db::Value(file),
+                                 db::Value(name), db::Value(qint64(1 + i % 40))});
+            const QString film = QStringLiteral("/media/films/Film %1.mkv").arg(i);
+            c.execute(QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, title, "
+                                     "match_status) VALUES (?, ?, '.mkv', ?, 'Matched')"),
+                      db::Values{db::Value(film), db::Value(film.section(u'/', -1)),
+                                 db::Value(QStringLiteral("Film %1").arg(i))});
+        }
+        c.execute(QStringLiteral("COMMIT"));
+        return 0;
+    };
+    syncWait(database.onWorker(std::move(fill)));
+    PathAccessGuard guard;
+    ScanServices s;
+    s.database = &database;
+    s.guard = &guard;
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    LibraryScanController scans(std::move(s), metadata);
+    VtbServices v;
+    v.database = &database;
+    v.scans = &scans;
+    VtbController controller(std::move(v));
+    MemoryPreferences prefs;
+    const auto waitFor = [](const std::function<bool()>& condition, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
+    };
+    VestibraStorageScreen::setPaneIndex(0);
+    {
+        // The program's first window pays for fonts, styles and icons once:
+        // a screen without a database is shown and painted before the timing.
+        VestibraStorageScreen warm(VestibraStorageLinks{}, [](QWidget* parent) { return new QWidget(parent); });
+        warm.resize(1280, 720);
+        warm.show();
+        waitFor([&] { return warm.isVisible(); }, 5000);
+        QCoreApplication::processEvents();
+    }
+    double longest = 0, longestCpu = 0, building = 0;
+    for (auto _ : state) {
+        VestibraStorageLinks links;
+        links.controller = &controller;
+        links.onboardingCompleted = [] { return std::optional<bool>(true); };
+        auto facts = std::make_shared<views::LibraryFileFacts>();
+        facts->followChosenNames(database, nullptr, [] { return false; });
+        facts->followSeriesNames(database);
+        links.libraryFacts = facts;
+        const auto makeSetup = [&](QWidget* parent) -> QWidget* {
+            VestibraSetupLinks setup;
+            setup.controller = &controller;
+            return new VestibraSetupScreen(setup, prefs, VestibraSetupPeers{}, parent);
+        };
+        QElapsedTimer since;
+        since.start();
+        bool done = false;
+        {
+            bench::BusyWatch watch;
+            auto screen = std::make_unique<VestibraStorageScreen>(links, makeSetup);
+            building = std::max(building, double(since.nsecsElapsed()) / 1e6);
+            screen->resize(1280, 720);
+            screen->show();
+            done = waitFor(
+                [&] {
+                    return screen->state() == VestibraStorageScreen::State::full && screen->tvShowsTab() &&
+                           screen->tvShowsTab()->episodes().size() == rows;
+                },
+                60000);
+            longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
+            screen.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        if (!done)
+            state.SkipWithError("the screen never listed every episode");
+    }
+    const std::string opening = "Opening Vestibra Storage over " + std::to_string(rows) + " rows, ";
+    bench::printTarget((opening + "longest interface-thread block").c_str(), "16", longest, "ms");
+    bench::printTarget((opening + "most interface-thread processor time in one turn").c_str(), "16", longestCpu, "ms");
+    bench::printTarget((opening + "the screen's construction").c_str(), "16", building, "ms");
+    database.close();
+}
+BENCHMARK(BM_OpenStorageScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

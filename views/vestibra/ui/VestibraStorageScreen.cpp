@@ -171,11 +171,9 @@ VestibraStorageScreen::VestibraStorageScreen(VestibraStorageLinks links, const S
     loadingColumn->addWidget(new ProgressRing(m_loadingPage), 0, Qt::AlignCenter);
     m_stack->addWidget(m_loadingPage);
 
-    m_setupPage = makeSetupPage(this);
-    m_stack->addWidget(m_setupPage);
-    m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
-    m_stack->addWidget(m_emptyPage);
-
+    // The setup and empty-library pages are made when first shown: a
+    // library with roots never needs them.
+    m_makeSetupPage = makeSetupPage;
     m_fullPage = makeFullLibrary();
     m_stack->addWidget(m_fullPage);
 
@@ -260,16 +258,22 @@ QWidget* VestibraStorageScreen::makeFullLibrary()
     libraryRow->addWidget(paneScroll);
     m_sections = new QStackedWidget(library);
     libraryRow->addWidget(m_sections, 1);
+
+    // The page of the last entry chosen in this run, Dashboard at first. The
+    // entry is chosen now; its page is made once the full library is shown,
+    // which with a database is a later turn of the event loop than the frame.
+    const int stored = paneIndex();
+    const QString& wanted = kPaneKeys[stored >= 0 && stored < kPaneKeys.size() ? stored : kDashboardIndex];
+    const QString opening = m_navigation->itemWidget(wanted) ? wanted : QStringLiteral("tv");
+    if (opening != QLatin1String("tv")) {
+        m_navigation->setCurrentKey(opening);
+        setPaneIndex(int(kPaneKeys.indexOf(opening)));
+    }
     connect(m_navigation, &NavigationPane::currentChanged, this, [this](const QString& key) {
         if (const qsizetype index = kPaneKeys.indexOf(key); index >= 0)
             setPaneIndex(int(index));
         showSection(key);
     });
-
-    // The page of the last entry chosen in this run, Dashboard at first.
-    const int stored = paneIndex();
-    const QString& opening = kPaneKeys[stored >= 0 && stored < kPaneKeys.size() ? stored : kDashboardIndex];
-    showSection(m_navigation->itemWidget(opening) ? opening : QStringLiteral("tv"));
     return library;
 }
 
@@ -359,9 +363,25 @@ void VestibraStorageScreen::rebuild()
     m_state = next;
     switch (next) {
         case State::loading: m_stack->setCurrentWidget(m_loadingPage); break;
-        case State::setup: m_stack->setCurrentWidget(m_setupPage); break;
-        case State::empty: m_stack->setCurrentWidget(m_emptyPage); break;
-        case State::full: m_stack->setCurrentWidget(m_fullPage); break;
+        case State::setup:
+            if (!m_setupPage) {
+                m_setupPage = m_makeSetupPage(this);
+                m_stack->addWidget(m_setupPage);
+            }
+            m_stack->setCurrentWidget(m_setupPage);
+            break;
+        case State::empty:
+            if (!m_emptyPage) {
+                m_emptyPage = new EmptyLibraryState([this] { addRootFromStorageView(); }, this);
+                m_stack->addWidget(m_emptyPage);
+            }
+            m_stack->setCurrentWidget(m_emptyPage);
+            break;
+        case State::full:
+            if (m_sections->count() == 0)
+                showSection(m_navigation->currentKey());
+            m_stack->setCurrentWidget(m_fullPage);
+            break;
     }
     emit stateChanged();
 }

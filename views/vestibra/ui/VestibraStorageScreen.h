@@ -166,6 +166,7 @@ private:
     QWidget* m_smartPurgeButton = nullptr;
     QWidget* m_settingsButton = nullptr;
     QHash<QString, std::pair<int, BadgeStyle>> m_badgeCounts;
+    SetupPageMaker m_makeSetupPage;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_setupPage = nullptr;
     QWidget* m_emptyPage = nullptr;
