@@ -898,6 +898,32 @@ TEST_F(TabsFixture, TabsFollowTheLibraryDatabase)
         5000));
 }
 
+// The list of a load is made away from the interface thread under the filters
+// of that moment; it must still follow the filters the tab holds when shown.
+TEST_F(TabsFixture, ALoadedFilmListFollowsTheFiltersSetBeforeAndAfter)
+{
+    dbtest::StartupDatabase database;
+    syncWait(database->allLibraryRoots());
+    LibraryTabLinks links;
+    links.database = &*database;
+    links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
+    MoviesTab movies(links);
+    MovieFilters search;
+    search.searchText = QStringLiteral("heat");
+    movies.setFilters(search);
+    for (const char* title : {"Heat", "Alien"}) {
+        db::LibraryMovie f = filmLibraryTabs(0, title);
+        f.tmdbId = qHash(QString::fromLatin1(title)) % 100000;
+        syncWait(database->upsertLibraryMovie(f));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movies.view().total == 2; }, 5000));
+    ASSERT_EQ(movies.model()->rowCount(), 1);
+    EXPECT_EQ(movies.model()->index(0, 0).data().toString(), QStringLiteral("Heat (2010)"));
+    movies.setFilters({});
+    EXPECT_EQ(movies.model()->rowCount(), 2);
+    EXPECT_EQ(movies.countLabel()->text(), QStringLiteral("Showing 2 of 2 movies"));
+}
+
 TEST_F(TabsFixture, FileFactsReachRowsFiltersCardsAndDetails)
 {
     auto facts = std::make_shared<LibraryFileFacts>();

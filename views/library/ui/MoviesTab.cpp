@@ -66,6 +66,15 @@ library_view::LibraryRowCallbacks filmRowCallbacks(MoviesTab* tab, const Library
     c.showPage = links.showPage;
     return c;
 }
+
+// Whether two sets of filters list the same films the same way.
+bool sameFilters(const MovieFilters& a, const MovieFilters& b)
+{
+    return a.searchText == b.searchText && a.resolution == b.resolution && a.codec == b.codec && a.hdr == b.hdr &&
+           a.needsMatchOnly == b.needsMatchOnly && a.matchedOnly == b.matchedOnly &&
+           a.duplicatesOnly == b.duplicatesOnly && a.genre == b.genre && a.groupByGenre == b.groupByGenre &&
+           a.collapsedGenres == b.collapsedGenres;
+}
 }  // namespace
 
 std::shared_ptr<LibraryFileFacts> factsFor(const LibraryTabLinks& links)
@@ -252,27 +261,35 @@ void MoviesTab::setFilms(QList<db::LibraryMovie> films)
 QCoro::Task<> MoviesTab::takeLoadedFilms()
 {
     // Display titles, sort keys and the filters' facts of every film are the
-    // long step of a large library's load: a memo of its own is prepared on a
-    // pool thread over a copy of the chosen names, and the tab's memo becomes
-    // it, so the build that follows finds the list prepared already.
+    // long step of a large library's load, and the list's lines one line per
+    // film: a memo of its own and the list under the present filters are made
+    // on a pool thread over a copy of the chosen names, and the tab takes
+    // them, so the rebuild that follows only shows them.
     QList<db::LibraryMovie> films = m_watched->rows();
     const quint64 load = ++m_loadsTaken;
     QPointer<MoviesTab> self(this);
-    std::function<MovieListMemo()> prepare = [films, names = m_facts->chosenNames(),
-                                              version = m_facts->namesVersion()] {
+    using Prepared = std::pair<MovieListMemo, BuiltView>;
+    std::function<Prepared()> prepare = [films, names = m_facts->chosenNames(), version = m_facts->namesVersion(),
+                                         filters = m_filters, copies = m_facts->copiesByPath()] {
         const ChosenFilmTitle chosen = [&names](std::optional<qint64> tmdb, std::optional<qint64> tvdb) {
             return names.rows().isEmpty() ? std::nullopt : names.movieTitle(tvdb, tmdb);
         };
-        MovieListMemo memo;
-        memo.prepare(films, chosen, version);
-        return memo;
+        Prepared out;
+        out.first.prepare(films, chosen, version);
+        out.second.view = out.first.build(films, filters, copies, chosen, version);
+        out.second.filters = filters;
+        out.second.copies = copies;
+        out.second.namesVersion = version;
+        out.second.films = films.constData();
+        return out;
     };
-    MovieListMemo prepared = co_await runInPool(std::move(prepare));
+    Prepared prepared = co_await runInPool(std::move(prepare));
     // A later load supersedes this one.
     if (!self || load != m_loadsTaken)
         co_return;
     // The memo it replaces holds a title per film: freed off this thread too.
-    db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared)));
+    db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
+    m_built = std::move(prepared.second);
     setFilms(std::move(films));
 }
 
@@ -377,6 +394,7 @@ QList<ListFilter> MoviesTab::listFilters()
 void MoviesTab::rebuild()
 {
     if (m_openFilm) {
+        m_built.reset();
         for (const db::LibraryMovie& f : std::as_const(m_films))
             if (f.id == *m_openFilm) {
                 showDetails();
@@ -387,10 +405,15 @@ void MoviesTab::rebuild()
     }
     m_pages->setCurrentWidget(m_listPage);
     const LibraryFileFacts* facts = m_facts.get();
-    m_view = m_memo.build(
-        m_films, m_filters, facts->copiesByPath(),
-        [facts](std::optional<qint64> tmdb, std::optional<qint64> tvdb) { return facts->movieTitle(tmdb, tvdb); },
-        facts->namesVersion());
+    if (const std::optional<BuiltView> built = std::exchange(m_built, std::nullopt);
+        built && built->films == m_films.constData() && sameFilters(built->filters, m_filters) &&
+        built->copies == facts->copiesByPath() && built->namesVersion == facts->namesVersion())
+        m_view = built->view;
+    else
+        m_view = m_memo.build(
+            m_films, m_filters, facts->copiesByPath(),
+            [facts](std::optional<qint64> tmdb, std::optional<qint64> tvdb) { return facts->movieTitle(tmdb, tvdb); },
+            facts->namesVersion());
     m_model->setContent(m_films, m_view, m_memo.displayTitles(), m_selected, m_facts);
     m_frame->bar()->setFilters(listFilters());
 

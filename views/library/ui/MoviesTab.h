@@ -122,6 +122,16 @@ private:
     quint64 m_loadsTaken = 0;
     MovieListMemo m_memo;
     MovieListView m_view;
+    // The list a load built on a pool thread, with what it was built from:
+    // the next rebuild takes it when the filters and copies are still those.
+    struct BuiltView {
+        MovieListView view;
+        MovieFilters filters;
+        QHash<QString, int> copies;
+        quint64 namesVersion = 0;
+        const void* films = nullptr;  // the row list it was built over
+    };
+    std::optional<BuiltView> m_built;
     MovieFilters m_filters;
     ViewMode m_mode = ViewMode::cards;
     QSet<QString> m_selected;
