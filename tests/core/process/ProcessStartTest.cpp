@@ -62,7 +62,8 @@ TEST(ProcessStart, AStartedProgramAnswersEmptyEvenWhenItHasAlreadyEnded)
     QProcess quick;
     quick.start(QStringLiteral("/bin/true"), {});
     EXPECT_EQ(test::await(processStartFailure(quick, 10s)), std::nullopt);
-    ASSERT_TRUE(quick.waitForFinished(10000));
+    // The loop that answered may already have seen it end.
+    ASSERT_TRUE(quick.state() == QProcess::NotRunning || quick.waitForFinished(10000));
     EXPECT_EQ(quick.exitCode(), 0);
 
     QProcess running;

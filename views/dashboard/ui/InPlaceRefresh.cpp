@@ -90,7 +90,11 @@ void replaceStandIns(QWidget& fresh)
     for (QWidget* slot : fresh.findChildren<QWidget*>(QLatin1String(kStandIn))) {
         QWidget* kept = standsFor(*slot);
         QLayout* layout = slot->parentWidget() ? slot->parentWidget()->layout() : nullptr;
-        if (kept && layout && layout->replaceWidget(slot, kept)) {
+        if (!kept || !layout)
+            continue;
+        // The layout hands back the stand-in's item, which is ours to delete.
+        if (QLayoutItem* replaced = layout->replaceWidget(slot, kept)) {
+            delete replaced;
             kept->show();
             delete slot;
         }
