@@ -81,6 +81,7 @@
 #include "library/probe/ToolPaths.h"
 #include "naming/compliance/NamingChecks.h"
 #include "views/explorer/ui/LibraryExplorerPanel.h"
+#include "views/vestibra/DuplicateCopiesFeed.h"
 #include "naming/organise/FolderMap.h"
 #include "naming/organise/ui/OrganiseFlow.h"
 #include "naming/organise/ui/OrganizationPage.h"
@@ -1144,20 +1145,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     *holder = screen;
     *homeHolder = screen;
     // The tabs mark each file that a duplicate group holds with its group's size.
-    QPointer<views::LibraryFileFacts> factsGuard(facts.get());
-    const auto feedCopies = [duplicates, factsGuard] {
-        if (!factsGuard)
-            return;
-        QHash<QString, int> copies;
-        if (const auto& groups = duplicates->state().groups)
-            for (const dup::DuplicateGroup& group : *groups)
-                for (const dup::DuplicateCopy& copy : group.copies)
-                    copies[copy.path] = std::max(copies.value(copy.path), int(group.copies.size()));
-        if (copies != factsGuard->copiesByPath())
-            factsGuard->setCopiesByPath(std::move(copies));
-    };
-    QObject::connect(duplicates, &dup::DuplicatesController::stateChanged, screen, feedCopies);
-    feedCopies();
+    views::DuplicateCopiesFeed::of(*duplicates).feed(*facts);
     QPointer<VestibraStorageScreen> self(screen);
     screen->setOnBack([self] { PageStack::closePageOf(self); });
     CompositionRoot* program = &root;
