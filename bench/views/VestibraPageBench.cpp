@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library settings page following one change of the shared scan state
-// while it lists 100 library roots, and the Vestibra Storage screen opening
-// over a large library.
+// while it lists 100 library roots, the Vestibra Storage screen opening over a
+// large library, and the duplicate copies its tabs mark counted for a scan of
+// 10,000 groups.
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
@@ -9,9 +10,12 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/services/LibraryBackupService.h"
+#include "jobs/duplicates/DuplicateScan.h"
+#include "jobs/duplicates/DuplicatesController.h"
 #include "servers/health/ServerConnectionService.h"
 #include "views/library/LibraryFileFacts.h"
 #include "views/library/ui/TvShowsTab.h"
+#include "views/vestibra/DuplicateCopiesFeed.h"
 #include "views/setup/ui/VestibraSetupScreen.h"
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
@@ -25,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -47,6 +52,27 @@ public:
     }
 };
 
+// The scan controller and the Vestibra controller over one database, as the
+// program makes them.
+struct Controllers {
+    explicit Controllers(db::AppDatabase& database)
+    {
+        ScanServices s;
+        s.database = &database;
+        s.guard = &guard;
+        scans = std::make_unique<LibraryScanController>(std::move(s), metadata);
+        VtbServices v;
+        v.database = &database;
+        v.scans = scans.get();
+        controller = std::make_unique<VtbController>(std::move(v));
+    }
+
+    PathAccessGuard guard;
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    std::unique_ptr<LibraryScanController> scans;
+    std::unique_ptr<VtbController> controller;
+};
+
 QApplication& widgets()
 {
     static int argc = 1;
@@ -66,16 +92,8 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
     db::AppDatabase database(pel::bench::scratchDatabaseConnection(dir.path(), store));
-    PathAccessGuard guard;
-    ScanServices s;
-    s.database = &database;
-    s.guard = &guard;
-    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
-    LibraryScanController scans(std::move(s), metadata);
-    VtbServices v;
-    v.database = &database;
-    v.scans = &scans;
-    VtbController controller(std::move(v));
+    Controllers made(database);
+    VtbController& controller = *made.controller;
     MemoryPreferences prefs;
     VestibraScreenLinks links;
     links.controller = &controller;
@@ -144,16 +162,8 @@ void BM_OpenStorageScreen(benchmark::State& state)
         return 0;
     };
     syncWait(database.onWorker(std::move(fill)));
-    PathAccessGuard guard;
-    ScanServices s;
-    s.database = &database;
-    s.guard = &guard;
-    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
-    LibraryScanController scans(std::move(s), metadata);
-    VtbServices v;
-    v.database = &database;
-    v.scans = &scans;
-    VtbController controller(std::move(v));
+    Controllers made(database);
+    VtbController& controller = *made.controller;
     MemoryPreferences prefs;
     const auto waitFor = [](const std::function<bool()>& condition, int ms) {
         QElapsedTimer clock;
@@ -168,8 +178,12 @@ void BM_OpenStorageScreen(benchmark::State& state)
     VestibraStorageScreen::setPaneIndex(0);
     {
         // The program's first window pays for fonts, styles and icons once:
-        // a screen without a database is shown and painted before the timing.
+        // a screen without a database is shown and painted before the timing,
+        // with a search box (a program's first line edit loads Qt's text input
+        // and looks the style's clear icon up in the icon themes).
         VestibraStorageScreen warm(VestibraStorageLinks{}, [](QWidget* parent) { return new QWidget(parent); });
+        auto* search = new QLineEdit(&warm);
+        search->setClearButtonEnabled(true);
         warm.resize(1280, 720);
         warm.show();
         waitFor([&] { return warm.isVisible(); }, 5000);
@@ -220,5 +234,93 @@ void BM_OpenStorageScreen(benchmark::State& state)
     database.close();
 }
 BENCHMARK(BM_OpenStorageScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The copies the library tabs mark, for a duplicate scan of 10,000 groups
+// (20,000 film rows in byte-identical pairs): the longest interface-thread
+// block from a controller holding the scan until the lookup is counted and
+// handed to the tabs' facts, and the step a screen opened afterwards takes.
+// Beside them, the count itself, which the opening once made in its turn.
+void BM_FeedDuplicateCopies(benchmark::State& state)
+{
+    widgets();
+    constexpr int kGroups = 10000;
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore store;
+    auto database = std::make_shared<db::AppDatabase>(pel::bench::scratchDatabaseConnection(dir.path(), store));
+    std::function<int(db::SqliteConnection&)> fill = [](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        for (int i = 0; i < kGroups * 2; ++i) {
+            const int film = i / 2;
+            const QString path = QStringLiteral("/media/Films/Film %1 (2001)/%2Film %1 (2001).mkv")
+                                     .arg(film)
+                                     .arg(i % 2 == 0 ? QString() : QStringLiteral("copy of "));
+            c.execute(
+                QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, file_size, "
+                               "file_hash, title, year, match_status) VALUES (?, ?, '.mkv', ?, ?, ?, '2001', "
+                               "'Matched')"),
+                db::Values{db::Value(path), db::Value(path.section(u'/', -1)), db::Value(qint64(film) * 1000 + 4000000),
+                           db::Value(QStringLiteral("h%1").arg(film)), db::Value(QStringLiteral("Film %1").arg(film))});
+        }
+        c.execute(QStringLiteral("COMMIT"));
+        return 0;
+    };
+    syncWait(database->onWorker(std::move(fill)));
+    auto prefs = std::make_shared<MemoryPreferences>();
+    dup::DuplicateScanService scans(database, prefs, dup::QualityProbe());
+    dup::DuplicatesControllerLinks links;
+    links.scans = &scans;
+    {
+        dup::DuplicatesController scanning(links);
+        syncWait(scanning.scan());
+    }
+    const qsizetype groups = scans.lastScan() ? scans.lastScan()->groups.size() : 0;
+    if (groups != kGroups) {
+        state.SkipWithError("the scan did not find the groups");
+        return;
+    }
+    double longest = 0, longestCpu = 0, taking = 0, inline_ = 0;
+    for (auto _ : state) {
+        QElapsedTimer since;
+        since.start();
+        bool done = false;
+        {
+            // Each controller starts a feed of its own, which counts again.
+            dup::DuplicatesController duplicates(links);
+            views::LibraryFileFacts facts;
+            bench::BusyWatch watch;
+            views::DuplicateCopiesFeed& feed = views::DuplicateCopiesFeed::of(duplicates);
+            feed.feed(facts);
+            QElapsedTimer bound;
+            bound.start();
+            // The watch's ticks wake the wait: it never spins.
+            while (feed.counting() && bound.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            done = facts.copiesByPath().size() == 2 * kGroups;
+            longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
+            views::LibraryFileFacts opened;
+            QElapsedTimer step;
+            step.start();
+            feed.feed(opened);
+            taking = std::max(taking, double(step.nsecsElapsed()) / 1e6);
+            done = done && opened.copiesByPath().size() == 2 * kGroups;
+        }
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        QElapsedTimer counting;
+        counting.start();
+        benchmark::DoNotOptimize(views::copiesByPathOf(scans.lastScan()->groups).size());
+        inline_ = std::max(inline_, double(counting.nsecsElapsed()) / 1e6);
+        if (!done)
+            state.SkipWithError("the facts never held every copy");
+    }
+    state.counters["count_ms"] = inline_;
+    const std::string copies = "Duplicate copies of " + std::to_string(kGroups) + " groups, ";
+    bench::printTarget((copies + "longest interface-thread block while counted").c_str(), "16", longest, "ms");
+    bench::printTarget((copies + "most interface-thread processor time in one turn").c_str(), "16", longestCpu, "ms");
+    bench::printTarget((copies + "a screen opened afterwards takes them").c_str(), "1", taking, "ms");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    database->close();
+}
+BENCHMARK(BM_FeedDuplicateCopies)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
