@@ -21,6 +21,9 @@ struct IndexSpec {
     const char* columns;  // comma-separated
     const char* where;    // nullptr: every row
     bool unique = false;
+    // An index that serves every query this one does: where it exists this
+    // one is not made (and an upgrade drops it), so inserts keep one fewer.
+    const char* supersededBy = nullptr;
 
     QString sql() const;
     QStringList columnNames() const;  // without DESC

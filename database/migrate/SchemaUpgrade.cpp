@@ -250,14 +250,34 @@ void SchemaMigrator::createStandardIndexes(bool newFile)
             dbLog(QStringLiteral("Index creation skipped (safe): ") + errorMessage(e));
         }
     };
-    for (const IndexSpec& index : standardIndexes())
-        guarded(index);
+    QList<const IndexSpec*> superseded;
+    for (const IndexSpec& index : standardIndexes()) {
+        if (index.supersededBy)
+            superseded << &index;
+        else
+            guarded(index);
+    }
     if (newFile) {
         // A new file gets every index an upgraded file has, the unique
         // file-path ones last.
         for (const IndexSpec& index : ladderIndexes())
             guarded(index);
     }
+    // Only a file that lacks what supersedes them still needs these; every
+    // other file drops them, so that inserts no longer keep them up to date.
+    for (const IndexSpec* index : superseded) {
+        if (!indexExists(index->supersededBy))
+            guarded(*index);
+        else
+            exec(QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(index->name));
+    }
+}
+
+bool SchemaMigrator::indexExists(const char* name)
+{
+    return !m_c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                      {Value(QString::fromLatin1(name))})
+                .rows.empty();
 }
 
 void SchemaMigrator::beforeOpenStep(std::optional<qint64> stored, qint64 current)
@@ -612,6 +632,10 @@ struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
             runIndexIfColumnsExist(name);
         }
     }
+
+    // The tables stay as they are: the index step of the opening that follows
+    // drops the indexes that others supersede.
+    void toVersion57() {}
 };
 
 void SchemaMigrator::upgradeStep(qint64 from)
@@ -639,7 +663,7 @@ void SchemaMigrator::upgradeStep(qint64 from)
         {45, &UpgradeSteps::toVersion45}, {46, &UpgradeSteps::toVersion46}, {47, &UpgradeSteps::toVersion47},
         {49, &UpgradeSteps::toVersion49}, {50, &UpgradeSteps::toVersion50}, {51, &UpgradeSteps::toVersion51},
         {52, &UpgradeSteps::toVersion52}, {53, &UpgradeSteps::toVersion53}, {54, &UpgradeSteps::toVersion54},
-        {55, &UpgradeSteps::toVersion55}, {56, &UpgradeSteps::toVersion56},
+        {55, &UpgradeSteps::toVersion55}, {56, &UpgradeSteps::toVersion56}, {57, &UpgradeSteps::toVersion57},
     };
     UpgradeSteps steps(*this);
     for (const Step& step : kSteps)

@@ -27,6 +27,7 @@ public:
     void runIndex(const char* name);
     // Creates an index only when its table has every column it names.
     void runIndexIfColumnsExist(const char* name);
+    bool indexExists(const char* name);
 
     void upgradeStep(qint64 from);
     void beforeOpenStep(std::optional<qint64> stored, qint64 current);

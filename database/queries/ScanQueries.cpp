@@ -470,30 +470,68 @@ QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, QString table, Q
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> snapshotSourceRows(AppDatabase& database, bool episodes)
-{
-    const QString table = episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
-    auto awaitedValue = co_await database.select(
-        QStringLiteral("SELECT file_path, file_size, file_modified_at, has_subtitle, match_status FROM ") + table);
-    co_return awaitedValue;
-}
+namespace {
+struct SnapshotSource {
+    const char* table;
+    const char* kind;
+};
+constexpr SnapshotSource kSnapshotSources[] = {{"library_episodes", "episode"}, {"library_movies", "movie"}};
+}  // namespace
 
-QCoro::Task<> writeSnapshotEntries(AppDatabase& database, QList<Values> entries)
+QCoro::Task<> writeLibrarySnapshot(AppDatabase& database, qint64 batchId, qint64 capturedAt,
+                                   std::function<Value(const QString&)> modifiedOnDisk)
 {
-    std::function<void(WriteBatch&)> fill = [&entries](WriteBatch& b) {
+    // Copied inside the database: the rows never travel to the caller and
+    // back, which on a large library was most of a scan's last step.
+    std::function<QCoro::Task<>(AppDatabase&)> action = [batchId, capturedAt,
+                                                         modifiedOnDisk](AppDatabase& tx) -> QCoro::Task<> {
+        // The new entries follow every id there is, so that the undated ones
+        // are found in them alone.
+        const QueryResult last =
+            co_await tx.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM library_snapshot_entries"));
+        const Value lastId = last.rows.at(0).at(0);
+        qint64 copied = 0;
+        for (const SnapshotSource& source : kSnapshotSources) {
+            const QString copy =
+                QStringLiteral(
+                    "INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, "
+                    "file_size, mtime, has_subtitle, match_status) SELECT ?, ?, file_path, '%1', "
+                    "COALESCE(file_size, 0), file_modified_at, COALESCE(has_subtitle, 0), match_status "
+                    "FROM %2 WHERE typeof(file_path) = 'text' ORDER BY id")
+                    .arg(QLatin1String(source.kind), QLatin1String(source.table));
+            Values stamp;
+            stamp.push_back(Value(batchId));
+            stamp.push_back(Value(capturedAt));
+            const ExecResult r = co_await tx.execute(copy, stamp);
+            copied += r.changes;
+        }
+        if (copied == 0)
+            co_return;
         // Snapshots written with the microsecond id as their time could not be
         // read back and sorted before every later one: they get their seconds.
-        Values bound;
-        bound.push_back(Value(kMaxStoredSeconds));
-        b.add(QStringLiteral("UPDATE library_snapshot_entries SET captured_at = captured_at / 1000000 WHERE "
-                             "captured_at > ?"),
-              bound, TableUpdate{QStringLiteral("library_snapshot_entries"), UpdateKind::Update});
-        for (const Values& e : entries)
-            b.add(QStringLiteral("INSERT INTO library_snapshot_entries (batch_id, captured_at, file_path, item_kind, "
-                                 "file_size, mtime, has_subtitle, match_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  e, TableUpdate{QStringLiteral("library_snapshot_entries"), UpdateKind::Insert});
+        Values limit;
+        limit.push_back(Value(kMaxStoredSeconds));
+        co_await tx.execute(QStringLiteral("UPDATE library_snapshot_entries SET captured_at = captured_at / 1000000 "
+                                           "WHERE captured_at > ?"),
+                            limit);
+        Values after;
+        after.push_back(lastId);
+        const QueryResult undated = co_await tx.select(
+            QStringLiteral("SELECT id, file_path FROM library_snapshot_entries WHERE id > ? AND mtime IS NULL"), after);
+        for (const Values& row : undated.rows) {
+            const Value mtime = modifiedOnDisk(row[1].text());
+            if (mtime.isNull())
+                continue;
+            Values dated;
+            dated.push_back(mtime);
+            dated.push_back(row[0]);
+            co_await tx.execute(QStringLiteral("UPDATE library_snapshot_entries SET mtime = ? WHERE id = ?"), dated);
+        }
+        const QString entries = QStringLiteral("library_snapshot_entries");
+        tx.notifyTableUpdates(
+            QList<TableUpdate>{TableUpdate{entries, UpdateKind::Update}, TableUpdate{entries, UpdateKind::Insert}});
     };
-    co_await database.batch(std::move(fill));
+    co_await database.transaction(std::move(action));
 }
 
 QCoro::Task<QueryResult> snapshotBatchesNewestFirst(AppDatabase& database)

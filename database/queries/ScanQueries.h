@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -131,12 +132,13 @@ QCoro::Task<QueryResult> integrityBacklogPage(AppDatabase& database, QString tab
 
 // Id, missing flag and path of the rows of `table` with paths in [prefix, upper).
 QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, QString table, QString prefix, QString upper);
-// Path, size, date, subtitle flag and match status of every episode or film row.
-QCoro::Task<QueryResult> snapshotSourceRows(AppDatabase& database, bool episodes);
-// Writes one snapshot's entries (batch id, time, path, kind, size, date,
-// subtitle flag, match status), first giving entries stamped in microseconds
-// their seconds, in one transaction.
-QCoro::Task<> writeSnapshotEntries(AppDatabase& database, QList<Values> entries);
+// Writes one snapshot of every episode row, then every film row (path, kind,
+// size, date, subtitle flag, match status) as the batch `batchId` taken at
+// `capturedAt`, first giving entries stamped in microseconds their seconds,
+// in one transaction. A row without a date takes what `modifiedOnDisk` gives
+// for its path (a null value when the file is not there).
+QCoro::Task<> writeLibrarySnapshot(AppDatabase& database, qint64 batchId, qint64 capturedAt,
+                                   std::function<Value(const QString&)> modifiedOnDisk);
 // Each snapshot's id and time, newest first.
 QCoro::Task<QueryResult> snapshotBatchesNewestFirst(AppDatabase& database);
 QCoro::Task<> deleteSnapshotBatch(AppDatabase& database, Value batchId);

@@ -87,26 +87,11 @@ QCoro::Task<qint64> scan_work::takePostScanSnapshot(std::shared_ptr<ScanContext>
     const qint64 batchId = QDateTime::currentMSecsSinceEpoch() * 1000;
     // The id counts microseconds; captured_at is a stored date-time, in seconds.
     const qint64 capturedAt = batchId / 1'000'000;
-    QList<Values> entries;
-    for (const bool episodes : kEpisodesThenFilms) {
-        const db::QueryResult r = co_await db::snapshotSourceRows(context->database(), episodes);
-        for (const Values& v : r.rows) {
-            if (!v[0].isText())
-                continue;
-            Value mtime = v[2];
-            if (mtime.isNull()) {
-                const QString path = v[0].text();
-                const QFileInfo info(path);
-                if (info.exists())
-                    mtime = Value(db::dateTimeToStoredSeconds(info.lastModified()));
-            }
-            entries.append(sqlArgs(Value(batchId), Value(capturedAt), v[0], Value(episodes ? "episode" : "movie"),
-                                   v[1].isNull() ? Value(qint64(0)) : v[1], mtime,
-                                   v[3].isNull() ? Value(qint64(0)) : v[3], v[4]));
-        }
-    }
-    if (!entries.isEmpty())
-        co_await db::writeSnapshotEntries(context->database(), std::move(entries));
+    std::function<Value(const QString&)> modifiedOnDisk = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() ? Value(db::dateTimeToStoredSeconds(info.lastModified())) : Value();
+    };
+    co_await db::writeLibrarySnapshot(context->database(), batchId, capturedAt, std::move(modifiedOnDisk));
     const db::QueryResult batches = co_await db::snapshotBatchesNewestFirst(context->database());
     for (size_t i = 5; i < batches.rows.size(); ++i) {
         const Value batch = batches.rows[i][0];

@@ -176,7 +176,7 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
                                   "INSERT INTO rename_profiles (name, description, rules_json, created_at, "
                                   "updated_at) VALUES ('Mine', '', '[]', 0, 0);"));
     dbtest::LogCapture log;
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
     for (const TableDescriptor* t : allTables()) {
         QSet<QString> declared;
         for (const ColumnDescriptor& c : t->columns)
@@ -187,8 +187,9 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
     for (const auto& row :
          syncWait(db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"))).rows)
         indexes << row[0].text();
+    // The ladder made the unique file-path indexes, so the plain ones they supersede are gone.
     for (const IndexSpec& i : standardIndexes())
-        EXPECT_TRUE(indexes.contains(QString::fromLatin1(i.name))) << i.name;
+        EXPECT_EQ(indexes.contains(QString::fromLatin1(i.name)), i.supersededBy == nullptr) << i.name;
     for (const IndexSpec& i : ladderIndexes())
         EXPECT_TRUE(indexes.contains(QString::fromLatin1(i.name))) << i.name;
     EXPECT_EQ(syncWait(db->select(QStringLiteral("SELECT match_status FROM library_episodes"))).rows[0][0].text(),
@@ -220,7 +221,7 @@ TEST_F(LadderTest, FailedLaterStepDoesNotConvertProfilesTwice)
         c.executeScript(tableNamed(QStringLiteral("server_connections"))->createSql());
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pipeline_templates")), 1);
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
 }
 
 TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
@@ -242,7 +243,7 @@ TEST_F(LadderTest, Version53AddsOnlyTheLastColumnsAndLogsPresentOnes)
         }
     }
     dbtest::LogCapture log;
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
     EXPECT_TRUE(columnsOf(QStringLiteral("cached_series")).contains(QStringLiteral("remote_ids_checked_at")));
     EXPECT_TRUE(log.contains(QStringLiteral("[db-migrate] cached_series.imdb_id already present — skipping")));
 }
@@ -258,7 +259,7 @@ TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
                                    "INSERT INTO library_movies (file_path, file_name, extension, match_status, "
                                    "integrity_status, file_size) VALUES "
                                    "('/films/b.mkv', 'b.mkv', '.mkv', 'Unknown', 'Unknown', 9);"));
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
     for (const char* table : {"library_episodes", "library_movies"}) {
         const QString index = QStringLiteral("idx_%1_file_stamp").arg(QString::fromLatin1(table));
         EXPECT_EQ(
@@ -313,7 +314,7 @@ TEST_F(LadderTest, Version55SeasonIndexesHoldOnlyIdentifiedRows)
                                    "integrity_status, series_tvdb_id, series_tmdb_id, season, episode) VALUES "
                                    "('/tv/a.mkv', 'a.mkv', '.mkv', 'Matched', 'Unknown', 81, 7, 1, 2),"
                                    "('/tv/b.mkv', 'b.mkv', '.mkv', 'Unknown', 'Unknown', NULL, NULL, 1, 2);"));
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 56);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
     struct Case {
         const char* index;
@@ -340,6 +341,72 @@ TEST_F(LadderTest, Version55SeasonIndexesHoldOnlyIdentifiedRows)
             plan += row.back().text();
         EXPECT_TRUE(plan.contains(QStringLiteral("INDEX ") + name)) << plan.toStdString();
     }
+}
+
+namespace {
+
+// Both path indexes of a version-56 file, with or without the unique ones.
+QString pathIndexes(bool withUnique)
+{
+    QString sql;
+    for (const char* table : {"library_episodes", "library_movies"}) {
+        const QString name = QString::fromLatin1(table);
+        sql += QStringLiteral("CREATE INDEX idx_%1_file_path ON %1 (file_path);").arg(name);
+        if (withUnique)
+            sql += QStringLiteral("CREATE UNIQUE INDEX idx_%1_file_path_unique ON %1 (file_path);").arg(name);
+    }
+    return sql;
+}
+
+}  // namespace
+
+TEST_F(LadderTest, Version56DropsThePlainPathIndexesTheUniqueOnesSupersede)
+{
+    fixture(56,
+            schemaAt(56) + pathIndexes(true) +
+                QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, match_status, "
+                               "integrity_status) VALUES ('/tv/a.mkv', 'a.mkv', '.mkv', 'Unknown', 'Unknown'),"
+                               "('/tv/b.mkv', 'b.mkv', '.mkv', 'Matched', 'Unknown');"
+                               "INSERT INTO library_movies (file_path, file_name, extension, match_status, "
+                               "integrity_status) VALUES ('/films/c.mkv', 'c.mkv', '.mkv', 'Unknown', 'Unknown');"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_movies")), 1);
+    for (const char* table : {"library_episodes", "library_movies"}) {
+        const QString name = QString::fromLatin1(table);
+        const auto count = [&](const QString& index) {
+            return scalar(
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name = '%1'").arg(index));
+        };
+        // The opening after the upgrade step did not make the plain one again either.
+        EXPECT_EQ(count(QStringLiteral("idx_%1_file_path").arg(name)), 0) << table;
+        EXPECT_EQ(count(QStringLiteral("idx_%1_file_path_unique").arg(name)), 1) << table;
+        // A look-up by path still reads an index, and a taken path is still refused.
+        QString plan;
+        for (const Values& row :
+             syncWait(db->select(QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM %1 WHERE file_path = ?").arg(name),
+                                 {Value(QStringLiteral("/tv/a.mkv"))}))
+                 .rows)
+            plan += row.back().text();
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX idx_%1_file_path_unique").arg(name))) << plan.toStdString();
+        syncWait(db->runStatement(QStringLiteral("INSERT OR IGNORE INTO %1 (file_path, file_name, extension) "
+                                                 "VALUES ('/tv/a.mkv', 'x', '.mkv')")
+                                      .arg(name)));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE file_path = '/tv/a.mkv'").arg(name)), 1)
+            << table;
+    }
+}
+
+TEST_F(LadderTest, Version56WithoutUniquePathIndexesKeepsThePlainOnes)
+{
+    fixture(56, schemaAt(56) + pathIndexes(false) +
+                    QStringLiteral("INSERT INTO library_episodes (file_path, file_name, extension, match_status, "
+                                   "integrity_status) VALUES ('/tv/a.mkv', 'a.mkv', '.mkv', 'Unknown', 'Unknown');"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
+                                    "('idx_library_episodes_file_path', 'idx_library_movies_file_path')")),
+              2);
 }
 
 TEST_F(LadderTest, DuplicatePathsKeepTheSmallestIdAndBecomeUnique)
@@ -424,7 +491,7 @@ TEST_F(LadderTest, StepBelow40RunsAfterStepBelow43AndFilmAttemptsAreRekeyed)
 
 TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
 {
-    fixture(56, QString());
+    fixture(kSchemaVersion, QString());
     {
         SqliteConnection c;
         c.open(db.path());
@@ -446,7 +513,7 @@ TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
         c.applyKey(hex);
         c.executeScript(QStringLiteral("PRAGMA user_version = 60;"));
     }
-    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), 56);
+    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), kSchemaVersion);
     EXPECT_EQ(syncWait(newer->select(QStringLiteral(
                            "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")))
                   .rows[0][0]

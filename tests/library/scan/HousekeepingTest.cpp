@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <thread>
@@ -94,6 +95,64 @@ TEST_F(HousekeepingTest, SnapshotsKeepTheNewestFive)
         syncWait(database->select(QStringLiteral("SELECT DISTINCT batch_id FROM library_snapshot_entries ORDER BY 1")));
     ASSERT_EQ(batches.rows.size(), 5u);
     EXPECT_EQ(batches.rows[0][0].integer(), ids[1]) << "the oldest went";
+}
+
+TEST_F(HousekeepingTest, SnapshotHoldsEveryRowAndDatesUndatedOnesFromTheDisk)
+{
+    QTemporaryDir disk;
+    const QString present = disk.filePath(QStringLiteral("here.mkv"));
+    QFile(present).open(QIODevice::WriteOnly);
+    const qint64 onDisk = db::dateTimeToStoredSeconds(QFileInfo(present).lastModified());
+    db::LibraryEpisode dated =
+        housekeepingEpisode(QStringLiteral("/tv/dated.mkv"), QStringLiteral("A"), QStringLiteral("Matched"));
+    dated.fileSize = 7;
+    dated.hasSubtitle = true;
+    dated.fileModifiedAt = QDateTime::fromSecsSinceEpoch(1700000000);
+    syncWait(database->upsertLibraryEpisode(dated));
+    for (const QString& path : {present, QStringLiteral("/tv/gone.mkv")}) {
+        db::LibraryEpisode e = housekeepingEpisode(path, QStringLiteral("A"));
+        e.fileModifiedAt.reset();
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    db::LibraryMovie film = test::videoRow<db::LibraryMovie>(QStringLiteral("/films/f.mkv"));
+    film.fileSize = 9;
+    syncWait(database->upsertLibraryMovie(film));
+    // A size that was never written is kept as 0.
+    syncWait(database->execute(QStringLiteral("UPDATE library_episodes SET file_size = NULL WHERE file_path = ?"),
+                               {db::Value(present)}));
+
+    const qint64 batch = syncWait(controller->takePostScanSnapshot());
+    const auto rows = syncWait(
+        database->select(QStringLiteral("SELECT captured_at, file_path, item_kind, file_size, mtime, has_subtitle, "
+                                        "match_status FROM library_snapshot_entries WHERE batch_id = ? ORDER BY id"),
+                         {db::Value(batch)}));
+    ASSERT_EQ(rows.rows.size(), 4u);
+    EXPECT_EQ(rows.rows[0][0].integer(), batch / 1'000'000);
+    struct Expected {
+        QString path;
+        const char* kind;
+        qint64 size;
+        std::optional<qint64> mtime;
+        qint64 subtitle;
+        const char* status;
+    };
+    const Expected expected[] = {
+        {QStringLiteral("/tv/dated.mkv"), "episode", 7, 1700000000, 1, "Matched"},
+        {present, "episode", 0, onDisk, 0, "Unknown"},
+        {QStringLiteral("/tv/gone.mkv"), "episode", 0, std::nullopt, 0, "Unknown"},
+        {QStringLiteral("/films/f.mkv"), "movie", 9, std::nullopt, 0, "Unknown"},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const db::Values& row = rows.rows[i];
+        const Expected& want = expected[i];
+        EXPECT_EQ(row[1].text(), want.path);
+        EXPECT_EQ(row[2].text(), QString::fromLatin1(want.kind)) << want.path.toStdString();
+        EXPECT_EQ(row[3].integer(), want.size) << want.path.toStdString();
+        EXPECT_EQ(row[4].isNull() ? std::nullopt : std::optional<qint64>(row[4].integer()), want.mtime)
+            << want.path.toStdString();
+        EXPECT_EQ(row[5].integer(), want.subtitle) << want.path.toStdString();
+        EXPECT_EQ(row[6].text(), QString::fromLatin1(want.status)) << want.path.toStdString();
+    }
 }
 
 TEST_F(HousekeepingTest, SnapshotsAreComparedWithTheirTimesAndOldMicrosecondTimesAreMended)
