@@ -286,14 +286,13 @@ void CompositionRoot::createOutsideClients()
 
 player::PlayerEnvironment CompositionRoot::playerEnvironment()
 {
-    player::PlayerEnvironment env;
+    player::PlayerEnvironment env(shiftSubtitleBytes);
     env.makePlayer = []() {
         return std::unique_ptr<player::PlayerBackend>(
             std::make_unique<player::MpvPlayer>(player::MpvPlayer::Options{}));
     };
     env.playing = &m_playingSurfaces;
     env.clock = std::make_shared<db::SteadyWatchClock>();
-    env.shiftSubtitles = &shiftSubtitleBytes;
     return env;
 }
 

@@ -83,12 +83,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     m_startupParts = std::make_unique<ControllerStartupParts>(
         startupLinks(root, database, m_controller, naming, library, pipelines, m_standIns));
 
-    MaintenanceLinks links;
-    links.database = database;
-    // The settings live as long as the root; nothing to own here.
-    links.preferences = std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), &root.settings());
-    links.gate = &root.jobGate();
-    links.processing = &root.processing();
+    MaintenanceLinks links(database, root.settings(), root.jobGate(), root.processing());
     links.notifications = &root.notifications();
     links.appDataFolder = root.appDataFolder();
     // The daily server match audit runs the Match Checker the servers' wiring holds.
@@ -104,7 +99,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
         std::make_shared<QualityAnalysisService>(appFfprobePath, kToolTimeLimit, &root.childProcesses());
     const std::shared_ptr<QualityAnalysisService> quality = links.owned.quality;
     m_duplicateScans = std::make_unique<dup::DuplicateScanService>(
-        database, links.preferences, [quality](QString path) { return quality->scoreFile(path); });
+        database, m_controller.preferences(), [quality](QString path) { return quality->scoreFile(path); });
     dup::DuplicatesControllerLinks duplicates;
     duplicates.scans = m_duplicateScans.get();
     duplicates.processing = &root.processing();

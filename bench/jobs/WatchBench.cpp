@@ -18,6 +18,7 @@
 
 using namespace pel;
 using namespace std::chrono_literals;
+using pel::bench::waitFor;
 
 namespace watch_bench {
 
@@ -30,20 +31,6 @@ LibraryRootWatcherOptions localOptions(std::function<QCoro::Task<>(qint64)> scan
     o.quietTime = quiet;
     o.isNetworkPath = [](const QString&) { return false; };
     return o;
-}
-
-// Serves the event loop until `done` holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
 }
 
 // Watches the root and waits until its watch is in place.

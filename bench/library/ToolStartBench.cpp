@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,27 +69,38 @@ struct Tracking {
     }
 };
 
-void BM_TwentyToolStartsAtOnce(benchmark::State& state)
+// Starts one batch per iteration under a busy watch: `start` is timed (false:
+// a tool did not run cleanly), `finish` waits for the batch untimed.
+void timeBatches(benchmark::State& state, const std::function<bool()>& start, const std::function<void()>& finish,
+                 Tracking& tracking, const char* what, const char* target)
 {
-    bench::application();
-    Tracking tracking;
     double longest = 0;
     double longestCpu = 0;
     for (auto _ : state) {
         bench::BusyWatch watch;
-        const int clean = syncWait(startBatch(&tracking.children));
+        const bool clean = start();
         longest = std::max(longest, watch.longestMs());
         longestCpu = std::max(longestCpu, watch.longestCpuMs());
-        if (clean != kTools) {
+        if (!clean) {
             state.SkipWithError("a tool did not run cleanly");
             break;
         }
+        finish();
         tracking.records->waitForWrites();
     }
     state.counters["longest_block_ms"] = longest;
     state.counters["longest_block_cpu_ms"] = longestCpu;
-    bench::printTarget("longest interface-thread block while 20 tools start at once", "16 ms", longest, "ms");
-    bench::printTarget("  of it the interface thread's own processor time", "16 ms", longestCpu, "ms");
+    bench::printTarget(what, target, longest, "ms");
+    bench::printTarget("  of it the interface thread's own processor time", target, longestCpu, "ms");
+}
+
+void BM_TwentyToolStartsAtOnce(benchmark::State& state)
+{
+    bench::application();
+    Tracking tracking;
+    timeBatches(
+        state, [&tracking] { return syncWait(startBatch(&tracking.children)) == kTools; }, [] {}, tracking,
+        "longest interface-thread block while 20 tools start at once", "16 ms");
 }
 BENCHMARK(BM_TwentyToolStartsAtOnce)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -97,11 +109,8 @@ void BM_TwentyToolStartsBlocking(benchmark::State& state)
 {
     bench::application();
     Tracking tracking;
-    double longest = 0;
-    double longestCpu = 0;
-    for (auto _ : state) {
-        bench::BusyWatch watch;
-        std::vector<std::unique_ptr<QProcess>> started;
+    std::vector<std::unique_ptr<QProcess>> started;
+    const auto start = [&tracking, &started] {
         for (int i = 0; i < kTools; ++i) {
             auto process = std::make_unique<QProcess>();
             process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
@@ -113,16 +122,14 @@ void BM_TwentyToolStartsBlocking(benchmark::State& state)
             }
             started.push_back(std::move(process));
         }
-        longest = std::max(longest, watch.longestMs());
-        longestCpu = std::max(longestCpu, watch.longestCpuMs());
+        return true;
+    };
+    const auto finish = [&started] {
         for (const auto& process : started)
             process->waitForFinished(5000);
-        tracking.records->waitForWrites();
-    }
-    state.counters["longest_block_ms"] = longest;
-    state.counters["longest_block_cpu_ms"] = longestCpu;
-    bench::printTarget("reference: 20 blocking starts, longest block", "-", longest, "ms");
-    bench::printTarget("  of it the interface thread's own processor time", "-", longestCpu, "ms");
+        started.clear();
+    };
+    timeBatches(state, start, finish, tracking, "reference: 20 blocking starts, longest block", "-");
 }
 BENCHMARK(BM_TwentyToolStartsBlocking)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,12 @@ using namespace pel::player;
 
 namespace {
 
+// No offset is set here: the subtitle core (not linked into this program) is not needed.
+QByteArray unshifted(const QByteArray& bytes, const QString&, double)
+{
+    return bytes;
+}
+
 // Reports only what the benchmark tells it to.
 class QuietPlayer final : public PlayerBackend {
 public:
@@ -63,7 +69,7 @@ void BM_OneSecondOfPositionReports(benchmark::State& state)
     BackgroundJobGate gate;
     PlayingSurfaces playing(gate);
     QuietPlayer* player = nullptr;
-    PlayerEnvironment env;
+    PlayerEnvironment env(unshifted);
     env.makePlayer = [&player]() {
         auto p = std::make_unique<QuietPlayer>();
         player = p.get();

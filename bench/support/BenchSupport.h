@@ -6,7 +6,9 @@
 #include "core/secure/SecureStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -47,6 +49,21 @@ inline void endBenchmarks()
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         (*it)();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Serves the event loop until `condition` holds; false when `ms` passed first.
+// It naps between rounds, so the threads it waits on keep their cores.
+inline bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
 }
 
 // One line to hold against a target: "<what>: target <t> / measured <m>".

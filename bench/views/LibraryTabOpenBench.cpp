@@ -28,6 +28,7 @@
 #include <string>
 
 using namespace pel;
+using pel::bench::waitFor;
 
 namespace {
 
@@ -83,18 +84,6 @@ std::unique_ptr<Library> library(int rows)
     };
     syncWait(l->database->onWorker(std::move(fill)));
     return l;
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
 }
 
 // Makes the tab, shows it, and waits until `full` holds; the iteration time is that wait.

@@ -39,6 +39,7 @@
 #include <string>
 
 using namespace pel;
+using pel::bench::waitFor;
 
 namespace {
 
@@ -165,16 +166,6 @@ void BM_OpenStorageScreen(benchmark::State& state)
     Controllers made(database);
     VtbController& controller = *made.controller;
     MemoryPreferences prefs;
-    const auto waitFor = [](const std::function<bool()>& condition, int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
-    };
     VestibraStorageScreen::setPaneIndex(0);
     {
         // The program's first window pays for fonts, styles and icons once:

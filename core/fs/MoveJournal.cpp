@@ -89,6 +89,11 @@ std::optional<MoveIntent> MoveIntent::fromJson(const Json& json)
 
 MoveJournal::MoveJournal(QString folder) : m_folder(std::move(folder)) {}
 
+MoveJournal::~MoveJournal()
+{
+    *m_alive = false;
+}
+
 QString MoveJournal::notePath(const QString& id) const
 {
     return m_folder + u'/' + id + move_journal::kSuffix;
@@ -240,11 +245,18 @@ QString outcomeName(MoveOutcome outcome)
 
 QCoro::Task<int> MoveJournal::recover()
 {
-    std::function<QList<MoveIntent>()> list = [this] {
-        removeStaleTemporaries();
-        return pending();
+    // The pool's work needs only the folder: a journal of its own keeps it
+    // off this one, which may be gone before the work ends.
+    const QString folder = m_folder;
+    const std::shared_ptr<const bool> alive = m_alive;
+    std::function<QList<MoveIntent>()> list = [folder] {
+        const MoveJournal onDisk(folder);
+        onDisk.removeStaleTemporaries();
+        return onDisk.pending();
     };
     const QList<MoveIntent> intents = co_await runInPool(std::move(list));
+    if (!*alive)
+        co_return 0;
     // The notes of a group together, in the order of its oldest note.
     QList<QList<MoveIntent>> groups;
     QHash<QString, qsizetype> groupAt;
@@ -272,6 +284,8 @@ QCoro::Task<int> MoveJournal::recover()
             return out;
         };
         const QList<Settled> settled = co_await runInPool(std::move(settle));
+        if (!*alive)
+            co_return dropped;
         GroupFinisher groupFinisher;
         {
             std::lock_guard lock(m_mutex);
@@ -298,12 +312,14 @@ QCoro::Task<int> MoveJournal::recover()
             // An intent on its own is the group of its id for the moves its
             // finisher adds.
             const QString key = group.first().group.isEmpty() ? group.first().id : group.first().group;
-            std::function<int()> drop = [this, key, ids] { return dropGroup(key, ids); };
+            std::function<int()> drop = [folder, key, ids] { return MoveJournal(folder).dropGroup(key, ids); };
             const auto more = co_await runInPool(std::move(drop));
             dropped += more;
             continue;
         }
         for (const Settled& s : settled) {
+            if (!*alive)
+                co_return dropped;
             Finisher finisher;
             {
                 std::lock_guard lock(m_mutex);
@@ -319,6 +335,8 @@ QCoro::Task<int> MoveJournal::recover()
                                                     QString::fromUtf8(error.what()));
                     continue;
                 }
+                if (!*alive)
+                    co_return dropped;
             }
             logLine(move_journal::kLog, QStringLiteral("interrupted move settled (%1): %2 -> %3")
                                             .arg(move_journal::outcomeName(s.outcome), s.intent.from, s.intent.to));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -54,6 +55,8 @@ enum class MoveOutcome {
 class MoveJournal {
 public:
     explicit MoveJournal(QString folder);
+    // A recovery still running stops at its next step.
+    ~MoveJournal();
 
     const QString& folder() const { return m_folder; }
 
@@ -92,7 +95,8 @@ public:
     // Removes what writes of notes killed before their rename left, settles
     // every pending intent (on a pool thread), runs its finisher and drops it.
     // Returns how many intents were dropped. Runs once at start-up, before
-    // anything else moves files.
+    // anything else moves files. A journal destroyed meanwhile ends it after
+    // the step under way; the intents left stay for the next start.
     QCoro::Task<int> recover();
 
 private:
@@ -105,6 +109,9 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, Finisher> m_finishers;
     QHash<QString, GroupFinisher> m_groupFinishers;
+    // False once the journal is gone: a recovery resumed after a wait checks it
+    // before it touches the journal again.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace pel

@@ -45,7 +45,7 @@ struct EnumInfo<IntegrityStatus> {
     };
 };
 
-// Which library table an entry is removed from: episodes, films, home media.
+// Which library table an entry lives in (an organised item, a removal): episodes, films, home media.
 enum class LibraryRemovalTable { episode, movie, home };
 template <>
 struct EnumInfo<LibraryRemovalTable> {

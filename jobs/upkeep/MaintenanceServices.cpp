@@ -22,28 +22,31 @@ namespace pel {
 MaintenanceServices::MaintenanceServices(MaintenanceLinks links, OwnedJobPeers owned, db::LibraryBackupService& backups,
                                          const PostIndexPasses& passes,
                                          StoreTriggerServices::FileRunner runPipelineFile, QObject* parent)
-    : QObject(parent), m_links(std::move(links)), m_backups(backups)
+    : QObject(parent),
+      m_links(std::move(links)),
+      m_preferences(std::shared_ptr<void>(), &m_links.preferences),
+      m_backups(backups)
 {
     m_links.owned.database = m_links.database;
-    m_links.owned.preferences = m_links.preferences;
+    m_links.owned.preferences = m_preferences;
     m_links.owned.appDataFolder = m_links.appDataFolder;
     m_links.owned.notifications = m_links.notifications;
     m_owned = std::make_unique<OwnedJobs>(m_links.owned, std::move(owned));
 
-    m_templates = std::make_unique<PipelineTemplateStore>(m_links.database, *m_links.preferences);
+    m_templates = std::make_unique<PipelineTemplateStore>(m_links.database, m_links.preferences);
     m_triggers = std::make_unique<PipelineTriggerStore>(m_links.database);
     m_triggerServices =
         std::make_unique<StoreTriggerServices>(m_links.database, *m_triggers, *m_templates, std::move(runPipelineFile));
     PipelineTriggerRunner::Options runner;
     runner.services = m_triggerServices.get();
-    runner.preferences = m_links.preferences.get();
-    runner.processing = m_links.processing;
+    runner.preferences = &m_links.preferences;
+    runner.processing = &m_links.processing;
     m_runner = std::make_unique<PipelineTriggerRunner>(runner);
 
     PostIndexServices post = m_links.postIndex;
     post.database = m_links.database;
-    post.preferences = m_links.preferences;
-    post.gate = m_links.gate;
+    post.preferences = m_preferences;
+    post.gate = &m_links.gate;
     // The pass asks for jobs by id; before the scheduler exists there is none to run.
     QPointer<MaintenanceServices> self(this);
     post.runJobNow = [self](QString id) -> QCoro::Task<> {
@@ -51,7 +54,7 @@ MaintenanceServices::MaintenanceServices(MaintenanceLinks links, OwnedJobPeers o
             co_await self->m_scheduler->runJobNow(id);
     };
     m_postIndex =
-        std::make_unique<PostIndexJobs>(makePostIndexWork(post, passes), *m_links.processing, m_links.notifications);
+        std::make_unique<PostIndexJobs>(makePostIndexWork(post, passes), m_links.processing, m_links.notifications);
 }
 
 MaintenanceServices::~MaintenanceServices()
@@ -89,14 +92,14 @@ void MaintenanceServices::createBackgroundJobRegistry()
     if (m_scheduler)
         return;
     jobs::SchedulerEnv env;
-    env.preferences = m_links.preferences;
-    env.gate = m_links.gate;
+    env.preferences = m_preferences;
+    env.gate = &m_links.gate;
     env.timings = m_links.timings;
     jobs::JobBodies bodies = m_owned->bodies();
     bodies.insert(QStringLiteral("file_identity_backfill"), fileIdentityBackfillBody());
-    m_scheduler = jobs::createBackgroundJobRegistry(env, *m_links.processing, bodies);
+    m_scheduler = jobs::createBackgroundJobRegistry(env, m_links.processing, bodies);
     ProbeBacklog* backlog = &m_owned->probeBacklog();
-    startSchedulerFollowUps(*m_scheduler, *m_links.database, *m_links.preferences,
+    startSchedulerFollowUps(*m_scheduler, *m_links.database, m_links.preferences,
                             [backlog]() -> QCoro::Task<> { co_await backlog->drainProbeBacklog(); });
 }
 
@@ -111,7 +114,7 @@ void MaintenanceServices::registerScheduledBackupJob()
     if (!m_scheduler)
         return;
     // The schedule decides either way; only a due backup reaches the service.
-    ScheduledBackupRun run(*m_links.preferences, m_backups);
+    ScheduledBackupRun run(m_links.preferences, m_backups);
     run.supportFolder = m_links.appDataFolder;
     registerScheduledBackupsJob(*m_scheduler, run);
 }

@@ -32,12 +32,18 @@ class TranscodeQueueState;
 class RestoredTranscodeQueue;
 
 struct MaintenanceLinks {
-    std::shared_ptr<db::AppDatabase> database;       // required
-    std::shared_ptr<PreferencesAccess> preferences;  // required
-    BackgroundJobGate* gate = nullptr;               // required
-    ProcessingCenter* processing = nullptr;          // required
-    NotificationSink* notifications = nullptr;       // none: the pass sums up nothing
-    QString appDataFolder;                           // holds the default backup folder
+    MaintenanceLinks(std::shared_ptr<db::AppDatabase> database, PreferencesAccess& preferences, BackgroundJobGate& gate,
+                     ProcessingCenter& processing)
+        : database(std::move(database)), preferences(preferences), gate(gate), processing(processing)
+    {}
+
+    std::shared_ptr<db::AppDatabase> database;  // shared with the stores and jobs made here
+    // Outlive the services.
+    PreferencesAccess& preferences;
+    BackgroundJobGate& gate;
+    ProcessingCenter& processing;
+    NotificationSink* notifications = nullptr;  // none: the pass sums up nothing
+    QString appDataFolder;                      // holds the default backup folder
     jobs::SchedulerTimings timings;
     // The bodies of the jobs whose owners are built, and the pass's steps;
     // `database`, `preferences` and `gate` above are filled in for them.
@@ -81,6 +87,8 @@ private:
     // "file_identity_backfill": hard-link identities of the library rows, then a duplicate scan.
     jobs::JobBody fileIdentityBackfillBody();
     MaintenanceLinks m_links;
+    // `preferences` for the parts that hold settings by shared pointer; it owns nothing.
+    std::shared_ptr<PreferencesAccess> m_preferences;
     db::LibraryBackupService& m_backups;
     std::unique_ptr<OwnedJobs> m_owned;
     std::unique_ptr<PipelineTemplateStore> m_templates;

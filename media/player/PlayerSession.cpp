@@ -621,8 +621,6 @@ QCoro::Task<> PlayerSession::setSubtitleOffset(int sourceIndex, double seconds)
             const auto shift = m_env.shiftSubtitles;
             // The path written, or the error (thrown across the pool it would lose its text).
             const std::function<std::pair<QString, QString>()> job = [path, seconds, folder, shift]() {
-                if (!shift)
-                    return std::pair<QString, QString>({}, QStringLiteral("Subtitle offsets are not available."));
                 QFile in(path);
                 if (!in.open(QIODevice::ReadOnly))
                     return std::pair<QString, QString>({}, QStringLiteral("Could not read ") + path);

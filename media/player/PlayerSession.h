@@ -39,8 +39,15 @@ struct PlayerSessionOptions {
     std::function<void(const QString& text, int sourceIndex)> onError;
 };
 
+// The subtitle core's shifter, handed in by the composition root: a subtitle
+// file's bytes with every cue moved by `seconds`, in the file's format ("srt",
+// "ass", "ssa" or "vtt") and encoding.
+using SubtitleShifter = QByteArray(const QByteArray& bytes, const QString& format, double seconds);
+
 // What the program hands every surface: made once in the composition root.
 struct PlayerEnvironment {
+    explicit PlayerEnvironment(SubtitleShifter& shifter) : shiftSubtitles(&shifter) {}
+
     PlayerFactory makePlayer;
     PlayingSurfaces* playing = nullptr;
     std::shared_ptr<db::WatchClock> clock;
@@ -50,10 +57,8 @@ struct PlayerEnvironment {
     std::function<bool(const QString& path)> isMissing;
     // Folder for the shifted subtitle copies; the system's temporary folder when empty.
     QString tempFolder;
-    // The subtitle core's shifter, handed in by the composition root: a subtitle
-    // file's bytes with every cue moved by `seconds`, in the file's format
-    // ("srt", "ass", "ssa" or "vtt") and encoding. Without it an offset fails.
-    std::function<QByteArray(const QByteArray& bytes, const QString& format, double seconds)> shiftSubtitles;
+    // Set from the constructor's reference, so never null.
+    SubtitleShifter* shiftSubtitles;
 };
 
 // The default helpers of the environment: the library's sidecar listing and

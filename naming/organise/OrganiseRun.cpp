@@ -7,6 +7,7 @@
 #include "core/log/Log.h"
 #include "core/settings/RenameFollowUps.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/types/LibraryEnums.h"
 #include "core/types/ProcessingSteps.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
@@ -52,11 +53,11 @@ QString orgRunJoined(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-LibraryRowKind orgRowKindOf(OrganiseKind kind)
+LibraryRemovalTable orgRowKindOf(OrganiseKind kind)
 {
-    return kind == OrganiseKind::episode ? LibraryRowKind::episode
-           : kind == OrganiseKind::movie ? LibraryRowKind::movie
-                                         : LibraryRowKind::home;
+    return kind == OrganiseKind::episode ? LibraryRemovalTable::episode
+           : kind == OrganiseKind::movie ? LibraryRemovalTable::movie
+                                         : LibraryRemovalTable::home;
 }
 
 bool orgFilmLosesFolder(const OrganiseMove& entry, OrganiseLayout layout)
@@ -90,8 +91,8 @@ QList<TrackRecordEntry> orgMoveEntries(const QString& shownSource, const FileMov
 }
 
 // Writes the row and the entries of one move together, or neither.
-QCoro::Task<> orgWriteMoveRecords(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind, FileMoveResult moved,
-                                  QList<TrackRecordEntry> entries)
+QCoro::Task<> orgWriteMoveRecords(db::AppDatabase& database, qint64 itemId, LibraryRemovalTable kind,
+                                  FileMoveResult moved, QList<TrackRecordEntry> entries)
 {
     std::function<QCoro::Task<bool>(db::AppDatabase&)> body = [itemId, kind, moved,
                                                                entries](db::AppDatabase& tx) -> QCoro::Task<bool> {

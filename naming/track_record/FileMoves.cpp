@@ -299,13 +299,13 @@ QCoro::Task<> followPathsAfterMove(db::AppDatabase& database, QString oldPath, Q
     database.notifyTableUpdates(touched);
 }
 
-QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRemovalTable kind,
                                            FileMoveResult result)
 {
-    const QString table = kind == LibraryRowKind::home    ? QStringLiteral("library_media_items")
-                          : kind == LibraryRowKind::movie ? QStringLiteral("library_movies")
-                                                          : QStringLiteral("library_episodes");
-    const bool hasSubtitle = kind != LibraryRowKind::home;
+    const QString table = kind == LibraryRemovalTable::home    ? QStringLiteral("library_media_items")
+                          : kind == LibraryRemovalTable::movie ? QStringLiteral("library_movies")
+                                                               : QStringLiteral("library_episodes");
+    const bool hasSubtitle = kind != LibraryRemovalTable::home;
     const db::QueryResult rows = co_await db::movedRowPaths(database, table, hasSubtitle, itemId);
     if (rows.rows.empty())
         co_return false;
@@ -327,7 +327,7 @@ QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 ite
     co_return true;
 }
 
-QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRemovalTable kind,
                                         FileMoveResult result)
 {
     try {

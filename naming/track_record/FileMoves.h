@@ -5,6 +5,7 @@
 // library rows follow.
 
 #include "core/fs/LeasedMove.h"
+#include "core/types/LibraryEnums.h"
 #include "database/access/AppDatabase.h"
 
 #include <QCoro/QCoroTask>
@@ -118,17 +119,14 @@ std::optional<QString> displayPathAfterMove(const std::optional<QString>& displa
 // cannot be resolved). Blocking.
 QList<QPair<QString, QString>> recordedSidecarPairs(const FileMoveResult& result);
 
-// The library table an organised item lives in.
-enum class LibraryRowKind { episode, movie, home };
-
 // After an organise move: the item's row points at the new file and, for
 // episodes and films, its subtitle link follows a moved sidecar. A missing row
 // or a failed save changes nothing; the move stands.
-QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+QCoro::Task<> updateLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRemovalTable kind,
                                         FileMoveResult result);
 // The same step for a caller that writes it with other records in one
 // transaction: failures are raised. False when there is no such row.
-QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRowKind kind,
+QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRemovalTable kind,
                                            FileMoveResult result);
 
 // Saves a subtitle review row: updates it when its id is above 0, else

@@ -230,8 +230,8 @@ IndexingProgressBanner::IndexingProgressBanner(IndexingBannerLinks links, QWidge
         connect(m_gate, &BackgroundJobGate::changes, this, &IndexingProgressBanner::refresh);
     if (m_links.followRoots)
         m_links.followRoots(this, [this](QList<db::LibraryRoot> roots) { setRoots(roots); });
-    connect(&KitTheme::current(), &KitTheme::changed, this, &IndexingProgressBanner::rebuild);
-    rebuild();
+    connect(&KitTheme::current(), &KitTheme::changed, this, [this] { rebuild(currentTexts()); });
+    rebuild(currentTexts());
 }
 
 void IndexingProgressBanner::setRoots(QList<db::LibraryRoot> roots)
@@ -240,22 +240,25 @@ void IndexingProgressBanner::setRoots(QList<db::LibraryRoot> roots)
     refresh();
 }
 
-void IndexingProgressBanner::refresh()
+IndexingBannerTexts IndexingProgressBanner::currentTexts() const
 {
     const ScanState scan = m_links.scanState ? m_links.scanState->value() : ScanState();
-    const IndexingBannerTexts texts = indexingBannerTexts(scan, m_roots, m_gate ? m_gate->playbackHolds() : 0);
+    return indexingBannerTexts(scan, m_roots, m_gate ? m_gate->playbackHolds() : 0);
+}
+
+void IndexingProgressBanner::refresh()
+{
+    const IndexingBannerTexts texts = currentTexts();
     if (texts.shown && m_bar && m_text && m_barWaiting == texts.waiting) {
         m_bar->setTitle(texts.title);
         m_text->setText(texts.text);
         return;
     }
-    rebuild();
+    rebuild(texts);
 }
 
-void IndexingProgressBanner::rebuild()
+void IndexingProgressBanner::rebuild(const IndexingBannerTexts& texts)
 {
-    const ScanState scan = m_links.scanState ? m_links.scanState->value() : ScanState();
-    const IndexingBannerTexts texts = indexingBannerTexts(scan, m_roots, m_gate ? m_gate->playbackHolds() : 0);
     dropBar(m_layout, m_bar);
     setVisible(texts.shown);
     if (!texts.shown)

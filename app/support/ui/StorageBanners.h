@@ -104,7 +104,9 @@ private:
     // in place and is made again only when it changes between indexing and
     // waiting, or with the theme.
     void refresh();
-    void rebuild();
+    // The texts of the scan as it stands.
+    IndexingBannerTexts currentTexts() const;
+    void rebuild(const IndexingBannerTexts& texts);
     IndexingBannerLinks m_links;
     QPointer<BackgroundJobGate> m_gate;
     QList<db::LibraryRoot> m_roots;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library browser as the program puts it together: a film's row menu
 // leads to the Duplicates page narrowed to its group, to the Subtitle
-// Manager, and to the manual alignment of its subtitle.
+// Manager, and to the manual alignment of its subtitle; every quick action of
+// a film or an episode has something to run.
 
 #include "app/composition/CompositionRoot.h"
 #include "tests/app/composition/TestRoot.h"
@@ -22,7 +23,9 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
+#include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include <QAbstractButton>
@@ -138,6 +141,76 @@ TEST(LibraryBrowserWiring, AFilmsRowMenuLeadsToItsDuplicatesAndItsSubtitle)
     EXPECT_FALSE(root->providers().pendingSubtitlesIntent.has_value());
     intro->reject();
     menu.reset();
+    made.reset();
+    test::drainPendingWork();
+    test::await(root->shutdown());
+}
+
+// The entries of a quick-actions menu, its Subtitles submenu included, that
+// are off because nothing runs them.
+QStringList unwiredEntries(QMenu* menu)
+{
+    QStringList unwired;
+    for (QAction* a : menu->actions()) {
+        if (a->text().endsWith(library_view::kActionUnavailable))
+            unwired << a->text();
+        if (a->menu())
+            for (QAction* sub : a->menu()->actions())
+                if (!sub->isEnabled() && !sub->text().contains(QStringLiteral("no subtitle file")))
+                    unwired << a->text() + QStringLiteral(" / ") + sub->text();
+    }
+    return unwired;
+}
+
+TEST(LibraryBrowserWiring, EveryQuickActionOfAFilmAndAnEpisodeHasSomethingToRun)
+{
+    test::TempDir data;
+    test::TempDir tree;
+    auto root = makeTestRoot(data);
+    const std::shared_ptr<db::AppDatabase> database = root->createDatabase();
+    ASSERT_NE(root->open(), nullptr);
+    db::LibraryRoot libraryRoot;
+    libraryRoot.path = tree.path();
+    libraryRoot.type = QStringLiteral("Mixed");
+    test::await(database->upsertLibraryRoot(libraryRoot));
+    db::LibraryMovie film = dbtest::libraryMovie(tree.write(QStringLiteral("Heat (1995)/Heat (1995).mkv"), "film"));
+    film.title = QStringLiteral("Heat");
+    film.matchStatus = QStringLiteral("Matched");
+    film.tmdbId = 949;
+    test::await(database->upsertLibraryMovie(film));
+    db::LibraryEpisode episode =
+        dbtest::libraryEpisode(tree.write(QStringLiteral("Alpha/Season 1/Alpha.S01E01.mkv"), "episode"));
+    episode.showName = QStringLiteral("Alpha");
+    episode.season = 1;
+    episode.episode = 1;
+    test::await(database->upsertLibraryEpisode(episode));
+
+    security::PinPrompts prompts(root->pins());
+    std::unique_ptr<QWidget> made(makeVestibraStorageScreen(*root, *root->open(), prompts, {}));
+    auto* screen = qobject_cast<VestibraStorageScreen*>(made.get());
+    ASSERT_NE(screen, nullptr);
+    screen->show();
+    QTRY_VERIFY(screen->state() == VestibraStorageScreen::State::full);
+
+    screen->showSection(QStringLiteral("movies"));
+    views::MoviesTab* movies = screen->moviesTab();
+    ASSERT_NE(movies, nullptr);
+    QTRY_VERIFY(movies->films().size() == 1);
+    std::unique_ptr<QMenu> filmMenu(movies->filmActionsMenu(0, movies));
+    ASSERT_FALSE(filmMenu->actions().isEmpty());
+    EXPECT_EQ(unwiredEntries(filmMenu.get()), QStringList());
+
+    screen->showSection(QStringLiteral("tv"));
+    views::TvShowsTab* shows = screen->tvShowsTab();
+    ASSERT_NE(shows, nullptr);
+    QTRY_VERIFY(shows->episodes().size() == 1);
+    shows->openShow(QStringLiteral("Alpha"));
+    std::unique_ptr<QMenu> episodeMenu(shows->episodeActionsMenu(0, shows));
+    ASSERT_FALSE(episodeMenu->actions().isEmpty());
+    EXPECT_EQ(unwiredEntries(episodeMenu.get()), QStringList());
+
+    filmMenu.reset();
+    episodeMenu.reset();
     made.reset();
     test::drainPendingWork();
     test::await(root->shutdown());

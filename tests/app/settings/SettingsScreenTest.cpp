@@ -10,6 +10,7 @@
 #include "core/diag/TelemetryService.h"
 #include "core/theme/ThemeState.h"
 #include "core/theme/UiScale.h"
+#include "core/ui/DialogPlacement.h"
 #include "core/ui/PageStack.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/ToggleSwitch.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -162,6 +164,9 @@ TEST(SettingsScreen, OpenerUsesTheWindowsHostAndReusesAnOpenWindow)
     auto* deeper = new QWidget(inner);
     EXPECT_EQ(openSettingsScreen(deeper, C::naming), nullptr) << "no host, no window";
 
+    // As in the program, where the first window installs it: a dialog is kept
+    // inside its window's screen, which here is narrower than the window.
+    DialogPlacement::install();
     CountingFactory pages;
     SettingsScreenHost::install(&window, pages.factory());
     window.resize(1280, 720);
@@ -171,7 +176,9 @@ TEST(SettingsScreen, OpenerUsesTheWindowsHostAndReusesAnOpenWindow)
     EXPECT_EQ(first->parentWidget(), &window);
     EXPECT_TRUE(first->isModal() || first->windowModality() != Qt::NonModal);
     EXPECT_EQ(first->selected(), C::naming);
-    EXPECT_EQ(first->size(), SettingsScreen::sizeFor(QSize(1280, 720)));
+    const QSize frame = first->frameGeometry().size() - first->size();
+    EXPECT_EQ(first->size(),
+              SettingsScreen::sizeFor(QSize(1280, 720)).boundedTo(first->screen()->availableGeometry().size() - frame));
 
     SettingsScreen* second = openSettingsScreen(inner, C::library);
     EXPECT_EQ(second, first);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -255,6 +256,44 @@ TEST(MoveJournal, RecoveryNeverOverwritesAndKeepsNotesWhoseRecordsFailed)
     const QList<MoveIntent> left = journal.pending();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.front().kind, QStringLiteral("failing"));
+}
+
+// The owner of a journal can go while the start-up recovery waits on the
+// pool or on a finisher: what is left stops there, touching nothing of the
+// journal, and the notes not yet dropped wait for the next start.
+TEST(MoveJournal, ARecoveryWhoseJournalIsDestroyedStopsAndKeepsTheRestForTheNextStart)
+{
+    const struct {
+        const char* name;
+        bool inFinisher;  // else while the notes are read on the pool
+        int finished;
+    } cases[] = {{"reading the notes", false, 0}, {"in the first finisher", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString folder = dir.filePath(QStringLiteral("journal"));
+        auto journal = std::make_unique<MoveJournal>(folder);
+        for (int i = 0; i < 3; ++i)
+            journal->begin({QString(), QStringLiteral("test"), dir.write(QStringLiteral("a%1.mkv").arg(i), "a"),
+                            dir.filePath(QStringLiteral("b%1.mkv").arg(i)), pel::Json::object()});
+        int finished = 0;
+        const bool inFinisher = c.inFinisher;
+        journal->setFinisher(QStringLiteral("test"),
+                             [&finished, &journal, inFinisher](MoveIntent, MoveOutcome) -> QCoro::Task<> {
+                                 ++finished;
+                                 if (inFinisher)
+                                     journal.reset();
+                                 co_return;
+                             });
+        // Runs up to its first wait on the pool.
+        QCoro::Task<int> recovery = journal->recover();
+        if (!c.inFinisher)
+            journal.reset();
+        EXPECT_EQ(pel::test::await(std::move(recovery)), 0);
+        EXPECT_FALSE(journal);
+        EXPECT_EQ(finished, c.finished);
+        EXPECT_EQ(MoveJournal(folder).pending().size(), 3);
+    }
 }
 
 TEST(MoveJournal, AGroupIsSettledWholeBeforeItsRecordsAndDroppedWhole)

@@ -46,11 +46,8 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     BackgroundJobGate gate;
     ProcessingCenter processing;
     Sink sink;
-    MaintenanceLinks links;
-    links.database = std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), &*database);
-    links.preferences = prefs;
-    links.gate = &gate;
-    links.processing = &processing;
+    MaintenanceLinks links(std::shared_ptr<db::AppDatabase>(std::shared_ptr<void>(), &*database), *prefs, gate,
+                           processing);
     links.notifications = &sink;
     links.appDataFolder = database.dir.filePath(QStringLiteral("app"));
     links.timings.firstTick = std::chrono::hours(1);  // the test runs the jobs itself

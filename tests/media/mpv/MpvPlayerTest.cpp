@@ -8,6 +8,7 @@
 #include "media/player/PlayerSession.h"
 #include "media/player/PlayingSurfaces.h"
 #include "tests/media/ClipMaker.h"
+#include "tests/media/NoSubtitleShift.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -141,7 +142,7 @@ TEST_F(MpvClips, LoadStatesOfMissingDamagedAndSoundOnlyFiles)
         {clip, PelPlayerLoadPhase::showing},
     };
     for (const Case& c : cases) {
-        PlayerEnvironment env;
+        PlayerEnvironment env(unshiftedSubtitles);
         env.makePlayer = []() { return std::unique_ptr<PlayerBackend>(quietPlayer()); };
         env.playing = &playing;
         PlayerSessionOptions options;

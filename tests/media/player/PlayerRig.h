@@ -38,7 +38,7 @@ struct PlayerRig {
 
     player::PlayerEnvironment environment()
     {
-        player::PlayerEnvironment env;
+        player::PlayerEnvironment env(shiftSubtitleBytes);
         env.makePlayer = [this]() {
             auto p = std::make_unique<FakePlayer>();
             players << p.get();
@@ -50,7 +50,6 @@ struct PlayerRig {
         env.isMissing = [gone](const QString& path) { return gone.contains(path); };
         const auto subs = sidecars;
         env.listSubtitles = [subs](const QString&) { return subs; };
-        env.shiftSubtitles = &shiftSubtitleBytes;
         return env;
     }
 

@@ -260,30 +260,6 @@ TEST(PlayerSession, SubtitleOffsetShiftsEachFormatAsItIs)
     }
 }
 
-TEST(PlayerSession, SubtitleOffsetWithoutAShifterFails)
-{
-    TempDir dir;
-    const QString path = dir.write(QStringLiteral("Film.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
-    PlayerRig rig;
-    rig.sidecars = {SubtitleCandidate{path, QStringLiteral("en")}};
-    player::PlayerSessionOptions options;
-    options.sources = {PlayerRig::source(dir.filePath(QStringLiteral("Film.mkv")))};
-    options.controller = &rig.controller;
-    options.autoSubtitles = true;
-    auto env = rig.environment();
-    env.tempFolder = dir.path();
-    env.shiftSubtitles = nullptr;
-    PlayerSession session(env, options);
-    session.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.selectedSubtitle(0).has_value(); }, 5000));
-    QStringList notices;
-    QObject::connect(&session, &PlayerSession::noticeRequested,
-                     [&](const QString& title, const QString&) { notices << title; });
-    pel::test::await(rig.controller.setSubtitleOffset(1));
-    EXPECT_FALSE(session.subtitleOffsetFile(0));
-    EXPECT_EQ(notices, QStringList{QStringLiteral("Could not apply the subtitle offset")});
-}
-
 TEST(PlayerSession, APlayerThatCannotBeMadeFailsItsSourceAndTheCompareOperations)
 {
     PlayerRig rig;

@@ -6,6 +6,7 @@
 #include "media/player/ui/CompareFilesDialog.h"
 #include "media/player/ui/PelPlayerSurface.h"
 #include "tests/media/FakePlayer.h"
+#include "tests/media/NoSubtitleShift.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ struct FakeRig {
     QList<FakePlayer*> players;
     PlayerEnvironment environment()
     {
-        PlayerEnvironment env;
+        PlayerEnvironment env(unshiftedSubtitles);
         env.makePlayer = [this]() {
             auto p = std::make_unique<FakePlayer>();
             players << p.get();

@@ -16,6 +16,7 @@
 #include "media/player/ui/PreviewPlayerDialog.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/media/ClipMaker.h"
+#include "tests/media/NoSubtitleShift.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoro/QCoroTimer>
@@ -59,7 +60,7 @@ protected:
 
     PlayerEnvironment environment()
     {
-        PlayerEnvironment env;
+        PlayerEnvironment env(unshiftedSubtitles);
         env.makePlayer = []() {
             MpvPlayer::Options o;
             o.audioOutput = QStringLiteral("null");

@@ -8,6 +8,7 @@
 #include "media/player/ui/VideoPreviewDialog.h"
 #include "core/ui/KitControls.h"
 #include "tests/media/ClipMaker.h"
+#include "tests/media/NoSubtitleShift.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,7 +31,7 @@ namespace {
 struct VideoPreview : ::testing::Test {
     PlayerEnvironment environment()
     {
-        PlayerEnvironment env;
+        PlayerEnvironment env(unshiftedSubtitles);
         env.makePlayer = []() {
             MpvPlayer::Options o;
             o.audioOutput = QStringLiteral("null");
@@ -146,7 +147,7 @@ TEST(RenderShots, VideoPreviewDialog)
     ASSERT_FALSE(clip.isEmpty());
     BackgroundJobGate gate;
     PlayingSurfaces playing{gate};
-    PlayerEnvironment env;
+    PlayerEnvironment env(unshiftedSubtitles);
     env.makePlayer = []() {
         MpvPlayer::Options o;
         o.audioOutput = QStringLiteral("null");

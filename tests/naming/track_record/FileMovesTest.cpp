@@ -126,11 +126,11 @@ TEST(LibraryRowAfterMove, PathNameAndSubtitleFollow)
                          {{QStringLiteral("/lib/a//film.en.srt"), QStringLiteral("/lib/b/Film.en.srt")}},
                          false,
                          {}};
-    test::await(updateLibraryRowAfterMove(*f.database, withMoved, LibraryRowKind::movie, moved));
+    test::await(updateLibraryRowAfterMove(*f.database, withMoved, LibraryRemovalTable::movie, moved));
     moved.from = QStringLiteral("/lib/a/other.mkv");
     moved.to = QStringLiteral("/lib/b/Other.mkv");
-    test::await(updateLibraryRowAfterMove(*f.database, withOther, LibraryRowKind::movie, moved));
-    test::await(updateLibraryRowAfterMove(*f.database, 999, LibraryRowKind::movie, moved));
+    test::await(updateLibraryRowAfterMove(*f.database, withOther, LibraryRemovalTable::movie, moved));
+    test::await(updateLibraryRowAfterMove(*f.database, 999, LibraryRemovalTable::movie, moved));
     const auto rows = syncWait(f.database->allLibraryMovies());
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].filePath, QStringLiteral("/lib/b/Film.mkv"));

@@ -74,7 +74,7 @@ struct DialogFixture {
         };
         ManualAlignServices s;
         if (withPlayer) {
-            player::PlayerEnvironment env;
+            player::PlayerEnvironment env(shiftSubtitleBytes);
             env.makePlayer = [this]() {
                 auto p = std::make_unique<test::FakePlayer>();
                 players << p.get();
@@ -84,7 +84,6 @@ struct DialogFixture {
             env.isMissing = [](const QString&) { return false; };
             env.tempFolder = dir.filePath("tmp");
             QDir().mkpath(env.tempFolder);
-            env.shiftSubtitles = &shiftSubtitleBytes;
             s.makeSurface = [env](player::PlayerSessionOptions options, QWidget* parent) -> QWidget* {
                 return new player::PelPlayerSurface(env, options, {}, parent);
             };
