@@ -80,13 +80,17 @@ QListView* rowList(const QString& objectName, LibraryDelegate* delegate, QWidget
 
 QListView* cardGrid(const QString& objectName, LibraryDelegate* delegate, QWidget* parent)
 {
+    // Rows that wrap, not the icon mode: an icon view files every item of a
+    // finished layout into a spatial tree in one step, which at 100,000 cards
+    // holds the window for several frames; the cards never move, so the
+    // positions of the list layout serve as well.
     auto* view = rowList(objectName, delegate, parent);
-    view->setViewMode(QListView::IconMode);
     view->setFlow(QListView::LeftToRight);
     view->setWrapping(true);
     view->setResizeMode(QListView::Adjust);
-    view->setMovement(QListView::Static);
-    view->setSpacing(4);
+    // The list layout leaves the spacing on both sides of each card: 2 keeps
+    // 4 pixels between them.
+    view->setSpacing(2);
     view->setUniformItemSizes(false);
     return view;
 }
