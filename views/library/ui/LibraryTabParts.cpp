@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pel::views {
 
@@ -172,15 +175,56 @@ void addShortcut(QWidget* scope, const QKeySequence& keys, std::function<void()>
     QObject::connect(shortcut, &QShortcut::activated, scope, [run] { run(); });
 }
 
+namespace {
+// Runs a tab's rebuild for a change of the facts while the tab is in sight.
+// Once shown and then out of sight (another tab or page in front), the tab
+// takes every change it missed in one rebuild when it is shown again: names
+// chosen during an enrichment would otherwise remake a large hidden list at
+// each change. A tab no window ever showed follows at once.
+class FactsFollower : public QObject {
+public:
+    FactsFollower(QWidget* tab, std::function<void()> rebuild) : QObject(tab), m_tab(tab), m_rebuild(std::move(rebuild))
+    {
+        tab->installEventFilter(this);
+    }
+
+    void changed()
+    {
+        if (m_shown && !m_tab->isVisible())
+            m_missed = true;
+        else
+            m_rebuild();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_tab && event->type() == QEvent::Show) {
+            m_shown = true;
+            if (std::exchange(m_missed, false))
+                m_rebuild();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_tab;
+    std::function<void()> m_rebuild;
+    bool m_shown = false;
+    bool m_missed = false;
+};
+}  // namespace
+
 void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::function<void()> rebuild,
                  std::function<bool()> pageOpen)
 {
-    QObject::connect(&facts, &LibraryFileFacts::changed, tab, [rebuild] { rebuild(); });
+    auto* follower = new FactsFollower(tab, std::move(rebuild));
+    QObject::connect(&facts, &LibraryFileFacts::changed, follower, [follower] { follower->changed(); });
     QObject::connect(
-        &facts, &LibraryFileFacts::posterArrived, tab,
-        [cards, rebuild, pageOpen] {
+        &facts, &LibraryFileFacts::posterArrived, follower,
+        [follower, cards, pageOpen] {
             if (pageOpen())
-                rebuild();
+                follower->changed();
             else
                 cards->viewport()->update();
         },
