@@ -415,6 +415,12 @@ void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qi
     if (regroup || namesVersion != m_namesVersion) {
         m_namesVersion = namesVersion;
         m_displayNames = showDisplayNames(m_grouping, seriesNames);
+        m_byName.clear();
+        m_byName.reserve(m_grouping.showKeys.size());
+        for (const QString& key : std::as_const(m_grouping.showKeys))
+            m_byName.append({displayName(key).toLower(), key});
+        std::stable_sort(m_byName.begin(), m_byName.end(),
+                         [](const auto& a, const auto& b) { return lessByKey(a.first, b.first); });
     }
 }
 
@@ -428,7 +434,8 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     v.hdrChoices = QStringList{kAll} + m_grouping.hdrOptions;
     v.totalShows = int(m_grouping.showKeys.size());
     QStringList keys;
-    if (f.resolution != kAll || f.codec != kAll || f.hdr != kAll) {
+    const bool technical = f.resolution != kAll || f.codec != kAll || f.hdr != kAll;
+    if (technical) {
         for (int i = 0; i < rows.size(); ++i) {
             const db::LibraryEpisode& r = rows[i];
             if (!passesTechnicalFilters(r.resolution, r.videoCodec, r.isHdr, r.hdrFormat, f.resolution, f.codec, f.hdr))
@@ -466,18 +473,28 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     v.duplicates = duplicatesPerShow(m_grouping, rows, copiesByPath);
     const bool matchOffered = v.matchChoiceOffered();
     const QString q = f.searchText.toLower();
+    const auto listedOf = [&](const QString& key, const QString& lowerName) {
+        if (f.needsMatchOnly && matchOffered && !v.badgeOf.contains(key))
+            return false;
+        if (f.matchedOnly && matchOffered && !v.matched.contains(key))
+            return false;
+        if (f.duplicatesOnly && !v.duplicates.isEmpty() && !v.duplicates.contains(key))
+            return false;
+        return q.isEmpty() || lowerName.contains(q) || key.toLower().contains(q);
+    };
+    if (!technical) {
+        // Every show: the order by name made with the names holds.
+        v.listed.reserve(m_byName.size());
+        for (const auto& [lower, key] : std::as_const(m_byName))
+            if (listedOf(key, lower))
+                v.listed << key;
+        return v;
+    }
     QList<std::pair<QString, QString>> listed;
     for (const QString& key : keys) {
-        if (f.needsMatchOnly && matchOffered && !v.badgeOf.contains(key))
-            continue;
-        if (f.matchedOnly && matchOffered && !v.matched.contains(key))
-            continue;
-        if (f.duplicatesOnly && !v.duplicates.isEmpty() && !v.duplicates.contains(key))
-            continue;
         const QString lowerName = displayName(key).toLower();
-        if (!q.isEmpty() && !lowerName.contains(q) && !key.toLower().contains(q))
-            continue;
-        listed.append({lowerName, key});
+        if (listedOf(key, lowerName))
+            listed.append({lowerName, key});
     }
     std::stable_sort(listed.begin(), listed.end(),
                      [](const auto& a, const auto& b) { return lessByKey(a.first, b.first); });
@@ -526,6 +543,9 @@ ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<
 
 int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries)
 {
+    // Without a report no row need be read (each is a cache miss in a large list).
+    if (missingBySeries.isEmpty())
+        return 0;
     for (const db::LibraryEpisode* r : rows)
         if (r->seriesTvdbId)
             return missingBySeries.value(*r->seriesTvdbId);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pel::views {
 
@@ -184,6 +185,8 @@ private:
     QSet<QString> m_matched;
     quint64 m_namesVersion = 0;
     QHash<QString, QString> m_displayNames;
+    // Every show key with its lower-cased display name, in the list's order.
+    QList<std::pair<QString, QString>> m_byName;
     int m_rebuilds = 0;
 };
 

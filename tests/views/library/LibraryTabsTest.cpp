@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -1161,6 +1162,69 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
     syncWait(database->upsertCachedSeries(series));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shows.showModel()->index(0, 0).data().toString() == QStringLiteral("Alpha Prime"); }, 5000));
+}
+
+// A tab out of sight (another page in front) takes the names chosen while it
+// was hidden in one rebuild when it is shown again, not one per change; in
+// sight, each change shows at once.
+TEST_F(TabsFixture, AHiddenTabTakesTheChosenNamesOnceWhenShownAgain)
+{
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links;
+    links.facts = facts;
+    QStackedWidget stack;
+    auto* movies = new MoviesTab(links, &stack);
+    auto* shows = new TvShowsTab(links, &stack);
+    auto* front = new QWidget(&stack);
+    for (QWidget* page : {static_cast<QWidget*>(movies), static_cast<QWidget*>(shows), front})
+        stack.addWidget(page);
+    movies->setFilms({filmLibraryTabs(1, "Heat")});
+    shows->setEpisodes({episodeLibraryTabs(1, "Alpha", 1, 1)});
+    stack.resize(900, 600);
+    stack.show();
+    int movieRebuilds = 0, showRebuilds = 0;
+    QObject::connect(movies, &MoviesTab::rebuilt, [&movieRebuilds] { ++movieRebuilds; });
+    QObject::connect(shows, &TvShowsTab::rebuilt, [&showRebuilds] { ++showRebuilds; });
+    struct Case {
+        const char* name;
+        QWidget* tab;
+        QAbstractItemModel* model;
+        int* rebuilds;
+        ChosenNameRow chosen;  // its name is changed in each step
+        QString listed;        // as the list shows a name
+    };
+    const QList<Case> cases = {
+        {"movies", movies, movies->model(), &movieRebuilds,
+         ChosenNameRow{1, QStringLiteral("movie"), std::nullopt, qint64(101), {}}, QStringLiteral("%1 (2010)")},
+        {"TV shows", shows, shows->showModel(), &showRebuilds,
+         ChosenNameRow{2, QStringLiteral("show"), qint64(7), std::nullopt, {}}, QStringLiteral("%1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto choose = [&facts, &c](const QString& name) {
+            ChosenNameRow row = c.chosen;
+            row.name = name;
+            facts->setChosenNames(ChosenNames({row}, {}));
+        };
+        const auto listed = [&c] { return c.model->index(0, 0).data().toString(); };
+        stack.setCurrentWidget(c.tab);
+        *c.rebuilds = 0;
+        choose(QStringLiteral("Seen"));
+        EXPECT_EQ(*c.rebuilds, 1);
+        EXPECT_EQ(listed(), c.listed.arg(QStringLiteral("Seen")));
+
+        stack.setCurrentWidget(front);
+        choose(QStringLiteral("First"));
+        choose(QStringLiteral("Second"));
+        EXPECT_EQ(*c.rebuilds, 1) << "no rebuild while out of sight";
+        EXPECT_EQ(listed(), c.listed.arg(QStringLiteral("Seen")));
+        stack.setCurrentWidget(c.tab);
+        EXPECT_EQ(*c.rebuilds, 2) << "one rebuild for both changes";
+        EXPECT_EQ(listed(), c.listed.arg(QStringLiteral("Second")));
+        stack.setCurrentWidget(front);
+        stack.setCurrentWidget(c.tab);
+        EXPECT_EQ(*c.rebuilds, 2) << "nothing changed while hidden";
+    }
 }
 
 TEST_F(TabsFixture, ShowsCarryTheMissingEpisodesOfTheReportTheTabFirstSaw)

@@ -19,12 +19,12 @@
 #include <QPainterPath>
 #include <QPicture>
 #include <QPixmapCache>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -240,34 +240,73 @@ bool paintPosterFile(QPainter* p, const QRect& r, const QString& file)
     return true;
 }
 
+// Draws at `at` what `paint` paints over a `size` area, from an image made
+// once per key, size and pixel ratio: the rounded frames and placeholders are
+// alike on every card, and tracing their antialiased curves anew for each
+// card in view takes most of a frame.
+void paintCached(QPainter* p, const QPoint& at, const QSize& size, const QString& key,
+                 const std::function<void(QPainter*, const QRect&)>& paint)
+{
+    const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QString cacheKey =
+        QStringLiteral("library-face|%1|%2x%3@%4").arg(key).arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap face;
+    if (!QPixmapCache::find(cacheKey, &face)) {
+        face = QPixmap(size * ratio);
+        face.setDevicePixelRatio(ratio);
+        face.fill(Qt::transparent);
+        QPainter q(&face);
+        q.setRenderHint(QPainter::Antialiasing);
+        paint(&q, QRect(QPoint(0, 0), size));
+        q.end();
+        QPixmapCache::insert(cacheKey, face);
+    }
+    p->drawPixmap(at, face);
+}
+
+QString colourKey(const QColor& c)
+{
+    return QString::number(c.rgba(), 16);
+}
+
 void paintPoster(QPainter* p, const QRect& r, const QString& iconName)
 {
-    QColor fill = toQColor(delegatePalette().subtleFillColor());
-    p->setPen(Qt::NoPen);
-    p->setBrush(fill);
-    p->drawRoundedRect(r, 6, 6);
-    const int s = 40;
-    const QRect icon(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
-    p->drawPixmap(icon, kitIconPixmap(iconName, muted(), s, p->device() ? p->device()->devicePixelRatioF() : 1.0));
+    const QColor fill = toQColor(delegatePalette().subtleFillColor());
+    const QColor tint = muted();
+    paintCached(p, r.topLeft(), r.size(),
+                QStringLiteral("poster|%1|%2|%3").arg(iconName, colourKey(fill), colourKey(tint)),
+                [&](QPainter* q, const QRect& area) {
+                    q->setPen(Qt::NoPen);
+                    q->setBrush(fill);
+                    q->drawRoundedRect(area, 6, 6);
+                    const int s = 40;
+                    const QRect icon(area.center().x() - s / 2, area.center().y() - s / 2, s, s);
+                    q->drawPixmap(icon, kitIconPixmap(iconName, tint, s, q->device()->devicePixelRatioF()));
+                });
 }
 
 void paintCardFrame(QPainter* p, const QRect& r, bool selected)
 {
-    QColor bg = toQColor(delegatePalette().cardBackgroundColor());
-    if (selected) {
-        QColor a = accent();
-        a.setAlphaF(0.12);
-        p->setBrush(bg);
-        p->setPen(Qt::NoPen);
-        p->drawRoundedRect(r, 8, 8);
-        p->setBrush(a);
-        p->setPen(QPen(accent(), 2));
-        p->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 8, 8);
-    } else {
-        p->setBrush(bg);
-        p->setPen(QPen(border(), 1));
-        p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
+    const QColor bg = toQColor(delegatePalette().cardBackgroundColor());
+    const QColor edge = selected ? accent() : border();
+    paintCached(p, r.topLeft(), r.size(),
+                QStringLiteral("card|%1|%2|%3").arg(selected ? 1 : 0).arg(colourKey(bg), colourKey(edge)),
+                [&](QPainter* q, const QRect& area) {
+                    if (selected) {
+                        QColor a = edge;
+                        a.setAlphaF(0.12);
+                        q->setBrush(bg);
+                        q->setPen(Qt::NoPen);
+                        q->drawRoundedRect(area, 8, 8);
+                        q->setBrush(a);
+                        q->setPen(QPen(edge, 2));
+                        q->drawRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), 8, 8);
+                    } else {
+                        q->setBrush(bg);
+                        q->setPen(QPen(edge, 1));
+                        q->drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+                    }
+                });
 }
 
 QColor badgeColour(const QString& label)
@@ -721,9 +760,11 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     y += 2 * tm.lineSpacing() + 4;
     p->setFont(sized(o.font, 8));
     p->setPen(muted());
-    const QString sub = QStringList{f.year.value_or(QString()), f.resolution.value_or(QString())}
-                            .filter(QRegularExpression(QStringLiteral(".")))
-                            .join(QStringLiteral(" · "));
+    QStringList parts;
+    for (const std::optional<QString>& part : {f.year, f.resolution})
+        if (part && !part->isEmpty())
+            parts << *part;
+    const QString sub = parts.join(QStringLiteral(" · "));
     p->drawText(QRect(inner.left(), y, inner.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, sub);
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pel::views {
 
@@ -80,13 +83,17 @@ QListView* rowList(const QString& objectName, LibraryDelegate* delegate, QWidget
 
 QListView* cardGrid(const QString& objectName, LibraryDelegate* delegate, QWidget* parent)
 {
+    // Rows that wrap, not the icon mode: an icon view files every item of a
+    // finished layout into a spatial tree in one step, which at 100,000 cards
+    // holds the window for several frames; the cards never move, so the
+    // positions of the list layout serve as well.
     auto* view = rowList(objectName, delegate, parent);
-    view->setViewMode(QListView::IconMode);
     view->setFlow(QListView::LeftToRight);
     view->setWrapping(true);
     view->setResizeMode(QListView::Adjust);
-    view->setMovement(QListView::Static);
-    view->setSpacing(4);
+    // The list layout leaves the spacing on both sides of each card: 2 keeps
+    // 4 pixels between them.
+    view->setSpacing(2);
     view->setUniformItemSizes(false);
     return view;
 }
@@ -168,15 +175,56 @@ void addShortcut(QWidget* scope, const QKeySequence& keys, std::function<void()>
     QObject::connect(shortcut, &QShortcut::activated, scope, [run] { run(); });
 }
 
+namespace {
+// Runs a tab's rebuild for a change of the facts while the tab is in sight.
+// Once shown and then out of sight (another tab or page in front), the tab
+// takes every change it missed in one rebuild when it is shown again: names
+// chosen during an enrichment would otherwise remake a large hidden list at
+// each change. A tab no window ever showed follows at once.
+class FactsFollower : public QObject {
+public:
+    FactsFollower(QWidget* tab, std::function<void()> rebuild) : QObject(tab), m_tab(tab), m_rebuild(std::move(rebuild))
+    {
+        tab->installEventFilter(this);
+    }
+
+    void changed()
+    {
+        if (m_shown && !m_tab->isVisible())
+            m_missed = true;
+        else
+            m_rebuild();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_tab && event->type() == QEvent::Show) {
+            m_shown = true;
+            if (std::exchange(m_missed, false))
+                m_rebuild();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_tab;
+    std::function<void()> m_rebuild;
+    bool m_shown = false;
+    bool m_missed = false;
+};
+}  // namespace
+
 void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::function<void()> rebuild,
                  std::function<bool()> pageOpen)
 {
-    QObject::connect(&facts, &LibraryFileFacts::changed, tab, [rebuild] { rebuild(); });
+    auto* follower = new FactsFollower(tab, std::move(rebuild));
+    QObject::connect(&facts, &LibraryFileFacts::changed, follower, [follower] { follower->changed(); });
     QObject::connect(
-        &facts, &LibraryFileFacts::posterArrived, tab,
-        [cards, rebuild, pageOpen] {
+        &facts, &LibraryFileFacts::posterArrived, follower,
+        [follower, cards, pageOpen] {
             if (pageOpen())
-                rebuild();
+                follower->changed();
             else
                 cards->viewport()->update();
         },

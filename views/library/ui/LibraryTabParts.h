@@ -60,9 +60,10 @@ QList<ListFilter> sharedListFilters(ListFilterValues& values, int needsDecision,
 // A key that works while `scope` or a child of it has the focus.
 void addShortcut(QWidget* scope, const QKeySequence& keys, std::function<void()> run);
 
-// Rebuilds the tab after each change of the facts. A poster that arrives
-// repaints the cards, or rebuilds the open page that shows it; queued, since
-// a poster already known arrives while the page that asked for it is built.
+// Rebuilds the tab after each change of the facts; a tab shown before and now
+// out of sight rebuilds once when shown again. A poster that arrives repaints
+// the cards, or rebuilds the open page that shows it; queued, since a poster
+// already known arrives while the page that asked for it is built.
 void followFacts(QWidget* tab, LibraryFileFacts& facts, QListView* cards, std::function<void()> rebuild,
                  std::function<bool()> pageOpen);
 

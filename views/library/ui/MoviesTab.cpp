@@ -243,6 +243,11 @@ QWidget* MoviesTab::currentPage() const
 
 void MoviesTab::setFilms(QList<db::LibraryMovie> films)
 {
+    takeFilms(std::move(films), std::nullopt);
+}
+
+void MoviesTab::takeFilms(QList<db::LibraryMovie> films, std::optional<MovieListView> made)
+{
     m_films = std::move(films);
     if (!m_films.isEmpty() && m_films.constData() != m_lastSeen) {
         m_lastSeen = m_films.constData();
@@ -255,7 +260,7 @@ void MoviesTab::setFilms(QList<db::LibraryMovie> films)
             m_selected.intersect(present);
         }
     }
-    rebuild();
+    rebuild(std::move(made));
 }
 
 QCoro::Task<> MoviesTab::takeLoadedFilms()
@@ -268,19 +273,17 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
     QList<db::LibraryMovie> films = m_watched->rows();
     const quint64 load = ++m_loadsTaken;
     QPointer<MoviesTab> self(this);
-    using Prepared = std::pair<MovieListMemo, BuiltView>;
-    std::function<Prepared()> prepare = [films, names = m_facts->chosenNames(), version = m_facts->namesVersion(),
-                                         filters = m_filters, copies = m_facts->copiesByPath()] {
+    using Prepared = std::pair<MovieListMemo, MovieListView>;
+    const MovieFilters filters = m_filters;
+    const QHash<QString, int> copies = m_facts->copiesByPath();
+    const quint64 version = m_facts->namesVersion();
+    std::function<Prepared()> prepare = [films, names = m_facts->chosenNames(), version, filters, copies] {
         const ChosenFilmTitle chosen = [&names](std::optional<qint64> tmdb, std::optional<qint64> tvdb) {
             return names.rows().isEmpty() ? std::nullopt : names.movieTitle(tvdb, tmdb);
         };
         Prepared out;
         out.first.prepare(films, chosen, version);
-        out.second.view = out.first.build(films, filters, copies, chosen, version);
-        out.second.filters = filters;
-        out.second.copies = copies;
-        out.second.namesVersion = version;
-        out.second.films = films.constData();
+        out.second = out.first.build(films, filters, copies, chosen, version);
         return out;
     };
     Prepared prepared = co_await runInPool(std::move(prepare));
@@ -289,8 +292,11 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
         co_return;
     // The memo it replaces holds a title per film: freed off this thread too.
     db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
-    m_built = std::move(prepared.second);
-    setFilms(std::move(films));
+    // The list holds while the filters, copies and names it was made under
+    // still do; else the rebuild makes it anew from the memo just taken.
+    const bool holds =
+        sameFilters(filters, m_filters) && copies == m_facts->copiesByPath() && version == m_facts->namesVersion();
+    takeFilms(std::move(films), holds ? std::optional<MovieListView>(std::move(prepared.second)) : std::nullopt);
 }
 
 void MoviesTab::setFilters(MovieFilters filters)
@@ -391,10 +397,9 @@ QList<ListFilter> MoviesTab::listFilters()
     return out;
 }
 
-void MoviesTab::rebuild()
+void MoviesTab::rebuild(std::optional<MovieListView> made)
 {
     if (m_openFilm) {
-        m_built.reset();
         for (const db::LibraryMovie& f : std::as_const(m_films))
             if (f.id == *m_openFilm) {
                 showDetails();
@@ -405,10 +410,8 @@ void MoviesTab::rebuild()
     }
     m_pages->setCurrentWidget(m_listPage);
     const LibraryFileFacts* facts = m_facts.get();
-    if (const std::optional<BuiltView> built = std::exchange(m_built, std::nullopt);
-        built && built->films == m_films.constData() && sameFilters(built->filters, m_filters) &&
-        built->copies == facts->copiesByPath() && built->namesVersion == facts->namesVersion())
-        m_view = built->view;
+    if (made)
+        m_view = std::move(*made);
     else
         m_view = m_memo.build(
             m_films, m_filters, facts->copiesByPath(),

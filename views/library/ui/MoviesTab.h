@@ -109,7 +109,10 @@ signals:
 private:
     // A load of the table: its per-film work done on a pool thread, then applied.
     QCoro::Task<> takeLoadedFilms();
-    void rebuild();
+    // The films become `films`; `made`: their list under the present
+    // filters, made already.
+    void takeFilms(QList<db::LibraryMovie> films, std::optional<MovieListView> made);
+    void rebuild(std::optional<MovieListView> made = std::nullopt);
     QList<ListFilter> listFilters();
     void showDetails();
     void onContextMenu(QListView* view, const QPoint& pos);
@@ -122,16 +125,6 @@ private:
     quint64 m_loadsTaken = 0;
     MovieListMemo m_memo;
     MovieListView m_view;
-    // The list a load built on a pool thread, with what it was built from:
-    // the next rebuild takes it when the filters and copies are still those.
-    struct BuiltView {
-        MovieListView view;
-        MovieFilters filters;
-        QHash<QString, int> copies;
-        quint64 namesVersion = 0;
-        const void* films = nullptr;  // the row list it was built over
-    };
-    std::optional<BuiltView> m_built;
     MovieFilters m_filters;
     ViewMode m_mode = ViewMode::cards;
     QSet<QString> m_selected;
