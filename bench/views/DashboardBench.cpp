@@ -29,9 +29,13 @@ using namespace pel;
 
 namespace dashboard_bench {
 
+// The program's main makes the widget application; a second one would
+// corrupt the first's state.
 QApplication& widgets()
 {
     static QApplication* app = [] {
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return made;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "pel_bench";
