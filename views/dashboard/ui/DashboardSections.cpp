@@ -159,13 +159,14 @@ SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, Se
 
 QList<db::LibraryEpisode> oversizedEpisodes(StatsDashboardView& view)
 {
-    const std::function<QList<db::LibraryEpisode>(const DashboardRowLists&)> compute = [](const DashboardRowLists& rows) {
-        QList<db::LibraryEpisode> out;
-        for (const db::LibraryEpisode& e : rows.episodes)
-            if (e.fileSize.value_or(0) > kOversizedBytes)
-                out << e;
-        return out;
-    };
+    const std::function<QList<db::LibraryEpisode>(const DashboardRowLists&)> compute =
+        [](const DashboardRowLists& rows) {
+            QList<db::LibraryEpisode> out;
+            for (const db::LibraryEpisode& e : rows.episodes)
+                if (e.fileSize.value_or(0) > kOversizedBytes)
+                    out << e;
+            return out;
+        };
     return view.derivedFromRows(QStringLiteral("oversizedEps"), compute);
 }
 

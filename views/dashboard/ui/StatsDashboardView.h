@@ -180,9 +180,8 @@ public:
     template <class T>
     T derivedFromRows(const QString& key, const std::function<T(const DashboardRowLists&)>& compute)
     {
-        return std::any_cast<T>(derived(key, [compute](const DashboardRowLists& rows) {
-            return std::any(compute(rows));
-        }));
+        return std::any_cast<T>(
+            derived(key, [compute](const DashboardRowLists& rows) { return std::any(compute(rows)); }));
     }
     // Whether a value derived from the rows still stands for rows since replaced.
     bool rowValuesPending() const;
