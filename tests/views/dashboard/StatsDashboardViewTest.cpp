@@ -614,8 +614,43 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedraw
     ASSERT_TRUE(section);
     EXPECT_EQ(section->grab().toImage(), refreshed);
 
-    // A resolution not seen before adds a chip: the section is drawn afresh.
+    // A codec not seen before adds a chip to the shown section, and the chip
+    // goes with the last file of it.
+    const auto codecChip = [&view](const QString& codec) {
+        for (BreakdownChip* c : view.findChildren<BreakdownChip*>())
+            if (c->isVisibleTo(&view) && c->text().startsWith(codec + QStringLiteral(": ")))
+                return c;
+        return static_cast<BreakdownChip*>(nullptr);
+    };
     db::LibraryEpisode added = dbtest::libraryEpisode(QStringLiteral("/tv/New/S01E01.mkv"));
+    added.resolution = QStringLiteral("1080p");
+    added.videoCodec = QStringLiteral("vp9");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && codecChip(QStringLiteral("vp9")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+    QTest::mouseClick(codecChip(QStringLiteral("vp9")), Qt::LeftButton);
+    list = view.findChild<views::FileTableDialog*>("dashboard-file-list");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->windowTitle().startsWith("Codec: vp9 ("));
+    delete list;
+    QTest::qWait(50);
+    const QImage grown = section->grab().toImage();
+    view.selectPage(QStringLiteral("quality"));
+    QTest::qWait(50);
+    section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->grab().toImage(), grown);
+    added.videoCodec = QStringLiteral("hevc");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && !codecChip(QStringLiteral("vp9")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+
+    // A resolution not seen before adds a storage row too: the section is drawn afresh.
     added.resolution = QStringLiteral("4320p");
     syncWait(fx.database->upsertLibraryEpisode(added));
     syncWait(fx.stats.refreshStatsCache());
