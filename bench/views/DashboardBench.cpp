@@ -13,6 +13,7 @@
 #include "views/dashboard/DashboardPages.h"
 #include "views/dashboard/LibraryHistory.h"
 #include "views/dashboard/LibraryStats.h"
+#include "views/dashboard/ui/DashboardBlocks.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
 #include <QApplication>
@@ -256,6 +257,57 @@ BENCHMARK(BM_SectionAnswerToNewRows)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
+
+// A file of a resolution the library did not have adds a chip to Media
+// quality, a new shape that the section is drawn afresh for: the longest
+// turn from the figures counted again until the chip is shown.
+void BM_QualityChipAppears(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    Library& l = library(size);
+    const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(l);
+    view->selectPage(QStringLiteral("quality"));
+    QCoreApplication::processEvents();
+    double worst = 0;
+    static int added = 0;
+    for (auto _ : state) {
+        const QString resolution = QStringLiteral("%1p").arg(5000 + added);
+        std::function<void(db::WriteBatch&)> add = [n = added++, resolution](db::WriteBatch& batch) {
+            db::LibraryEpisode e = row<db::LibraryEpisode>(QStringLiteral("/media/tv/Rare/S01E%1.mkv").arg(n), n);
+            e.resolution = resolution;
+            batch.insert(e.toCompanion());
+        };
+        syncWait(l.database->batch(std::move(add)));
+        syncWait(l.stats->refreshStatsCache());
+        const auto shown = [&] {
+            for (dashboard::BreakdownChip* c : view->findChildren<dashboard::BreakdownChip*>())
+                if (c->isVisibleTo(view.get()) && c->text().startsWith(resolution + QStringLiteral(": ")))
+                    return true;
+            return false;
+        };
+        double ms = 0;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 20000 && !shown()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ms = std::max(ms, double(turn.nsecsElapsed()) / 1e6);
+        }
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+    std::printf("dashboard quality chip appearing at %d rows, longest turn: target 16 ms / measured %.1f ms\n", size,
+                worst);
+}
+BENCHMARK(BM_QualityChipAppears)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
 
 void BM_SnapshotWrite(benchmark::State& state)
 {
