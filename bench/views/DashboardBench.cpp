@@ -258,30 +258,33 @@ BENCHMARK(BM_SectionAnswerToNewRows)
     ->UseManualTime()
     ->Iterations(8);
 
-// A file of a resolution the library did not have adds a chip to Media
-// quality, a new shape that the section is drawn afresh for: the longest
-// turn from the figures counted again until the chip is shown.
+// A file of a codec or resolution the library did not have adds a chip to
+// Media quality: the codec's chip is added to the shown row, the resolution's
+// comes with a storage row too, a new shape the section is drawn afresh for.
+// The longest turn from the figures counted again until the chip is shown.
 void BM_QualityChipAppears(benchmark::State& state)
 {
     const int size = int(state.range(0));
+    const bool codec = state.range(1) == 1;
     Library& l = library(size);
     const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(l);
     view->selectPage(QStringLiteral("quality"));
+    state.SetLabel(codec ? "codec" : "resolution");
     QCoreApplication::processEvents();
     double worst = 0;
     static int added = 0;
     for (auto _ : state) {
-        const QString resolution = QStringLiteral("%1p").arg(5000 + added);
-        std::function<void(db::WriteBatch&)> add = [n = added++, resolution](db::WriteBatch& batch) {
+        const QString key = codec ? QStringLiteral("codec%1").arg(added) : QStringLiteral("%1p").arg(5000 + added);
+        std::function<void(db::WriteBatch&)> add = [n = added++, key, codec](db::WriteBatch& batch) {
             db::LibraryEpisode e = row<db::LibraryEpisode>(QStringLiteral("/media/tv/Rare/S01E%1.mkv").arg(n), n);
-            e.resolution = resolution;
+            (codec ? e.videoCodec : e.resolution) = key;
             batch.insert(e.toCompanion());
         };
         syncWait(l.database->batch(std::move(add)));
         syncWait(l.stats->refreshStatsCache());
         const auto shown = [&] {
             for (dashboard::BreakdownChip* c : view->findChildren<dashboard::BreakdownChip*>())
-                if (c->isVisibleTo(view.get()) && c->text().startsWith(resolution + QStringLiteral(": ")))
+                if (c->isVisibleTo(view.get()) && c->text().startsWith(key + QStringLiteral(": ")))
                     return true;
             return false;
         };
@@ -299,12 +302,11 @@ void BM_QualityChipAppears(benchmark::State& state)
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["worst_ms"] = worst;
-    std::printf("dashboard quality chip appearing at %d rows, longest turn: target 16 ms / measured %.1f ms\n", size,
-                worst);
+    std::printf("dashboard quality %s chip appearing at %d rows, longest turn: target 16 ms / measured %.1f ms\n",
+                codec ? "codec" : "resolution", size, worst);
 }
 BENCHMARK(BM_QualityChipAppears)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(6);
