@@ -2,7 +2,8 @@
 // The dashboard over a library of 100,000 rows: the statistics computed on
 // the database worker, one build of the Overview page on the interface
 // thread, the page's answer to new rows while a scan adds files (at 10,000
-// rows too), and one daily snapshot written.
+// rows too), page by page and section by section, and one daily snapshot
+// written.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/state/StreamProvider.h"
@@ -12,6 +13,7 @@
 #include "views/dashboard/DashboardPages.h"
 #include "views/dashboard/LibraryHistory.h"
 #include "views/dashboard/LibraryStats.h"
+#include "views/dashboard/ui/DashboardBlocks.h"
 #include "views/dashboard/ui/StatsDashboardView.h"
 
 #include <QApplication>
@@ -29,9 +31,13 @@ using namespace pel;
 
 namespace dashboard_bench {
 
+// The program's main makes the widget application; a second one would
+// corrupt the first's state.
 QApplication& widgets()
 {
     static QApplication* app = [] {
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return made;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "pel_bench";
@@ -74,6 +80,36 @@ Row row(const QString& path, int i)
     return r;
 }
 
+// The sections measured one at a time, each on a page of its own.
+const QStringList& measuredSections()
+{
+    static const QStringList ids{"next_actions",     "maintenance",      "library_stats",  "library_health",
+                                 "media_quality",    "file_activity",    "library_growth", "content_timeline",
+                                 "metadata_servers", "compliance_detail"};
+    return ids;
+}
+
+QString sectionPageId(const QString& section)
+{
+    return QStringLiteral("bench_") + section;
+}
+
+// The built-in pages and one page for each measured section, stored before
+// a dashboard over the library reads them.
+void storeSectionPages(MemoryPreferences& preferences)
+{
+    QList<dashboard::DashboardPage> pages = dashboard::builtInDashboardPages();
+    for (const QString& section : measuredSections()) {
+        dashboard::DashboardPage p;
+        p.id = sectionPageId(section);
+        p.name = section;
+        p.cards << dashboard::sectionCard(section);
+        pages << p;
+    }
+    dashboard::DashboardPagesService service(preferences);
+    syncWait(service.savePages(pages));
+}
+
 // Four episodes to a film, made once for every benchmark over that size.
 struct Library {
     QTemporaryDir dir;
@@ -99,6 +135,7 @@ struct Library {
         providers.database.install(database);
         stats = std::make_unique<db::LibraryStats>(providers, dir.path());
         stats->install();
+        storeSectionPages(preferences);
     }
     ~Library()
     {
@@ -158,21 +195,21 @@ BENCHMARK(BM_OverviewBuildOnTheInterfaceThread)->Unit(benchmark::kMillisecond)->
 // The view answers changes at most once an interval, so what is measured is
 // the longest turn of the event loop from the write until the page has drawn
 // the new row, the retiring of the old cards included.
-void BM_PageAnswerToNewRows(benchmark::State& state)
+void answerNewRows(benchmark::State& state, const QString& page, int size)
 {
-    const int size = int(state.range(1));
     Library& l = library(size);
     const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(l);
-    const QString page = dashboard::builtInDashboardPages().at(int(state.range(0))).id;
     view->selectPage(page);
     state.SetLabel(QStringLiteral("%1, %2 rows").arg(page).arg(size).toStdString());
     QCoreApplication::processEvents();
-    // Whether a redraw since the write saw the new row.
+    // Whether a redraw since the write saw the new row, with what the page
+    // counts from the rows made from it too.
     bool redrawn = false;
     qsizetype shown = 0;
     const auto rows = [&l] { return l.providers.libraryEpisodes().value()->size(); };
+    const dashboard::StatsDashboardView* shownView = view.get();
     QObject::connect(view.get(), &dashboard::StatsDashboardView::rebuilt, view.get(),
-                     [&] { redrawn = redrawn || rows() > shown; });
+                     [&] { redrawn = redrawn || (rows() > shown && !shownView->rowValuesPending()); });
     double worst = 0;
     // New paths across every page's run.
     static int added = 0;
@@ -200,11 +237,79 @@ void BM_PageAnswerToNewRows(benchmark::State& state)
     std::printf("dashboard page %s at %d rows, longest turn answering new rows: target 16 ms / measured %.1f ms\n",
                 qPrintable(page), size, worst);
 }
+
+void BM_PageAnswerToNewRows(benchmark::State& state)
+{
+    answerNewRows(state, dashboard::builtInDashboardPages().at(int(state.range(0))).id, int(state.range(1)));
+}
 BENCHMARK(BM_PageAnswerToNewRows)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 4, 1), {10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
+
+void BM_SectionAnswerToNewRows(benchmark::State& state)
+{
+    answerNewRows(state, sectionPageId(measuredSections().at(int(state.range(0)))), int(state.range(1)));
+}
+BENCHMARK(BM_SectionAnswerToNewRows)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
+
+// A file of a codec or resolution the library did not have adds a chip to
+// Media quality: the codec's chip is added to the shown row, the resolution's
+// comes with a storage row too, a new shape the section is drawn afresh for.
+// The longest turn from the figures counted again until the chip is shown.
+void BM_QualityChipAppears(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const bool codec = state.range(1) == 1;
+    Library& l = library(size);
+    const std::unique_ptr<dashboard::StatsDashboardView> view = loadedDashboard(l);
+    view->selectPage(QStringLiteral("quality"));
+    state.SetLabel(codec ? "codec" : "resolution");
+    QCoreApplication::processEvents();
+    double worst = 0;
+    static int added = 0;
+    for (auto _ : state) {
+        const QString key = codec ? QStringLiteral("codec%1").arg(added) : QStringLiteral("%1p").arg(5000 + added);
+        std::function<void(db::WriteBatch&)> add = [n = added++, key, codec](db::WriteBatch& batch) {
+            db::LibraryEpisode e = row<db::LibraryEpisode>(QStringLiteral("/media/tv/Rare/S01E%1.mkv").arg(n), n);
+            (codec ? e.videoCodec : e.resolution) = key;
+            batch.insert(e.toCompanion());
+        };
+        syncWait(l.database->batch(std::move(add)));
+        syncWait(l.stats->refreshStatsCache());
+        const auto shown = [&] {
+            for (dashboard::BreakdownChip* c : view->findChildren<dashboard::BreakdownChip*>())
+                if (c->isVisibleTo(view.get()) && c->text().startsWith(key + QStringLiteral(": ")))
+                    return true;
+            return false;
+        };
+        double ms = 0;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 20000 && !shown()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ms = std::max(ms, double(turn.nsecsElapsed()) / 1e6);
+        }
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+    std::printf("dashboard quality %s chip appearing at %d rows, longest turn: target 16 ms / measured %.1f ms\n",
+                codec ? "codec" : "resolution", size, worst);
+}
+BENCHMARK(BM_QualityChipAppears)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
 
 void BM_SnapshotWrite(benchmark::State& state)
 {

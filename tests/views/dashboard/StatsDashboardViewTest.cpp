@@ -497,6 +497,63 @@ TEST(StatsDashboardView, ABurstOfRowChangesRedrawsAtMostOnceAnIntervalAndEndsOnT
     ASSERT_TRUE(QTest::qWaitFor([&] { return drewAll && view.state().fileDataPending == 10; }, kLoadWaitMs));
 }
 
+TEST(StatsDashboardView, WhatIsCountedFromTheRowsFollowsNewRowsOnEveryPage)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    db::LibraryEpisode gone = dbtest::libraryEpisode(QStringLiteral("/tv/Gone/S01E01.mkv"));
+    gone.isMissing = true;
+    syncWait(fx.database->upsertLibraryEpisode(gone));
+    StatsDashboardView view(fx.links());
+    view.resize(1000, 2400);
+    view.show();
+    ASSERT_TRUE(waitForText(view, "1 library file missing on disk"));
+    view.selectPage(QStringLiteral("quality"));
+    ASSERT_TRUE(waitForText(view, "Storage by resolution"));
+    EXPECT_FALSE(texts(view).contains("1 files over 10 GB — could save space with AV1/HEVC"));
+
+    // A second missing file that is large too: both pages count it.
+    db::LibraryMovie huge = dbtest::libraryMovie(QStringLiteral("/films/Huge.mkv"));
+    huge.fileSize = qint64(12) << 30;
+    huge.isMissing = true;
+    syncWait(fx.database->upsertLibraryMovie(huge));
+    EXPECT_TRUE(waitForText(view, "1 files over 10 GB — could save space with AV1/HEVC"));
+    EXPECT_EQ(view.findChildren<QWidget*>("transcode-candidate").size(), 1);
+    view.selectPage(QStringLiteral("overview"));
+    EXPECT_TRUE(waitForText(view, "2 library files missing on disk"));
+    EXPECT_FALSE(view.rowValuesPending());
+}
+
+TEST(StatsDashboardView, ADashboardTheUserLeftRedrawsOnceWhenShownAgain)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    QWidget window;
+    auto* view = new StatsDashboardView(fx.links(), &window);
+    window.resize(1000, 1600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->loaded() && view->episodes().size() == 40; }, kLoadWaitMs));
+    ASSERT_TRUE(waitForText(*view, "Issues & compliance"));
+    int redraws = 0;
+    QObject::connect(view, &StatsDashboardView::rebuilt, [&redraws] { ++redraws; });
+    view->hide();  // the library browser shows another of its pages
+    for (int i = 0; i < 3; ++i) {
+        db::LibraryEpisode gone = dbtest::libraryEpisode(QStringLiteral("/tv/Gone/S01E%1.mkv").arg(i));
+        gone.isMissing = true;
+        syncWait(fx.database->upsertLibraryEpisode(gone));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->episodes().size() == 41 + i; }, kLoadWaitMs));
+    }
+    syncWait(fx.stats.refreshStatsCache());
+    QTest::qWait(StatsDashboardView::kFollowUpIntervalMs + 300);
+    EXPECT_EQ(redraws, 0);
+
+    view->show();
+    EXPECT_TRUE(waitForText(*view, "3 library files missing on disk"));
+    QTest::qWait(StatsDashboardView::kFollowUpIntervalMs + 300);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(view->rowValuesPending());
+}
+
 TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedrawsTheSection)
 {
     fixture::DashboardFixture fx;
@@ -557,8 +614,43 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedraw
     ASSERT_TRUE(section);
     EXPECT_EQ(section->grab().toImage(), refreshed);
 
-    // A resolution not seen before adds a chip: the section is drawn afresh.
+    // A codec not seen before adds a chip to the shown section, and the chip
+    // goes with the last file of it.
+    const auto codecChip = [&view](const QString& codec) {
+        for (BreakdownChip* c : view.findChildren<BreakdownChip*>())
+            if (c->isVisibleTo(&view) && c->text().startsWith(codec + QStringLiteral(": ")))
+                return c;
+        return static_cast<BreakdownChip*>(nullptr);
+    };
     db::LibraryEpisode added = dbtest::libraryEpisode(QStringLiteral("/tv/New/S01E01.mkv"));
+    added.resolution = QStringLiteral("1080p");
+    added.videoCodec = QStringLiteral("vp9");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && codecChip(QStringLiteral("vp9")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+    QTest::mouseClick(codecChip(QStringLiteral("vp9")), Qt::LeftButton);
+    list = view.findChild<views::FileTableDialog*>("dashboard-file-list");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->windowTitle().startsWith("Codec: vp9 ("));
+    delete list;
+    QTest::qWait(50);
+    const QImage grown = section->grab().toImage();
+    view.selectPage(QStringLiteral("quality"));
+    QTest::qWait(50);
+    section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->grab().toImage(), grown);
+    added.videoCodec = QStringLiteral("hevc");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && !codecChip(QStringLiteral("vp9")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+
+    // A resolution not seen before adds a storage row too: the section is drawn afresh.
     added.resolution = QStringLiteral("4320p");
     syncWait(fx.database->upsertLibraryEpisode(added));
     syncWait(fx.stats.refreshStatsCache());

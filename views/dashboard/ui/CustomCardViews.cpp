@@ -71,10 +71,11 @@ QWidget* topNCard(const DashboardCard& card, StatsDashboardView& view, const App
     const QString source = customCardChoiceKey(card);
     const int n = customCardRowCount(card);
     const QString label = customCardChoiceLabel(card.cardType, source);
-    const std::function<QList<TopNRow>()> compute = [&view, source, n] {
-        return topNRows(source, n, view.episodes(), view.movies(), view.now());
+    const auto compute = [source, n](const DashboardRowLists& lists) {
+        return topNRows(source, n, lists.episodes, lists.movies, lists.now);
     };
-    const QList<TopNRow> rows = view.cachedDerivedList(QStringLiteral("topN:%1:%2").arg(source).arg(n), compute);
+    const QList<TopNRow> rows =
+        view.derivedFromRows<QList<TopNRow>>(QStringLiteral("topN:%1:%2").arg(source).arg(n), compute);
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);

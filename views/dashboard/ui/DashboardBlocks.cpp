@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/dashboard/ui/DashboardBlocks.h"
 
+#include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
@@ -232,6 +233,28 @@ void BreakdownChip::mouseReleaseEvent(QMouseEvent* event)
     if (*m_onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         m_onClick->run();
     QFrame::mouseReleaseEvent(event);
+}
+
+BreakdownChipRow::BreakdownChipRow(QWidget* parent) : QWidget(parent)
+{
+    auto* flow = new FlowLayout(this, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+}
+
+void BreakdownChipRow::addChip(BreakdownChip* chip)
+{
+    layout()->addWidget(chip);
+    if (isVisible())
+        chip->show();
+}
+
+QList<BreakdownChip*> BreakdownChipRow::chips() const
+{
+    QList<BreakdownChip*> out;
+    for (int i = 0; i < layout()->count(); ++i)
+        if (auto* chip = qobject_cast<BreakdownChip*>(layout()->itemAt(i)->widget()))
+            out << chip;
+    return out;
 }
 
 namespace {

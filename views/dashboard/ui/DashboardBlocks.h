@@ -142,6 +142,18 @@ private:
     QLabel* m_label;
 };
 
+// Breakdown chips in wrapping lines. A redraw fills a shown row in place:
+// its chips take the fresh row's figures one by one, and chips that came or
+// went are added or dropped, so the section around it is not drawn anew.
+class BreakdownChipRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BreakdownChipRow(QWidget* parent = nullptr);
+    void addChip(BreakdownChip* chip);
+    // In the order shown.
+    QList<BreakdownChip*> chips() const;
+};
+
 // The strip of rows whose files are gone; takes no room when none is.
 class MissingFilesStrip : public QFrame {
     Q_OBJECT

@@ -159,26 +159,27 @@ SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, Se
 
 QList<db::LibraryEpisode> oversizedEpisodes(StatsDashboardView& view)
 {
-    const std::function<QList<db::LibraryEpisode>()> compute = [&view] {
-        QList<db::LibraryEpisode> out;
-        for (const db::LibraryEpisode& e : view.episodes())
-            if (e.fileSize.value_or(0) > kOversizedBytes)
-                out << e;
-        return out;
-    };
-    return view.cachedDerivedList(QStringLiteral("oversizedEps"), compute);
+    const std::function<QList<db::LibraryEpisode>(const DashboardRowLists&)> compute =
+        [](const DashboardRowLists& rows) {
+            QList<db::LibraryEpisode> out;
+            for (const db::LibraryEpisode& e : rows.episodes)
+                if (e.fileSize.value_or(0) > kOversizedBytes)
+                    out << e;
+            return out;
+        };
+    return view.derivedFromRows(QStringLiteral("oversizedEps"), compute);
 }
 
 QList<db::LibraryMovie> oversizedMovies(StatsDashboardView& view)
 {
-    const std::function<QList<db::LibraryMovie>()> compute = [&view] {
+    const std::function<QList<db::LibraryMovie>(const DashboardRowLists&)> compute = [](const DashboardRowLists& rows) {
         QList<db::LibraryMovie> out;
-        for (const db::LibraryMovie& m : view.movies())
+        for (const db::LibraryMovie& m : rows.movies)
             if (m.fileSize.value_or(0) > kOversizedBytes)
                 out << m;
         return out;
     };
-    return view.cachedDerivedList(QStringLiteral("oversizedMovies"), compute);
+    return view.derivedFromRows(QStringLiteral("oversizedMovies"), compute);
 }
 
 QWidget* nextStepsSection(StatsDashboardView& view, const DashboardFigures& f)
@@ -193,10 +194,10 @@ QWidget* nextStepsSection(StatsDashboardView& view, const DashboardFigures& f)
     in.integrityFlagged = f.integrityFlagged;
     in.filesWithoutSubtitles = f.filesWithoutSubtitles;
     in.openMatchIssues = f.openMatchIssues;
-    const std::function<UnsureMatches()> unsure = [&view] {
-        return countUnsureMatches(view.episodes(), view.movies());
+    const std::function<UnsureMatches(const DashboardRowLists&)> unsure = [](const DashboardRowLists& rows) {
+        return countUnsureMatches(rows.episodes, rows.movies);
     };
-    in.unsure = view.cachedDerivedList(QStringLiteral("unsureMatches"), unsure);
+    in.unsure = view.derivedFromRows(QStringLiteral("unsureMatches"), unsure);
     in.oversizedFiles = oversizedFileCount(view);
     QList<NextStepItem> steps = nextSteps(in);
     // Steps whose service this build has not wired would offer a dead button.
@@ -499,10 +500,10 @@ QWidget* issuesAndComplianceSection(StatsDashboardView& view, const DashboardFig
         QStringLiteral("Issues & compliance"), QStringLiteral("warning"),
         QStringLiteral("Naming compliance, file integrity, and location tracking"), trailing, true, box));
     col->addSpacing(14);
-    const std::function<MissingEntriesSummary()> tally = [&view] {
-        return missingEntriesSummary(view.episodes(), view.movies());
+    const std::function<MissingEntriesSummary(const DashboardRowLists&)> tally = [](const DashboardRowLists& rows) {
+        return missingEntriesSummary(rows.episodes, rows.movies);
     };
-    const MissingEntriesSummary missing = view.cachedDerivedList(QStringLiteral("missingEntries"), tally);
+    const MissingEntriesSummary missing = view.derivedFromRows(QStringLiteral("missingEntries"), tally);
     auto* strip = new MissingFilesStrip(
         missing, st.smartPurgeRunning,
         view.links().smartPurge ? run(&StatsDashboardView::runSmartPurge) : std::function<void()>(), now, box);

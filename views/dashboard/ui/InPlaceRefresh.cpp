@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <algorithm>
 #include <typeindex>
 #include <typeinfo>
 
@@ -105,7 +106,7 @@ namespace {
 
 // How a widget is compared and refreshed: a plain one by its children, the
 // others as a whole.
-enum class Kind { Plain, ItemView, Chart, Combo, Bars, Unknown };
+enum class Kind { Plain, ItemView, Chart, Combo, Bars, Chips, Unknown };
 
 Kind kindOf(const QWidget& w)
 {
@@ -118,6 +119,8 @@ Kind kindOf(const QWidget& w)
         return Kind::Combo;
     if (type == typeid(BarChartCard))
         return Kind::Bars;
+    if (type == typeid(BreakdownChipRow))
+        return Kind::Chips;
     if (dynamic_cast<const FigureHolder*>(&w))
         return Kind::Plain;
     // Types whose whole state is in their children and in what is copied
@@ -228,6 +231,15 @@ bool sameShape(const QWidget& a, const QWidget& b)
         case Kind::Chart: return static_cast<const QChartView&>(a).chart() && static_cast<const QChartView&>(b).chart();
         case Kind::Combo: return sameItems(static_cast<const QComboBox&>(a), static_cast<const QComboBox&>(b));
         case Kind::Bars: return true;
+        case Kind::Chips: {
+            // Chips that came or went are added or dropped; the others must match.
+            const QList<BreakdownChip*> shown = static_cast<const BreakdownChipRow&>(a).chips();
+            const QList<BreakdownChip*> fresh = static_cast<const BreakdownChipRow&>(b).chips();
+            for (qsizetype i = 0; i < std::min(shown.size(), fresh.size()); ++i)
+                if (!sameShape(*shown[i], *fresh[i]))
+                    return false;
+            return true;
+        }
         case Kind::Plain:
         case Kind::Unknown: break;
     }
@@ -348,6 +360,25 @@ bool sameBars(const QList<BarChartItem>& a, const QList<BarChartItem>& b)
     });
 }
 
+void copyWidget(QWidget& a, QWidget& b);
+
+void takeChips(BreakdownChipRow& a, BreakdownChipRow& b)
+{
+    const QList<BreakdownChip*> shown = a.chips();
+    const QList<BreakdownChip*> fresh = b.chips();
+    const qsizetype kept = std::min(shown.size(), fresh.size());
+    for (qsizetype i = 0; i < kept; ++i)
+        copyWidget(*shown[i], *fresh[i]);
+    for (qsizetype i = kept; i < shown.size(); ++i) {
+        a.layout()->removeWidget(shown[i]);
+        // Deleted later: the click that redraws may come from it.
+        shown[i]->hide();
+        shown[i]->deleteLater();
+    }
+    for (qsizetype i = kept; i < fresh.size(); ++i)
+        a.addChip(fresh[i]);
+}
+
 void copyWidget(QWidget& a, QWidget& b)
 {
     if (b.objectName() == QLatin1String(kStandIn))
@@ -367,6 +398,7 @@ void copyWidget(QWidget& a, QWidget& b)
                 combo.setCurrentIndex(index);
             return;
         }
+        case Kind::Chips: takeChips(static_cast<BreakdownChipRow&>(a), static_cast<BreakdownChipRow&>(b)); return;
         case Kind::Bars: {
             auto& bars = static_cast<BarChartCard&>(a);
             const QList<BarChartItem>& fresh = static_cast<const BarChartCard&>(b).items();

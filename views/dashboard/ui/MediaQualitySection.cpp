@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/theme/ColorF.h"
-#include "core/ui/FlowLayout.h"
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "views/dashboard/DashboardRules.h"
@@ -23,13 +22,11 @@ namespace {
 QWidget* chipRow(StatsDashboardView& view, const db::CountBreakdown& map, const QString& titlePrefix,
                  const QString& field, QWidget* parent)
 {
-    auto* box = new QWidget(parent);
-    auto* flow = new FlowLayout(box, 10);
-    flow->setContentsMargins(0, 0, 0, 0);
+    auto* box = new BreakdownChipRow(parent);
     QPointer<StatsDashboardView> guarded(&view);
     for (const auto& [key, count] : map.entries()) {
         const QString value = key;
-        flow->addWidget(new BreakdownChip(key, count, [guarded, titlePrefix, field, value] {
+        box->addChip(new BreakdownChip(key, count, [guarded, titlePrefix, field, value] {
             if (guarded)
                 guarded->showFilesWithValue(titlePrefix + value, field, value);
         }));

@@ -246,10 +246,40 @@ void StatsDashboardView::rebuildAll()
     rebuild();
 }
 
+void StatsDashboardView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    const bool back = std::exchange(m_shownOnce, true);
+    if (!back)
+        return;
+    // What changed while the view was left is drawn once, now.
+    if (m_followUps) {
+        if (std::exchange(m_redrawWhenShown, false))
+            m_followUps |= RedrawFollowUp;
+        m_followUpTimer.stop();
+        runFollowUps();
+    } else if (m_redrawWhenShown) {
+        rebuild();
+    }
+}
+
 void StatsDashboardView::rebuild()
 {
     // What a waiting follow-up would draw is drawn now.
     m_followUps &= ~unsigned(RedrawFollowUp);
+    if (redrawsWhenShown()) {
+        m_redrawWhenShown = true;
+        return;
+    }
+    m_redrawWhenShown = false;
+    drawPage();
+    // Values still standing for replaced rows are made again off this thread.
+    if (m_deriving == 0 && rowValuesPending())
+        followUp(RedrawFollowUp);
+}
+
+void StatsDashboardView::drawPage()
+{
     if (refreshShownPage()) {
         emit rebuilt();
         return;

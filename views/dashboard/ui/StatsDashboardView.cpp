@@ -163,6 +163,9 @@ void StatsDashboardView::followUp(unsigned work)
 
 void StatsDashboardView::runFollowUps()
 {
+    // A view the user left answers what changed meanwhile once shown again.
+    if (redrawsWhenShown())
+        return;
     const unsigned work = std::exchange(m_followUps, 0u);
     if (!work)
         return;
@@ -173,7 +176,7 @@ void StatsDashboardView::runFollowUps()
     if (work & ReloadFollowUp)
         reload();
     else if (work & RedrawFollowUp)
-        rebuild();
+        redrawWithRows();
 }
 
 void StatsDashboardView::followRows()
@@ -345,16 +348,94 @@ const QList<db::LibraryMovie>& StatsDashboardView::movies() const
     return kNoDashboardMovies;
 }
 
-void StatsDashboardView::dropStaleDerived()
+DashboardRowLists StatsDashboardView::rowLists() const
 {
-    // A replaced list is a new shared block; an unchanged one keeps its data.
-    const void* e = episodes().constData();
-    const void* m = movies().constData();
-    if (e == m_derivedEpisodes && m == m_derivedMovies)
-        return;
-    m_derived.clear();
-    m_derivedEpisodes = e;
-    m_derivedMovies = m;
+    return DashboardRowLists{episodes(), movies(), now()};
+}
+
+bool StatsDashboardView::isCurrent(const DerivedValue& v) const
+{
+    return v.episodes == episodes().constData() && v.movies == movies().constData();
+}
+
+bool StatsDashboardView::rowValuesPending() const
+{
+    return std::any_of(m_derived.cbegin(), m_derived.cend(), [this](const DerivedValue& v) { return !isCurrent(v); });
+}
+
+const std::any& StatsDashboardView::derived(const QString& key,
+                                            std::function<std::any(const DashboardRowLists&)> compute)
+{
+    auto it = m_derived.find(key);
+    if (it == m_derived.end()) {
+        DerivedValue made;
+        const DashboardRowLists rows = rowLists();
+        made.value = compute(rows);
+        made.compute = std::move(compute);
+        made.episodes = rows.episodes.constData();
+        made.movies = rows.movies.constData();
+        it = m_derived.insert(key, std::move(made));
+    }
+    it->asked = true;
+    return it->value;
+}
+
+QCoro::Task<> StatsDashboardView::deriveFromRows()
+{
+    QPointer<StatsDashboardView> self(this);
+    const DashboardRowLists rows = rowLists();
+    QHash<QString, std::function<std::any(const DashboardRowLists&)>> recipes;
+    for (auto it = m_derived.begin(); it != m_derived.end();) {
+        if (isCurrent(*it)) {
+            ++it;
+        } else if (!it->asked) {
+            it = m_derived.erase(it);
+        } else {
+            recipes.insert(it.key(), it->compute);
+            ++it;
+        }
+    }
+    if (recipes.isEmpty())
+        co_return;
+    const int step = ++m_derivations;
+    ++m_deriving;
+    const std::function<QHash<QString, std::any>()> make = [recipes, rows] {
+        QHash<QString, std::any> made;
+        for (auto it = recipes.cbegin(); it != recipes.cend(); ++it)
+            made.insert(it.key(), it.value()(rows));
+        return made;
+    };
+    QHash<QString, std::any> made;
+    try {
+        made = co_await runInPool(make);
+    } catch (const std::exception& e) {
+        // The old values stand, not made again until the rows change.
+        logLine(kSource, QStringLiteral("StatsDashboardView: row figures failed — ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    --m_deriving;
+    // A step started later, from newer rows, puts its own values in.
+    if (step != m_derivations)
+        co_return;
+    for (auto it = recipes.cbegin(); it != recipes.cend(); ++it) {
+        const auto kept = m_derived.find(it.key());
+        if (kept == m_derived.end())
+            continue;
+        if (made.contains(it.key()))
+            kept->value = std::move(made[it.key()]);
+        kept->episodes = rows.episodes.constData();
+        kept->movies = rows.movies.constData();
+        kept->asked = false;
+    }
+}
+
+QCoro::Task<> StatsDashboardView::redrawWithRows()
+{
+    QPointer<StatsDashboardView> self(this);
+    co_await deriveFromRows();
+    if (self)
+        rebuild();
 }
 
 qint64 StatsDashboardView::libraryFileCount() const
@@ -968,6 +1049,10 @@ QCoro::Task<> StatsDashboardView::reload()
         DashboardPagesService service(*links.preferences);
         pages = co_await service.loadPages();
     }
+    if (!self)
+        co_return;
+    // Drawn with the values of the rows as they are now, made off this thread first.
+    co_await deriveFromRows();
     if (!self)
         co_return;
     --m_reloads;

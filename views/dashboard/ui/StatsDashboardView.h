@@ -118,6 +118,13 @@ struct DashboardLinks {
 };
 
 // What the sections read of the view and what their controls change.
+// The rows a derived value is made from, shared with the pool thread that makes it.
+struct DashboardRowLists {
+    QList<db::LibraryEpisode> episodes;
+    QList<db::LibraryMovie> movies;
+    QDateTime now;
+};
+
 struct DashboardState {
     QDateTime viewCreatedAt;
     bool complianceRunning = false;
@@ -166,19 +173,18 @@ public:
     // Empty while the connections are read or could not be.
     const QList<ServerWatchEntry>& serverWatch() const { return m_serverWatch; }
     ServerHealthView serverHealth() const;
-    // A value derived from the episode and film rows, kept under `key` until
-    // either list is replaced, so a rebuild does not walk the library again.
+    // A value derived from the episode and film rows, kept under `key`. When
+    // either list is replaced the kept value stands until the pool has made
+    // it again from the new rows, and the page then redraws once: this
+    // thread walks the rows only for a value no build asked for before.
     template <class T>
-    T cachedDerivedList(const QString& key, const std::function<T()>& compute)
+    T derivedFromRows(const QString& key, const std::function<T(const DashboardRowLists&)>& compute)
     {
-        dropStaleDerived();
-        const auto it = m_derived.constFind(key);
-        if (it != m_derived.constEnd())
-            return std::any_cast<T>(*it);
-        T value = compute();
-        m_derived.insert(key, value);
-        return value;
+        return std::any_cast<T>(
+            derived(key, [compute](const DashboardRowLists& rows) { return std::any(compute(rows)); }));
     }
+    // Whether a value derived from the rows still stands for rows since replaced.
+    bool rowValuesPending() const;
     bool canRunComplianceCheck() const;
     bool canRunIntegrityScan() const;
     // The page's card column while its sections are built, else null. A
@@ -235,12 +241,15 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Data;
     // What a change of the library asks for, answered at most once an interval.
     enum FollowUp : unsigned { RedrawFollowUp = 1, CountFollowUp = 2, ReloadFollowUp = 4 };
+    // Redraws the page, once the view is shown again when the user left it.
     void rebuild();
+    void drawPage();
     // Redraws the shown page's sections in place; false when the page's
     // frame (its tabs, notice or cards) changed and the page must be rebuilt.
     bool refreshShownPage();
@@ -270,7 +279,23 @@ private:
     QCoro::Task<> loadCachedComplianceReport();
     void followRows();
     QCoro::Task<> refreshServerWatch(std::optional<QList<db::ServerConnectionRow>> rows);
-    void dropStaleDerived();
+    struct DerivedValue {
+        std::any value;
+        std::function<std::any(const DashboardRowLists&)> compute;
+        // The lists it was made from: a replaced list is a new shared block.
+        const void* episodes = nullptr;
+        const void* movies = nullptr;
+        // Asked for by a build since it was last made; an unasked one is dropped.
+        bool asked = false;
+    };
+    const std::any& derived(const QString& key, std::function<std::any(const DashboardRowLists&)> compute);
+    bool isCurrent(const DerivedValue& v) const;
+    DashboardRowLists rowLists() const;
+    // Makes the values derived from replaced rows again from the current rows, on the pool.
+    QCoro::Task<> deriveFromRows();
+    QCoro::Task<> redrawWithRows();
+    // A view the user left (it was shown and is hidden now) redraws once shown again.
+    bool redrawsWhenShown() const { return m_shownOnce && !isVisible(); }
     void fitHeaderCommands();
 
     DashboardLinks m_links;
@@ -283,9 +308,11 @@ private:
     DashboardState m_state;
     jobs::ScheduledJobsNotifier* m_jobs = nullptr;
     QScrollArea* m_scroll = nullptr;
-    const void* m_derivedEpisodes = nullptr;
-    const void* m_derivedMovies = nullptr;
-    QHash<QString, std::any> m_derived;
+    QHash<QString, DerivedValue> m_derived;
+    int m_deriving = 0;  // steps under way
+    int m_derivations = 0;
+    bool m_shownOnce = false;
+    bool m_redrawWhenShown = false;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_sectionHost = nullptr;

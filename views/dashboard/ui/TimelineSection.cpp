@@ -133,10 +133,10 @@ QWidget* contentTimelineSection(StatsDashboardView& view)
 {
     const AppPalette& pal = KitTheme::of(&view);
     const TimelineChoices choices = view.state().timeline;
-    const std::function<ContentTimeline()> compute = [&view, choices] {
-        return buildContentTimeline(view.episodes(), view.movies(), choices);
+    const std::function<ContentTimeline(const DashboardRowLists&)> compute = [choices](const DashboardRowLists& rows) {
+        return buildContentTimeline(rows.episodes, rows.movies, choices);
     };
-    const ContentTimeline t = view.cachedDerivedList(
+    const ContentTimeline t = view.derivedFromRows(
         QStringLiteral("timeline:%1:%2:%3").arg(choices.dateSource, choices.content, choices.grouping), compute);
     const QString sourceLabel = timelineChoiceLabel(choices.dateSource);
     const bool indexed = choices.dateSource == QLatin1String("indexed");
