@@ -101,15 +101,19 @@ QList<BackgroundJobEntry> upsertJobEntry(const QList<BackgroundJobEntry>& curren
     all.append(entry);
 
     // Finished entries, newest finish first; no finish time counts as the epoch.
-    const auto finishKey = [](const BackgroundJobEntry& e) {
-        return e.finishedAt ? e.finishedAt->toMSecsSinceEpoch() : qint64(0);
-    };
+    // Each key is reckoned once: a local time costs a time-zone look-up (a stat
+    // of /etc/localtime), and a progress update re-sorts the list.
+    QList<qint64> finishKey(all.size(), 0);
     QList<qsizetype> finished;
-    for (qsizetype i = 0; i < all.size(); ++i)
-        if (!all[i].isActive())
-            finished.append(i);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].isActive())
+            continue;
+        finished.append(i);
+        if (all[i].finishedAt)
+            finishKey[i] = all[i].finishedAt->toMSecsSinceEpoch();
+    }
     std::stable_sort(finished.begin(), finished.end(),
-                     [&](qsizetype a, qsizetype b) { return finishKey(all[a]) > finishKey(all[b]); });
+                     [&](qsizetype a, qsizetype b) { return finishKey[a] > finishKey[b]; });
     QSet<qsizetype> kept(finished.begin(),
                          finished.begin() + std::min<qsizetype>(finished.size(), ProcessingCenter::kFinishedKept));
 

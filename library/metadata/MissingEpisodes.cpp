@@ -10,6 +10,7 @@
 #include "core/types/Enum.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
 #include "database/queries/LibraryReads.h"
 #include "library/metadata/CachedEpisodes.h"
 #include "library/metadata/MetadataProxyClient.h"
@@ -25,6 +26,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace pel {
@@ -379,8 +381,11 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
     MissingEpisodeScanResult result;
     result.offline = !isOnline;
 
-    const db::QueryResult rows = co_await db::presentEpisodeFacts(database);
-    EpisodeGroups groups = groupEpisodeRows(rows);
+    db::QueryResult rows = co_await db::presentEpisodeFacts(database);
+    // Reading and grouping 100k episode rows is tenths of a second of work:
+    // on the pool, which also frees the rows.
+    std::function<EpisodeGroups()> group = [rows = std::move(rows)] { return groupEpisodeRows(rows); };
+    EpisodeGroups groups = co_await runInPool(std::move(group));
     if (!groups.byName.isEmpty())
         co_await matchNamedGroups(groups, isOnline, result);
     if (isOnline && m_setup.seriesCache)

@@ -22,6 +22,8 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace pel {
 
@@ -151,12 +153,66 @@ QCoro::Task<std::optional<db::FileSavingsEstimate>> analyzeFile(const EstimateSt
     }
 }
 
+bool hasStoredFacts(const LibraryAnalysisRow& row)
+{
+    return row.videoCodec && !row.videoCodec->isEmpty() && row.size.value_or(0) >= 1;
+}
+
+// One row of a page as sifted on the pool: left out, estimated from its
+// stored facts, or to be probed.
+struct PageRowEstimate {
+    bool skipped = false;
+    bool fromFacts = false;
+    std::optional<db::FileSavingsEstimate> estimate;
+};
+
+QList<PageRowEstimate> estimatePageFromFacts(const QList<LibraryAnalysisRow>& page, const AnalysisSkipFilter& skip,
+                                             const CalibrationMap& calibration, const EstimateStreamInputs& in)
+{
+    EstimateInputs inputs;
+    inputs.targetCodec = in.targetCodec;
+    inputs.calibration = &calibration;
+    inputs.samples = &in.samples;
+    QList<PageRowEstimate> out;
+    out.reserve(page.size());
+    for (const LibraryAnalysisRow& row : page) {
+        PageRowEstimate r;
+        r.skipped = skip.skips(row.path);
+        r.fromFacts = !r.skipped && hasStoredFacts(row);
+        if (r.fromFacts) {
+            try {
+                r.estimate = estimateFileSavings(row.path, qualityFromLibraryRow(row), in.caps, inputs);
+            } catch (const std::exception& e) {
+                logLine(kAnalysisLog,
+                        QStringLiteral("error analyzing %1: %2").arg(row.path, QString::fromUtf8(e.what())));
+            }
+        }
+        out.append(std::move(r));
+    }
+    return out;
+}
+
 QList<db::FileSavingsEstimate> byPriority(QList<db::FileSavingsEstimate> list)
 {
     std::stable_sort(list.begin(), list.end(), [](const db::FileSavingsEstimate& a, const db::FileSavingsEstimate& b) {
         return a.priority > b.priority;
     });
     return list;
+}
+
+// Sorting and summing a large library's estimates takes a tenth of a second
+// or more at 100k files: it runs on the pool.
+QCoro::Task<std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary>> rankedWithSummary(
+    QList<db::FileSavingsEstimate> list)
+{
+    std::function<std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary>()> rank =
+        [list = std::move(list)]() mutable {
+            QList<db::FileSavingsEstimate> sorted = byPriority(std::move(list));
+            TranscodeSavingsSummary summary = summarizeTranscodeAnalysis(sorted);
+            return std::pair{std::move(sorted), std::move(summary)};
+        };
+    std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary> ranked = co_await runInPool(std::move(rank));
+    co_return ranked;
 }
 
 QCoro::Task<> waitFor(std::chrono::milliseconds wait)
@@ -368,21 +424,36 @@ QCoro::Task<> streamLibraryEstimates(EstimateStreamInputs in, std::function<void
             if (page.isEmpty())
                 break;
             cursor = page.last().id;
-            for (const LibraryAnalysisRow& row : page) {
+            // A page of rows with stored facts is estimated on the pool: the
+            // skip pattern, the track list and the estimate of 500 rows hold
+            // a thread for tens of milliseconds.
+            std::function<QList<PageRowEstimate>()> sift = [page, skip, calibration, in] {
+                return estimatePageFromFacts(page, skip, calibration, in);
+            };
+            const QList<PageRowEstimate> sifted = co_await runInPool(std::move(sift));
+            for (qsizetype i = 0; i < page.size(); ++i) {
                 if (stopped())
                     co_return;
-                if (skip.skips(row.path))
+                const LibraryAnalysisRow& row = page[i];
+                const PageRowEstimate& r = sifted[i];
+                if (r.skipped)
                     continue;
-                const std::optional<LibraryAnalysisRow> stored(row);
-                const std::optional<db::FileSavingsEstimate> e =
-                    co_await analyzeFile(in, calibration, row.path, stored, row.size);
-                if (stopped())
-                    co_return;
+                std::optional<db::FileSavingsEstimate> e = r.estimate;
+                if (!r.fromFacts) {
+                    const std::optional<LibraryAnalysisRow> stored(row);
+                    e = co_await analyzeFile(in, calibration, row.path, stored, row.size);
+                    if (stopped())
+                        co_return;
+                    if (in.checkpoint)
+                        co_await in.checkpoint();
+                }
                 if (!e)
                     continue;
                 const QString name = row.fileName && !row.fileName->isEmpty() ? *row.fileName : e->fileName;
                 sink(e->copyWith(name, kind));
             }
+            if (in.checkpoint)
+                co_await in.checkpoint();
             if (page.size() < kPageRows)
                 break;
         }
@@ -426,6 +497,8 @@ QCoro::Task<> streamLibraryEstimates(EstimateStreamInputs in, std::function<void
             if (!e)
                 continue;
             sink(e->copyWith(row.fileName.isEmpty() ? e->fileName : row.fileName, QStringLiteral("home")));
+            if (in.checkpoint)
+                co_await in.checkpoint();
         }
         if (page.size() < kPageRows)
             break;
@@ -481,16 +554,27 @@ QCoro::Task<> TranscodeAnalysisController::restoreFromCache()
         skip = co_await buildAnalysisSkipFilter(*m_links.database);
     if (!*alive || m_state.isAnalyzing || m_state.lastScanAt)
         co_return;
-    QList<db::FileSavingsEstimate> kept;
-    for (const db::FileSavingsEstimate& e : cached->estimates)
-        if (!skip.skips(e.filePath))
-            kept.append(e);
+    // The skip check matches a pattern per file: 100k cached estimates are
+    // sifted and summed on the pool.
+    using Sifted = std::pair<QList<db::FileSavingsEstimate>, std::optional<TranscodeSavingsSummary>>;
+    std::function<Sifted()> sift = [estimates = cached->estimates, summary = cached->summary, skip] {
+        QList<db::FileSavingsEstimate> kept;
+        kept.reserve(estimates.size());
+        for (const db::FileSavingsEstimate& e : estimates)
+            if (!skip.skips(e.filePath))
+                kept.append(e);
+        std::optional<TranscodeSavingsSummary> total =
+            kept.size() == estimates.size() ? summary : std::optional(summarizeTranscodeAnalysis(kept));
+        return Sifted{std::move(kept), std::move(total)};
+    };
+    Sifted sifted = co_await runInPool(std::move(sift));
+    if (!*alive || m_state.isAnalyzing || m_state.lastScanAt)
+        co_return;
     TranscodeAnalysisSnapshot next = m_state;
     next.targetCodec = cached->targetCodec;
     next.lastScanAt = cached->lastScanAt;
-    next.summary =
-        kept.size() == cached->estimates.size() ? cached->summary : std::optional(summarizeTranscodeAnalysis(kept));
-    next.estimates = kept;
+    next.summary = std::move(sifted.second);
+    next.estimates = std::move(sifted.first);
     publish(std::move(next));
 }
 
@@ -541,23 +625,42 @@ QCoro::Task<> TranscodeAnalysisController::analyzeLibrary(std::optional<QString>
             QList<db::FileSavingsEstimate> found;
             QElapsedTimer clock;
             clock.start();
-            const std::function<void(db::FileSavingsEstimate)> sink = [this, &found, &clock,
-                                                                       keepShown](db::FileSavingsEstimate e) {
+            const std::function<void(db::FileSavingsEstimate)> sink = [&found](db::FileSavingsEstimate e) {
                 found.append(std::move(e));
-                if (clock.elapsed() >= m_links.publishEvery.count()) {
-                    clock.restart();
-                    TranscodeAnalysisSnapshot next = m_state;
-                    if (!keepShown)
-                        next.estimates = found;
-                    next.filesScanned = int(found.size());
-                    publish(std::move(next));
+            };
+            in.checkpoint = [this, alive, &found, &clock, keepShown]() -> QCoro::Task<> {
+                if (!*alive || clock.elapsed() < m_links.publishEvery.count())
+                    co_return;
+                clock.restart();
+                QList<db::FileSavingsEstimate> shown;
+                if (!keepShown) {
+                    // The snapshot gets a copy of its own, made on the pool: a
+                    // list shared with it would be copied whole here by the next
+                    // append. Nothing appends while this waits.
+                    const QList<db::FileSavingsEstimate>* growing = &found;
+                    std::function<QList<db::FileSavingsEstimate>()> copy = [growing] {
+                        return QList<db::FileSavingsEstimate>(growing->cbegin(), growing->cend());
+                    };
+                    shown = co_await runInPool(std::move(copy));
+                    if (!*alive)
+                        co_return;
                 }
+                TranscodeAnalysisSnapshot next = m_state;
+                if (!keepShown)
+                    next.estimates = std::move(shown);
+                next.filesScanned = int(found.size());
+                publish(std::move(next));
             };
             co_await streamLibraryEstimates(in, sink);
             if (!*alive)
                 co_return;
-            const QList<db::FileSavingsEstimate> sorted = byPriority(found);
-            const TranscodeSavingsSummary summary = summarizeTranscodeAnalysis(sorted);
+            QList<db::FileSavingsEstimate> all = std::exchange(found, {});
+            std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary> ranked =
+                co_await rankedWithSummary(std::move(all));
+            if (!*alive)
+                co_return;
+            const QList<db::FileSavingsEstimate> sorted = std::move(ranked.first);
+            const TranscodeSavingsSummary summary = ranked.second;
             const QDateTime now = QDateTime::currentDateTime();
             TranscodeAnalysisSnapshot next = m_state;
             next.estimates = sorted;
@@ -740,8 +843,13 @@ QCoro::Task<> TranscodeAnalysisController::measureBody(
         next.measuredCount = i + 1;
         publish(std::move(next));
     }
-    const QList<db::FileSavingsEstimate> sorted = byPriority(values());
-    const TranscodeSavingsSummary summary = summarizeTranscodeAnalysis(sorted);
+    QList<db::FileSavingsEstimate> all = values();
+    std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary> ranked =
+        co_await rankedWithSummary(std::move(all));
+    if (cancelled())
+        co_return;
+    const QList<db::FileSavingsEstimate> sorted = std::move(ranked.first);
+    const TranscodeSavingsSummary summary = ranked.second;
     TranscodeAnalysisSnapshot next = m_state;
     next.estimates = sorted;
     next.summary = summary;

@@ -81,6 +81,9 @@ struct EstimateStreamInputs {
     // Probes rows without stored facts and every home video.
     const QualityAnalysisService* probe = nullptr;
     std::function<bool()> cancelled;
+    // Awaited after each page of rows and after each probed file: where a
+    // caller may publish what it has gathered so far.
+    std::function<QCoro::Task<>()> checkpoint;
 };
 // Calls `sink` for each estimate, episodes then films then home media.
 QCoro::Task<> streamLibraryEstimates(EstimateStreamInputs inputs, std::function<void(db::FileSavingsEstimate)> sink);

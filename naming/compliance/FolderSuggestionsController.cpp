@@ -261,7 +261,12 @@ QCoro::Task<QList<FolderSuggestion>> FolderSuggestionsController::check()
         bool plex = false;
         for (const db::ServerConnectionRow& s : servers)
             plex = plex || s.serverType == QLatin1String("plex");
-        FolderCheckInput input = buildFolderCheckInput(episodes, films, rootPaths, plex);
+        // Grouping a large library's files by folder takes a tenth of a second
+        // at 100k files: not for the interface thread.
+        std::function<FolderCheckInput()> build = [episodes, films, rootPaths, plex] {
+            return buildFolderCheckInput(episodes, films, rootPaths, plex);
+        };
+        FolderCheckInput input = co_await runInPool(std::move(build));
         const QList<FolderSuggestion> found = co_await runner(std::move(input));
         const QList<FolderSuggestion> kept = keepOnePerFolder(found);
         const QDateTime checkedAt = QDateTime::currentDateTime();

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace pel {
 namespace {
 
@@ -222,6 +224,35 @@ TEST(AnalysisRun, EstimatesTheLibrarySortedKeepsItAndRestoresIt)
     syncWait(controller.analyzeLibrary(std::nullopt, true));
     EXPECT_TRUE(controller.state().blockedNotice);
     EXPECT_FALSE(controller.state().isAnalyzing);
+}
+
+TEST(AnalysisRun, ProgressShowsTheEstimatesGatheredSoFar)
+{
+    LibraryRig rig;
+    const QString lib = rig.dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(lib);
+    rig.addRoot(lib);
+    rig.dir.write(QStringLiteral("lib/present.txt"), "x");
+    rig.addRow(QStringLiteral("library_episodes"), lib + QStringLiteral("/Show/ep1.mkv"));
+    rig.addRow(QStringLiteral("library_episodes"), lib + QStringLiteral("/Show/ep2.mkv"));
+    rig.addRow(QStringLiteral("library_movies"), lib + QStringLiteral("/Films/big.mkv"), QStringLiteral("h264"),
+               9'000'000'000);
+    TranscodeAnalysisLinks links;
+    links.database = rig.database.get();
+    links.publishEvery = std::chrono::milliseconds(0);
+    TranscodeAnalysisController controller(links);
+    // (analysing, files scanned, estimates shown) of every published state
+    QList<std::tuple<bool, int, qsizetype>> seen;
+    QObject::connect(&controller, &TranscodeAnalysisController::stateChanged, [&] {
+        const TranscodeAnalysisSnapshot& s = controller.state();
+        seen.append({s.isAnalyzing, s.filesScanned, s.estimates.size()});
+    });
+    syncWait(controller.analyzeLibrary());
+    // After the page of episodes, before the films: both episodes are shown.
+    EXPECT_TRUE(seen.contains(std::tuple<bool, int, qsizetype>{true, 2, 2}));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), (std::tuple<bool, int, qsizetype>{false, 3, 3}));
+    EXPECT_EQ(controller.state().estimates[0].fileName, QStringLiteral("big.mkv"));
 }
 
 TEST(AnalysisRun, RequestsDuringARunFoldIntoOneMore)
