@@ -3,6 +3,7 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/DashboardQueries.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace pel::db {
 
@@ -266,19 +269,33 @@ QString StatsCacheService::filePath() const
 QCoro::Task<StatsSummary> StatsCacheService::compute(AppDatabase& database)
 {
     const StatsSummary summary = co_await computeStatsSummary(database, now());
-    write(summary.toJson());
+    // Truncating a file the disk has not written yet waits for that write:
+    // the save goes to the pool, and the summary is handed on once it is saved.
+    std::function<void()> save = [folder = m_folder, path = filePath(), text = stampedText(summary.toJson())] {
+        saveText(folder, path, text);
+    };
+    co_await runInPool(std::move(save));
     co_return summary;
 }
 
 void StatsCacheService::write(const Json& summary) const
 {
+    saveText(m_folder, filePath(), stampedText(summary));
+}
+
+std::string StatsCacheService::stampedText(const Json& summary) const
+{
+    Json object = summary;
+    object["_cachedAt"] = now().toMSecsSinceEpoch();
+    return object.dump();
+}
+
+void StatsCacheService::saveText(const QString& folder, const QString& path, const std::string& text)
+{
     try {
-        Json object = summary;
-        object["_cachedAt"] = now().toMSecsSinceEpoch();
-        const std::string text = object.dump();
-        QDir().mkpath(m_folder);
+        QDir().mkpath(folder);
         // Written in place: a reader meeting a half-written file computes afresh.
-        QFile file(filePath());
+        QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw PelError(file.errorString());
         if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))

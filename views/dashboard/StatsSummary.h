@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace pel::db {
 
@@ -138,6 +139,8 @@ public:
 
 private:
     QDateTime now() const;
+    std::string stampedText(const Json& summary) const;
+    static void saveText(const QString& folder, const QString& path, const std::string& text);
 
     QString m_folder;
     std::function<QDateTime()> m_clock;
