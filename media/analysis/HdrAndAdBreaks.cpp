@@ -447,20 +447,21 @@ QList<DetectedInterval> parseDetectorIntervals(const QString& endKey, const QStr
                                                const QString& errorOutput)
 {
     QList<DetectedInterval> out;
-    std::optional<double> pending;
+    // The start read last, while no end has followed it.
+    double pendingStart = 0;
     bool havePending = false;
     for (const QString& line : errorOutput.split(QLatin1Char('\n'))) {
         const qsizetype s = line.indexOf(startKey);
         if (s >= 0) {
-            pending = numberAfterKey(line, s + startKey.size());
-            havePending = true;
+            const std::optional<double> start = numberAfterKey(line, s + startKey.size());
+            havePending = start.has_value();
+            pendingStart = start.value_or(0);
         }
         const qsizetype e = line.indexOf(endKey);
         if (e >= 0) {
             const std::optional<double> end = numberAfterKey(line, e + endKey.size());
-            if (havePending && pending && end && *pending <= *end)
-                out.append({std::llround(*pending * 1000), std::llround(*end * 1000)});
-            pending.reset();
+            if (havePending && end && pendingStart <= *end)
+                out.append({std::llround(pendingStart * 1000), std::llround(*end * 1000)});
             havePending = false;
         }
     }
