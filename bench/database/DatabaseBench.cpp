@@ -227,9 +227,8 @@ ReloadTime timedReload(AppDatabase& db, int expected, bool& complete)
 // let go outside the clock: its time per row should not grow with the table.
 // Like for like is a reload from an empty page cache at each size (every page
 // read and decrypted: the work per row). The best of three reads in a row is
-// printed too: the 64 MiB page cache holds the whole table at 10k and 50k rows
-// but not at 100k, where each read decrypts every page again, so that figure
-// sets a read from memory against one from the file.
+// printed too, each finding the table's pages in the cache, which grows with
+// the file: at 100k rows the table is larger than the cache's floor.
 static void BM_EpisodeReloadGrowth(benchmark::State& state)
 {
     application();
@@ -282,9 +281,9 @@ static void BM_EpisodeReloadGrowth(benchmark::State& state)
                        cold[2].wallUs / cold[1].wallUs, "x");
     bench::printTarget("Episode reload from an empty page cache, time per row at 50k against 10k", "<= 1.15",
                        cold[1].wallUs / cold[0].wallUs, "x");
-    bench::printTarget("Episode reload again at once (50k in the page cache, 100k not), per row at 100k against 50k",
-                       "<= 1.15", warm[2].wallUs / warm[1].wallUs, "x");
-    bench::printTarget("Episode reload again at once (both in the page cache), per row at 50k against 10k", "<= 1.15",
+    bench::printTarget("Episode reload again at once (from the page cache), per row at 100k against 50k", "<= 1.15",
+                       warm[2].wallUs / warm[1].wallUs, "x");
+    bench::printTarget("Episode reload again at once (from the page cache), per row at 50k against 10k", "<= 1.15",
                        warm[1].wallUs / warm[0].wallUs, "x");
 }
 BENCHMARK(BM_EpisodeReloadGrowth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

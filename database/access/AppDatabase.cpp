@@ -3,7 +3,22 @@
 
 #include <QMutex>
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 namespace pel::db {
+
+void preferLargePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t span = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + span - 1) & ~(span - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(span - 1);
+    if (!data || bytes < (std::size_t(32) << 20) || end <= begin)
+        return;
+    // Only advice: refused (no large pages here), the block is paged as usual.
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 QString cachedInsertSql(const ColumnMap& map, InsertMode mode)
 {

@@ -63,6 +63,13 @@ QString pathUnderAnyRootSql(const QString& column, const std::optional<QStringLi
 // mode and set of columns.
 QString cachedInsertSql(const ColumnMap& map, InsertMode mode);
 
+// Asks for large pages under a block of 32 MiB or more about to be filled (a
+// whole table's records). The C library maps a block that large on its own,
+// afresh on each read, and touching it in 4 KiB pages costs a fault per page:
+// a share of the read that smaller tables, whose block the heap reuses, never
+// pay. Nothing for smaller blocks, or where the system offers no large pages.
+void preferLargePages(void* data, std::size_t bytes);
+
 // A write refused by its table's validation before anything reached SQLite.
 class InvalidDataError : public std::runtime_error {
 public:
@@ -156,9 +163,11 @@ public:
         std::function<QList<Rec>(SqliteConnection&)> fn = [sql, args, count](SqliteConnection& c) {
             QList<Rec> out;
             if (!count.isEmpty()) {
+                c.fitPageCacheToFile();  // the table is read again later: keep its pages
                 const QueryResult counted = c.query(count);
                 if (!counted.rows.empty() && counted.rows.front().front().isInteger())
                     out.reserve(qsizetype(counted.rows.front().front().integer()));
+                preferLargePages(out.data(), std::size_t(out.capacity()) * sizeof(Rec));
             }
             c.queryEach(sql, args, [&out](const QStringList& labels, const Values& values) {
                 Rec::readRowInto(out.emplaceBack(), labels, values);

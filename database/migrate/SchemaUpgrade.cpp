@@ -284,7 +284,7 @@ void SchemaMigrator::beforeOpenStep(std::optional<qint64> stored, qint64 current
 {
     m_c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    m_c.fitPageCacheToFile();
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     try {

@@ -5,6 +5,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -169,6 +170,29 @@ void SqliteConnection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_pageCacheBytes = 0;
+}
+
+qint64 SqliteConnection::fitPageCacheToFile()
+{
+    // SQLCipher answers the page size itself, as text.
+    const auto number = [this](const QString& pragma) -> qint64 {
+        const QueryResult r = query(pragma);
+        if (r.rows.empty() || r.rows.front().empty())
+            return 0;
+        const Value& v = r.rows.front().front();
+        return v.isInteger() ? v.integer() : v.isText() ? v.text().toLongLong() : 0;
+    };
+    const qint64 fileBytes = number(QStringLiteral("PRAGMA page_count")) * number(QStringLiteral("PRAGMA page_size"));
+    // A quarter more than the file, so that it grows for a while before the
+    // cache is set again.
+    const qint64 wanted = std::clamp(fileBytes + fileBytes / 4, kPageCacheFloor, kPageCacheCeiling);
+    if (wanted > m_pageCacheBytes) {
+        // A negative size is in KiB rather than in pages.
+        execute(QStringLiteral("PRAGMA cache_size=-") + QString::number(wanted >> 10));
+        m_pageCacheBytes = wanted;
+    }
+    return m_pageCacheBytes;
 }
 
 void SqliteConnection::applyKey(const QString& hex)

@@ -61,6 +61,14 @@ public:
     // Runs the raw-key statement; its failure never echoes the key.
     void applyKey(const QString& hex);
 
+    // Grows the page cache to hold the whole file with room to spare, within
+    // these bounds: a read of a table larger than the cache finds none of its
+    // pages there and reads and decrypts every one again, each time. Never
+    // shrinks it. Returns the cache's size in bytes.
+    static constexpr qint64 kPageCacheFloor = qint64(64) << 20;
+    static constexpr qint64 kPageCacheCeiling = qint64(256) << 20;
+    qint64 fitPageCacheToFile();
+
     ExecResult execute(const QString& sql, const Values& args = {});
     QueryResult query(const QString& sql, const Values& args = {});
     // Hands each row to `row` as it is stepped, reusing one buffer: for
@@ -101,6 +109,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_cache;
+    qint64 m_pageCacheBytes = 0;  // as last set by fitPageCacheToFile()
 };
 
 }  // namespace pel::db

@@ -78,3 +78,33 @@ TEST(SqliteConnection, LockHeldPastTheBusyTimeoutStillFailsAsLocked)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("locked"))) << e.what();
     }
 }
+
+// The page cache follows the encrypted file as it grows (SQLCipher answers
+// the page size as text), from its floor, and does not shrink with the file.
+TEST(SqliteConnection, PageCacheGrowsWithTheFileAndKeepsItsSize)
+{
+    QTemporaryDir dir;
+    SqliteConnection c;
+    c.open(dir.filePath(QStringLiteral("db.sqlite")));
+    c.applyKey(QString(64, QLatin1Char('7')));
+    c.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, data BLOB)"));
+    const auto cacheSetting = [&c] { return c.query(QStringLiteral("PRAGMA cache_size")).rows[0][0].integer(); };
+    const auto fileBytes = [&c] { return c.query(QStringLiteral("PRAGMA page_count")).rows[0][0].integer() * 4096; };
+
+    EXPECT_EQ(c.fitPageCacheToFile(), SqliteConnection::kPageCacheFloor);
+    EXPECT_EQ(cacheSetting(), -(SqliteConnection::kPageCacheFloor >> 10));
+
+    // 72 MiB of rows: past the floor with room to grow.
+    for (int i = 0; i < 72; ++i)
+        c.execute(QStringLiteral("INSERT INTO t (data) VALUES (zeroblob(1048576))"));
+    const qint64 grown = c.fitPageCacheToFile();
+    EXPECT_GT(grown, fileBytes());
+    EXPECT_LE(grown, SqliteConnection::kPageCacheCeiling);
+    EXPECT_EQ(cacheSetting(), -(grown >> 10));
+
+    c.execute(QStringLiteral("DELETE FROM t"));
+    c.execute(QStringLiteral("VACUUM"));
+    ASSERT_LT(fileBytes(), SqliteConnection::kPageCacheFloor);
+    EXPECT_EQ(c.fitPageCacheToFile(), grown);
+    EXPECT_EQ(cacheSetting(), -(grown >> 10));
+}
