@@ -5,8 +5,7 @@
 
 namespace pel {
 
-QCoro::Task<std::unique_ptr<QProcess>> killAndReap(std::unique_ptr<QProcess> process,
-                                                   std::chrono::milliseconds limit)
+QCoro::Task<std::unique_ptr<QProcess>> killAndReap(std::unique_ptr<QProcess> process, std::chrono::milliseconds limit)
 {
     if (!process || process->state() == QProcess::NotRunning)
         co_return process;

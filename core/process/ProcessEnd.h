@@ -14,8 +14,7 @@ namespace pel {
 // reaped, its buffered output still readable). One that has not ended by then
 // (a program held in the kernel) is left to end by itself and nothing is given
 // back: see leaveToFinish.
-QCoro::Task<std::unique_ptr<QProcess>> killAndReap(std::unique_ptr<QProcess> process,
-                                                   std::chrono::milliseconds limit);
+QCoro::Task<std::unique_ptr<QProcess>> killAndReap(std::unique_ptr<QProcess> process, std::chrono::milliseconds limit);
 
 // Takes a process that was told to end from its owner: the object deletes
 // itself once the child finishes, which reaps it, so neither the owner nor a
