@@ -844,6 +844,9 @@ QCoro::Task<QList<TrashEntry>> listEntriesUnreadOnPool(QStringList rootPaths, En
         co_return whole;
     }
     trash_listing::Walked& walked = listing.walked;
+    // Both halves write to the list: it must not be shared when they start,
+    // or each would make its own copy at once (see readNotesOnPool).
+    walked.found.detach();
     const std::function<void(qsizetype, qsizetype)> stat = [&walked](qsizetype from, qsizetype to) {
         trash_listing::statFound(walked.found, walked.folders, from, to);
     };
@@ -873,6 +876,10 @@ QCoro::Task<QList<TrashEntry>> readNotesOnPool(QList<TrashEntry> entries, Entrie
         const QList<TrashEntry> out = co_await runInPool(std::move(whole));
         co_return out;
     }
+    // The caller's list is shared with this copy: the first write of each
+    // half would detach it on its own thread at once, and the notes one half
+    // read were lost in a copy of its own. Detached here, before the halves.
+    entries.detach();
     const std::function<void(qsizetype, qsizetype)> read = [&entries](qsizetype from, qsizetype to) {
         trash_listing::readNotes(entries, from, to);
     };
