@@ -288,6 +288,67 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
 }
 BENCHMARK(BM_SortbayRepeatedIntakes)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// An intake where every file is a copy of one already queued and matched:
+// each copy takes over its first copy's match. Target: no interface-thread
+// block over 16 ms.
+void BM_SortbayIntakeOfCopies(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    application();
+    QTemporaryDir files;  // not under /dev, which intake leaves alone
+    const QString originals = files.filePath(QStringLiteral("originals"));
+    const QString copies = files.filePath(QStringLiteral("copies"));
+    makeTree(originals, count, QStringLiteral(".mkv"));
+    makeTree(copies, count, QStringLiteral(".mkv"));
+    Library library;
+    auto roots = test::desktopRoots();
+    roots->roots = {files.path()};
+    PathAccessGuard guard;
+    guard.setRootsSource(roots);
+    syncWait(guard.loadAllowedRoots());
+    InstantAnalyser analyser;
+    test::NoContentAnalysis noContent;
+    NeverInPlace placement;
+    Quiet sink;
+    SortbayQueue queue(*library.database, guard, analyser, noContent, placement, sink);
+    double longestBlock = 0;
+    double longestOwn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        library.clearQueue();
+        if (syncWait(queue.processPaths({originals})) != count) {
+            state.SkipWithError("the originals were not all queued");
+            break;
+        }
+        settle(queue);
+        state.ResumeTiming();
+        int added = 0;
+        {
+            bench::BusyWatch watch;
+            added = syncWait(queue.processPaths({copies}));
+            longestBlock = std::max(longestBlock, watch.longestMs());
+            longestOwn = std::max(longestOwn, watch.longestCpuMs());
+        }
+        state.PauseTiming();
+        if (added != count) {
+            state.SkipWithError(qPrintable(QStringLiteral("added %1 rows").arg(added)));
+            break;
+        }
+        settle(queue);
+        state.ResumeTiming();
+    }
+    drain();
+    state.counters["longest_block_ms"] = longestBlock;
+    state.counters["longest_own_cpu_ms"] = longestOwn;
+    bench::printTarget(
+        ("Sortbay intake of " + std::to_string(count) + " copies, longest interface-thread block").c_str(), "<= 16",
+        longestBlock, "ms");
+    bench::printTarget(
+        ("Sortbay intake of " + std::to_string(count) + " copies, interface thread's own time in one block").c_str(),
+        "<= 16", longestOwn, "ms");
+}
+BENCHMARK(BM_SortbayIntakeOfCopies)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 void BM_SortbayEnrichment5000Items(benchmark::State& state)
 {
     application();

@@ -191,6 +191,44 @@ QCoro::Task<std::optional<MediaItem>> firstQueueItemWithFingerprint(AppDatabase&
     co_return rows.front();
 }
 
+QCoro::Task<qint64> takeFirstCopyMatches(AppDatabase& database, QStringList copyPaths)
+{
+    copyPaths.removeDuplicates();
+    if (copyPaths.isEmpty())
+        co_return 0;
+    std::function<qint64(SqliteConnection&)> run = [copyPaths](SqliteConnection& c) {
+        const QString first = QStringLiteral(
+            "FROM media_items AS f WHERE f.file_hash = media_items.file_hash AND f.id <> media_items.id "
+            "ORDER BY f.id ASC LIMIT 1");
+        const QString head = QStringLiteral(
+                                 "UPDATE media_items SET (type, tmdb_id, tvdb_id, candidates_json, new_name, "
+                                 "destination_path, season, episode, episode_end, part, episode_title, overview, "
+                                 "manual_override) = (SELECT f.type, f.tmdb_id, f.tvdb_id, f.candidates_json, "
+                                 "f.new_name, f.destination_path, f.season, f.episode, f.episode_end, f.part, "
+                                 "f.episode_title, f.overview, f.manual_override ") +
+                             first +
+                             QStringLiteral(") WHERE file_hash IS NOT NULL AND file_hash <> '' AND EXISTS (SELECT 1 ") +
+                             first + QStringLiteral(") AND original_path IN (");
+        constexpr qsizetype kRun = 500;
+        qint64 changed = 0;
+        c.atomically(QStringLiteral("first_copy_matches"), [&] {
+            for (qsizetype from = 0; from < copyPaths.size(); from += kRun) {
+                const QStringList run = copyPaths.mid(from, kRun);
+                Values args;
+                args.reserve(size_t(run.size()));
+                for (const QString& path : run)
+                    args.push_back(Value(path));
+                changed += c.execute(head + compactPlaceholders(run.size()) + QStringLiteral(")"), args).changes;
+            }
+        });
+        return changed;
+    };
+    const qint64 changed = co_await database.onWorker(std::move(run));
+    if (changed > 0)
+        database.notifyTableUpdates({TableUpdate{QStringLiteral("media_items"), UpdateKind::Update}});
+    co_return changed;
+}
+
 QCoro::Task<QueryResult> queuePathsAndFingerprints(AppDatabase& database)
 {
     auto rows = co_await database.select(QStringLiteral("SELECT original_path, file_hash FROM media_items"));

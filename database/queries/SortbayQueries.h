@@ -63,6 +63,11 @@ QCoro::Task<QList<MediaItem>> queueItemsOfTypeExcept(AppDatabase& database, QStr
 // The first row by id, other than `exceptId`, whose fingerprint is `fingerprint`.
 QCoro::Task<std::optional<MediaItem>> firstQueueItemWithFingerprint(AppDatabase& database, QString fingerprint,
                                                                     qint64 exceptId);
+// Each row at these paths that has a fingerprint takes over the match of the
+// first other row by id with that fingerprint: type, ids, candidates,
+// proposed name and folder, episode facts, title, overview and the manual
+// flag. All on the worker, 500 paths a statement; the rows changed.
+QCoro::Task<qint64> takeFirstCopyMatches(AppDatabase& database, QStringList copyPaths);
 // Every row's original_path and file_hash, in that order.
 QCoro::Task<QueryResult> queuePathsAndFingerprints(AppDatabase& database);
 // Every row's id and original_path, in that order, by id.

@@ -341,7 +341,9 @@ QString TrashMoveFailure::text() const
 
 QString TrashEntry::name() const
 {
-    return QFileInfo(path).fileName();
+    // What QFileInfo's fileName gives for a file's path, without its parsing:
+    // the trash page asks for every entry's name.
+    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 bool isInTrashFolder(const QString& path)
@@ -698,6 +700,12 @@ struct Walked {
     std::vector<int> folders;
 };
 
+// A walk, and its entries when they were made on the same thread.
+struct Listing {
+    Walked walked;
+    std::optional<QList<TrashEntry>> entries;
+};
+
 Walked walkRoots(const QStringList& rootPaths)
 {
     Walked out;
@@ -728,10 +736,14 @@ QList<TrashEntry> entriesOf(Walked& walked)
 // first paint up behind them (the open took twice as long on two cores).
 // Awaits both halves before a failure of either passes on, as both work on
 // the caller's list.
+bool splitsInTwo(qsizetype count)
+{
+    return count >= 256 && QThreadPool::globalInstance()->maxThreadCount() > 2;
+}
+
 QCoro::Task<> inTwoHalves(qsizetype count, std::function<void(qsizetype, qsizetype)> part)
 {
-    const bool split = count >= 256 && QThreadPool::globalInstance()->maxThreadCount() > 2;
-    const qsizetype half = split ? count / 2 : count;
+    const qsizetype half = splitsInTwo(count) ? count / 2 : count;
     std::function<void()> first = [part, half] { part(0, half); };
     std::function<void()> second = [part, half, count] { part(half, count); };
     std::vector<QCoro::Task<>> running;
@@ -808,27 +820,75 @@ void readNotes(QList<TrashEntry>& entries)
     trash_listing::newestFirst(entries);
 }
 
-QCoro::Task<QList<TrashEntry>> listEntriesUnreadOnPool(QStringList rootPaths)
+QCoro::Task<QList<TrashEntry>> listEntriesUnreadOnPool(QStringList rootPaths, EntriesAlongside alongside)
 {
-    std::function<trash_listing::Walked()> walking = [rootPaths] { return trash_listing::walkRoots(rootPaths); };
-    trash_listing::Walked walked = co_await runInPool(std::move(walking));
+    // Each step is a wait for a pool thread, which on a busy machine is most
+    // of a quick listing's time: the whole listing is one step unless the
+    // lstats are split over two threads.
+    using trash_listing::Listing;
+    std::function<Listing()> walking = [rootPaths, alongside] {
+        Listing out;
+        out.walked = trash_listing::walkRoots(rootPaths);
+        const qsizetype count = out.walked.found.size();
+        if (trash_listing::splitsInTwo(count))
+            return out;
+        trash_listing::statFound(out.walked.found, out.walked.folders, 0, count);
+        out.entries = trash_listing::entriesOf(out.walked);
+        if (alongside)
+            alongside(*out.entries);
+        return out;
+    };
+    Listing listing = co_await runInPool(std::move(walking));
+    if (listing.entries) {
+        QList<TrashEntry> whole = std::move(*listing.entries);
+        co_return whole;
+    }
+    trash_listing::Walked& walked = listing.walked;
+    // Both halves write to the list: it must not be shared when they start,
+    // or each would make its own copy at once (see readNotesOnPool).
+    walked.found.detach();
     const std::function<void(qsizetype, qsizetype)> stat = [&walked](qsizetype from, qsizetype to) {
         trash_listing::statFound(walked.found, walked.folders, from, to);
     };
     co_await trash_listing::inTwoHalves(walked.found.size(), stat);
-    std::function<QList<TrashEntry>()> finishing = [&walked] { return trash_listing::entriesOf(walked); };
+    std::function<QList<TrashEntry>()> finishing = [&walked, alongside] {
+        QList<TrashEntry> entries = trash_listing::entriesOf(walked);
+        if (alongside)
+            alongside(entries);
+        return entries;
+    };
     const QList<TrashEntry> out = co_await runInPool(std::move(finishing));
     co_return out;
 }
 
-QCoro::Task<QList<TrashEntry>> readNotesOnPool(QList<TrashEntry> entries)
+QCoro::Task<QList<TrashEntry>> readNotesOnPool(QList<TrashEntry> entries, EntriesAlongside alongside)
 {
-    // Opening the notes is most of the time.
+    // Opening the notes is most of the time; as above, in one step unless
+    // they are split over two threads.
+    if (!trash_listing::splitsInTwo(entries.size())) {
+        std::function<QList<TrashEntry>()> whole = [entries = std::move(entries), alongside]() mutable {
+            trash_listing::readNotes(entries, 0, entries.size());
+            trash_listing::newestFirst(entries);
+            if (alongside)
+                alongside(entries);
+            return std::move(entries);
+        };
+        const QList<TrashEntry> out = co_await runInPool(std::move(whole));
+        co_return out;
+    }
+    // The caller's list is shared with this copy: the first write of each
+    // half would detach it on its own thread at once, and the notes one half
+    // read were lost in a copy of its own. Detached here, before the halves.
+    entries.detach();
     const std::function<void(qsizetype, qsizetype)> read = [&entries](qsizetype from, qsizetype to) {
         trash_listing::readNotes(entries, from, to);
     };
     co_await trash_listing::inTwoHalves(entries.size(), read);
-    std::function<void()> ordering = [&entries] { trash_listing::newestFirst(entries); };
+    std::function<void()> ordering = [&entries, alongside] {
+        trash_listing::newestFirst(entries);
+        if (alongside)
+            alongside(entries);
+    };
     co_await runInPool(std::move(ordering));
     co_return entries;
 }

@@ -124,9 +124,12 @@ QList<TrashEntry> listEntries(const QStringList& rootPaths);
 QList<TrashEntry> listEntriesUnread(const QStringList& rootPaths);
 void readNotes(QList<TrashEntry>& entries);
 // The same two on the pool, where the files' sizes and the notes are taken
-// in two halves at once.
-QCoro::Task<QList<TrashEntry>> listEntriesUnreadOnPool(QStringList rootPaths);
-QCoro::Task<QList<TrashEntry>> readNotesOnPool(QList<TrashEntry> entries);
+// in two halves at once when the pool has threads to spare. `alongside`, when
+// given, runs on the pool with the finished list before it is handed back,
+// for work over it that would otherwise wait for a pool thread of its own.
+using EntriesAlongside = std::function<void(const QList<TrashEntry>&)>;
+QCoro::Task<QList<TrashEntry>> listEntriesUnreadOnPool(QStringList rootPaths, EntriesAlongside alongside = {});
+QCoro::Task<QList<TrashEntry>> readNotesOnPool(QList<TrashEntry> entries, EntriesAlongside alongside = {});
 TrashEntry readEntry(const QString& file);
 // Puts the file back (beside a taken name with "(restored)"), its library row
 // and a "trash_restore" entry when a database is given. None when not

@@ -366,9 +366,22 @@ QList<BackgroundJobEntry> ProcessingTasks::processingTasks() const
 
 int ProcessingTasks::runningTaskCount() const
 {
-    const QList<BackgroundJobEntry> tasks = processingTasks();
-    return int(std::count_if(tasks.begin(), tasks.end(),
-                             [](const BackgroundJobEntry& e) { return e.state == ProcessingState::running; }));
+    // Counted as the merge would list them, without its copy and sort: the
+    // header asks on every gate change. A stored entry that a live one
+    // stands for is not counted twice.
+    QSet<QString> liveIds;
+    int running = 0;
+    for (const TaskRows& rows : m_sources) {
+        if (!rows)
+            continue;
+        for (const BackgroundJobEntry& e : rows()) {
+            liveIds.insert(e.id);
+            running += e.state == ProcessingState::running ? 1 : 0;
+        }
+    }
+    for (const BackgroundJobEntry& e : m_center.entries())
+        running += e.state == ProcessingState::running && !liveIds.contains(e.id) ? 1 : 0;
+    return running;
 }
 
 }  // namespace pel

@@ -4,6 +4,7 @@
 #include "core/fs/DiskSpace.h"
 #include "core/log/Log.h"
 #include "core/process/ChildProcesses.h"
+#include "core/process/ProcessEnd.h"
 #include "core/process/ProcessStart.h"
 #include "core/types/PelError.h"
 #include "core/work/PreciseDeadline.h"
@@ -15,11 +16,16 @@
 #include <QObject>
 #include <QProcess>
 
+#include <chrono>
+#include <memory>
+
 namespace pel {
 
 namespace {
 const QString kEngineLog = QStringLiteral("FfmpegEngine");
-}
+// How long a killed FFmpeg is waited for before it is left to end by itself.
+constexpr std::chrono::milliseconds kKillWait{5000};
+}  // namespace
 
 FfmpegEngine::FfmpegEngine(ChildProcesses* children, ToolResolver ffmpeg, FreeSpaceFunction freeSpace, Limits limits)
     : m_children(children), m_ffmpeg(std::move(ffmpeg)), m_freeSpace(std::move(freeSpace)), m_limits(limits)
@@ -86,7 +92,9 @@ QCoro::Task<int> FfmpegEngine::runProcess(QString ffmpegPath, QStringList argume
     ChildProcesses* const children = m_children;
 
     logLine(kEngineLog, ffmpegPath + u' ' + arguments.join(u' '));
-    QProcess process;
+    // Owned through a pointer: a child that outlives its kill is handed over, not waited for.
+    auto owned = std::make_unique<QProcess>();
+    QProcess& process = *owned;
     process.setProgram(ffmpegPath);
     process.setArguments(arguments);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -114,16 +122,16 @@ QCoro::Task<int> FfmpegEngine::runProcess(QString ffmpegPath, QStringList argume
         cancelWatch.setFuture(*cancel);
     }
 
-    int result = 0;
     const bool finished = co_await processFinishedWithin(process, limits.run);
     if (!finished) {
         logLine(kEngineLog, QStringLiteral("transcode exceeded 8h — killing"));
-        process.kill();
-        process.waitForFinished(5000);
-        result = kTimedOut;
-    } else {
-        result = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.exitCode();
+        std::unique_ptr<QProcess> ended = co_await killAndReap(std::move(owned), kKillWait);
+        if (ended)
+            reader.feed(ended->readAllStandardError());
+        reader.finish();
+        co_return kTimedOut;
     }
+    const int result = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.exitCode();
     // After the exit the rest of standard error is already in the buffer.
     reader.feed(process.readAllStandardError());
     reader.finish();

@@ -118,47 +118,17 @@ QCoro::Task<> insertIntakeRows(db::AppDatabase& database, QList<db::MediaItem> r
     }
     if (failure)
         std::rethrow_exception(failure);
-    // The copies are taken apart: the caller shares `rows`, and a write to it
-    // would copy every row of a large intake on this thread.
-    QList<db::MediaItem> duplicates;
+    // A copy takes over its first copy's match in statements on the worker:
+    // one lookup and write per copy held the interface thread for a moment
+    // each, which an intake of many copies added up to long stalls. Only
+    // their paths are gathered here; the caller shares `rows`, so nothing of
+    // it is written to.
+    QStringList copies;
     for (const db::MediaItem& row : std::as_const(rows)) {
         if (row.status == queue_status::duplicate && row.fileHash && !row.fileHash->isEmpty())
-            duplicates << row;
+            copies << row.originalPath;
     }
-    // Only a duplicate needs its new id, to fill it in from its first copy.
-    for (qsizetype from = 0; from < duplicates.size(); from += kRun) {
-        QStringList paths;
-        for (qsizetype k = from; k < std::min(from + kRun, duplicates.size()); ++k)
-            paths << duplicates[k].originalPath;
-        const QHash<QString, db::MediaItem> stored = co_await database.mediaItemsByOriginalPaths(paths);
-        for (qsizetype k = from; k < std::min(from + kRun, duplicates.size()); ++k) {
-            db::MediaItem& row = duplicates[k];
-            const auto it = stored.constFind(row.originalPath);
-            row.id = it != stored.constEnd() ? it->id : 0;
-        }
-    }
-    for (db::MediaItem& row : duplicates) {
-        if (row.id < 1)
-            continue;
-        const std::optional<db::MediaItem> first =
-            co_await db::firstQueueItemWithFingerprint(database, *row.fileHash, row.id);
-        if (!first)
-            continue;
-        row.type = first->type;
-        row.tmdbId = first->tmdbId;
-        row.tvdbId = first->tvdbId;
-        row.candidatesJson = first->candidatesJson;
-        row.newName = first->newName;
-        row.destinationPath = first->destinationPath;
-        row.season = first->season;
-        row.episode = first->episode;
-        row.episodeEnd = first->episodeEnd;
-        row.part = first->part;
-        row.episodeTitle = first->episodeTitle;
-        row.overview = first->overview;
-        row.manualOverride = first->manualOverride;
-        co_await database.putMediaItem(row);
-    }
+    co_await db::takeFirstCopyMatches(database, copies);
 }
 
 QCoro::Task<bool> markExactBinaryDuplicate(db::AppDatabase& database, db::MediaItem& item, QueueFingerprint fingerprint)

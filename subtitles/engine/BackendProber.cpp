@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/process/ProcessEnd.h"
 #include "core/process/ProcessStart.h"
 #include "core/types/PelError.h"
 #include "core/work/PreciseDeadline.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <chrono>
 #include <memory>
 
 namespace pel {
@@ -22,6 +24,8 @@ namespace pel {
 namespace {
 
 const QString kProberSource = QStringLiteral("BackendProber");
+// How long a killed probe is waited for before it is left to end by itself.
+constexpr std::chrono::milliseconds kKillWait{5000};
 
 std::optional<QString> probeModelIn(const QString& folder)
 {
@@ -125,8 +129,8 @@ QCoro::Task<std::optional<bool>> BackendProber::probeBackend(WhisperBackend back
     const bool ended = co_await processFinishedWithin(*process, m_settings.limit);
     int code = 3;
     if (!ended) {
-        process->kill();
-        process->waitForFinished(5000);
+        // Reaped here when it ends at once, or later by itself, never waited for.
+        const std::unique_ptr<QProcess> killed = co_await killAndReap(std::move(process), kKillWait);
         logLine(kProberSource, name + QStringLiteral(" timed out"));
     } else if (process->exitStatus() == QProcess::NormalExit) {
         code = process->exitCode();

@@ -207,11 +207,32 @@ QDate localDayOf(const QDateTime& when, QHash<qint64, int>& offsets)
     return QDateTime::fromMSecsSinceEpoch(ms + qint64(*it) * 1000, Qt::UTC).date();
 }
 
+// The texts of one day of deletions, which every file deleted that day shares.
+struct DayTexts {
+    QString deleted;   // "Deleted 2026-12-01 · "
+    QString daysLeft;  // " · 29 days left"
+};
+
 QList<CardRow> rowsOf(const QList<TrashEntry>& entries, const QDate& today, qint64 retentionDays)
 {
     QHash<qint64, int> offsets;
+    QHash<qint64, DayTexts> days;
     const QString restoreHint = QStringLiteral("Put the file back where it was");
     const QString unknownHint = QStringLiteral("No record of where this came from");
+    const QColor deleteColour("#D32F2F");
+    const auto textsOf = [&](const QDate& day) -> const DayTexts& {
+        auto it = days.find(day.toJulianDay());
+        if (it == days.end()) {
+            DayTexts texts;
+            texts.deleted = QStringLiteral("Deleted %1-%2-%3 · ")
+                                .arg(day.year())
+                                .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                .arg(day.day(), 2, 10, QLatin1Char('0'));
+            texts.daysLeft = QStringLiteral(" · ") + daysLeftFrom(day, today, retentionDays);
+            it = days.insert(day.toJulianDay(), std::move(texts));
+        }
+        return *it;
+    };
     QList<CardRow> shown;
     shown.reserve(entries.size());
     for (const TrashEntry& e : entries) {
@@ -227,25 +248,23 @@ QList<CardRow> rowsOf(const QList<TrashEntry>& entries, const QDate& today, qint
         } else {
             from = QStringLiteral("Original location unknown");
         }
-        const QDate day = localDayOf(e.deletedAt, offsets);
-        QString detail = QStringLiteral("Deleted %1-%2-%3 · %4 · %5")
-                             .arg(day.year())
-                             .arg(day.month(), 2, 10, QLatin1Char('0'))
-                             .arg(day.day(), 2, 10, QLatin1Char('0'))
-                             .arg(formatFileSize(e.size))
-                             .arg(daysLeftFrom(day, today, retentionDays));
-        row.lines = {CardLine::of(e.name(), CardSpan::Look::title, 2),
-                     CardLine::of(std::move(from), CardSpan::Look::muted, 1, Qt::ElideMiddle),
-                     CardLine::of(std::move(detail), CardSpan::Look::muted)};
-        row.buttons = {CardButton{TrashPage::kRestoreButton,
-                                  QStringLiteral("Restore"),
-                                  {},
-                                  std::nullopt,
-                                  e.originalPath ? restoreHint : unknownHint,
-                                  true},
-                       CardButton{TrashPage::kDeleteButton, QStringLiteral("Delete"), QStringLiteral("trash"),
-                                  QColor("#D32F2F"), QStringLiteral("Delete for good"), true}};
-        shown << std::move(row);
+        const DayTexts& day = textsOf(localDayOf(e.deletedAt, offsets));
+        QString detail = day.deleted + formatFileSize(e.size) + day.daysLeft;
+        // Moved in one by one: a braced list would copy every line and button.
+        row.lines.reserve(3);
+        row.lines.emplaceBack(CardLine::of(e.name(), CardSpan::Look::title, 2));
+        row.lines.emplaceBack(CardLine::of(std::move(from), CardSpan::Look::muted, 1, Qt::ElideMiddle));
+        row.lines.emplaceBack(CardLine::of(std::move(detail), CardSpan::Look::muted));
+        row.buttons.reserve(2);
+        row.buttons.emplaceBack(CardButton{TrashPage::kRestoreButton,
+                                           QStringLiteral("Restore"),
+                                           {},
+                                           std::nullopt,
+                                           e.originalPath ? restoreHint : unknownHint,
+                                           true});
+        row.buttons.emplaceBack(CardButton{TrashPage::kDeleteButton, QStringLiteral("Delete"), QStringLiteral("trash"),
+                                           deleteColour, QStringLiteral("Delete for good"), true});
+        shown.emplaceBack(std::move(row));
     }
     return shown;
 }
@@ -279,15 +298,15 @@ QCoro::Task<> TrashPage::reload()
         retention = TrashService::retentionDays(*m_links.preferences);
         today = (m_links.now ? m_links.now() : QDateTime::currentDateTime()).toLocalTime().date();
         // The folders first, which is quick; the notes, one file each, after
-        // the list is up.
-        QList<TrashEntry> entries = co_await TrashService::listEntriesUnreadOnPool(roots);
-        std::function<Listed()> listing = [entries = std::move(entries), today, retention]() mutable {
-            Listed out;
-            out.entries = std::move(entries);
-            out.rows = trash_page_days::rowsOf(out.entries, today, retention);
-            return out;
+        // the list is up. The row texts are made with the listing, on its
+        // pool thread.
+        auto rows = std::make_shared<QList<CardRow>>();
+        const TrashService::EntriesAlongside making = [rows, today, retention](const QList<TrashEntry>& entries) {
+            *rows = trash_page_days::rowsOf(entries, today, retention);
         };
-        listed = co_await runInPool(std::move(listing));
+        QList<TrashEntry> entries = co_await TrashService::listEntriesUnreadOnPool(roots, making);
+        listed.entries = std::move(entries);
+        listed.rows = std::move(*rows);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
@@ -304,18 +323,15 @@ QCoro::Task<> TrashPage::reload()
     if (!unread)
         co_return;
     m_readingNotes = true;
-    QList<TrashEntry> noted = co_await TrashService::readNotesOnPool(m_entries);
-    if (!*alive || generation != m_generation)
-        co_return;
-    std::function<Listed()> noting = [entries = std::move(noted), today, retention]() mutable {
-        Listed out;
-        out.entries = std::move(entries);
-        out.rows = trash_page_days::rowsOf(out.entries, today, retention);
-        return out;
+    auto notedRows = std::make_shared<QList<CardRow>>();
+    const TrashService::EntriesAlongside noting = [notedRows, today, retention](const QList<TrashEntry>& entries) {
+        *notedRows = trash_page_days::rowsOf(entries, today, retention);
     };
-    listed = co_await runInPool(std::move(noting));
+    QList<TrashEntry> noted = co_await TrashService::readNotesOnPool(m_entries, noting);
     if (!*alive || generation != m_generation)
         co_return;
+    listed.entries = std::move(noted);
+    listed.rows = std::move(*notedRows);
     m_readingNotes = false;
     const int scrolled = m_cards->view()->verticalScrollBar()->value();
     showListed(std::move(listed));

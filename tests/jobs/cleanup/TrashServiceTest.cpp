@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 using namespace pel;
 
@@ -256,6 +257,59 @@ TEST(TrashService, FileSizeTexts)
     EXPECT_EQ(formatFileSize(1048576), "1.0 MB");
     EXPECT_EQ(formatFileSize(1073741824), "1.00 GB");
     EXPECT_EQ(formatFileSize(-5), "-5 B");
+}
+
+// The pool's listings give what the blocking one gives, whether the lstats
+// and notes are split over two threads (a long list on a pool with threads
+// to spare) or taken in one step, and each hands its finished list to the
+// work that runs alongside it.
+TEST(TrashService, PoolListingsMatchTheBlockingOneSplitOrNot)
+{
+    World w;
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < 300; ++i) {
+        const QDateTime at = start.addDays(i % 7).addSecs(i);
+        const QString name = QStringLiteral("/.pel-trash/%1/f%2.mkv").arg(at.date().toString(Qt::ISODate)).arg(i);
+        const QString trashed = put(w.lib + name, QByteArray(i % 5 + 1, 'x'));
+        // Every third file without its note, one note that does not parse.
+        if (i % 3 == 0)
+            continue;
+        if (i == 7) {
+            put(trashed + QStringLiteral(".meta.json"), "{");
+            continue;
+        }
+        ASSERT_TRUE(writeTrashSidecar(trashed, w.lib + QStringLiteral("/Films/f%1.mkv").arg(i), std::nullopt, at));
+    }
+    const QList<TrashEntry> expected = TrashService::listEntries({w.lib});
+    ASSERT_EQ(expected.size(), 300);
+    const auto pathsOf = [](const QList<TrashEntry>& entries) {
+        QStringList paths;
+        for (const TrashEntry& e : entries)
+            paths << e.path + u' ' + e.originalPath.value_or(QString()) + u' ' + QString::number(e.size) + u' ' +
+                         QString::number(e.deletedAt.toMSecsSinceEpoch());
+        return paths;
+    };
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    for (const int count : {2, 4}) {
+        SCOPED_TRACE(count);
+        pool->setMaxThreadCount(count);
+        QStringList seenUnread;
+        QStringList seenNoted;
+        const TrashService::EntriesAlongside unreadSeen = [&seenUnread, &pathsOf](const QList<TrashEntry>& entries) {
+            seenUnread = pathsOf(entries);
+        };
+        const QList<TrashEntry> unread = test::await(TrashService::listEntriesUnreadOnPool({w.lib}, unreadSeen));
+        EXPECT_EQ(pathsOf(unread), seenUnread);
+        EXPECT_EQ(unread.size(), 300);
+        const TrashService::EntriesAlongside notedSeen = [&seenNoted, &pathsOf](const QList<TrashEntry>& entries) {
+            seenNoted = pathsOf(entries);
+        };
+        const QList<TrashEntry> noted = test::await(TrashService::readNotesOnPool(unread, notedSeen));
+        EXPECT_EQ(pathsOf(noted), pathsOf(expected));
+        EXPECT_EQ(seenNoted, pathsOf(expected));
+    }
+    pool->setMaxThreadCount(threads);
 }
 
 }  // namespace trash_service_test

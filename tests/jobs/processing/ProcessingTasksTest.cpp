@@ -309,6 +309,10 @@ TEST(ProcessingTasksTest, SourcesPlugInAndChangesReachTheList)
     center.upsert(entry("integrity_sweep", ProcessingState::done, at(8)));
     EXPECT_EQ(ids(tasks.processingTasks()), (QStringList{"sortbay", "rename", "duplicate_scan", "integrity_sweep"}));
     EXPECT_EQ(tasks.runningTaskCount(), 3);
+    // A stored entry that a live row stands for is counted once.
+    startProcessing(center, QStringLiteral("rename"), QStringLiteral("Renaming"));
+    EXPECT_EQ(tasks.processingTasks().size(), 4);
+    EXPECT_EQ(tasks.runningTaskCount(), 3);
 }
 
 }  // namespace

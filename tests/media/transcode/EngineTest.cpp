@@ -4,6 +4,7 @@
 #include "core/types/PelError.h"
 #include "media/transcode/FfmpegEngine.h"
 #include "tests/media/transcode/TranscodeTestSupport.h"
+#include "tests/support/ChildProcessWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -120,12 +121,16 @@ TEST(FfmpegEngine, RunLimitKillsAndAnswersMinusOne)
     FfmpegEngine engine(&children, resolveBundledFfmpegPath, {}, FfmpegEngineLimits{1500ms});
     QElapsedTimer clock;
     clock.start();
+    test::LoopTurns turns;
     // Without an observer the run still ends as soon as the process does.
     const int code = test::await(engine.run(slowRun(dir.filePath(QStringLiteral("out.mkv")))));
     EXPECT_EQ(code, FfmpegEngine::kTimedOut);
     EXPECT_GE(clock.elapsed(), 1500);
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(children.trackedCount(), 0);
+    // Killed and reaped without holding the caller's thread.
+    EXPECT_TRUE(test::childrenOfThisProcess().isEmpty());
+    EXPECT_LT(turns.longestGapMs(), 2000);
     EXPECT_TRUE(log.contains(QStringLiteral("FfmpegEngine: transcode exceeded 8h — killing")));
 }
 

@@ -347,6 +347,92 @@ TEST_F(QueueChecksTest, IntakeRowsOfManyRunsLandInTheirOrder)
     EXPECT_FALSE(written[439].tvdbId);
 }
 
+// Many copies in one intake, past one statement's share of paths: each takes
+// over the match of the first row with its own fingerprint, stored before or
+// queued earlier in the same intake; a copy with no other row and a row that
+// is not a copy keep what they came with.
+TEST_F(QueueChecksTest, IntakeCopiesOfSeveralFirstsTakeEachTheirOwnMatch)
+{
+    db::MediaItem showFirst = row(QStringLiteral("/in/show.mkv"), QStringLiteral("Ready"));
+    showFirst.fileHash = QStringLiteral("show");
+    showFirst.tvdbId = 12;
+    showFirst.season = 3;
+    showFirst.episode = 4;
+    showFirst.episodeEnd = 5;
+    showFirst.episodeTitle = QStringLiteral("Two Parts");
+    showFirst.newName = QStringLiteral("Show - S03E04-E05.mkv");
+    showFirst.destinationPath = QStringLiteral("Show/Season 03");
+    showFirst.manualOverride = true;
+    put(showFirst);
+    db::MediaItem filmFirst = row(QStringLiteral("/in/film.mkv"), QStringLiteral("Ready"), QStringLiteral("Movie"));
+    filmFirst.fileHash = QStringLiteral("film");
+    filmFirst.tmdbId = 77;
+    filmFirst.overview = QStringLiteral("A film.");
+    filmFirst.candidatesJson = QStringLiteral(R"([{"id":77}])");
+    filmFirst.newName = QStringLiteral("Film (2001).mkv");
+    put(filmFirst);
+
+    QList<db::MediaItem> rows;
+    for (int i = 0; i < 1100; ++i)
+        rows.append(row(QStringLiteral("/in/f%1.mkv").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Pending")));
+    const auto copyOf = [&](qsizetype i, const QString& hash) {
+        rows[i].status = QStringLiteral("Duplicate");
+        rows[i].fileHash = hash;
+        rows[i].type = QStringLiteral("Other");
+        rows[i].newName = QStringLiteral("own name");
+    };
+    copyOf(3, QStringLiteral("film"));
+    copyOf(600, QStringLiteral("show"));
+    copyOf(1099, QStringLiteral("film"));
+    // The first of "episode" comes in this intake, with its own guess only.
+    rows[10].fileHash = QStringLiteral("episode");
+    rows[10].season = 2;
+    copyOf(1050, QStringLiteral("episode"));
+    copyOf(700, QStringLiteral("alone"));
+    rows[20].fileHash = QStringLiteral("show");  // the same bytes, not taken as a copy
+    std::function<QCoro::Task<>(db::AppDatabase&)> insert = [rows](db::AppDatabase& tx) -> QCoro::Task<> {
+        co_await insertIntakeRows(tx, rows);
+    };
+    test::await(database->transaction(std::move(insert)));
+
+    QHash<QString, db::MediaItem> byPath;
+    for (const db::MediaItem& item : syncWait(database->selectRecords<db::MediaItem>()))
+        byPath.insert(item.originalPath, item);
+    const auto at = [&](qsizetype i) { return byPath.value(rows[i].originalPath); };
+    for (const qsizetype i : {qsizetype(3), qsizetype(1099)}) {
+        SCOPED_TRACE(i);
+        const db::MediaItem copy = at(i);
+        EXPECT_EQ(copy.type, QStringLiteral("Movie"));
+        EXPECT_EQ(copy.tmdbId, 77);
+        EXPECT_EQ(copy.overview, filmFirst.overview);
+        EXPECT_EQ(copy.candidatesJson, filmFirst.candidatesJson);
+        EXPECT_EQ(copy.newName, filmFirst.newName);
+        EXPECT_FALSE(copy.manualOverride);
+        EXPECT_EQ(copy.status, QStringLiteral("Duplicate"));
+    }
+    const db::MediaItem showCopy = at(600);
+    EXPECT_EQ(showCopy.type, QStringLiteral("TV"));
+    EXPECT_EQ(showCopy.tvdbId, 12);
+    EXPECT_EQ(showCopy.season, 3);
+    EXPECT_EQ(showCopy.episode, 4);
+    EXPECT_EQ(showCopy.episodeEnd, 5);
+    EXPECT_EQ(showCopy.episodeTitle, showFirst.episodeTitle);
+    EXPECT_EQ(showCopy.newName, showFirst.newName);
+    EXPECT_EQ(showCopy.destinationPath, showFirst.destinationPath);
+    EXPECT_TRUE(showCopy.manualOverride);
+    const db::MediaItem episodeCopy = at(1050);
+    EXPECT_EQ(episodeCopy.type, QStringLiteral("TV"));
+    EXPECT_EQ(episodeCopy.season, 2);
+    EXPECT_FALSE(episodeCopy.newName);
+    const db::MediaItem alone = at(700);
+    EXPECT_EQ(alone.type, QStringLiteral("Other"));
+    EXPECT_EQ(alone.newName, QStringLiteral("own name"));
+    const db::MediaItem sameBytes = at(20);
+    EXPECT_EQ(sameBytes.status, QStringLiteral("Pending"));
+    EXPECT_FALSE(sameBytes.tvdbId);
+    EXPECT_FALSE(sameBytes.newName);
+}
+
 TEST_F(QueueChecksTest, PicturesMusicAndOtherFilesAreNamedFromThemselves)
 {
     PathAccessGuard guard;

@@ -6,6 +6,7 @@
 #include "core/types/PelError.h"
 #include "subtitles/engine/GpuFingerprint.h"
 #include "tests/subtitles/engine/EngineTestSupport.h"
+#include "tests/support/ChildProcessWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -94,9 +95,13 @@ TEST_F(BackendProberTest, ChildThatHangsIsKilledAtTheLimitAndOneThatAbortsFails)
     BackendProber prober(model, cache(), settings(libs, 700ms));
     LogCapture log;
     const auto started = std::chrono::steady_clock::now();
+    test::LoopTurns turns;
     EXPECT_EQ(test::await(prober.probeBackend(B::cuda)), std::optional<bool>(false));
     EXPECT_GE(std::chrono::steady_clock::now() - started, 700ms);
     EXPECT_TRUE(log.contains(QStringLiteral("BackendProber: cuda timed out")));
+    // Killed and reaped without holding the caller's thread.
+    EXPECT_TRUE(test::childrenOfThisProcess().isEmpty());
+    EXPECT_LT(turns.longestGapMs(), 2000);
     // The others under the ordinary limit: a child started under a sanitizer
     // can take longer than the short one.
     BackendProber ordinary(model, cache(), settings(libs));
