@@ -127,6 +127,10 @@ public:
           m_watch(
               database, table, [this]() { return reload(); }, std::move(isBusy), waits)
     {}
+    // The last value may be every row of a table: freed off the interface thread.
+    ~WatchedValue() { releaseOffInterfaceThread(std::exchange(m_value, T{})); }
+    WatchedValue(const WatchedValue&) = delete;
+    WatchedValue& operator=(const WatchedValue&) = delete;
     void start() { m_watch.start(); }
     const T& value() const { return m_value; }
     TableWatch& watch() { return m_watch; }
