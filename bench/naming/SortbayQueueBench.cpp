@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/guard/AllowedRootsSource.h"
@@ -310,7 +311,10 @@ void BM_SortbayIntakeOfCopies(benchmark::State& state)
     test::NoContentAnalysis noContent;
     NeverInPlace placement;
     Quiet sink;
-    SortbayQueue queue(*library.database, guard, analyser, noContent, placement, sink);
+    // Held so that it goes before the drain: what it leaves at its end runs
+    // while its database is still open.
+    std::optional<SortbayQueue> held;
+    SortbayQueue& queue = held.emplace(*library.database, guard, analyser, noContent, placement, sink);
     double longestBlock = 0;
     double longestOwn = 0;
     for (auto _ : state) {
@@ -337,6 +341,8 @@ void BM_SortbayIntakeOfCopies(benchmark::State& state)
         settle(queue);
         state.ResumeTiming();
     }
+    settle(queue);
+    held.reset();
     drain();
     state.counters["longest_block_ms"] = longestBlock;
     state.counters["longest_own_cpu_ms"] = longestOwn;
