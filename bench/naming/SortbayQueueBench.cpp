@@ -111,6 +111,24 @@ struct Library {
     }
 };
 
+// What an intake needs beside its database: a guard that allows the one
+// root the files are under, an instant analyser, and no content analysis,
+// placement or notices.
+struct IntakeRig {
+    explicit IntakeRig(const QString& root)
+    {
+        auto roots = test::desktopRoots();
+        roots->roots = {root};
+        guard.setRootsSource(roots);
+        syncWait(guard.loadAllowedRoots());
+    }
+    PathAccessGuard guard;
+    InstantAnalyser analyser;
+    test::NoContentAnalysis noContent;
+    NeverInPlace placement;
+    Quiet sink;
+};
+
 // `count` small files, each with its own bytes, 10 to a folder, three levels deep.
 QStringList makeTree(const QString& root, int count, const QString& extension)
 {
@@ -159,19 +177,11 @@ void BM_SortbayIntake10000Files(benchmark::State& state)
     QTemporaryDir files;  // not under /dev, which intake leaves alone
     makeTree(files.path(), 10000, QStringLiteral(".mkv"));
     Library library;
-    auto roots = test::desktopRoots();
-    roots->roots = {files.path()};
-    PathAccessGuard guard;
-    guard.setRootsSource(roots);
-    syncWait(guard.loadAllowedRoots());
-    InstantAnalyser analyser;
-    test::NoContentAnalysis noContent;
-    NeverInPlace placement;
-    Quiet sink;
+    IntakeRig rig(files.path());
     double filesPerSecond = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SortbayQueue queue(*library.database, guard, analyser, noContent, placement, sink);
+        SortbayQueue queue(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
         library.clearQueue();
         state.ResumeTiming();
         QElapsedTimer clock;
@@ -223,16 +233,9 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
     QTemporaryDir files;  // not under /dev, which intake leaves alone
     makeTree(files.path(), count, QStringLiteral(".mkv"));
     Library library;
-    auto roots = test::desktopRoots();
-    roots->roots = {files.path()};
-    PathAccessGuard guard;
-    guard.setRootsSource(roots);
-    syncWait(guard.loadAllowedRoots());
-    InstantAnalyser analyser;
-    test::NoContentAnalysis noContent;
-    NeverInPlace placement;
-    Quiet sink;
-    auto queue = std::make_unique<SortbayQueue>(*library.database, guard, analyser, noContent, placement, sink);
+    IntakeRig rig(files.path());
+    auto queue = std::make_unique<SortbayQueue>(*library.database, rig.guard, rig.analyser, rig.noContent,
+                                                rig.placement, rig.sink);
     QList<double> peaks;
     double bestMicros = 1e12;
     double longestBlock = 0;
@@ -302,19 +305,12 @@ void BM_SortbayIntakeOfCopies(benchmark::State& state)
     makeTree(originals, count, QStringLiteral(".mkv"));
     makeTree(copies, count, QStringLiteral(".mkv"));
     Library library;
-    auto roots = test::desktopRoots();
-    roots->roots = {files.path()};
-    PathAccessGuard guard;
-    guard.setRootsSource(roots);
-    syncWait(guard.loadAllowedRoots());
-    InstantAnalyser analyser;
-    test::NoContentAnalysis noContent;
-    NeverInPlace placement;
-    Quiet sink;
+    IntakeRig rig(files.path());
     // Held so that it goes before the drain: what it leaves at its end runs
     // while its database is still open.
     std::optional<SortbayQueue> held;
-    SortbayQueue& queue = held.emplace(*library.database, guard, analyser, noContent, placement, sink);
+    SortbayQueue& queue =
+        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
     double longestBlock = 0;
     double longestOwn = 0;
     for (auto _ : state) {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -191,6 +192,23 @@ void BM_OverviewBuildOnTheInterfaceThread(benchmark::State& state)
 }
 BENCHMARK(BM_OverviewBuildOnTheInterfaceThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Turns the event loop, the retiring of old widgets included, until `done`
+// holds or 20 s pass; the longest turn in ms.
+double longestTurnUntil(const std::function<bool()>& done)
+{
+    double ms = 0;
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 20000 && !done()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ms = std::max(ms, double(turn.nsecsElapsed()) / 1e6);
+    }
+    return ms;
+}
+
 // A scan adding files: each reload of the rows hands the view a new list.
 // The view answers changes at most once an interval, so what is measured is
 // the longest turn of the event loop from the write until the page has drawn
@@ -220,16 +238,7 @@ void answerNewRows(benchmark::State& state, const QString& page, int size)
             batch.insert(row<db::LibraryEpisode>(QStringLiteral("/media/tv/New/S01E%1.mkv").arg(n), n).toCompanion());
         };
         syncWait(l.database->batch(std::move(add)));
-        double ms = 0;
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 20000 && !redrawn) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            ms = std::max(ms, double(turn.nsecsElapsed()) / 1e6);
-        }
+        const double ms = longestTurnUntil([&] { return redrawn; });
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -288,16 +297,7 @@ void BM_QualityChipAppears(benchmark::State& state)
                     return true;
             return false;
         };
-        double ms = 0;
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 20000 && !shown()) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            ms = std::max(ms, double(turn.nsecsElapsed()) / 1e6);
-        }
+        const double ms = longestTurnUntil(shown);
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);
     }
