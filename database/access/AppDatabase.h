@@ -428,13 +428,15 @@ public:
     std::shared_ptr<TableChangeHub> changeHub() const { return m_connection->hub(); }
 
     // --- off-thread work ------------------------------------------------------
-    // Runs `computation` on a thread of the worker's isolate pool with a
-    // short-lived database object of its own, forwarding to the same worker;
-    // inline while no worker runs (and inside a short-lived object).
+    // Runs `computation` on a thread of this database's worker's isolate pool
+    // with a short-lived database object of its own, forwarding to the same
+    // worker; inline while that worker does not run yet (and inside a
+    // short-lived object). Never the process's other worker: with two
+    // libraries open, each computation reads its own.
     template <class T>
     QCoro::Task<T> runOffMainIsolate(std::function<QCoro::Task<T>(AppDatabase&)> computation)
     {
-        std::shared_ptr<DatabaseWorker> worker = m_connection->isShortLived() ? nullptr : databaseWorkerHandle();
+        std::shared_ptr<DatabaseWorker> worker = m_connection->isShortLived() ? nullptr : m_connection->runningWorker();
         if (!worker) {
             if constexpr (std::is_void_v<T>) {
                 co_await computation(*this);

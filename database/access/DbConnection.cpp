@@ -88,6 +88,14 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> LazyDatabaseConnection::worker()
     co_return out.value;
 }
 
+std::shared_ptr<DatabaseWorker> LazyDatabaseConnection::runningWorker() const
+{
+    if (isClosed())
+        return nullptr;
+    const std::lock_guard lock(m_workerMutex);
+    return m_worker;
+}
+
 void LazyDatabaseConnection::close()
 {
     if (m_closed.exchange(true))
@@ -109,8 +117,6 @@ void LazyDatabaseConnection::stopWorker(const std::shared_ptr<DatabaseWorker>& w
 {
     if (!worker)
         return;
-    if (databaseWorkerHandle() == worker)
-        setDatabaseWorkerHandle(nullptr);
     worker->stop();
 }
 
@@ -154,7 +160,6 @@ QCoro::Task<std::shared_ptr<DatabaseWorker>> openDatabaseIsolate(DatabaseOpenCon
         worker->stop();
         std::rethrow_exception(opened.error);
     }
-    setDatabaseWorkerHandle(worker);
     co_return worker;
 }
 

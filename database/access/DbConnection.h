@@ -21,6 +21,8 @@ public:
     // The running worker, opening the database first when needed. Throws
     // DbClosedError once closed, or the failure of the opening.
     virtual QCoro::Task<std::shared_ptr<DatabaseWorker>> worker() = 0;
+    // This connection's worker when it already runs, else none; never opens.
+    virtual std::shared_ptr<DatabaseWorker> runningWorker() const = 0;
     virtual std::shared_ptr<TableChangeHub> hub() const = 0;
     // Ends this connection; the start-up one also stops the worker.
     virtual void close() = 0;
@@ -40,6 +42,7 @@ public:
     ~LazyDatabaseConnection() override;
 
     QCoro::Task<std::shared_ptr<DatabaseWorker>> worker() override;
+    std::shared_ptr<DatabaseWorker> runningWorker() const override;
     std::shared_ptr<TableChangeHub> hub() const override { return m_hub; }
     void close() override;
     bool isShortLived() const override { return false; }
@@ -49,7 +52,7 @@ private:
 
     Opener m_opener;
     std::shared_ptr<TableChangeHub> m_hub;
-    std::mutex m_workerMutex;  // close() may run on another thread than the opening
+    mutable std::mutex m_workerMutex;  // close() may run on another thread than the opening
     std::shared_ptr<DatabaseWorker> m_worker;
     std::optional<QFuture<Outcome<std::shared_ptr<DatabaseWorker>>>> m_opening;
     // Set when this object is destroyed. An opening finishing can start work
@@ -63,6 +66,7 @@ class WorkerConnection final : public DbConnection {
 public:
     explicit WorkerConnection(std::shared_ptr<DatabaseWorker> worker) : m_worker(std::move(worker)) {}
     QCoro::Task<std::shared_ptr<DatabaseWorker>> worker() override;
+    std::shared_ptr<DatabaseWorker> runningWorker() const override { return isClosed() ? nullptr : m_worker; }
     std::shared_ptr<TableChangeHub> hub() const override { return m_worker->hub(); }
     void close() override { m_closed = true; }
     bool isShortLived() const override { return true; }
@@ -83,7 +87,7 @@ struct DatabaseOpenConfig {
 DatabaseWorker::Opener openKeyedDatabaseOnWorker(const QString& path, const QString& keyHex);
 
 // The opener of the start-up connection: resolves the file, obtains the key
-// (a new one only when no file exists), starts the worker and publishes its handle.
+// (a new one only when no file exists) and starts the worker.
 QCoro::Task<std::shared_ptr<DatabaseWorker>> openDatabaseIsolate(DatabaseOpenConfig config,
                                                                  std::shared_ptr<TableChangeHub> hub);
 

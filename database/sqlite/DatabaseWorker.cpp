@@ -2,7 +2,6 @@
 #include "database/sqlite/DatabaseWorker.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
@@ -12,8 +11,6 @@
 namespace pel::db {
 
 namespace {
-QMutex g_handleMutex;
-std::shared_ptr<DatabaseWorker> g_handle;
 std::atomic<quint64> g_nextTransaction{1};
 std::atomic<int> g_openings{0};
 // Every worker started from a shared object, for stopWorkersOf.
@@ -26,18 +23,6 @@ void TableChangeHub::announce(const QList<TableUpdate>& updates)
     if (updates.isEmpty())
         return;
     emit changed(applyTableUpdateRules(updates));
-}
-
-std::shared_ptr<DatabaseWorker> databaseWorkerHandle()
-{
-    QMutexLocker lock(&g_handleMutex);
-    return g_handle;
-}
-
-void setDatabaseWorkerHandle(std::shared_ptr<DatabaseWorker> worker)
-{
-    QMutexLocker lock(&g_handleMutex);
-    g_handle = std::move(worker);
 }
 
 quint64 DatabaseWorker::newTransactionId()
@@ -112,6 +97,15 @@ void DatabaseWorker::stopWorkersOf(const TableChangeHub* hub)
     }
     for (const std::shared_ptr<DatabaseWorker>& worker : matching)
         worker->stop();
+}
+
+int DatabaseWorker::runningWorkersOf(const TableChangeHub* hub)
+{
+    std::lock_guard lock(g_startedMutex);
+    return int(std::count_if(g_started.begin(), g_started.end(), [hub](const std::weak_ptr<DatabaseWorker>& w) {
+        const std::shared_ptr<DatabaseWorker> worker = w.lock();
+        return worker && worker->m_hub.get() == hub && worker->isRunning();
+    }));
 }
 
 void DatabaseWorker::enqueue(Job job)

@@ -68,6 +68,8 @@ public:
     // worker is still opening does not hold that worker yet; this ends it
     // even when the opening's owner never resumes.
     static void stopWorkersOf(const TableChangeHub* hub);
+    // How many workers of this hub still run.
+    static int runningWorkersOf(const TableChangeHub* hub);
     std::shared_ptr<TableChangeHub> hub() const { return m_hub; }
     // Threads for work that runs off the interface thread and mostly waits on
     // this worker (AppDatabase::runOffMainIsolate). A pool of its own: each
@@ -126,10 +128,5 @@ private:
     bool m_running = false;
     std::thread m_thread;
 };
-
-// The process-wide handle of the running database worker, or none. Set when
-// the start-up database object opens, cleared when it is closed.
-std::shared_ptr<DatabaseWorker> databaseWorkerHandle();
-void setDatabaseWorkerHandle(std::shared_ptr<DatabaseWorker> worker);
 
 }  // namespace pel::db

@@ -528,7 +528,7 @@ TEST_F(ShellStart, ClosingRightAfterTheStartWaitsForTheSeedingAndLeavesNoWorker)
     test::await(root->closeDatabase());
     EXPECT_EQ(root->trackedWork().running(), 0);
     EXPECT_TRUE(database->isClosed());
-    EXPECT_EQ(db::databaseWorkerHandle(), nullptr);
+    EXPECT_EQ(db::DatabaseWorker::runningWorkersOf(database->changeHub().get()), 0);
     // Nothing started after the close.
     EXPECT_FALSE(root->trackedWork().start([]() -> QCoro::Task<> { co_return; }));
     dropRoot();

@@ -57,13 +57,13 @@ QStringList whoInOrder(AppDatabase& db)
 TEST(DatabaseWorker, NewFileOpensEncryptedOnTheWorkerAtVersion54)
 {
     dbtest::StartupDatabase db;
-    EXPECT_FALSE(databaseWorkerHandle());
+    EXPECT_FALSE(db->connection()->runningWorker());
     const auto mainThread = std::this_thread::get_id();
     std::function<bool(SqliteConnection&)> probe = [mainThread](SqliteConnection&) {
         return std::this_thread::get_id() != mainThread;
     };
     EXPECT_TRUE(syncWait(db->onWorker(std::move(probe))));
-    EXPECT_TRUE(databaseWorkerHandle());
+    EXPECT_TRUE(db->connection()->runningWorker());
     const auto version = syncWait(db->select(QStringLiteral("PRAGMA user_version")));
     EXPECT_EQ(version.rows[0][0].integer(), 57);
     const auto tables =
@@ -73,7 +73,7 @@ TEST(DatabaseWorker, NewFileOpensEncryptedOnTheWorkerAtVersion54)
     EXPECT_FALSE(isPlaintextSqliteFile(db.path()));
     EXPECT_EQ(db.store.entries().size(), 1);
     db->close();
-    EXPECT_FALSE(databaseWorkerHandle());
+    EXPECT_FALSE(db->connection()->runningWorker());
     EXPECT_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))), DbClosedError);
 }
 
@@ -83,7 +83,7 @@ TEST(DatabaseWorker, NoKeyWithAnEncryptedFileFailsTheFirstStatementAndStartsNoth
     QDir().mkpath(db.dir.filePath(QStringLiteral("app")));
     dbtest::makeEncryptedDatabase(db.path(), keyHex(QByteArray(32, '\x05')));
     EXPECT_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))), DbKeyUnavailableException);
-    EXPECT_FALSE(databaseWorkerHandle());
+    EXPECT_FALSE(db->connection()->runningWorker());
     EXPECT_TRUE(db.store.entries().isEmpty());
 }
 
@@ -100,7 +100,7 @@ TEST(DatabaseWorker, WrongKeyFailsAtTheFirstRead)
         EXPECT_EQ(e.code() & 0xff, 26) << "SQLITE_NOTADB";
         EXPECT_FALSE(e.message().contains(QStringLiteral("0606")));
     }
-    EXPECT_FALSE(databaseWorkerHandle());
+    EXPECT_FALSE(db->connection()->runningWorker());
 }
 
 TEST(DatabaseWorker, RunOffMainIsolateIsInlineUntilTheWorkerRunsThenUsesShortLivedObjects)
@@ -112,7 +112,7 @@ TEST(DatabaseWorker, RunOffMainIsolateIsInlineUntilTheWorkerRunsThenUsesShortLiv
         co_return std::this_thread::get_id() == mainThread && !d.connection()->isShortLived();
     };
     EXPECT_TRUE(syncWait(db->runOffMainIsolate(where))) << "first call: inline with the start-up object";
-    ASSERT_TRUE(databaseWorkerHandle());
+    ASSERT_TRUE(db->connection()->runningWorker());
     EXPECT_FALSE(syncWait(db->runOffMainIsolate(where))) << "later calls: a pool thread";
 
     std::function<QCoro::Task<int>(AppDatabase&)> failing = [](AppDatabase& d) -> QCoro::Task<int> {
@@ -120,8 +120,33 @@ TEST(DatabaseWorker, RunOffMainIsolateIsInlineUntilTheWorkerRunsThenUsesShortLiv
         co_return 1;
     };
     EXPECT_THROW(syncWait(db->runOffMainIsolate(failing)), DbError);
-    EXPECT_TRUE(databaseWorkerHandle()) << "closing a short-lived object leaves the worker running";
+    EXPECT_TRUE(db->connection()->runningWorker()) << "closing a short-lived object leaves the worker running";
     EXPECT_NO_THROW(syncWait(db->runStatement(QStringLiteral("SELECT 1"))));
+}
+
+// With two libraries open in one process, each database's off-thread work
+// reads its own file, whichever opened last.
+TEST(DatabaseWorker, RunOffMainIsolateUsesItsOwnDatabaseWithTwoOpen)
+{
+    dbtest::StartupDatabase first;
+    dbtest::StartupDatabase second;
+    syncWait(createScratch(*first));
+    syncWait(insertMany(*first, QStringLiteral("first"), 3));
+    syncWait(createScratch(*second));
+    syncWait(insertMany(*second, QStringLiteral("second"), 1));
+    std::function<QCoro::Task<QStringList>(AppDatabase&)> read = [](AppDatabase& d) -> QCoro::Task<QStringList> {
+        const auto result = co_await d.select(QStringLiteral("SELECT who FROM scratch ORDER BY id"));
+        QStringList who;
+        for (const auto& row : result.rows)
+            who << row[0].text();
+        co_return who;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(syncWait(first->runOffMainIsolate(read)), QStringList(3, QStringLiteral("first"))) << round;
+        EXPECT_EQ(syncWait(second->runOffMainIsolate(read)), QStringList{QStringLiteral("second")}) << round;
+    }
+    second->close();
+    EXPECT_EQ(syncWait(first->runOffMainIsolate(read)).size(), 3) << "the other's close leaves this one running";
 }
 
 // Isolate computations hold their thread while they wait on the worker: two
@@ -165,7 +190,7 @@ TEST(DatabaseWorker, ShortLivedObjectsInterleaveOnTheOneWorker)
     // first job would wait in vain, time out and fail the test.
     dbtest::StartupDatabase db;
     syncWait(createScratch(*db));
-    ASSERT_TRUE(databaseWorkerHandle());
+    ASSERT_TRUE(db->connection()->runningWorker());
     QThreadPool* pool = QThreadPool::globalInstance();
     const int poolThreads = pool->maxThreadCount();
     pool->setMaxThreadCount(std::max(poolThreads, 2));  // both jobs must run at once
@@ -323,7 +348,6 @@ TEST(DatabaseWorker, CloseDuringTheOpeningStopsTheWorkerItProduced)
         const auto started = co_await worker->start(std::move(open));
         if (started.error)
             std::rethrow_exception(started.error);
-        setDatabaseWorkerHandle(worker);
         produced = worker;
         QFuture<void> gate = released;
         co_await gate;  // close() runs while the opening has not returned yet
@@ -341,7 +365,7 @@ TEST(DatabaseWorker, CloseDuringTheOpeningStopsTheWorkerItProduced)
     EXPECT_THROW(syncWait(std::move(pending)), DbClosedError);
     ASSERT_TRUE(produced);
     EXPECT_FALSE(produced->isRunning());
-    EXPECT_NE(databaseWorkerHandle(), produced);
+    EXPECT_NE(connection->runningWorker(), produced);
 }
 
 // Closed while its worker runs the opening, and no event loop runs after: the
@@ -384,7 +408,7 @@ TEST(DatabaseWorker, CloseDuringTheOpeningEndsTheWorkerWithoutItsOwnerResuming)
     EXPECT_FALSE(produced->isRunning()) << "the worker outlives its closed connection";
     produced->stop();
     EXPECT_THROW(syncWait(std::move(pending)), DbClosedError);
-    EXPECT_NE(databaseWorkerHandle(), produced);
+    EXPECT_NE(connection->runningWorker(), produced);
 }
 
 // The first statement's own continuation can free the database (the program
