@@ -240,32 +240,9 @@ SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, De
     if (m_links.componentUpdateNotice)
         if (QWidget* w = m_links.componentUpdateNotice())
             col->addWidget(w);
+    // The welcome card and the Pipelines panel are built when first shown:
+    // most openings show neither, and the panel alone reads every pipeline.
     m_body = new QStackedWidget;
-    m_welcomeCard =
-        new SortbayWelcomeCard([this] { launch(pickFolderForSortbay()); },
-                               [this] {
-                                   const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
-                                       PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
-                                       co_await dismissSortbayWelcome(prefs);
-                                       if (!self)
-                                           co_return;
-                                       self->m_welcome = false;
-                                       self->setMode(SortbayScreenMode::pipelines);
-                                   };
-                                   launch(go(this));
-                               },
-                               [this] {
-                                   const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
-                                       PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
-                                       co_await dismissSortbayWelcome(prefs);
-                                       if (self)
-                                           self->setWelcomeShown(false);
-                                   };
-                                   launch(go(this));
-                               });
-    m_body->addWidget(m_welcomeCard);
-    m_pipelines = buildPipelinesView();
-    m_body->addWidget(m_pipelines);
     m_smart = buildSmartView();
     m_body->addWidget(m_smart);
     col->addWidget(m_body, 1);
@@ -409,6 +386,31 @@ QWidget* SortbayScreen::buildHeader()
 QWidget* SortbayScreen::buildPipelinesView()
 {
     return m_exits.pipelinesView([this] { setMode(SortbayScreenMode::smart); });
+}
+
+SortbayWelcomeCard* SortbayScreen::buildWelcomeCard()
+{
+    return new SortbayWelcomeCard([this] { launch(pickFolderForSortbay()); },
+                                  [this] {
+                                      const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
+                                          PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
+                                          co_await dismissSortbayWelcome(prefs);
+                                          if (!self)
+                                              co_return;
+                                          self->m_welcome = false;
+                                          self->setMode(SortbayScreenMode::pipelines);
+                                      };
+                                      launch(go(this));
+                                  },
+                                  [this] {
+                                      const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
+                                          PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
+                                          co_await dismissSortbayWelcome(prefs);
+                                          if (self)
+                                              self->setWelcomeShown(false);
+                                      };
+                                      launch(go(this));
+                                  });
 }
 
 QWidget* SortbayScreen::buildSmartView()
@@ -627,12 +629,21 @@ void SortbayScreen::setWelcomeShown(bool shown)
 
 void SortbayScreen::refreshBody()
 {
-    if (m_welcome)
+    if (m_welcome) {
+        if (!m_welcomeCard) {
+            m_welcomeCard = buildWelcomeCard();
+            m_body->addWidget(m_welcomeCard);
+        }
         m_body->setCurrentWidget(m_welcomeCard);
-    else if (m_mode == SortbayScreenMode::pipelines)
+    } else if (m_mode == SortbayScreenMode::pipelines) {
+        if (!m_pipelines) {
+            m_pipelines = buildPipelinesView();
+            m_body->addWidget(m_pipelines);
+        }
         m_body->setCurrentWidget(m_pipelines);
-    else
+    } else {
         m_body->setCurrentWidget(m_smart);
+    }
     styleModeSegments();
 }
 

@@ -180,6 +180,7 @@ private:
     void connectToolbar();
     void connectListKeys();
     QWidget* buildPipelinesView();
+    SortbayWelcomeCard* buildWelcomeCard();
     void refreshBody();
     void refreshListBody();
     void refreshToolbar();
