@@ -174,7 +174,7 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildSmartView();
-    QWidget* buildQueueColumn();
+    QWidget* buildQueueColumn(QWidget* parent);
     void linkInspector(ItemInspectorLinks& l);
     void linkInspectorToQueue(ItemInspectorLinks& l, SortbayQueue* queue);
     void connectToolbar();
