@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace pel;
 using namespace pel::sortbay;
@@ -275,6 +276,15 @@ void SortbayListPaintViewport(benchmark::State& st)
 }
 BENCHMARK(SortbayListPaintViewport)->Unit(benchmark::kMillisecond);
 
+// The interface thread's own processor time, in ms: on a loaded machine the
+// rest of a turn's wall time is other programs holding its core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The Sortbay opening over a sorted queue of 10,000 rows, as a page of the
 // shown window: the turn that builds and shows it, then every turn until the
 // list (or, on a first visit, the welcome card) has painted, and one more for
@@ -310,9 +320,11 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
     }
     double first = -1;
     double later = 0;
+    double laterCpu = 0;
     for (auto _ : st) {
         QElapsedTimer turn;
         turn.start();
+        double cpuAtStart = threadCpuMs();
         SortbayScreenLinks links;
         links.state = &state;
         links.preferences = &prefs;
@@ -320,6 +332,7 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
         host->addWidget(screen);
         screen->show();
         double longest = double(turn.nsecsElapsed()) / 1e6;
+        double longestCpu = threadCpuMs() - cpuAtStart;
         const bench::PaintCounter listPainted(screen->list()->viewport());
         const auto painted = [&] {
             if (!firstVisit)
@@ -333,15 +346,19 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
         while (!done && wait.elapsed() < 10000) {
             done = painted();
             turn.start();
+            cpuAtStart = threadCpuMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpuAtStart);
         }
         const bool ok = done && exits.pipelinesViews == 0;
         st.SetIterationTime(longest / 1000.0);
-        if (first < 0)
+        if (first < 0) {
             first = longest;
-        else
+        } else {
             later = std::max(later, longest);
+            laterCpu = std::max(laterCpu, longestCpu);
+        }
         st.PauseTiming();
         delete screen;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -353,6 +370,7 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
     }
     st.counters["first_ms"] = first;
     st.counters["later_worst_ms"] = later;
+    st.counters["later_worst_cpu_ms"] = laterCpu;
     const char* what = firstVisit ? " (welcome card)" : "";
     std::printf(
         "sortbay screen first opening to first paint over 10000 rows%s, longest turn: target 16 ms / "
@@ -360,8 +378,8 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
         what, first);
     std::printf(
         "sortbay screen later openings to first paint over 10000 rows%s, longest turn: target 16 ms / "
-        "measured %.1f ms\n",
-        what, later);
+        "measured %.1f ms (the interface thread's own time %.1f ms)\n",
+        what, later, laterCpu);
 }
 BENCHMARK(SortbayScreenOpenToFirstPaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
