@@ -7,8 +7,10 @@
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/PaintCheck.h"
+#include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
 #include "naming/sortbay/SortbayListActions.h"
+#include "naming/sortbay/SortbaySettings.h"
 #include "naming/sortbay/SortbayView.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
@@ -19,8 +21,12 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
 
 using namespace pel;
 using namespace pel::sortbay;
@@ -171,12 +177,18 @@ struct NoLock final : DeletionAuthorizer {
     QCoro::Task<bool> authorizeDeletion(QWidget*, QString) override { co_return false; }
 };
 
-// The screen's ways out, none taken while it is measured.
+// The screen's ways out, none taken while it is measured; the Pipelines
+// panels asked for are counted.
 struct NoExits final : SortbayScreenExits {
+    int pipelinesViews = 0;
     void openTrackRecord() override {}
     void openSettings(std::optional<SettingsCategory>) override {}
     QCoro::Task<std::optional<EpisodePick>> pickEpisode(QWidget*, db::MediaItem) override { co_return std::nullopt; }
-    QWidget* pipelinesView(std::function<void()>) override { return new QWidget; }
+    QWidget* pipelinesView(std::function<void()>) override
+    {
+        ++pipelinesViews;
+        return new QWidget;
+    }
 };
 
 // The same, with the whole screen listening as in the program: the list
@@ -263,5 +275,112 @@ void SortbayListPaintViewport(benchmark::State& st)
     }
 }
 BENCHMARK(SortbayListPaintViewport)->Unit(benchmark::kMillisecond);
+
+// The interface thread's own processor time, in ms: on a loaded machine the
+// rest of a turn's wall time is other programs holding its core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The Sortbay opening over a sorted queue of 10,000 rows, as a page of the
+// shown window: the turn that builds and shows it, then every turn until the
+// list (or, on a first visit, the welcome card) has painted, and one more for
+// what the paint left queued. Arg 1: the welcome card was never dismissed.
+// The longest turn is the figure, apart for the first opening, which meets
+// the process's cold font, icon and style caches, and the later ones.
+void SortbayScreenOpenToFirstPaint(benchmark::State& st)
+{
+    if (!app()) {
+        st.SkipWithError("needs the widget application");
+        return;
+    }
+    const bool firstVisit = st.range(0) == 1;
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    SortbayState state;
+    state.setSortPool(&pool);
+    state.setQueueRows(rows(10000));
+    deliverSort(pool);
+    MemoryPreferences prefs;
+    if (!firstVisit)
+        syncWait(SortbaySettings::welcomeDismissed.store(prefs, true));
+    NoPlayer player;
+    NoLock lock;
+    NoExits exits;
+    QWidget window;
+    window.resize(1280, 720);
+    auto* host = new QVBoxLayout(&window);
+    host->setContentsMargins(0, 0, 0, 0);
+    if (!bench::showExposed(&window)) {
+        st.SkipWithError("the window was never exposed");
+        return;
+    }
+    double first = -1;
+    double later = 0;
+    double laterCpu = 0;
+    for (auto _ : st) {
+        QElapsedTimer turn;
+        turn.start();
+        double cpuAtStart = threadCpuMs();
+        SortbayScreenLinks links;
+        links.state = &state;
+        links.preferences = &prefs;
+        auto* screen = new SortbayScreen(links, player, lock, exits);
+        host->addWidget(screen);
+        screen->show();
+        double longest = double(turn.nsecsElapsed()) / 1e6;
+        double longestCpu = threadCpuMs() - cpuAtStart;
+        const bench::PaintCounter listPainted(screen->list()->viewport());
+        const auto painted = [&] {
+            if (!firstVisit)
+                return listPainted.count() > 0;
+            auto* card = screen->findChild<SortbayWelcomeCard*>();
+            return card && screen->body() == card && card->isVisible();
+        };
+        QElapsedTimer wait;
+        wait.start();
+        bool done = false;
+        while (!done && wait.elapsed() < 10000) {
+            done = painted();
+            turn.start();
+            cpuAtStart = threadCpuMs();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpuAtStart);
+        }
+        const bool ok = done && exits.pipelinesViews == 0;
+        st.SetIterationTime(longest / 1000.0);
+        if (first < 0) {
+            first = longest;
+        } else {
+            later = std::max(later, longest);
+            laterCpu = std::max(laterCpu, longestCpu);
+        }
+        st.PauseTiming();
+        delete screen;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        st.ResumeTiming();
+        if (!ok) {
+            st.SkipWithError(exits.pipelinesViews ? "the opening made the Pipelines panel" : "nothing was shown");
+            return;
+        }
+    }
+    st.counters["first_ms"] = first;
+    st.counters["later_worst_ms"] = later;
+    st.counters["later_worst_cpu_ms"] = laterCpu;
+    const char* what = firstVisit ? " (welcome card)" : "";
+    std::printf(
+        "sortbay screen first opening to first paint over 10000 rows%s, longest turn: target 16 ms / "
+        "measured %.1f ms\n",
+        what, first);
+    std::printf(
+        "sortbay screen later openings to first paint over 10000 rows%s, longest turn: target 16 ms / "
+        "measured %.1f ms (the interface thread's own time %.1f ms)\n",
+        what, later, laterCpu);
+}
+BENCHMARK(SortbayScreenOpenToFirstPaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace

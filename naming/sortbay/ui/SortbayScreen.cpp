@@ -240,32 +240,11 @@ SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, De
     if (m_links.componentUpdateNotice)
         if (QWidget* w = m_links.componentUpdateNotice())
             col->addWidget(w);
-    m_body = new QStackedWidget;
-    m_welcomeCard =
-        new SortbayWelcomeCard([this] { launch(pickFolderForSortbay()); },
-                               [this] {
-                                   const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
-                                       PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
-                                       co_await dismissSortbayWelcome(prefs);
-                                       if (!self)
-                                           co_return;
-                                       self->m_welcome = false;
-                                       self->setMode(SortbayScreenMode::pipelines);
-                                   };
-                                   launch(go(this));
-                               },
-                               [this] {
-                                   const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
-                                       PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
-                                       co_await dismissSortbayWelcome(prefs);
-                                       if (self)
-                                           self->setWelcomeShown(false);
-                                   };
-                                   launch(go(this));
-                               });
-    m_body->addWidget(m_welcomeCard);
-    m_pipelines = buildPipelinesView();
-    m_body->addWidget(m_pipelines);
+    // The welcome card and the Pipelines panel are built when first shown:
+    // most openings show neither, and the panel alone reads every pipeline.
+    // The large parts are made inside their parents: moving a built subtree
+    // into the screen costs a walk over all of it.
+    m_body = new QStackedWidget(this);
     m_smart = buildSmartView();
     m_body->addWidget(m_smart);
     col->addWidget(m_body, 1);
@@ -311,7 +290,7 @@ SortbayScreen::~SortbayScreen() = default;
 
 QWidget* SortbayScreen::buildHeader()
 {
-    auto* header = new QWidget;
+    auto* header = new QWidget(this);
     auto* col = new QVBoxLayout(header);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -411,18 +390,44 @@ QWidget* SortbayScreen::buildPipelinesView()
     return m_exits.pipelinesView([this] { setMode(SortbayScreenMode::smart); });
 }
 
+SortbayWelcomeCard* SortbayScreen::buildWelcomeCard()
+{
+    return new SortbayWelcomeCard([this] { launch(pickFolderForSortbay()); },
+                                  [this] {
+                                      const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
+                                          PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
+                                          co_await dismissSortbayWelcome(prefs);
+                                          if (!self)
+                                              co_return;
+                                          self->m_welcome = false;
+                                          self->setMode(SortbayScreenMode::pipelines);
+                                      };
+                                      launch(go(this));
+                                  },
+                                  [this] {
+                                      const auto go = [](QPointer<SortbayScreen> self) -> QCoro::Task<> {
+                                          PreferencesAccess* prefs = self ? self->m_links.preferences : nullptr;
+                                          co_await dismissSortbayWelcome(prefs);
+                                          if (self)
+                                              self->setWelcomeShown(false);
+                                      };
+                                      launch(go(this));
+                                  },
+                                  m_body);
+}
+
 QWidget* SortbayScreen::buildSmartView()
 {
-    auto* view = new QWidget;
+    auto* view = new QWidget(m_body);
     view->setObjectName(QStringLiteral("smart-rename"));
     auto* row = new QHBoxLayout(view);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(buildQueueColumn(), 3);
+    row->addWidget(buildQueueColumn(view), 3);
     row->addWidget(new Divider(Qt::Vertical));
     ItemInspectorLinks links;
     linkInspector(links);
-    m_inspector = new ItemInspector(std::move(links));
+    m_inspector = new ItemInspector(std::move(links), view);
     row->addWidget(m_inspector, 1);
     connectToolbar();
     connectListKeys();
@@ -430,17 +435,17 @@ QWidget* SortbayScreen::buildSmartView()
 }
 
 // The queue's header, its list or the page standing in for it, and the toolbar.
-QWidget* SortbayScreen::buildQueueColumn()
+QWidget* SortbayScreen::buildQueueColumn(QWidget* parent)
 {
-    auto* left = new QWidget;
+    auto* left = new QWidget(parent);
     auto* col = new QVBoxLayout(left);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_header = new SortbayListHeader(*m_links.state);
     col->addWidget(m_header);
     col->addWidget(new Divider);
-    m_listBody = new QStackedWidget;
-    m_list = new SortbayListView(*m_links.state, m_links.kinds);
+    m_listBody = new QStackedWidget(left);
+    m_list = new SortbayListView(*m_links.state, m_links.kinds, m_listBody);
     if (SortbayQueue* queue = m_links.queue) {
         QueueProgressNotifier* progress = &queue->itemProgress();
         SortbayListModel* model = m_list->listModel();
@@ -627,12 +632,21 @@ void SortbayScreen::setWelcomeShown(bool shown)
 
 void SortbayScreen::refreshBody()
 {
-    if (m_welcome)
+    if (m_welcome) {
+        if (!m_welcomeCard) {
+            m_welcomeCard = buildWelcomeCard();
+            m_body->addWidget(m_welcomeCard);
+        }
         m_body->setCurrentWidget(m_welcomeCard);
-    else if (m_mode == SortbayScreenMode::pipelines)
+    } else if (m_mode == SortbayScreenMode::pipelines) {
+        if (!m_pipelines) {
+            m_pipelines = buildPipelinesView();
+            m_body->addWidget(m_pipelines);
+        }
         m_body->setCurrentWidget(m_pipelines);
-    else
+    } else {
         m_body->setCurrentWidget(m_smart);
+    }
     styleModeSegments();
 }
 

@@ -174,12 +174,13 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildSmartView();
-    QWidget* buildQueueColumn();
+    QWidget* buildQueueColumn(QWidget* parent);
     void linkInspector(ItemInspectorLinks& l);
     void linkInspectorToQueue(ItemInspectorLinks& l, SortbayQueue* queue);
     void connectToolbar();
     void connectListKeys();
     QWidget* buildPipelinesView();
+    SortbayWelcomeCard* buildWelcomeCard();
     void refreshBody();
     void refreshListBody();
     void refreshToolbar();

@@ -84,17 +84,45 @@ TEST(SortbayScreen, WelcomeCardAfterTheFirstFrameAndItsActions)
         EXPECT_EQ(s->body()->objectName(), QStringLiteral("smart-rename"));
         s->helpButton()->click();
         EXPECT_TRUE(s->welcomeShown());
+        EXPECT_EQ(w.exits.pipelinesViewsMade, 0) << "the Pipelines panel is made when first shown";
         card->openPipelinesButton()->click();
         settle();
         EXPECT_FALSE(s->welcomeShown());
         EXPECT_EQ(s->mode(), SortbayScreenMode::pipelines);
         EXPECT_EQ(s->modeSegment(SortbayScreenMode::pipelines)->property("pelSelected").toString(),
                   QStringLiteral("true"));
+        QWidget* pipelines = s->body();
         s->body()->findChild<KitButton*>()->click();  // the pipelines view's way back
         EXPECT_EQ(s->mode(), SortbayScreenMode::smart);
+        // Shown again, it is the same panel, with whatever it held.
+        s->modeSegment(SortbayScreenMode::pipelines)->click();
+        EXPECT_EQ(s->body(), pipelines);
+        EXPECT_EQ(w.exits.pipelinesViewsMade, 1);
     }
     Shown again(w);
     EXPECT_FALSE(again->welcomeShown());
+}
+
+// A screen opened on its Pipelines mode (from Settings) shows the panel at
+// once; one opened on the Smart view makes it only when asked.
+TEST(SortbayScreen, ThePipelinesPanelIsMadeWhenItsModeIsFirstShown)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    {
+        SortbayScreen screen(w.links(), w.player, w.authorizer, w.exits, SortbayScreenMode::pipelines);
+        EXPECT_EQ(w.exits.pipelinesViewsMade, 1);
+        ASSERT_TRUE(screen.body());
+        EXPECT_TRUE(screen.body()->findChild<KitButton*>());
+    }
+    Shown s(w);
+    EXPECT_EQ(s->body()->objectName(), QStringLiteral("smart-rename"));
+    EXPECT_FALSE(s->findChild<SortbayWelcomeCard*>()) << "the card is made when first shown";
+    EXPECT_EQ(w.exits.pipelinesViewsMade, 1);
+    s->setMode(SortbayScreenMode::pipelines);
+    EXPECT_EQ(w.exits.pipelinesViewsMade, 2);
+    EXPECT_TRUE(s->body()->isVisible());
+    EXPECT_NE(s->body()->objectName(), QStringLiteral("smart-rename"));
 }
 
 // The header's Track Record and Settings buttons and the episode picker lead

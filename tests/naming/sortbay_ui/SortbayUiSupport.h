@@ -114,8 +114,10 @@ struct RecordingExits final : SortbayScreenExits {
         const std::optional<EpisodePick> given = episode;
         co_return given;
     }
+    int pipelinesViewsMade = 0;
     QWidget* pipelinesView(std::function<void()> back) override
     {
+        ++pipelinesViewsMade;
         auto* leave = new KitButton(QStringLiteral("Back to Smart renaming"));
         QObject::connect(leave, &QPushButton::clicked, leave, std::move(back));
         return new EmptyStateView(QStringLiteral("refresh"), QStringLiteral("Pipelines"),

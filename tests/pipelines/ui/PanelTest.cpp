@@ -327,6 +327,33 @@ TEST(PipelinesPanel, TheWalkthroughOpensByItselfOnce)
 }
 
 // A pipeline with no steps offers its first one; a built-in says what can be changed.
+// The Sortbay makes its panel only when its Pipelines mode is first shown,
+// long after the list was read for another panel or while none listened.
+TEST(PipelinesPanel, APanelMadeLaterShowsTheSavedPipelines)
+{
+    PanelWorld w;
+    const qint64 first = w.savePipeline(QStringLiteral("First"), {QStringLiteral("lookup"), QStringLiteral("rename")});
+    const auto shows = [](const PipelinesPanel& panel, qint64 id) {
+        for (const PipelineTemplate& t : panel.pipelineTiles().pipelines())
+            if (t.id == id)
+                return true;
+        return false;
+    };
+    {
+        auto early = w.panel();
+        ASSERT_TRUE(w.settleUntil([&] { return shows(*early, first); }));
+        // The list is read and still listened to: a new panel shows it at once.
+        auto later = w.panel();
+        EXPECT_TRUE(shows(*later, first));
+        EXPECT_EQ(later->selectedId(), early->selectedId());
+    }
+    // Saved while no panel listened, so the list held on to its old rows.
+    const qint64 second =
+        w.savePipeline(QStringLiteral("Second"), {QStringLiteral("lookup"), QStringLiteral("move_to_library")});
+    auto again = w.panel();
+    EXPECT_TRUE(w.settleUntil([&] { return shows(*again, first) && shows(*again, second); }));
+}
+
 TEST(PipelinesPanel, EmptyAndBuiltInPanes)
 {
     PanelWorld w;
