@@ -273,21 +273,35 @@ void OptionCard::leaveEvent(QEvent* event)
 
 namespace {
 
+// Painted rather than styled: a style sheet per dot costs every card's first
+// showing a style pass per point.
+class ChoicePointDot : public QWidget {
+public:
+    explicit ChoicePointDot(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("choicePointDot"));
+        setFixedSize(4, 4);
+        connect(&KitTheme::current(), &KitTheme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toneColor(TextTone::Secondary));
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+};
+
 QWidget* choicePoint(const QString& text, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* dot = new QWidget(w);
-    dot->setFixedSize(4, 4);
-    dot->setObjectName(QStringLiteral("choicePointDot"));
-    auto paintDot = [dot] {
-        dot->setStyleSheet(QStringLiteral("#choicePointDot { background: %1; border-radius: 2px; }")
-                               .arg(toneColor(TextTone::Secondary).name(QColor::HexArgb)));
-    };
-    paintDot();
-    QObject::connect(&KitTheme::current(), &KitTheme::changed, dot, paintDot);
+    auto* dot = new ChoicePointDot(w);
     auto* dotBox = new QVBoxLayout;
     dotBox->setContentsMargins(0, 7, 0, 0);
     dotBox->addWidget(dot);
