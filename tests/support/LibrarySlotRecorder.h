@@ -28,11 +28,11 @@ public:
     }
     views::ShowActionSlots showSlots()
     {
-        return views::ShowActionSlots(
-            episode(QStringLiteral("play")), shows(QStringLiteral("sendToSortbay")),
-            episode(QStringLiteral("generateSubtitles")), episode(QStringLiteral("shrinkConvert")),
-            shows(QStringLiteral("fixMatch")), episode(QStringLiteral("fixEpisodeMatch")),
-            shows(QStringLiteral("addToPlaylist")), shows(QStringLiteral("removeOrDelete")));
+        return views::ShowActionSlots(episode(QStringLiteral("play")), shows(QStringLiteral("sendToSortbay")),
+                                      episode(QStringLiteral("generateSubtitles")),
+                                      episode(QStringLiteral("shrinkConvert")), shows(QStringLiteral("fixMatch")),
+                                      episode(QStringLiteral("fixEpisodeMatch")),
+                                      shows(QStringLiteral("addToPlaylist")), shows(QStringLiteral("removeOrDelete")));
     }
     views::LibraryTabLinks tabLinks() { return views::LibraryTabLinks(filmSlots(), showSlots()); }
     VestibraStorageLinks storageLinks() { return VestibraStorageLinks(filmSlots(), showSlots()); }
