@@ -14,6 +14,7 @@
 #include "views/library/actions/SeriesRemoval.h"
 #include "views/library/actions/ShowMerge.h"
 #include "views/library/ui/MoviesTab.h"
+#include "tests/support/LibrarySlotRecorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +29,13 @@
 using namespace pel;
 
 namespace {
+
+// The library tabs' quick actions, which the timing does not run.
+test::LibrarySlotRecorder& tabActions()
+{
+    static test::LibrarySlotRecorder recorder;
+    return recorder;
+}
 
 void ensureApplication()
 {
@@ -297,7 +305,7 @@ void BM_OneRowChangeReachesTheMoviesTab(benchmark::State& state)
         return 0;
     };
     syncWait(database.onWorker(std::move(fill)));
-    views::LibraryTabLinks links;
+    views::LibraryTabLinks links = tabActions().tabLinks();
     links.database = &database;
     views::MoviesTab tab(links);
     tab.resize(1280, 720);

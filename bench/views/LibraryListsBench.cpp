@@ -8,6 +8,7 @@
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
+#include "tests/support/LibrarySlotRecorder.h"
 
 #include <QApplication>
 #include <QListView>
@@ -20,6 +21,13 @@ using namespace pel;
 using namespace pel::views;
 
 namespace {
+
+// The library tabs' quick actions, which the timing does not run.
+test::LibrarySlotRecorder& tabActions()
+{
+    static test::LibrarySlotRecorder recorder;
+    return recorder;
+}
 
 QApplication& widgets()
 {
@@ -136,7 +144,7 @@ BENCHMARK(BM_EpisodesGroupedIntoShows)->Arg(10000)->Arg(50000)->Arg(100000)->Uni
 void BM_SearchToRepaintedList(benchmark::State& state)
 {
     widgets();
-    MoviesTab tab({});
+    MoviesTab tab(tabActions().tabLinks());
     tab.resize(1280, 720);
     tab.setViewMode(ViewMode::list);
     tab.show();
@@ -156,7 +164,7 @@ BENCHMARK(BM_SearchToRepaintedList)->Arg(50000)->Unit(benchmark::kMillisecond);
 void BM_ScrollPaintsViewport(benchmark::State& state)
 {
     widgets();
-    MoviesTab tab({});
+    MoviesTab tab(tabActions().tabLinks());
     tab.resize(1280, 720);
     tab.setViewMode(ViewMode::list);
     tab.show();
@@ -174,13 +182,7 @@ BENCHMARK(BM_ScrollPaintsViewport)->Unit(benchmark::kMillisecond);
 // Links whose row actions all exist, so each row paints every button.
 LibraryTabLinks linksWithRowActions()
 {
-    LibraryTabLinks links;
-    links.films.fixMatch = [](QWidget*, QList<db::LibraryMovie>) {};
-    links.films.addToPlaylist = [](QWidget*, QList<db::LibraryMovie>) {};
-    links.films.removeOrDelete = [](QWidget*, QList<db::LibraryMovie>) {};
-    links.shows.fixEpisodeMatch = [](QWidget*, db::LibraryEpisode) {};
-    links.shows.addToPlaylist = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
-    links.shows.removeOrDelete = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
+    LibraryTabLinks links = tabActions().tabLinks();
     links.seasonsStartCollapsed = [] { return false; };
     return links;
 }

@@ -13,6 +13,7 @@
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
+#include "tests/support/LibrarySlotRecorder.h"
 
 #include <QApplication>
 #include <QSet>
@@ -31,6 +32,13 @@ using namespace pel;
 using pel::bench::waitFor;
 
 namespace {
+
+// The library tabs' quick actions, which the timing does not run.
+test::LibrarySlotRecorder& tabActions()
+{
+    static test::LibrarySlotRecorder recorder;
+    return recorder;
+}
 
 void ensureApplication()
 {
@@ -96,7 +104,7 @@ void measureOpening(benchmark::State& state, const char* what, Full full)
     {
         // The program's first window pays for fonts, styles and icons once:
         // a tab without a database is shown and painted before the timing.
-        Tab warm{views::LibraryTabLinks{}};
+        Tab warm{tabActions().tabLinks()};
         warm.resize(1280, 720);
         warm.show();
         waitFor([&] { return warm.isVisible(); }, 5000);
@@ -104,7 +112,7 @@ void measureOpening(benchmark::State& state, const char* what, Full full)
     }
     double longest = 0, longestCpu = 0;
     for (auto _ : state) {
-        views::LibraryTabLinks links;
+        views::LibraryTabLinks links = tabActions().tabLinks();
         links.database = l->database.get();
         QElapsedTimer since;
         since.start();
@@ -169,7 +177,7 @@ void BM_TvShowsTabFollowsNewShrinkableFiles(benchmark::State& state)
     ensureApplication();
     const int rows = int(state.range(0));
     const std::unique_ptr<Library> l = library(rows);
-    views::LibraryTabLinks links;
+    views::LibraryTabLinks links = tabActions().tabLinks();
     links.database = l->database.get();
     links.facts = std::make_shared<views::LibraryFileFacts>();
     views::LibraryFileFacts* facts = links.facts.get();

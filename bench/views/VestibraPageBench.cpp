@@ -25,6 +25,7 @@
 #include "bench/support/BusyWatch.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "library/metadata/MetadataProxyClient.h"
+#include "tests/support/LibrarySlotRecorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,13 @@ using namespace pel;
 using pel::bench::waitFor;
 
 namespace {
+
+// The library tabs' quick actions, which the timing does not run.
+test::LibrarySlotRecorder& tabActions()
+{
+    static test::LibrarySlotRecorder recorder;
+    return recorder;
+}
 
 // The page's backups; the benchmark makes none.
 class NoBackups final : public db::LibraryBackupService {
@@ -172,7 +180,7 @@ void BM_OpenStorageScreen(benchmark::State& state)
         // a screen without a database is shown and painted before the timing,
         // with a search box (a program's first line edit loads Qt's text input
         // and looks the style's clear icon up in the icon themes).
-        VestibraStorageScreen warm(VestibraStorageLinks{}, [](QWidget* parent) { return new QWidget(parent); });
+        VestibraStorageScreen warm(tabActions().storageLinks(), [](QWidget* parent) { return new QWidget(parent); });
         auto* search = new QLineEdit(&warm);
         search->setClearButtonEnabled(true);
         warm.resize(1280, 720);
@@ -182,7 +190,7 @@ void BM_OpenStorageScreen(benchmark::State& state)
     }
     double longest = 0, longestCpu = 0, building = 0;
     for (auto _ : state) {
-        VestibraStorageLinks links;
+        VestibraStorageLinks links = tabActions().storageLinks();
         links.controller = &controller;
         links.onboardingCompleted = [] { return std::optional<bool>(true); };
         auto facts = std::make_shared<views::LibraryFileFacts>();

@@ -697,13 +697,51 @@ std::function<QWidget*(QWidget*)> homeMediaPageMaker(CompositionRoot& root, Open
         [homeLinks, homeSettings](QWidget* parent) -> QWidget* { return new home::HomeMediaPage(homeLinks, parent); };
 }
 
+// What the film and episode rows run on their file itself: playing it and
+// Shrink & Convert.
+struct LibraryRowFileHandlers {
+    views::FilmActionSlots::Film playFilm;
+    views::FilmActionSlots::Film shrinkFilm;
+    views::ShowActionSlots::Episode playEpisode;
+    views::ShowActionSlots::Episode shrinkEpisode;
+};
+
+LibraryRowFileHandlers libraryRowFileHandlers(CompositionRoot& root, OpenDatabase& open)
+{
+    LibraryRowFileHandlers h;
+    const player::PlayerEnvironment playerEnvironment = root.playerEnvironment();
+    h.playFilm = [playerEnvironment](QWidget* tab, db::LibraryMovie film) {
+        player::VideoPreviewItem item = player::VideoPreviewItem::fromListedFile(film.filePath);
+        if (film.title && !film.title->isEmpty())
+            item.title = *film.title;
+        player::showVideoPreview(playerEnvironment, std::move(item), tab->window());
+    };
+    h.playEpisode = [playerEnvironment](QWidget* tab, db::LibraryEpisode episode) {
+        player::showVideoPreview(playerEnvironment, player::VideoPreviewItem::fromListedFile(episode.filePath),
+                                 tab->window());
+    };
+    LibraryRowTranscodeLinks rowTranscode;
+    rowTranscode.queue = &open.transcodeQueue();
+    rowTranscode.gpu = &root.gpuCapabilities();
+    rowTranscode.database = open.sharedDatabase().get();
+    TranscodeLookups* rowLookups = &open.media().transcodeLookups();
+    rowTranscode.hdrFormatOf = [rowLookups](QString path) { return rowLookups->hdrFormatOf(std::move(path)); };
+    rowTranscode.lookups = rowLookups;
+    rowTranscode.preferences = &root.settings();
+    h.shrinkFilm = [rowTranscode](QWidget* tab, db::LibraryMovie film) {
+        transcodeLibraryRowFile(rowTranscode, tab, film.filePath);
+    };
+    h.shrinkEpisode = [rowTranscode](QWidget* tab, db::LibraryEpisode row) {
+        transcodeLibraryRowFile(rowTranscode, tab, row.filePath);
+    };
+    return h;
+}
+
 // The film and episode rows' actions beyond the shared ones: Smart Purge,
-// subtitle alignment, playing, Shrink & Convert and the ad-break scan.
+// subtitle alignment and the ad-break scan.
 void addRowActions(VestibraStorageLinks& l, CompositionRoot& root, OpenDatabase& open, SmartPurgeFlowLinks smartPurge)
 {
     std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
-    PreferencesAccess* prefs = &root.settings();
-    const player::PlayerEnvironment playerEnvironment = root.playerEnvironment();
     // Smart Purge from the TV and film tabs too, as from Cleanup's Missing files.
     const auto browserPurge = [smartPurge](QWidget* tab) {
         startWork([tab = QPointer<QWidget>(tab), smartPurge]() -> QCoro::Task<> {
@@ -719,30 +757,6 @@ void addRowActions(VestibraStorageLinks& l, CompositionRoot& root, OpenDatabase&
     };
     l.showActions.alignSubtitles = [align](QWidget* tab, db::LibraryEpisode episode) {
         align(tab, QStringLiteral("episode"), episode.id);
-    };
-    l.filmActions.play = [playerEnvironment](QWidget* tab, db::LibraryMovie film) {
-        player::VideoPreviewItem item = player::VideoPreviewItem::fromListedFile(film.filePath);
-        if (film.title && !film.title->isEmpty())
-            item.title = *film.title;
-        player::showVideoPreview(playerEnvironment, std::move(item), tab->window());
-    };
-    l.showActions.play = [playerEnvironment](QWidget* tab, db::LibraryEpisode episode) {
-        player::showVideoPreview(playerEnvironment, player::VideoPreviewItem::fromListedFile(episode.filePath),
-                                 tab->window());
-    };
-    LibraryRowTranscodeLinks rowTranscode;
-    rowTranscode.queue = &open.transcodeQueue();
-    rowTranscode.gpu = &root.gpuCapabilities();
-    rowTranscode.database = database.get();
-    TranscodeLookups* rowLookups = &open.media().transcodeLookups();
-    rowTranscode.hdrFormatOf = [rowLookups](QString path) { return rowLookups->hdrFormatOf(std::move(path)); };
-    rowTranscode.lookups = rowLookups;
-    rowTranscode.preferences = prefs;
-    l.filmActions.shrinkConvert = [rowTranscode](QWidget* tab, db::LibraryMovie film) {
-        transcodeLibraryRowFile(rowTranscode, tab, film.filePath);
-    };
-    l.showActions.shrinkConvert = [rowTranscode](QWidget* tab, db::LibraryEpisode row) {
-        transcodeLibraryRowFile(rowTranscode, tab, row.filePath);
     };
     db::AppDatabase* segments = database.get();
     const AdBreakDetect detectBreaks = [segments](QString path) {
@@ -1039,12 +1053,16 @@ std::function<QWidget*(QWidget*)> playlistsPageMaker(OpenDatabase& open, const L
 QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, security::PinPrompts& prompts,
                                    CleanupNoticeShow cleanupNotice, std::function<QWidget*()> sortbay)
 {
-    VestibraStorageLinks l;
+    const LibraryActionServices actions = libraryActionServices(root, open, prompts, sortbay);
+    std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
+    const LibraryRowLinks rowLinks{*database, open.subtitles().queue(), actions.sendToSortbay.intake};
+    const LibraryRowFileHandlers files = libraryRowFileHandlers(root, open);
+    VestibraStorageLinks l(filmActionSlots(actions, rowLinks, files.playFilm, files.shrinkFilm),
+                           showActionSlots(actions, rowLinks, files.playEpisode, files.shrinkEpisode));
     l.controller = &open.library().vestibra();
     PreferencesAccess* prefs = &root.settings();
     l.onboardingCompleted = [prefs] { return std::optional<bool>(SetupSettings::onboardingCompleted.read(*prefs)); };
     l.seasonsStartCollapsed = [prefs] { return LibraryViewSettings::tvSeasonsStartCollapsed.read(*prefs); };
-    std::shared_ptr<db::AppDatabase> database = open.sharedDatabase();
     const std::shared_ptr<views::LibraryFileFacts> facts = followedLibraryFacts(root, open);
     l.libraryFacts = facts;
     LibraryWiring* episodesWiring = &open.library();
@@ -1062,11 +1080,8 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     // One chosen tab for the screen's run, so the dashboard can open Cleanup on a section.
     const auto cleanupTab = std::make_shared<CleanupTabState>();
     l.makeCleanupPage = cleanupPageMaker(root, open, prompts, smartPurge, cleanupTab);
-    const LibraryActionServices actions = libraryActionServices(root, open, prompts, sortbay);
     auto homeHolder = std::make_shared<QPointer<VestibraStorageScreen>>();
     l.makeHomeMediaPage = homeMediaPageMaker(root, open, prompts, actions, cleanupNotice, homeHolder);
-    l.filmActions = filmActionSlots(actions);
-    l.showActions = showActionSlots(actions);
     addRowActions(l, root, open, smartPurge);
     views::ReviewQueueWatch* reviewQueue = addNeedsReview(l, open, actions);
     // The Organization page switches pages through the screen that holds it.

@@ -920,26 +920,59 @@ QDialog* openSubtitleJobs(SubtitleGenQueue* queue, QWidget* screen)
     return dialog;
 }
 
-views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions)
+namespace {
+
+// The services with what the row links give set in them.
+LibraryActionServices withRowLinks(LibraryActionServices services, const LibraryRowLinks& row)
 {
-    actions.upkeep = upkeepSlots(services);
+    services.fixMatch.services.database = &row.database;
+    services.playlists = &row.database;
+    services.subtitles.queue = &row.subtitles;
+    services.sendToSortbay.intake = row.sortbayIntake;
+    return services;
+}
+
+}  // namespace
+
+views::FilmActionSlots filmActionSlots(LibraryActionServices given, LibraryRowLinks row,
+                                       views::FilmActionSlots::Film play, views::FilmActionSlots::Film shrinkConvert)
+{
+    const LibraryActionServices services = withRowLinks(std::move(given), row);
     const RemoveOrDeleteServices removal = removalWithNotice(services);
-    if (const auto send = services.sendToSortbay)
-        actions.sendToSortbay = [send](QWidget* tab, QList<db::LibraryMovie> films) {
+    const SortbaySendServices send = services.sendToSortbay;
+    const SingleSubtitleDialogLinks subtitles = services.subtitles;
+    views::FilmActionSlots actions(
+        std::move(play),
+        [send](QWidget* tab, QList<db::LibraryMovie> films) {
             QStringList paths;
             for (const db::LibraryMovie& f : films)
                 paths << f.filePath;
             if (auto* movies = qobject_cast<views::MoviesTab*>(tab))
                 movies->clearSelection();
             sendFilesToSortbay(send, tab, paths);
-        };
-    if (services.fixMatch.services.database)
-        actions.fixMatch = [services](QWidget* tab, QList<db::LibraryMovie> films) {
+        },
+        [subtitles](QWidget* tab, db::LibraryMovie film) {
+            const QString title = film.title && !film.title->trimmed().isEmpty() ? film.title->trimmed()
+                                                                                 : nameWithoutExtension(film.fileName);
+            const QPointer<QWidget> screen(tab);
+            // The first generation ever explains where the subtitle comes from.
+            pel::openSubtitleGeneration(screen, subtitles.preferences, [subtitles, screen, film, title] {
+                openSubtitleGeneration(subtitles, screen, film.id, film.filePath, title, false);
+            });
+        },
+        std::move(shrinkConvert),
+        [services](QWidget* tab, QList<db::LibraryMovie> films) {
             QCoro::connect(fixSelectedFilms(services, QPointer<QWidget>(tab), std::move(films)), tab, [] {});
-        };
-    actions.removeOrDelete = [removal](QWidget* tab, QList<db::LibraryMovie> films) {
-        removeFilms(removal, QPointer<QWidget>(tab), std::move(films));
-    };
+        },
+        [services](QWidget* tab, QList<db::LibraryMovie> films) {
+            addFilmsToPlaylist(services, QPointer<QWidget>(tab), std::move(films));
+        },
+        [removal](QWidget* tab, QList<db::LibraryMovie> films) {
+            removeFilms(removal, QPointer<QWidget>(tab), std::move(films));
+        });
+    actions.upkeep = upkeepSlots(services);
+    SubtitleGenQueue* queue = &row.subtitles;
+    actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
     if (services.names.database)
         actions.name = [services](QWidget* tab, db::LibraryMovie film) {
             const QString name = film.title && !film.title->trimmed().isEmpty() ? film.title->trimmed()
@@ -947,10 +980,6 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
             if (const std::optional<NameTarget> target =
                     filmNameTarget(film.matchStatus, film.tvdbId, film.tmdbId, name, film.filePath, film.year))
                 nameItem(services, QPointer<QWidget>(tab), *target, views::filmVerificationReasons(film));
-        };
-    if (services.playlists)
-        actions.addToPlaylist = [services](QWidget* tab, QList<db::LibraryMovie> films) {
-            addFilmsToPlaylist(services, QPointer<QWidget>(tab), std::move(films));
         };
     if (services.reclassify.database) {
         const ReclassifyServices reclassify = services.reclassify;
@@ -960,19 +989,6 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
         actions.reclassifyShowFolder = [reclassify](QWidget* tab, db::LibraryMovie film) {
             reclassifyFilmShow(reclassify, QPointer<QWidget>(tab), film.id);
         };
-    }
-    if (SubtitleGenQueue* queue = services.subtitles.queue) {
-        const SingleSubtitleDialogLinks subtitles = services.subtitles;
-        actions.generateSubtitles = [subtitles](QWidget* tab, db::LibraryMovie film) {
-            const QString title = film.title && !film.title->trimmed().isEmpty() ? film.title->trimmed()
-                                                                                 : nameWithoutExtension(film.fileName);
-            const QPointer<QWidget> screen(tab);
-            // The first generation ever explains where the subtitle comes from.
-            pel::openSubtitleGeneration(screen, subtitles.preferences, [subtitles, screen, film, title] {
-                openSubtitleGeneration(subtitles, screen, film.id, film.filePath, title, false);
-            });
-        };
-        actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
     }
     if (services.libraryRoots && services.scanRoot)
         actions.scanForNew = [services](QWidget* tab) {
@@ -993,52 +1009,64 @@ views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::Fi
     return actions;
 }
 
-views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions)
+views::ShowActionSlots showActionSlots(LibraryActionServices given, LibraryRowLinks row,
+                                       views::ShowActionSlots::Episode play,
+                                       views::ShowActionSlots::Episode shrinkConvert)
 {
-    actions.upkeep = upkeepSlots(services);
+    const LibraryActionServices services = withRowLinks(std::move(given), row);
     const RemoveOrDeleteServices removal = removalWithNotice(services);
-    if (const auto send = services.sendToSortbay)
-        actions.sendToSortbay = [send](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
-            QStringList paths;
-            for (const db::LibraryEpisode& r : rows)
-                paths << r.filePath;
-            sendFilesToSortbay(send, tab, paths);
-        };
-    if (services.merge.database)
-        actions.merge = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode>) {
-            mergeSelectedShows(services, QPointer<QWidget>(tab), std::move(keys));
-        };
-    if (services.fixMatch.services.database) {
-        actions.fixMatch = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
-            walkFixes(services, tab, views::fixMatchSubjectsForShows(keys, rows));
-        };
-        actions.fixEpisodeMatch = [services](QWidget* tab, db::LibraryEpisode row) {
-            views::FixMatchSubject episode;
-            episode.kind = FixMatchKind::episode;
-            episode.episode = std::move(row);
-            walkFixes(services, tab, {episode});
-        };
-    }
+    const SortbaySendServices send = services.sendToSortbay;
+    const SingleSubtitleDialogLinks subtitles = services.subtitles;
     SeriesActions series;
     const LibraryFileDeletionServices deletion = services.deletion;
     series.deleteFiles = [deletion](QList<LibrarySelectionItem> items, QString entry) {
         return deleteSelectedFiles(deletion, std::move(items), std::move(entry), QStringLiteral("series"));
     };
-    actions.removeOrDelete = [removal, series](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
-        removeEpisodes(removal, series, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
-    };
-    actions.removeSelected = [removal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
-        removeSelectedEpisodes(removal, QPointer<QWidget>(tab), std::move(rows));
-    };
-    if (services.playlists)
-        actions.addToPlaylist = [services](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+    views::ShowActionSlots actions(
+        std::move(play),
+        [send](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+            QStringList paths;
+            for (const db::LibraryEpisode& r : rows)
+                paths << r.filePath;
+            sendFilesToSortbay(send, tab, paths);
+        },
+        [subtitles](QWidget* tab, db::LibraryEpisode row) {
+            const QPointer<QWidget> screen(tab);
+            pel::openSubtitleGeneration(screen, subtitles.preferences, [subtitles, screen, row] {
+                openSubtitleGeneration(subtitles, screen, row.id, row.filePath, episodeSubtitleTitle(row), true);
+            });
+        },
+        std::move(shrinkConvert),
+        [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+            walkFixes(services, tab, views::fixMatchSubjectsForShows(keys, rows));
+        },
+        [services](QWidget* tab, db::LibraryEpisode row) {
+            views::FixMatchSubject episode;
+            episode.kind = FixMatchKind::episode;
+            episode.episode = std::move(row);
+            walkFixes(services, tab, {episode});
+        },
+        [services](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
             QList<PlaylistItem> items;
             for (const db::LibraryEpisode& r : rows) {
                 const QString title = r.episodeTitle.value_or(QString());
                 items << PlaylistItem{QStringLiteral("episode"), r.id, title.isEmpty() ? r.fileName : title};
             }
             addToPlaylist(services, QPointer<QWidget>(tab), items, items.size() > 1);
+        },
+        [removal, series](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
+            removeEpisodes(removal, series, QPointer<QWidget>(tab), std::move(keys), std::move(rows));
+        });
+    actions.upkeep = upkeepSlots(services);
+    if (services.merge.database)
+        actions.merge = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode>) {
+            mergeSelectedShows(services, QPointer<QWidget>(tab), std::move(keys));
         };
+    actions.removeSelected = [removal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
+        removeSelectedEpisodes(removal, QPointer<QWidget>(tab), std::move(rows));
+    };
+    SubtitleGenQueue* queue = &row.subtitles;
+    actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
     if (services.move.database)
         actions.moveToShow = [services](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
             if (!rows.isEmpty())
@@ -1048,16 +1076,6 @@ views::ShowActionSlots showActionSlots(LibraryActionServices services, views::Sh
         actions.name = [services](QWidget* tab, QStringList keys, QList<db::LibraryEpisode> rows) {
             nameShow(services, QPointer<QWidget>(tab), keys.value(0), std::move(rows));
         };
-    if (SubtitleGenQueue* queue = services.subtitles.queue) {
-        const SingleSubtitleDialogLinks subtitles = services.subtitles;
-        actions.generateSubtitles = [subtitles](QWidget* tab, db::LibraryEpisode row) {
-            const QPointer<QWidget> screen(tab);
-            pel::openSubtitleGeneration(screen, subtitles.preferences, [subtitles, screen, row] {
-                openSubtitleGeneration(subtitles, screen, row.id, row.filePath, episodeSubtitleTitle(row), true);
-            });
-        };
-        actions.showSubtitleJobs = [queue](QWidget* tab) { openSubtitleJobs(queue, tab); };
-    }
     if (const auto reveal = services.revealFolder)
         actions.openFolder = [reveal](QWidget* tab, QStringList, QList<db::LibraryEpisode> rows) {
             QCoro::connect(openShowFolder(reveal, QPointer<QWidget>(tab), std::move(rows)), tab, [] {});

@@ -54,7 +54,7 @@ struct SortbaySendServices {
 struct LibraryActionServices {
     RemoveOrDeleteServices removal;  // its notice of a removal is set here
     RemovalNoticeServices notice;
-    // Takes files into the Sortbay queue.
+    // Takes files into the Sortbay queue; the slots set its intake from LibraryRowLinks.
     SortbaySendServices sendToSortbay;
     // Merging shows; without a database no merge is offered.
     ShowMergeServices merge;
@@ -78,20 +78,19 @@ struct LibraryActionServices {
     // Deleting files through the trash; without a database every deletion
     // answers "The library is not open."
     LibraryFileDeletionServices deletion;
-    // Adding to playlists; without it "Add to playlist" is not offered.
+    // Adding to playlists; the slots set it from LibraryRowLinks.
     db::AppDatabase* playlists = nullptr;
     // Which playlist; none: the "Add to playlist" dialog.
     std::function<QCoro::Task<std::optional<db::PlaylistRow>>(QWidget*, QList<db::PlaylistRow>)> askPlaylist;
-    // Fixing matches; without a database no Fix match is offered. The notice's
-    // "Send to Sortbay" goes through sendToSortbay above.
+    // Fixing matches; the slots set its database from LibraryRowLinks. The
+    // notice's "Send to Sortbay" goes through sendToSortbay above.
     views::FixMatchDialogLinks fixMatch;
     std::function<void()> reidentifyLibrary;
     // Moving episodes into other shows; without a database not offered.
     EpisodeMoveServices move;
     // Which show; none: the "Move to another show" dialog.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askShow;
-    // Generating subtitles; without a queue neither "Generate with AI" nor
-    // the jobs panel is offered.
+    // Generating subtitles; the slots set its queue from LibraryRowLinks.
     SingleSubtitleDialogLinks subtitles;
     // Organize… of films and shows; without a database not offered.
     OrganiseFlowServices organise;
@@ -132,7 +131,20 @@ QCoro::Task<> sendFilesToSortbay(SortbaySendServices services, QWidget* screen, 
 RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services);
 // "Find posters" and "Fetch missing", for both tabs.
 views::LibraryUpkeepSlots upkeepSlots(const LibraryActionServices& services);
-views::FilmActionSlots filmActionSlots(LibraryActionServices services, views::FilmActionSlots actions = {});
-views::ShowActionSlots showActionSlots(LibraryActionServices services, views::ShowActionSlots actions = {});
+// What the rows' quick actions run on beyond the services; production has
+// each, so none is left out.
+struct LibraryRowLinks {
+    db::AppDatabase& database;    // Fix match and Add to playlist
+    SubtitleGenQueue& subtitles;  // "Generate with AI" and the jobs panel
+    // The Sortbay queue's intake, as in SortbaySendServices.
+    std::function<QCoro::Task<int>(QStringList paths)> sortbayIntake;
+};
+// The slots of every film, with its file played and converted by `play` and
+// `shrinkConvert`; the optional slots the services cannot fill stay empty.
+views::FilmActionSlots filmActionSlots(LibraryActionServices services, LibraryRowLinks row,
+                                       views::FilmActionSlots::Film play, views::FilmActionSlots::Film shrinkConvert);
+views::ShowActionSlots showActionSlots(LibraryActionServices services, LibraryRowLinks row,
+                                       views::ShowActionSlots::Episode play,
+                                       views::ShowActionSlots::Episode shrinkConvert);
 
 }  // namespace pel::app

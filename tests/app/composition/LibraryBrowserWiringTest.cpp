@@ -146,23 +146,30 @@ TEST(LibraryBrowserWiring, AFilmsRowMenuLeadsToItsDuplicatesAndItsSubtitle)
     test::await(root->shutdown());
 }
 
-// The entries of a quick-actions menu, its Subtitles submenu included, that
-// are off because nothing runs them.
-QStringList unwiredEntries(QMenu* menu)
+// The quick actions and subtitle entries a menu leaves out: each of them is
+// offered only where the screen was given something to run it with.
+QStringList missingEntries(QMenu* menu)
 {
-    QStringList unwired;
+    QStringList labels;
+    QStringList subtitles;
     for (QAction* a : menu->actions()) {
-        if (a->text().endsWith(library_view::kActionUnavailable))
-            unwired << a->text();
+        labels << a->text().section(QStringLiteral(" — "), 0, 0).replace(QStringLiteral("&&"), QStringLiteral("&"));
         if (a->menu())
             for (QAction* sub : a->menu()->actions())
-                if (!sub->isEnabled() && !sub->text().contains(QStringLiteral("no subtitle file")))
-                    unwired << a->text() + QStringLiteral(" / ") + sub->text();
+                subtitles << sub->text().section(QStringLiteral(" — "), 0, 0);
     }
-    return unwired;
+    QStringList missing;
+    for (const library_view::LibraryItemActionEntry& e : library_view::libraryItemActions(false, true))
+        if (!labels.contains(e.label))
+            missing << e.label;
+    for (const QString& sub : {QStringLiteral("Generate with AI…"), QStringLiteral("View && align"),
+                               QStringLiteral("Open Subtitle Manager")})
+        if (!subtitles.contains(sub) && !subtitles.contains(sub + QStringLiteral("…")))
+            missing << QStringLiteral("Subtitles / ") + sub;
+    return missing;
 }
 
-TEST(LibraryBrowserWiring, EveryQuickActionOfAFilmAndAnEpisodeHasSomethingToRun)
+TEST(LibraryBrowserWiring, EveryQuickActionAndSubtitleEntryOfAFilmAndAnEpisodeIsOffered)
 {
     test::TempDir data;
     test::TempDir tree;
@@ -198,7 +205,7 @@ TEST(LibraryBrowserWiring, EveryQuickActionOfAFilmAndAnEpisodeHasSomethingToRun)
     QTRY_VERIFY(movies->films().size() == 1);
     std::unique_ptr<QMenu> filmMenu(movies->filmActionsMenu(0, movies));
     ASSERT_FALSE(filmMenu->actions().isEmpty());
-    EXPECT_EQ(unwiredEntries(filmMenu.get()), QStringList());
+    EXPECT_EQ(missingEntries(filmMenu.get()), QStringList());
 
     screen->showSection(QStringLiteral("tv"));
     views::TvShowsTab* shows = screen->tvShowsTab();
@@ -207,7 +214,7 @@ TEST(LibraryBrowserWiring, EveryQuickActionOfAFilmAndAnEpisodeHasSomethingToRun)
     shows->openShow(QStringLiteral("Alpha"));
     std::unique_ptr<QMenu> episodeMenu(shows->episodeActionsMenu(0, shows));
     ASSERT_FALSE(episodeMenu->actions().isEmpty());
-    EXPECT_EQ(unwiredEntries(episodeMenu.get()), QStringList());
+    EXPECT_EQ(missingEntries(episodeMenu.get()), QStringList());
 
     filmMenu.reset();
     episodeMenu.reset();

@@ -13,6 +13,7 @@
 #include "library/metadata/SeriesMetadataCache.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/sortbay/SortbayView.h"
+#include "tests/app/shell/ActionSlotsRig.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
@@ -72,8 +73,8 @@ TEST(LibraryActionSlots, RemovingSelectedFilmsClearsTheSelectionAndOffersUndo)
         undone << ids;
         co_return TrackRecordUndoResult{};
     };
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     views::MoviesTab tab(links);
     tab.show();
     const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
@@ -125,8 +126,8 @@ TEST(LibraryActionSlots, MergingShowsAsksForTheKeptNameAndSaysWhatMerged)
         const std::optional<QString> chosen = choice;
         co_return chosen;
     };
-    views::LibraryTabLinks links;
-    links.shows = app::showActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     ASSERT_TRUE(links.shows.merge);
     views::TvShowsTab tab(links);
     tab.show();
@@ -287,8 +288,8 @@ TEST(LibraryActionSlots, NamingAFilmAsksAgainAfterARefusalAndOffersUndo)
         undone << ids;
         co_return TrackRecordUndoResult{};
     };
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     ASSERT_TRUE(links.films.name);
     views::MoviesTab tab(links);
     tab.show();
@@ -344,8 +345,8 @@ TEST(LibraryActionSlots, NamingAFilmOpensTheNamePickerWithTheKnownTitles)
                                    {{QStringLiteral("Le Titre"), QStringLiteral("original"), QStringLiteral("fra")}}};
         co_return t;
     };
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     views::MoviesTab tab(links);
     tab.show();
     const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
@@ -376,8 +377,8 @@ TEST(LibraryActionSlots, TheFilmMenuTurnsAFilmIntoAnEpisode)
         audited << operation;
         co_return;
     };
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     views::MoviesTab tab(links);
     tab.show();
     tab.setFilms(syncWait(database->allLibraryMovies()));
@@ -423,8 +424,8 @@ TEST(LibraryActionSlots, DeletingAFilmMovesItsFileToTheTrashAndItsRowOut)
     s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
     s.deletion.database = database.database.get();
     s.deletion.preferences = &preferences;
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     views::MoviesTab tab(links);
     tab.show();
     const QList<db::LibraryMovie> films = syncWait(database->allLibraryMovies());
@@ -453,8 +454,8 @@ TEST(LibraryActionSlots, AddingFilmsToAPlaylistSaysWhatWentIn)
         const std::optional<db::PlaylistRow> first = all.value(0);
         co_return first;
     };
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     ASSERT_TRUE(links.films.addToPlaylist);
     views::MoviesTab tab(links);
     tab.show();
@@ -552,8 +553,8 @@ TEST(LibraryActionSlots, AnEpisodeMovesToAnotherShowChosenFromTheList)
         offered << names;
         co_return QStringLiteral("Right");
     };
-    views::LibraryTabLinks links;
-    links.shows = app::showActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     ASSERT_TRUE(links.shows.moveToShow);
     views::TvShowsTab tab(links);
     tab.show();
@@ -590,8 +591,8 @@ TEST(LibraryActionSlots, TheShowPageRemovesItsSelectedEpisodes)
     };
     s.removal.promptPinIfLocked = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return QString(); };
     s.removal.checkPromptedPin = [](QString) -> QCoro::Task<bool> { co_return true; };
-    views::LibraryTabLinks links;
-    links.shows = app::showActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     views::TvShowsTab tab(links);
     tab.show();
     tab.setEpisodes(syncWait(database->allLibraryEpisodes()));
@@ -652,8 +653,8 @@ TEST(LibraryActionSlots, TheShowPageRemovesTheWholeSeriesAndKeepsItsFolderOutOfS
         auditedTogether << int(entries.size());
         co_return;
     };
-    views::LibraryTabLinks links;
-    links.shows = app::showActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     views::TvShowsTab tab(links);
     tab.show();
     tab.setEpisodes(syncWait(database->allLibraryEpisodes()));
@@ -714,8 +715,8 @@ TEST(LibraryActionSlots, DeletingTheWholeSeriesMovesItsFilesToTheTrashAsOneSerie
         audited << details;
         co_return;
     };
-    views::LibraryTabLinks links;
-    links.shows = app::showActionSlots(s);
+    test::ActionSlotsRig rig(database.database.get());
+    views::LibraryTabLinks links = rig.links(s);
     views::TvShowsTab tab(links);
     tab.show();
     tab.setEpisodes(syncWait(database->allLibraryEpisodes()));
@@ -741,17 +742,16 @@ TEST(LibraryActionSlots, DeletingTheWholeSeriesMovesItsFilesToTheTrashAsOneSerie
 TEST(LibraryActionSlots, OrganizeOfFilmsAndShowsOpensTheOrganisePage)
 {
     dbtest::StartupDatabase database;
+    test::ActionSlotsRig rig(database.database.get());
     app::LibraryActionServices none;
-    EXPECT_FALSE(app::filmActionSlots(none).organise) << "no database, no Organize…";
-    EXPECT_FALSE(app::showActionSlots(none).organise);
+    EXPECT_FALSE(rig.films(none).organise) << "no database, no Organize…";
+    EXPECT_FALSE(rig.shows(none).organise);
 
     app::LibraryActionServices s;
     s.organise.run.database = database.database.get();
     s.organise.readChosenNames = [](QString) -> QCoro::Task<std::optional<ChosenNames>> { co_return ChosenNames(); };
     s.organise.openDelayMs = 0;
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(s);
-    links.shows = app::showActionSlots(s);
+    views::LibraryTabLinks links = rig.links(s);
     ASSERT_TRUE(links.films.organise);
     ASSERT_TRUE(links.shows.organise);
 
@@ -806,7 +806,9 @@ TEST(LibraryActionSlots, ScanForNewMoviesScansTheRootsThatHoldFilmsOnce)
         SCOPED_TRACE(c.name);
         QStringList scanned;
         QStringList statuses;
-        views::LibraryTabLinks links;
+        test::ActionSlotsRig rig;
+        // Made over the services below once they are set; the scan reads it then.
+        views::LibraryTabLinks links = rig.links({});
         app::LibraryActionServices s;
         s.libraryRoots = [types = c.types]() -> QCoro::Task<QList<db::LibraryRoot>> {
             QList<db::LibraryRoot> roots;
@@ -831,7 +833,7 @@ TEST(LibraryActionSlots, ScanForNewMoviesScansTheRootsThatHoldFilmsOnce)
             result.newFiles = 3;
             co_return result;
         };
-        links.films = app::filmActionSlots(s);
+        links = rig.links(s);
         ASSERT_TRUE(links.films.scanForNew);
         views::MoviesTab tab(links);
         shown = &tab;
@@ -868,8 +870,8 @@ TEST(LibraryActionSlots, TheTvTabsScanTakesTvAndMixedRootsOnly)
         scanned << root.path;
         co_return RootScanResult{};
     };
-    views::LibraryTabLinks links;
-    links.shows = app::showActionSlots(s);
+    test::ActionSlotsRig rig;
+    views::LibraryTabLinks links = rig.links(s);
     views::TvShowsTab tab(links);
     tab.show();
     auto* button = tab.findChild<QPushButton*>(QStringLiteral("tv-scan"));
@@ -890,8 +892,8 @@ TEST(LibraryActionSlots, OpenFolderOpensTheShowsFolderOrSaysItIsGone)
             asked << folder;
             co_return opens;
         };
-        views::LibraryTabLinks links;
-        links.shows = app::showActionSlots(s);
+        test::ActionSlotsRig rig;
+        views::LibraryTabLinks links = rig.links(s);
         ASSERT_TRUE(links.shows.openFolder);
         views::TvShowsTab tab(links);
         tab.show();

@@ -5,6 +5,7 @@
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "naming/sortbay/SortbayView.h"
 #include "naming/sortbay/ui/SortbayList.h"
+#include "tests/support/LibrarySlotRecorder.h"
 #include "tests/support/TestSupport.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
@@ -64,6 +65,13 @@ struct ProbedScreen {
     std::function<bool(QKeyCombination)> press;
 };
 
+// The library tabs' quick actions, which the sheet does not run.
+test::LibrarySlotRecorder& tabActions()
+{
+    static test::LibrarySlotRecorder recorder;
+    return recorder;
+}
+
 // Screens bound with QShortcut: their shortcuts are the bindings, each
 // pressed with the focus in the part of the screen it belongs to. A part
 // shown only in some state (an open show's page) is taken at its word.
@@ -108,8 +116,10 @@ TEST(ShortcutSheet, EveryListedKeyActsOnItsScreenAndEveryBoundKeyIsListed)
     const QList<Screen> screens = {
         {QStringLiteral("Track Record"),
          [] { return shortcutScreen(new TrackRecordScreen(TrackRecordScreenLinks{})); }},
-        {QString::fromUtf8("Vestibra — Movies"), [] { return shortcutScreen(new views::MoviesTab({})); }},
-        {QString::fromUtf8("Vestibra — TV Shows"), [] { return shortcutScreen(new views::TvShowsTab({})); }},
+        {QString::fromUtf8("Vestibra — Movies"),
+         [] { return shortcutScreen(new views::MoviesTab(tabActions().tabLinks())); }},
+        {QString::fromUtf8("Vestibra — TV Shows"),
+         [] { return shortcutScreen(new views::TvShowsTab(tabActions().tabLinks())); }},
         {QStringLiteral("Sortbay"),
          [&sortbayState] {
              // The queue list answers its keys itself, each with a signal of its own.

@@ -10,6 +10,7 @@
 #include "subtitles/generation/SubtitleGenService.h"
 #include "subtitles/generation/ui/SubtitleJobsDialog.h"
 #include "subtitles/models/InstalledModels.h"
+#include "tests/app/shell/ActionSlotsRig.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
@@ -108,8 +109,8 @@ TEST(SubtitleGenerationActions, AFilmRowOpensTheDialogAndQueuesItsFile)
     db::LibraryMovie gone = dbtest::libraryMovie(g.media.filePath(QStringLiteral("Gone.mkv")));
     gone.isMissing = true;
     syncWait(g.database->upsertLibraryMovie(gone));
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(g.services);
+    test::ActionSlotsRig rig(g.database.database.get(), g.queue.get());
+    views::LibraryTabLinks links = rig.links(g.services);
     ASSERT_TRUE(links.films.generateSubtitles);
     views::MoviesTab tab(links);
     tab.show();
@@ -165,8 +166,8 @@ TEST(SubtitleGenerationActions, TheFirstGenerationExplainsWhereTheSubtitleComesF
     const QString video = g.media.write(QStringLiteral("Harbour Lights (2019).mkv"), "v");
     db::LibraryMovie film = dbtest::libraryMovie(video);
     syncWait(g.database->upsertLibraryMovie(film));
-    views::LibraryTabLinks links;
-    links.films = app::filmActionSlots(g.services);
+    test::ActionSlotsRig rig(g.database.database.get(), g.queue.get());
+    views::LibraryTabLinks links = rig.links(g.services);
     views::MoviesTab tab(links);
     tab.show();
     tab.setFilms(syncWait(g.database->allLibraryMovies()));
@@ -194,8 +195,8 @@ TEST(SubtitleGenerationActions, AnEpisodeRowAndItsPageOpenTheDialogForThatEpisod
     e.episode = 2;
     e.episodeTitle = QStringLiteral("The Pier");
     syncWait(g.database->upsertLibraryEpisode(e));
-    views::LibraryTabLinks links;
-    links.shows = app::showActionSlots(g.services);
+    test::ActionSlotsRig rig(g.database.database.get(), g.queue.get());
+    views::LibraryTabLinks links = rig.links(g.services);
     views::TvShowsTab tab(links);
     tab.show();
     tab.setEpisodes(syncWait(g.database->allLibraryEpisodes()));
@@ -244,8 +245,8 @@ TEST(RenderShots, SubtitleGenerationFromTheLibrary)
         db::LibraryMovie film = dbtest::libraryMovie(video);
         film.title = QStringLiteral("Harbour Lights");
         syncWait(g.database->upsertLibraryMovie(film));
-        views::LibraryTabLinks links;
-        links.films = app::filmActionSlots(g.services);
+        test::ActionSlotsRig rig(g.database.database.get(), g.queue.get());
+        views::LibraryTabLinks links = rig.links(g.services);
         auto* tab = new views::MoviesTab(links);
         std::unique_ptr<QWidget> window(test::showInShotWindow(tab, frame.size));
         tab->setFilms(syncWait(g.database->allLibraryMovies()));

@@ -14,6 +14,8 @@
 using namespace pel;
 using namespace pel::library_view;
 
+namespace {
+
 TEST(LibraryItemActions, DisabledReasonsFollowTheFileAndTheTrackList)
 {
     struct Case {
@@ -78,13 +80,19 @@ TEST(LibraryItemActionBar, ButtonsMenuAndRunning)
     EXPECT_NE(ink, deleteInk);
 }
 
-TEST(LibraryItemActionBar, RunsTheItemsCallbacksAndOffersOnlyWhatCanRun)
+// Callbacks that note which one ran, with the optional ones left empty.
+LibraryRowCallbacks noting(QStringList& ran)
+{
+    const auto note = [&ran](const char* what) { return [&ran, what] { ran << QString::fromLatin1(what); }; };
+    return LibraryRowCallbacks(note("play"), note("rename"), note("subtitles"), note("shrinkConvert"), note("fixMatch"),
+                               note("addToPlaylist"), note("remove"));
+}
+
+TEST(LibraryItemActionBar, EachControlRunsItsOwnCallback)
 {
     QStringList ran;
     QStringList pages;
-    LibraryRowCallbacks c;
-    c.rename = [&] { ran << "rename"; };
-    c.remove = [&] { ran << "remove"; };
+    LibraryRowCallbacks c = noting(ran);
     c.showPage = [&](const QString& page) { pages << page; };
     c.reveal = [&](QString path) -> QCoro::Task<bool> {
         ran << "reveal " + path;
@@ -93,33 +101,37 @@ TEST(LibraryItemActionBar, RunsTheItemsCallbacksAndOffersOnlyWhatCanRun)
     QWidget screen;
     auto* bar = new LibraryItemActionBar(false, true, QStringLiteral("/lib/Movies/Heat.mkv"), c, &screen);
     screen.show();
-    // No way to play, subtitle, shrink, fix or add from this host: shown, not runnable.
-    for (LibraryItemAction a :
-         {LibraryItemAction::Play, LibraryItemAction::Subtitles, LibraryItemAction::ShrinkConvert})
-        EXPECT_EQ(bar->button(a)->text().endsWith(QStringLiteral(" — not available yet")),
-                  !bar->button(a)->isEnabled());
-    EXPECT_FALSE(bar->button(LibraryItemAction::Play)->isEnabled());
-    EXPECT_TRUE(bar->button(LibraryItemAction::OpenFolder)->isEnabled());
     // The "&" is shown, not taken as a shortcut mark.
-    EXPECT_EQ(bar->button(LibraryItemAction::ShrinkConvert)->text(),
-              QStringLiteral("Shrink && Convert — not available yet"));
+    EXPECT_EQ(bar->button(LibraryItemAction::ShrinkConvert)->text(), QStringLiteral("Shrink && Convert"));
     QStringList menu;
     for (QAction* a : bar->moreMenu()->actions())
         menu << a->text() + (a->isEnabled() ? "" : " (off)");
-    EXPECT_EQ(menu, (QStringList{"Tracks", "Fix match — not available yet (off)",
-                                 "Add to playlist — not available yet (off)", "Remove or delete…"}));
-    // The item's own reason wins over the host's.
-    for (const LibraryItemActionEntry& e : libraryItemActionsFor(true, false, c)) {
-        if (e.action == LibraryItemAction::Play) {
-            EXPECT_EQ(e.disabledReason, QStringLiteral("the file is missing"));
-        }
-    }
+    EXPECT_EQ(menu, (QStringList{"Tracks", "Fix match", "Add to playlist", "Remove or delete…"}));
 
-    QTest::mouseClick(bar->button(LibraryItemAction::Rename), Qt::LeftButton);
-    QTest::mouseClick(bar->button(LibraryItemAction::OpenFolder), Qt::LeftButton);
-    bar->moreMenu()->actions().first()->trigger();
-    bar->moreMenu()->actions().last()->trigger();
-    EXPECT_EQ(ran, (QStringList{"rename", "reveal /lib/Movies/Heat.mkv", "remove"}));
+    const struct {
+        LibraryItemAction action;
+        QString ran;
+    } buttons[] = {
+        {LibraryItemAction::Play, "play"},
+        {LibraryItemAction::Rename, "rename"},
+        {LibraryItemAction::ShrinkConvert, "shrinkConvert"},
+        {LibraryItemAction::OpenFolder, "reveal /lib/Movies/Heat.mkv"},
+    };
+    for (const auto& b : buttons) {
+        ran.clear();
+        QTest::mouseClick(bar->button(b.action), Qt::LeftButton);
+        EXPECT_EQ(ran, QStringList{b.ran}) << b.ran.toStdString();
+    }
+    // "Subtitles" opens the file's subtitle entries; generating runs its callback.
+    QPushButton* subtitles = bar->button(LibraryItemAction::Subtitles);
+    ASSERT_TRUE(subtitles->menu());
+    ran.clear();
+    subtitles->menu()->actions().first()->trigger();
+    EXPECT_EQ(ran, QStringList{"subtitles"});
+    ran.clear();
+    for (QAction* a : bar->moreMenu()->actions())
+        a->trigger();
+    EXPECT_EQ(ran, (QStringList{"fixMatch", "addToPlaylist", "remove"}));
     EXPECT_EQ(pages, QStringList{"Shrink & Convert"});
     // A folder that could not be opened, and the way to the track list, are said.
     QStringList titles;
@@ -130,12 +142,33 @@ TEST(LibraryItemActionBar, RunsTheItemsCallbacksAndOffersOnlyWhatCanRun)
     EXPECT_EQ(titles, (QStringList{"Could not open the folder", "Tracks"}));
 }
 
+TEST(LibraryItemActionBar, AHostWithoutPagesOffersNoTracksAndTheItemsOwnReasonsStay)
+{
+    QStringList ran;
+    const LibraryRowCallbacks c = noting(ran);
+    QStringList captions;
+    for (const LibraryItemActionEntry& e : libraryItemActionsFor(true, false, c))
+        captions << e.caption();
+    EXPECT_EQ(captions, (QStringList{"Play — the file is missing", "Open folder — the file is missing", "Rename",
+                                     "Subtitles — the file is missing", "Shrink & Convert — the file is missing",
+                                     "Fix match", "Add to playlist", "Remove or delete…"}));
+    // The subtitle entries hold neither alignment nor the manager without their slots.
+    QMenu entries;
+    QWidget screen;
+    addSubtitleEntries(&entries, &screen, QStringLiteral("/lib/Film.mkv"), c);
+    QStringList texts;
+    for (QAction* a : entries.actions())
+        texts << a->text();
+    EXPECT_EQ(texts, QStringList{"Generate with AI…"});
+}
+
 TEST(LibraryItemActionBar, TracksOpensShrinkAndConvertOnItsTracksTab)
 {
     shrinkConvertTab() = 0;
     QWidget screen;
     QStringList shown;
-    LibraryRowCallbacks callbacks;
+    QStringList ran;
+    LibraryRowCallbacks callbacks = noting(ran);
     callbacks.showPage = [&shown](const QString& page) {
         // The page reads the tab when it is made, which is now.
         shown << page + u'/' + QString::number(shrinkConvertTab());
@@ -144,3 +177,5 @@ TEST(LibraryItemActionBar, TracksOpensShrinkAndConvertOnItsTracksTab)
     EXPECT_EQ(shown, QStringList{QStringLiteral("Shrink & Convert/4")});
     shrinkConvertTab() = 0;
 }
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/GTestWaits.h"
+#include "tests/support/LibrarySlotRecorder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -141,11 +142,13 @@ struct TabsFixture : ::testing::Test {
         // The storage screen's chosen entry lasts for the run; each test starts afresh.
         VestibraStorageScreen::setPaneIndex(4);
     }
+    // What the tabs' quick actions ran.
+    test::LibrarySlotRecorder recorder;
 };
 
 TEST_F(TabsFixture, MoviesTabListsSearchesSelectsAndOpensAFilm)
 {
-    MoviesTab tab({});
+    MoviesTab tab(recorder.tabLinks());
     QAbstractItemModelTester tester(tab.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     tab.resize(1000, 700);
     tab.show();
@@ -204,7 +207,8 @@ TEST_F(TabsFixture, MoviesTabListsSearchesSelectsAndOpensAFilm)
 TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
 {
     QList<QList<qint64>> filmCalls;
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
+    links.showPage = [](const QString&) {};  // "Tracks" leads there, first in "More"
     links.films.fixMatch = [&](QWidget*, QList<db::LibraryMovie> films) {
         QList<qint64> ids;
         for (const db::LibraryMovie& f : films)
@@ -219,7 +223,8 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
     auto* bar = qobject_cast<library_view::LibraryItemActionBar*>(movies.detailsPane()->actionBar());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->button(library_view::LibraryItemAction::Play)->text(), QStringLiteral("Play — the file is missing"));
-    EXPECT_TRUE(bar->button(library_view::LibraryItemAction::Rename)->text().endsWith("not available yet"));
+    bar->button(library_view::LibraryItemAction::Rename)->click();
+    EXPECT_EQ(recorder.ran, QStringList{"sendToSortbay 2"}) << "Rename hands the open film to the Sortbay";
     QAction* fix = bar->moreMenu()->actions().value(1);
     ASSERT_TRUE(fix && fix->isEnabled());
     fix->trigger();
@@ -230,10 +235,12 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
     auto* other = qobject_cast<library_view::LibraryItemActionBar*>(movies.detailsPane()->actionBar());
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->button(library_view::LibraryItemAction::Play)->text(), QStringLiteral("Play — not available yet"));
+    other->button(library_view::LibraryItemAction::Play)->click();
+    EXPECT_EQ(recorder.ran.value(1), QStringLiteral("play 1"));
 
     QList<QStringList> showCalls;
-    LibraryTabLinks showLinks;
+    LibraryTabLinks showLinks = recorder.tabLinks();
+    showLinks.showPage = [](const QString&) {};
     showLinks.shows.removeOrDelete = [&](QWidget*, QStringList keys, QList<db::LibraryEpisode> rows) {
         QStringList seen = keys;
         for (const db::LibraryEpisode& r : rows)
@@ -262,7 +269,7 @@ TEST_F(TabsFixture, AnOpenFilmOrEpisodeOffersItsActionsOnItself)
 
 TEST_F(TabsFixture, MovieCopyEntriesPutTheValuesOnTheClipboard)
 {
-    MoviesTab tab({});
+    MoviesTab tab(recorder.tabLinks());
     db::LibraryMovie f = filmLibraryTabs(1, "Heat");
     tab.setFilms({f});
     std::unique_ptr<QMenu> menu(tab.filmMenu(0, &tab));
@@ -294,7 +301,8 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
         return nullptr;
     };
     QList<qint64> fixed;
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
+    links.showPage = [](const QString&) {};  // "Tracks" leads there
     links.films.fixMatch = [&](QWidget*, QList<db::LibraryMovie> films) {
         for (const db::LibraryMovie& f : films)
             fixed << f.id;
@@ -306,10 +314,9 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
     std::unique_ptr<QMenu> menu(movies.filmMenu(1, &movies));
     EXPECT_EQ(
         texts(menu.get()).mid(0, 10),
-        (QStringList{"Details", "Play — the file is missing", "Open folder — the file is missing",
-                     "Rename — not available yet", "Subtitles — the file is missing",
-                     "Shrink && Convert — the file is missing", "Tracks — no track list has been read yet", "Fix match",
-                     "Add to playlist — not available yet", "Remove or delete… — not available yet"}));
+        (QStringList{"Details", "Play — the file is missing", "Open folder — the file is missing", "Rename",
+                     "Subtitles — the file is missing", "Shrink && Convert — the file is missing",
+                     "Tracks — no track list has been read yet", "Fix match", "Add to playlist", "Remove or delete…"}));
     QAction* play = action(menu.get(), QStringLiteral("Play — the file is missing"));
     ASSERT_NE(play, nullptr);
     EXPECT_FALSE(play->isEnabled());
@@ -319,7 +326,7 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
     EXPECT_EQ(fixed, QList<qint64>{2});
 
     QStringList removed;
-    LibraryTabLinks showLinks;
+    LibraryTabLinks showLinks = recorder.tabLinks();
     showLinks.shows.removeOrDelete = [&](QWidget*, QStringList keys, QList<db::LibraryEpisode> rows) {
         removed << keys;
         for (const db::LibraryEpisode& r : rows)
@@ -331,7 +338,7 @@ TEST_F(TabsFixture, RowMenusStartWithTheQuickActions)
     ASSERT_TRUE(shows.openShowKey());
     menu.reset();  // the menu is the film tab's child
     std::unique_ptr<QMenu> episodeMenu(shows.episodeMenu(0, &shows));
-    EXPECT_EQ(texts(episodeMenu.get()).value(1), QStringLiteral("Play — not available yet"));
+    EXPECT_EQ(texts(episodeMenu.get()).value(1), QStringLiteral("Play"));
     QAction* remove = action(episodeMenu.get(), QStringLiteral("Remove or delete…"));
     ASSERT_TRUE(remove && remove->isEnabled());
     remove->trigger();
@@ -361,7 +368,7 @@ TEST_F(TabsFixture, RowMenusEndWithTheAdBreakScanOfTheirFile)
         return {all[all.size() - 2], all.last()};
     };
     QStringList scanned;
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.films.detectAdBreaks = [&](QWidget*, db::LibraryMovie film) { scanned << film.filePath; };
     links.shows.detectAdBreaks = [&](QWidget*, db::LibraryEpisode row) { scanned << row.filePath; };
     MoviesTab movies(links);
@@ -390,7 +397,7 @@ TEST_F(TabsFixture, RowMenusEndWithTheAdBreakScanOfTheirFile)
     EXPECT_EQ(scanned, (QStringList{film.filePath, episode.filePath}));
     episodeMenu.reset();
 
-    MoviesTab plain({});
+    MoviesTab plain(recorder.tabLinks());
     plain.setFilms({film});
     std::unique_ptr<QMenu> plainMenu(plain.filmMenu(0, &plain));
     for (QAction* a : plainMenu->actions())
@@ -460,7 +467,7 @@ TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
     QStringList aligned;
     QStringList pages;
     auto facts = std::make_shared<LibraryFileFacts>();
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     links.showPage = [&](const QString& page) { pages << page; };
     const ShowInDuplicates show = [&](QWidget*, QString title, QStringList paths) {
@@ -492,7 +499,7 @@ TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
     const QStringList entries = texts(menu.get());
     const qsizetype at = entries.indexOf(QStringLiteral("Show in Duplicates"));
     ASSERT_GT(at, 0) << entries.join(u'|').toStdString();
-    EXPECT_EQ(entries.value(at - 1), QStringLiteral("Remove or delete… — not available yet (off)"));
+    EXPECT_EQ(entries.value(at - 1), QStringLiteral("Remove or delete…"));
     EXPECT_EQ(entries.mid(at + 1, 4), (QStringList{"|", "Name…", "Organize…", "Copy"}));
     entryOf(menu.get(), QStringLiteral("Organize…"))->trigger();
     EXPECT_EQ(organised, QList<qint64>{1});
@@ -544,7 +551,7 @@ TEST_F(TabsFixture, RowMenusLeadToDuplicatesAndTheSubtitleEntries)
     EXPECT_EQ(aligned.mid(2), QStringList{"e2"}) << "only the episode with a subtitle aligns";
 
     // Without the Duplicates page there is no such entry.
-    LibraryTabLinks bare;
+    LibraryTabLinks bare = recorder.tabLinks();
     bare.facts = facts;
     MoviesTab plain(bare);
     db::LibraryMovie copy = filmLibraryTabs(1, "Alien");
@@ -572,7 +579,7 @@ TEST_F(TabsFixture, AShowsMenuActsOnTheWholeShow)
     };
     QStringList shown;
     auto facts = std::make_shared<LibraryFileFacts>();
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     links.shows.openFolder = slot("folder");
     links.shows.fixMatch = slot("fix");
@@ -629,7 +636,7 @@ TEST_F(TabsFixture, AShowsMenuActsOnTheWholeShow)
 
 TEST_F(TabsFixture, MoviesGroupByGenreFoldsAGroupOnItsHeader)
 {
-    MoviesTab tab({});
+    MoviesTab tab(recorder.tabLinks());
     QAbstractItemModelTester tester(tab.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     tab.resize(1000, 700);
     tab.show();
@@ -653,7 +660,7 @@ TEST_F(TabsFixture, MoviesGroupByGenreFoldsAGroupOnItsHeader)
 
 TEST_F(TabsFixture, TvShowsTabOpensAShowWithFoldedSeasonsAndAnEpisode)
 {
-    TvShowsTab tab({});
+    TvShowsTab tab(recorder.tabLinks());
     QAbstractItemModelTester shows(tab.showModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
     QAbstractItemModelTester episodes(tab.episodeModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
     tab.resize(1000, 700);
@@ -752,7 +759,7 @@ TEST_F(TabsFixture, ANarrowBadgeKeepsItsFigure)
 
 TEST_F(TabsFixture, SelectingTheFirstItemLeavesTheListWhereItWas)
 {
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.films.sendToSortbay = [](QWidget*, QList<db::LibraryMovie>) {};
     links.shows.sendToSortbay = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
     MoviesTab movies(links);
@@ -780,8 +787,8 @@ TEST_F(TabsFixture, SelectingTheFirstItemLeavesTheListWhereItWas)
 
 TEST_F(TabsFixture, TheQuestionMarkListsEachTabsShortcuts)
 {
-    MoviesTab movies({});
-    TvShowsTab shows({});
+    MoviesTab movies(recorder.tabLinks());
+    TvShowsTab shows(recorder.tabLinks());
     movies.setFilms({filmLibraryTabs(1, "Arrival")});
     shows.setEpisodes({episodeLibraryTabs(1, "Harbour Lights", 1, 1)});
     struct Case {
@@ -820,7 +827,7 @@ TEST_F(TabsFixture, TheQuestionMarkListsEachTabsShortcuts)
 
 TEST_F(TabsFixture, TheShowPageCopiesItsFoldersAndActsOnTheSelectedEpisodes)
 {
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     QList<db::LibraryEpisode> toPlaylist;
     links.shows.addToPlaylist = [&toPlaylist](QWidget*, QStringList, QList<db::LibraryEpisode> rows) {
         toPlaylist = rows;
@@ -875,7 +882,7 @@ TEST_F(TabsFixture, TabsFollowTheLibraryDatabase)
 {
     dbtest::StartupDatabase database;
     syncWait(database->allLibraryRoots());
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.database = &*database;
     links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
     MoviesTab movies(links);
@@ -905,7 +912,7 @@ TEST_F(TabsFixture, ALoadedFilmListFollowsTheFiltersSetBeforeAndAfter)
 {
     dbtest::StartupDatabase database;
     syncWait(database->allLibraryRoots());
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.database = &*database;
     links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
     MoviesTab movies(links);
@@ -928,7 +935,7 @@ TEST_F(TabsFixture, ALoadedFilmListFollowsTheFiltersSetBeforeAndAfter)
 TEST_F(TabsFixture, FileFactsReachRowsFiltersCardsAndDetails)
 {
     auto facts = std::make_shared<LibraryFileFacts>();
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     MoviesTab movies(links);
     TvShowsTab shows(links);
@@ -972,7 +979,7 @@ TEST_F(TabsFixture, FileFactsReachRowsFiltersCardsAndDetails)
 TEST_F(TabsFixture, ALargeShowListTakesNewFlaggedFilesOffTheInterfaceThread)
 {
     auto facts = std::make_shared<LibraryFileFacts>();
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     TvShowsTab shows(links);
     QList<db::LibraryEpisode> rows;
@@ -1021,7 +1028,7 @@ TEST_F(TabsFixture, TheDuplicatesMarkLeadsToDuplicates)
 {
     QStringList shown;
     auto facts = std::make_shared<LibraryFileFacts>();
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     const ShowInDuplicates show = [&](QWidget*, QString title, QStringList paths) {
         shown << title + u'=' + paths.join(u',');
@@ -1097,7 +1104,7 @@ TEST_F(TabsFixture, AFilmsPosterReplacesThePlaceholderWhenItArrives)
 
     auto facts = std::make_shared<LibraryFileFacts>();
     facts->setPosterArt(&art);
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     MoviesTab movies(links);
     QList<db::LibraryMovie> films = {filmLibraryTabs(1, "Heat"), filmLibraryTabs(2, "Ronin")};
@@ -1125,7 +1132,7 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
             test::drainPendingWork();
         }
     });
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.database = &*database;
     links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
     MoviesTab movies(links);
@@ -1170,7 +1177,7 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
 TEST_F(TabsFixture, AHiddenTabTakesTheChosenNamesOnceWhenShownAgain)
 {
     auto facts = std::make_shared<LibraryFileFacts>();
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     QStackedWidget stack;
     auto* movies = new MoviesTab(links, &stack);
@@ -1231,7 +1238,7 @@ TEST_F(TabsFixture, ShowsCarryTheMissingEpisodesOfTheReportTheTabFirstSaw)
 {
     const QString missing3 = QStringLiteral("3 missing episodes");
     auto facts = std::make_shared<LibraryFileFacts>();
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.facts = facts;
     QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Beta", 1, 1),
                                       episodeLibraryTabs(3, "Gamma", 1, 1), episodeLibraryTabs(4, "Delta", 1, 1)};
@@ -1289,7 +1296,7 @@ TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
     const QString confirm =
         QStringLiteral(" Open Fix match to confirm it or pick another; a match you confirm is never questioned again.");
     QList<QStringList> fixed;
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.films.fixMatch = [&fixed](QWidget*, QList<db::LibraryMovie> films) {
         fixed << QStringList{films.first().fileName};
     };
@@ -1346,7 +1353,7 @@ TEST_F(TabsFixture, MatchBadgesExplainThemselvesAndOpenFixMatch)
 
 TEST_F(TabsFixture, AShowCardNamesAFolderCalledOtherwiseWithTheWholeFolderAsItsTip)
 {
-    TvShowsTab shows({});
+    TvShowsTab shows(recorder.tabLinks());
     shows.resize(1000, 700);
     shows.show();
     QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Beta", 1, 1)};
@@ -1360,7 +1367,7 @@ TEST_F(TabsFixture, AShowCardNamesAFolderCalledOtherwiseWithTheWholeFolderAsItsT
 
 TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
 {
-    VestibraStorageScreen screen(VestibraStorageLinks{}, standInSetupPage);
+    VestibraStorageScreen screen(recorder.storageLinks(), standInSetupPage);
     db::LibraryRoot root;
     root.id = 1;
     root.path = QStringLiteral("/lib");
@@ -1385,7 +1392,7 @@ TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
 // bar's commands.
 TEST_F(TabsFixture, StorageScreenFrameSectionsBadgesAndCommands)
 {
-    VestibraStorageLinks links;
+    VestibraStorageLinks links = recorder.storageLinks();
     const auto page = [](QWidget* parent) -> QWidget* { return new QWidget(parent); };
     for (auto* make : {&links.makeHomeMediaPage, &links.makeNeedsReviewPage, &links.makeDashboardPage,
                        &links.makeMissingEpisodesPage, &links.makeMatchCheckerPage, &links.makeDuplicatesPage,
@@ -1472,7 +1479,7 @@ TEST_F(TabsFixture, StorageScreenFrameSectionsBadgesAndCommands)
 // A page named from elsewhere ("Open Subtitle Manager", "Show in Duplicates") is selected by its name.
 TEST_F(TabsFixture, StorageScreenSwitchesToAPageByItsName)
 {
-    VestibraStorageLinks links;
+    VestibraStorageLinks links = recorder.storageLinks();
     const auto page = [](const char* name) {
         return [name](QWidget* parent) -> QWidget* {
             auto* w = new QWidget(parent);
@@ -1511,7 +1518,7 @@ TEST_F(TabsFixture, StorageScreenSwitchesToAPageByItsName)
 TEST_F(TabsFixture, RowButtonsActOnTheirRowAndFixMatchFollowsTheStoredStatus)
 {
     QStringList ran;
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     const auto films = [&ran](const char* what) {
         return [&ran, what](QWidget*, QList<db::LibraryMovie> rows) {
             ran << QStringLiteral("%1 %2").arg(QLatin1String(what), rows.value(0).fileName);
@@ -1582,22 +1589,14 @@ TEST_F(TabsFixture, RowButtonsActOnTheirRowAndFixMatchFollowsTheStoredStatus)
     QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->objectName(), QStringLiteral("movie-actions-menu"));
-    EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Play — not available yet"));
+    EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Play"));
     EXPECT_GE(menu->y(), movies.listView()->viewport()->mapToGlobal(spots.last().rect.bottomLeft()).y() - 1);
     menu->close();
     EXPECT_FALSE(movies.openFilmId());
 
-    // A tab that cannot run an action shows no button for it.
-    MoviesTab bare({});
-    bare.resize(1000, 700);
-    bare.setViewMode(ViewMode::list);
-    bare.show();
-    bare.setFilms({list[4]});
-    EXPECT_EQ(spotTips(bare.listView(), 0), (QStringList{select, "All actions for this movie"}));
-
     // Episodes: the same buttons on the show page, the episode's own Fix match.
     QStringList episodeRan;
-    LibraryTabLinks showLinks;
+    LibraryTabLinks showLinks = recorder.tabLinks();
     showLinks.shows.fixEpisodeMatch = [&](QWidget*, db::LibraryEpisode r) { episodeRan << "fix " + r.fileName; };
     const auto shows = [&episodeRan](const char* what) {
         return [&episodeRan, what](QWidget*, QStringList keys, QList<db::LibraryEpisode> rows) {
@@ -1653,7 +1652,7 @@ TEST_F(TabsFixture, LeavingAShowWithEpisodesSelectedAsksWhetherToKeepThem)
 {
     QList<int> asked;
     bool keep = true;
-    LibraryTabLinks links;
+    LibraryTabLinks links = recorder.tabLinks();
     links.keepSelection = [&](QWidget*, int selected) -> QCoro::Task<bool> {
         asked << selected;
         co_return keep;
@@ -1716,7 +1715,7 @@ TEST_F(TabsFixture, TheShowPageSaysWhenItsChosenNameIsSetAside)
         if (c.clashes)
             clashes.insert(5, QStringLiteral("matches Beta"));
         facts->setChosenNames(ChosenNames(rows, clashes));
-        LibraryTabLinks links;
+        LibraryTabLinks links = recorder.tabLinks();
         links.facts = facts;
         TvShowsTab shows(links);
         shows.resize(900, 600);
@@ -1749,7 +1748,7 @@ TEST_F(TabsFixture, TheFilmDetailsSayWhenItsChosenNameIsSetAside)
             set.insert(5, QStringLiteral("matches Heat"));
         facts->setChosenNames(ChosenNames(
             {ChosenNameRow{5, QStringLiteral("movie"), std::nullopt, qint64(101), QStringLiteral("Matrix")}}, set));
-        LibraryTabLinks links;
+        LibraryTabLinks links = recorder.tabLinks();
         links.facts = facts;
         MoviesTab movies(links);
         movies.setFilms({filmLibraryTabs(1, "The Matrix")});

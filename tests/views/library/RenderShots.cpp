@@ -8,6 +8,7 @@
 #include "library/metadata/MissingEpisodes.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/RenderShots.h"
+#include "tests/support/LibrarySlotRecorder.h"
 #include "tests/support/TestSupport.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/LibraryModels.h"
@@ -117,9 +118,10 @@ LibraryTabLinks linksWithFacts()
         return l;
     }();
     facts->setMissingEpisodeScan(&last);
-    LibraryTabLinks links;
-    links.facts = facts;
     // Every action offered, so that the screens show their buttons.
+    static test::LibrarySlotRecorder recorder;
+    LibraryTabLinks links = recorder.tabLinks();
+    links.facts = facts;
     const FilmActionSlots::Films onFilms = [](QWidget*, QList<db::LibraryMovie>) {};
     const FilmActionSlots::Film onFilm = [](QWidget*, db::LibraryMovie) {};
     const ShowActionSlots::Shows onShows = [](QWidget*, QStringList, QList<db::LibraryEpisode>) {};
@@ -127,11 +129,18 @@ LibraryTabLinks linksWithFacts()
     const std::function<void(QWidget*)> onTab = [](QWidget*) {};
     const ShowInDuplicates onDuplicates = [](QWidget*, QString, QStringList) {};
     const LibraryUpkeepSlots upkeep{onTab, onTab, {}, {}, onTab, onTab};
-    links.films = FilmActionSlots{onFilms, onFilms, onFilms, onFilms, onFilms, onFilm, onFilm,       onFilm, onFilm,
-                                  onTab,   onFilm,  onTab,   upkeep,  onFilm,  onFilm, onDuplicates, onFilm};
-    links.shows = ShowActionSlots{onShows, onShows,   onShows,   onShows,      onShows,   onShows,  onShows,
-                                  onShows, onShows,   onEpisode, onTab,        onEpisode, onTab,    onShows,
-                                  upkeep,  onEpisode, onEpisode, onDuplicates, onEpisode, onEpisode};
+    FilmActionSlots& f = links.films;
+    f.organise = onFilms;
+    f.name = f.markAsEpisode = f.reclassifyShowFolder = f.alignSubtitles = f.detectAdBreaks = onFilm;
+    f.showSubtitleJobs = f.scanForNew = onTab;
+    f.upkeep = upkeep;
+    f.showInDuplicates = onDuplicates;
+    ShowActionSlots& s = links.shows;
+    s.merge = s.organise = s.name = s.moveToShow = s.removeSelected = s.openFolder = onShows;
+    s.showSubtitleJobs = s.scanForNew = onTab;
+    s.upkeep = upkeep;
+    s.alignSubtitles = s.detectAdBreaks = onEpisode;
+    s.showInDuplicates = onDuplicates;
     return links;
 }
 

@@ -11,6 +11,7 @@
 #include "core/theme/AppPalette.h"
 #include "core/ui/AppNotice.h"
 #include "core/ui/KitTheme.h"
+#include "tests/support/LibrarySlotRecorder.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/GTestWaits.h"
 #include "tests/support/TestSupport.h"
@@ -172,7 +173,8 @@ TEST(CachedLookups, TheShowPageAndTheEpisodePageShowWhatTheCacheHolds)
     db::LibraryEpisode unmatched = episodeRow(QStringLiteral("Homemade"), 1, 2, std::nullopt);
     syncWait(database->upsertLibraryEpisode(unmatched));
 
-    LibraryTabLinks links;
+    test::LibrarySlotRecorder recorder;
+    LibraryTabLinks links = recorder.tabLinks();
     links.database = &*database;
     links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
     TvShowsTab tab(links);

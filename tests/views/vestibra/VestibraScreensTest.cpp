@@ -24,6 +24,7 @@
 #include "servers/health/ServerConnectionService.h"
 #include "tests/support/FakeMediaServers.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/support/LibrarySlotRecorder.h"
 #include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,6 +51,13 @@
 
 namespace pel {
 namespace {
+
+// The library tabs' quick actions, which these cases do not run.
+test::LibrarySlotRecorder& tabActions()
+{
+    static test::LibrarySlotRecorder recorder;
+    return recorder;
+}
 
 // The library setup page stands in as a plain page: these cases are about the rest of the screen.
 QWidget* standInSetupPage(QWidget* parent)
@@ -834,7 +842,7 @@ TEST_F(ScreenFixture, StorageFrameStates)
         {false, true, VestibraStorageScreen::State::full},
     };
     for (const Case& c : cases) {
-        VestibraStorageLinks l;
+        VestibraStorageLinks l = tabActions().storageLinks();
         const std::optional<bool> onboarded = c.onboarded;
         l.onboardingCompleted = [onboarded] { return onboarded; };
         VestibraStorageScreen screen(l, standInSetupPage);
@@ -848,7 +856,7 @@ TEST_F(ScreenFixture, StorageFrameStates)
 
 TEST_F(ScreenFixture, TheSubtitleManagerIsMadeWhenItsEntryIsFirstChosen)
 {
-    VestibraStorageLinks l;
+    VestibraStorageLinks l = tabActions().storageLinks();
     l.onboardingCompleted = [] { return std::optional<bool>(true); };
     int made = 0;
     l.makeSubtitleManagerPage = [&made](QWidget* parent) {
@@ -867,13 +875,13 @@ TEST_F(ScreenFixture, TheSubtitleManagerIsMadeWhenItsEntryIsFirstChosen)
     emit navigation->currentChanged(QStringLiteral("subtitles"));
     EXPECT_EQ(made, 1);
     EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("subtitle-manager-stand")), nullptr);
-    VestibraStorageScreen without(VestibraStorageLinks{}, standInSetupPage);
+    VestibraStorageScreen without(tabActions().storageLinks(), standInSetupPage);
     EXPECT_FALSE(without.findChild<NavigationPane*>(QStringLiteral("vtb-navigation"))->keys().contains("subtitles"));
 }
 
 TEST_F(ScreenFixture, MissingEpisodesSitsAfterNeedsReviewAndIsMadeWhenFirstChosen)
 {
-    VestibraStorageLinks l;
+    VestibraStorageLinks l = tabActions().storageLinks();
     l.onboardingCompleted = [] { return std::optional<bool>(true); };
     const auto stand = [](QWidget* parent) { return new QWidget(parent); };
     l.makeNeedsReviewPage = stand;
@@ -904,7 +912,7 @@ TEST_F(ScreenFixture, MissingEpisodesSitsAfterNeedsReviewAndIsMadeWhenFirstChose
 
 TEST_F(ScreenFixture, PagesNamedByTheDashboardOpenWhenTheBuildHasThem)
 {
-    VestibraStorageLinks l;
+    VestibraStorageLinks l = tabActions().storageLinks();
     l.onboardingCompleted = [] { return std::optional<bool>(true); };
     const auto stand = [](const char* name) {
         return [name](QWidget* parent) {
@@ -1005,7 +1013,7 @@ TEST(RenderShots, VestibraScreens)
             pl.appDataFolder = QStringLiteral("/home/u/.local/share/pel");
             syncWait(database->execute(QStringLiteral("DELETE FROM library_roots")));
             shoot(new VestibraScreen(pl, pageServices), QStringLiteral("vestibra_settings_empty"));
-            VestibraStorageLinks sl;
+            VestibraStorageLinks sl = tabActions().storageLinks();
             sl.controller = &controller;
             sl.onboardingCompleted = [] { return std::optional<bool>(true); };
             shoot(new VestibraStorageScreen(sl, standInSetupPage), QStringLiteral("vestibra_storage_empty"));

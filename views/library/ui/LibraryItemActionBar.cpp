@@ -51,23 +51,8 @@ std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool
                                                           const LibraryRowCallbacks& c)
 {
     std::vector<LibraryItemActionEntry> entries = libraryItemActions(fileMissing, hasTrackList);
-    for (LibraryItemActionEntry& e : entries) {
-        bool runnable = true;
-        switch (e.action) {
-            case LibraryItemAction::Play: runnable = bool(c.play); break;
-            case LibraryItemAction::OpenFolder: break;
-            case LibraryItemAction::Rename: runnable = bool(c.rename); break;
-            case LibraryItemAction::Subtitles: runnable = c.subtitles || c.alignSubtitles; break;
-            case LibraryItemAction::ShrinkConvert: runnable = bool(c.shrinkConvert); break;
-            case LibraryItemAction::Tracks: runnable = bool(c.showPage); break;
-            case LibraryItemAction::FixMatch: runnable = bool(c.fixMatch); break;
-            case LibraryItemAction::AddToPlaylist: runnable = bool(c.addToPlaylist); break;
-            case LibraryItemAction::Delete: runnable = bool(c.remove); break;
-        }
-        // The item's own reason comes first: it tells the user what to change.
-        if (!runnable && !e.disabledReason)
-            e.disabledReason = kActionUnavailable;
-    }
+    if (!c.showPage)
+        std::erase_if(entries, [](const LibraryItemActionEntry& e) { return e.action == LibraryItemAction::Tracks; });
     return entries;
 }
 
@@ -100,7 +85,6 @@ void addSubtitleEntries(QMenu* menu, QWidget* screen, const QString& filePath, c
 {
     QPointer<QWidget> asked(screen);
     QAction* generate = menu->addAction(QStringLiteral("Generate with AI…"));
-    generate->setEnabled(bool(callbacks.subtitles));
     QObject::connect(generate, &QAction::triggered, menu, [asked, filePath, callbacks] {
         if (asked)
             runLibraryRowAction(asked.data(), LibraryItemAction::Subtitles, filePath, callbacks);
@@ -140,12 +124,8 @@ void openTracksFor(QWidget* screen, const LibraryRowCallbacks& callbacks)
 void runLibraryRowAction(QWidget* screen, LibraryItemAction action, const QString& filePath,
                          const LibraryRowCallbacks& c)
 {
-    const auto call = [](const std::function<void()>& f) {
-        if (f)
-            f();
-    };
     switch (action) {
-        case LibraryItemAction::Play: call(c.play); break;
+        case LibraryItemAction::Play: c.play(); break;
         case LibraryItemAction::OpenFolder: {
             auto open = [](QPointer<QWidget> screen, QString path,
                            std::function<QCoro::Task<bool>(QString)> reveal) -> QCoro::Task<> {
@@ -161,13 +141,13 @@ void runLibraryRowAction(QWidget* screen, LibraryItemAction action, const QStrin
             open(QPointer<QWidget>(screen), filePath, c.reveal);
             break;
         }
-        case LibraryItemAction::Rename: call(c.rename); break;
-        case LibraryItemAction::Subtitles: call(c.subtitles); break;
-        case LibraryItemAction::ShrinkConvert: call(c.shrinkConvert); break;
+        case LibraryItemAction::Rename: c.rename(); break;
+        case LibraryItemAction::Subtitles: c.subtitles(); break;
+        case LibraryItemAction::ShrinkConvert: c.shrinkConvert(); break;
         case LibraryItemAction::Tracks: openTracksFor(screen, c); break;
-        case LibraryItemAction::FixMatch: call(c.fixMatch); break;
-        case LibraryItemAction::AddToPlaylist: call(c.addToPlaylist); break;
-        case LibraryItemAction::Delete: call(c.remove); break;
+        case LibraryItemAction::FixMatch: c.fixMatch(); break;
+        case LibraryItemAction::AddToPlaylist: c.addToPlaylist(); break;
+        case LibraryItemAction::Delete: c.remove(); break;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPushButton;
 
@@ -34,30 +35,42 @@ protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
 };
 
-// What running each action of an item does. An action without a handler is
-// shown disabled ("not available yet"): the screen that hosts the bar has no
-// way to run it.
+// What running each action of an item does. Every host can run the quick
+// actions, so each is given when the callbacks are made; the ones below them
+// are left out where the host has none.
 struct LibraryRowCallbacks {
-    std::function<void()> play;
-    std::function<void()> rename;
-    std::function<void()> subtitles;  // "Generate with AI…"
+    using Run = std::function<void()>;
+    // In the order the bar shows them; `rename` hands the file to the Sortbay.
+    LibraryRowCallbacks(Run play, Run rename, Run subtitles, Run shrinkConvert, Run fixMatch, Run addToPlaylist,
+                        Run remove)
+        : play(std::move(play)),
+          rename(std::move(rename)),
+          subtitles(std::move(subtitles)),
+          shrinkConvert(std::move(shrinkConvert)),
+          fixMatch(std::move(fixMatch)),
+          addToPlaylist(std::move(addToPlaylist)),
+          remove(std::move(remove))
+    {}
+
+    Run play;
+    Run rename;
+    Run subtitles;  // "Generate with AI…"
+    Run shrinkConvert;
+    Run fixMatch;
+    Run addToPlaylist;
+    Run remove;
     // "View & align…" of the file's subtitle, which cannot be chosen without
     // one; none: not offered.
-    std::function<void()> alignSubtitles;
+    Run alignSubtitles;
     bool hasSubtitleFile = false;
-    std::function<void()> shrinkConvert;
-    std::function<void()> fixMatch;
-    std::function<void()> addToPlaylist;
-    std::function<void()> remove;
-    // "Tracks" leads to the Shrink & Convert page by its name; none: not offered.
+    // "Tracks" leads to the Shrink & Convert page by its name, as does the
+    // Subtitle Manager entry to its page; none: neither is offered.
     std::function<void(const QString& page)> showPage;
     // "Open folder"; none: the desktop's file manager.
     std::function<QCoro::Task<bool>(QString path)> reveal;
 };
 
-inline const QString kActionUnavailable = QStringLiteral("not available yet");
-
-// The item's entries, with the ones `callbacks` cannot run disabled.
+// The item's entries, without "Tracks" where `callbacks` has no page to lead to.
 std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool hasTrackList,
                                                           const LibraryRowCallbacks& callbacks);
 
@@ -65,7 +78,7 @@ std::vector<LibraryItemActionEntry> libraryItemActionsFor(bool fileMissing, bool
 void runLibraryRowAction(QWidget* screen, LibraryItemAction action, const QString& filePath,
                          const LibraryRowCallbacks& callbacks);
 // The item's quick actions as menu entries: one per action, an action that
-// cannot run shown with its reason and not choosable.
+// cannot run now shown with its reason and not choosable.
 void addRowActionEntries(QMenu* menu, QWidget* screen, bool fileMissing, bool hasTrackList, const QString& filePath,
                          const LibraryRowCallbacks& callbacks);
 // The entries of a file's Subtitles menu: generating one, aligning the one it

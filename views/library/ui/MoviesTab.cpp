@@ -37,10 +37,7 @@ library_view::LibraryRowCallbacks filmRowCallbacks(MoviesTab* tab, const Library
                                                    const db::LibraryMovie& row)
 {
     QPointer<MoviesTab> self(tab);
-    library_view::LibraryRowCallbacks c;
     const auto bind = [self, row](const FilmActionSlots::Films& slot) -> std::function<void()> {
-        if (!slot)
-            return {};
         return [self, slot, row] {
             if (self)
                 slot(self.data(), {row});
@@ -54,15 +51,12 @@ library_view::LibraryRowCallbacks filmRowCallbacks(MoviesTab* tab, const Library
                 slot(self.data(), row);
         };
     };
-    c.rename = bind(links.films.sendToSortbay);
-    c.fixMatch = bind(links.films.fixMatch);
-    c.addToPlaylist = bind(links.films.addToPlaylist);
-    c.remove = bind(links.films.removeOrDelete);
-    c.subtitles = bindOne(links.films.generateSubtitles);
-    c.alignSubtitles = bindOne(links.films.alignSubtitles);
+    const FilmActionSlots& films = links.films;
+    library_view::LibraryRowCallbacks c(bindOne(films.play), bind(films.sendToSortbay),
+                                        bindOne(films.generateSubtitles), bindOne(films.shrinkConvert),
+                                        bind(films.fixMatch), bind(films.addToPlaylist), bind(films.removeOrDelete));
+    c.alignSubtitles = bindOne(films.alignSubtitles);
     c.hasSubtitleFile = !row.subtitlePath.value_or(QString()).isEmpty();
-    c.shrinkConvert = bindOne(links.films.shrinkConvert);
-    c.play = bindOne(links.films.play);
     c.showPage = links.showPage;
     return c;
 }
@@ -118,12 +112,11 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
             if (!e.isHeader)
                 openFilm(m_model->film(e.film).id);
         };
-        if (m_links.films.fixMatch)
-            d->onFixMatch = [this](const QModelIndex& index) {
-                const MovieEntry& e = m_model->entry(index.row());
-                if (!e.isHeader)
-                    m_links.films.fixMatch(this, {m_model->film(e.film)});
-            };
+        d->onFixMatch = [this](const QModelIndex& index) {
+            const MovieEntry& e = m_model->entry(index.row());
+            if (!e.isHeader)
+                m_links.films.fixMatch(this, {m_model->film(e.film)});
+        };
         if (m_links.films.showInDuplicates)
             d->onDuplicates = [this](const QModelIndex& index) {
                 const MovieEntry& e = m_model->entry(index.row());
@@ -138,16 +131,14 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
             return std::nullopt;
         return m_model->film(e.film);
     };
-    if (const FilmActionSlots::Films add = m_links.films.addToPlaylist)
-        rowDelegate->onAddToPlaylist = [this, filmAt, add](const QModelIndex& index) {
-            if (auto f = filmAt(index))
-                add(this, {*f});
-        };
-    if (const FilmActionSlots::Films remove = m_links.films.removeOrDelete)
-        rowDelegate->onRemove = [this, filmAt, remove](const QModelIndex& index) {
-            if (auto f = filmAt(index))
-                remove(this, {*f});
-        };
+    rowDelegate->onAddToPlaylist = [this, filmAt, add = m_links.films.addToPlaylist](const QModelIndex& index) {
+        if (auto f = filmAt(index))
+            add(this, {*f});
+    };
+    rowDelegate->onRemove = [this, filmAt, remove = m_links.films.removeOrDelete](const QModelIndex& index) {
+        if (auto f = filmAt(index))
+            remove(this, {*f});
+    };
     rowDelegate->onAllActions = [this](const QModelIndex& index, const QRect& button) {
         const MovieEntry& e = m_model->entry(index.row());
         if (e.isHeader)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -32,6 +33,8 @@ class LibraryDelegate;
 class MovieListModel;
 
 struct LibraryTabLinks {
+    LibraryTabLinks(FilmActionSlots films, ShowActionSlots shows) : films(std::move(films)), shows(std::move(shows)) {}
+
     db::AppDatabase* database = nullptr;  // none: the rows are handed in (tests)
     std::function<bool()> isBusy;         // a scan or background job runs
     // Chosen names, duplicates, flagged and shrinkable files, posters, shared

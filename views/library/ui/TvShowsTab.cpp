@@ -51,10 +51,7 @@ library_view::LibraryRowCallbacks episodeRowCallbacks(TvShowsTab* tab, const Lib
                                                       const QString& showKey, const db::LibraryEpisode& row)
 {
     QPointer<TvShowsTab> self(tab);
-    library_view::LibraryRowCallbacks c;
     const auto bind = [self, row, showKey](const ShowActionSlots::Shows& slot) -> std::function<void()> {
-        if (!slot)
-            return {};
         return [self, slot, row, showKey] {
             if (self)
                 slot(self.data(), {showKey}, {row});
@@ -68,15 +65,12 @@ library_view::LibraryRowCallbacks episodeRowCallbacks(TvShowsTab* tab, const Lib
                 slot(self.data(), row);
         };
     };
-    c.rename = bind(links.shows.sendToSortbay);
-    c.fixMatch = bindOne(links.shows.fixEpisodeMatch);
-    c.addToPlaylist = bind(links.shows.addToPlaylist);
-    c.remove = bind(links.shows.removeOrDelete);
-    c.subtitles = bindOne(links.shows.generateSubtitles);
-    c.alignSubtitles = bindOne(links.shows.alignSubtitles);
+    const ShowActionSlots& shows = links.shows;
+    library_view::LibraryRowCallbacks c(
+        bindOne(shows.play), bind(shows.sendToSortbay), bindOne(shows.generateSubtitles), bindOne(shows.shrinkConvert),
+        bindOne(shows.fixEpisodeMatch), bind(shows.addToPlaylist), bind(shows.removeOrDelete));
+    c.alignSubtitles = bindOne(shows.alignSubtitles);
     c.hasSubtitleFile = !row.subtitlePath.value_or(QString()).isEmpty();
-    c.shrinkConvert = bindOne(links.shows.shrinkConvert);
-    c.play = bindOne(links.shows.play);
     c.showPage = links.showPage;
     return c;
 }
@@ -448,21 +442,18 @@ QListView* TvShowsTab::buildEpisodeList()
             return std::nullopt;
         return m_episodeModel->episode(e.row);
     };
-    if (const ShowActionSlots::Episode fix = m_links.shows.fixEpisodeMatch)
-        delegate->onFixMatch = [this, rowAt, fix](const QModelIndex& index) {
-            if (auto r = rowAt(index))
-                fix(this, *r);
-        };
+    delegate->onFixMatch = [this, rowAt, fix = m_links.shows.fixEpisodeMatch](const QModelIndex& index) {
+        if (auto r = rowAt(index))
+            fix(this, *r);
+    };
     const auto oneEpisode = [this, rowAt](const ShowActionSlots::Shows& slot) {
         return [this, rowAt, slot](const QModelIndex& index) {
             if (auto r = rowAt(index))
                 slot(this, {m_openShow.value_or(QString())}, {*r});
         };
     };
-    if (m_links.shows.addToPlaylist)
-        delegate->onAddToPlaylist = oneEpisode(m_links.shows.addToPlaylist);
-    if (m_links.shows.removeOrDelete)
-        delegate->onRemove = oneEpisode(m_links.shows.removeOrDelete);
+    delegate->onAddToPlaylist = oneEpisode(m_links.shows.addToPlaylist);
+    delegate->onRemove = oneEpisode(m_links.shows.removeOrDelete);
     delegate->onAllActions = [this](const QModelIndex& index, const QRect& button) {
         const SeasonEntry& e = m_episodeModel->entry(index.row());
         if (e.isHeader)

@@ -404,7 +404,7 @@ QCoro::Task<> VestibraStorageScreen::addRootFromStorageView()
 void VestibraStorageScreen::showSection(const QString& key)
 {
     m_navigation->setCurrentKey(key);
-    views::LibraryTabLinks links;
+    views::LibraryTabLinks links(m_links.filmActions, m_links.showActions);
     if (VtbController* controller = m_links.controller) {
         links.database = &controller->database();
         // The lists are read again at most every 4 s while a scan runs.
@@ -413,8 +413,6 @@ void VestibraStorageScreen::showSection(const QString& key)
     links.seasonsStartCollapsed = m_links.seasonsStartCollapsed;
     links.facts = m_links.libraryFacts;
     links.showPage = [this](const QString& page) { showPage(page); };
-    links.films = m_links.filmActions;
-    links.shows = m_links.showActions;
     if (key == QLatin1String("movies")) {
         if (!m_moviesTab) {
             m_moviesTab = new views::MoviesTab(links, m_sections);

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,10 @@ private:
 };
 
 struct VestibraStorageLinks {
+    VestibraStorageLinks(views::FilmActionSlots filmActions, views::ShowActionSlots showActions)
+        : filmActions(std::move(filmActions)), showActions(std::move(showActions))
+    {}
+
     VtbController* controller = nullptr;
     // Whether the first-run setup is finished; none while it is being read.
     std::function<std::optional<bool>()> onboardingCompleted;
@@ -76,7 +81,7 @@ struct VestibraStorageLinks {
     // The Needs review tab, and the queue's size as it changes (shown beside its entry).
     std::function<QWidget*(QWidget* parent)> makeNeedsReviewPage;
     std::function<void(QObject* context, std::function<void(int count)> onCount)> followNeedsReviewCount;
-    // What the library tabs' actions run; an empty slot hides its control.
+    // What the library tabs' actions run; an empty optional slot hides its control.
     views::FilmActionSlots filmActions;
     views::ShowActionSlots showActions;
     // The Organization page; none: not in the navigation.
