@@ -41,6 +41,7 @@
 #include <QStackedWidget>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -877,7 +878,9 @@ void OnboardingScreen::ensurePage(SetupStep step)
     QWidget* stand = m_pages->widget(int(i));
     m_pages->removeWidget(stand);
     delete stand;
-    m_pages->insertWidget(int(i), onboarding_screen::scrolling(buildPage(step)));
+    QScrollArea* scroll = onboarding_screen::scrolling();
+    m_pages->insertWidget(int(i), scroll);
+    scroll->setWidget(buildPage(step));
     fillPage(step);
 }
 
