@@ -86,9 +86,10 @@ void BM_FirstFolderChooserLongestTurn(benchmark::State& state)
     }
     state.counters["first_ms"] = first;
     state.counters["warm_worst_ms"] = warmWorst;
-    std::printf("folder chooser without a portal, longest turn to the dialog's first paint: target 16 ms / measured "
-                "%.1f ms (first), %.1f ms (worst later)\n",
-                first, warmWorst);
+    std::printf(
+        "folder chooser without a portal, longest turn to the dialog's first paint: target 16 ms / measured "
+        "%.1f ms (first), %.1f ms (worst later)\n",
+        first, warmWorst);
 }
 BENCHMARK(BM_FirstFolderChooserLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
 
