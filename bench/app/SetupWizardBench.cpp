@@ -108,6 +108,10 @@ void BM_SetupEachPageAfterNext(benchmark::State& state)
         auto screen = shownSetup();
         state.ResumeTiming();
         while (screen->currentStep() != SetupStep::finish) {
+            // The user reads the page before pressing "Next".
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
             QElapsedTimer clock;
             clock.start();
             screen->nextButton()->click();
@@ -127,7 +131,7 @@ BENCHMARK(BM_SetupEachPageAfterNext)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The first screen a new user sees: the gate shows its progress ring, then
 // makes the setup in one turn of the event loop and shows it; the turns until
-// the setup has painted follow. What is measured is the longest of these
+// the setup has painted, and a few after, follow. What is measured is the longest of these
 // turns. The first iteration is the one a new user meets (fonts and shaping
 // caches cold); later ones show the cost without those first-use costs.
 void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
@@ -165,7 +169,10 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
         double worst = double(turn.nsecsElapsed()) / 1e6;
         QElapsedTimer wait;
         wait.start();
-        while (!painted && wait.elapsed() < 5000) {
+        // The turns right after the paint count too: what the screen leaves
+        // for later runs there.
+        int after = 0;
+        while ((!painted || after++ < 3) && wait.elapsed() < 5000) {
             turn.restart();
             QCoreApplication::processEvents();
             worst = std::max(worst, double(turn.nsecsElapsed()) / 1e6);

@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pel::app {
@@ -990,6 +991,12 @@ void OnboardingScreen::showStep(SetupStep step)
     m_step = step;
     m_pages->setCurrentIndex(int(step));
     refreshFrame();
+    // The page "Next" leads to is built in a turn of its own while this one is
+    // read, so that the press only shows it.
+    QTimer::singleShot(0, this, [this] {
+        if (const std::optional<SetupStep> next = setupStepAfter(m_step, m_onlineMode))
+            ensurePage(*next);
+    });
 }
 
 void OnboardingScreen::refreshFrame()

@@ -709,7 +709,8 @@ TEST(FirstRunSetup, APageBuiltLaterShowsWhatWasChosenBeforeIt)
     screen.show();
     // The stored channel is read while the update page is not built yet.
     test::drainPendingWork();
-    EXPECT_EQ(screen.findChildren<SetupChoiceCard*>().size(), 0) << "only the welcome is built at first";
+    for (SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>())
+        EXPECT_NE(c->title(), QStringLiteral("Beta")) << "the update page is built when it is reached";
     walkTo(screen, SetupStep::searchMode);
     for (SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>())
         if (c->title() == QStringLiteral("Offline"))
