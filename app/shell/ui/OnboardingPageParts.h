@@ -41,9 +41,9 @@ void addCardPair(QVBoxLayout* col, QWidget* first, QWidget* second);
 QWidget* infoBox(const QString& content);
 // A heading, its control below it and a hint under the control.
 void addLabelled(QVBoxLayout* col, const QString& label, QWidget* control, QLabel* hint = nullptr);
-// A page's own vertical scroll, its content set once it is in place: the
-// scroll measures its content when given it, and measured before it takes
-// the screen's fonts, the content is measured again.
+// A page's own vertical scroll. Give it its content once it is in the
+// screen: the scroll measures the content when given it, and a measure taken
+// before the screen's fonts reach the content is thrown away and taken again.
 QScrollArea* scrolling();
 // A page's column of content.
 QVBoxLayout* pageColumn(QWidget* page);
