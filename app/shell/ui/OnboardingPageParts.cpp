@@ -123,14 +123,13 @@ void addLabelled(QVBoxLayout* col, const QString& label, QWidget* control, QLabe
     col->addSpacing(12);
 }
 
-// The page's content in its own vertical scroll.
-QWidget* scrolling(QWidget* content)
+// A page's own vertical scroll, its content set once it is in place.
+QScrollArea* scrolling()
 {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
     return scroll;
 }
 

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace pel::app::onboarding_screen {
@@ -40,8 +41,10 @@ void addCardPair(QVBoxLayout* col, QWidget* first, QWidget* second);
 QWidget* infoBox(const QString& content);
 // A heading, its control below it and a hint under the control.
 void addLabelled(QVBoxLayout* col, const QString& label, QWidget* control, QLabel* hint = nullptr);
-// The page's content in its own vertical scroll.
-QWidget* scrolling(QWidget* content);
+// A page's own vertical scroll. Give it its content once it is in the
+// screen: the scroll measures the content when given it, and a measure taken
+// before the screen's fonts reach the content is thrown away and taken again.
+QScrollArea* scrolling();
 // A page's column of content.
 QVBoxLayout* pageColumn(QWidget* page);
 

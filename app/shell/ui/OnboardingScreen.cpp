@@ -41,7 +41,9 @@
 #include <QStackedWidget>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pel::app {
@@ -98,9 +100,11 @@ OnboardingScreen::OnboardingScreen(AppSettings& settings, Links links, Peers pee
     layout->addWidget(m_counter);
     layout->addSpacing(24);
 
+    // Each page is built when it is first shown: building all eleven at once
+    // held the first frame of the program back by a tenth of a second.
     m_pages = new QStackedWidget(m_column);
     for (int i = 0; i < kSetupStepCount; ++i)
-        m_pages->addWidget(onboarding_screen::scrolling(buildPage(SetupStep(i))));
+        m_pages->addWidget(new QWidget);
     layout->addWidget(m_pages, 1);
     layout->addSpacing(16);
 
@@ -821,51 +825,102 @@ void OnboardingScreen::showChoices(const FirstRunChoices& c)
     m_hidden = c;
     m_onlineMode = c.onlineMode;
     m_installPlace = c.installationContext;
-    m_tvdb->setChecked(c.useTvdb);
-    onboarding_screen::select(m_theme, c.theme);
-    onboarding_screen::select(m_accent, c.accentScheme);
-    onboarding_screen::select(m_palette, c.colorPalette);
-    onboarding_screen::select(m_accessibility, c.accessibilityPalette);
-    refreshAppearance();
-    onboarding_screen::select(m_preset, c.namingPresetId);
-    onboarding_screen::select(m_folders, c.tvFolderOrganisation);
-    onboarding_screen::select(m_capitalization, c.capitalization);
-    onboarding_screen::select(m_titleMode, c.multiEpTitleMode);
-    m_crash->setChecked(c.crashReports);
-    m_usage->setChecked(c.usageTelemetry);
-    m_trash->setChecked(c.trash);
-    m_retention->setValue(clampTrashRetentionDays(c.trashRetentionDays));
-    refreshTrash();
-    setInstallPlace(c.installationContext);
-    setOnlineMode(c.onlineMode);
-    refreshNamingHints();
+    for (int i = 0; i < kSetupStepCount; ++i)
+        if (m_built[std::size_t(i)])
+            fillPage(SetupStep(i));
     refreshFrame();
+}
+
+// A page's controls take the choices shown: the start values for what the
+// user has not changed, the screen's own state for the cards.
+void OnboardingScreen::fillPage(SetupStep step)
+{
+    const FirstRunChoices& c = m_hidden;
+    switch (step) {
+        case SetupStep::welcome:
+        case SetupStep::mediaServer:
+        case SetupStep::finish: break;
+        case SetupStep::installPlace: setInstallPlace(m_installPlace); break;
+        case SetupStep::searchMode:
+        case SetupStep::updates: setOnlineMode(m_onlineMode); break;
+        case SetupStep::onlineOptions: m_tvdb->setChecked(c.useTvdb); break;
+        case SetupStep::platformNaming:
+            onboarding_screen::select(m_preset, c.namingPresetId);
+            onboarding_screen::select(m_folders, c.tvFolderOrganisation);
+            onboarding_screen::select(m_capitalization, c.capitalization);
+            onboarding_screen::select(m_titleMode, c.multiEpTitleMode);
+            refreshNamingHints();
+            break;
+        case SetupStep::appearance:
+            onboarding_screen::select(m_theme, c.theme);
+            onboarding_screen::select(m_accent, c.accentScheme);
+            onboarding_screen::select(m_palette, c.colorPalette);
+            onboarding_screen::select(m_accessibility, c.accessibilityPalette);
+            refreshAppearance();
+            break;
+        case SetupStep::diagnostics:
+            m_crash->setChecked(c.crashReports);
+            m_usage->setChecked(c.usageTelemetry);
+            break;
+        case SetupStep::deleting:
+            m_trash->setChecked(c.trash);
+            m_retention->setValue(clampTrashRetentionDays(c.trashRetentionDays));
+            refreshTrash();
+            break;
+    }
+}
+
+void OnboardingScreen::ensurePage(SetupStep step)
+{
+    const auto i = std::size_t(step);
+    if (m_built[i])
+        return;
+    m_built[i] = true;
+    QWidget* stand = m_pages->widget(int(i));
+    m_pages->removeWidget(stand);
+    delete stand;
+    QScrollArea* scroll = onboarding_screen::scrolling();
+    m_pages->insertWidget(int(i), scroll);
+    scroll->setWidget(buildPage(step));
+    fillPage(step);
 }
 
 FirstRunChoices OnboardingScreen::choices() const
 {
+    // A page not built yet was never seen: its choices are the start values.
     FirstRunChoices c = m_hidden;
     c.onlineMode = m_onlineMode;
-    c.useTvdb = m_tvdb->isChecked();
     c.installationContext = m_installPlace;
-    c.theme = onboarding_screen::value(m_theme);
-    c.accentScheme = onboarding_screen::value(m_accent);
-    c.colorPalette = onboarding_screen::value(m_palette);
-    c.accessibilityPalette = onboarding_screen::value(m_accessibility);
-    c.namingPresetId = onboarding_screen::value(m_preset);
-    c.tvFolderOrganisation = onboarding_screen::value(m_folders);
-    c.capitalization = onboarding_screen::value(m_capitalization);
-    c.multiEpTitleMode = onboarding_screen::value(m_titleMode);
-    c.crashReports = m_crash->isChecked();
-    c.usageTelemetry = m_usage->isChecked();
-    c.trash = m_trash->isChecked();
-    c.trashRetentionDays = m_retention->value();
+    if (m_tvdb)
+        c.useTvdb = m_tvdb->isChecked();
+    if (m_theme) {
+        c.theme = onboarding_screen::value(m_theme);
+        c.accentScheme = onboarding_screen::value(m_accent);
+        c.colorPalette = onboarding_screen::value(m_palette);
+        c.accessibilityPalette = onboarding_screen::value(m_accessibility);
+    }
+    if (m_preset) {
+        c.namingPresetId = onboarding_screen::value(m_preset);
+        c.tvFolderOrganisation = onboarding_screen::value(m_folders);
+        c.capitalization = onboarding_screen::value(m_capitalization);
+        c.multiEpTitleMode = onboarding_screen::value(m_titleMode);
+    }
+    if (m_crash) {
+        c.crashReports = m_crash->isChecked();
+        c.usageTelemetry = m_usage->isChecked();
+    }
+    if (m_trash) {
+        c.trash = m_trash->isChecked();
+        c.trashRetentionDays = m_retention->value();
+    }
     return c;
 }
 
 void OnboardingScreen::setInstallPlace(const QString& place)
 {
     m_installPlace = place;
+    if (!m_singleMachine)
+        return;
     m_singleMachine->setSelected(place == QLatin1String("single_machine"));
     m_separateDesktop->setSelected(place == QLatin1String("separate_desktop"));
     m_shareNote->setVisible(place == QLatin1String("separate_desktop"));
@@ -874,15 +929,19 @@ void OnboardingScreen::setInstallPlace(const QString& place)
 void OnboardingScreen::setOnlineMode(bool online)
 {
     m_onlineMode = online;
-    m_onlineCard->setSelected(online);
-    m_offlineCard->setSelected(!online);
-    m_offlineNote->setVisible(!online);
-    m_updatesIntro->setText(
-        online ? QStringLiteral("Pelorin updates itself. It checks for a new version each time it starts and tells you "
-                                "when one is ready; you choose when to install it.")
-               : QStringLiteral("Pelorin updates itself even in offline mode: it checks for a new version each time it "
-                                "starts and tells you when one is ready; you choose when to install it. Offline mode "
-                                "stops lookups and sync, not updates."));
+    if (m_onlineCard) {
+        m_onlineCard->setSelected(online);
+        m_offlineCard->setSelected(!online);
+        m_offlineNote->setVisible(!online);
+    }
+    if (m_updatesIntro)
+        m_updatesIntro->setText(
+            online
+                ? QStringLiteral("Pelorin updates itself. It checks for a new version each time it starts and tells "
+                                 "you when one is ready; you choose when to install it.")
+                : QStringLiteral("Pelorin updates itself even in offline mode: it checks for a new version each time "
+                                 "it starts and tells you when one is ready; you choose when to install it. Offline "
+                                 "mode stops lookups and sync, not updates."));
     refreshFrame();
 }
 
@@ -928,9 +987,16 @@ void OnboardingScreen::goBack()
 
 void OnboardingScreen::showStep(SetupStep step)
 {
+    ensurePage(step);
     m_step = step;
     m_pages->setCurrentIndex(int(step));
     refreshFrame();
+    // The page "Next" leads to is built in a turn of its own while this one is
+    // read, so that the press only shows it.
+    QTimer::singleShot(0, this, [this] {
+        if (const std::optional<SetupStep> next = setupStepAfter(m_step, m_onlineMode))
+            ensurePage(*next);
+    });
 }
 
 void OnboardingScreen::refreshFrame()
@@ -947,9 +1013,11 @@ void OnboardingScreen::refreshFrame()
     m_next->setEnabled(!m_busy);
     m_ring->setVisible(m_busy);
     m_ring->move((m_next->width() - m_ring->width()) / 2, (m_next->height() - m_ring->height()) / 2);
-    m_releaseCard->setSelected(m_channel == UpdateChannel::stable);
-    m_betaCard->setSelected(m_channel == UpdateChannel::beta);
-    m_betaNote->setVisible(m_channel == UpdateChannel::beta);
+    if (m_releaseCard) {
+        m_releaseCard->setSelected(m_channel == UpdateChannel::stable);
+        m_betaCard->setSelected(m_channel == UpdateChannel::beta);
+        m_betaNote->setVisible(m_channel == UpdateChannel::beta);
+    }
 }
 
 void OnboardingScreen::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -102,6 +103,9 @@ private:
     void setInstallPlace(const QString& place);
     void refreshNamingHints();
     QWidget* buildPage(SetupStep step);
+    // Builds the page of `step` in its place unless it is there already.
+    void ensurePage(SetupStep step);
+    void fillPage(SetupStep step);
     QWidget* welcomePage();
     QWidget* installPlacePage();
     QWidget* searchModePage();
@@ -180,7 +184,8 @@ private:
     SetupChoiceCard* m_betaCard = nullptr;
     QLabel* m_updatesIntro = nullptr;
     QWidget* m_betaNote = nullptr;
-    FirstRunChoices m_hidden;  // choices the page does not show, kept at their start values
+    FirstRunChoices m_hidden;  // the start values, for the choices the page does not show or has not built
+    std::array<bool, kSetupStepCount> m_built{};
 };
 
 }  // namespace pel::app

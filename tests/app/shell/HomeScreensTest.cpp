@@ -135,6 +135,14 @@ OnboardingScreen::Peers quietPeers()
     return peers;
 }
 
+// Walks the wizard to `step` as the user does: each page is built when first shown.
+void walkTo(OnboardingScreen& screen, SetupStep step)
+{
+    while (screen.currentStep() != step && screen.currentStep() != SetupStep::finish)
+        screen.goNext();
+    ASSERT_EQ(screen.currentStep(), step);
+}
+
 struct SetupFixture {
     test::TempDir dir;
     std::unique_ptr<PreferencesStore> store;
@@ -683,9 +691,50 @@ TEST(FirstRunSetup, TheWizardWalksItsPagesAndKeepsChoicesBothWays)
     EXPECT_EQ(screen.choices(), expected);
     while (screen.currentStep() != SetupStep::finish)
         next->click();
+    EXPECT_EQ(screen.choices(), expected) << "the pages built on the way show the start values";
     EXPECT_EQ(screen.counterText(), QStringLiteral("Step 11 of 11"));
     EXPECT_EQ(next->text(), QStringLiteral("Get started"));
     EXPECT_FALSE(f.store->contains(QStringLiteral("onboarding_completed"))) << "nothing stored before the end";
+}
+
+TEST(FirstRunSetup, APageBuiltLaterShowsWhatWasChosenBeforeIt)
+{
+    SetupFixture f;
+    test::await(f.store->setString(QStringLiteral("update_channel"), QStringLiteral("beta")));
+    OnboardingScreen::Links l;
+    l.firstRun = f.links();
+    l.preferences = f.store.get();
+    OnboardingScreen screen(*f.settings, l, quietPeers());
+    screen.resize(1280, 720);
+    screen.show();
+    // The stored channel is read while the update page is not built yet.
+    test::drainPendingWork();
+    for (SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>())
+        EXPECT_NE(c->title(), QStringLiteral("Beta")) << "the update page is built when it is reached";
+    walkTo(screen, SetupStep::searchMode);
+    for (SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>())
+        if (c->title() == QStringLiteral("Offline"))
+            c->click();
+    walkTo(screen, SetupStep::updates);
+    const QList<SetupChoiceCard*> cards = screen.findChildren<SetupChoiceCard*>();
+    const auto selected = [&cards](const QString& title) {
+        for (SetupChoiceCard* c : cards)
+            if (c->title() == title)
+                return c->isSelected();
+        ADD_FAILURE() << title.toStdString() << " not found";
+        return false;
+    };
+    EXPECT_TRUE(selected(QStringLiteral("Beta")));
+    EXPECT_FALSE(selected(QStringLiteral("Release (recommended)")));
+    QStringList texts;
+    for (const QLabel* label : screen.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Pelorin updates itself even in offline mode: it checks for a new version each time it starts and tells you "
+        "when one is ready; you choose when to install it. Offline mode stops lookups and sync, not updates.")));
+    FirstRunChoices expected;
+    expected.onlineMode = false;
+    EXPECT_EQ(screen.choices(), expected);
 }
 
 TEST(FirstRunSetup, AChoiceCardChangesItsLookOverAShortAnimation)
@@ -716,6 +765,7 @@ TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalet
     l.firstRun = f.links();
     l.preferences = f.store.get();
     OnboardingScreen screen(*f.settings, l, quietPeers());
+    walkTo(screen, SetupStep::appearance);
     auto* theme = screen.findChild<QComboBox*>(QStringLiteral("setupTheme"));
     auto* palette = screen.findChild<QComboBox*>(QStringLiteral("setupPalette"));
     auto* accent = screen.findChild<QComboBox*>(QStringLiteral("setupAccent"));
@@ -744,6 +794,7 @@ TEST(FirstRunSetup, TheAppearancePageRecoloursAtOnceAndHidesAccentsForOtherPalet
 
     // The pages built before the change take the new colours: the finish
     // page's cards were left dark on a light window.
+    walkTo(screen, SetupStep::finish);
     const auto doorsIn = [&screen](const AppPalette& p) {
         const QString fill = toQColor(p.controlFillColor()).name(QColor::HexArgb);
         const QList<QFrame*> doors = screen.findChildren<QFrame*>(QStringLiteral("setupDoor"));
@@ -775,6 +826,7 @@ TEST(FirstRunSetup, TrashAndDiagnosticsBoxesToggleFromTheirLabelsAndTheEraseNoti
     EXPECT_TRUE(erase->isHidden());
     EXPECT_FALSE(f.store->contains(QStringLiteral("pel_erased_after_wrong_attempts")));
 
+    walkTo(screen, SetupStep::deleting);
     auto* trash = screen.findChild<QCheckBox*>(QStringLiteral("setupTrash"));
     auto* trashLabel = screen.findChild<QLabel*>(QStringLiteral("setupTrashLabel"));
     auto* slider = screen.findChild<QSlider*>(QStringLiteral("setupRetention"));
@@ -816,6 +868,7 @@ TEST(FirstRunSetup, TheUpdatePageCardsSwitchTheChannelAtOnce)
     };
     OnboardingScreen screen(*f.settings, l, peers);
     screen.show();
+    walkTo(screen, SetupStep::updates);
     SetupChoiceCard* beta = nullptr;
     SetupChoiceCard* release = nullptr;
     for (SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>()) {
