@@ -21,6 +21,20 @@ struct EnumInfo<CaptureDateFormat> {
     };
 };
 
+// Kind of an item that the Organise page plans to move, and the library table
+// a row identifier belongs to in the clean-up lists that mix episodes, films
+// and home media.
+enum class OrganiseKind { episode, movie, media };
+template <>
+struct EnumInfo<OrganiseKind> {
+    static constexpr const char* typeName = "OrganiseKind";
+    static constexpr EnumEntry entries[] = {
+        {"episode"},
+        {"movie"},
+        {"media"},
+    };
+};
+
 // Order of the rename profile list: the order in which the profiles were added.
 enum class FileSortMode { importOrder };
 template <>

@@ -12,39 +12,38 @@
 
 namespace pel {
 
-ProcessingIndicator::Activity processingActivity(bool paused, bool playbackHold, int running, int waiting)
+WorkStatus processingActivity(bool paused, bool playbackHold, int running, int waiting)
 {
     // Jobs that started before a pause finish; the pause shows once they have.
     if (running > 0)
-        return ProcessingIndicator::Activity::processing;
+        return WorkStatus::processing;
     if (paused || (playbackHold && waiting > 0))
-        return ProcessingIndicator::Activity::paused;
+        return WorkStatus::paused;
     if (waiting > 0)
-        return ProcessingIndicator::Activity::processing;
-    return ProcessingIndicator::Activity::idle;
+        return WorkStatus::processing;
+    return WorkStatus::idle;
 }
 
-QString processingText(ProcessingIndicator::Activity activity, int running, int waiting)
+QString processingText(WorkStatus activity, int running, int waiting)
 {
     switch (activity) {
-        case ProcessingIndicator::Activity::processing: {
+        case WorkStatus::processing: {
             const int jobs = running + waiting;
             return jobs > 1 ? QStringLiteral("Processing (") + QString::number(jobs) + u')'
                             : QStringLiteral("Processing");
         }
-        case ProcessingIndicator::Activity::paused: return QStringLiteral("Paused");
-        case ProcessingIndicator::Activity::idle: break;
+        case WorkStatus::paused: return QStringLiteral("Paused");
+        case WorkStatus::idle: break;
     }
     return QStringLiteral("Idle");
 }
 
-QString processingToolTip(ProcessingIndicator::Activity activity, const QStringList& running,
-                          const QStringList& waiting)
+QString processingToolTip(WorkStatus activity, const QStringList& running, const QStringList& waiting)
 {
     QStringList lines;
-    if (activity == ProcessingIndicator::Activity::idle)
+    if (activity == WorkStatus::idle)
         lines.append(QStringLiteral("No background work is running."));
-    if (activity == ProcessingIndicator::Activity::paused)
+    if (activity == WorkStatus::paused)
         lines.append(QStringLiteral("Background work is paused."));
     if (!running.isEmpty())
         lines.append(QStringLiteral("Running: ") + running.join(QStringLiteral(", ")));
@@ -89,12 +88,12 @@ void ProcessingIndicator::refresh()
     m_activity = processingActivity(g.paused(), g.playbackHolds() > 0, running, waiting);
     m_label->setText(processingText(m_activity, running, waiting));
     setToolTip(processingToolTip(m_activity, g.runningLabels(), g.waitingLabels()));
-    const bool busy = m_activity == Activity::processing;
+    const bool busy = m_activity == WorkStatus::processing;
     m_ring->setVisible(busy);
     m_icon->setVisible(!busy);
     const AppPalette& p = KitTheme::current().palette();
     if (!busy) {
-        const bool paused = m_activity == Activity::paused;
+        const bool paused = m_activity == WorkStatus::paused;
         const QColor ink = toneColor(paused ? TextTone::Secondary : TextTone::Muted);
         m_icon->setPixmap(
             kitIconPixmap(paused ? QStringLiteral("warning") : QStringLiteral("check"), ink, 14, devicePixelRatioF()));

@@ -4,6 +4,8 @@
 // The header item that tells whether background work runs, waits behind a
 // pause, or nothing runs; its tooltip names the jobs.
 
+#include "core/types/WorkStatus.h"
+
 #include <QFrame>
 #include <QPointer>
 
@@ -17,25 +19,22 @@ class ProgressRing;
 class ProcessingIndicator : public QFrame {
     Q_OBJECT
 public:
-    enum class Activity { idle, processing, paused };
-
     explicit ProcessingIndicator(BackgroundJobGate& gate, QWidget* parent = nullptr);
-    Activity activity() const { return m_activity; }
+    WorkStatus activity() const { return m_activity; }
     QString text() const;
 
 private:
     void refresh();
     QPointer<BackgroundJobGate> m_gate;
-    Activity m_activity = Activity::idle;
+    WorkStatus m_activity = WorkStatus::idle;
     ProgressRing* m_ring;
     QLabel* m_icon;
     QLabel* m_label;
 };
 
 // What the item shows for the gate's state.
-ProcessingIndicator::Activity processingActivity(bool paused, bool playbackHold, int running, int waiting);
-QString processingText(ProcessingIndicator::Activity activity, int running, int waiting);
-QString processingToolTip(ProcessingIndicator::Activity activity, const QStringList& running,
-                          const QStringList& waiting);
+WorkStatus processingActivity(bool paused, bool playbackHold, int running, int waiting);
+QString processingText(WorkStatus activity, int running, int waiting);
+QString processingToolTip(WorkStatus activity, const QStringList& running, const QStringList& waiting);
 
 }  // namespace pel

@@ -21,16 +21,4 @@ struct EnumInfo<FootprintKind> {
     };
 };
 
-// Which library table a row identifier belongs to, in clean-up lists that mix episodes, films and home media.
-enum class LibraryFileKind { episode, movie, media };
-template <>
-struct EnumInfo<LibraryFileKind> {
-    static constexpr const char* typeName = "LibraryFileKind";
-    static constexpr EnumEntry entries[] = {
-        {"episode"},
-        {"movie"},
-        {"media"},
-    };
-};
-
 }  // namespace pel

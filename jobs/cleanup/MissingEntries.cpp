@@ -35,7 +35,7 @@ bool underUnreachableRoot(const QString& path, StorageHealth* health, SkippedRoo
 }
 
 QCoro::Task<QList<MissingEntry>> flaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
-                                             LibraryFileKind kind)
+                                             OrganiseKind kind)
 {
     const db::QueryResult r = co_await db::missingRowsOf(database, table, titleColumn);
     QList<MissingEntry> out;
@@ -72,9 +72,9 @@ QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database
     if (health && sources)
         co_await health->refreshIfStale(*sources);
     const QList<MissingEntry> episodes = co_await flaggedRows(database, QStringLiteral("library_episodes"),
-                                                              QStringLiteral("show_name"), LibraryFileKind::episode);
-    const QList<MissingEntry> movies = co_await flaggedRows(database, QStringLiteral("library_movies"),
-                                                            QStringLiteral("title"), LibraryFileKind::movie);
+                                                              QStringLiteral("show_name"), OrganiseKind::episode);
+    const QList<MissingEntry> movies =
+        co_await flaggedRows(database, QStringLiteral("library_movies"), QStringLiteral("title"), OrganiseKind::movie);
     const db::QueryResult items = co_await db::mediaItemTitles(database);
     QList<MissingEntry> media;
     QStringList mediaPaths;
@@ -82,7 +82,7 @@ QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database
         const QString path = row[1].text();
         if (underUnreachableRoot(path, health, tally))
             continue;
-        media.append({LibraryFileKind::media, row[0].integer(), path, titleOr(row[2], row[3])});
+        media.append({OrganiseKind::media, row[0].integer(), path, titleOr(row[2], row[3])});
         mediaPaths << path;
     }
     const QList<bool> present = co_await existInChunks(mediaPaths);
@@ -105,9 +105,9 @@ QCoro::Task<qint64> removeMissingEntries(db::AppDatabase& database, QList<Missin
     QList<qint64> movies;
     for (const MissingEntry& e : entries) {
         switch (e.kind) {
-            case LibraryFileKind::episode: episodes << e.id; break;
-            case LibraryFileKind::movie: movies << e.id; break;
-            case LibraryFileKind::media: media << e.id; break;
+            case OrganiseKind::episode: episodes << e.id; break;
+            case OrganiseKind::movie: movies << e.id; break;
+            case OrganiseKind::media: media << e.id; break;
         }
     }
     if (episodes.isEmpty() && media.isEmpty() && movies.isEmpty())

@@ -6,7 +6,7 @@
 // cannot be reached now (an unplugged drive) is never listed, only counted,
 // so nothing removes it while its drive is away. Removing touches rows only.
 
-#include "jobs/cleanup/CleanupEnums.h"
+#include "core/types/NamingEnums.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,7 +22,7 @@ class AppDatabase;
 }
 
 struct MissingEntry {
-    LibraryFileKind kind = LibraryFileKind::episode;
+    OrganiseKind kind = OrganiseKind::episode;
     qint64 id = 0;
     QString path;
     QString title;

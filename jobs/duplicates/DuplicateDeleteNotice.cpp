@@ -40,7 +40,7 @@ DeleteNoticeText deleteNoticeText(const DuplicateDeleteResult& r)
     t.headline = r.headline();
     if (r.wrongCredential || r.credentialCheckFailed || r.alreadyBeingDeleted) {
         t.kind = DeleteNoticeText::Kind::appNotice;
-        t.severity = DeleteNoticeText::Severity::error;
+        t.severity = NoticeSeverity::Error;
         t.durationMs = 8000;
         if (r.wrongCredential) {
             t.next = QStringLiteral("Nothing was deleted. Use the PIN or password you unlock PEL with.");
@@ -57,9 +57,9 @@ DeleteNoticeText deleteNoticeText(const DuplicateDeleteResult& r)
                          !r.warnings.isEmpty() || r.errorText.has_value();
     t.durationMs = details ? 45000 : 5000;
     if (details)
-        t.severity = removed == 0 ? DeleteNoticeText::Severity::error : DeleteNoticeText::Severity::warning;
+        t.severity = removed == 0 ? NoticeSeverity::Error : NoticeSeverity::Warning;
     else
-        t.severity = removed > 0 ? DeleteNoticeText::Severity::success : DeleteNoticeText::Severity::warning;
+        t.severity = removed > 0 ? NoticeSeverity::Success : NoticeSeverity::Warning;
     const auto copies = [](qint64 n) { return countText(n, QStringLiteral("copy"), QStringLiteral("copies")); };
     if (r.errorText)
         t.lines << QStringLiteral("The delete stopped before the end. Copies it had not reached are untouched.");

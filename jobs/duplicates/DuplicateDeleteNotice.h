@@ -3,15 +3,15 @@
 
 // What the user is told when a duplicate delete request ends.
 
+#include "core/types/NoticeSeverity.h"
 #include "jobs/duplicates/DuplicatesController.h"
 
 namespace pel::dup {
 
 struct DeleteNoticeText {
     enum class Kind { appNotice, bar };
-    enum class Severity { success, warning, error };
     Kind kind = Kind::bar;
-    Severity severity = Severity::success;
+    NoticeSeverity severity = NoticeSeverity::Success;
     QString headline;
     QString next;  // the app notice's next step
     std::optional<QString> detail;

@@ -6,6 +6,7 @@
 // them out.
 
 #include "core/types/BackgroundJobEntry.h"
+#include "core/types/WorkStatus.h"
 
 #include <QDateTime>
 #include <QList>
@@ -65,7 +66,6 @@ struct ProcessingPanelContent {
 };
 ProcessingPanelContent processingPanelContent(const ProcessingPanelInputs& in);
 
-enum class WorkStatus { idle, processing, paused };
 WorkStatus workStatusOf(int running, bool pausedByUser);
 QString workStatusLabel(WorkStatus status);
 QString workStatusToolTip(WorkStatus status, int running);

@@ -65,15 +65,15 @@ std::optional<CheckLine> checkResultLine(const QString& text, CheckKind kind)
     if (kind == CheckKind::regex) {
         const QString message = checkRulePattern(text);
         if (message.isEmpty())
-            return CheckLine{QStringLiteral("Valid regex"), CheckTone::success};
+            return CheckLine{QStringLiteral("Valid regex"), NoticeSeverity::Success};
         if (message.startsWith(QLatin1String("Warning:")))
-            return CheckLine{message, CheckTone::warning};
-        return CheckLine{message, CheckTone::error};
+            return CheckLine{message, NoticeSeverity::Warning};
+        return CheckLine{message, NoticeSeverity::Error};
     }
     const QStringList problems = templateProblems(text);
     if (problems.isEmpty())
-        return CheckLine{QStringLiteral("Valid template"), CheckTone::success};
-    return CheckLine{problems.join(QStringLiteral("; ")), CheckTone::error};
+        return CheckLine{QStringLiteral("Valid template"), NoticeSeverity::Success};
+    return CheckLine{problems.join(QStringLiteral("; ")), NoticeSeverity::Error};
 }
 
 QString describeRuleCondition(const RenameRule& rule)

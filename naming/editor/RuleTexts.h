@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "core/types/NoticeSeverity.h"
 #include "naming/rules/RenameRule.h"
 #include "naming/rules/RuleEnums.h"
 
@@ -19,10 +20,9 @@ namespace pel {
 QStringList templateProblems(const QString& templ);
 bool isKnownTemplatePlaceholder(const QString& inner);
 
-enum class CheckTone { success, warning, error };
 struct CheckLine {
     QString text;
-    CheckTone tone = CheckTone::success;
+    NoticeSeverity severity = NoticeSeverity::Success;
     bool operator==(const CheckLine&) const = default;
 };
 enum class CheckKind { regex, templateText };

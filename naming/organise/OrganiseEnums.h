@@ -17,18 +17,6 @@ struct EnumInfo<OrganiseLayout> {
     };
 };
 
-// Kind of an item that the Organise page plans to move.
-enum class OrganiseKind { episode, movie, media };
-template <>
-struct EnumInfo<OrganiseKind> {
-    static constexpr const char* typeName = "OrganiseKind";
-    static constexpr EnumEntry entries[] = {
-        {"episode"},
-        {"movie"},
-        {"media"},
-    };
-};
-
 // Why the Organise planner moves an item or leaves it: ok moves it; alreadyThere and seriesFolder mean it is already where the layout wants …
 enum class OrganiseReason {
     ok,

@@ -30,23 +30,23 @@ QString relativeAgeText(const QDateTime& at, const QDateTime& now)
 SupportResultNotice supportResultNotice(const SupportIntakeResult& result, const QString& successText)
 {
     if (result.ok)
-        return {SupportNoticeTone::success, successText, QString(), std::nullopt};
+        return {NoticeSeverity::Success, successText, QString(), std::nullopt};
     SupportResultNotice out;
-    out.tone = SupportNoticeTone::error;
+    out.severity = NoticeSeverity::Error;
     QString fallback;
     switch (result.kind) {
         case SupportErrorKind::offline:
-            out.tone = SupportNoticeTone::warning;
+            out.severity = NoticeSeverity::Warning;
             out.title = QStringLiteral("Online mode is off");
             fallback = QStringLiteral("Support tickets need online mode — enable it in Settings to submit.");
             break;
         case SupportErrorKind::rateLimited:
-            out.tone = SupportNoticeTone::warning;
+            out.severity = NoticeSeverity::Warning;
             out.title = QStringLiteral("Limit reached");
             fallback = QStringLiteral("Too many requests for now — please try again later.");
             break;
         case SupportErrorKind::quotaExceeded:
-            out.tone = SupportNoticeTone::warning;
+            out.severity = NoticeSeverity::Warning;
             out.title = QStringLiteral("Open ticket limit reached");
             fallback = QStringLiteral("You have too many open tickets — add a reply to an existing one instead.");
             break;

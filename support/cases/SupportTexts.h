@@ -3,6 +3,7 @@
 
 // The words the support screen shows for tickets and for the desk's answers.
 
+#include "core/types/NoticeSeverity.h"
 #include "support/cases/SupportCase.h"
 
 #include <QDateTime>
@@ -15,10 +16,8 @@ inline const QString kSupportEmail = QStringLiteral("support@pelorin.app");
 QString formatRetryAfter(qint64 seconds);
 QString relativeAgeText(const QDateTime& at, const QDateTime& now);
 
-enum class SupportNoticeTone { success, warning, error };
-
 struct SupportResultNotice {
-    SupportNoticeTone tone = SupportNoticeTone::success;
+    NoticeSeverity severity = NoticeSeverity::Success;
     QString title;
     QString text;
     std::optional<QString> details;

@@ -43,18 +43,6 @@ struct EnumInfo<ReviewSort> {
     };
 };
 
-// What a review entry fixes.
-enum class ReviewFixKind { episode, show, movie };
-template <>
-struct EnumInfo<ReviewFixKind> {
-    static constexpr const char* typeName = "ReviewFixKind";
-    static constexpr EnumEntry entries[] = {
-        {"episode"},
-        {"show"},
-        {"movie"},
-    };
-};
-
 // What the fix-match dialog treats the file as.
 enum class FixMatchKind { show, movie, episode, homeVideo };
 template <>

@@ -522,17 +522,17 @@ QList<ReviewFixEntry> fixEntriesFor(const QList<ReviewItem>& items)
     QHash<QString, qsizetype> showAt;
     for (const ReviewItem& item : items) {
         if (item.section == ReviewSection::movies) {
-            out << ReviewFixEntry{ReviewFixKind::movie, reviewItemTitle(item), {item}};
+            out << ReviewFixEntry{MatchIdKind::movie, reviewItemTitle(item), {item}};
         } else if (isShowLevelFix(item)) {
             const auto found = showAt.constFind(item.label);
             if (found == showAt.constEnd()) {
                 showAt.insert(item.label, out.size());
-                out << ReviewFixEntry{ReviewFixKind::show, item.label, {item}};
+                out << ReviewFixEntry{MatchIdKind::show, item.label, {item}};
             } else {
                 out[*found].items << item;
             }
         } else {
-            out << ReviewFixEntry{ReviewFixKind::episode, item.fileName, {item}};
+            out << ReviewFixEntry{MatchIdKind::episode, item.fileName, {item}};
         }
     }
     return out;
@@ -545,7 +545,7 @@ std::optional<FixMatchRequest> fixMatchRequestFor(const ReviewFixEntry& entry, c
     const ReviewItem& first = entry.items.front();
     FixMatchRequest r;
     switch (entry.kind) {
-        case ReviewFixKind::movie: {
+        case MatchIdKind::movie: {
             const auto found = queue.filmRowsByPath.constFind(first.path);
             if (found == queue.filmRowsByPath.constEnd())
                 return std::nullopt;
@@ -553,7 +553,7 @@ std::optional<FixMatchRequest> fixMatchRequestFor(const ReviewFixEntry& entry, c
             r.film = *found;
             return r;
         }
-        case ReviewFixKind::episode: {
+        case MatchIdKind::episode: {
             const auto found = queue.episodeRowsByPath.constFind(first.path);
             if (found == queue.episodeRowsByPath.constEnd())
                 return std::nullopt;
@@ -561,7 +561,7 @@ std::optional<FixMatchRequest> fixMatchRequestFor(const ReviewFixEntry& entry, c
             r.episode = *found;
             return r;
         }
-        case ReviewFixKind::show: {
+        case MatchIdKind::show: {
             const QList<db::LibraryEpisode> rows = queue.showEpisodes.value(entry.label);
             if (rows.isEmpty())
                 return std::nullopt;

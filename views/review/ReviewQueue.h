@@ -120,7 +120,7 @@ std::optional<QString> nextReviewItemAfter(const QStringList& shownPaths, const 
                                            const QSet<QString>& skip = {});
 
 struct ReviewFixEntry {
-    ReviewFixKind kind = ReviewFixKind::episode;
+    MatchIdKind kind = MatchIdKind::episode;
     QString label;
     QList<ReviewItem> items;
 };

@@ -100,16 +100,6 @@ QLabel* statusBadge(const QString& label, QWidget* parent)
     return badge;
 }
 
-NoticeSeverity severityOf(SupportNoticeTone tone)
-{
-    switch (tone) {
-        case SupportNoticeTone::success: return NoticeSeverity::Success;
-        case SupportNoticeTone::warning: return NoticeSeverity::Warning;
-        case SupportNoticeTone::error: break;
-    }
-    return NoticeSeverity::Error;
-}
-
 const QSet<QString>& linkHostAllowlist()
 {
     static const QSet<QString> hosts{
@@ -418,7 +408,7 @@ QWidget* SupportScreen::resultNotice(const SupportIntakeResult& result, const QS
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     const QString text = notice.text.isEmpty() ? notice.title : notice.title + u'\n' + notice.text;
-    auto* card = new NoticeCard(severityOf(notice.tone), text, box);
+    auto* card = new NoticeCard(notice.severity, text, box);
     card->setObjectName(QStringLiteral("supportResult"));
     column->addWidget(card);
     if (notice.details)

@@ -53,12 +53,12 @@ QRect checkRect(const QRect& row)
     return QRect(row.left() + 14, row.center().y() - kCheckSize / 2 + 1, kCheckSize, kCheckSize);
 }
 
-QString kindBadge(LibraryFileKind kind)
+QString kindBadge(OrganiseKind kind)
 {
     switch (kind) {
-        case LibraryFileKind::episode: return QStringLiteral("Episode");
-        case LibraryFileKind::movie: return QStringLiteral("Film");
-        case LibraryFileKind::media: return QStringLiteral("Home media");
+        case OrganiseKind::episode: return QStringLiteral("Episode");
+        case OrganiseKind::movie: return QStringLiteral("Film");
+        case OrganiseKind::media: return QStringLiteral("Home media");
     }
     return {};
 }

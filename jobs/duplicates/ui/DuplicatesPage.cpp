@@ -1081,12 +1081,9 @@ void DuplicatesPage::showDeleteResult(const DuplicateDeleteResult& result)
         showAppNotice(this, t.headline, t.next, t.detail, t.durationMs);
         return;
     }
-    const NoticeSeverity severity = t.severity == DeleteNoticeText::Severity::success   ? NoticeSeverity::Success
-                                    : t.severity == DeleteNoticeText::Severity::warning ? NoticeSeverity::Warning
-                                                                                        : NoticeSeverity::Error;
     QStringList body = t.lines;
     body += t.smallLines;
-    auto* bar = new NoticeBar(severity, t.headline, body.join(u'\n'));
+    auto* bar = new NoticeBar(t.severity, t.headline, body.join(u'\n'));
     bar->setObjectName(QStringLiteral("dup-result-notice"));
     bar->setClosable(true);
     ScreenNotices(this).show(bar, t.durationMs);

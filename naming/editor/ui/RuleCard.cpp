@@ -34,11 +34,11 @@ void showCheckLine(QLabel* label, const std::optional<CheckLine>& line)
     if (!line)
         return;
     label->setText(line->text);
-    QColor c = line->tone == CheckTone::success   ? successGreen()
-               : line->tone == CheckTone::warning ? themeWarningInk()
-                                                  : errorRed();
+    QColor c = line->severity == NoticeSeverity::Success   ? successGreen()
+               : line->severity == NoticeSeverity::Warning ? themeWarningInk()
+                                                           : errorRed();
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 10pt;").arg(cssColor(c)));
-    label->setProperty("checkTone", int(line->tone));
+    label->setProperty("checkTone", int(line->severity));
 }
 
 QLineEdit* ruleMonoBox(const QString& text, const QString& placeholder)

@@ -120,10 +120,10 @@ TEST(EnumTest, EveryTableIsWellFormed)
                         CaptureDateFormat, FileParameterKind, FileNameReason, FolderSuggestionPriority,
                         RegexIssueSeverity, RuleImportSeverity, FileSortMode, RootScanStatus, RootOverlap,
                         ScanExclusionKind, ScanExclusionSource>();
-    expectAllWellFormed<StorageProblem, ProbeOutcome, OsErrorKind, IntegrityStatus, LibraryRemovalTable,
-                        LibraryFileKind, HomeMoveTable, LibraryDiffChange, LibraryGapKind, FootprintKind,
-                        DuplicateGroupType, DupSortMode, LibraryItemChoice, DeleteAuthResult, NameAgreement,
-                        ReviewReason, ReviewSection, ReviewView, ReviewSort, ReviewFixKind>();
+    expectAllWellFormed<StorageProblem, ProbeOutcome, OsErrorKind, IntegrityStatus, LibraryRemovalTable, HomeMoveTable,
+                        LibraryDiffChange, LibraryGapKind, FootprintKind, DuplicateGroupType, DupSortMode,
+                        LibraryItemChoice, DeleteAuthResult, NameAgreement, ReviewReason, ReviewSection, ReviewView,
+                        ReviewSort>();
     expectAllWellFormed<DismissalOutcome, FixMatchKind, MatchIdSite, MatchIdKind, DisagreementKind, AdviceAction,
                         PlexOrderKind, PlexTvdbReason, SeriesCompareStatus, MediaServerCertEvent, ServerFailureKind,
                         NetworkFailureKind, ProxyDegradationState, SupportErrorKind, ServiceNoticeKind, OverallStatus,

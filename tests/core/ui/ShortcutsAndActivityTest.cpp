@@ -78,7 +78,7 @@ TEST(KeyboardShortcuts, DialogMarksTheCurrentGroupAndCloses)
 
 TEST(ProcessingIndicator, ActivityFromTheGate)
 {
-    using A = ProcessingIndicator::Activity;
+    using A = WorkStatus;
     const struct {
         bool paused, hold;
         int running, waiting;

@@ -81,13 +81,13 @@ TEST(MissingEntries, ListsWhatIsGoneExceptUnderAnUnreachableFolder)
 
     SkippedRootsTally tally;
     const QList<MissingEntry> entries = test::await(collectMissingEntries(*l.database, &l.health, &l.sources, tally));
-    EXPECT_EQ(entries,
-              (QList<MissingEntry>{
-                  {LibraryFileKind::episode, episode, l.here + QStringLiteral("/Show/e1.mkv"), QStringLiteral("Show")},
-                  {LibraryFileKind::movie, film, l.here + QStringLiteral("/Film (2020).mkv"),
-                   QStringLiteral("Film (2020).mkv")},
-                  {LibraryFileKind::media, photo, l.here + QStringLiteral("/home/gone.jpg"), QStringLiteral("Beach")},
-              }));
+    EXPECT_EQ(
+        entries,
+        (QList<MissingEntry>{
+            {OrganiseKind::episode, episode, l.here + QStringLiteral("/Show/e1.mkv"), QStringLiteral("Show")},
+            {OrganiseKind::movie, film, l.here + QStringLiteral("/Film (2020).mkv"), QStringLiteral("Film (2020).mkv")},
+            {OrganiseKind::media, photo, l.here + QStringLiteral("/home/gone.jpg"), QStringLiteral("Beach")},
+        }));
     EXPECT_EQ(entries.at(1).key(), QStringLiteral("movie:") + QString::number(film));
     EXPECT_EQ(tally.total(), 2) << "the unplugged folder's film and picture are counted, not listed";
     EXPECT_TRUE(tally.summary(QStringLiteral("listed"), QStringLiteral("entry")).has_value());

@@ -343,7 +343,7 @@ TEST(DuplicateDeleteNotice, LinesFollowWhatHappened)
     EXPECT_EQ(t.lines,
               (QStringList{"1 copy went to the trash.", "Put it back from Cleanup → Trash or the Track Record.",
                            "1 file was already gone from disk, so only the library entry was removed."}));
-    EXPECT_EQ(t.severity, DeleteNoticeText::Severity::success);
+    EXPECT_EQ(t.severity, NoticeSeverity::Success);
 
     DuplicateDeleteResult kept;
     for (const char* n : {"a", "b", "c", "d", "e"})
@@ -351,7 +351,7 @@ TEST(DuplicateDeleteNotice, LinesFollowWhatHappened)
     t = deleteNoticeText(kept);
     EXPECT_EQ(t.lines.last(), "Kept a, b, c and 2 more:");
     EXPECT_EQ(t.smallLines, QStringList{"5 × it was kept (x)"});
-    EXPECT_EQ(t.severity, DeleteNoticeText::Severity::error);
+    EXPECT_EQ(t.severity, NoticeSeverity::Error);
     EXPECT_EQ(t.durationMs, 45000);
 
     DuplicateDeleteResult wrong;

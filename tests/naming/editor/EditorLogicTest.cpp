@@ -42,17 +42,17 @@ TEST(RuleTexts, CheckLines)
 {
     EXPECT_FALSE(checkResultLine(QString(), CheckKind::regex).has_value());
     EXPECT_EQ(checkResultLine(QStringLiteral("(\\w+)_(\\d+)"), CheckKind::regex),
-              (CheckLine{QStringLiteral("Valid regex"), CheckTone::success}));
-    EXPECT_EQ(checkResultLine(QStringLiteral("("), CheckKind::regex)->tone, CheckTone::error);
+              (CheckLine{QStringLiteral("Valid regex"), NoticeSeverity::Success}));
+    EXPECT_EQ(checkResultLine(QStringLiteral("("), CheckKind::regex)->severity, NoticeSeverity::Error);
     EXPECT_EQ(checkResultLine(QString(1001, QLatin1Char('a')), CheckKind::regex),
-              (CheckLine{QStringLiteral("Pattern too long (max 1000 characters)"), CheckTone::error}));
+              (CheckLine{QStringLiteral("Pattern too long (max 1000 characters)"), NoticeSeverity::Error}));
     const auto risky = checkResultLine(QStringLiteral("(a+)+$"), CheckKind::regex);
     ASSERT_TRUE(risky.has_value());
-    EXPECT_EQ(risky->tone, CheckTone::warning);
+    EXPECT_EQ(risky->severity, NoticeSeverity::Warning);
     EXPECT_TRUE(risky->text.startsWith(QLatin1String("Warning:")));
     EXPECT_EQ(checkResultLine(QStringLiteral("{}"), CheckKind::templateText)->text, "Valid template");
     EXPECT_EQ(checkResultLine(QStringLiteral("{x}{y}"), CheckKind::templateText),
-              (CheckLine{QStringLiteral("Unknown placeholder: {x}; Unknown placeholder: {y}"), CheckTone::error}));
+              (CheckLine{QStringLiteral("Unknown placeholder: {x}; Unknown placeholder: {y}"), NoticeSeverity::Error}));
 }
 
 TEST(RuleTexts, SummariesAndLabels)

@@ -46,7 +46,7 @@ TEST(SupportTexts, ResultNoticesUseTheServersWordsOrTheDefaults)
     limited.message = QStringLiteral("Slow down.");
     limited.retryAfter = 150;
     SupportResultNotice n = supportResultNotice(limited, {});
-    EXPECT_EQ(n.tone, SupportNoticeTone::warning);
+    EXPECT_EQ(n.severity, NoticeSeverity::Warning);
     EXPECT_EQ(n.title, QStringLiteral("Limit reached"));
     EXPECT_EQ(n.text, QStringLiteral("Slow down. (Try again in 3 minutes.)"));
     limited.retryAfter.reset();
@@ -59,7 +59,7 @@ TEST(SupportTexts, ResultNoticesUseTheServersWordsOrTheDefaults)
     odd.kind = SupportErrorKind::unexpected;
     odd.details = QStringLiteral("HTTP 418");
     n = supportResultNotice(odd, {});
-    EXPECT_EQ(n.tone, SupportNoticeTone::error);
+    EXPECT_EQ(n.severity, NoticeSeverity::Error);
     EXPECT_EQ(n.title, QStringLiteral("Something went wrong"));
     EXPECT_TRUE(n.text.contains(kSupportEmail));
     EXPECT_EQ(n.details, QStringLiteral("HTTP 418"));

@@ -241,14 +241,14 @@ TEST(ReviewQueue, TheNextItemAndTheFixEntries)
         const std::optional<FixMatchRequest> r = fixMatchRequestFor(e, q);
         ASSERT_TRUE(r);
         switch (e.kind) {
-            case ReviewFixKind::show:
+            case MatchIdKind::show:
                 ++shows;
                 EXPECT_EQ(e.items.size(), 2);
                 EXPECT_EQ(r->episodes.size(), 2);
                 EXPECT_EQ(fixMatchRequestKey(*r), QStringLiteral("show:Show"));
                 break;
-            case ReviewFixKind::episode: ++episodes; break;
-            case ReviewFixKind::movie: ++movies; break;
+            case MatchIdKind::episode: ++episodes; break;
+            case MatchIdKind::movie: ++movies; break;
         }
     }
     EXPECT_EQ(shows + episodes + movies, 3);

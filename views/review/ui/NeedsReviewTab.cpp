@@ -840,7 +840,7 @@ void NeedsReviewTab::fixOne(const ReviewItem& item, bool wholeShow)
     const std::optional<QString> next = nextReviewItemAfter(shownPaths(), item.path, skip);
     QList<ReviewFixEntry> entries;
     if (!wholeShow && item.section == ReviewSection::tv)
-        entries << ReviewFixEntry{ReviewFixKind::episode, item.fileName, {item}};
+        entries << ReviewFixEntry{MatchIdKind::episode, item.fileName, {item}};
     else
         entries = fixEntriesFor({item});
     QCoro::connect(fixTask(entries, next, true), this, [] {});
