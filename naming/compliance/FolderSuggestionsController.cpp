@@ -57,12 +57,11 @@ struct CachedSeriesName {
 
 }  // namespace folder_controller_detail
 
-QCoro::Task<QList<EpisodeFolderFact>> loadEpisodeFolderFacts(db::AppDatabase& database)
+namespace {
+
+QList<EpisodeFolderFact> episodeFolderFacts(const db::QueryResult& episodes, const db::QueryResult& series)
 {
     using namespace folder_controller_detail;
-    const db::QueryResult episodes = co_await db::episodeFolderRows(database);
-    const db::QueryResult series = co_await db::cachedSeriesFolderRows(database);
-
     QHash<qint64, CachedSeriesName> byTvdb;
     QHash<qint64, CachedSeriesName> byTmdb;
     QHash<qint64, qint64> tmdbOfTvdb;
@@ -102,6 +101,25 @@ QCoro::Task<QList<EpisodeFolderFact>> loadEpisodeFolderFacts(db::AppDatabase& da
         }
         facts.append(f);
     }
+    return facts;
+}
+
+}  // namespace
+
+QCoro::Task<QList<EpisodeFolderFact>> loadEpisodeFolderFacts(db::AppDatabase& database)
+{
+    db::QueryResult episodeRows = co_await db::episodeFolderRows(database);
+    db::QueryResult seriesRows = co_await db::cachedSeriesFolderRows(database);
+    // One fact per episode of a large library: made, and the rows freed, on
+    // the pool rather than in one turn of the interface thread.
+    std::function<QList<EpisodeFolderFact>()> make = [episodes = std::move(episodeRows),
+                                                      series = std::move(seriesRows)]() mutable {
+        QList<EpisodeFolderFact> made = episodeFolderFacts(episodes, series);
+        episodes = {};
+        series = {};
+        return made;
+    };
+    QList<EpisodeFolderFact> facts = co_await runInPool(std::move(make));
     co_return facts;
 }
 
