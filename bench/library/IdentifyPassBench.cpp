@@ -132,6 +132,8 @@ void BM_IdentifyPassOverhead(benchmark::State& state)
         benchmark::Counter(double(requests) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["items/s"] = benchmark::Counter(12000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["longest_busy_ms"] = longest;
+    bench::printTarget("Identification of 10000 films and 2000 shows, longest interface-thread block", "<= 16", longest,
+                       "ms");
 }
 BENCHMARK(BM_IdentifyPassOverhead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
