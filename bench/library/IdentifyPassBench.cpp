@@ -2,9 +2,12 @@
 // The identification pass over 10,000 films and 2,000 shows against a peer
 // on the loopback that answers every search at once with no results, the
 // client unpaced: what the pass itself costs per lookup (target >= 300
-// lookups/s), and the longest stretch it keeps the interface thread busy.
+// lookups/s), and the longest stretch it keeps the interface thread busy;
+// then the same pass with every request refused before it leaves.
 #include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
 #include "bench/support/EmptyAnswerPeer.h"
+#include "core/settings/OnlineMode.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/BackgroundJobGate.h"
 #include "database/access/AppDatabase.h"
@@ -41,8 +44,11 @@ struct PassSetup {
     BackgroundJobGate gate;
     NoThumbnails thumbnails;
     std::unique_ptr<LibraryIdentify> pass;
+    // The client's own settings: with online mode off there, every request is
+    // refused before it leaves, while the pass itself still runs.
+    std::shared_ptr<MemoryPreferences> clientPreferences = std::make_shared<MemoryPreferences>();
 
-    PassSetup(int films, int shows)
+    PassSetup(int films, int shows, bool clientRefuses = false)
     {
         db::DatabaseOpenConfig config;
         config.locations = {dir.filePath(QStringLiteral("app")), std::nullopt, QString()};
@@ -77,7 +83,9 @@ struct PassSetup {
 
         MetadataProxyClient::Setup setup;
         setup.database = database;
-        setup.preferences = preferences;
+        if (clientRefuses)
+            syncWait(storeOnlineMode(*clientPreferences, false));
+        setup.preferences = clientRefuses ? clientPreferences : preferences;
         setup.endpoint = QUrl(QStringLiteral("http://127.0.0.2:%1/webhook/pel-metadata").arg(peer.serverPort()));
         setup.pacing = std::chrono::milliseconds(0);
         client = std::make_unique<MetadataProxyClient>(std::move(setup));
@@ -132,7 +140,39 @@ void BM_IdentifyPassOverhead(benchmark::State& state)
         benchmark::Counter(double(requests) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["items/s"] = benchmark::Counter(12000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["longest_busy_ms"] = longest;
+    bench::printTarget("Identification of 10000 films and 2000 shows, longest interface-thread block", "<= 16", longest,
+                       "ms");
 }
 BENCHMARK(BM_IdentifyPassOverhead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same pass with every request refused before it leaves (as when the
+// client is offline or its circuit is open after repeated failures): no
+// lookup waits for anything, and each one ends in a failure.
+void BM_IdentifyPassRefused(benchmark::State& state)
+{
+    bench::application();
+    double longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PassSetup setup(10000, 2000, true);
+        state.ResumeTiming();
+        {
+            bench::BusyWatch watch;
+            syncWait(setup.pass->run());
+            longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
+        }
+        state.PauseTiming();
+        if (setup.peer.requests != 0)
+            state.SkipWithError("a refused request reached the peer");
+        state.ResumeTiming();
+    }
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_block_cpu_ms"] = longestCpu;
+    bench::printTarget("Identification with every request refused, longest interface-thread block", "<= 16", longest,
+                       "ms");
+}
+BENCHMARK(BM_IdentifyPassRefused)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

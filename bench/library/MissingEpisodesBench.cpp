@@ -2,9 +2,10 @@
 // A missing-episode scan over 50,000 library episodes (500 series of 100; the
 // last 50 known only by name, found through the library index) with every
 // series record and episode list freshly cached: no request may leave
-// (target: < 2 s).
+// (target: < 2 s), and the longest interface-thread block.
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
 #include "bench/support/EmptyAnswerPeer.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
@@ -85,6 +86,7 @@ void BM_MissingEpisodeScan50000Rows(benchmark::State& state)
     bench::application();
     bench::EmptyAnswerPeer peer;
     double best = 1e9;
+    double longest = 0;
     int missing = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -110,7 +112,12 @@ void BM_MissingEpisodeScan50000Rows(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        const MissingEpisodeScanResult result = syncWait(service.scan());
+        MissingEpisodeScanResult result;
+        {
+            bench::BusyWatch watch;
+            result = syncWait(service.scan());
+            longest = std::max(longest, watch.longestMs());
+        }
         best = std::min(best, double(clock.nsecsElapsed()) / 1e6);
         state.PauseTiming();
         missing = 0;
@@ -129,6 +136,9 @@ void BM_MissingEpisodeScan50000Rows(benchmark::State& state)
     state.counters["best_ms"] = best;
     state.counters["missing"] = missing;
     state.counters["requests"] = peer.requests;
+    state.counters["longest_block_ms"] = longest;
+    bench::printTarget("Missing-episode scan of 50000 episodes, longest interface-thread block", "<= 16", longest,
+                       "ms");
 }
 BENCHMARK(BM_MissingEpisodeScan50000Rows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Root scans over generated trees of empty files: the first indexing (with an
 // ffprobe that answers at once, as a real one would for a healthy file) and
-// the rescan of an unchanged tree at 10k, 50k and 100k files. Each prints its
+// the rescan of an unchanged tree at 10k, 50k and 100k files, also with the
+// check for files that have gone that a user's rescan runs. Each prints its
 // files per CPU-second (every thread of the program; a rescan against `find`
 // walking the same tree) and the longest interface-thread block.
 
@@ -149,7 +150,10 @@ struct ScanBenchSetup {
         controller.reset();
         database->close();
     }
-    RootScanResult scan() { return syncWait(controller->scanLibraryRoot(root)); }
+    RootScanResult scan(bool detectMissing = false)
+    {
+        return syncWait(controller->scanLibraryRoot(root, detectMissing));
+    }
 };
 
 void BM_FirstIndexing(benchmark::State& state)
@@ -212,7 +216,9 @@ BENCHMARK(BM_FirstIndexing)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_RescanUnchanged(benchmark::State& state)
+// `detectMissing`: with the pass that looks for rows whose files have gone,
+// as the rescan a user asks for runs it.
+void rescanUnchanged(benchmark::State& state, bool detectMissing)
 {
     const int files = int(state.range(0));
     ScanBenchSetup setup(files);
@@ -244,13 +250,15 @@ void BM_RescanUnchanged(benchmark::State& state)
         RootScanResult r;
         {
             bench::BusyWatch watch;
-            r = setup.scan();
+            r = setup.scan(detectMissing);
             longest = std::max(longest, watch.longestMs());
             longestCpu = std::max(longestCpu, watch.longestCpuMs());
         }
         cpu = std::min(cpu, processCpuSeconds() - cpuBefore);
         if (r.newFiles != 0 || *setup.probes != 0)
             state.SkipWithError("the unchanged tree was indexed again");
+        if (r.nowMissing != 0 || r.back != 0)
+            state.SkipWithError("an unchanged file was marked missing or back");
     }
     state.SetItemsProcessed(state.iterations() * files);
     // The yardstick over the same tree, just after: the same page cache.
@@ -260,12 +268,31 @@ void BM_RescanUnchanged(benchmark::State& state)
     state.counters["longest_block_ms"] = longest;
     state.counters["longest_block_cpu_ms"] = longestCpu;
     const std::string size = std::to_string(files);
-    bench::printTarget(("Rescan of " + size + " unchanged files, per CPU-second against find's").c_str(), ">= 0.50",
-                       findCpu / cpu, "x");
-    bench::printTarget(("Rescan of " + size + " unchanged files, longest interface-thread block").c_str(), "<= 16",
-                       longest, "ms");
+    const std::string what =
+        "Rescan of " + size + " unchanged files" + (detectMissing ? " with the missing check" : "");
+    // The missing check adds a status read of every file: the yardstick is for the walk alone.
+    if (!detectMissing)
+        bench::printTarget((what + ", per CPU-second against find's").c_str(), ">= 0.50", findCpu / cpu, "x");
+    bench::printTarget((what + ", longest interface-thread block").c_str(), "<= 16", longest, "ms");
+}
+
+void BM_RescanUnchanged(benchmark::State& state)
+{
+    rescanUnchanged(state, false);
 }
 BENCHMARK(BM_RescanUnchanged)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RescanUnchangedWithMissingCheck(benchmark::State& state)
+{
+    rescanUnchanged(state, true);
+}
+BENCHMARK(BM_RescanUnchangedWithMissingCheck)
     ->Arg(10000)
     ->Arg(50000)
     ->Arg(100000)

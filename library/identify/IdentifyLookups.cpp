@@ -5,6 +5,9 @@
 
 #include "core/work/BackgroundJobGate.h"
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+
 #include <vector>
 #include "library/identify/IdentifySupport.h"
 
@@ -53,7 +56,14 @@ struct LookupShared {
     std::function<QCoro::Task<>(int)> lookup;
     LookupControl control;
     std::exception_ptr failure;
+    // Since a worker last let the event loop run.
+    QElapsedTimer turn;
 };
+
+// Lookups answered from the client's cache, or refused before a request
+// (offline, circuit open), end without a wait: a page of them would hold the
+// interface thread for tens of milliseconds in one go.
+constexpr qint64 kLookupTurnMs = 8;
 
 bool cancelled(const LookupShared& s)
 {
@@ -71,6 +81,12 @@ QCoro::Task<> lookupWorker(std::shared_ptr<LookupShared> s)
         }
         if (cancelled(*s) || s->failure)
             break;
+        if (s->turn.hasExpired(kLookupTurnMs)) {
+            // A zero timer runs once the loop has seen its other timers and input.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            s->turn.start();
+            continue;
+        }
         const int index = s->next++;
         if (index >= s->count)
             break;
@@ -93,6 +109,7 @@ QCoro::Task<> runIdentifyLookups(int count, std::function<QCoro::Task<>(int)> lo
     shared->count = count;
     shared->lookup = std::move(lookup);
     shared->control = std::move(control);
+    shared->turn.start();
     const int workers = std::min(count, kMaxLookupsInFlight);
     std::vector<QCoro::Task<>> running;
     for (int i = 0; i < workers; ++i)

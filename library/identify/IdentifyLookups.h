@@ -31,7 +31,8 @@ inline constexpr int kMaxLookupsInFlight = 3;
 
 // Runs lookup(i) for i in [0, count) with min(count, 3) workers. Each worker,
 // before taking an item, stops when cancelled, waits while background work is
-// paused and yields its gate slot to waiting jobs. A failed lookup lets the
+// paused, yields its gate slot to waiting jobs and, once the workers have
+// held the thread for a few milliseconds, lets its event loop run. A failed lookup lets the
 // running ones finish, starts no new one, and is then passed on.
 QCoro::Task<> runIdentifyLookups(int count, std::function<QCoro::Task<>(int)> lookup, LookupControl control);
 

@@ -11,6 +11,7 @@
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
+#include "database/access/TableWatch.h"
 #include "database/queries/LibraryReads.h"
 #include "library/metadata/CachedEpisodes.h"
 #include "library/metadata/MetadataProxyClient.h"
@@ -70,10 +71,17 @@ struct EpisodeGroups {
     }
 };
 
+// What comparing the series groups adds to a scan's result.
+struct ComparedGroups {
+    QMap<QString, QList<MissingEpisode>> missingBySeries;
+    QList<MissingEpisodesSummary> summaries;
+};
+
 }  // namespace missing_scan
 
 namespace {
 
+using missing_scan::ComparedGroups;
 using missing_scan::EpisodeGroups;
 using missing_scan::Group;
 using missing_scan::LocalRow;
@@ -197,6 +205,67 @@ EpisodeGroups groupEpisodeRows(const db::QueryResult& rows)
         groups.byName[*it].rows.append(row);
     }
     return groups;
+}
+
+// The series each named group finds in the library index or among the
+// cached series, in the order of the groups; a search is for the others.
+QList<std::optional<qint64>> localSeriesIds(const QList<Group>& named, const QList<db::IndexedSeriesRow>& index,
+                                            const QList<db::CachedSeriesRow>& cachedSeries)
+{
+    QList<std::optional<qint64>> ids;
+    ids.reserve(named.size());
+    for (const Group& group : named) {
+        QStringList paths;
+        paths.reserve(group.rows.size());
+        for (const LocalRow& r : group.rows)
+            paths.append(r.filePath);
+        std::optional<qint64> id = MissingEpisodeService::findSeriesIdInIndex(index, group.name, paths);
+        if (!id)
+            for (const db::CachedSeriesRow& c : cachedSeries)
+                if (MissingEpisodeService::namesAgree(group.name, c.name)) {
+                    id = c.tvdbId;
+                    break;
+                }
+        ids.append(id);
+    }
+    return ids;
+}
+
+// Each series group against its listed episodes, in the order the groups
+// were met. Every listed episode and series name is read once, rather than
+// three reads per series.
+QCoro::Task<ComparedGroups> compareWithListed(db::AppDatabase& database, std::shared_ptr<const EpisodeGroups> groups,
+                                              QDateTime now)
+{
+    const QList<db::CachedEpisode> allListed = co_await database.selectRecords<db::CachedEpisode>();
+    QHash<qint64, QList<db::CachedEpisode>> listedBySeries;
+    for (const db::CachedEpisode& c : allListed)
+        listedBySeries[c.seriesTvdbId].append(c);
+    const QList<db::CachedSeriesRow> namedSeries = co_await database.allCachedSeries();
+    QHash<qint64, QString> seriesNames;
+    for (const db::CachedSeriesRow& row : namedSeries)
+        seriesNames.insert(row.tvdbId, row.name);
+    ComparedGroups compared;
+    for (const qint64 id : std::as_const(groups->idOrder)) {
+        const Group& group = groups->byId.at(groups->indexOfId.value(id));
+        MissingEpisodesSummary summary;
+        summary.name = group.name;
+        summary.seriesId = id;
+        summary.localEpisodeCount = int(group.rows.size());
+        const auto listed = listedBySeries.constFind(id);
+        if (listed == listedBySeries.constEnd() || listed->isEmpty()) {
+            summary.status = SeriesCompareStatus::episodeListNotCached;
+        } else {
+            const QList<MissingEpisode> missing = missingAgainst(id, seriesNames.value(id, QStringLiteral("Unknown")),
+                                                                 newestPerEpisode(*listed), group.rows, now);
+            if (!missing.isEmpty())
+                compared.missingBySeries.insert(group.name, missing);
+            summary.status = missing.isEmpty() ? SeriesCompareStatus::allPresent : SeriesCompareStatus::hasMissing;
+            summary.missingCount = int(missing.size());
+        }
+        compared.summaries.append(summary);
+    }
+    co_return compared;
 }
 
 }  // namespace
@@ -382,19 +451,36 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
     result.offline = !isOnline;
 
     db::QueryResult rows = co_await db::presentEpisodeFacts(database);
-    // Reading and grouping 100k episode rows is tenths of a second of work:
-    // on the pool, which also frees the rows.
-    std::function<EpisodeGroups()> group = [rows = std::move(rows)] { return groupEpisodeRows(rows); };
-    EpisodeGroups groups = co_await runInPool(std::move(group));
-    if (!groups.byName.isEmpty())
-        co_await matchNamedGroups(groups, isOnline, result);
+    // Reading, grouping and comparing 100k episode rows is tenths of a second
+    // of work: on the pool, which also frees the rows. The interface thread
+    // only holds the groups between the steps, and lets go of them on the pool.
+    std::function<std::shared_ptr<EpisodeGroups>()> group = [rows = std::move(rows)] {
+        return std::make_shared<EpisodeGroups>(groupEpisodeRows(rows));
+    };
+    std::shared_ptr<EpisodeGroups> groups = co_await runInPool(std::move(group));
+    if (!groups->byName.isEmpty())
+        co_await matchNamedGroups(*groups, isOnline, result);
     if (isOnline && m_setup.seriesCache)
-        co_await refreshStaleSeries(groups.idOrder);
-    co_await compareIdGroups(groups, result);
-    std::stable_sort(result.summaries.begin(), result.summaries.end(),
-                     [](const MissingEpisodesSummary& a, const MissingEpisodesSummary& b) {
-                         return a.name.toLower() < b.name.toLower();
-                     });
+        co_await refreshStaleSeries(groups->idOrder);
+    const QDateTime now = m_setup.now();
+    std::function<QCoro::Task<ComparedGroups>(db::AppDatabase&)> compare =
+        [held = std::shared_ptr<const EpisodeGroups>(groups), now](db::AppDatabase& reader) {
+            return compareWithListed(reader, held, now);
+        };
+    ComparedGroups compared = co_await database.runOffMainIsolate(std::move(compare));
+    db::releaseOffInterfaceThread(std::move(groups));
+    result.missingBySeries = std::move(compared.missingBySeries);
+    std::function<QList<MissingEpisodesSummary>()> sorting = [unmatched = std::move(result.summaries),
+                                                              listed = std::move(compared.summaries)]() mutable {
+        QList<MissingEpisodesSummary> all = std::move(unmatched);
+        all.append(std::move(listed));
+        std::stable_sort(all.begin(), all.end(), [](const MissingEpisodesSummary& a, const MissingEpisodesSummary& b) {
+            return a.name.toLower() < b.name.toLower();
+        });
+        return all;
+    };
+    QList<MissingEpisodesSummary> sorted = co_await runInPool(std::move(sorting));
+    result.summaries = std::move(sorted);
     co_return result;
 }
 
@@ -404,19 +490,18 @@ QCoro::Task<> MissingEpisodeService::matchNamedGroups(EpisodeGroups& groups, boo
                                                       MissingEpisodeScanResult& result)
 {
     db::AppDatabase& database = *m_setup.database;
-    const QList<db::IndexedSeriesRow> index = co_await database.selectRecords<db::IndexedSeriesRow>();
-    const QList<db::CachedSeriesRow> cachedSeries = co_await database.allCachedSeries();
-    for (const Group& group : std::as_const(groups.byName)) {
-        QStringList paths;
-        for (const LocalRow& r : group.rows)
-            paths.append(r.filePath);
-        std::optional<qint64> id = findSeriesIdInIndex(index, group.name, paths);
-        if (!id)
-            for (const db::CachedSeriesRow& c : cachedSeries)
-                if (namesAgree(group.name, c.name)) {
-                    id = c.tvdbId;
-                    break;
-                }
+    QList<db::IndexedSeriesRow> index = co_await database.selectRecords<db::IndexedSeriesRow>();
+    QList<db::CachedSeriesRow> cachedSeries = co_await database.allCachedSeries();
+    // Every named group against the whole index is a pass over each group's
+    // paths per indexed series: on the pool, which also frees both lists.
+    std::function<QList<std::optional<qint64>>()> local = [named = groups.byName, index = std::move(index),
+                                                           cachedSeries = std::move(cachedSeries)] {
+        return localSeriesIds(named, index, cachedSeries);
+    };
+    const QList<std::optional<qint64>> localIds = co_await runInPool(std::move(local));
+    for (qsizetype i = 0; i < groups.byName.size(); ++i) {
+        const Group& group = groups.byName.at(i);
+        std::optional<qint64> id = localIds.at(i);
         std::exception_ptr failure;
         if (!id && isOnline) {
             const SearchOutcome found = co_await searchSeriesId(group.name);
@@ -485,43 +570,6 @@ QCoro::Task<> MissingEpisodeService::refreshStaleSeries(const QList<qint64>& ids
                                   QStringLiteral(" failed: ") + errorText(std::current_exception()));
             }
         }
-    }
-}
-
-// Each series group against its listed episodes, in the order the groups
-// were met.
-QCoro::Task<> MissingEpisodeService::compareIdGroups(const EpisodeGroups& groups, MissingEpisodeScanResult& result)
-{
-    db::AppDatabase& database = *m_setup.database;
-    // Every listed episode and series name in one read each, rather than
-    // three reads per series.
-    const QList<db::CachedEpisode> allListed = co_await database.selectRecords<db::CachedEpisode>();
-    QHash<qint64, QList<db::CachedEpisode>> listedBySeries;
-    for (const db::CachedEpisode& c : allListed)
-        listedBySeries[c.seriesTvdbId].append(c);
-    const QList<db::CachedSeriesRow> namedSeries = co_await database.allCachedSeries();
-    QHash<qint64, QString> seriesNames;
-    for (const db::CachedSeriesRow& row : namedSeries)
-        seriesNames.insert(row.tvdbId, row.name);
-    const QDateTime now = m_setup.now();
-    for (const qint64 id : std::as_const(groups.idOrder)) {
-        const Group& group = groups.byId.at(groups.indexOfId.value(id));
-        MissingEpisodesSummary summary;
-        summary.name = group.name;
-        summary.seriesId = id;
-        summary.localEpisodeCount = int(group.rows.size());
-        const auto listed = listedBySeries.constFind(id);
-        if (listed == listedBySeries.constEnd() || listed->isEmpty()) {
-            summary.status = SeriesCompareStatus::episodeListNotCached;
-        } else {
-            const QList<MissingEpisode> missing = missingAgainst(id, seriesNames.value(id, QStringLiteral("Unknown")),
-                                                                 newestPerEpisode(*listed), group.rows, now);
-            if (!missing.isEmpty())
-                result.missingBySeries.insert(group.name, missing);
-            summary.status = missing.isEmpty() ? SeriesCompareStatus::allPresent : SeriesCompareStatus::hasMissing;
-            summary.missingCount = int(missing.size());
-        }
-        result.summaries.append(summary);
     }
 }
 

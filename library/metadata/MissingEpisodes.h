@@ -131,7 +131,6 @@ private:
                                    MissingEpisodeScanResult& result);
     MissingEpisodesSummary unmatchedSummary(const missing_scan::Group& group, std::exception_ptr failure);
     QCoro::Task<> refreshStaleSeries(const QList<qint64>& ids);
-    QCoro::Task<> compareIdGroups(const missing_scan::EpisodeGroups& groups, MissingEpisodeScanResult& result);
 
     Setup m_setup;
     LastMissingEpisodeScan m_last;

@@ -7,6 +7,8 @@
 #include "database/schema/Value.h"
 #include "library/scan/ScanContext.h"
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -17,7 +19,7 @@ namespace pel {
 using db::Value;
 using db::Values;
 
-// Outside the coroutine below, whose frame holds a list of them.
+// Outside the coroutines below, whose frames hold their types.
 namespace scan_housekeeping_detail {
 
 // A library row under the root, as the missing check reads it.
@@ -27,49 +29,96 @@ struct Row {
     QString path;
     LibraryTable table;
 };
+// A library's worth of them is tens of milliseconds to build and to free:
+// both happen on the pool, and the interface thread only passes the holder on.
+using Rows = std::shared_ptr<QList<Row>>;
+
+// The rows whose mark changes: gone from disk, or there again.
+struct MissingMarks {
+    QHash<LibraryTable, QList<qint64>> gone;
+    QHash<LibraryTable, QList<qint64>> back;
+};
+
+constexpr qint64 kReachabilityTurnMs = 8;
+
+QCoro::Task<Rows> rowsUnderRoot(db::AppDatabase& database, QString prefix, QString upper)
+{
+    auto rows = std::make_shared<QList<Row>>();
+    for (LibraryTable t : kLibraryTables) {
+        const QString table = libraryTableName(t);
+        const db::QueryResult r = co_await db::rowsInPathRange(database, table, prefix, upper);
+        for (const Values& v : r.rows) {
+            if (!v[0].isInteger() || !v[2].isText())
+                continue;
+            rows->append(Row{v[0].integer(), v[1].isInteger() && v[1].integer() != 0, v[2].text(), t});
+        }
+    }
+    co_return rows;
+}
+
+// The positions of the rows under an unreachable root. The check belongs to
+// the interface thread; a long run of it lets the event loop in between.
+QCoro::Task<QSet<qsizetype>> unreachableRows(Rows rows, ReachabilityCheck unreachable)
+{
+    QSet<qsizetype> out;
+    if (!unreachable)
+        co_return out;
+    QElapsedTimer turn;
+    turn.start();
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        if (turn.hasExpired(kReachabilityTurnMs)) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            turn.start();
+        }
+        if (unreachable(rows->at(i).path))
+            out.insert(i);
+    }
+    co_return out;
+}
+
+// Blocking: the reachable rows tested on disk. Lets go of the rows.
+MissingMarks marksFromDisk(Rows rows, const QSet<qsizetype>& skipped)
+{
+    MissingMarks marks;
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        if (skipped.contains(i))
+            continue;
+        const Row& r = rows->at(i);
+        const bool exists = pathExistsOnDisk(r.path);
+        if (!exists && !r.missing)
+            marks.gone[r.table] << r.id;
+        else if (exists && r.missing)
+            marks.back[r.table] << r.id;
+    }
+    rows.reset();
+    return marks;
+}
 
 }  // namespace scan_housekeeping_detail
 
 QCoro::Task<std::pair<int, int>> scan_work::detectMissingAndBack(std::shared_ptr<ScanContext> context, QString rootPath)
 {
-    using scan_housekeeping_detail::Row;
+    using namespace scan_housekeeping_detail;
     const auto [prefix, upper] = rootPathRange(rootPath);
-    QList<Row> rows;
-    for (LibraryTable t : kLibraryTables) {
-        const QString table = libraryTableName(t);
-        const db::QueryResult r = co_await db::rowsInPathRange(context->database(), table, prefix, upper);
-        for (const Values& v : r.rows) {
-            if (!v[0].isInteger() || !v[2].isText())
-                continue;
-            rows.append(Row{v[0].integer(), v[1].isInteger() && v[1].integer() != 0, v[2].text(), t});
-        }
-    }
+    std::function<QCoro::Task<Rows>(db::AppDatabase&)> read = [prefix, upper](db::AppDatabase& database) {
+        return rowsUnderRoot(database, prefix, upper);
+    };
+    Rows rows = co_await context->database().runOffMainIsolate(std::move(read));
     if (context->services.waitWhilePaused)
         co_await context->services.waitWhilePaused();
-    const ReachabilityCheck& unreachable = context->services.unreachableRootFor;
-    QList<Row> reachable;
-    QStringList paths;
-    for (const Row& r : rows)
-        if (!unreachable || !unreachable(r.path)) {
-            reachable << r;
-            paths << r.path;
-        }
-    const QSet<QString> existing = co_await existingUnknownPaths(paths, unreachable);
-    QHash<LibraryTable, QList<qint64>> gone, back;
-    for (const Row& r : reachable) {
-        const bool exists = existing.contains(r.path);
-        if (!exists && !r.missing)
-            gone[r.table] << r.id;
-        else if (exists && r.missing)
-            back[r.table] << r.id;
-    }
+    const ReachabilityCheck unreachable = context->services.unreachableRootFor;
+    const QSet<qsizetype> skipped = co_await unreachableRows(rows, unreachable);
+    std::function<MissingMarks()> test = [rows = std::move(rows), skipped]() mutable {
+        return marksFromDisk(std::exchange(rows, nullptr), skipped);
+    };
+    const MissingMarks marks = co_await runInPool(std::move(test));
     std::function<QCoro::Task<std::pair<int, int>>(db::AppDatabase&)> action =
-        [gone, back](db::AppDatabase& tx) -> QCoro::Task<std::pair<int, int>> {
+        [marks](db::AppDatabase& tx) -> QCoro::Task<std::pair<int, int>> {
         int nowMissing = 0, returned = 0;
         for (LibraryTable t : kLibraryTables)
-            nowMissing += int(co_await markRowsMissing(tx, t, gone.value(t), true));
+            nowMissing += int(co_await markRowsMissing(tx, t, marks.gone.value(t), true));
         for (LibraryTable t : kLibraryTables)
-            returned += int(co_await markRowsMissing(tx, t, back.value(t), false));
+            returned += int(co_await markRowsMissing(tx, t, marks.back.value(t), false));
         co_return std::pair<int, int>{nowMissing, returned};
     };
     const std::pair<int, int> counts = co_await context->database().transaction(std::move(action));

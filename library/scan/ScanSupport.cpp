@@ -164,6 +164,17 @@ bool isPutBackByProgram(const QString& path)
     return putBackRegistry().contains(canonicalPathText(path));
 }
 
+bool pathExistsOnDisk(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) == 0)
+        return true;
+    if (errno != ENOENT && errno != ENOTDIR)
+        throw std::runtime_error("Cannot check existence of file");
+    return false;
+}
+
 QCoro::Task<QSet<QString>> existingUnknownPaths(QStringList paths, ReachabilityCheck unreachableRootFor)
 {
     QStringList reachable;
@@ -176,15 +187,9 @@ QCoro::Task<QSet<QString>> existingUnknownPaths(QStringList paths, ReachabilityC
     std::function<QSet<QString>()> testing = [reachable = std::move(reachable)]() {
         QSet<QString> out;
         out.reserve(reachable.size());
-        for (const QString& p : reachable) {
-            struct stat st {};
-            const QByteArray native = QFile::encodeName(p);
-            if (::lstat(native.constData(), &st) == 0) {
+        for (const QString& p : reachable)
+            if (pathExistsOnDisk(p))
                 out.insert(p);
-            } else if (errno != ENOENT && errno != ENOTDIR) {
-                throw std::runtime_error("Cannot check existence of file");
-            }
-        }
         return out;
     };
     QSet<QString> existing = co_await runInPool(std::move(testing));

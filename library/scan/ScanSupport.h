@@ -68,6 +68,9 @@ using ReachabilityCheck = std::function<std::optional<UnreachableRoot>(const QSt
 // The paths that exist, tested on the pool; paths under an unreachable root
 // are left out. Throws "Cannot check existence of file" when a test fails.
 QCoro::Task<QSet<QString>> existingUnknownPaths(QStringList paths, ReachabilityCheck unreachableRootFor);
+// The same test of one path, blocking: whether it exists (a dangling link
+// does); throws as above when the test itself fails.
+bool pathExistsOnDisk(const QString& path);
 
 // The later subsystems a scan calls into. Each hook is optional; when one is
 // not installed the call does nothing and says so in the log.

@@ -4,6 +4,7 @@
 #include "tests/library/identify/IdentifyHarness.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 using namespace pel;
@@ -229,6 +230,32 @@ TEST(LibraryIdentifyPass, WorkersRunAtMostThreeLookups)
         EXPECT_EQ(peak, expectedPeak);
         EXPECT_EQ(ran, items);
     }
+}
+
+TEST(LibraryIdentifyPass, LookupsThatNeverWaitStillLetTheEventLoopRun)
+{
+    // Each lookup holds the thread for a millisecond and ends without a wait,
+    // as one answered from the cache does; a timer due at once must not wait
+    // behind the whole page.
+    constexpr int kItems = 100;
+    int ran = 0;
+    int ranWhenTimerFired = -1;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ranWhenTimerFired = ran; });
+    timer.start(0);
+    std::function<QCoro::Task<>(int)> lookup = [&](int) -> QCoro::Task<> {
+        QElapsedTimer busy;
+        busy.start();
+        while (!busy.hasExpired(1)) {
+        }
+        ++ran;
+        co_return;
+    };
+    await(runIdentifyLookups(kItems, lookup, LookupControl{}));
+    EXPECT_EQ(ran, kItems);
+    EXPECT_GE(ranWhenTimerFired, 0);
+    EXPECT_LT(ranWhenTimerFired, 30) << "the timer waited for most of the page";
 }
 
 TEST(LibraryIdentifyPass, FailedPageTransactionWritesNothingOfThePage)

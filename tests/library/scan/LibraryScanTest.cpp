@@ -101,6 +101,7 @@ protected:
         services.probeEnv = probeEnv;
         services.registry = registry;
         services.scanState = scanState;
+        services.unreachableRootFor = unreachable;
         return std::make_unique<LibraryScanController>(std::move(services), metadata);
     }
 
@@ -131,6 +132,7 @@ protected:
     std::optional<StorageProbeEnv> probeEnv;
     std::shared_ptr<ScanRegistry> registry = std::make_shared<ScanRegistry>();
     std::shared_ptr<ScanStateStore> scanState = std::make_shared<ScanStateStore>();
+    ReachabilityCheck unreachable;  // none: everything is reachable
     // Asked nothing: these scans keep online lookups off.
     MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
     std::unique_ptr<LibraryScanController> controller;
@@ -537,6 +539,33 @@ TEST_F(LibraryScanTest, DeletedFilesAreMarkedMissingAndBack)
     ASSERT_TRUE(episode);
     EXPECT_FALSE(episode->isMissing);
     EXPECT_FALSE(episode->removalDueAt);
+}
+
+TEST_F(LibraryScanTest, FilesUnderAnUnreachableFolderAreNeitherMissingNorBack)
+{
+    const QString offline = tree.filePath(QStringLiteral("Offline"));
+    unreachable = [offline](const QString& path) -> std::optional<UnreachableRoot> {
+        if (!path.startsWith(offline + QLatin1Char('/')))
+            return std::nullopt;
+        return UnreachableRoot{QStringLiteral("Offline"), QStringLiteral("The drive is not attached.")};
+    };
+    controller = makeController(false);
+    const QString here = tree.write(QStringLiteral("Here/Season 1/Here.S01E01.mkv"), "x");
+    const QString away = tree.write(QStringLiteral("Offline/Season 1/Away.S01E01.mkv"), "y");
+    const db::LibraryRoot root = addRoot(tree.path());
+    auto r = run(controller->scanLibraryRoot(root, false));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->newFiles, 2);
+    QFile::remove(here);
+    QFile::remove(away);
+    EXPECT_EQ(syncWait(controller->detectMissingAndBack(tree.path())), std::make_pair(1, 0));
+    const auto gone = syncWait(database->episodeByPath(canonicalPathText(here)));
+    const auto unknown = syncWait(database->episodeByPath(canonicalPathText(away)));
+    ASSERT_TRUE(gone && unknown);
+    EXPECT_TRUE(gone->isMissing);
+    EXPECT_FALSE(unknown->isMissing) << "a folder that cannot be reached says nothing about its files";
+    tree.write(QStringLiteral("Here/Season 1/Here.S01E01.mkv"), "x");
+    EXPECT_EQ(syncWait(controller->detectMissingAndBack(tree.path())), std::make_pair(0, 1));
 }
 
 TEST(ScanQueriesTest, PrefixBoundCoversEveryCodePoint)
