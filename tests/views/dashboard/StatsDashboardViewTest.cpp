@@ -554,7 +554,7 @@ TEST(StatsDashboardView, ADashboardTheUserLeftRedrawsOnceWhenShownAgain)
     EXPECT_FALSE(view->rowValuesPending());
 }
 
-TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedrawsTheSection)
+TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndNewEntriesGrowTheShownSection)
 {
     fixture::DashboardFixture fx;
     fx.addSampleLibrary();
@@ -650,17 +650,47 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedraw
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
 
-    // A resolution not seen before adds a storage row too: the section is drawn afresh.
+    // A resolution not seen before adds a chip and a storage row to the shown
+    // section; when its last file goes both are hidden, and kept for the next one.
+    const auto storageShares = [&section] {
+        int n = 0;
+        for (QLabel* l : section->findChildren<QLabel*>(QStringLiteral("storage-share")))
+            n += l->isVisibleTo(section) ? 1 : 0;
+        return n;
+    };
+    const int sharesBefore = storageShares();
     added.resolution = QStringLiteral("4320p");
     syncWait(fx.database->upsertLibraryEpisode(added));
     syncWait(fx.stats.refreshStatsCache());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && chipFor(QStringLiteral("4320p")); }, kLoadWaitMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(section);
-    QWidget* redrawn = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
-    ASSERT_TRUE(redrawn);
-    // The file-data panel lives on, in the new section.
-    EXPECT_TRUE(panel && redrawn->isAncestorOf(panel) && panel->isVisibleTo(redrawn));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+    EXPECT_EQ(storageShares(), sharesBefore + 1);
+    EXPECT_TRUE(panel && section->isAncestorOf(panel) && panel->isVisibleTo(section));
+    QPointer<BreakdownChip> rare = chipFor(QStringLiteral("4320p"));
+    QTest::qWait(50);
+    const QImage withRow = section->grab().toImage();
+    view.selectPage(QStringLiteral("quality"));
+    QTest::qWait(50);
+    section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->grab().toImage(), withRow);
+
+    rare = chipFor(QStringLiteral("4320p"));
+    added.resolution = QStringLiteral("1080p");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && !chipFor(QStringLiteral("4320p")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+    EXPECT_EQ(storageShares(), sharesBefore);
+    added.resolution = QStringLiteral("4320p");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && chipFor(QStringLiteral("4320p")); }, kLoadWaitMs));
+    EXPECT_EQ(chipFor(QStringLiteral("4320p")), rare.data());
+    EXPECT_EQ(storageShares(), sharesBefore + 1);
 }
 
 TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
