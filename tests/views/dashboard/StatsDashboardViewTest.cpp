@@ -693,6 +693,48 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndNewEntriesGrowT
     EXPECT_EQ(storageShares(), sharesBefore + 1);
 }
 
+TEST(StatsDashboardView, AMatchStatusSeenForTheFirstTimeAddsItsChipToTheShownSection)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    StatsDashboardView view(fx.links());
+    view.resize(900, 1600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
+    view.selectPage(QStringLiteral("servers"));
+    const auto chipFor = [&view](const QString& key) -> BreakdownChip* {
+        for (BreakdownChip* c : view.findChildren<BreakdownChip*>())
+            if (c->isVisibleTo(&view) && c->text().startsWith(key + QStringLiteral(": ")))
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipFor(QStringLiteral("Unknown")); }, kLoadWaitMs));
+    ASSERT_FALSE(chipFor(QStringLiteral("Mismatch")));
+    QPointer<QWidget> section = view.findChild<QWidget*>(QStringLiteral("section-metadata_servers"));
+    ASSERT_TRUE(section);
+
+    db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Odd/S01E01.mkv"));
+    e.matchStatus = QStringLiteral("Mismatch");
+    syncWait(fx.database->upsertLibraryEpisode(e));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && chipFor(QStringLiteral("Mismatch")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-metadata_servers")), section.data());
+    QTest::mouseClick(chipFor(QStringLiteral("Mismatch")), Qt::LeftButton);
+    auto* list = view.findChild<views::FileTableDialog*>("dashboard-file-list");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->windowTitle().startsWith("Match: Mismatch ("));
+    delete list;
+    // Drawn as the section drawn anew draws it, in the status's own colour.
+    QTest::qWait(50);
+    const QImage grown = section->grab().toImage();
+    view.selectPage(QStringLiteral("servers"));
+    QTest::qWait(50);
+    section = view.findChild<QWidget*>(QStringLiteral("section-metadata_servers"));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->grab().toImage(), grown);
+}
+
 TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
 {
     fixture::DashboardFixture fx;
