@@ -157,13 +157,13 @@ public:
     // The entries of `map`, in its order; `onClick` makes the action of a key.
     void showEntries(const db::CountBreakdown& map,
                      const std::function<std::function<void()>(const QString&)>& onClick);
-    // Hides the chips from `count` on, keeping them for later entries.
-    void keepFirst(qsizetype count);
     // The chips in use, in the order shown.
     QList<BreakdownChip*> chips() const;
 
 private:
     QList<BreakdownChip*> allChips() const;
+    // Hides the chips from `count` on, keeping them for later entries.
+    void keepFirst(qsizetype count);
 };
 
 // The strip of rows whose files are gone; takes no room when none is.
