@@ -264,6 +264,7 @@ private:
                 made.row = new QWidget(m_storageRows);
                 auto* line = new QHBoxLayout(made.row);
                 line->setContentsMargins(0, 0, 0, 0);
+                line->setSpacing(6);
                 made.resolution = dashboardText(QString(), toQColor(m_pal.primaryTextColor()), 10, 400, made.row);
                 made.resolution->setFixedWidth(80);
                 line->addWidget(made.resolution);
