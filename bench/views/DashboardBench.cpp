@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -192,21 +193,42 @@ void BM_OverviewBuildOnTheInterfaceThread(benchmark::State& state)
 }
 BENCHMARK(BM_OverviewBuildOnTheInterfaceThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Turns the event loop, the retiring of old widgets included, until `done`
-// holds or 20 s pass; the longest turn in ms.
-double longestTurnUntil(const std::function<bool()>& done)
+// This thread's processor time in ms: on a loaded machine a turn's wall
+// time also counts the time other programs held the processor.
+double threadCpuMs()
 {
-    double ms = 0;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The longest turn's wall time and the most processor time one turn took, in ms.
+struct LongestTurn {
+    double wall = 0;
+    double cpu = 0;
+    void take(const LongestTurn& t)
+    {
+        wall = std::max(wall, t.wall);
+        cpu = std::max(cpu, t.cpu);
+    }
+};
+
+// Turns the event loop, the retiring of old widgets included, until `done`
+// holds or 20 s pass.
+LongestTurn longestTurnUntil(const std::function<bool()>& done)
+{
+    LongestTurn longest;
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < 20000 && !done()) {
         QElapsedTimer turn;
         turn.start();
+        const double cpuAtStart = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ms = std::max(ms, double(turn.nsecsElapsed()) / 1e6);
+        longest.take({double(turn.nsecsElapsed()) / 1e6, threadCpuMs() - cpuAtStart});
     }
-    return ms;
+    return longest;
 }
 
 // A scan adding files: each reload of the rows hands the view a new list.
@@ -228,7 +250,7 @@ void answerNewRows(benchmark::State& state, const QString& page, int size)
     const dashboard::StatsDashboardView* shownView = view.get();
     QObject::connect(view.get(), &dashboard::StatsDashboardView::rebuilt, view.get(),
                      [&] { redrawn = redrawn || (rows() > shown && !shownView->rowValuesPending()); });
-    double worst = 0;
+    LongestTurn worst;
     // New paths across every page's run.
     static int added = 0;
     for (auto _ : state) {
@@ -238,13 +260,16 @@ void answerNewRows(benchmark::State& state, const QString& page, int size)
             batch.insert(row<db::LibraryEpisode>(QStringLiteral("/media/tv/New/S01E%1.mkv").arg(n), n).toCompanion());
         };
         syncWait(l.database->batch(std::move(add)));
-        const double ms = longestTurnUntil([&] { return redrawn; });
-        worst = std::max(worst, ms);
-        state.SetIterationTime(ms / 1000.0);
+        const LongestTurn turn = longestTurnUntil([&] { return redrawn; });
+        worst.take(turn);
+        state.SetIterationTime(turn.wall / 1000.0);
     }
-    state.counters["worst_ms"] = worst;
-    std::printf("dashboard page %s at %d rows, longest turn answering new rows: target 16 ms / measured %.1f ms\n",
-                qPrintable(page), size, worst);
+    state.counters["worst_ms"] = worst.wall;
+    state.counters["worst_cpu_ms"] = worst.cpu;
+    std::printf(
+        "dashboard page %s at %d rows, longest turn answering new rows: target 16 ms / measured %.1f ms "
+        "(processor time of the longest-working turn %.1f ms)\n",
+        qPrintable(page), size, worst.wall, worst.cpu);
 }
 
 void BM_PageAnswerToNewRows(benchmark::State& state)
@@ -280,7 +305,7 @@ void BM_QualityChipAppears(benchmark::State& state)
     view->selectPage(QStringLiteral("quality"));
     state.SetLabel(codec ? "codec" : "resolution");
     QCoreApplication::processEvents();
-    double worst = 0;
+    LongestTurn worst;
     static int added = 0;
     for (auto _ : state) {
         const QString key = codec ? QStringLiteral("codec%1").arg(added) : QStringLiteral("%1p").arg(5000 + added);
@@ -297,13 +322,16 @@ void BM_QualityChipAppears(benchmark::State& state)
                     return true;
             return false;
         };
-        const double ms = longestTurnUntil(shown);
-        worst = std::max(worst, ms);
-        state.SetIterationTime(ms / 1000.0);
+        const LongestTurn turn = longestTurnUntil(shown);
+        worst.take(turn);
+        state.SetIterationTime(turn.wall / 1000.0);
     }
-    state.counters["worst_ms"] = worst;
-    std::printf("dashboard quality %s chip appearing at %d rows, longest turn: target 16 ms / measured %.1f ms\n",
-                codec ? "codec" : "resolution", size, worst);
+    state.counters["worst_ms"] = worst.wall;
+    state.counters["worst_cpu_ms"] = worst.cpu;
+    std::printf(
+        "dashboard quality %s chip appearing at %d rows, longest turn: target 16 ms / measured %.1f ms "
+        "(processor time of the longest-working turn %.1f ms)\n",
+        codec ? "codec" : "resolution", size, worst.wall, worst.cpu);
 }
 BENCHMARK(BM_QualityChipAppears)
     ->ArgsProduct({{10000, 100000}, {0, 1}})

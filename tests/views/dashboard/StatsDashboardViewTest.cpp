@@ -554,7 +554,7 @@ TEST(StatsDashboardView, ADashboardTheUserLeftRedrawsOnceWhenShownAgain)
     EXPECT_FALSE(view->rowValuesPending());
 }
 
-TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedrawsTheSection)
+TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndNewEntriesGrowTheShownSection)
 {
     fixture::DashboardFixture fx;
     fx.addSampleLibrary();
@@ -650,17 +650,89 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndANewShapeRedraw
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
 
-    // A resolution not seen before adds a storage row too: the section is drawn afresh.
+    // A resolution not seen before adds a chip and a storage row to the shown
+    // section; when its last file goes both are hidden, and kept for the next one.
+    const auto storageShares = [&section] {
+        int n = 0;
+        for (QLabel* l : section->findChildren<QLabel*>(QStringLiteral("storage-share")))
+            n += l->isVisibleTo(section) ? 1 : 0;
+        return n;
+    };
+    const int sharesBefore = storageShares();
     added.resolution = QStringLiteral("4320p");
     syncWait(fx.database->upsertLibraryEpisode(added));
     syncWait(fx.stats.refreshStatsCache());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && chipFor(QStringLiteral("4320p")); }, kLoadWaitMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(section);
-    QWidget* redrawn = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
-    ASSERT_TRUE(redrawn);
-    // The file-data panel lives on, in the new section.
-    EXPECT_TRUE(panel && redrawn->isAncestorOf(panel) && panel->isVisibleTo(redrawn));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+    EXPECT_EQ(storageShares(), sharesBefore + 1);
+    EXPECT_TRUE(panel && section->isAncestorOf(panel) && panel->isVisibleTo(section));
+    QPointer<BreakdownChip> rare = chipFor(QStringLiteral("4320p"));
+    QTest::qWait(50);
+    const QImage withRow = section->grab().toImage();
+    view.selectPage(QStringLiteral("quality"));
+    QTest::qWait(50);
+    section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->grab().toImage(), withRow);
+
+    rare = chipFor(QStringLiteral("4320p"));
+    added.resolution = QStringLiteral("1080p");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && !chipFor(QStringLiteral("4320p")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-media_quality")), section.data());
+    EXPECT_EQ(storageShares(), sharesBefore);
+    added.resolution = QStringLiteral("4320p");
+    syncWait(fx.database->upsertLibraryEpisode(added));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && chipFor(QStringLiteral("4320p")); }, kLoadWaitMs));
+    EXPECT_EQ(chipFor(QStringLiteral("4320p")), rare.data());
+    EXPECT_EQ(storageShares(), sharesBefore + 1);
+}
+
+TEST(StatsDashboardView, AMatchStatusSeenForTheFirstTimeAddsItsChipToTheShownSection)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    StatsDashboardView view(fx.links());
+    view.resize(900, 1600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
+    view.selectPage(QStringLiteral("servers"));
+    const auto chipFor = [&view](const QString& key) -> BreakdownChip* {
+        for (BreakdownChip* c : view.findChildren<BreakdownChip*>())
+            if (c->isVisibleTo(&view) && c->text().startsWith(key + QStringLiteral(": ")))
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipFor(QStringLiteral("Unknown")); }, kLoadWaitMs));
+    ASSERT_FALSE(chipFor(QStringLiteral("Mismatch")));
+    QPointer<QWidget> section = view.findChild<QWidget*>(QStringLiteral("section-metadata_servers"));
+    ASSERT_TRUE(section);
+
+    db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/Odd/S01E01.mkv"));
+    e.matchStatus = QStringLiteral("Mismatch");
+    syncWait(fx.database->upsertLibraryEpisode(e));
+    syncWait(fx.stats.refreshStatsCache());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.reloading() && chipFor(QStringLiteral("Mismatch")); }, kLoadWaitMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-metadata_servers")), section.data());
+    QTest::mouseClick(chipFor(QStringLiteral("Mismatch")), Qt::LeftButton);
+    auto* list = view.findChild<views::FileTableDialog*>("dashboard-file-list");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->windowTitle().startsWith("Match: Mismatch ("));
+    delete list;
+    // Drawn as the section drawn anew draws it, in the status's own colour.
+    QTest::qWait(50);
+    const QImage grown = section->grab().toImage();
+    view.selectPage(QStringLiteral("servers"));
+    QTest::qWait(50);
+    section = view.findChild<QWidget*>(QStringLiteral("section-metadata_servers"));
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->grab().toImage(), grown);
 }
 
 TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)

@@ -228,6 +228,17 @@ QString BreakdownChip::text() const
     return m_label->text();
 }
 
+void BreakdownChip::setEntry(const QString& key, qint64 count, std::function<void()> onClick)
+{
+    const QString text = key + QStringLiteral(": ") + QString::number(count);
+    if (m_label->text() != text)
+        m_label->setText(text);
+    std::function<void(int)> call;
+    if (onClick)
+        call = [run = std::move(onClick)](int) { run(); };
+    m_onClick->reset(std::move(call));
+}
+
 void BreakdownChip::mouseReleaseEvent(QMouseEvent* event)
 {
     if (*m_onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -248,13 +259,48 @@ void BreakdownChipRow::addChip(BreakdownChip* chip)
         chip->show();
 }
 
-QList<BreakdownChip*> BreakdownChipRow::chips() const
+QList<BreakdownChip*> BreakdownChipRow::allChips() const
 {
     QList<BreakdownChip*> out;
     for (int i = 0; i < layout()->count(); ++i)
         if (auto* chip = qobject_cast<BreakdownChip*>(layout()->itemAt(i)->widget()))
             out << chip;
     return out;
+}
+
+QList<BreakdownChip*> BreakdownChipRow::chips() const
+{
+    QList<BreakdownChip*> out = allChips();
+    // A kept chip is hidden on purpose; one not shown yet is not.
+    out.removeIf(
+        [](const BreakdownChip* c) { return c->isHidden() && c->testAttribute(Qt::WA_WState_ExplicitShowHide); });
+    return out;
+}
+
+void BreakdownChipRow::keepFirst(qsizetype count)
+{
+    const QList<BreakdownChip*> all = allChips();
+    for (qsizetype i = count; i < all.size(); ++i)
+        all[i]->hide();
+}
+
+void BreakdownChipRow::showEntries(const db::CountBreakdown& map,
+                                   const std::function<std::function<void()>(const QString&)>& onClick)
+{
+    const QList<BreakdownChip*> all = allChips();
+    qsizetype i = 0;
+    for (const auto& [key, count] : map.entries()) {
+        if (i < all.size()) {
+            all[i]->setEntry(key, count, onClick(key));
+            // Shown again with the row; one never shown yet shows with it.
+            if (all[i]->testAttribute(Qt::WA_WState_ExplicitShowHide) && all[i]->isHidden())
+                all[i]->setVisible(true);
+        } else {
+            addChip(new BreakdownChip(key, count, onClick(key)));
+        }
+        ++i;
+    }
+    keepFirst(i);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // The pieces the dashboard's sections are built from: headings, metric
 // tiles, status cards, run controls and the missing-files strip.
 
+#include "views/dashboard/StatsSummary.h"
 #include "views/dashboard/ui/InPlaceRefresh.h"
 
 #include <QColor>
@@ -133,6 +134,8 @@ public:
     BreakdownChip(const QString& key, qint64 count, std::function<void()> onClick,
                   std::optional<QColor> colour = std::nullopt, QWidget* parent = nullptr);
     QString text() const;
+    // Shows another entry in the same colour.
+    void setEntry(const QString& key, qint64 count, std::function<void()> onClick);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -142,16 +145,25 @@ private:
     QLabel* m_label;
 };
 
-// Breakdown chips in wrapping lines. A redraw fills a shown row in place:
-// its chips take the fresh row's figures one by one, and chips that came or
-// went are added or dropped, so the section around it is not drawn anew.
+// Breakdown chips in wrapping lines. New figures fill a shown row in place:
+// its chips take the new entries one by one; a chip no entry needs is hidden
+// and kept for the next one, since making and styling a chip costs far more
+// than showing it again.
 class BreakdownChipRow : public QWidget {
     Q_OBJECT
 public:
     explicit BreakdownChipRow(QWidget* parent = nullptr);
     void addChip(BreakdownChip* chip);
-    // In the order shown.
+    // The entries of `map`, in its order; `onClick` makes the action of a key.
+    void showEntries(const db::CountBreakdown& map,
+                     const std::function<std::function<void()>(const QString&)>& onClick);
+    // The chips in use, in the order shown.
     QList<BreakdownChip*> chips() const;
+
+private:
+    QList<BreakdownChip*> allChips() const;
+    // Hides the chips from `count` on, keeping them for later entries.
+    void keepFirst(qsizetype count);
 };
 
 // The strip of rows whose files are gone; takes no room when none is.

@@ -139,10 +139,17 @@ qint64 oversizedFileCount(StatsDashboardView& view)
 
 }  // namespace
 
-SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, SectionHeading heading)
+SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, SectionHeading heading, QWidget* box)
 {
     SectionColumn section;
-    section.box = sectionColumn(view.sectionHost());
+    if (box) {
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        section.box = box;
+    } else {
+        section.box = sectionColumn(view.sectionHost());
+    }
     section.box->setObjectName(QStringLiteral("section-") + id);
     section.column = sectionLayout(section.box);
     section.collapsed = view.isSectionCollapsed(id);

@@ -41,7 +41,20 @@ struct SectionColumn {
     QVBoxLayout* column = nullptr;
     bool collapsed = false;
 };
-SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, SectionHeading heading);
+// `box`, when given, is the section's own widget, made under the section
+// host without a layout; else a plain one is made.
+SectionColumn collapsibleSection(StatsDashboardView& view, const QString& id, SectionHeading heading,
+                                 QWidget* box = nullptr);
+
+// A section that takes new figures into the widgets it holds rather than
+// being built afresh: building and styling a section's widgets costs many
+// times what setting their texts does. Answers false, changing nothing
+// seen, when it cannot (it was folded or unfolded since): it is then built anew.
+class LiveSection {
+public:
+    virtual ~LiveSection() = default;
+    virtual bool takeFigures(const DashboardFigures& f) = 0;
+};
 
 QWidget* nextStepsSection(StatsDashboardView& view, const DashboardFigures& f);
 // Files and storage added per month, quarter or year, by the date the user picks.

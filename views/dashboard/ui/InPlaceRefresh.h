@@ -27,6 +27,8 @@ public:
     explicit operator bool() const { return bool(m_run); }
     void run(int argument = 0) const;
     void swap(DashboardAction& other) noexcept { std::swap(m_run, other.m_run); }
+    // What the control does from now on; safe from inside a run of it.
+    void reset(std::function<void(int)> run) { m_run = std::move(run); }
 
 private:
     std::function<void(int)> m_run;

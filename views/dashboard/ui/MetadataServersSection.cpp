@@ -221,15 +221,14 @@ QWidget* metadataServersSection(StatsDashboardView& view, const DashboardFigures
     QPointer<StatsDashboardView> guarded(&view);
     col->addSpacing(14);
     if (!f.matchStatusBreakdown.isEmpty()) {
-        auto* chips = new QWidget(box);
-        auto* flow = new FlowLayout(chips, 10);
-        flow->setContentsMargins(0, 0, 0, 0);
+        // A status seen for the first time adds its chip to the shown row.
+        auto* chips = new BreakdownChipRow(box);
         for (const auto& [status, count] : f.matchStatusBreakdown.entries()) {
             const QColor colour = status == QLatin1String("Matched")    ? toQColor(statusGoodColor(pal.brightness()))
                                   : status == QLatin1String("Mismatch") ? toQColor(statusWarningColor(pal.brightness()))
                                                                         : toQColor(pal.mutedTextColor());
             const QString value = status;
-            flow->addWidget(new BreakdownChip(
+            chips->addChip(new BreakdownChip(
                 status, count,
                 [guarded, value] {
                     if (guarded)

@@ -213,6 +213,11 @@ bool StatsDashboardView::refreshShownPage()
             at = m_cards->indexOf(shown) + 1;
             continue;
         }
+        // A section that keeps its widgets takes the figures without a fresh build.
+        if (auto* live = dynamic_cast<LiveSection*>(shown); live && live->takeFigures(f)) {
+            at = m_cards->indexOf(shown) + 1;
+            continue;
+        }
         QWidget* fresh = buildCard(active.cards[i], f, report);
         if (shown && fresh && refreshInPlace(*shown, *fresh)) {
             delete fresh;
