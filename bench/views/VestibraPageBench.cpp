@@ -90,6 +90,20 @@ QApplication& widgets()
     return *app;
 }
 
+// `count` TV library roots, with the ids 1 to `count`.
+void fillRoots(db::AppDatabase& database, int count)
+{
+    std::function<int(db::SqliteConnection&)> fill = [count](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= count; ++i)
+            c.execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES (?, 'TV')"),
+                      db::Values{db::Value(QStringLiteral("/media/root %1").arg(i))});
+        c.execute(QStringLiteral("COMMIT"));
+        return 0;
+    };
+    syncWait(database.onWorker(std::move(fill)));
+}
+
 void BM_ScanStateChangeOnPage(benchmark::State& state)
 {
     widgets();
@@ -97,6 +111,7 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
     db::AppDatabase database(pel::bench::scratchDatabaseConnection(dir.path(), store));
+    fillRoots(database, roots);
     Controllers made(database);
     VtbController& controller = *made.controller;
     MemoryPreferences prefs;
@@ -109,16 +124,8 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     LibraryBrowserOpenServices passes(gate);
     passes.startDelay = std::chrono::hours(24);
     passes.healthInterval = std::chrono::hours(24);
+    // The page reads its roots from the table, as in the program.
     VestibraScreen page(links, VestibraScreenServices{connections, backups, prefs, passes, {}});
-    QList<db::LibraryRoot> list;
-    for (int i = 1; i <= roots; ++i) {
-        db::LibraryRoot r;
-        r.id = i;
-        r.path = QStringLiteral("/media/root %1").arg(i);
-        r.type = QStringLiteral("TV");
-        list << r;
-    }
-    page.setRoots(list);
     page.resize(1280, 720);
     page.show();
     if (!waitFor([&] { return page.isLoaded() && page.rootRow(roots); }, 30000)) {
@@ -149,15 +156,7 @@ void BM_OpenSettingsPage(benchmark::State& state)
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
     db::AppDatabase database(pel::bench::scratchDatabaseConnection(dir.path(), store));
-    std::function<int(db::SqliteConnection&)> fill = [roots](db::SqliteConnection& c) {
-        c.execute(QStringLiteral("BEGIN"));
-        for (int i = 1; i <= roots; ++i)
-            c.execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES (?, 'TV')"),
-                      db::Values{db::Value(QStringLiteral("/media/root %1").arg(i))});
-        c.execute(QStringLiteral("COMMIT"));
-        return 0;
-    };
-    syncWait(database.onWorker(std::move(fill)));
+    fillRoots(database, roots);
     Controllers made(database);
     MemoryPreferences prefs;
     servers::ServerConnectionService connections(database, store);
