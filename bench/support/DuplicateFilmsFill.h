@@ -23,14 +23,14 @@ inline void fillDuplicateFilmPairs(db::AppDatabase& database, int groups)
             const QString path = QStringLiteral("/media/Films/Film %1 (2001)/%2Film %1 (2001).mkv")
                                      .arg(film)
                                      .arg(i % 2 == 0 ? QString() : QStringLiteral("copy of "));
-            c.execute(QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, file_size, "
-                                     "resolution, video_codec, file_hash, title, year, added_at, match_status, "
-                                     "integrity_status, quality_verdict, quality_score) VALUES (?, ?, '.mkv', ?, "
-                                     "'1080p', 'hevc', ?, ?, '2001', 1700000000, 'Matched', 'Unknown', 'good', "
-                                     "7.5)"),
-                      db::Values{db::Value(path), db::Value(path.section(u'/', -1)),
-                                 db::Value(qint64(film) * 1000 + 4000000), db::Value(QStringLiteral("h%1").arg(film)),
-                                 db::Value(QStringLiteral("Film %1").arg(film))});
+            c.execute(
+                QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, file_size, "
+                               "resolution, video_codec, file_hash, title, year, added_at, match_status, "
+                               "integrity_status, quality_verdict, quality_score) VALUES (?, ?, '.mkv', ?, "
+                               "'1080p', 'hevc', ?, ?, '2001', 1700000000, 'Matched', 'Unknown', 'good', "
+                               "7.5)"),
+                db::Values{db::Value(path), db::Value(path.section(u'/', -1)), db::Value(qint64(film) * 1000 + 4000000),
+                           db::Value(QStringLiteral("h%1").arg(film)), db::Value(QStringLiteral("Film %1").arg(film))});
         }
         c.execute(QStringLiteral("COMMIT"));
         return 0;
