@@ -6,6 +6,7 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/DuplicateFilmsFill.h"
 #include "bench/support/PaintCheck.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
@@ -49,27 +50,7 @@ struct World {
     World()
     {
         database = std::make_shared<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), store));
-        std::function<int(db::SqliteConnection&)> fill = [](db::SqliteConnection& c) {
-            c.execute(QStringLiteral("BEGIN"));
-            for (int i = 0; i < kGroups * 2; ++i) {
-                const int film = i / 2;
-                const QString path = QStringLiteral("/media/Films/Film %1 (2001)/%2Film %1 (2001).mkv")
-                                         .arg(film)
-                                         .arg(i % 2 == 0 ? QString() : QStringLiteral("copy of "));
-                c.execute(
-                    QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, file_size, "
-                                   "resolution, video_codec, file_hash, title, year, added_at, match_status, "
-                                   "integrity_status, quality_verdict, quality_score) VALUES (?, ?, '.mkv', ?, "
-                                   "'1080p', 'hevc', ?, ?, '2001', 1700000000, 'Matched', 'Unknown', 'good', "
-                                   "7.5)"),
-                    db::Values{db::Value(path), db::Value(path.section(u'/', -1)),
-                               db::Value(qint64(film) * 1000 + 4000000), db::Value(QStringLiteral("h%1").arg(film)),
-                               db::Value(QStringLiteral("Film %1").arg(film))});
-            }
-            c.execute(QStringLiteral("COMMIT"));
-            return 0;
-        };
-        syncWait(database->onWorker(std::move(fill)));
+        bench::fillDuplicateFilmPairs(*database, kGroups);
         scans = std::make_unique<DuplicateScanService>(database, prefs, QualityProbe());
         DuplicatesControllerLinks links;
         links.scans = scans.get();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The library settings page following one change of the shared scan state
-// while it lists 100 library roots, the Vestibra Storage screen opening over a
-// large library, and the duplicate copies its tabs mark counted for a scan of
-// 10,000 groups.
+// The library settings page opening, and following one change of the shared
+// scan state while it lists 100 library roots, the Vestibra Storage screen
+// opening over a large library, and the duplicate copies its tabs mark
+// counted for a scan of 10,000 groups.
 
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
@@ -23,6 +23,8 @@
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/BusyWatch.h"
+#include "bench/support/DuplicateFilmsFill.h"
+#include "bench/support/PaintCheck.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "tests/support/LibrarySlotRecorder.h"
@@ -32,9 +34,11 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +98,20 @@ QApplication& widgets()
     return *app;
 }
 
+// `count` TV library roots, with the ids 1 to `count`.
+void fillRoots(db::AppDatabase& database, int count)
+{
+    std::function<int(db::SqliteConnection&)> fill = [count](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= count; ++i)
+            c.execute(QStringLiteral("INSERT INTO library_roots (path, type) VALUES (?, 'TV')"),
+                      db::Values{db::Value(QStringLiteral("/media/root %1").arg(i))});
+        c.execute(QStringLiteral("COMMIT"));
+        return 0;
+    };
+    syncWait(database.onWorker(std::move(fill)));
+}
+
 void BM_ScanStateChangeOnPage(benchmark::State& state)
 {
     widgets();
@@ -101,6 +119,7 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
     db::AppDatabase database(pel::bench::scratchDatabaseConnection(dir.path(), store));
+    fillRoots(database, roots);
     Controllers made(database);
     VtbController& controller = *made.controller;
     MemoryPreferences prefs;
@@ -113,19 +132,14 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     LibraryBrowserOpenServices passes(gate);
     passes.startDelay = std::chrono::hours(24);
     passes.healthInterval = std::chrono::hours(24);
+    // The page reads its roots from the table, as in the program.
     VestibraScreen page(links, VestibraScreenServices{connections, backups, prefs, passes, {}});
-    QList<db::LibraryRoot> list;
-    for (int i = 1; i <= roots; ++i) {
-        db::LibraryRoot r;
-        r.id = i;
-        r.path = QStringLiteral("/media/root %1").arg(i);
-        r.type = QStringLiteral("TV");
-        list << r;
-    }
-    page.setRoots(list);
     page.resize(1280, 720);
     page.show();
-    QCoreApplication::processEvents();
+    if (!waitFor([&] { return page.isLoaded() && page.rootRow(roots); }, 30000)) {
+        state.SkipWithError("the page never listed every root");
+        return;
+    }
     ScanStateStore& scanState = *controller.scanState();
     for (int i = 1; i <= roots; ++i)
         scanState.markRootScanning(i);
@@ -138,6 +152,77 @@ void BM_ScanStateChangeOnPage(benchmark::State& state)
     database.close();
 }
 BENCHMARK(BM_ScanStateChangeOnPage)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The library settings page opened over 3 and 100 library roots, as the
+// program opens it: from its construction until it lists every root and has
+// painted, the longest interface-thread block. The first opening in the
+// process pays for the first of each kind of widget and is given apart.
+void BM_OpenSettingsPage(benchmark::State& state)
+{
+    widgets();
+    const int roots = int(state.range(0));
+    QTemporaryDir dir;
+    pel::bench::MemoryKeyStore store;
+    db::AppDatabase database(pel::bench::scratchDatabaseConnection(dir.path(), store));
+    fillRoots(database, roots);
+    Controllers made(database);
+    MemoryPreferences prefs;
+    servers::ServerConnectionService connections(database, store);
+    NoBackups backups;
+    BackgroundJobGate gate;
+    LibraryBrowserOpenServices passes(gate);
+    passes.startDelay = std::chrono::hours(24);
+    passes.healthInterval = std::chrono::hours(24);
+    double first = -1, firstCpu = -1, again = 0, againCpu = 0;
+    for (auto _ : state) {
+        VestibraScreenLinks links;
+        links.controller = made.controller.get();
+        QElapsedTimer since;
+        since.start();
+        bool done = false;
+        double longest = 0, longestCpu = 0;
+        {
+            bench::BusyWatch watch;
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            auto* page = new VestibraScreen(links, VestibraScreenServices{connections, backups, prefs, passes, {}});
+            column->addWidget(page);
+            bench::PaintCounter painted(page);
+            window.resize(1280, 720);
+            window.show();
+            done = waitFor(
+                [&] {
+                    return page->isLoaded() && page->roots().size() == roots && page->rootRow(roots) &&
+                           painted.count() > 0;
+                },
+                30000);
+            // Whatever the page left for later turns runs before the figure is read.
+            QCoreApplication::processEvents();
+            longest = watch.longestMs();
+            longestCpu = watch.longestCpuMs();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        if (first < 0) {
+            first = longest;
+            firstCpu = longestCpu;
+        } else {
+            again = std::max(again, longest);
+            againCpu = std::max(againCpu, longestCpu);
+        }
+        if (!done)
+            state.SkipWithError("the page never listed every root");
+    }
+    const std::string opening = "Opening the library settings page with " + std::to_string(roots) + " roots, ";
+    bench::printTarget((opening + "longest interface-thread block, first in the process").c_str(), "16", first, "ms");
+    bench::printTarget((opening + "most interface-thread processor time in one turn, first in the process").c_str(),
+                       "16", firstCpu, "ms");
+    bench::printTarget((opening + "longest interface-thread block, opened again").c_str(), "16", again, "ms");
+    bench::printTarget((opening + "most interface-thread processor time in one turn, opened again").c_str(), "16",
+                       againCpu, "ms");
+    database.close();
+}
+BENCHMARK(BM_OpenSettingsPage)->Arg(3)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 // The Vestibra Storage screen opened again over a library of 10,000 and
 // 100,000 episodes and as many films, on the TV Shows page: the longest
@@ -246,24 +331,7 @@ void BM_FeedDuplicateCopies(benchmark::State& state)
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
     auto database = std::make_shared<db::AppDatabase>(pel::bench::scratchDatabaseConnection(dir.path(), store));
-    std::function<int(db::SqliteConnection&)> fill = [](db::SqliteConnection& c) {
-        c.execute(QStringLiteral("BEGIN"));
-        for (int i = 0; i < kGroups * 2; ++i) {
-            const int film = i / 2;
-            const QString path = QStringLiteral("/media/Films/Film %1 (2001)/%2Film %1 (2001).mkv")
-                                     .arg(film)
-                                     .arg(i % 2 == 0 ? QString() : QStringLiteral("copy of "));
-            c.execute(
-                QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, file_size, "
-                               "file_hash, title, year, match_status) VALUES (?, ?, '.mkv', ?, ?, ?, '2001', "
-                               "'Matched')"),
-                db::Values{db::Value(path), db::Value(path.section(u'/', -1)), db::Value(qint64(film) * 1000 + 4000000),
-                           db::Value(QStringLiteral("h%1").arg(film)), db::Value(QStringLiteral("Film %1").arg(film))});
-        }
-        c.execute(QStringLiteral("COMMIT"));
-        return 0;
-    };
-    syncWait(database->onWorker(std::move(fill)));
+    bench::fillDuplicateFilmPairs(*database, kGroups);
     auto prefs = std::make_shared<MemoryPreferences>();
     dup::DuplicateScanService scans(database, prefs, dup::QualityProbe());
     dup::DuplicatesControllerLinks links;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/vestibra/ui/VestibraScreen.h"
 #include "views/settings/ui/LibraryRootAdding.h"
+#include "views/settings/ui/VestibraLook.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include "core/guard/PathAccessGuard.h"
@@ -36,7 +37,9 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -142,6 +146,7 @@ struct ScreenFixture : ::testing::Test {
         layout->addWidget(screen);
         window->resize(1280, 720);
         window->show();
+        EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000));
         return screen;
     }
 
@@ -269,6 +274,87 @@ TEST_F(ScreenFixture, RootListStatesAndCounts)
     ASSERT_NE(mixed, nullptr);
     EXPECT_EQ(mixed->findChild<ChoiceBox*>(QStringLiteral("kindChooser"))->currentText(), QStringLiteral("Mixed"));
     EXPECT_EQ(mixed->findChild<QLabel*>(QStringLiteral("lastScan"))->text(), QStringLiteral("Not scanned"));
+}
+
+// A page's label keeps its heights for widths it was asked before; each
+// answer stays what a plain label gives as the text, font and width change.
+TEST_F(ScreenFixture, APageLabelsHeightFollowsItsTextFontAndWidth)
+{
+    std::unique_ptr<QLabel> label(vestibraLabel(QStringLiteral("Short"), 13, TextTone::Secondary));
+    QLabel plain;
+    plain.setWordWrap(true);
+    const QString longText =
+        QStringLiteral("Files and folders matching these are skipped by library scans; ").repeated(6);
+    struct Step {
+        QString text;
+        double points;
+        int width;
+    };
+    const Step steps[] = {{QStringLiteral("Short"), 13, 300},
+                          {longText, 13, 300},
+                          {longText, 13, 120},
+                          {longText, 13, 300},
+                          {longText, 18, 300},
+                          {QStringLiteral("Short"), 18, 120}};
+    for (const Step& step : steps) {
+        label->setText(step.text);
+        QFont f = label->font();
+        f.setPointSizeF(step.points);
+        label->setFont(f);
+        plain.setText(step.text);
+        plain.setFont(f);
+        EXPECT_EQ(label->heightForWidth(step.width), plain.heightForWidth(step.width))
+            << step.text.left(10).toStdString() << " " << step.points << " " << step.width;
+    }
+}
+
+// A long list is made over several turns, in its order, each row with its
+// scan state; a list that replaces it before the end is made alone.
+TEST_F(ScreenFixture, ALongRootListIsMadeInOrderOverSeveralTurns)
+{
+    QList<qint64> stored;
+    for (int i = 1; i <= 60; ++i) {
+        db::LibraryRoot r = root(0, QStringLiteral("/media/root %1").arg(i));
+        syncWait(database->upsertLibraryRoot(r));
+        stored << r.id;
+    }
+    controller->scanState()->markRootFinished(stored.last(), 3);
+    VestibraScreen* screen = page();
+    const auto shownOrder = [screen] {
+        if (QWidget* row = screen->rootRow(screen->roots().value(0).id))
+            row->parentWidget()->layout()->activate();
+        QList<qint64> ids;
+        for (QWidget* row : screen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^rootRow_")))) {
+            const qint64 id = row->objectName().section(u'_', 1).toLongLong();
+            if (screen->rootRow(id) == row)
+                ids << id;
+        }
+        std::sort(ids.begin(), ids.end(),
+                  [screen](qint64 a, qint64 b) { return screen->rootRow(a)->y() < screen->rootRow(b)->y(); });
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rootRow(stored.last()); }, 20000));
+    QCoreApplication::processEvents();
+    QList<qint64> listed;
+    for (const db::LibraryRoot& r : screen->roots())
+        listed << r.id;
+    EXPECT_EQ(listed.size(), 60);
+    EXPECT_EQ(shownOrder(), listed);
+    EXPECT_EQ(screen->rowStatusText(stored.last()), QStringLiteral("3 new"));
+
+    // Set by hand: no event runs between the two lists.
+    QSignalSpy rebuilt(screen, &VestibraScreen::rebuilt);
+    const QList<db::LibraryRoot> many = screen->roots();
+    screen->setRoots(many);
+    EXPECT_EQ(screen->rootRow(many.last().id), nullptr) << "the rest comes on later turns";
+    EXPECT_EQ(rebuilt.count(), 0);
+    screen->setRoots(many.mid(0, 3));
+    EXPECT_EQ(rebuilt.count(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(rebuilt.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownOrder(), listed.mid(0, 3));
+    EXPECT_EQ(screen->rootRow(many.last().id), nullptr);
 }
 
 TEST_F(ScreenFixture, RowsFollowTheSharedScanState)
@@ -510,6 +596,7 @@ struct ServerFixture : ScreenFixture {
         auto* shown = new VestibraScreen(
             l, VestibraScreenServices{service, *backups, prefs, idleOpenPasses(passGate), {}}, window);
         window->layout()->addWidget(shown);
+        EXPECT_TRUE(QTest::qWaitFor([shown] { return shown->isLoaded(); }, 10000));
         return shown;
     }
     // Through the page's form, as a user fills it in.
@@ -1011,8 +1098,14 @@ TEST(RenderShots, VestibraScreens)
             VestibraScreenLinks pl;
             pl.controller = &controller;
             pl.appDataFolder = QStringLiteral("/home/u/.local/share/pel");
+            // The settings page makes its sections over a few turns.
+            const auto loadedPage = [&pl, &pageServices] {
+                auto* made = new VestibraScreen(pl, pageServices);
+                EXPECT_TRUE(QTest::qWaitFor([made] { return made->isLoaded(); }, 10000));
+                return made;
+            };
             syncWait(database->execute(QStringLiteral("DELETE FROM library_roots")));
-            shoot(new VestibraScreen(pl, pageServices), QStringLiteral("vestibra_settings_empty"));
+            shoot(loadedPage(), QStringLiteral("vestibra_settings_empty"));
             VestibraStorageLinks sl = tabActions().storageLinks();
             sl.controller = &controller;
             sl.onboardingCompleted = [] { return std::optional<bool>(true); };
@@ -1024,8 +1117,8 @@ TEST(RenderShots, VestibraScreens)
             controller.scanState()->markRootFinished(a.id, 12);
             controller.scanState()->markRootScanning(b.id);
             controller.scanState()->reportProgress(b.id, 40, QStringLiteral("/media/Films/x.mkv"), 40);
-            shoot(new VestibraScreen(pl, pageServices), QStringLiteral("vestibra_settings"));
-            auto* serverSection = new VestibraScreen(pl, pageServices);
+            shoot(loadedPage(), QStringLiteral("vestibra_settings"));
+            auto* serverSection = loadedPage();
             shoot(serverSection, QStringLiteral("vestibra_media_server"), [serverSection] {
                 serverSection->serverNameBox()->setText(QStringLiteral("Living room"));
                 serverSection->serverUrlBox()->setText(QStringLiteral("http://192.168.1.10:32400"));
@@ -1034,7 +1127,7 @@ TEST(RenderShots, VestibraScreens)
                     scroll->ensureWidgetVisible(serverSection->plexTokenCard(), 0, 0);
             });
             // The saved connections under the form.
-            auto* savedSection = new VestibraScreen(pl, pageServices);
+            auto* savedSection = loadedPage();
             shoot(savedSection, QStringLiteral("vestibra_media_server_saved"), [savedSection] {
                 const QList<QWidget*> rows = savedSection->findChildren<QWidget*>(QStringLiteral("serverRow"));
                 auto* scroll = savedSection->findChild<QScrollArea*>();

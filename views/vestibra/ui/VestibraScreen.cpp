@@ -28,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -40,6 +41,12 @@ namespace pel {
 namespace {
 
 const QString kRootsChanged = QStringLiteral("rootsChanged");
+// What one turn of the event loop may spend making the page before it lets
+// the window answer again; the rows a change of the list makes at once.
+constexpr qint64 kTurnBudgetMs = 4;
+constexpr int kRowsAtOnce = 4;
+// Scan exclusions, media server, subtitles, backups.
+constexpr int kLowerSections = 4;
 
 }  // namespace
 
@@ -212,14 +219,46 @@ void VestibraScreen::load()
     m_rootList = new QVBoxLayout;
     column->addLayout(m_rootList);
     column->addWidget(new Divider(Qt::Horizontal, m_content));
-    column->addWidget(buildLowerSections());
+    m_lowerBox = new QWidget(m_content);
+    m_lowerColumn = new QVBoxLayout(m_lowerBox);
+    m_lowerColumn->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_lowerBox);
     column->addStretch(1);
     scroll->setWidget(m_content);
     m_body->addWidget(scroll, 1);
-    m_loaded = true;
     rebuildRoots();
-    rebuildServers();
-    rebuildExclusions();
+    // The sections under the roots follow on later turns, so the roots show
+    // without waiting for the forms below them.
+    QTimer::singleShot(0, this, [this] { buildLowerSections(0); });
+}
+
+void VestibraScreen::buildLowerSections(int next)
+{
+    // One section a turn, each in a box of its own: laying out wrapped texts
+    // is slow, and a box keeps its sizes when a later section is added.
+    auto* section = new QWidget(m_lowerBox);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    switch (next) {
+        case 0:
+            addExclusionsSection(section, column);
+            rebuildExclusions();
+            break;
+        case 1:
+            addServerSection(section, column);
+            rebuildServers();
+            break;
+        case 2: addSubtitlesSection(section, column); break;
+        default: addBackupsSection(section, column); break;
+    }
+    m_lowerColumn->addWidget(section);
+    section->show();
+    m_content->layout()->activate();
+    if (++next < kLowerSections) {
+        QTimer::singleShot(0, this, [this, next] { buildLowerSections(next); });
+        return;
+    }
+    m_loaded = true;
     emit loadedChanged();
 }
 
@@ -236,7 +275,7 @@ QWidget* VestibraScreen::rootRow(qint64 rootId) const
 
 void VestibraScreen::rebuildRoots()
 {
-    if (!m_loaded)
+    if (!m_rootList)
         return;
     for (QWidget* row : std::as_const(m_rows))
         row->deleteLater();
@@ -246,12 +285,34 @@ void VestibraScreen::rebuildRoots()
     m_scanAll->setVisible(n > 0);
     m_count->setVisible(n > 0);
     m_count->setText(QStringLiteral("%1 folder%2 managed").arg(n).arg(n == 1 ? "" : "s"));
-    for (const db::LibraryRoot& root : std::as_const(m_roots)) {
+    ++m_rowsGeneration;
+    m_rowsBuilt = 0;
+    buildRootRows(kRowsAtOnce);
+}
+
+void VestibraScreen::buildRootRows(int atLeast)
+{
+    // A long list is made a slice a turn, so the window keeps answering.
+    QElapsedTimer turn;
+    turn.start();
+    const int n = int(m_roots.size());
+    while (m_rowsBuilt < n && (m_rowsBuilt < atLeast || turn.elapsed() < kTurnBudgetMs)) {
+        const db::LibraryRoot& root = m_roots.at(m_rowsBuilt++);
         QWidget* row = buildRootRow(root);
         m_rootList->addWidget(row);
+        // Shown here, not on the next turn, so the slice pays for its layout.
+        row->show();
         m_rows.insert(root.id, row);
     }
     refreshRowStates();
+    m_content->layout()->activate();
+    if (m_rowsBuilt < n) {
+        QTimer::singleShot(0, this, [this, generation = m_rowsGeneration] {
+            if (generation == m_rowsGeneration)
+                buildRootRows(m_rowsBuilt + 1);
+        });
+        return;
+    }
     emit rebuilt();
 }
 
@@ -336,11 +397,22 @@ QString VestibraScreen::rowStatusText(qint64 rootId) const
 
 void VestibraScreen::refreshRowStates()
 {
-    if (!m_loaded)
+    if (!m_rootList)
         return;
     const ScanState empty;
     const ScanState& state = m_links.controller ? m_links.controller->scanState()->value() : empty;
     const QDateTime now = QDateTime::currentDateTime();
+    // A status label's colours by its tone, taken from one label made for
+    // each tone rather than one for every row.
+    QHash<int, QPalette> palettes;
+    const auto tonePalette = [&palettes](TextTone tone) {
+        auto it = palettes.constFind(int(tone));
+        if (it == palettes.cend()) {
+            std::unique_ptr<QLabel> fresh(vestibraLabel(QString(), 10, tone, true));
+            it = palettes.insert(int(tone), fresh->palette());
+        }
+        return *it;
+    };
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         const qint64 id = it.key();
         QWidget* row = it.value();
@@ -370,11 +442,9 @@ void VestibraScreen::refreshRowStates()
                 tip = QStringLiteral("Last scan found nothing new");
             }
         }
-        QLabel* fresh = vestibraLabel(text, 10, tone, true);
         status->setText(text);
         status->setToolTip(tip);
-        status->setPalette(fresh->palette());
-        delete fresh;
+        status->setPalette(tonePalette(tone));
         auto* ring = row->findChild<ProgressRing*>(QStringLiteral("scanRing"));
         auto* rescan = row->findChild<IconButton*>(QStringLiteral("rescanButton"));
         ring->setVisible(scanning);
@@ -615,18 +685,6 @@ QCoro::Task<> VestibraScreen::changeLibraryRootKind(db::LibraryRoot root, QStrin
 }
 
 // --- lower sections ---------------------------------------------------------
-
-QWidget* VestibraScreen::buildLowerSections()
-{
-    auto* box = new QWidget(m_content);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    addExclusionsSection(box, column);
-    addServerSection(box, column);
-    addSubtitlesSection(box, column);
-    addBackupsSection(box, column);
-    return box;
-}
 
 void VestibraScreen::addSubtitlesSection(QWidget* box, QVBoxLayout* column)
 {

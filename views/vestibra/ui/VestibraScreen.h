@@ -95,6 +95,7 @@ public:
     ~VestibraScreen() override;
     void setOnBack(std::function<void()> back) { m_links.onBack = std::move(back); }
 
+    // Every section made; the page makes them over a few turns of the event loop.
     bool isLoaded() const { return m_loaded; }
     const QList<db::LibraryRoot>& roots() const { return m_roots; }
     // The rows and buttons, for tests.
@@ -148,7 +149,7 @@ public:
 
 signals:
     void loadedChanged();
-    void rebuilt();
+    void rebuilt();  // every root of the list has its row
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -159,10 +160,13 @@ private:
     QCoro::Task<> reloadExclusions();
     void rebuildExclusions();
     void rebuildRoots();
+    // Makes the rows not made yet, at least up to `atLeast`, and leaves the
+    // rest to later turns.
+    void buildRootRows(int atLeast);
     void refreshRowStates();
     QWidget* buildRootRow(const db::LibraryRoot& root);
-    // The sections under the library folders, top to bottom.
-    QWidget* buildLowerSections();
+    // The sections under the library folders, top to bottom, from `next` on.
+    void buildLowerSections(int next);
     void addExclusionsSection(QWidget* box, QVBoxLayout* column);
     void addServerSection(QWidget* box, QVBoxLayout* column);
     void addSubtitlesSection(QWidget* box, QVBoxLayout* column);
@@ -204,6 +208,10 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_empty = nullptr;
     QHash<qint64, QWidget*> m_rows;
+    int m_rowsBuilt = 0;
+    quint64 m_rowsGeneration = 0;
+    QWidget* m_lowerBox = nullptr;
+    QVBoxLayout* m_lowerColumn = nullptr;
     ChoiceBox* m_serverTypeBox = nullptr;
     TextBox* m_serverName = nullptr;
     TextBox* m_serverUrl = nullptr;

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -378,8 +379,13 @@ void VestibraStorageScreen::rebuild()
             m_stack->setCurrentWidget(m_emptyPage);
             break;
         case State::full:
+            // The pane shows on this turn and the opening page is made on the
+            // next, so neither waits for the other.
             if (m_sections->count() == 0)
-                showSection(m_navigation->currentKey());
+                QTimer::singleShot(0, this, [this] {
+                    if (m_sections->count() == 0 && m_state == State::full)
+                        showSection(m_navigation->currentKey());
+                });
             m_stack->setCurrentWidget(m_fullPage);
             break;
     }
