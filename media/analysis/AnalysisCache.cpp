@@ -830,7 +830,9 @@ QCoro::Task<> TranscodeAnalysisCacheService::write(QList<db::FileSavingsEstimate
                                                    TranscodeSavingsSummary summary, std::optional<QString> targetCodec)
 {
     const QString path = m_path;
-    std::function<void()> work = [path, estimates, scannedAt, summary, targetCodec] {
+    // The estimates are let go of on the pool, where the text is made.
+    std::function<void()> work = [path, all = std::exchange(estimates, {}), scannedAt, summary, targetCodec]() mutable {
+        const QList<db::FileSavingsEstimate> rows = std::exchange(all, {});
         Json j = Json::object();
         j["v"] = kModelVersion;
         j["lastScanAtMs"] = scannedAt.toMSecsSinceEpoch();
@@ -838,7 +840,7 @@ QCoro::Task<> TranscodeAnalysisCacheService::write(QList<db::FileSavingsEstimate
             j["targetCodec"] = toJsonString(*targetCodec);
         j["summary"] = summary.toJson();
         Json list = Json::array();
-        for (const db::FileSavingsEstimate& e : estimates)
+        for (const db::FileSavingsEstimate& e : rows)
             list.push_back(estimateToJson(e));
         j["estimates"] = std::move(list);
         const QByteArray text = dumpJson(j, -1);

@@ -5,6 +5,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
 #include "database/queries/MediaQueries.h"
 #include "database/queries/TranscodeQueries.h"
 #include "database/schema/Records.h"
@@ -166,6 +167,45 @@ struct PageRowEstimate {
     std::optional<db::FileSavingsEstimate> estimate;
 };
 
+// The estimates a run has found so far, kept in pages of their own: one
+// list grown to 100k files would be moved whole on the interface thread
+// each time it outgrew its room.
+class FoundEstimates {
+public:
+    void append(db::FileSavingsEstimate estimate);
+    qsizetype size() const { return m_count; }
+    const QList<QList<db::FileSavingsEstimate>>& pages() const { return m_pages; }
+    QList<QList<db::FileSavingsEstimate>> take();
+
+private:
+    QList<QList<db::FileSavingsEstimate>> m_pages;
+    qsizetype m_count = 0;
+};
+
+struct RankedEstimates {
+    QList<db::FileSavingsEstimate> estimates;
+    TranscodeSavingsSummary summary;
+    // Whether they differ from the list shown before.
+    bool changed = true;
+};
+
+struct EstimateRows {
+    QList<db::FileSavingsEstimate> rows;
+    QHash<QString, qsizetype> at;  // row of each path
+};
+
+// A large value (a library's estimates, an index of them) that the
+// interface thread lets go of on the pool however the frame holding it ends.
+template <class T>
+class PoolReleased {
+public:
+    explicit PoolReleased(T held) : value(std::move(held)) {}
+    PoolReleased(const PoolReleased&) = delete;
+    PoolReleased& operator=(const PoolReleased&) = delete;
+    ~PoolReleased() { db::releaseOffInterfaceThread(std::move(value)); }
+    T value;
+};
+
 QList<PageRowEstimate> estimatePageFromFacts(const QList<LibraryAnalysisRow>& page, const AnalysisSkipFilter& skip,
                                              const CalibrationMap& calibration, const EstimateStreamInputs& in)
 {
@@ -200,18 +240,57 @@ QList<db::FileSavingsEstimate> byPriority(QList<db::FileSavingsEstimate> list)
     return list;
 }
 
-// Sorting and summing a large library's estimates takes a tenth of a second
-// or more at 100k files: it runs on the pool.
-QCoro::Task<std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary>> rankedWithSummary(
-    QList<db::FileSavingsEstimate> list)
+// The pages of estimates as one list, moved where no one else holds them.
+QList<db::FileSavingsEstimate> joinedPages(QList<QList<db::FileSavingsEstimate>> pages)
 {
-    std::function<std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary>()> rank =
-        [list = std::move(list)]() mutable {
-            QList<db::FileSavingsEstimate> sorted = byPriority(std::move(list));
-            TranscodeSavingsSummary summary = summarizeTranscodeAnalysis(sorted);
-            return std::pair{std::move(sorted), std::move(summary)};
-        };
-    std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary> ranked = co_await runInPool(std::move(rank));
+    if (pages.size() == 1)
+        return std::move(pages.first());
+    qsizetype total = 0;
+    for (const QList<db::FileSavingsEstimate>& page : std::as_const(pages))
+        total += page.size();
+    QList<db::FileSavingsEstimate> out;
+    out.reserve(total);
+    for (QList<db::FileSavingsEstimate>& page : pages) {
+        if (page.isDetached())
+            std::move(page.begin(), page.end(), std::back_inserter(out));
+        else
+            out.append(std::as_const(page));
+    }
+    return out;
+}
+
+void FoundEstimates::append(db::FileSavingsEstimate estimate)
+{
+    if (m_pages.isEmpty() || m_pages.last().size() >= kPageRows) {
+        m_pages.append(QList<db::FileSavingsEstimate>());
+        m_pages.last().reserve(kPageRows);
+    }
+    m_pages.last().append(std::move(estimate));
+    ++m_count;
+}
+
+QList<QList<db::FileSavingsEstimate>> FoundEstimates::take()
+{
+    m_count = 0;
+    return std::exchange(m_pages, {});
+}
+
+// Sorting and summing a large library's estimates takes a tenth of a second
+// or more at 100k files: it runs on the pool, and so does the comparison
+// with the list shown before, which decides whether the library views hear
+// of new estimates.
+QCoro::Task<RankedEstimates> rankedWithSummary(QList<QList<db::FileSavingsEstimate>> pages,
+                                               QList<db::FileSavingsEstimate> shownBefore)
+{
+    std::function<RankedEstimates()> rank = [pages = std::move(pages), before = std::move(shownBefore)]() mutable {
+        RankedEstimates out;
+        out.estimates = byPriority(joinedPages(std::exchange(pages, {})));
+        out.summary = summarizeTranscodeAnalysis(out.estimates);
+        out.changed = out.estimates != before;
+        before = {};
+        return out;
+    };
+    RankedEstimates ranked = co_await runInPool(std::move(rank));
     co_return ranked;
 }
 
@@ -505,6 +584,58 @@ QCoro::Task<> streamLibraryEstimates(EstimateStreamInputs in, std::function<void
     }
 }
 
+namespace transcode_analysis {
+
+QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>> measureCandidates(
+    const QList<db::FileSavingsEstimate>& estimates, const SampleMap& samples, const GpuCapabilities& caps,
+    qint64 least, bool all)
+{
+    QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>> pairs;
+    for (const db::FileSavingsEstimate& e : estimates) {
+        if (e.kind == QLatin1String("photo") || e.measuredSavingsBytes || e.currentSizeBytes < least)
+            continue;
+        const std::optional<TranscodeProfile> profile = builtInTranscodeProfile(e.recommendedProfileId);
+        if (!profile || !e.recommendedTargetCodec || e.recommendedProfileName == QLatin1String("Passthrough"))
+            continue;
+        const auto it = samples.constFind(e.filePath.toLower());
+        if (it != samples.constEnd() && it->size == e.currentSizeBytes && it->profile == profile->id &&
+            it->encoder == profile->encoderFor(caps))
+            continue;
+        pairs.append({e, *profile});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first.currentSizeBytes > b.first.currentSizeBytes; });
+    if (!all && !pairs.isEmpty()) {
+        const qsizetype keep = pairs.first().second.encodePlace(caps) == EncodePlace::gpu ? 30 : 5;
+        if (pairs.size() > keep)
+            pairs.resize(keep);
+    }
+    return pairs;
+}
+
+// One row per path, where the path first appears, with its last estimate.
+EstimateRows rowsByPath(const QList<db::FileSavingsEstimate>& estimates)
+{
+    EstimateRows out;
+    out.at.reserve(estimates.size());
+    qsizetype rows = 0;
+    for (const db::FileSavingsEstimate& e : estimates)
+        if (!out.at.contains(e.filePath))
+            out.at.insert(e.filePath, rows++);
+    // Without repeats the rows are the list itself, still shared with the
+    // shown state.
+    if (rows == estimates.size()) {
+        out.rows = estimates;
+        return out;
+    }
+    out.rows.resize(rows);
+    for (const db::FileSavingsEstimate& e : estimates)
+        out.rows[out.at.value(e.filePath)] = e;
+    return out;
+}
+
+}  // namespace transcode_analysis
+
 // --- controller -------------------------------------------------------------
 
 TranscodeAnalysisController::TranscodeAnalysisController(TranscodeAnalysisLinks links, QObject* parent)
@@ -516,11 +647,16 @@ TranscodeAnalysisController::~TranscodeAnalysisController()
     *m_alive = false;
 }
 
-void TranscodeAnalysisController::publish(TranscodeAnalysisSnapshot next)
+void TranscodeAnalysisController::publish(TranscodeAnalysisSnapshot next, std::optional<bool> estimatesChanged)
 {
-    const bool estimatesChanged = next.estimates != m_state.estimates;
+    const bool changed = estimatesChanged ? *estimatesChanged : next.estimates != m_state.estimates;
+    // The list replaced may hold every file of a large library: its last
+    // holder lets go of it on the pool once the views have the new one.
+    QList<db::FileSavingsEstimate> replaced = std::exchange(m_state.estimates, {});
     m_state = std::move(next);
-    if (estimatesChanged && m_links.published)
+    if (!replaced.isEmpty() && !replaced.isSharedWith(m_state.estimates))
+        db::releaseOffInterfaceThread(std::move(replaced));
+    if (changed && m_links.published)
         m_links.published->setEstimates(m_state.estimates);
     emit stateChanged();
 }
@@ -546,35 +682,44 @@ QCoro::Task<> TranscodeAnalysisController::restoreFromCache()
     if (!m_links.cache)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const std::optional<CachedTranscodeAnalysis> cached = co_await m_links.cache->read();
-    if (!cached || !*alive || m_state.isAnalyzing || m_state.lastScanAt)
+    std::optional<CachedTranscodeAnalysis> cached = co_await m_links.cache->read();
+    if (!cached)
+        co_return;
+    PoolReleased<QList<db::FileSavingsEstimate>> estimates(std::exchange(cached->estimates, {}));
+    const std::function<bool()> superseded = [this, alive] {
+        return !*alive || m_state.isAnalyzing || m_state.lastScanAt;
+    };
+    if (superseded())
         co_return;
     AnalysisSkipFilter skip;
     if (m_links.database)
         skip = co_await buildAnalysisSkipFilter(*m_links.database);
-    if (!*alive || m_state.isAnalyzing || m_state.lastScanAt)
+    if (superseded())
         co_return;
     // The skip check matches a pattern per file: 100k cached estimates are
-    // sifted and summed on the pool.
+    // sifted and summed on the pool, and the list read is let go of there.
     using Sifted = std::pair<QList<db::FileSavingsEstimate>, std::optional<TranscodeSavingsSummary>>;
-    std::function<Sifted()> sift = [estimates = cached->estimates, summary = cached->summary, skip] {
+    std::function<Sifted()> sift = [all = std::exchange(estimates.value, {}), summary = cached->summary,
+                                    skip]() mutable {
+        const QList<db::FileSavingsEstimate> read = std::exchange(all, {});
         QList<db::FileSavingsEstimate> kept;
-        kept.reserve(estimates.size());
-        for (const db::FileSavingsEstimate& e : estimates)
+        kept.reserve(read.size());
+        for (const db::FileSavingsEstimate& e : read)
             if (!skip.skips(e.filePath))
                 kept.append(e);
         std::optional<TranscodeSavingsSummary> total =
-            kept.size() == estimates.size() ? summary : std::optional(summarizeTranscodeAnalysis(kept));
+            kept.size() == read.size() ? summary : std::optional(summarizeTranscodeAnalysis(kept));
         return Sifted{std::move(kept), std::move(total)};
     };
     Sifted sifted = co_await runInPool(std::move(sift));
-    if (!*alive || m_state.isAnalyzing || m_state.lastScanAt)
+    PoolReleased<QList<db::FileSavingsEstimate>> kept(std::move(sifted.first));
+    if (superseded())
         co_return;
     TranscodeAnalysisSnapshot next = m_state;
     next.targetCodec = cached->targetCodec;
     next.lastScanAt = cached->lastScanAt;
     next.summary = std::move(sifted.second);
-    next.estimates = std::move(sifted.first);
+    next.estimates = std::exchange(kept.value, {});
     publish(std::move(next));
 }
 
@@ -622,7 +767,7 @@ QCoro::Task<> TranscodeAnalysisController::analyzeLibrary(std::optional<QString>
             in.targetCodec = targetCodec;
             in.probe = m_links.probe;
             in.cancelled = [alive] { return !*alive; };
-            QList<db::FileSavingsEstimate> found;
+            FoundEstimates found;
             QElapsedTimer clock;
             clock.start();
             const std::function<void(db::FileSavingsEstimate)> sink = [&found](db::FileSavingsEstimate e) {
@@ -634,12 +779,11 @@ QCoro::Task<> TranscodeAnalysisController::analyzeLibrary(std::optional<QString>
                 clock.restart();
                 QList<db::FileSavingsEstimate> shown;
                 if (!keepShown) {
-                    // The snapshot gets a copy of its own, made on the pool: a
-                    // list shared with it would be copied whole here by the next
-                    // append. Nothing appends while this waits.
-                    const QList<db::FileSavingsEstimate>* growing = &found;
+                    // The snapshot gets a list of its own, joined on the pool:
+                    // nothing appends while this waits.
+                    const FoundEstimates* growing = &found;
                     std::function<QList<db::FileSavingsEstimate>()> copy = [growing] {
-                        return QList<db::FileSavingsEstimate>(growing->cbegin(), growing->cend());
+                        return joinedPages(growing->pages());
                     };
                     shown = co_await runInPool(std::move(copy));
                     if (!*alive)
@@ -654,23 +798,24 @@ QCoro::Task<> TranscodeAnalysisController::analyzeLibrary(std::optional<QString>
             co_await streamLibraryEstimates(in, sink);
             if (!*alive)
                 co_return;
-            QList<db::FileSavingsEstimate> all = std::exchange(found, {});
-            std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary> ranked =
-                co_await rankedWithSummary(std::move(all));
+            QList<QList<db::FileSavingsEstimate>> pages = found.take();
+            QList<db::FileSavingsEstimate> before = m_state.estimates;
+            RankedEstimates ranked = co_await rankedWithSummary(std::move(pages), std::move(before));
             if (!*alive)
                 co_return;
-            const QList<db::FileSavingsEstimate> sorted = std::move(ranked.first);
-            const TranscodeSavingsSummary summary = ranked.second;
+            const TranscodeSavingsSummary summary = ranked.summary;
             const QDateTime now = QDateTime::currentDateTime();
             TranscodeAnalysisSnapshot next = m_state;
-            next.estimates = sorted;
+            next.estimates = std::move(ranked.estimates);
             next.summary = summary;
-            next.filesScanned = int(sorted.size());
+            next.filesScanned = int(next.estimates.size());
             next.isAnalyzing = false;
             next.lastScanAt = now;
-            publish(std::move(next));
-            if (m_links.cache)
-                co_await m_links.cache->write(sorted, now, summary, targetCodec);
+            publish(std::move(next), ranked.changed);
+            if (m_links.cache) {
+                QList<db::FileSavingsEstimate> stored = m_state.estimates;
+                co_await m_links.cache->write(std::move(stored), now, summary, targetCodec);
+            }
             succeeded = true;
         }
     } catch (const std::exception& e) {
@@ -707,37 +852,26 @@ QCoro::Task<> TranscodeAnalysisController::measureConversionSizes(bool all)
         samples = co_await m_links.samples->load();
     if (!*alive || counter != m_runCounter || m_state.isMeasuring)
         co_return;
-    QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>> pairs;
-    for (const db::FileSavingsEstimate& e : m_state.estimates) {
-        if (e.kind == QLatin1String("photo") || e.measuredSavingsBytes || e.currentSizeBytes < m_links.measureMinBytes)
-            continue;
-        const std::optional<TranscodeProfile> profile = builtInTranscodeProfile(e.recommendedProfileId);
-        if (!profile || !e.recommendedTargetCodec || e.recommendedProfileName == QLatin1String("Passthrough"))
-            continue;
-        const auto it = samples.constFind(e.filePath.toLower());
-        if (it != samples.constEnd() && it->size == e.currentSizeBytes && it->profile == profile->id &&
-            it->encoder == profile->encoderFor(caps))
-            continue;
-        pairs.append({e, *profile});
-    }
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const auto& a, const auto& b) { return a.first.currentSizeBytes > b.first.currentSizeBytes; });
-    if (!all && !pairs.isEmpty()) {
-        const qsizetype keep = pairs.first().second.encodePlace(caps) == EncodePlace::gpu ? 30 : 5;
-        if (pairs.size() > keep)
-            pairs.resize(keep);
-    }
-    if (pairs.isEmpty())
+    // Choosing among 100k estimates copies each candidate: done on the pool.
+    using Pairs = QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>>;
+    std::function<Pairs()> pick = [estimates = m_state.estimates, samples = std::move(samples), caps,
+                                   least = m_links.measureMinBytes,
+                                   all] { return measureCandidates(estimates, samples, caps, least, all); };
+    Pairs picked = co_await runInPool(std::move(pick));
+    PoolReleased<Pairs> pairs(std::move(picked));
+    if (!*alive || counter != m_runCounter || m_state.isMeasuring || m_running || pairs.value.isEmpty())
         co_return;
     TranscodeAnalysisSnapshot start = m_state;
     start.isMeasuring = true;
     start.measuredCount = 0;
-    start.measureTotal = int(pairs.size());
+    start.measureTotal = int(pairs.value.size());
     start.error.reset();
     publish(std::move(start));
     try {
-        const std::function<QCoro::Task<>()> body = [this, pairs, caps, counter]() -> QCoro::Task<> {
-            return measureBody(pairs, caps, counter);
+        // The pass takes the candidates over; it lets them go on the pool.
+        Pairs* handed = &pairs.value;
+        const std::function<QCoro::Task<>()> body = [this, handed, caps, counter]() -> QCoro::Task<> {
+            return measureBody(std::exchange(*handed, {}), caps, counter);
         };
         if (m_links.gate)
             co_await m_links.gate->run<void>(body, QStringLiteral("Measuring conversion sizes"));
@@ -767,22 +901,17 @@ QCoro::Task<> TranscodeAnalysisController::measureBody(
 {
     const std::shared_ptr<bool> alive = m_alive;
     const std::function<bool()> cancelled = [this, alive, counter] { return !*alive || counter != m_runCounter; };
-    QList<QString> order;
-    QHash<QString, db::FileSavingsEstimate> byPath;
-    for (const db::FileSavingsEstimate& e : m_state.estimates) {
-        if (!byPath.contains(e.filePath))
-            order.append(e.filePath);
-        byPath.insert(e.filePath, e);
-    }
-    const std::function<QList<db::FileSavingsEstimate>()> values = [&order, &byPath] {
-        QList<db::FileSavingsEstimate> out;
-        out.reserve(order.size());
-        for (const QString& p : order)
-            out.append(byPath.value(p));
-        return out;
-    };
-    for (int i = 0; i < pairs.size(); ++i) {
-        const auto& [estimate, profile] = pairs[i];
+    PoolReleased<QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>>> held(std::move(pairs));
+    const QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>>& candidates = held.value;
+    // The rows of 100k files are indexed, updated and let go of on the pool.
+    std::function<EstimateRows()> index = [estimates = m_state.estimates] { return rowsByPath(estimates); };
+    EstimateRows indexed = co_await runInPool(std::move(index));
+    PoolReleased<EstimateRows> current(std::move(indexed));
+    if (cancelled())
+        co_return;
+    for (int i = 0; i < candidates.size(); ++i) {
+        const auto& [estimate, profile] = candidates[i];
+        std::optional<bool> changed;
         while (!cancelled() && m_links.queue && m_links.queue->isActive())
             co_await waitFor(m_links.queueBusyWait);
         if (cancelled())
@@ -833,31 +962,51 @@ QCoro::Task<> TranscodeAnalysisController::measureBody(
                 inputs.targetCodec = m_state.targetCodec;
                 inputs.samples = &one;
                 const db::FileSavingsEstimate again = estimateFileSavings(estimate.filePath, facts, caps, inputs);
-                byPath.insert(estimate.filePath, again.copyWith(estimate.fileName, estimate.kind));
+                const auto at = current.value.at.constFind(estimate.filePath);
+                if (at != current.value.at.constEnd()) {
+                    // Writing one row copies the whole list the shown state shares.
+                    using Put = std::pair<QList<db::FileSavingsEstimate>, bool>;
+                    std::function<Put()> put = [rows = current.value.rows, row = *at,
+                                                measured = again.copyWith(estimate.fileName, estimate.kind)]() mutable {
+                        const bool differs = rows.at(row) != measured;
+                        if (differs)
+                            rows[row] = measured;
+                        return Put{std::exchange(rows, {}), differs};
+                    };
+                    Put updated = co_await runInPool(std::move(put));
+                    current.value.rows = std::move(updated.first);
+                    changed = updated.second || current.value.rows != m_state.estimates;
+                    if (cancelled())
+                        co_return;
+                }
             }
         }
         if (cancelled())
             co_return;
         TranscodeAnalysisSnapshot next = m_state;
-        next.estimates = values();
+        next.estimates = current.value.rows;
         next.measuredCount = i + 1;
-        publish(std::move(next));
+        publish(std::move(next), changed);
     }
-    QList<db::FileSavingsEstimate> all = values();
-    std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary> ranked =
-        co_await rankedWithSummary(std::move(all));
+    QList<QList<db::FileSavingsEstimate>> pages;
+    pages.append(std::exchange(current.value.rows, {}));
+    QList<db::FileSavingsEstimate> before = m_state.estimates;
+    RankedEstimates ranked = co_await rankedWithSummary(std::move(pages), std::move(before));
+    PoolReleased<QList<db::FileSavingsEstimate>> sorted(std::move(ranked.estimates));
     if (cancelled())
         co_return;
-    const QList<db::FileSavingsEstimate> sorted = std::move(ranked.first);
-    const TranscodeSavingsSummary summary = ranked.second;
+    const TranscodeSavingsSummary summary = ranked.summary;
     TranscodeAnalysisSnapshot next = m_state;
-    next.estimates = sorted;
+    next.estimates = std::exchange(sorted.value, {});
     next.summary = summary;
     next.isMeasuring = false;
-    publish(std::move(next));
-    if (m_links.cache)
-        co_await m_links.cache->write(sorted, m_state.lastScanAt.value_or(QDateTime::currentDateTime()), summary,
-                                      m_state.targetCodec);
+    publish(std::move(next), ranked.changed);
+    if (m_links.cache) {
+        QList<db::FileSavingsEstimate> stored = m_state.estimates;
+        const QDateTime scannedAt = m_state.lastScanAt.value_or(QDateTime::currentDateTime());
+        const std::optional<QString> codec = m_state.targetCodec;
+        co_await m_links.cache->write(std::move(stored), scannedAt, summary, codec);
+    }
 }
 
 }  // namespace pel

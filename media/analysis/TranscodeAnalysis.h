@@ -139,7 +139,9 @@ signals:
     void stateChanged();
 
 private:
-    void publish(TranscodeAnalysisSnapshot next);
+    // `estimatesChanged` when the caller already knows (a comparison of 100k
+    // estimates is done on the pool); otherwise the lists are compared here.
+    void publish(TranscodeAnalysisSnapshot next, std::optional<bool> estimatesChanged = std::nullopt);
     QCoro::Task<GpuCapabilities> capabilities();
     QCoro::Task<> measureBody(QList<std::pair<db::FileSavingsEstimate, TranscodeProfile>> pairs, GpuCapabilities caps,
                               int counter);

@@ -43,8 +43,10 @@ std::optional<QList<MediaTrack>> tracksFrom(const Json& object, const char* key)
 std::optional<std::optional<int>> indexFrom(const Json& object, const char* key)
 {
     const auto it = object.find(key);
+    // Built in place: a copied empty inner value reads as uninitialised to
+    // the optimiser.
     if (it == object.end() || it->is_null())
-        return std::optional<int>{};
+        return std::optional<std::optional<int>>(std::in_place);
     if (!it->is_number())
         return std::nullopt;
     const double d = it->get<double>();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 namespace pel {
@@ -253,6 +254,139 @@ TEST(AnalysisRun, ProgressShowsTheEstimatesGatheredSoFar)
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.last(), (std::tuple<bool, int, qsizetype>{false, 3, 3}));
     EXPECT_EQ(controller.state().estimates[0].fileName, QStringLiteral("big.mkv"));
+}
+
+// More rows than one page: every estimate arrives once, progress shows what
+// was gathered so far, and a run that finds the same estimates again does not
+// tell the library views of a change, while one that finds another does.
+TEST(AnalysisRun, ManyPagesArriveWholeAndOnlyChangesReachTheViews)
+{
+    LibraryRig rig;
+    const QString lib = rig.dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(lib);
+    rig.addRoot(lib);
+    rig.dir.write(QStringLiteral("lib/present.txt"), "x");
+    constexpr int kRows = 1203;
+    std::function<int(db::SqliteConnection&)> fill = [lib](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        for (int i = 0; i < kRows; ++i)
+            c.execute(QStringLiteral("INSERT INTO library_movies (file_path, file_name, extension, video_codec, "
+                                     "file_size, bitrate_kbps, resolution) VALUES (?, ?, '.mkv', 'h264', ?, 8000, "
+                                     "'1920x1080')"),
+                      db::Values{db::Value(lib + QStringLiteral("/Films/f%1.mkv").arg(i)),
+                                 db::Value(QStringLiteral("f%1.mkv").arg(i)),
+                                 db::Value(qint64(1'000'000'000) + qint64(i) * 1'000'000)});
+        c.execute(QStringLiteral("COMMIT"));
+        return 0;
+    };
+    syncWait(rig.database->onWorker(std::move(fill)));
+
+    db::TranscodeAnalysisState published;
+    TranscodeAnalysisLinks links;
+    links.database = rig.database.get();
+    links.published = &published;
+    links.publishEvery = std::chrono::milliseconds(0);
+    TranscodeAnalysisController controller(links);
+    // (files scanned, estimates shown) while the first run gathers
+    QList<std::pair<int, qsizetype>> progress;
+    QObject::connect(&controller, &TranscodeAnalysisController::stateChanged, [&] {
+        const TranscodeAnalysisSnapshot& s = controller.state();
+        if (s.isAnalyzing && !s.lastScanAt)
+            progress.append({s.filesScanned, s.estimates.size()});
+    });
+    syncWait(controller.analyzeLibrary());
+    const QList<db::FileSavingsEstimate> first = controller.state().estimates;
+    ASSERT_EQ(first.size(), kRows);
+    QSet<QString> paths;
+    for (const db::FileSavingsEstimate& e : first)
+        paths.insert(e.filePath);
+    EXPECT_EQ(paths.size(), kRows);
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end(),
+                               [](const auto& a, const auto& b) { return a.priority > b.priority; }));
+    EXPECT_EQ(published.estimates(), first);
+    for (const auto& [scanned, shown] : progress)
+        EXPECT_EQ(shown, scanned);
+    EXPECT_TRUE(progress.contains(std::pair<int, qsizetype>{1000, 1000}));
+
+    QSignalSpy told(&published, &db::TranscodeAnalysisState::changed);
+    syncWait(controller.analyzeLibrary(std::nullopt, true));
+    EXPECT_EQ(controller.state().estimates, first);
+    EXPECT_EQ(told.count(), 0);
+
+    rig.run(QStringLiteral("UPDATE library_movies SET file_size = 90000000000 WHERE file_name = 'f7.mkv'"));
+    syncWait(controller.analyzeLibrary(std::nullopt, true));
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(controller.state().estimates.first().fileName, QStringLiteral("f7.mkv"));
+    EXPECT_EQ(published.estimates(), controller.state().estimates);
+}
+
+// The measuring pass after a run: the file that could be encoded gets its
+// measured size, the one that is gone keeps its estimate, and the list stays
+// ranked, published and stored.
+TEST(AnalysisRun, TheMeasuringPassPutsMeasuredSizesIntoTheRankedList)
+{
+    transcodetest::ToolsFolder tools;
+    LibraryRig rig;
+    const QString lib = rig.dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(lib);
+    rig.addRoot(lib);
+    const QString clip =
+        makeClip(lib + QStringLiteral("/clip.mkv"), QStringLiteral("testsrc2=size=192x108:rate=25"), 40);
+    ASSERT_FALSE(clip.isEmpty());
+    rig.addRow(QStringLiteral("library_movies"), clip);
+    rig.addRow(QStringLiteral("library_movies"), lib + QStringLiteral("/gone.mkv"), QStringLiteral("h264"),
+               9'000'000'000);
+    rig.addRow(QStringLiteral("library_episodes"), lib + QStringLiteral("/ep.mkv"), QStringLiteral("h264"),
+               3'000'000'000);
+
+    const QString appData = rig.dir.filePath(QStringLiteral("app"));
+    TranscodeAnalysisCacheService cache(appData);
+    TranscodeSampleCache samples(appData);
+    QualityAnalysisService probe;
+    TranscodeSampleService measurer;
+    db::TranscodeAnalysisState published;
+    TranscodeAnalysisLinks links;
+    links.database = rig.database.get();
+    links.cache = &cache;
+    links.samples = &samples;
+    links.probe = &probe;
+    links.measurer = &measurer;
+    links.published = &published;
+    links.measureMinBytes = 0;
+    TranscodeAnalysisController controller(links);
+    QList<db::FileSavingsEstimate> estimated;
+    QObject::connect(&controller, &TranscodeAnalysisController::stateChanged, [&] {
+        const TranscodeAnalysisSnapshot& s = controller.state();
+        if (estimated.isEmpty() && s.lastScanAt && !s.isAnalyzing)
+            estimated = s.estimates;
+    });
+    syncWait(controller.analyzeLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.state().isMeasuring && controller.state().measureTotal == 3, 300000);
+    const QList<db::FileSavingsEstimate> measured = controller.state().estimates;
+    ASSERT_EQ(estimated.size(), 3);
+    ASSERT_EQ(measured.size(), 3);
+    EXPECT_EQ(controller.state().measuredCount, 3);
+    for (const db::FileSavingsEstimate& e : measured) {
+        const auto before =
+            std::find_if(estimated.begin(), estimated.end(), [&e](const auto& b) { return b.filePath == e.filePath; });
+        ASSERT_NE(before, estimated.end()) << e.filePath.toStdString();
+        if (e.filePath == clip) {
+            EXPECT_TRUE(e.measuredSavingsBytes) << "the clip was measured";
+            EXPECT_EQ(e.fileName, QStringLiteral("clip.mkv"));
+            EXPECT_EQ(e.kind, QStringLiteral("movie"));
+        } else {
+            EXPECT_EQ(e, *before) << e.filePath.toStdString();
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(measured.begin(), measured.end(),
+                               [](const auto& a, const auto& b) { return a.priority > b.priority; }));
+    EXPECT_EQ(published.estimates(), measured);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const std::optional<CachedTranscodeAnalysis> stored = syncWait(cache.read());
+            return stored && stored->estimates == measured;
+        }(),
+        20000);
 }
 
 TEST(AnalysisRun, RequestsDuringARunFoldIntoOneMore)
