@@ -54,10 +54,9 @@ struct AnalysedLibrary {
                       db::Values{db::Value(root)});
             for (int i = 0; i < kFiles; ++i) {
                 const bool episode = i % 5 != 0;
-                const QString path = episode ? root + QStringLiteral("/Shows/Show %1/Season 1/Episode %2.mkv")
-                                                          .arg(i / 100)
-                                                          .arg(i)
-                                             : root + QStringLiteral("/Films/Film %1 (2001).mkv").arg(i);
+                const QString path =
+                    episode ? root + QStringLiteral("/Shows/Show %1/Season 1/Episode %2.mkv").arg(i / 100).arg(i)
+                            : root + QStringLiteral("/Films/Film %1 (2001).mkv").arg(i);
                 const qint64 size = (i % 10 == 0 ? 4'000'000'000 : 300'000'000) + qint64(i) * 1000;
                 c.execute(QStringLiteral("INSERT INTO %1 (file_path, file_name, extension, video_codec, file_size, "
                                          "bitrate_kbps, resolution) VALUES (?, ?, '.mkv', ?, ?, ?, ?)")
@@ -95,9 +94,10 @@ struct AnalysedLibrary {
 
 void report(const char* what, double longestMs, double cpuMs)
 {
-    std::printf("%s at %d files, longest interface-thread turn: target 16 ms / measured %.1f ms (its own processor "
-                "time %.1f ms)\n",
-                what, kFiles, longestMs, cpuMs);
+    std::printf(
+        "%s at %d files, longest interface-thread turn: target 16 ms / measured %.1f ms (its own processor "
+        "time %.1f ms)\n",
+        what, kFiles, longestMs, cpuMs);
 }
 
 // The whole run: estimates gathered page by page with the progress shown,
