@@ -281,6 +281,7 @@ TEST(RenderShots, PipelineStepEditor)
         std::unique_ptr<QWidget> window(test::showInShotWindow(panel, frame.size));
         ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
         panel->selectPipeline(id);
+        ASSERT_TRUE(w.settleUntil([&] { return panel->stepEditor()->view().templateId == id; }));
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("pipeline_steps"), frame));
     });
     // Removing the step a fallback watched, and the notice that says so.
@@ -296,6 +297,8 @@ TEST(RenderShots, PipelineStepEditor)
         NoticeOverlay* overlay = NoticeOverlay::install(panel);
         ASSERT_TRUE(w.settleUntil([&] { return !panel->listModel().pipelines().isEmpty(); }));
         panel->selectPipeline(copy);
+        // The editor takes the chosen pipeline once the panel has read it.
+        ASSERT_TRUE(w.settleUntil([&] { return panel->stepEditor()->view().templateId == copy; }));
         panel->stepEditor()->removeAt(1);
         ASSERT_TRUE(w.settleUntil([&] { return !overlay->bars().isEmpty(); }));
         EXPECT_TRUE(test::saveShot(window.get(), QStringLiteral("pipeline_step_removed"), frame));
