@@ -412,8 +412,7 @@ SortbayWelcomeCard* SortbayScreen::buildWelcomeCard()
                                               self->setWelcomeShown(false);
                                       };
                                       launch(go(this));
-                                  },
-                                  m_body);
+                                  });
 }
 
 QWidget* SortbayScreen::buildSmartView()
