@@ -141,6 +141,7 @@ LibraryTabLinks linksWithFacts()
     s.upkeep = upkeep;
     s.alignSubtitles = s.detectAdBreaks = onEpisode;
     s.showInDuplicates = onDuplicates;
+    links.showPage = [](const QString&) {};
     return links;
 }
 
