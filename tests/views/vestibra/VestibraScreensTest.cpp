@@ -310,6 +310,44 @@ TEST_F(ScreenFixture, APageLabelsHeightFollowsItsTextFontAndWidth)
 
 // A long list is made over several turns, in its order, each row with its
 // scan state; a list that replaces it before the end is made alone.
+// A page made before it has a window (the storage screen makes it so) and
+// placed afterwards keeps each row's status tone.
+TEST_F(ScreenFixture, ARootsStatusKeepsItsToneWhenThePageIsPlacedInAWindowLater)
+{
+    db::LibraryRoot scanning = root(0, QStringLiteral("/media/Films"), QStringLiteral("Movies"));
+    db::LibraryRoot done = root(0, QStringLiteral("/media/TV Shows"));
+    syncWait(database->upsertLibraryRoot(scanning));
+    syncWait(database->upsertLibraryRoot(done));
+    controller->scanState()->markRootFinished(done.id, 12);
+    controller->scanState()->markRootScanning(scanning.id);
+    controller->scanState()->reportProgress(scanning.id, 40, QStringLiteral("/media/Films/x.mkv"), 40);
+    VestibraScreenLinks l;
+    l.controller = controller.get();
+    l.appDataFolder = appData;
+    auto* screen = new VestibraScreen(l, services());
+    ASSERT_TRUE(QTest::qWaitFor([screen, &done] { return screen->isLoaded() && screen->rootRow(done.id); }, 10000));
+    window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(screen);
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    const auto toneOf = [screen](qint64 id) {
+        return screen->rootRow(id)
+            ->findChild<QLabel*>(QStringLiteral("scanStatus"))
+            ->palette()
+            .color(QPalette::WindowText);
+    };
+    const auto colourOf = [](TextTone tone) {
+        std::unique_ptr<QLabel> fresh(vestibraLabel(QString(), 10, tone, true));
+        return fresh->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(screen->rowStatusText(scanning.id), QStringLiteral("40 found"));
+    EXPECT_EQ(toneOf(scanning.id), colourOf(TextTone::Accent));
+    EXPECT_EQ(toneOf(done.id), colourOf(TextTone::Secondary));
+}
+
 TEST_F(ScreenFixture, ALongRootListIsMadeInOrderOverSeveralTurns)
 {
     QList<qint64> stored;

@@ -301,7 +301,11 @@ void VestibraScreen::buildRootRows(int atLeast)
         QWidget* row = buildRootRow(root);
         m_rootList->addWidget(row);
         // Shown here, not on the next turn, so the slice pays for its layout.
-        row->show();
+        // A page not yet in its window shows its rows with itself: a row
+        // shown before then is styled again when the page is placed, and
+        // its status would lose its tone.
+        if (isVisible())
+            row->show();
         m_rows.insert(root.id, row);
     }
     refreshRowStates();
