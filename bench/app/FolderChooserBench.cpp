@@ -4,6 +4,7 @@
 // paint (target 16 ms). The first iteration is the dialog's first opening in
 // the process; later ones show what is left once Qt's caches are warm.
 
+#include "bench/support/WidgetApplication.h"
 #include "core/ui/DesktopChooser.h"
 
 #include <QApplication>
@@ -20,20 +21,6 @@ using namespace pel;
 
 namespace {
 
-QApplication& chooserWidgets()
-{
-    static int argc = 1;
-    static char name[] = "bench_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 struct PaintSeen : QObject {
     bool seen = false;
     bool eventFilter(QObject*, QEvent* e) override
@@ -46,7 +33,7 @@ struct PaintSeen : QObject {
 
 void BM_FirstFolderChooserLongestTurn(benchmark::State& state)
 {
-    chooserWidgets();
+    bench::widgetApplication();
     QWidget window;
     window.resize(1280, 720);
     window.show();

@@ -3,6 +3,7 @@
 // opening it on a category up to its first paint (target < 150 ms) and one
 // keystroke in its search (target < 5 ms).
 
+#include "bench/support/WidgetApplication.h"
 #include "bench/support/PaintCheck.h"
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/ui/SecurityScreens.h"
@@ -22,21 +23,6 @@ using namespace pel;
 using namespace pel::app;
 
 namespace {
-
-QApplication& widgets()
-{
-    static int argc = 1;
-    static char name[] = "bench_app";
-    static char* argv[] = {name, nullptr};
-    // Another benchmark of this program may have made it first.
-    static QApplication* app = [] {
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // The program's services over a scratch data folder with its database made.
 struct SettingsBench {
@@ -68,7 +54,7 @@ struct SettingsBench {
 
 void BM_OpenSettingsToFirstPaint(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     SettingsBench bench;
     const auto category = SettingsCategory(state.range(0));
     for (auto _ : state) {
@@ -90,7 +76,7 @@ BENCHMARK(BM_OpenSettingsToFirstPaint)->DenseRange(0, enumCount<SettingsCategory
 
 void BM_SettingsSearchKeystroke(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     SettingsBench bench;
     SettingsScreen screen(SettingsCategory::general, bench.pages());
     screen.resize(1100, 640);

@@ -3,6 +3,7 @@
 // and the longest interface-thread turn from the setup's making to its first
 // paint (target 16 ms).
 
+#include "bench/support/WidgetApplication.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/ui/OnboardingScreen.h"
 #include "core/settings/PreferencesAccess.h"
@@ -24,21 +25,6 @@ using namespace pel;
 using namespace pel::app;
 
 namespace {
-
-QApplication& setupWidgets()
-{
-    static int argc = 1;
-    static char name[] = "bench_app";
-    static char* argv[] = {name, nullptr};
-    // Another benchmark of this program may have made it first.
-    static QApplication* app = [] {
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // The setup's server and channel steps are not walked here: they take anything.
 OnboardingScreen::Peers quietPeers()
@@ -67,7 +53,7 @@ AppSettings& setupSettings()
 
 void BM_SetupNextToPaint(benchmark::State& state)
 {
-    setupWidgets();
+    bench::widgetApplication();
     auto screen = std::make_unique<OnboardingScreen>(setupSettings(), OnboardingScreen::Links{}, quietPeers());
     screen->resize(1280, 720);
     screen->show();
@@ -101,7 +87,7 @@ std::unique_ptr<OnboardingScreen> shownSetup()
 // quick ones. Each counter is the slowest "Next" to that page's paint.
 void BM_SetupEachPageAfterNext(benchmark::State& state)
 {
-    setupWidgets();
+    bench::widgetApplication();
     std::array<double, kSetupStepCount> worst{};
     for (auto _ : state) {
         state.PauseTiming();
@@ -136,7 +122,7 @@ BENCHMARK(BM_SetupEachPageAfterNext)->Unit(benchmark::kMillisecond)->Iterations(
 // caches cold); later ones show the cost without those first-use costs.
 void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
 {
-    setupWidgets();
+    bench::widgetApplication();
     double first = -1;
     double warmWorst = 0;
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // thread, the page's answer to new rows while a scan adds files (at 10,000
 // rows too), page by page and section by section, and one daily snapshot
 // written.
+#include "bench/support/WidgetApplication.h"
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
 #include "core/state/StreamProvider.h"
@@ -24,30 +25,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace pel;
 
 namespace dashboard_bench {
-
-// The program's main makes the widget application; a second one would
-// corrupt the first's state.
-QApplication& widgets()
-{
-    static QApplication* app = [] {
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pel_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 void spinUntil(const std::function<bool()>& done, int ms = 60000)
 {
@@ -123,7 +112,7 @@ struct Library {
 
     explicit Library(int rows)
     {
-        widgets();
+        bench::widgetApplication();
         database = std::make_shared<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), keys));
         std::function<void(db::WriteBatch&)> fill = [rows](db::WriteBatch& batch) {
             for (int i = 0; i < rows / 5 * 4; ++i)
@@ -146,12 +135,29 @@ struct Library {
     }
 };
 
+// The libraries stay until the program ends (closing them among the exit
+// handlers would find Qt gone), but their folders, 100 MB each, go then.
+std::vector<std::string>& foldersToRemove()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
 Library& library(int rows = 100000)
 {
     static std::map<int, Library*> made;
     Library*& l = made[rows];
-    if (!l)
+    if (!l) {
         l = new Library(rows);
+        if (foldersToRemove().empty())
+            std::atexit([] {
+                for (const std::string& folder : foldersToRemove()) {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(folder, ignored);
+                }
+            });
+        foldersToRemove().push_back(l->dir.path().toStdString());
+    }
     return *l;
 }
 

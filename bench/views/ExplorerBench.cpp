@@ -4,6 +4,7 @@
 // one scrolled viewport of a wall of 1,000 picture tiles painted while their
 // thumbnails load.
 
+#include "bench/support/WidgetApplication.h"
 #include "bench/support/PaintCheck.h"
 #include "views/explorer/FileTable.h"
 #include "views/explorer/FileTableIndex.h"
@@ -31,20 +32,6 @@ using namespace pel;
 using namespace pel::views;
 
 namespace {
-
-QApplication& explorerWidgets()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 const QList<db::LibraryEpisode>& hundredThousandEpisodes()
 {
@@ -117,7 +104,7 @@ BENCHMARK(BM_FileTableSortAgain)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 
 void BM_FileTableSearchKeystroke(benchmark::State& state)
 {
-    explorerWidgets();
+    bench::widgetApplication();
     FileTableDialog dialog(QStringLiteral("Files"), hundredThousandEpisodes(), {});
     waitLoaded(dialog);
     const QStringList typed = {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("show number 1"),
@@ -133,7 +120,7 @@ BENCHMARK(BM_FileTableSearchKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_FileTableFirstPaint(benchmark::State& state)
 {
-    explorerWidgets();
+    bench::widgetApplication();
     hundredThousandEpisodes();  // the rows arrive before the clock starts
     for (auto _ : state) {
         auto dialog = std::make_unique<FileTableDialog>(QStringLiteral("Files"), hundredThousandEpisodes(),
@@ -156,7 +143,7 @@ BENCHMARK(BM_FileTableFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 // sort are there (the interface thread stays free meanwhile).
 void BM_FileTableFullyLoaded(benchmark::State& state)
 {
-    explorerWidgets();
+    bench::widgetApplication();
     hundredThousandEpisodes();
     for (auto _ : state) {
         FileTableDialog dialog(QStringLiteral("Files"), hundredThousandEpisodes(), {});
@@ -176,7 +163,7 @@ qint64 threadCpuNs()
 
 void BM_TileWallScrollWhileLoading(benchmark::State& state)
 {
-    explorerWidgets();
+    bench::widgetApplication();
     QTemporaryDir dir;
     QStringList pictures;
     for (int i = 0; i < 8; ++i) {

@@ -4,6 +4,7 @@
 // gallery scrolls and its thumbnails load (16 ms), and the viewer's step to
 // the next picture with the tile's thumbnail already decoded (100 ms).
 
+#include "bench/support/WidgetApplication.h"
 #include "bench/support/PaintCheck.h"
 #include "media/pictures/ThumbnailService.h"
 #include "views/home/HomeMediaViewSettings.h"
@@ -28,20 +29,6 @@ using namespace pel;
 using namespace pel::home;
 
 namespace {
-
-QApplication& homeWidgets()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 constexpr int kPictures = 20000;
 
@@ -117,7 +104,7 @@ std::unique_ptr<HomeMediaPage> makePage(HomeMediaViewSettings& settings, Service
 
 void BM_HomeMediaFirstPaint(benchmark::State& state)
 {
-    homeWidgets();
+    bench::widgetApplication();
     const QList<db::LibraryMediaItem>& rows = pictures().rows;
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,7 +130,7 @@ int nextScroll(const QScrollBar* bar)
 
 void BM_HomeMediaScrollWhileLoading(benchmark::State& state)
 {
-    homeWidgets();
+    bench::widgetApplication();
     MemoryPreferences prefs;
     HomeMediaViewSettings settings(&prefs);
     Services services;
@@ -201,7 +188,7 @@ BENCHMARK(BM_HomeMediaScrollWhileLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 void BM_ViewerNextPicture(benchmark::State& state)
 {
-    homeWidgets();
+    bench::widgetApplication();
     QTemporaryDir dir;
     QStringList paths;
     QHash<QString, QString> titles;

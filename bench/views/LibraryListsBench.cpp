@@ -4,6 +4,7 @@
 // list; one scrolled viewport of rows painted; the Movies and TV Shows tabs
 // from a new list to their rows painted with every row button.
 
+#include "bench/support/WidgetApplication.h"
 #include "views/library/LibraryLists.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
@@ -27,21 +28,6 @@ test::LibrarySlotRecorder& tabActions()
 {
     static test::LibrarySlotRecorder recorder;
     return recorder;
-}
-
-QApplication& widgets()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    // The library actions' benchmarks in this program may have made it first.
-    static QApplication* app = [] {
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
 }
 
 QList<db::LibraryMovie> films(int n)
@@ -143,7 +129,7 @@ BENCHMARK(BM_EpisodesGroupedIntoShows)->Arg(10000)->Arg(50000)->Arg(100000)->Uni
 // One applied search of the Movies tab over 50,000 films, to the painted list.
 void BM_SearchToRepaintedList(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     MoviesTab tab(tabActions().tabLinks());
     tab.resize(1280, 720);
     tab.setViewMode(ViewMode::list);
@@ -163,7 +149,7 @@ BENCHMARK(BM_SearchToRepaintedList)->Arg(50000)->Unit(benchmark::kMillisecond);
 // Painting one full viewport of film rows after a scroll.
 void BM_ScrollPaintsViewport(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     MoviesTab tab(tabActions().tabLinks());
     tab.resize(1280, 720);
     tab.setViewMode(ViewMode::list);
@@ -190,7 +176,7 @@ LibraryTabLinks linksWithRowActions()
 // The Movies tab given a new list of 10,000 films, to its rows painted.
 void BM_MoviesTabNewListToPaintedRows(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     MoviesTab tab(linksWithRowActions());
     tab.resize(1280, 720);
     tab.setViewMode(ViewMode::list);
@@ -211,7 +197,7 @@ BENCHMARK(BM_MoviesTabNewListToPaintedRows)->Arg(10000)->Unit(benchmark::kMillis
 // episodes, to that page's episode rows painted.
 void BM_TvTabNewListToPaintedEpisodeRows(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     TvShowsTab tab(linksWithRowActions());
     tab.resize(1280, 720);
     tab.show();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Track Record screen over a store of 100,000 entries: the first page
 // after opening, one filter keystroke, and selecting everything shown.
+#include "bench/support/WidgetApplication.h"
 #include "bench/support/BenchSupport.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/settings/PreferencesAccess.h"
@@ -20,18 +21,6 @@ using namespace pel;
 using namespace pel::track_record_view;
 
 namespace track_record_screen_bench {
-
-QApplication& widgets()
-{
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pel_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // A store holding `count` renames in batches of 50, loaded once.
 struct History {
@@ -84,7 +73,7 @@ struct History {
 
 History& history()
 {
-    widgets();
+    bench::widgetApplication();
     static History* h = new History(100000);
     return *h;
 }

@@ -4,6 +4,7 @@
 // opening over a large library, and the duplicate copies its tabs mark
 // counted for a scan of 10,000 groups.
 
+#include "bench/support/WidgetApplication.h"
 #include "core/guard/PathAccessGuard.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -86,18 +87,6 @@ struct Controllers {
     std::unique_ptr<VtbController> controller;
 };
 
-QApplication& widgets()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 // `count` TV library roots, with the ids 1 to `count`.
 void fillRoots(db::AppDatabase& database, int count)
 {
@@ -114,7 +103,7 @@ void fillRoots(db::AppDatabase& database, int count)
 
 void BM_ScanStateChangeOnPage(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     const int roots = int(state.range(0));
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
@@ -159,7 +148,7 @@ BENCHMARK(BM_ScanStateChangeOnPage)->Arg(100)->Unit(benchmark::kMicrosecond);
 // process pays for the first of each kind of widget and is given apart.
 void BM_OpenSettingsPage(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     const int roots = int(state.range(0));
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
@@ -230,7 +219,7 @@ BENCHMARK(BM_OpenSettingsPage)->Arg(3)->Arg(100)->Unit(benchmark::kMillisecond)-
 // row, and the construction's own time.
 void BM_OpenStorageScreen(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     const int rows = int(state.range(0));
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
@@ -326,7 +315,7 @@ BENCHMARK(BM_OpenStorageScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 // Beside them, the count itself, which the opening once made in its turn.
 void BM_FeedDuplicateCopies(benchmark::State& state)
 {
-    widgets();
+    bench::widgetApplication();
     constexpr int kGroups = 10000;
     QTemporaryDir dir;
     pel::bench::MemoryKeyStore store;
