@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -687,12 +690,27 @@ std::optional<EstimateSpans> findEstimateSpans(const QByteArray& text)
     return found;
 }
 
+namespace {
+
+// The cores this process may run on: a program pinned to two cores gets two
+// readers, not one per core of the machine crowding its interface thread.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
 QList<db::FileSavingsEstimate> readEstimateSpans(const QByteArray& text, const EstimateSpans& spans)
 {
     const qsizetype count = qsizetype(spans.elements.size());
     std::vector<db::FileSavingsEstimate> out(static_cast<size_t>(count));
     constexpr qsizetype kPerThreadAtLeast = 1000;
-    const int threads = int(std::clamp<qsizetype>(std::min<qsizetype>(std::thread::hardware_concurrency(), 4), 1,
+    const int threads = int(std::clamp<qsizetype>(std::min<qsizetype>(usableCores(), 4), 1,
                                                   std::max<qsizetype>(1, count / kPerThreadAtLeast)));
     std::vector<QString> errors(static_cast<size_t>(threads));
     const auto readPart = [&](int part) {
