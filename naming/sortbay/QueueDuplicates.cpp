@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "database/access/TableWatch.h"
 #include "database/queries/SortbayQueries.h"
 #include "library/parse/EmbeddedTags.h"
 #include "library/storage/Fingerprint.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -210,8 +212,10 @@ QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet
                                 [&](qsizetype i) { return restriction->contains(rows[i].id); });
         });
     }
-    if (groups.empty())
+    if (groups.empty()) {
+        db::releaseOffInterfaceThread(std::move(rows));
         co_return;
+    }
 
     QSet<qint64> unreadable;
     QList<qsizetype> changed;
@@ -247,19 +251,22 @@ QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet
             changed.append(i);
         }
     }
-    // The flagged rows go in one batch of whole-row saves.
-    const QList<db::MediaItem> saves = [&] {
+    // The flagged rows go in one batch of whole-row saves. A queue of many
+    // thousand rows is freed on the pool, not in the interface thread's turn.
+    auto saves = std::make_shared<const QList<db::MediaItem>>([&] {
         QList<db::MediaItem> out;
         out.reserve(changed.size());
         for (qsizetype i : std::as_const(changed))
             out.append(rows[i]);
         return out;
-    }();
+    }());
+    db::releaseOffInterfaceThread(std::move(rows));
     std::function<void(db::WriteBatch&)> fill = [saves](db::WriteBatch& batch) {
-        for (const db::MediaItem& row : saves)
+        for (const db::MediaItem& row : *saves)
             batch.updateById(row.toCompanion(), row.id);
     };
     co_await database.batch(std::move(fill));
+    db::releaseOffInterfaceThread(std::move(saves));
 }
 
 }  // namespace pel
