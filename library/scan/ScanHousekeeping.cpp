@@ -115,10 +115,14 @@ QCoro::Task<std::pair<int, int>> scan_work::detectMissingAndBack(std::shared_ptr
     std::function<QCoro::Task<std::pair<int, int>>(db::AppDatabase&)> action =
         [marks](db::AppDatabase& tx) -> QCoro::Task<std::pair<int, int>> {
         int nowMissing = 0, returned = 0;
-        for (LibraryTable t : kLibraryTables)
-            nowMissing += int(co_await markRowsMissing(tx, t, marks.gone.value(t), true));
-        for (LibraryTable t : kLibraryTables)
-            returned += int(co_await markRowsMissing(tx, t, marks.back.value(t), false));
+        for (LibraryTable t : kLibraryTables) {
+            const auto marked = co_await markRowsMissing(tx, t, marks.gone.value(t), true);
+            nowMissing += int(marked);
+        }
+        for (LibraryTable t : kLibraryTables) {
+            const auto marked = co_await markRowsMissing(tx, t, marks.back.value(t), false);
+            returned += int(marked);
+        }
         co_return std::pair<int, int>{nowMissing, returned};
     };
     const std::pair<int, int> counts = co_await context->database().transaction(std::move(action));
@@ -235,7 +239,8 @@ QCoro::Task<int> scan_work::consolidateShowNames(std::shared_ptr<ScanContext> co
                     full = true;
                     break;
                 }
-                merged += int(co_await db::respellShowName(context->database(), canonical, member.name));
+                const auto respelled = co_await db::respellShowName(context->database(), canonical, member.name);
+                merged += int(respelled);
             }
         }
         total += merged;

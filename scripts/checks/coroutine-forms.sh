@@ -58,7 +58,7 @@ wrapped() {
     grep -v "^$pitfalls" | grep -B1 -E '^[^:]+-[0-9]+-\s*co_await\s' | grep -E '^[^:]+:[0-9]+:' || true
 }
 report "co_await as the right side of += or << (pitfall 8)" \
-  "$( (search '(\+=|<<)\s*co_await\s'; wrapped) | sed '/^$/d')"
+  "$( (search '(\+=|<<)\s*([A-Za-z_][A-Za-z0-9_:<>]*\()?co_await\s'; wrapped) | sed '/^$/d')"
 # Nested event loops: dialogs are opened and awaited, shutdown steps awaited.
 loops="$(search 'QEventLoop\b|(\.|->|::|^\s*)exec\(\)|QCoro::waitFor\(|\bsyncWait\(')"
 for known in "${known_loops[@]}"; do

@@ -86,6 +86,9 @@ plant core/work/SelfTestCoroutine.cpp 'QCoro::Task<int> Owner::answer() { co_ret
 expect_failure "coroutine-forms: a member returned by name" "pitfall 3" bash scripts/checks/coroutine-forms.sh
 plant core/work/SelfTestCompound.cpp 'QCoro::Task<> gather() { out += co_await readChunk(ids); }'
 expect_failure "coroutine-forms: an awaited value added in place" "pitfall 8" bash scripts/checks/coroutine-forms.sh
+plant core/work/SelfTestCompoundCast.cpp 'QCoro::Task<> count() { total += int(co_await removeRows(ids)); }'
+expect_failure "coroutine-forms: an awaited value added in place through a cast" "pitfall 8" \
+    bash scripts/checks/coroutine-forms.sh
 plant core/work/SelfTestLoop.cpp 'void wait() { QEventLoop loop; loop.exec(); }'
 expect_failure "coroutine-forms: a nested event loop" "nested event loop" bash scripts/checks/coroutine-forms.sh
 

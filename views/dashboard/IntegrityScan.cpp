@@ -140,10 +140,14 @@ QCoro::Task<int> integrityPass(IntegrityScanLinks links, std::function<void(int,
         (w.episode ? goneEpisodes : goneMovies) << w.id;
     }
     int purged = 0;
-    if (!goneEpisodes.isEmpty())
-        purged += int(co_await deleteEpisodeRowsByIds(*links.database, goneEpisodes));
-    if (!goneMovies.isEmpty())
-        purged += int(co_await deleteMoviesByIdBatched(*links.database, goneMovies));
+    if (!goneEpisodes.isEmpty()) {
+        const auto deleted = co_await deleteEpisodeRowsByIds(*links.database, goneEpisodes);
+        purged += int(deleted);
+    }
+    if (!goneMovies.isEmpty()) {
+        const auto deleted = co_await deleteMoviesByIdBatched(*links.database, goneMovies);
+        purged += int(deleted);
+    }
 
     const QString source = QStringLiteral("IntegrityScan");
     if (tally)
