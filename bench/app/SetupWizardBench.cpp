@@ -3,6 +3,8 @@
 // and the longest interface-thread turn from the setup's making to its first
 // paint (target 16 ms).
 
+#include "bench/support/BenchSupport.h"
+#include "bench/support/PaintCheck.h"
 #include "bench/support/WidgetApplication.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/ui/OnboardingScreen.h"
@@ -123,8 +125,7 @@ BENCHMARK(BM_SetupEachPageAfterNext)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
 {
     bench::widgetApplication();
-    double first = -1;
-    double warmWorst = 0;
+    bench::FirstAndLater longest;
     for (auto _ : state) {
         state.PauseTiming();
         QWidget gate;
@@ -134,22 +135,12 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
         gate.resize(1280, 720);
         gate.show();
         QCoreApplication::processEvents();
-        bool painted = false;
-        struct PaintSeen : QObject {
-            bool* seen;
-            explicit PaintSeen(bool* s) : seen(s) {}
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                if (e->type() == QEvent::Paint)
-                    *seen = true;
-                return false;
-            }
-        } paintSeen(&painted);
         state.ResumeTiming();
         QElapsedTimer turn;
         turn.start();
         auto* screen = new OnboardingScreen(setupSettings(), OnboardingScreen::Links{}, quietPeers());
-        screen->installEventFilter(&paintSeen);
+        const bench::PaintCounter paint(screen);
+        const auto painted = [&paint] { return paint.count() > 0; };
         stack->addWidget(screen);
         stack->setCurrentWidget(screen);
         double worst = double(turn.nsecsElapsed()) / 1e6;
@@ -158,26 +149,23 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
         // The turns right after the paint count too: what the screen leaves
         // for later runs there.
         int after = 0;
-        while ((!painted || after++ < 3) && wait.elapsed() < 5000) {
+        while ((!painted() || after++ < 3) && wait.elapsed() < 5000) {
             turn.restart();
             QCoreApplication::processEvents();
             worst = std::max(worst, double(turn.nsecsElapsed()) / 1e6);
         }
         state.PauseTiming();
-        if (!painted)
+        if (!painted())
             state.SkipWithError("the setup never painted");
-        if (first < 0)
-            first = worst;
-        else
-            warmWorst = std::max(warmWorst, worst);
+        longest.take(worst);
         state.ResumeTiming();
     }
-    state.counters["first_ms"] = first;
-    state.counters["warm_worst_ms"] = warmWorst;
+    state.counters["first_ms"] = longest.first;
+    state.counters["warm_worst_ms"] = longest.later;
     std::printf(
         "first setup screen, longest turn to its first paint: target 16 ms / measured %.1f ms (first), "
         "%.1f ms (worst later)\n",
-        first, warmWorst);
+        longest.first, longest.later);
 }
 BENCHMARK(BM_FirstSetupScreenLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
 

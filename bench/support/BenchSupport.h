@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -50,6 +51,20 @@ inline void endBenchmarks()
         (*it)();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// The figure of a benchmark's first iteration (the first time in the
+// process, caches cold) apart from the worst of the later ones.
+struct FirstAndLater {
+    double first = -1;
+    double later = 0;
+    void take(double value)
+    {
+        if (first < 0)
+            first = value;
+        else
+            later = std::max(later, value);
+    }
+};
 
 // Serves the event loop until `condition` holds; false when `ms` passed first.
 // It naps between rounds, so the threads it waits on keep their cores.
