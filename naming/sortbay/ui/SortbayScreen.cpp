@@ -152,7 +152,10 @@ QCoro::Task<> dismissSortbayWelcome(PreferencesAccess* preferences)
 
 SortbayWelcomeCard::SortbayWelcomeCard(std::function<void()> chooseFolder, std::function<void()> openPipelines,
                                        std::function<void()> skip, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent),
+      m_onChoose(std::move(chooseFolder)),
+      m_onPipelines(std::move(openPipelines)),
+      m_onSkip(std::move(skip))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -160,64 +163,82 @@ SortbayWelcomeCard::SortbayWelcomeCard(std::function<void()> chooseFolder, std::
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     outer->addWidget(area);
-    auto* inner = new QWidget;
-    area->setWidget(inner);
-    auto* col = new QVBoxLayout(inner);
-    col->setContentsMargins(24, 20, 24, 20);
-    col->addWidget(styled(QStringLiteral("Two ways to rename"), 16, TextTone::Primary, QFont::Bold));
-    QLabel* lead =
-        styled(QStringLiteral("Both end with files named the way your media server wants. They differ in who "
-                              "decides the name."),
-               10, TextTone::Secondary);
-    lead->setWordWrap(true);
-    col->addWidget(lead);
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(16);
-    ChoiceCard* smart = new ChoiceCard(
-        {QStringLiteral("search"),
-         QStringLiteral("Smart renaming"),
-         QStringLiteral("PEL works out what each file is and names it for you."),
-         {QStringLiteral("Downloads and rips with messy names"),
-          QStringLiteral("You want TV and movie names that Plex, Jellyfin, Emby or Kodi match first time"),
-          QStringLiteral("You would rather review a proposed name than write a rule")},
-         {QStringLiteral("Looks each file up (TheTVDB) and fills in show, season, episode, year and title"),
-          QStringLiteral("Applies your naming scheme and capitalization from Settings → Naming"),
-          QStringLiteral("Flags anything it is unsure about for a quick review"),
-          QStringLiteral("Every rename lands in Track Record and can be undone")},
-         QStringLiteral("Choose a folder"),
-         QStringLiteral("or drag files and folders in")},
-        {});
-    ChoiceCard* steps =
-        new ChoiceCard({QStringLiteral("menu"),
-                        QStringLiteral("Pipelines"),
-                        QStringLiteral("You decide the steps; PEL runs them on every file."),
-                        {QStringLiteral("Names that follow a rule of your own, or a find-and-replace pattern"),
-                         QStringLiteral("The same batch of actions every time: rename, convert, move, tell the server"),
-                         QStringLiteral("Files that arrive on their own — watch folders and schedules")},
-                        {QStringLiteral("Rule-based and regex renames, with a live preview of the result"),
-                         QStringLiteral("Steps for subtitles, transcode, move to library and server rescans"),
-                         QStringLiteral("Run by hand, from a watch folder, or on a schedule"),
-                         QStringLiteral("Templates you can export and share")},
-                        QStringLiteral("Open Pipelines"),
-                        QStringLiteral("start from a built-in template")},
-                       {});
-    m_choose = smart->button();
-    m_pipelines = steps->button();
-    tiles->addWidget(smart, 1);
-    tiles->addWidget(steps, 1);
-    col->addLayout(tiles);
-    auto* footer = new QHBoxLayout;
-    footer->addWidget(
-        styled(QStringLiteral("Not sure? Start with smart renaming; a pipeline can always take over later."), 9.5,
-               TextTone::Secondary));
-    footer->addStretch(1);
-    m_skip = new KitButton(QStringLiteral("Skip this page"));
-    footer->addWidget(m_skip);
-    col->addLayout(footer);
-    col->addStretch(1);
-    connect(m_choose, &QPushButton::clicked, this, std::move(chooseFolder));
-    connect(m_pipelines, &QPushButton::clicked, this, std::move(openPipelines));
-    connect(m_skip, &QPushButton::clicked, this, std::move(skip));
+    m_inner = new QWidget;
+    area->setWidget(m_inner);
+    m_column = new QVBoxLayout(m_inner);
+    m_column->setContentsMargins(24, 20, 24, 20);
+}
+
+bool SortbayWelcomeCard::buildNextPart()
+{
+    switch (m_partsBuilt) {
+        case 0: {
+            m_column->addWidget(styled(QStringLiteral("Two ways to rename"), 16, TextTone::Primary, QFont::Bold));
+            QLabel* lead =
+                styled(QStringLiteral("Both end with files named the way your media server wants. They differ in who "
+                                      "decides the name."),
+                       10, TextTone::Secondary);
+            lead->setWordWrap(true);
+            m_column->addWidget(lead);
+            m_tiles = new QHBoxLayout;
+            m_tiles->setSpacing(16);
+            m_column->addLayout(m_tiles);
+            auto* smart = new ChoiceCard(
+                {QStringLiteral("search"),
+                 QStringLiteral("Smart renaming"),
+                 QStringLiteral("PEL works out what each file is and names it for you."),
+                 {QStringLiteral("Downloads and rips with messy names"),
+                  QStringLiteral("You want TV and movie names that Plex, Jellyfin, Emby or Kodi match first time"),
+                  QStringLiteral("You would rather review a proposed name than write a rule")},
+                 {QStringLiteral("Looks each file up (TheTVDB) and fills in show, season, episode, year and title"),
+                  QStringLiteral("Applies your naming scheme and capitalization from Settings → Naming"),
+                  QStringLiteral("Flags anything it is unsure about for a quick review"),
+                  QStringLiteral("Every rename lands in Track Record and can be undone")},
+                 QStringLiteral("Choose a folder"),
+                 QStringLiteral("or drag files and folders in")},
+                {});
+            m_tiles->addWidget(smart, 1);
+            m_choose = smart->button();
+            connect(m_choose, &QPushButton::clicked, this, m_onChoose);
+            break;
+        }
+        case 1: {
+            auto* steps = new ChoiceCard(
+                {QStringLiteral("menu"),
+                 QStringLiteral("Pipelines"),
+                 QStringLiteral("You decide the steps; PEL runs them on every file."),
+                 {QStringLiteral("Names that follow a rule of your own, or a find-and-replace pattern"),
+                  QStringLiteral("The same batch of actions every time: rename, convert, move, tell the server"),
+                  QStringLiteral("Files that arrive on their own — watch folders and schedules")},
+                 {QStringLiteral("Rule-based and regex renames, with a live preview of the result"),
+                  QStringLiteral("Steps for subtitles, transcode, move to library and server rescans"),
+                  QStringLiteral("Run by hand, from a watch folder, or on a schedule"),
+                  QStringLiteral("Templates you can export and share")},
+                 QStringLiteral("Open Pipelines"),
+                 QStringLiteral("start from a built-in template")},
+                {});
+            m_tiles->addWidget(steps, 1);
+            m_pipelines = steps->button();
+            connect(m_pipelines, &QPushButton::clicked, this, m_onPipelines);
+            auto* footer = new QHBoxLayout;
+            footer->addWidget(
+                styled(QStringLiteral("Not sure? Start with smart renaming; a pipeline can always take over later."),
+                       9.5, TextTone::Secondary));
+            footer->addStretch(1);
+            m_skip = new KitButton(QStringLiteral("Skip this page"));
+            // Polished before it joins the shown window: its scale, applied on
+            // joining, would otherwise be undone by the polish when it is shown.
+            m_skip->ensurePolished();
+            footer->addWidget(m_skip);
+            m_column->addLayout(footer);
+            m_column->addStretch(1);
+            connect(m_skip, &QPushButton::clicked, this, m_onSkip);
+            break;
+        }
+        default: return false;
+    }
+    ++m_partsBuilt;
+    return !isComplete();
 }
 
 // --- the screen -----------------------------------------------------------------
@@ -633,10 +654,14 @@ void SortbayScreen::refreshBody()
 {
     if (m_welcome) {
         if (!m_welcomeCard) {
+            // Made hidden in the body, a part per turn, and shown in a turn of
+            // its own once whole; until then the body shows what it showed.
             m_welcomeCard = buildWelcomeCard();
             m_body->addWidget(m_welcomeCard);
+            QTimer::singleShot(0, this, &SortbayScreen::buildWelcomeCardPart);
         }
-        m_body->setCurrentWidget(m_welcomeCard);
+        if (m_welcomeCard->isComplete())
+            m_body->setCurrentWidget(m_welcomeCard);
     } else if (m_mode == SortbayScreenMode::pipelines) {
         if (!m_pipelines) {
             m_pipelines = buildPipelinesView();
@@ -647,6 +672,14 @@ void SortbayScreen::refreshBody()
         m_body->setCurrentWidget(m_smart);
     }
     styleModeSegments();
+}
+
+void SortbayScreen::buildWelcomeCardPart()
+{
+    if (m_welcomeCard->buildNextPart())
+        QTimer::singleShot(0, this, &SortbayScreen::buildWelcomeCardPart);
+    else
+        QTimer::singleShot(0, this, &SortbayScreen::refreshBody);
 }
 
 void SortbayScreen::styleModeSegments()

@@ -24,8 +24,10 @@
 
 class QLabel;
 
+class QHBoxLayout;
 class QPushButton;
 class QStackedLayout;
+class QVBoxLayout;
 class QStackedWidget;
 
 namespace pel {
@@ -181,6 +183,7 @@ private:
     void connectListKeys();
     QWidget* buildPipelinesView();
     SortbayWelcomeCard* buildWelcomeCard();
+    void buildWelcomeCardPart();
     void refreshBody();
     void refreshListBody();
     void refreshToolbar();
@@ -224,20 +227,36 @@ private:
     QPointer<QMenu> m_rowMenu;
 };
 
-// The card "Two ways to rename" with its three actions.
+// The card "Two ways to rename" with its three actions. It is made in parts,
+// one per event-loop turn, so that no turn holds the interface for the whole
+// card: the constructor makes the frame, `buildNextPart` the heading with the
+// first tile, then the second tile with the footer.
 class SortbayWelcomeCard : public QWidget {
     Q_OBJECT
 public:
     SortbayWelcomeCard(std::function<void()> chooseFolder, std::function<void()> openPipelines,
                        std::function<void()> skip, QWidget* parent = nullptr);
+    // Makes the next part; false once the card is whole.
+    bool buildNextPart();
+    int partsBuilt() const { return m_partsBuilt; }
+    bool isComplete() const { return m_partsBuilt == kParts; }
+    // None until their part is made.
     KitButton* chooseFolderButton() const { return m_choose; }
     KitButton* openPipelinesButton() const { return m_pipelines; }
     KitButton* skipButton() const { return m_skip; }
 
 private:
-    KitButton* m_choose;
-    KitButton* m_pipelines;
-    KitButton* m_skip;
+    static constexpr int kParts = 2;
+    std::function<void()> m_onChoose;
+    std::function<void()> m_onPipelines;
+    std::function<void()> m_onSkip;
+    int m_partsBuilt = 0;
+    QWidget* m_inner = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QHBoxLayout* m_tiles = nullptr;
+    KitButton* m_choose = nullptr;
+    KitButton* m_pipelines = nullptr;
+    KitButton* m_skip = nullptr;
 };
 
 // The links of a screen over the program's shared Sortbay pieces; the caller

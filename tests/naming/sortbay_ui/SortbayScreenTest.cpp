@@ -4,6 +4,7 @@
 #include "core/ui/KeyboardShortcutsDialog.h"
 #include "core/ui/ListFilterBar.h"
 #include "core/ui/NoticeBar.h"
+#include "core/ui/StatusPreviews.h"
 #include "naming/recipes/ui/CustomRenameDialog.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
@@ -101,6 +102,80 @@ TEST(SortbayScreen, WelcomeCardAfterTheFirstFrameAndItsActions)
     }
     Shown again(w);
     EXPECT_FALSE(again->welcomeShown());
+}
+
+// The welcome card is made hidden, a part per turn, while the screen shows
+// what it showed; it is shown once whole. Hidden or closed between the turns,
+// the screen is left as asked.
+TEST(SortbayScreen, TheWelcomeCardIsMadeOverTurns)
+{
+    ScreenWorld w;
+    int asked = 0;
+    SortbayScreenLinks links = w.links();
+    links.chooseFolder = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    // One event-loop turn at a time, until `done` holds.
+    const auto turnsUntil = [](const std::function<bool()>& done) {
+        for (int turn = 0; turn < 1000 && !done(); ++turn)
+            QCoreApplication::processEvents();
+        return done();
+    };
+    const auto halfMade = [](SortbayScreen* s) {
+        return [s] {
+            auto* card = s->findChild<SortbayWelcomeCard*>();
+            return card && card->partsBuilt() > 0;
+        };
+    };
+    {
+        SortbayScreen s(links, w.player, w.authorizer, w.exits);
+        s.resize(1280, 720);
+        s.show();
+        ASSERT_TRUE(turnsUntil(halfMade(&s)));
+        auto* card = s.findChild<SortbayWelcomeCard*>();
+        EXPECT_TRUE(s.welcomeShown());
+        EXPECT_FALSE(card->isComplete());
+        EXPECT_FALSE(card->isVisible());
+        EXPECT_EQ(s.body()->objectName(), QStringLiteral("smart-rename"));
+        ASSERT_TRUE(turnsUntil([&] { return s.body() == card; }));
+        settle();
+        EXPECT_TRUE(card->isComplete());
+        EXPECT_TRUE(card->isVisible());
+        for (KitButton* b : {card->chooseFolderButton(), card->openPipelinesButton(), card->skipButton()})
+            EXPECT_TRUE(b && b->isVisible());
+        // The button made after the card joined the window is scaled as the rest.
+        EXPECT_EQ(card->skipButton()->font().pointSizeF(), card->chooseFolderButton()->font().pointSizeF());
+        // Both tiles share the row, as when the card is made at once.
+        const QList<ChoiceCard*> tiles = card->findChildren<ChoiceCard*>();
+        ASSERT_EQ(tiles.size(), 2);
+        EXPECT_EQ(tiles[0]->width(), tiles[1]->width());
+        card->chooseFolderButton()->click();
+        settle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(s.welcomeShown()) << "nothing was chosen";
+    }
+    {
+        SortbayScreen s(links, w.player, w.authorizer, w.exits);
+        s.resize(1280, 720);
+        s.show();
+        ASSERT_TRUE(turnsUntil(halfMade(&s)));
+        s.setWelcomeShown(false);
+        settle();
+        EXPECT_EQ(s.body()->objectName(), QStringLiteral("smart-rename")) << "the last turn does not bring it back";
+        s.helpButton()->click();
+        auto* card = s.findChild<SortbayWelcomeCard*>();
+        ASSERT_TRUE(card->isComplete());
+        EXPECT_EQ(s.body(), card);
+    }
+    {
+        auto* s = new SortbayScreen(links, w.player, w.authorizer, w.exits);
+        s->resize(1280, 720);
+        s->show();
+        ASSERT_TRUE(turnsUntil(halfMade(s)));
+        delete s;
+        settle();  // no part is made for a screen that went
+    }
 }
 
 // A screen opened on its Pipelines mode (from Settings) shows the panel at
