@@ -287,8 +287,8 @@ double threadCpuMs()
 
 // The Sortbay opening over a sorted queue of 10,000 rows, as a page of the
 // shown window: the turn that builds and shows it, then every turn until the
-// list (or, on a first visit, the welcome card) has painted, and one more for
-// what the paint left queued. Arg 1: the welcome card was never dismissed.
+// list (or, on a first visit, the whole welcome card, made a part per turn)
+// has painted, and one more for what the paint left queued. Arg 1: the welcome card was never dismissed.
 // The longest turn is the figure, apart for the first opening, which meets
 // the process's cold font, icon and style caches, and the later ones.
 void SortbayScreenOpenToFirstPaint(benchmark::State& st)
@@ -318,9 +318,8 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
         st.SkipWithError("the window was never exposed");
         return;
     }
-    double first = -1;
-    double later = 0;
-    double laterCpu = 0;
+    bench::FirstAndLater wall;
+    bench::FirstAndLater cpu;
     for (auto _ : st) {
         QElapsedTimer turn;
         turn.start();
@@ -338,7 +337,7 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
             if (!firstVisit)
                 return listPainted.count() > 0;
             auto* card = screen->findChild<SortbayWelcomeCard*>();
-            return card && screen->body() == card && card->isVisible();
+            return card && card->isComplete() && screen->body() == card && card->isVisible();
         };
         QElapsedTimer wait;
         wait.start();
@@ -353,12 +352,8 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
         }
         const bool ok = done && exits.pipelinesViews == 0;
         st.SetIterationTime(longest / 1000.0);
-        if (first < 0) {
-            first = longest;
-        } else {
-            later = std::max(later, longest);
-            laterCpu = std::max(laterCpu, longestCpu);
-        }
+        wall.take(longest);
+        cpu.take(longestCpu);
         st.PauseTiming();
         delete screen;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -368,18 +363,19 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
             return;
         }
     }
-    st.counters["first_ms"] = first;
-    st.counters["later_worst_ms"] = later;
-    st.counters["later_worst_cpu_ms"] = laterCpu;
+    st.counters["first_ms"] = wall.first;
+    st.counters["first_cpu_ms"] = cpu.first;
+    st.counters["later_worst_ms"] = wall.later;
+    st.counters["later_worst_cpu_ms"] = cpu.later;
     const char* what = firstVisit ? " (welcome card)" : "";
     std::printf(
         "sortbay screen first opening to first paint over 10000 rows%s, longest turn: target 16 ms / "
-        "measured %.1f ms\n",
-        what, first);
+        "measured %.1f ms (the interface thread's own time %.1f ms)\n",
+        what, wall.first, cpu.first);
     std::printf(
         "sortbay screen later openings to first paint over 10000 rows%s, longest turn: target 16 ms / "
         "measured %.1f ms (the interface thread's own time %.1f ms)\n",
-        what, later, laterCpu);
+        what, wall.later, cpu.later);
 }
 BENCHMARK(SortbayScreenOpenToFirstPaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
