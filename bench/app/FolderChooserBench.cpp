@@ -2,20 +2,28 @@
 // The folder chooser where no desktop portal answers: the longest
 // interface-thread turn from the request to the built-in dialog's first
 // paint (target 16 ms). The first iteration is the dialog's first opening in
-// the process; later ones show what is left once Qt's caches are warm.
+// the process; later ones show what is left once Qt's caches are warm. Then
+// the same dialog led into a folder of many files by a typed path.
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
 #include "bench/support/PaintCheck.h"
 #include "bench/support/WidgetApplication.h"
 #include "core/ui/DesktopChooser.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -70,5 +78,89 @@ void BM_FirstFolderChooserLongestTurn(benchmark::State& state)
         longest.first, longest.later);
 }
 BENCHMARK(BM_FirstFolderChooserLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// Sends one key to the widget as typing does, the text with it.
+void typeKey(QWidget* target, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Lets events through for `ms` milliseconds.
+void pump(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The path to a folder of many files typed into the built-in dialog, a key
+// every 30 ms as a quick typist does, then Return: the dialog lists what each
+// typed folder holds as the path reaches it, the large one among them. The
+// longest interface-thread block from the first key to a second after Return.
+void BM_FolderChooserTypedIntoLargeFolder(benchmark::State& state)
+{
+    bench::widgetApplication();
+    const int files = int(state.range(0));
+    QTemporaryDir root;
+    const QString large = root.filePath(QStringLiteral("large"));
+    QDir().mkpath(large);
+    for (int season = 1; season <= 5; ++season)
+        QDir(large).mkdir(QStringLiteral("Season %1").arg(season));
+    for (int i = 0; i < files; ++i) {
+        QFile file(large + QStringLiteral("/Show - S01E%1.mkv").arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("could not make the folder's files");
+            return;
+        }
+    }
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    QCoreApplication::processEvents();
+    double longest = 0, longestCpu = 0;
+    for (auto _ : state) {
+        QCoro::Task<std::optional<QString>> chosen =
+            chooseFolder(&window, QStringLiteral("Choose a folder"), root.path());
+        QDialog* dialog = nullptr;
+        bench::waitFor([&] { return (dialog = window.findChild<QDialog*>(QStringLiteral("desktopChooserFallback"))); },
+                       10000);
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            state.SkipWithError("no built-in dialog with a name field (a portal answered?)");
+            break;
+        }
+        pump(300);
+        edit->setFocus();
+        {
+            bench::BusyWatch watch;
+            for (QChar c : large + QLatin1Char('/')) {
+                typeKey(edit, Qt::Key_unknown, QString(c));
+                pump(30);
+            }
+            typeKey(edit, Qt::Key_Return, QStringLiteral("\r"));
+            pump(1000);
+            longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
+        }
+        state.PauseTiming();
+        if (dialog && !chosen.isReady())
+            if (auto* still = window.findChild<QDialog*>(QStringLiteral("desktopChooserFallback")))
+                still->reject();
+        bench::waitFor([&] { return chosen.isReady(); }, 15000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_own_cpu_ms"] = longestCpu;
+    const std::string what = "folder chooser without a portal, the path to a folder of " + std::to_string(files) +
+                             " files typed, then Return, ";
+    bench::printTarget((what + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
+    bench::printTarget((what + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu, "ms");
+}
+BENCHMARK(BM_FolderChooserTypedIntoLargeFolder)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

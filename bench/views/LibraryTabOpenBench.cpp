@@ -9,6 +9,7 @@
 #include "bench/support/BusyWatch.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "naming/engine/ChosenNames.h"
 #include "views/library/LibraryFileFacts.h"
 #include "views/library/ui/LibraryModels.h"
 #include "views/library/ui/MoviesTab.h"
@@ -227,5 +228,69 @@ BENCHMARK(BM_TvShowsTabFollowsNewShrinkableFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// A naming change gives a tenth of the films of a 100,000-film library chosen
+// names while the Movies tab lists them: every title, sort key and the list
+// are remade. The longest interface-thread block from the new names to the
+// tab rebuilt with them.
+void BM_MoviesTabFollowsNewNames(benchmark::State& state)
+{
+    ensureApplication();
+    const int rows = int(state.range(0));
+    const std::unique_ptr<Library> l = library(rows);
+    views::LibraryTabLinks links = tabActions().tabLinks();
+    links.database = l->database.get();
+    links.facts = std::make_shared<views::LibraryFileFacts>();
+    views::LibraryFileFacts* facts = links.facts.get();
+    views::MoviesTab tab(links);
+    tab.resize(1280, 720);
+    tab.show();
+    if (!waitFor([&] { return tab.films().size() == rows; }, 60000)) {
+        state.SkipWithError("the tab never listed every film");
+        return;
+    }
+    // Two sets of names that take turns: every tenth film, then the ones after them.
+    QList<ChosenNameRow> sets[2];
+    for (int i = 0; i < rows; i += 10)
+        for (int turn = 0; turn < 2; ++turn)
+            sets[turn].append(ChosenNameRow{i + turn, QStringLiteral("movie"), std::nullopt, qint64(i + turn),
+                                            QStringLiteral("Chosen name %1").arg(i + turn)});
+    // The film with tmdb id 10 has a chosen name in the first set only.
+    int watched = -1;
+    for (int i = 0; i < rows && watched < 0; ++i)
+        if (tab.films()[i].tmdbId == 10)
+            watched = i;
+    const QString chosenFirst = QStringLiteral("Chosen name 10");
+    double longest = 0, longestCpu = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const int set = turn++ % 2;
+        QElapsedTimer since;
+        since.start();
+        bool done = false;
+        {
+            bench::BusyWatch watch;
+            facts->setChosenNames(ChosenNames(sets[set], {}));
+            done = waitFor([&] { return (tab.model()->title(watched) == chosenFirst) == (set == 0); }, 60000);
+            longest = std::max(longest, watch.longestMs());
+            longestCpu = std::max(longestCpu, watch.longestCpuMs());
+        }
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        if (!done)
+            state.SkipWithError("the tab never took the new names");
+    }
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_own_cpu_ms"] = longestCpu;
+    const std::string what = "Movies tab over " + std::to_string(rows) + " films taking new chosen names, ";
+    bench::printTarget((what + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
+    bench::printTarget((what + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu, "ms");
+}
+BENCHMARK(BM_MoviesTabFollowsNewNames)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -240,6 +241,39 @@ QCoro::Task<QStringList> askPortal(QWidget* parent, ChooserRequest request, bool
     co_return chosen;
 }
 
+// Qt's dialog works out every listed entry's icon and type on the interface
+// thread, types by the file's contents where its name does not tell (opening
+// each file): a folder of 10,000 files then stalls the dialog for a tenth of
+// a second. A folder dialog shows no files, so they get a plain icon and no
+// type; folders keep what the standard provider gives them.
+class FolderDialogIcons final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(info);
+        if (m_file.isNull())
+            m_file = QFileIconProvider::icon(File);
+        return m_file;
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        return info.isDir() ? QFileIconProvider::type(info) : QString();
+    }
+
+private:
+    mutable QIcon m_file;
+};
+
+// Kept for the program's life: a dialog is taken down with its window, at no
+// time an owner here could know of.
+QAbstractFileIconProvider* folderDialogIcons()
+{
+    static auto* provider = new FolderDialogIcons;
+    return provider;
+}
+
 QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
 {
     // Qt's dialog opens in the working folder when given none: the user's home
@@ -252,6 +286,7 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
         case ChooserRequest::Kind::folder:
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly, true);
+            dialog->setIconProvider(folderDialogIcons());
             break;
         case ChooserRequest::Kind::openFile: dialog->setFileMode(QFileDialog::ExistingFile); break;
         case ChooserRequest::Kind::openFiles: dialog->setFileMode(QFileDialog::ExistingFiles); break;

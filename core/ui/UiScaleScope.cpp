@@ -26,11 +26,22 @@ const QWidget* sizeWindow(const QWidget* w)
     return win;
 }
 
+// The scopes alive: a program has one or two, so a widget's ancestors are
+// compared with them rather than each cast on every event that asks.
+QList<const QWidget*>& liveScopes()
+{
+    static QList<const QWidget*> scopes;
+    return scopes;
+}
+
 UiScaleScope* nearestScope(const QWidget* w)
 {
+    const QList<const QWidget*>& scopes = liveScopes();
+    if (scopes.isEmpty())
+        return nullptr;
     for (const QWidget* p = w; p; p = p->parentWidget()) {
-        if (auto* scope = qobject_cast<UiScaleScope*>(const_cast<QWidget*>(p)))
-            return scope;
+        if (scopes.contains(p))
+            return static_cast<UiScaleScope*>(const_cast<QWidget*>(p));
         if (p->isWindow())
             break;
     }
@@ -127,6 +138,7 @@ private:
             ids.insert(id);
         }
         UiScaleScope* scope = nearestScope(e.widget);
+        const UiScale seen{double(win->width()), double(win->height()), scope ? scope->scale() : 1.0};
         if (scope != e.scope) {
             leave(m_byScope, e.scope, id, false);
             e.scope = scope;
@@ -139,7 +151,8 @@ private:
                 ids.insert(id);
             }
         }
-        run(id);
+        // The record just found: the entry may be gone once this returns.
+        run(id, &seen);
     }
 
     // Takes the entry off a window's or scope's table; an empty table lets go of its object.
@@ -167,13 +180,17 @@ private:
             run(id);
     }
 
-    void run(quint64 id)
+    // Calls the watcher when its record changed since its last call. Records
+    // that compute the same sizes (windows past the reference size) still
+    // call it: what the last call set may have been undone since (a style's
+    // polish gives fonts back), and screens rely on the later call.
+    void run(quint64 id, const UiScale* known = nullptr)
     {
         auto it = m_entries.find(id);
         if (it == m_entries.end())
             return;
         Entry& e = *it;
-        const UiScale s = uiScaleOf(e.widget);
+        const UiScale s = known ? *known : uiScaleOf(e.widget);
         if (e.ran && s.windowWidth == e.last.windowWidth && s.windowHeight == e.last.windowHeight &&
             s.scale == e.last.scale)
             return;
@@ -231,6 +248,9 @@ private:
 
 UiScaleScope::UiScaleScope(QWidget* parent) : QWidget(parent)
 {
+    ui_scale_detail::liveScopes().append(this);
+    connect(this, &QObject::destroyed,
+            [self = static_cast<const QWidget*>(this)] { ui_scale_detail::liveScopes().removeOne(self); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

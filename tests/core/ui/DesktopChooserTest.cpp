@@ -9,6 +9,9 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QIcon>
+#include <QImage>
 #include <QLockFile>
 #include <QTimer>
 
@@ -131,6 +134,13 @@ TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
             // Asked for no folder, it opens in the home folder, not the working one.
             EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(),
                       QFileInfo(QDir::homePath()).canonicalFilePath());
+            // The files it never shows are not looked into; folders look as they always do.
+            const QFileIconProvider standard;
+            const QFileInfo folderInfo(folder);
+            ASSERT_NE(dialog->iconProvider(), nullptr);
+            EXPECT_EQ(dialog->iconProvider()->type(folderInfo), standard.type(folderInfo));
+            EXPECT_EQ(dialog->iconProvider()->icon(folderInfo).pixmap(16).toImage(),
+                      standard.icon(folderInfo).pixmap(16).toImage());
             if (accept) {
                 dialog->setDirectory(folder);
                 QMetaObject::invokeMethod(dialog, "accept");

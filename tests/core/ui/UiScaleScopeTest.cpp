@@ -137,6 +137,42 @@ TEST_F(ZoomFixture, WatchersFollowScaleAndResize)
     EXPECT_EQ(spaces.size(), calls);
 }
 
+// A widget moved under another scope follows that scope's zoom, however alike
+// the windows are, and back under the first one it follows the first again;
+// a scope that goes leaves the widgets it held computing with 1.0.
+TEST_F(ZoomFixture, WatchedWidgetsFollowTheScopeTheyAreMovedUnder)
+{
+    QList<double> scales;
+    auto* moved = new QWidget;
+    watchUiScale(moved, [&](const UiScale& s) { scales.append(s.scale); });
+    content->layout()->addWidget(moved);
+    controller.set(1.25);
+    ASSERT_EQ(scales.last(), 1.25);
+
+    QWidget other;
+    other.resize(window.size());
+    auto* otherScope = new UiScaleScope(&other);
+    otherScope->setScale(1.5);
+    auto* holder = new QWidget;
+    otherScope->setContent(holder);
+    auto* place = new QVBoxLayout(holder);
+    place->addWidget(moved);
+    EXPECT_EQ(scales.last(), 1.5);
+    otherScope->setScale(0.8);
+    EXPECT_EQ(scales.last(), 0.8);
+    controller.set(1.1);
+    EXPECT_EQ(scales.last(), 0.8) << "the first scope no longer reaches it";
+
+    content->layout()->addWidget(moved);
+    EXPECT_EQ(scales.last(), 1.1);
+    place->addWidget(moved);
+    EXPECT_EQ(scales.last(), 0.8);
+    delete otherScope;
+    auto* again = new QWidget(&other);
+    watchUiScale(again, [&](const UiScale& s) { scales.append(s.scale); });
+    EXPECT_EQ(scales.last(), 1.0);
+}
+
 // One watcher serves every widget: a widget built on its own follows the window
 // it is put in, a widget moved to another window follows that one only, and a
 // widget that is gone is never called again.

@@ -1688,6 +1688,50 @@ TEST_F(TabsFixture, LeavingAShowWithEpisodesSelectedAsksWhetherToKeepThem)
 namespace pel::views {
 namespace {
 
+// New chosen names over a large list are worked out on a pool thread: the
+// list keeps its titles until they come, a filter changed meanwhile gets the
+// new titles too, and films taken meanwhile never get the titles worked out
+// for the list before them.
+TEST_F(TabsFixture, LargeFilmListsTakeNewNamesFromThePool)
+{
+    auto facts = std::make_shared<LibraryFileFacts>();
+    LibraryTabLinks links = recorder.tabLinks();
+    links.facts = facts;
+    MoviesTab movies(links);
+    movies.resize(900, 600);
+    movies.show();
+    QList<db::LibraryMovie> films;
+    for (int i = 1; i <= 6000; ++i)
+        films << filmLibraryTabs(i, QStringLiteral("Film %1").arg(i));
+    movies.setFilms(films);
+    // Film n (from 0) has tmdb id 101 + n.
+    const auto titleOf = [&movies](int film) { return movies.model()->title(film); };
+    const auto choose = [&facts](qint64 tmdb, const QString& name) {
+        facts->setChosenNames(ChosenNames({ChosenNameRow{1, QStringLiteral("movie"), std::nullopt, tmdb, name}}, {}));
+    };
+    choose(101, QStringLiteral("Renamed"));
+    EXPECT_EQ(titleOf(0), QStringLiteral("Film 1")) << "the titles shown stay until the new ones are made";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titleOf(0) == QStringLiteral("Renamed"); }));
+
+    choose(101, QStringLiteral("Again"));
+    MovieFilters search = movies.filters();
+    search.searchText = QStringLiteral("again");
+    movies.setFilters(search);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titleOf(0) == QStringLiteral("Again"); }));
+    ASSERT_EQ(movies.view().shown.size(), 1) << "the search runs over the new titles";
+    EXPECT_EQ(movies.view().shown.first(), 0);
+
+    movies.setFilters({});
+    choose(102, QStringLiteral("Second"));
+    movies.setFilms(films.mid(0, 5500));
+    EXPECT_EQ(titleOf(0), QStringLiteral("Film 1"));
+    EXPECT_EQ(titleOf(1), QStringLiteral("Second")) << "new films are titled under the present names at once";
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(movies.model()->rowCount(), 5500);
+    EXPECT_EQ(titleOf(1), QStringLiteral("Second"));
+}
+
 // The show page warns while the show's chosen name is set aside because it
 // now matches another show, and not otherwise.
 TEST_F(TabsFixture, TheShowPageSaysWhenItsChosenNameIsSetAside)

@@ -69,6 +69,22 @@ bool sameFilters(const MovieFilters& a, const MovieFilters& b)
            a.duplicatesOnly == b.duplicatesOnly && a.genre == b.genre && a.groupByGenre == b.groupByGenre &&
            a.collapsedGenres == b.collapsedGenres;
 }
+using Prepared = std::pair<MovieListMemo, MovieListView>;
+
+// A memo of its own over `films` and their list under `filters`: pure over
+// its arguments, so it runs on a pool thread.
+Prepared prepareFilms(const QList<db::LibraryMovie>& films, const ChosenNames& names, quint64 version,
+                      const MovieFilters& filters, const QHash<QString, int>& copies)
+{
+    const ChosenFilmTitle chosen = [&names](std::optional<qint64> tmdb, std::optional<qint64> tvdb) {
+        return names.rows().isEmpty() ? std::nullopt : names.movieTitle(tvdb, tmdb);
+    };
+    Prepared out;
+    out.first.prepare(films, chosen, version);
+    out.second = out.first.build(films, filters, copies, chosen, version);
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<LibraryFileFacts> factsFor(const LibraryTabLinks& links)
@@ -215,7 +231,7 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
     addShortcut(this, QKeySequence(Qt::Key_Question),
                 [this] { showKeyboardShortcuts(this, QStringLiteral("Vestibra — Movies")); });
     followFacts(
-        this, *m_facts, m_frame->cards(), [this] { rebuild(); }, [this] { return m_openFilm.has_value(); });
+        this, *m_facts, m_frame->cards(), [this] { followFactsChange(); }, [this] { return m_openFilm.has_value(); });
     if (m_links.database) {
         m_watched =
             std::make_unique<db::WatchedRows<db::LibraryMovie>>(*m_links.database, m_links.isBusy, m_links.waits);
@@ -239,6 +255,8 @@ void MoviesTab::setFilms(QList<db::LibraryMovie> films)
 
 void MoviesTab::takeFilms(QList<db::LibraryMovie> films, std::optional<MovieListView> made)
 {
+    // New films are remade under the present names anyway.
+    m_retitling = false;
     m_films = std::move(films);
     if (!m_films.isEmpty() && m_films.constData() != m_lastSeen) {
         m_lastSeen = m_films.constData();
@@ -264,18 +282,11 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
     QList<db::LibraryMovie> films = m_watched->rows();
     const quint64 load = ++m_loadsTaken;
     QPointer<MoviesTab> self(this);
-    using Prepared = std::pair<MovieListMemo, MovieListView>;
     const MovieFilters filters = m_filters;
     const QHash<QString, int> copies = m_facts->copiesByPath();
     const quint64 version = m_facts->namesVersion();
     std::function<Prepared()> prepare = [films, names = m_facts->chosenNames(), version, filters, copies] {
-        const ChosenFilmTitle chosen = [&names](std::optional<qint64> tmdb, std::optional<qint64> tvdb) {
-            return names.rows().isEmpty() ? std::nullopt : names.movieTitle(tvdb, tmdb);
-        };
-        Prepared out;
-        out.first.prepare(films, chosen, version);
-        out.second = out.first.build(films, filters, copies, chosen, version);
-        return out;
+        return prepareFilms(films, names, version, filters, copies);
     };
     Prepared prepared = co_await runInPool(std::move(prepare));
     // A later load supersedes this one.
@@ -283,11 +294,54 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
         co_return;
     // The memo it replaces holds a title per film: freed off this thread too.
     db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
+    m_memoNames = version;
     // The list holds while the filters, copies and names it was made under
     // still do; else the rebuild makes it anew from the memo just taken.
     const bool holds =
         sameFilters(filters, m_filters) && copies == m_facts->copiesByPath() && version == m_facts->namesVersion();
     takeFilms(std::move(films), holds ? std::optional<MovieListView>(std::move(prepared.second)) : std::nullopt);
+}
+
+void MoviesTab::followFactsChange()
+{
+    // Below this many films the titles take less than a frame.
+    constexpr qsizetype kRetitledOffThreadFrom = 5000;
+    if (m_films.size() < kRetitledOffThreadFrom || m_memoNames == m_facts->namesVersion()) {
+        rebuild();
+        return;
+    }
+    // An open film's details show its new name at once; the list follows.
+    if (m_openFilm)
+        rebuild();
+    retitleOffThread();
+}
+
+QCoro::Task<> MoviesTab::retitleOffThread()
+{
+    const quint64 asked = ++m_retitlesAsked;
+    m_retitling = true;
+    QPointer<MoviesTab> self(this);
+    QList<db::LibraryMovie> films = m_films;
+    const MovieFilters filters = m_filters;
+    const QHash<QString, int> copies = m_facts->copiesByPath();
+    const quint64 version = m_facts->namesVersion();
+    std::function<Prepared()> prepare = [films, names = m_facts->chosenNames(), version, filters, copies] {
+        return prepareFilms(films, names, version, filters, copies);
+    };
+    Prepared prepared = co_await runInPool(std::move(prepare));
+    // Later names, or other films taken meanwhile, supersede these titles.
+    if (!self || asked != m_retitlesAsked || !m_retitling || films.constData() != m_films.constData() ||
+        films.size() != m_films.size()) {
+        db::releaseOffInterfaceThread(std::move(prepared));
+        db::releaseOffInterfaceThread(std::move(films));
+        co_return;
+    }
+    m_retitling = false;
+    db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
+    m_memoNames = version;
+    const bool holds =
+        sameFilters(filters, m_filters) && copies == m_facts->copiesByPath() && version == m_facts->namesVersion();
+    rebuild(holds ? std::optional<MovieListView>(std::move(prepared.second)) : std::nullopt);
 }
 
 void MoviesTab::setFilters(MovieFilters filters)
@@ -401,13 +455,16 @@ void MoviesTab::rebuild(std::optional<MovieListView> made)
     }
     m_pages->setCurrentWidget(m_listPage);
     const LibraryFileFacts* facts = m_facts.get();
-    if (made)
+    if (made) {
         m_view = std::move(*made);
-    else
+    } else {
+        const quint64 names = m_retitling ? m_memoNames : facts->namesVersion();
         m_view = m_memo.build(
             m_films, m_filters, facts->copiesByPath(),
             [facts](std::optional<qint64> tmdb, std::optional<qint64> tvdb) { return facts->movieTitle(tmdb, tvdb); },
-            facts->namesVersion());
+            names);
+        m_memoNames = names;
+    }
     m_model->setContent(m_films, m_view, m_memo.displayTitles(), m_selected, m_facts);
     m_frame->bar()->setFilters(listFilters());
 

@@ -112,6 +112,11 @@ signals:
 private:
     // A load of the table: its per-film work done on a pool thread, then applied.
     QCoro::Task<> takeLoadedFilms();
+    // Follows a change of the shared facts. New chosen names over a large
+    // list remake every title and sort key: that is done on a pool thread
+    // while the list keeps the titles it shows.
+    void followFactsChange();
+    QCoro::Task<> retitleOffThread();
     // The films become `films`; `made`: their list under the present
     // filters, made already.
     void takeFilms(QList<db::LibraryMovie> films, std::optional<MovieListView> made);
@@ -127,6 +132,11 @@ private:
     const void* m_lastSeen = nullptr;
     quint64 m_loadsTaken = 0;
     MovieListMemo m_memo;
+    quint64 m_memoNames = 0;  // the names version the memo was made under
+    // New names are being worked out on the pool: until they come, the list
+    // is made with the titles the memo holds.
+    bool m_retitling = false;
+    quint64 m_retitlesAsked = 0;
     MovieListView m_view;
     MovieFilters m_filters;
     ViewMode m_mode = ViewMode::cards;
