@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -220,6 +224,58 @@ TEST(Log, StandardErrorGetsEveryLineInListenerOrder)
     EXPECT_EQ(written, tagged(capture.lines(), tag));
     EXPECT_FALSE(written.join(QLatin1Char('\n')).contains(secret));
     EXPECT_TRUE(written.contains(QStringLiteral("[order-test] interface line 399")));
+}
+
+// Standard error that nobody reads (a full pipe) holds the log's writer, never
+// the interface thread; once it is read again, every line comes out.
+TEST(Log, FullStandardErrorNeverHoldsTheInterfaceThread)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, '.');
+    while (::write(fds[1], filler.constData(), size_t(filler.size())) > 0) {
+    }
+    ::fcntl(fds[1], F_SETFL, 0);
+    pel::flushLog();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    bool returnedInTime = false;
+    QByteArray drained;
+    std::thread reader([&] {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            returnedInTime = changed.wait_for(lock, std::chrono::seconds(10), [&] { return returned; });
+        }
+        char buffer[65536];
+        while (!drained.contains("[full-test] line 49\n")) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            drained.append(buffer, n);
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+        pel::logTagged(QStringLiteral("full-test"), QStringLiteral("line ") + QString::number(i));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+    }
+    changed.notify_one();
+    pel::flushLog();
+    reader.join();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    EXPECT_TRUE(returnedInTime);
+    EXPECT_TRUE(drained.contains("[full-test] line 0\n[full-test] line 1\n"));
+    EXPECT_TRUE(drained.contains("[full-test] line 48\n[full-test] line 49\n"));
 }
 
 // The ways the program ends without returning from main: each keeps the lines
