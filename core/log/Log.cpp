@@ -347,10 +347,10 @@ void writeAfterCrash()
         }
         ::nanosleep(&pause, nullptr);
     }
+    // Both locks stay held: the process ends next, and the writer must not
+    // put these lines out a second time. Nothing here allocates or frees, as
+    // the crashed thread may hold the allocator's lock.
     writeAll(s.pending);
-    s.pending.clear();
-    s.mutex.unlock();
-    s.writeMutex.unlock();
 }
 
 }  // namespace log_impl

@@ -20,7 +20,8 @@ void logTagged(const QString& tag, const QString& message);
 // thread are written before the call returns. Exit through exit() or a return
 // from main writes what is pending. Before _exit or _Exit, call flushLog(); a
 // crash handler calls flushLogAfterCrash(), which gives up rather than wait
-// on a lock the crashed thread may hold.
+// on a lock the crashed thread may hold, and leaves the log shut: the process
+// is to end right after it.
 void flushLog();
 void flushLogAfterCrash();
 
