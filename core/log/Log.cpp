@@ -49,8 +49,8 @@ struct LogState {
     std::mutex writeMutex;
 };
 
-// Never destroyed: a destructor that logs late in exit still finds the log
-// and the writer thread never outlives what it reads.
+// Never destroyed: a destructor that logs late in exit still finds the log,
+// and the detached writer never reads a destroyed object.
 LogState& logState()
 {
     static LogState* const state = new LogState;
