@@ -93,6 +93,7 @@ UpdateServiceLinux::UpdateServiceLinux(PreferencesAccess& preferences, UpdateSer
     if (!m_config.relaunch)
         m_config.relaunch = [](const QString& target) {
             QProcess::startDetached(target, {});
+            flushLog();
             ::_exit(0);
         };
     updaterLog(QStringLiteral("initialized"));

@@ -3,15 +3,25 @@
 
 #include "core/types/TextForms.h"
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
-#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
 
 namespace pel {
 
@@ -27,12 +37,101 @@ struct LogState {
     SecretList secrets = std::make_shared<const QStringList>();
     QMap<int, LogListener> listeners;
     int nextId = 1;
+    // Lines not yet on standard error, each ended by a line break, in the
+    // order the listeners saw them.
+    QByteArray pending;
+    QWaitCondition linesWaiting;
+    bool writerStarted = false;
+    bool writerIdle = false;  // asleep on linesWaiting
+    bool exiting = false;     // exit has begun: every line is written before it returns
+    // Held while one batch goes out, so two batches never interleave or
+    // overtake each other.
+    std::mutex writeMutex;
 };
 
+// Never destroyed: a destructor that logs late in exit still finds the log,
+// and the detached writer never reads a destroyed object.
 LogState& logState()
 {
-    static LogState state;
-    return state;
+    static LogState* const state = new LogState;
+    return *state;
+}
+
+void writeAll(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t wrote = ::write(STDERR_FILENO, data, size_t(left));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return;  // standard error is gone; nothing else to tell
+        data += wrote;
+        left -= wrote;
+    }
+}
+
+void writePending(LogState& s)
+{
+    const std::lock_guard<std::mutex> writing(s.writeMutex);
+    QByteArray batch;
+    {
+        QMutexLocker lock(&s.mutex);
+        batch.swap(s.pending);
+    }
+    writeAll(batch);
+}
+
+[[noreturn]] void writerLoop()
+{
+    LogState& s = logState();
+    for (;;) {
+        {
+            QMutexLocker lock(&s.mutex);
+            while (s.pending.isEmpty()) {
+                s.writerIdle = true;
+                s.linesWaiting.wait(&s.mutex);
+            }
+            s.writerIdle = false;
+        }
+        writePending(s);
+    }
+}
+
+void writeAtExit()
+{
+    LogState& s = logState();
+    {
+        QMutexLocker lock(&s.mutex);
+        s.exiting = true;
+    }
+    writePending(s);
+}
+
+// Under s.mutex. False when no thread could be made: the caller then writes.
+bool ensureWriter(LogState& s)
+{
+    if (s.writerStarted)
+        return true;
+    try {
+        std::thread(&writerLoop).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    s.writerStarted = true;
+    std::atexit(&writeAtExit);
+    return true;
+}
+
+// Only the interface thread hands its lines to the writer. Any other thread
+// writes them itself (and whatever is pending before them): it may wait, and
+// a line logged just before the process ends from there (the exit watchdog,
+// a worker about to crash) is then already out.
+bool onInterfaceThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
 }
 
 SecretList secretsNow()
@@ -207,13 +306,51 @@ void emitLine(const QString& rawLine)
 {
     const SecretList secrets = secretsNow();
     const QString line = masked(*secrets, rawLine);
-    const QByteArray bytes = line.toUtf8();
+    QByteArray bytes = line.toUtf8();
+    bytes += '\n';
+    const bool interfaceThread = onInterfaceThread();
     LogState& s = logState();
-    QMutexLocker lock(&s.mutex);
-    std::fprintf(stderr, "%s\n", bytes.constData());
-    std::fflush(stderr);
-    for (const LogListener& listener : std::as_const(s.listeners))
-        listener(line);
+    bool handedOff = false;
+    {
+        QMutexLocker lock(&s.mutex);
+        s.pending += bytes;
+        for (const LogListener& listener : std::as_const(s.listeners))
+            listener(line);
+        if (interfaceThread && !s.exiting && ensureWriter(s)) {
+            handedOff = true;
+            if (s.writerIdle) {
+                s.writerIdle = false;
+                s.linesWaiting.wakeOne();
+            }
+        }
+    }
+    if (!handedOff)
+        writePending(s);
+}
+
+void writeAfterCrash()
+{
+    LogState& s = logState();
+    // The writer may be in the middle of a batch; the thread that crashed may
+    // hold a lock for good. Wait a little for each, then give up.
+    const timespec pause{0, 2'000'000};
+    int tries = 100;
+    while (!s.writeMutex.try_lock()) {
+        if (--tries == 0)
+            return;
+        ::nanosleep(&pause, nullptr);
+    }
+    while (!s.mutex.tryLock()) {
+        if (--tries <= 0) {
+            s.writeMutex.unlock();
+            return;
+        }
+        ::nanosleep(&pause, nullptr);
+    }
+    // Both locks stay held: the process ends next, and the writer must not
+    // put these lines out a second time. Nothing here allocates or frees, as
+    // the crashed thread may hold the allocator's lock.
+    writeAll(s.pending);
 }
 
 }  // namespace log_impl
@@ -226,6 +363,16 @@ void logLine(const QString& source, const QString& message)
 void logTagged(const QString& tag, const QString& message)
 {
     log_impl::emitLine(QLatin1Char('[') + tag + QStringLiteral("] ") + message);
+}
+
+void flushLog()
+{
+    log_impl::writePending(log_impl::logState());
+}
+
+void flushLogAfterCrash()
+{
+    log_impl::writeAfterCrash();
 }
 
 void registerLogSecret(const QString& value)

@@ -15,6 +15,16 @@ namespace pel {
 void logLine(const QString& source, const QString& message);
 void logTagged(const QString& tag, const QString& message);
 
+// Lines logged on the interface thread reach standard error from a writer
+// thread of the log's own, in order, moments later; lines from any other
+// thread are written before the call returns. Exit through exit() or a return
+// from main writes what is pending. Before _exit or _Exit, call flushLog(); a
+// crash handler calls flushLogAfterCrash(), which gives up rather than wait
+// on a lock the crashed thread may hold, and leaves the log shut: the process
+// is to end right after it.
+void flushLog();
+void flushLogAfterCrash();
+
 // Values that must never be written out (keys, tokens, passwords read at run
 // time): every later line has each occurrence replaced by "***". Values
 // shorter than four characters are ignored, since masking them would mangle

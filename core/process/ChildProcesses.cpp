@@ -38,6 +38,7 @@ extern "C" void onSignal(int signalNumber)
 
 void exitNow(int code)
 {
+    flushLog();
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -67,6 +67,7 @@ const char* crashSignalName(int sig)
 void onCrashFatalSignal(int sig)
 {
     writeCrashReportRaw(crashSignalName(sig), "The program stopped on a fatal signal.");
+    flushLogAfterCrash();
     // The default action then ends the process as it would have ended.
     std::signal(sig, SIG_DFL);
     std::raise(sig);

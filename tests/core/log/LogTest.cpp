@@ -1,7 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
 
+#include <QFile>
+#include <QTemporaryFile>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +152,165 @@ TEST(Log, SafeUrlDropsWhereSecretsTravel)
     EXPECT_EQ(pel::logSafeUrl(QUrl(QStringLiteral("https://ann:pw@srv.example:8443/a/b?token=x#frag"))),
               QStringLiteral("https://srv.example:8443/a/b"));
     EXPECT_EQ(pel::logSafeUrl(QUrl()), QStringLiteral("<invalid address>"));
+}
+
+// Standard error pointed at a file while it lives; what was written is read back.
+class StderrToFile {
+public:
+    StderrToFile()
+    {
+        pel::flushLog();  // earlier lines go where they were headed
+        EXPECT_TRUE(m_file.open());
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrToFile() { restore(); }
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QStringList lines()
+    {
+        QFile read(m_file.fileName());
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+QStringList tagged(const QStringList& lines, const QString& tag)
+{
+    QStringList out;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1Char('[') + tag + QLatin1Char(']')))
+            out.append(line);
+    return out;
+}
+
+// Lines from the interface thread go out through the log's writer, lines from
+// other threads directly; either way standard error gets each line once, masked,
+// in the order the listeners saw them.
+TEST(Log, StandardErrorGetsEveryLineInListenerOrder)
+{
+    const QString tag = QStringLiteral("order-test");
+    const QString secret = QStringLiteral("s3cretValue");
+    pel::registerLogSecret(secret);
+    LogCapture capture;
+    StderrToFile stderrFile;
+    auto logSome = [&tag, &secret](const QString& who) {
+        for (int i = 0; i < 400; ++i)
+            pel::logTagged(tag, who + QStringLiteral(" line ") + QString::number(i) +
+                                    (i % 50 == 0 ? QStringLiteral(" key ") + secret : QString()));
+    };
+    std::vector<std::thread> workers;
+    for (const char* who : {"worker-a", "worker-b"})
+        workers.emplace_back(logSome, QString::fromLatin1(who));
+    logSome(QStringLiteral("interface"));
+    for (std::thread& w : workers)
+        w.join();
+    pel::flushLog();
+    stderrFile.restore();
+    pel::forgetLogSecret(secret);
+
+    const QStringList written = tagged(stderrFile.lines(), tag);
+    EXPECT_EQ(written.size(), 1200);
+    EXPECT_EQ(written, tagged(capture.lines(), tag));
+    EXPECT_FALSE(written.join(QLatin1Char('\n')).contains(secret));
+    EXPECT_TRUE(written.contains(QStringLiteral("[order-test] interface line 399")));
+}
+
+// Standard error that nobody reads (a full pipe) holds the log's writer, never
+// the interface thread; once it is read again, every line comes out.
+TEST(Log, FullStandardErrorNeverHoldsTheInterfaceThread)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, '.');
+    while (::write(fds[1], filler.constData(), size_t(filler.size())) > 0) {
+    }
+    ::fcntl(fds[1], F_SETFL, 0);
+    pel::flushLog();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    bool returnedInTime = false;
+    QByteArray drained;
+    std::thread reader([&] {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            returnedInTime = changed.wait_for(lock, std::chrono::seconds(10), [&] { return returned; });
+        }
+        char buffer[65536];
+        while (!drained.contains("[full-test] line 49\n")) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            drained.append(buffer, n);
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+        pel::logTagged(QStringLiteral("full-test"), QStringLiteral("line ") + QString::number(i));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+    }
+    changed.notify_one();
+    pel::flushLog();
+    reader.join();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    EXPECT_TRUE(returnedInTime);
+    EXPECT_TRUE(drained.contains("[full-test] line 0\n[full-test] line 1\n"));
+    EXPECT_TRUE(drained.contains("[full-test] line 48\n[full-test] line 49\n"));
+}
+
+// The ways the program ends without returning from main: each keeps the lines
+// the interface thread logged just before.
+TEST(Log, LinesLoggedJustBeforeTheEndAreWritten)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct EndCase {
+        const char* name;
+        int code;
+        std::function<void()> end;
+    };
+    const EndCase cases[] = {
+        {"exit", 0, [] { std::exit(0); }},
+        {"flush then _exit", 3,
+         [] {
+             pel::flushLog();
+             ::_exit(3);
+         }},
+        {"crash handler then _exit", 4,
+         [] {
+             pel::flushLogAfterCrash();
+             ::_exit(4);
+         }},
+    };
+    for (const EndCase& c : cases) {
+        EXPECT_EXIT(
+            {
+                for (int i = 0; i < 300; ++i)
+                    pel::logTagged(QStringLiteral("end-test"), QStringLiteral("line ") + QString::number(i));
+                c.end();
+            },
+            testing::ExitedWithCode(c.code), "line 298\n\\[end-test\\] line 299\n")
+            << c.name;
+    }
 }
 
 }  // namespace

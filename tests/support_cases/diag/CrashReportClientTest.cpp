@@ -108,6 +108,9 @@ TEST(CrashReportChild, DiesOnASignal)
     CrashReportConfig config;
     config.address = QUrl(QStringLiteral("http://127.0.0.2:9/collector"));
     test::await(client.start(config));
+    // Lines logged just before the crash, still on their way to standard error.
+    for (int i = 0; i < 300; ++i)
+        logTagged(QStringLiteral("crash-test"), QStringLiteral("line ") + QString::number(i));
     std::raise(SIGSEGV);
 }
 
@@ -128,4 +131,5 @@ TEST(CrashReportClient, AFatalSignalLeavesOneReportForTheNextStart)
     QFile report(waitingReport(dir.path()));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_TRUE(report.readAll().startsWith("SIGSEGV\n"));
+    EXPECT_TRUE(child.readAllStandardError().contains("[crash-test] line 298\n[crash-test] line 299\n"));
 }
