@@ -51,7 +51,10 @@ AppShell::AppShell(CompositionRoot& root, GateScreensFor screensFor, Options opt
       m_migrationNote([&root] { return db::DatabaseFiles(root.locations()).readBundleMigrationMarker(); })
 {
     if (!m_options.exitProcess)
-        m_options.exitProcess = [](int code) { ::_exit(code); };
+        m_options.exitProcess = [](int code) {
+            flushLog();
+            ::_exit(code);
+        };
     m_kitTheme = std::make_unique<KitTheme>();
     m_kitTheme->install();
     m_kitTheme->follow(&m_root.theme());

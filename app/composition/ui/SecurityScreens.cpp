@@ -3,6 +3,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/shell/ui/ShellIcons.h"
+#include "core/log/Log.h"
 #include "core/ui/UiScaleScope.h"
 #include "security/audit/AuditLog.h"
 #include "security/lock/ui/LockScreen.h"
@@ -29,6 +30,7 @@ security::FactoryResetFlow::Deps resetDeps(CompositionRoot& root, security::PinP
         return root.closeDatabase();
     };
     deps.exitProcess = [](int code) {
+        flushLog();
         std::fflush(nullptr);
         ::_exit(code);
     };
