@@ -1,13 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Analysis tab's list of 10,000 candidates: painted once its data is
-// set, and sorted again by another column.
+// set, and sorted again by another column. Then the whole tab over a library
+// of 10k to 100k files, changed the ways a user and the analysis change it,
+// and the library views' set of files worth shrinking after a new result,
+// each held to one frame of the interface thread.
 #include "bench/media/MediaBenchApp.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
+#include "database/access/TableWatch.h"
+#include "database/state/DatabaseProviders.h"
+#include "media/analysis/TranscodeSavingsSummary.h"
+#include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/ShrinkListView.h"
 
 #include <QElapsedTimer>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <utility>
 
 using namespace pel;
 
@@ -70,5 +82,177 @@ void BM_SavingsListSort10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SavingsListSort10000)->Unit(benchmark::kMillisecond);
+
+// A library's mix: films, episodes, home videos and photos, a tenth HDR, a
+// third with little to gain, some with a note about the graphics card.
+QList<db::FileSavingsEstimate> library(int n)
+{
+    static const QString kinds[] = {QStringLiteral("movie"), QStringLiteral("tv"), QStringLiteral("tv"),
+                                    QStringLiteral("home"), QStringLiteral("photo")};
+    QList<db::FileSavingsEstimate> out = candidates(n);
+    for (int i = 0; i < n; ++i) {
+        db::FileSavingsEstimate& e = out[i];
+        e.kind = kinds[i % 5];
+        e.notWorthwhile = i % 3 == 0;
+        e.isHdr = i % 10 == 1;
+        if (e.isHdr)
+            e.hdrFormat = QStringLiteral("HDR10");
+        if (i % 7 == 0)
+            e.hardwareNote = QStringLiteral("No AV1 encoder here.");
+        if (i % 11 == 0)
+            e.recommendedProfileName = QStringLiteral("Passthrough");
+    }
+    return out;
+}
+
+enum class Change { newResult, oneFileMeasured, progressOnly, filterText, photosTile, sortByName, selectAllPhotos };
+
+const char* changeName(Change c)
+{
+    switch (c) {
+        case Change::newResult: return "a new analysis result";
+        case Change::oneFileMeasured: return "one file's measured result";
+        case Change::progressOnly: return "measuring progress";
+        case Change::filterText: return "typing a name filter";
+        case Change::photosTile: return "the Photos tile";
+        case Change::sortByName: return "sorting by name";
+        case Change::selectAllPhotos: return "ticking every shown photo";
+    }
+    return "";
+}
+
+// The Analysis tab over `n` estimates; each round makes one change and waits
+// for the tab to settle. The figure is the longest stretch the interface
+// thread spent away from its event loop in any round.
+void BM_AnalysisTabLongestTurn(benchmark::State& state)
+{
+    bench::mediaApplication();
+    const int n = int(state.range(0));
+    const auto change = Change(state.range(1));
+    TranscodeAnalysisSnapshot snapshot;
+    snapshot.estimates = library(n);
+    snapshot.summary = summarizeTranscodeAnalysis(snapshot.estimates);
+    snapshot.lastScanAt = QDateTime::currentDateTime();
+    snapshot.targetCodec = QStringLiteral("hevc");
+    AnalysisTabLinks links;
+    links.state = [&snapshot] { return snapshot; };
+    links.analyze = [](std::optional<QString>) {};
+    links.measure = [] {};
+    links.list.convertPictures = [](const QList<db::FileSavingsEstimate>&) {};
+    AnalysisTab tab(std::move(links));
+    tab.resize(1200, 800);
+    tab.show();
+    ShrinkListView* list = tab.list();
+    const auto settle = [&] { return bench::waitFor([&] { return list->isSettled(); }, 60000); };
+    settle();
+    if (change == Change::selectAllPhotos) {
+        list->setKindFilter(QStringLiteral("photo"));
+        settle();
+    }
+    double worst = 0;
+    double worstCpu = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        // The analysis's own work, before it publishes: the new list made,
+        // the one it replaces let go of on the pool.
+        QList<db::FileSavingsEstimate> next;
+        if (change == Change::newResult) {
+            next = library(n);
+            next[round % n].estimatedSavingsBytes += round;
+        } else if (change == Change::oneFileMeasured) {
+            next = snapshot.estimates;
+            db::FileSavingsEstimate& e = next[(round * 37) % n];
+            e.measuredSavingsBytes = e.estimatedSavingsBytes + round;
+            e.measuredSavingsPercent = 48;
+        }
+        if (!next.isEmpty())
+            db::releaseOffInterfaceThread(std::exchange(snapshot.estimates, std::move(next)));
+        QElapsedTimer since;
+        since.start();
+        {
+            bench::BusyWatch watch;
+            switch (change) {
+                case Change::newResult: tab.refresh(); break;
+                case Change::oneFileMeasured:
+                    ++snapshot.measuredCount;
+                    tab.refresh();
+                    break;
+                case Change::progressOnly:
+                    snapshot.isMeasuring = true;
+                    ++snapshot.measuredCount;
+                    tab.refresh();
+                    break;
+                case Change::filterText: list->setFilterText(round % 2 ? QStringLiteral("Film 12") : QString()); break;
+                case Change::photosTile: list->pressKind(QStringLiteral("photo")); break;
+                case Change::sortByName:
+                    list->setSort(round % 2 ? ShrinkListSort::name : ShrinkListSort::saving);
+                    break;
+                case Change::selectAllPhotos: list->toggleShownPhotos(); break;
+            }
+            settle();
+            QCoreApplication::processEvents();
+            worst = std::max(worst, watch.longestMs());
+            worstCpu = std::max(worstCpu, watch.longestCpuMs());
+        }
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+    }
+    std::printf(
+        "analysis tab at %d files, %s, longest turn: target 16 ms / measured %.1f ms "
+        "(processor time of the longest-working turn %.1f ms)\n",
+        n, changeName(change), worst, worstCpu);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_AnalysisTabLongestTurn)
+    ->ArgsProduct({{10000, 50000, 100000}, benchmark::CreateDenseRange(0, 6, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
+
+// New estimates published to the library views: the set of paths worth
+// shrinking that their badges read, up to the new set delivered.
+void BM_ShrinkCandidatesPush(benchmark::State& state)
+{
+    bench::mediaApplication();
+    const int n = int(state.range(0));
+    db::DatabaseProviders providers;
+    StreamProvider<QSet<QString>>& candidates = providers.shrinkCandidatePaths();
+    candidates.listen();
+    bench::waitFor([&] { return candidates.value().has_value(); }, 60000);
+    double worst = 0;
+    double worstCpu = 0;
+    int round = 0;
+    for (auto _ : state) {
+        QList<db::FileSavingsEstimate> next = library(n);
+        // Each round one more file has nothing to gain, so each set differs.
+        for (int i = 0; i <= round % 50; ++i)
+            next[i * 3 + 1].notWorthwhile = true;
+        ++round;
+        const qsizetype before = candidates.value() ? candidates.value()->size() : -1;
+        QElapsedTimer since;
+        since.start();
+        {
+            bench::BusyWatch watch;
+            providers.transcodeAnalysis().setEstimates(std::move(next));
+            bench::waitFor([&] { return candidates.value() && candidates.value()->size() != before; }, 60000);
+            QCoreApplication::processEvents();
+            worst = std::max(worst, watch.longestMs());
+            worstCpu = std::max(worstCpu, watch.longestCpuMs());
+        }
+        state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+    }
+    providers.dispose();
+    std::printf(
+        "shrink candidates pushed at %d files, longest turn: target 16 ms / measured %.1f ms "
+        "(processor time of the longest-working turn %.1f ms)\n",
+        n, worst, worstCpu);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_ShrinkCandidatesPush)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
 
 }  // namespace

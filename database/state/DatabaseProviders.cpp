@@ -2,6 +2,9 @@
 #include "database/state/DatabaseProviders.h"
 
 #include "core/state/ProviderErrors.h"
+#include "core/work/PoolRun.h"
+
+#include <QPointer>
 
 namespace pel::db {
 
@@ -19,6 +22,47 @@ struct FlaggedSource {
     std::shared_ptr<AppDatabase> database;
     std::unique_ptr<WatchedValue<QList<AudioBalanceReport>>> reports;
 };
+
+}  // namespace providers_detail
+
+namespace {
+
+// The set of paths worth shrinking, following the analysis: a small list's at
+// once, a large one's built on the pool and delivered only while it is the
+// latest; the set it replaces is let go of on the pool.
+struct ShrinkCandidatesSource : QObject {
+    quint64 requested = 0;
+};
+
+QCoro::Task<> buildShrinkCandidates(StreamProvider<QSet<QString>>* sink, QPointer<ShrinkCandidatesSource> source,
+                                    QList<FileSavingsEstimate> estimates)
+{
+    const quint64 generation = ++source->requested;
+    QSet<QString> paths;
+    if (estimates.size() < 2000) {
+        paths = shrinkCandidatePaths(estimates);
+    } else {
+        std::function<QSet<QString>()> build = [estimates = std::move(estimates)]() mutable {
+            QSet<QString> out = shrinkCandidatePaths(estimates);
+            estimates = {};
+            return out;
+        };
+        QSet<QString> built = co_await runInPool(std::move(build));
+        if (!source || generation != source->requested) {
+            releaseOffInterfaceThread(std::move(built));
+            co_return;
+        }
+        paths = std::move(built);
+    }
+    std::optional<QSet<QString>> replaced = sink->value();
+    sink->push(std::move(paths));
+    if (replaced)
+        releaseOffInterfaceThread(std::move(*replaced));
+}
+
+}  // namespace
+
+namespace providers_detail {
 
 QCoro::Task<QList<StatsSnapshotRow>> readStatsSnapshots(std::shared_ptr<AppDatabase> database)
 {
@@ -170,11 +214,12 @@ StreamProvider<QSet<QString>>& DatabaseProviders::shrinkCandidatePaths()
         StreamProvider<QSet<QString>>::Start start =
             [this](StreamProvider<QSet<QString>>& sink) -> std::shared_ptr<void> {
             // The connection's context object goes with the source, which ends the subscription.
-            auto context = std::make_shared<QObject>();
+            auto context = std::make_shared<ShrinkCandidatesSource>();
             TranscodeAnalysisState* state = &m_transcodeAnalysis;
-            QObject::connect(state, &TranscodeAnalysisState::changed, context.get(),
-                             [&sink, state] { sink.push(db::shrinkCandidatePaths(state->estimates())); });
-            sink.push(db::shrinkCandidatePaths(state->estimates()));
+            ShrinkCandidatesSource* source = context.get();
+            QObject::connect(state, &TranscodeAnalysisState::changed, source,
+                             [&sink, state, source] { buildShrinkCandidates(&sink, source, state->estimates()); });
+            buildShrinkCandidates(&sink, source, state->estimates());
             return context;
         };
         m_shrinkCandidates = std::make_unique<StreamProvider<QSet<QString>>>(

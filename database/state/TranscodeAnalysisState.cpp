@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/state/TranscodeAnalysisState.h"
 
+#include "database/access/TableWatch.h"
+
+#include <utility>
+
 namespace pel::db {
+
+void TranscodeAnalysisState::setEstimates(QList<FileSavingsEstimate> estimates)
+{
+    releaseOffInterfaceThread(std::exchange(m_estimates, std::move(estimates)));
+    emit changed();
+}
 
 QSet<QString> shrinkCandidatePaths(const QList<FileSavingsEstimate>& estimates)
 {

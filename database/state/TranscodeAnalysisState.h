@@ -59,11 +59,8 @@ public:
     explicit TranscodeAnalysisState(QObject* parent = nullptr) : QObject(parent) {}
 
     const QList<FileSavingsEstimate>& estimates() const { return m_estimates; }
-    void setEstimates(QList<FileSavingsEstimate> estimates)
-    {
-        m_estimates = std::move(estimates);
-        emit changed();
-    }
+    // The list replaced may hold every file of a large library: let go of on the pool.
+    void setEstimates(QList<FileSavingsEstimate> estimates);
 
 signals:
     void changed();

@@ -208,6 +208,15 @@ bool needsMeasurement(const db::FileSavingsEstimate& e)
     return e.kind != QLatin1String("photo") && !e.measuredSavingsBytes && e.currentSizeBytes >= 524'288'000;
 }
 
+EstimateNotes estimateNotes(const QList<db::FileSavingsEstimate>& estimates, const std::optional<QString>& target)
+{
+    EstimateNotes notes;
+    notes.passthrough = passthroughNote(estimates, target);
+    notes.hardware = hardwareNoteLine(estimates);
+    notes.measurable = std::any_of(estimates.begin(), estimates.end(), &needsMeasurement);
+    return notes;
+}
+
 QString measureSavingsTip()
 {
     return QStringLiteral(

@@ -52,6 +52,14 @@ QString savingsPercentText(const TranscodeSavingsSummary& summary);
 
 // A video of at least 500 MB without a measurement.
 bool needsMeasurement(const db::FileSavingsEstimate& e);
+
+// The summary's lines that count over every estimate, for one target codec.
+struct EstimateNotes {
+    std::optional<QString> passthrough;
+    std::optional<QString> hardware;
+    bool measurable = false;  // some file needs measuring
+};
+EstimateNotes estimateNotes(const QList<db::FileSavingsEstimate>& estimates, const std::optional<QString>& target);
 QString measureSavingsTip();
 
 }  // namespace pel

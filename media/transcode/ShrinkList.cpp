@@ -247,4 +247,50 @@ QSet<QString> keptSelection(const QSet<QString>& selected, const QList<db::FileS
     return kept;
 }
 
+QSet<QString> changedTicks(QSet<QString> selected, const ShrinkTickChange& change)
+{
+    if (!change.everyShownPhoto) {
+        if (!selected.remove(change.path))
+            selected.insert(change.path);
+        return selected;
+    }
+    QStringList shown;
+    for (int i : change.shownRows)
+        if (isPhoto(change.shownOf[i]))
+            shown << change.shownOf[i].filePath;
+    const bool all = !shown.isEmpty() && std::all_of(shown.begin(), shown.end(),
+                                                     [&selected](const QString& p) { return selected.contains(p); });
+    for (const QString& p : shown) {
+        if (all)
+            selected.remove(p);
+        else
+            selected.insert(p);
+    }
+    return selected;
+}
+
+ShrinkListDigest shrinkListDigest(const ShrinkListRequest& r)
+{
+    ShrinkListDigest d;
+    d.tallies = shrinkKindTallies(r.estimates);
+    d.littleToGain = littleToGainCount(r.estimates, r.filter.kind);
+    // The photo kind shows everything of its own.
+    ShrinkListFilter effective = r.filter;
+    effective.showEverything = r.filter.showEverything || r.filter.kind == QStringLiteral("photo");
+    d.rows = visibleEstimates(r.estimates, effective);
+    d.rowsChanged = !(d.rows == r.shownRows && r.estimates == r.shownEstimates);
+    d.selection = r.newEstimates ? keptSelection(r.selection, r.estimates) : r.selection;
+    for (const ShrinkTickChange& change : r.tickChanges)
+        d.selection = changedTicks(std::move(d.selection), change);
+    for (int i : d.rows) {
+        if (!isPhoto(r.estimates[i]))
+            continue;
+        ++d.shownPhotos;
+        d.tickedPhotos += d.selection.contains(r.estimates[i].filePath) ? 1 : 0;
+    }
+    if (d.rows.isEmpty())
+        d.emptyText = shrinkEmptyStateText(r.estimates, r.filter, r.analysing);
+    return d;
+}
+
 }  // namespace pel

@@ -79,4 +79,42 @@ ShrinkRowTexts shrinkRowTexts(const db::FileSavingsEstimate& e, const std::optio
 // The selection after new estimates: only the paths still among them.
 QSet<QString> keptSelection(const QSet<QString>& selected, const QList<db::FileSavingsEstimate>& estimates);
 
+// A change of the ticks: one path's flipped, or every photo of the rows shown
+// when it was made (`shownRows` into `shownOf`) off when all were on, else on.
+struct ShrinkTickChange {
+    QString path;
+    bool everyShownPhoto = false;
+    QList<db::FileSavingsEstimate> shownOf;
+    QList<int> shownRows;
+};
+QSet<QString> changedTicks(QSet<QString> selected, const ShrinkTickChange& change);
+
+// What the list asks for: the estimates, the user's filter and the ticks
+// (those kept after `estimates` replaced the shown ones, then `tickChanges`),
+// with what is shown now.
+struct ShrinkListRequest {
+    QList<db::FileSavingsEstimate> estimates;
+    bool newEstimates = false;
+    ShrinkListFilter filter;
+    bool analysing = false;
+    QSet<QString> selection;
+    QList<ShrinkTickChange> tickChanges;
+    QList<db::FileSavingsEstimate> shownEstimates;
+    QList<int> shownRows;
+};
+
+// Everything of the list that takes a pass over every estimate.
+struct ShrinkListDigest {
+    QList<ShrinkKindTally> tallies;
+    int littleToGain = 0;  // of the filter's kind
+    QList<int> rows;       // shown, in order
+    // False when the rows shown already are these.
+    bool rowsChanged = true;
+    QSet<QString> selection;
+    int shownPhotos = 0;
+    int tickedPhotos = 0;
+    QString emptyText;  // when no row is shown
+};
+ShrinkListDigest shrinkListDigest(const ShrinkListRequest& request);
+
 }  // namespace pel

@@ -7,6 +7,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
+#include "database/access/TableWatch.h"
 #include "library/metadata/MissingEpisodes.h"
 #include "media/transcode/AnalysisTexts.h"
 #include "media/transcode/TranscodeQueueService.h"
@@ -113,6 +114,12 @@ AnalysisTab::AnalysisTab(AnalysisTabLinks links, QWidget* parent) : QWidget(pare
     m_stack->addWidget(m_list);
     column->addWidget(m_stack);
     refresh();
+}
+
+AnalysisTab::~AnalysisTab()
+{
+    if (m_notesFor)
+        db::releaseOffInterfaceThread(std::move(*m_notesFor));
 }
 
 AnalysisTab::View AnalysisTab::view() const
@@ -352,9 +359,20 @@ void AnalysisTab::refresh()
     m_card->setVisible(s.summary.has_value());
     if (s.summary)
         refreshCard(s);
-    const std::optional<QString> passthrough = passthroughNote(s.estimates, s.targetCodec);
-    m_passthrough->setVisible(passthrough.has_value());
-    m_passthrough->setText(passthrough.value_or(QString()));
+    showNotes(s);
+    if (!m_notesFor || !s.estimates.isSharedWith(*m_notesFor) || s.targetCodec != m_notesTarget) {
+        if (m_notesFor)
+            db::releaseOffInterfaceThread(std::move(*m_notesFor));
+        m_notesFor = s.estimates;
+        m_notesTarget = s.targetCodec;
+        m_notesWalk.run(
+            s.estimates.size(),
+            [estimates = s.estimates, target = s.targetCodec] { return estimateNotes(estimates, target); },
+            [this](EstimateNotes notes) {
+                m_notes = std::move(notes);
+                showNotes(m_links.state());
+            });
+    }
     m_list->setAnalysing(s.isAnalyzing);
     m_list->setEstimates(s.estimates);
     m_list->refreshStatuses();
@@ -395,9 +413,6 @@ void AnalysisTab::refreshCard(const TranscodeAnalysisSnapshot& s)
     }
     m_figures[3]->setText(QStringLiteral("%1 / %2").arg(sum.worthwhileCount).arg(sum.fileCount));
 
-    const bool enabled =
-        !s.isAnalyzing && !s.isMeasuring && std::any_of(s.estimates.begin(), s.estimates.end(), &needsMeasurement);
-    m_measure->setEnabled(enabled);
     m_measureRing->setVisible(s.isMeasuring);
     if (s.isMeasuring) {
         m_measure->setIcon(QIcon());
@@ -436,15 +451,25 @@ void AnalysisTab::refreshCard(const TranscodeAnalysisSnapshot& s)
         }
     }
     m_chips->setVisible(!m_chipTiers.isEmpty());
-    const std::optional<QString> hardware = hardwareNoteLine(s.estimates);
-    m_hardwareNote->setVisible(hardware.has_value());
-    m_hardwareNote->setText(hardware.value_or(QString()));
     m_lastScan->setVisible(s.lastScanAt.has_value());
     if (s.lastScanAt)
         m_lastScan->setText(QStringLiteral("Last scan: ") +
                             relativeTimeText(*s.lastScanAt, QDateTime::currentDateTime()) +
                             QStringLiteral(" · estimates compare each file's current codec against the target at "
                                            "the file's own resolution."));
+}
+
+void AnalysisTab::showNotes(const TranscodeAnalysisSnapshot& s)
+{
+    if (view() != View::results)
+        return;
+    m_passthrough->setVisible(m_notes.passthrough.has_value());
+    m_passthrough->setText(m_notes.passthrough.value_or(QString()));
+    if (!s.summary)
+        return;
+    m_measure->setEnabled(!s.isAnalyzing && !s.isMeasuring && m_notes.measurable);
+    m_hardwareNote->setVisible(m_notes.hardware.has_value());
+    m_hardwareNote->setText(m_notes.hardware.value_or(QString()));
 }
 
 }  // namespace pel

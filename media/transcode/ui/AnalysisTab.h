@@ -8,6 +8,8 @@
 // published state and calls the analysis.
 
 #include "media/analysis/TranscodeAnalysis.h"
+#include "media/transcode/AnalysisTexts.h"
+#include "media/transcode/ui/LatestWalk.h"
 #include "media/transcode/ui/ShrinkListView.h"
 
 #include <QWidget>
@@ -43,11 +45,14 @@ public:
     enum class View { analysing, error, incomplete, notAnalysed, results };
 
     explicit AnalysisTab(AnalysisTabLinks links, QWidget* parent = nullptr);
+    ~AnalysisTab() override;
 
     // Draws the current state; the screen calls it on every change of the
     // analysis, of the capabilities and of the queue.
     void refresh();
     View view() const;
+    // The lines counted over every estimate and the list follow the last state.
+    bool isSettled() const { return m_notesWalk.isSettled() && m_list->isSettled(); }
 
     ShrinkListView* list() const { return m_list; }
     ComboBox* targetPicker() const { return m_target; }
@@ -68,6 +73,8 @@ private:
     QWidget* buildResultsHeader();
     void refreshPicker(const TranscodeAnalysisSnapshot& s, const std::optional<GpuCapabilities>& caps);
     void refreshCard(const TranscodeAnalysisSnapshot& s);
+    // The lines of `m_notes`, as far as the state shows them.
+    void showNotes(const TranscodeAnalysisSnapshot& s);
     void rescan();
 
     AnalysisTabLinks m_links;
@@ -99,6 +106,11 @@ private:
     QLabel* m_hardwareNote = nullptr;
     QLabel* m_lastScan = nullptr;
     QLabel* m_passthrough = nullptr;
+    // Counted over the estimates and target they were counted for.
+    EstimateNotes m_notes;
+    std::optional<QList<db::FileSavingsEstimate>> m_notesFor;
+    std::optional<QString> m_notesTarget;
+    LatestWalk<EstimateNotes> m_notesWalk;
 };
 
 }  // namespace pel

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <numeric>
 
@@ -104,6 +105,16 @@ void SavingsListModel::setEstimates(const QList<db::FileSavingsEstimate>& estima
         m_estimates = estimates;
         sortRows();
     });
+}
+
+QList<db::FileSavingsEstimate> SavingsListModel::replaceEstimates(QList<db::FileSavingsEstimate> estimates)
+{
+    QList<db::FileSavingsEstimate> replaced;
+    resetKeepingSelection([&] {
+        replaced = std::exchange(m_estimates, std::move(estimates));
+        sortRows();
+    });
+    return replaced;
 }
 
 void SavingsListModel::setOrder(Order order)

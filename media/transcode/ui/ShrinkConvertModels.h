@@ -34,6 +34,8 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
     void setEstimates(const QList<db::FileSavingsEstimate>& estimates);
+    // As setEstimates, handing back the estimates replaced.
+    QList<db::FileSavingsEstimate> replaceEstimates(QList<db::FileSavingsEstimate> estimates);
     void setOrder(Order order);
     Order order() const { return m_order; }
     // The queue's word for a row's file ("Queued", "Converting · 42%"), drawn

@@ -15,6 +15,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/RevealInFileManager.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
 #include "database/queries/TranscodeQueries.h"
 #include "database/schema/Records.h"
 #include "media/analysis/SavingsModel.h"
@@ -153,6 +154,8 @@ ShrinkConvertScreen::ShrinkConvertScreen(ShrinkConvertLinks links, QWidget* pare
 ShrinkConvertScreen::~ShrinkConvertScreen()
 {
     *m_alive = false;
+    if (m_hdrFor)
+        db::releaseOffInterfaceThread(std::move(*m_hdrFor));
 }
 
 void ShrinkConvertScreen::showEvent(QShowEvent* event)
@@ -226,13 +229,27 @@ void ShrinkConvertScreen::refreshAnalysis()
     const TranscodeAnalysisSnapshot& s = m_links.analysis->state();
     m_analysisTab->refresh();
 
-    // HDR info follows the same state.
-    QList<db::FileSavingsEstimate> hdr;
-    for (const db::FileSavingsEstimate& e : s.estimates)
-        if (e.isHdr)
-            hdr.append(e);
-    if (m_hdrFiles->estimates() != hdr)
-        m_hdrFiles->setEstimates(hdr);
+    // HDR info follows the same state; picking its files out is a pass over every estimate.
+    if (!m_hdrFor || !s.estimates.isSharedWith(*m_hdrFor)) {
+        if (m_hdrFor)
+            db::releaseOffInterfaceThread(std::move(*m_hdrFor));
+        m_hdrFor = s.estimates;
+        m_hdrWalk.run(
+            s.estimates.size(),
+            [estimates = s.estimates, shown = m_hdrFiles->estimates()]() -> std::optional<HdrEstimates> {
+                HdrEstimates hdr;
+                for (const db::FileSavingsEstimate& e : estimates)
+                    if (e.isHdr)
+                        hdr.append(e);
+                if (hdr == shown)
+                    return std::nullopt;
+                return hdr;
+            },
+            [this](std::optional<HdrEstimates> hdr) {
+                if (hdr)
+                    db::releaseOffInterfaceThread(m_hdrFiles->replaceEstimates(std::move(*hdr)));
+            });
+    }
     m_hdrEmpty->setVisible(!s.lastScanAt);
     m_hdrList->setVisible(bool(s.lastScanAt));
 }

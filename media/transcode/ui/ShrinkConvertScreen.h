@@ -16,6 +16,7 @@
 #include "media/transcode/AudioTuneWindow.h"
 #include "media/transcode/ConversionActions.h"
 #include "media/transcode/TranscodeQuickAction.h"
+#include "media/transcode/ui/LatestWalk.h"
 #include "media/transcode/ui/ShrinkConvertModels.h"
 
 #include <QPointer>
@@ -178,6 +179,11 @@ private:
     QWidget* m_hdrList = nullptr;
     SavingsListModel* m_hdrFiles = nullptr;
     QVBoxLayout* m_hdrCards = nullptr;
+    using HdrEstimates = QList<db::FileSavingsEstimate>;
+    // The estimates the HDR files were last picked from; none yet: no list is shown.
+    std::optional<HdrEstimates> m_hdrFor;
+    // None: the files shown already are the HDR ones.
+    LatestWalk<std::optional<HdrEstimates>> m_hdrWalk;
     // The job list as last seen, to tell which previews have just ended.
     std::optional<QMap<QString, SdrPreviewJob>> m_previousPreviews;
 };

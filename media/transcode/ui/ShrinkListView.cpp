@@ -6,6 +6,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/SettingsPieces.h"
 #include "core/ui/UiScaleScope.h"
+#include "database/access/TableWatch.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -430,9 +431,10 @@ private:
 void ShrinkRowsModel::setRows(const QList<db::FileSavingsEstimate>& estimates, const QList<int>& rows)
 {
     beginResetModel();
-    m_estimates = estimates;
-    m_rows = rows;
+    QList<db::FileSavingsEstimate> oldEstimates = std::exchange(m_estimates, estimates);
+    QList<int> oldRows = std::exchange(m_rows, rows);
     endResetModel();
+    db::releaseOffInterfaceThread(std::make_pair(std::move(oldEstimates), std::move(oldRows)));
 }
 
 int ShrinkRowsModel::rowCount(const QModelIndex& parent) const
@@ -589,12 +591,15 @@ void ShrinkListView::setLeading(QWidget* leading)
 
 void ShrinkListView::setEstimates(const QList<db::FileSavingsEstimate>& estimates)
 {
-    const bool same = estimates.size() == m_estimates.size() && estimates == m_estimates;
-    if (same)
+    if (estimates.isSharedWith(m_wanted))
         return;
-    m_estimates = estimates;
-    m_selection = keptSelection(m_selection, m_estimates);
-    m_visibleStale = true;
+    // Comparing every estimate is itself a pass over the library: a large
+    // list is compared on the pool, with the rest of the walk.
+    if (estimates.size() < LatestWalk<ShrinkListDigest>::kAtOnce && estimates.size() == m_wanted.size() &&
+        estimates == m_wanted)
+        return;
+    db::releaseOffInterfaceThread(std::exchange(m_wanted, estimates));
+    m_newEstimates = true;
     rebuild();
 }
 
@@ -651,25 +656,14 @@ void ShrinkListView::setFilterText(const QString& text)
 
 void ShrinkListView::toggleTick(const QString& path)
 {
-    if (!m_selection.remove(path))
-        m_selection.insert(path);
+    m_tickChanges << ShrinkTickChange{path, false, {}, {}};
     rebuild();
 }
 
 void ShrinkListView::toggleShownPhotos()
 {
-    QStringList shown;
-    for (int i : m_visible)
-        if (m_estimates[i].kind == QLatin1String("photo"))
-            shown << m_estimates[i].filePath;
-    const bool all = !shown.isEmpty() && std::all_of(shown.begin(), shown.end(),
-                                                     [this](const QString& p) { return m_selection.contains(p); });
-    for (const QString& p : shown) {
-        if (all)
-            m_selection.remove(p);
-        else
-            m_selection.insert(p);
-    }
+    // The photos of the rows the user sees now, whatever comes in meanwhile.
+    m_tickChanges << ShrinkTickChange{QString(), true, m_estimates, m_visible};
     rebuild();
 }
 
@@ -712,19 +706,7 @@ void ShrinkListView::pressRowAction(int row)
 
 void ShrinkListView::rebuild()
 {
-    const QList<ShrinkKindTally> tallies = shrinkKindTallies(m_estimates);
-    for (int i = 0; i < m_tiles.size(); ++i) {
-        auto* tile = static_cast<KindTile*>(m_tiles[i]);
-        tile->present(kindTileText(tallies[i], m_analysing), m_filter.kind == tile->kind());
-    }
-
     const bool photoKind = m_filter.kind == QStringLiteral("photo");
-    {
-        const QSignalBlocker block(m_everything);
-        m_everything->setChecked(m_filter.showEverything);
-        m_everything->setText(
-            showEverythingLabel(m_filter.showEverything, littleToGainCount(m_estimates, m_filter.kind)));
-    }
     m_everything->setVisible(!photoKind);
     m_everyKind->setVisible(m_filter.kind.has_value());
     if (m_sort->currentIndex() != int(m_filter.sort)) {
@@ -732,27 +714,55 @@ void ShrinkListView::rebuild()
         m_sort->setCurrentIndex(int(m_filter.sort));
     }
 
-    // The effective filter: the photo kind shows everything of its own.
-    ShrinkListFilter effective = m_filter;
-    effective.showEverything = m_filter.showEverything || photoKind;
-    if (m_visibleStale || m_visibleFor != effective) {
-        m_visible = visibleEstimates(m_estimates, effective);
-        m_visibleFor = effective;
-        m_visibleStale = false;
+    ShrinkListRequest request;
+    request.estimates = m_wanted;
+    request.newEstimates = m_newEstimates;
+    request.filter = m_filter;
+    request.analysing = m_analysing;
+    request.selection = m_selection;
+    request.tickChanges = m_tickChanges;
+    request.shownEstimates = m_estimates;
+    request.shownRows = m_visible;
+    const qsizetype rows = std::max(m_wanted.size(), m_estimates.size());
+    m_walk.run(
+        rows,
+        // The request goes with the walk: its last hold on an old list ends on the pool.
+        [request = std::move(request)]() mutable {
+            ShrinkListDigest digest = shrinkListDigest(request);
+            request = ShrinkListRequest();
+            return digest;
+        },
+        [this, estimates = m_wanted, changes = m_tickChanges.size()](ShrinkListDigest digest) {
+            // What was asked for since is asked for again by the walk that overtook this one.
+            db::releaseOffInterfaceThread(std::exchange(m_estimates, estimates));
+            m_newEstimates = false;
+            m_tickChanges.remove(0, std::min(changes, m_tickChanges.size()));
+            present(std::move(digest));
+        });
+}
+
+void ShrinkListView::present(ShrinkListDigest digest)
+{
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        auto* tile = static_cast<KindTile*>(m_tiles[i]);
+        tile->present(kindTileText(digest.tallies[i], m_analysing), m_filter.kind == tile->kind());
+    }
+    {
+        const QSignalBlocker block(m_everything);
+        m_everything->setChecked(m_filter.showEverything);
+        m_everything->setText(showEverythingLabel(m_filter.showEverything, digest.littleToGain));
+    }
+    db::releaseOffInterfaceThread(std::exchange(m_selection, std::move(digest.selection)));
+    if (digest.rowsChanged) {
+        db::releaseOffInterfaceThread(std::exchange(m_visible, std::move(digest.rows)));
         m_model->setRows(m_estimates, m_visible);
         placeRows();
     } else {
         m_rows->viewport()->update();
     }
 
-    int shownPhotos = 0;
-    int ticked = 0;
-    for (int i : m_visible) {
-        if (m_estimates[i].kind != QLatin1String("photo"))
-            continue;
-        ++shownPhotos;
-        ticked += m_selection.contains(m_estimates[i].filePath) ? 1 : 0;
-    }
+    const int shownPhotos = digest.shownPhotos;
+    const int ticked = digest.tickedPhotos;
     m_photoBar->setVisible(shownPhotos > 0 && offersPictures());
     m_photoBox->setText(photoSelectionText(ticked, shownPhotos));
     m_photoBox->setCheckState(ticked == 0 ? Qt::Unchecked : ticked == shownPhotos ? Qt::Checked : Qt::PartiallyChecked);
@@ -762,7 +772,7 @@ void ShrinkListView::rebuild()
 
     m_empty->setVisible(m_visible.isEmpty());
     if (m_visible.isEmpty())
-        m_empty->setText(shrinkEmptyStateText(m_estimates, m_filter, m_analysing));
+        m_empty->setText(digest.emptyText);
 }
 
 void ShrinkListView::placeRows()

@@ -8,6 +8,7 @@
 // thousand widgets.
 
 #include "media/transcode/ShrinkList.h"
+#include "media/transcode/ui/LatestWalk.h"
 
 #include <QAbstractListModel>
 #include <QScrollArea>
@@ -31,6 +32,7 @@ class ShrinkRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+    // The rows replaced are let go of on the pool: they may be every file of a large library.
     void setRows(const QList<db::FileSavingsEstimate>& estimates, const QList<int>& rows);
     const db::FileSavingsEstimate& estimateAt(int row) const { return m_estimates[m_rows[row]]; }
 
@@ -65,6 +67,9 @@ public:
     void setAnalysing(bool analysing);
     // The queue changed: rows redraw their status.
     void refreshStatuses();
+    // What is shown follows the last estimates, filter and ticks; over a
+    // large library it follows a moment later.
+    bool isSettled() const { return m_walk.isSettled(); }
 
     const ShrinkListFilter& filter() const { return m_filter; }
     void setKindFilter(const std::optional<QString>& kind);
@@ -95,18 +100,23 @@ public:
     QWidget* kindTile(int index) const { return m_tiles.value(index); }
 
 private:
+    // Asks for the list to follow the estimates, filter and ticks asked for.
     void rebuild();
+    void present(ShrinkListDigest digest);
     void placeRows();
 
     ShrinkListActions m_actions;
-    QList<db::FileSavingsEstimate> m_estimates;
+    // As asked for; the walk brings what is shown up to them.
+    QList<db::FileSavingsEstimate> m_wanted;
+    bool m_newEstimates = false;
+    QList<ShrinkTickChange> m_tickChanges;
     ShrinkListFilter m_filter;
     bool m_analysing = false;
+    // As shown.
+    QList<db::FileSavingsEstimate> m_estimates;
     QSet<QString> m_selection;
-    // The shown rows, reused while nothing they depend on changed.
     QList<int> m_visible;
-    std::optional<ShrinkListFilter> m_visibleFor;
-    bool m_visibleStale = true;
+    LatestWalk<ShrinkListDigest> m_walk;
 
     QVBoxLayout* m_column = nullptr;
     QWidget* m_leading = nullptr;

@@ -4,6 +4,7 @@
 #include "tests/support/ManualWatchClock.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,28 @@ TEST(DatabaseProviders, PathSetsOfFlaggedAudioAndShrinkCandidates)
     s.providers.transcodeAnalysis().setEstimates(
         {estimate("/big.mkv", false, 1000), estimate("/meh.mkv", true, 1000), estimate("/same.mkv", false, 0)});
     EXPECT_EQ(*shrink.value(), QSet<QString>{QStringLiteral("/big.mkv")});
+
+    // A large library's set is built off the interface thread. Two results in
+    // a row: the first, larger one ends after the second has started and
+    // must not replace it.
+    QList<QSet<QString>> delivered;
+    QObject::connect(&shrink, &StreamProviderBase::valueChanged, &shrink, [&] { delivered << *shrink.value(); });
+    QList<db::FileSavingsEstimate> earlier;
+    for (int i = 0; i < 40000; ++i)
+        earlier << estimate(qPrintable(QStringLiteral("/old/%1.mkv").arg(i)), false, 1000);
+    QList<db::FileSavingsEstimate> later;
+    QSet<QString> wanted;
+    for (int i = 0; i < 3000; ++i) {
+        const QString path = QStringLiteral("/new/%1.mkv").arg(i);
+        later << estimate(qPrintable(path), i % 3 == 0, 1000);
+        if (i % 3 != 0)
+            wanted.insert(path);
+    }
+    s.providers.transcodeAnalysis().setEstimates(earlier);
+    s.providers.transcodeAnalysis().setEstimates(later);
+    waitFor([&] { return *shrink.value() == wanted; });
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*shrink.value(), wanted);
+    EXPECT_EQ(delivered, QList<QSet<QString>>{wanted});
 }

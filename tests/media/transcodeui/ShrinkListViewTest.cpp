@@ -9,9 +9,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,57 @@ TEST(ShrinkListView, RowButtonsTranscodeOrShowTheQueue)
     EXPECT_EQ(rig.transcoded.size(), 1);
 }
 
+// Over a large library the list is worked out off the interface thread; what
+// it shows in the end is what was asked for last, even when an earlier, longer
+// walk ends after a later one.
+TEST(ShrinkListView, ALargeListShowsTheLastRequestWhateverWalkEndsLast)
+{
+    ListRig rig;
+    QList<db::FileSavingsEstimate> films;
+    for (int i = 0; i < 40000; ++i)
+        films << estimateRow(QStringLiteral("Film %1.mkv").arg(i), QStringLiteral("movie"), 9000, 4000 + i);
+    QList<db::FileSavingsEstimate> mixed;
+    for (int i = 0; i < 2000; ++i)
+        mixed << estimateRow(QStringLiteral("Clip %1.mkv").arg(i), QStringLiteral("home"), 9000, 100 + i);
+    for (int i = 0; i < 1000; ++i)
+        mixed << estimateRow(QStringLiteral("Photo %1.jpg").arg(i), QStringLiteral("photo"), 500, 100 + i);
+
+    rig.list->setEstimates(films);
+    EXPECT_FALSE(rig.list->isSettled());
+    rig.list->setFilterText(QStringLiteral(" photo 1 "));
+    rig.list->setEstimates(mixed);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.list->isSettled(), 20000);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    // "Photo 1", "Photo 10" to "Photo 19", "Photo 100" to "Photo 199", the largest saving first.
+    const QStringList shown = rig.shown();
+    ASSERT_EQ(shown.size(), 111);
+    EXPECT_EQ(shown.first(), QStringLiteral("Photo 199.jpg"));
+    EXPECT_EQ(shown.last(), QStringLiteral("Photo 1.jpg"));
+    EXPECT_EQ(rig.list->kindTile(0)->findChildren<QLabel*>().first()->text(), QStringLiteral("0"));
+    EXPECT_EQ(rig.list->photoBox()->text(), QStringLiteral("Select photos to convert"));
+
+    // Every shown photo ticked, one unticked and the filter cleared, all before
+    // any of it is worked out: the ticks are those of the rows shown at the click.
+    rig.list->toggleShownPhotos();
+    rig.list->toggleTick(QStringLiteral("/lib/Photo 1.jpg"));
+    rig.list->setFilterText(QString());
+    EXPECT_FALSE(rig.list->isSettled());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.list->isSettled(), 20000);
+    EXPECT_EQ(rig.list->selection().size(), 110);
+    EXPECT_FALSE(rig.list->selection().contains(QStringLiteral("/lib/Photo 1.jpg")));
+    EXPECT_TRUE(rig.list->selection().contains(QStringLiteral("/lib/Photo 10.jpg")));
+    EXPECT_EQ(rig.shown().size(), 3000);
+    EXPECT_EQ(rig.list->photoBox()->text(), QStringLiteral("110 of 1000 photos selected"));
+    EXPECT_EQ(rig.list->photoBox()->checkState(), Qt::PartiallyChecked);
+
+    // New estimates without the ticked photos keep none of their ticks.
+    rig.list->setEstimates(mixed.mid(0, 2000) + films.mid(0, 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.list->isSettled(), 20000);
+    EXPECT_TRUE(rig.list->selection().isEmpty());
+    EXPECT_FALSE(rig.list->photoBox()->isVisibleTo(rig.list.get()));
+}
+
 struct TabRig {
     TabRig()
     {
@@ -342,6 +395,39 @@ TEST(AnalysisTab, PickerAndSummaryFollowTheStateAndTheCard)
     EXPECT_TRUE(rig.tab->tierChips()->isVisibleTo(rig.tab.get()));
     EXPECT_EQ(rig.tab->tierChips()->findChild<QLabel*>(QStringLiteral("tier-badge"))->text(),
               QStringLiteral("4K stays 4K"));
+}
+
+// The summary's counted lines over a large library follow the last state,
+// not the one whose count was still running when it came.
+TEST(AnalysisTab, CountedLinesOfALargeLibraryFollowTheLastState)
+{
+    TabRig rig;
+    rig.state.lastScanAt = QDateTime::currentDateTime();
+    rig.state.targetCodec = QStringLiteral("hevc");
+    rig.state.summary = TranscodeSavingsSummary();
+    const auto library = [](int files, int passthrough, bool measurable) {
+        QList<db::FileSavingsEstimate> out;
+        for (int i = 0; i < files; ++i) {
+            db::FileSavingsEstimate e = estimateRow(QStringLiteral("Film %1.mkv").arg(i), QStringLiteral("movie"),
+                                                    measurable ? 600'000'000 : 1000, 100, i >= passthrough);
+            if (i < passthrough)
+                e.recommendedProfileName = QStringLiteral("Passthrough");
+            out << e;
+        }
+        return out;
+    };
+    rig.state.estimates = library(40000, 40000, true);
+    rig.tab->refresh();
+    EXPECT_FALSE(rig.tab->isSettled());
+    rig.state.estimates = library(3000, 7, false);
+    rig.tab->refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.tab->isSettled(), 20000);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.tab->passthroughLabel()->text(),
+              QStringLiteral("7 files are already HEVC — the 2993 below would change."));
+    EXPECT_FALSE(rig.tab->measureButton()->isEnabled());
+    EXPECT_EQ(rig.tab->list()->rowsModel()->rowCount(), 2993);
 }
 
 }  // namespace
