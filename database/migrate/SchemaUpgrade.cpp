@@ -636,6 +636,10 @@ struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
     // The tables stay as they are: the index step of the opening that follows
     // drops the indexes that others supersede.
     void toVersion57() {}
+
+    // Likewise: the single-column status, show-name and title indexes give way
+    // to the longer ones that begin with the same column.
+    void toVersion58() {}
 };
 
 void SchemaMigrator::upgradeStep(qint64 from)
@@ -664,6 +668,7 @@ void SchemaMigrator::upgradeStep(qint64 from)
         {49, &UpgradeSteps::toVersion49}, {50, &UpgradeSteps::toVersion50}, {51, &UpgradeSteps::toVersion51},
         {52, &UpgradeSteps::toVersion52}, {53, &UpgradeSteps::toVersion53}, {54, &UpgradeSteps::toVersion54},
         {55, &UpgradeSteps::toVersion55}, {56, &UpgradeSteps::toVersion56}, {57, &UpgradeSteps::toVersion57},
+        {58, &UpgradeSteps::toVersion58},
     };
     UpgradeSteps steps(*this);
     for (const Step& step : kSteps)

@@ -8,7 +8,7 @@
 namespace pel::db {
 
 // The schema version this program writes as SQLite's user version.
-inline constexpr int kSchemaVersion = 57;
+inline constexpr int kSchemaVersion = 58;
 
 // The 47 tables in the order of the table list; new databases get their
 // tables created in this order.

@@ -3,6 +3,7 @@
 #include "database/sqlite/SqlText.h"
 #include "database/migrate/SchemaIndexes.h"
 #include "database/migrate/SchemaUpgrade.h"
+#include "database/queries/IdentifyQueries.h"
 #include "database/queries/ScanQueries.h"
 #include "database/schema/Schema.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -187,7 +188,8 @@ TEST_F(LadderTest, VersionOneFileReachesTheFullSchemaKeepingItsRows)
     for (const auto& row :
          syncWait(db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"))).rows)
         indexes << row[0].text();
-    // The ladder made the unique file-path indexes, so the plain ones they supersede are gone.
+    // The ladder made the unique file-path indexes, so the plain ones they supersede are gone, and
+    // so are the single-column ones that a longer standard index begins with.
     for (const IndexSpec& i : standardIndexes())
         EXPECT_EQ(indexes.contains(QString::fromLatin1(i.name)), i.supersededBy == nullptr) << i.name;
     for (const IndexSpec& i : ladderIndexes())
@@ -518,7 +520,70 @@ TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
                            "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")))
                   .rows[0][0]
                   .integer(),
-              64);
+              60)
+        << "the four single-column indexes that a longer one begins with are not made";
+}
+
+TEST_F(LadderTest, Version57FileDropsTheIndexesALongerOneBeginsWithAndAnswersAsBefore)
+{
+    // The file as a version-57 build left it: every index of both lists, the
+    // single-column status, show-name and title ones among them.
+    fixture(57, QString());
+    {
+        SqliteConnection c;
+        c.open(db.path());
+        c.applyKey(hex);
+        SchemaMigrator(c, nullptr).createAllTables();
+        for (const auto list : {standardIndexes(), ladderIndexes()})
+            for (const IndexSpec& i : list)
+                c.execute(i.sql());
+        c.executeScript(QStringLiteral(
+            "INSERT INTO library_episodes (id, file_path, file_name, extension, show_name, match_status, "
+            "integrity_status, series_tvdb_id) VALUES "
+            "(1, '/tv/A/a1.mkv', 'a1.mkv', '.mkv', 'A', 'Unknown', 'Unknown', NULL),"
+            "(2, '/tv/A/a2.mkv', 'a2.mkv', '.mkv', 'A', 'Unknown', 'Unknown', 81189),"
+            "(3, '/tv/B/b1.mkv', 'b1.mkv', '.mkv', 'B', 'Matched', 'Unknown', NULL),"
+            "(4, '/tv/A/a3.mkv', 'a3.mkv', '.mkv', 'A', 'Unknown', 'Unknown', NULL);"
+            "INSERT INTO library_movies (file_path, file_name, extension, title, match_status, integrity_status, "
+            "tmdb_id) VALUES ('/films/x.mkv', 'x.mkv', '.mkv', 'X', 'Unknown', 'Unknown', 603),"
+            "('/films/y.mkv', 'y.mkv', '.mkv', 'Y', 'Unknown', 'Unknown', NULL);"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), kSchemaVersion);
+    QSet<QString> indexes;
+    for (const auto& row :
+         syncWait(db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"))).rows)
+        indexes << row[0].text();
+    for (const char* gone : {"idx_library_episodes_match_status", "idx_library_movies_match_status",
+                             "idx_episodes_show_name", "idx_movies_title"}) {
+        EXPECT_FALSE(indexes.contains(QString::fromLatin1(gone))) << gone;
+        EXPECT_TRUE(indexes.contains(QString::fromLatin1(findIndex(gone)->supersededBy))) << gone;
+    }
+    for (const IndexSpec& i : standardIndexes())
+        EXPECT_EQ(indexes.contains(QString::fromLatin1(i.name)), i.supersededBy == nullptr) << i.name;
+    for (const IndexSpec& i : ladderIndexes())
+        EXPECT_TRUE(indexes.contains(QString::fromLatin1(i.name))) << i.name;
+
+    // The statements those indexes served read the longer ones now, with the same answers.
+    QList<QList<qint64>> unmatched(2);
+    RoutingReadSteps steps;
+    steps.episode = [&](qsizetype show, const Values& row) { unmatched[show] << row[0].integer(); };
+    steps.film = [](const Values&) {};
+    steps.wantFiles = [] { return false; };
+    syncWait(readRoutingRows(*db, {QStringLiteral("A"), QStringLiteral("B")}, {}, steps));
+    EXPECT_EQ(unmatched, (QList<QList<qint64>>{{1, 4}, {3}})) << "each show's unmatched episodes in id order";
+    std::function<qint64(SqliteConnection&)> promote = [](SqliteConnection& c) {
+        return SchemaMigrator(c, nullptr).promoteIdentifiedToMatched();
+    };
+    EXPECT_EQ(syncWait(db->onWorker(std::move(promote))), 2) << "episode 2 and film x";
+    EXPECT_EQ(syncWait(respellShowName(*db, QStringLiteral("Alpha"), QStringLiteral("A"))), 3);
+    const auto rows =
+        syncWait(db->select(QStringLiteral("SELECT id, show_name, match_status FROM library_episodes ORDER BY id")));
+    ASSERT_EQ(rows.rows.size(), 4u);
+    const QStringList expected{QStringLiteral("Alpha Unknown"), QStringLiteral("Alpha Matched"),
+                               QStringLiteral("B Matched"), QStringLiteral("Alpha Unknown")};
+    for (size_t i = 0; i < rows.rows.size(); ++i)
+        EXPECT_EQ(rows.rows[i][1].text() + QLatin1Char(' ') + rows.rows[i][2].text(), expected[qsizetype(i)]) << i;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_movies WHERE match_status = 'Matched'")), 1);
 }
 
 TEST(SchemaIndexes, StatementForms)
