@@ -284,9 +284,11 @@ void BM_OpenStorageScreen(benchmark::State& state)
             done = waitFor(
                 [&] {
                     return screen->state() == VestibraStorageScreen::State::full && screen->tvShowsTab() &&
-                           screen->tvShowsTab()->episodes().size() == rows;
+                           screen->tvShowsTab()->isVisible() && screen->tvShowsTab()->episodes().size() == rows;
                 },
                 60000);
+            // Whatever the screen left for later turns (the list's first paint) runs before the figure is read.
+            QCoreApplication::processEvents();
             longest = std::max(longest, watch.longestMs());
             longestCpu = std::max(longestCpu, watch.longestCpuMs());
             screen.reset();
