@@ -162,7 +162,7 @@ void BM_OpenSettingsPage(benchmark::State& state)
     LibraryBrowserOpenServices passes(gate);
     passes.startDelay = std::chrono::hours(24);
     passes.healthInterval = std::chrono::hours(24);
-    double first = -1, firstCpu = -1, again = 0, againCpu = 0;
+    bench::FirstAndLater wall, cpu;
     for (auto _ : state) {
         VestibraScreenLinks links;
         links.controller = made.controller.get();
@@ -192,23 +192,19 @@ void BM_OpenSettingsPage(benchmark::State& state)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
-        if (first < 0) {
-            first = longest;
-            firstCpu = longestCpu;
-        } else {
-            again = std::max(again, longest);
-            againCpu = std::max(againCpu, longestCpu);
-        }
+        wall.take(longest);
+        cpu.take(longestCpu);
         if (!done)
             state.SkipWithError("the page never listed every root");
     }
     const std::string opening = "Opening the library settings page with " + std::to_string(roots) + " roots, ";
-    bench::printTarget((opening + "longest interface-thread block, first in the process").c_str(), "16", first, "ms");
+    bench::printTarget((opening + "longest interface-thread block, first in the process").c_str(), "16", wall.first,
+                       "ms");
     bench::printTarget((opening + "most interface-thread processor time in one turn, first in the process").c_str(),
-                       "16", firstCpu, "ms");
-    bench::printTarget((opening + "longest interface-thread block, opened again").c_str(), "16", again, "ms");
+                       "16", cpu.first, "ms");
+    bench::printTarget((opening + "longest interface-thread block, opened again").c_str(), "16", wall.later, "ms");
     bench::printTarget((opening + "most interface-thread processor time in one turn, opened again").c_str(), "16",
-                       againCpu, "ms");
+                       cpu.later, "ms");
     database.close();
 }
 BENCHMARK(BM_OpenSettingsPage)->Arg(3)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
@@ -288,9 +284,11 @@ void BM_OpenStorageScreen(benchmark::State& state)
             done = waitFor(
                 [&] {
                     return screen->state() == VestibraStorageScreen::State::full && screen->tvShowsTab() &&
-                           screen->tvShowsTab()->episodes().size() == rows;
+                           screen->tvShowsTab()->isVisible() && screen->tvShowsTab()->episodes().size() == rows;
                 },
                 60000);
+            // Whatever the screen left for later turns (the list's first paint) runs before the figure is read.
+            QCoreApplication::processEvents();
             longest = std::max(longest, watch.longestMs());
             longestCpu = std::max(longestCpu, watch.longestCpuMs());
             screen.reset();

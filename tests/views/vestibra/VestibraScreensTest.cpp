@@ -360,15 +360,17 @@ TEST_F(ScreenFixture, ALongRootListIsMadeInOrderOverSeveralTurns)
     VestibraScreen* screen = page();
     const auto shownOrder = [screen] {
         if (QWidget* row = screen->rootRow(screen->roots().value(0).id))
-            row->parentWidget()->layout()->activate();
+            for (QWidget* w = row->parentWidget(); w && w != screen; w = w->parentWidget())
+                if (w->layout())
+                    w->layout()->activate();
+        const auto top = [screen](qint64 id) { return screen->rootRow(id)->mapTo(screen, QPoint()).y(); };
         QList<qint64> ids;
         for (QWidget* row : screen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^rootRow_")))) {
             const qint64 id = row->objectName().section(u'_', 1).toLongLong();
             if (screen->rootRow(id) == row)
                 ids << id;
         }
-        std::sort(ids.begin(), ids.end(),
-                  [screen](qint64 a, qint64 b) { return screen->rootRow(a)->y() < screen->rootRow(b)->y(); });
+        std::sort(ids.begin(), ids.end(), [&top](qint64 a, qint64 b) { return top(a) < top(b); });
         return ids;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rootRow(stored.last()); }, 20000));

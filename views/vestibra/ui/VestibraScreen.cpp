@@ -36,15 +36,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pel {
 
 namespace {
 
 const QString kRootsChanged = QStringLiteral("rootsChanged");
 // What one turn of the event loop may spend making the page before it lets
-// the window answer again; the rows a change of the list makes at once.
-constexpr qint64 kTurnBudgetMs = 4;
+// the window answer again; the rows a change of the list makes at once, and
+// the most a later slice makes.
+constexpr double kTurnBudgetMs = 4;
 constexpr int kRowsAtOnce = 4;
+constexpr int kMostRowsAtOnce = 64;
 // Scan exclusions, media server, subtitles, backups.
 constexpr int kLowerSections = 4;
 
@@ -229,17 +233,43 @@ void VestibraScreen::load()
     rebuildRoots();
     // The sections under the roots follow on later turns, so the roots show
     // without waiting for the forms below them.
-    QTimer::singleShot(0, this, [this] { buildLowerSections(0); });
+    buildLater();
 }
 
-void VestibraScreen::buildLowerSections(int next)
+void VestibraScreen::buildLater()
 {
-    // One section a turn, each in a box of its own: laying out wrapped texts
-    // is slow, and a box keeps its sizes when a later section is added.
+    // A timer rather than a posted call: the window's paint and input, and
+    // timers already due, come before the next part.
+    if (!m_buildTimer) {
+        m_buildTimer = new QTimer(this);
+        m_buildTimer->setSingleShot(true);
+        m_buildTimer->setInterval(0);
+        connect(m_buildTimer, &QTimer::timeout, this, [this] { buildNextPart(); });
+    }
+    if (!m_buildTimer->isActive())
+        m_buildTimer->start();
+}
+
+void VestibraScreen::buildNextPart()
+{
+    // One part a turn, the rows first: two parts in one turn (and the paint
+    // they ask for) would hold the window twice as long.
+    if (m_rowsBuilt < int(m_roots.size()))
+        buildRootRows(m_rowsBuilt + m_rowsPerSlice);
+    else if (m_lowerBuilt < kLowerSections)
+        buildLowerSection();
+    if (m_rowsBuilt < int(m_roots.size()) || m_lowerBuilt < kLowerSections)
+        buildLater();
+}
+
+void VestibraScreen::buildLowerSection()
+{
+    // Each section in a box of its own: laying out wrapped texts is slow, and
+    // a box keeps its sizes when a later section is added.
     auto* section = new QWidget(m_lowerBox);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    switch (next) {
+    switch (m_lowerBuilt++) {
         case 0:
             addExclusionsSection(section, column);
             rebuildExclusions();
@@ -254,10 +284,8 @@ void VestibraScreen::buildLowerSections(int next)
     m_lowerColumn->addWidget(section);
     section->show();
     m_content->layout()->activate();
-    if (++next < kLowerSections) {
-        QTimer::singleShot(0, this, [this, next] { buildLowerSections(next); });
+    if (m_lowerBuilt < kLowerSections)
         return;
-    }
     m_loaded = true;
     emit loadedChanged();
 }
@@ -277,52 +305,66 @@ void VestibraScreen::rebuildRoots()
 {
     if (!m_rootList)
         return;
-    for (QWidget* row : std::as_const(m_rows))
-        row->deleteLater();
+    for (QWidget* slice : std::as_const(m_rowSlices))
+        slice->deleteLater();
+    m_rowSlices.clear();
     m_rows.clear();
     const int n = int(m_roots.size());
     m_empty->setVisible(n == 0);
     m_scanAll->setVisible(n > 0);
     m_count->setVisible(n > 0);
     m_count->setText(QStringLiteral("%1 folder%2 managed").arg(n).arg(n == 1 ? "" : "s"));
-    ++m_rowsGeneration;
     m_rowsBuilt = 0;
     buildRootRows(kRowsAtOnce);
+    if (m_rowsBuilt < n)
+        buildLater();
 }
 
-void VestibraScreen::buildRootRows(int atLeast)
+void VestibraScreen::buildRootRows(int upTo)
 {
     // A long list is made a slice a turn, so the window keeps answering.
-    QElapsedTimer turn;
-    turn.start();
     const int n = int(m_roots.size());
-    while (m_rowsBuilt < n && (m_rowsBuilt < atLeast || turn.elapsed() < kTurnBudgetMs)) {
-        const db::LibraryRoot& root = m_roots.at(m_rowsBuilt++);
-        QWidget* row = buildRootRow(root);
-        m_rootList->addWidget(row);
+    const int from = m_rowsBuilt;
+    if (m_rowsBuilt < n) {
+        QElapsedTimer turn;
+        turn.start();
+        // A slice's rows sit in a box of their own, shown once: each row
+        // shown by itself in a shown page would lay the whole page out again,
+        // every row of the earlier slices with it.
+        auto* slice = new QWidget(m_content);
+        auto* rows = new QVBoxLayout(slice);
+        rows->setContentsMargins(0, 0, 0, 0);
+        while (m_rowsBuilt < n && m_rowsBuilt < upTo) {
+            const db::LibraryRoot& root = m_roots.at(m_rowsBuilt++);
+            QWidget* row = buildRootRow(root, slice);
+            rows->addWidget(row);
+            m_rows.insert(root.id, row);
+        }
+        m_rootList->addWidget(slice);
+        m_rowSlices.append(slice);
         // Shown here, not on the next turn, so the slice pays for its layout.
         // A page not yet in its window shows its rows with itself: a row
         // shown before then is styled again when the page is placed, and
         // its status would lose its tone.
         if (isVisible())
-            row->show();
-        m_rows.insert(root.id, row);
+            slice->show();
+        // The rows of earlier slices already show their states.
+        refreshRowStates(from);
+        m_content->layout()->activate();
+        // The next slice holds as many rows as this one's cost per row (made,
+        // styled and placed) lets into a turn's budget.
+        const double perRow = std::max(double(turn.nsecsElapsed()) / 1e6 / (m_rowsBuilt - from), 0.01);
+        m_rowsPerSlice = std::clamp(int(kTurnBudgetMs / perRow), 1, kMostRowsAtOnce);
+    } else {
+        refreshRowStates(from);
     }
-    refreshRowStates();
-    m_content->layout()->activate();
-    if (m_rowsBuilt < n) {
-        QTimer::singleShot(0, this, [this, generation = m_rowsGeneration] {
-            if (generation == m_rowsGeneration)
-                buildRootRows(m_rowsBuilt + 1);
-        });
-        return;
-    }
-    emit rebuilt();
+    if (m_rowsBuilt == n)
+        emit rebuilt();
 }
 
-QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root)
+QWidget* VestibraScreen::buildRootRow(const db::LibraryRoot& root, QWidget* parent)
 {
-    auto* card = new QFrame(m_content);
+    auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("rootRow_%1").arg(root.id));
     card->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(card);
@@ -399,7 +441,7 @@ QString VestibraScreen::rowStatusText(qint64 rootId) const
     return status ? status->text() : QString();
 }
 
-void VestibraScreen::refreshRowStates()
+void VestibraScreen::refreshRowStates(int from)
 {
     if (!m_rootList)
         return;
@@ -417,9 +459,11 @@ void VestibraScreen::refreshRowStates()
         }
         return *it;
     };
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        const qint64 id = it.key();
-        QWidget* row = it.value();
+    for (int i = from; i < m_rowsBuilt; ++i) {
+        const qint64 id = m_roots.at(i).id;
+        QWidget* row = m_rows.value(id);
+        if (!row)
+            continue;
         const bool scanning = m_scanning.contains(id) || state.scanningRoots.contains(id);
         const bool busy = m_removing.contains(id) || m_kindChanging.contains(id);
         auto* status = row->findChild<QLabel*>(QStringLiteral("scanStatus"));

@@ -25,6 +25,7 @@
 
 class QCheckBox;
 class QLabel;
+class QTimer;
 class QVBoxLayout;
 
 namespace pel {
@@ -160,13 +161,18 @@ private:
     QCoro::Task<> reloadExclusions();
     void rebuildExclusions();
     void rebuildRoots();
-    // Makes the rows not made yet, at least up to `atLeast`, and leaves the
-    // rest to later turns.
-    void buildRootRows(int atLeast);
-    void refreshRowStates();
-    QWidget* buildRootRow(const db::LibraryRoot& root);
-    // The sections under the library folders, top to bottom, from `next` on.
-    void buildLowerSections(int next);
+    // Makes the rows not made yet up to the `upTo`th, and leaves the rest to
+    // later turns.
+    void buildRootRows(int upTo);
+    // The page's parts not made yet (rows, then the lower sections), one a
+    // turn of the event loop from the next turn on.
+    void buildLater();
+    void buildNextPart();
+    // The states of the rows made, from the `from`th on.
+    void refreshRowStates(int from = 0);
+    QWidget* buildRootRow(const db::LibraryRoot& root, QWidget* parent);
+    // The next of the sections under the library folders, top to bottom.
+    void buildLowerSection();
     void addExclusionsSection(QWidget* box, QVBoxLayout* column);
     void addServerSection(QWidget* box, QVBoxLayout* column);
     void addSubtitlesSection(QWidget* box, QVBoxLayout* column);
@@ -208,8 +214,11 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_empty = nullptr;
     QHash<qint64, QWidget*> m_rows;
+    QList<QWidget*> m_rowSlices;  // the boxes the rows were made in, a slice each
     int m_rowsBuilt = 0;
-    quint64 m_rowsGeneration = 0;
+    int m_rowsPerSlice = 4;
+    int m_lowerBuilt = 0;
+    QTimer* m_buildTimer = nullptr;
     QWidget* m_lowerBox = nullptr;
     QVBoxLayout* m_lowerColumn = nullptr;
     ChoiceBox* m_serverTypeBox = nullptr;

@@ -379,13 +379,10 @@ void VestibraStorageScreen::rebuild()
             m_stack->setCurrentWidget(m_emptyPage);
             break;
         case State::full:
-            // The pane shows on this turn and the opening page is made on the
-            // next, so neither waits for the other.
+            // The pane shows on this turn and the opening page comes on the
+            // next ones, so neither waits for the other.
             if (m_sections->count() == 0)
-                QTimer::singleShot(0, this, [this] {
-                    if (m_sections->count() == 0 && m_state == State::full)
-                        showSection(m_navigation->currentKey());
-                });
+                openFirstPageLater();
             m_stack->setCurrentWidget(m_fullPage);
             break;
     }
@@ -407,9 +404,45 @@ QCoro::Task<> VestibraStorageScreen::addRootFromStorageView()
                      QStringLiteral("Added ") + rootBaseName(added->path) + QStringLiteral(" as ") + added->kind);
 }
 
+void VestibraStorageScreen::openFirstPageLater()
+{
+    // The opening page is made on one turn and shown (styled, laid out and
+    // painted) on the next: both in one turn would hold the window twice as
+    // long. Timers rather than posted calls, so the paint of the pane and
+    // timers already due come first.
+    if (!m_opening) {
+        m_opening = new QTimer(this);
+        m_opening->setSingleShot(true);
+        m_opening->setInterval(0);
+        connect(m_opening, &QTimer::timeout, this, [this] {
+            if (m_sections->count() != 0 || m_state != State::full)
+                return;
+            if (!m_openingMade) {
+                m_openingMade = true;
+                sectionPage(m_navigation->currentKey());
+                m_opening->start();
+                return;
+            }
+            showSection(m_navigation->currentKey());
+        });
+    }
+    if (!m_opening->isActive())
+        m_opening->start();
+}
+
 void VestibraStorageScreen::showSection(const QString& key)
 {
     m_navigation->setCurrentKey(key);
+    QWidget* page = sectionPage(key);
+    if (page == m_tvTab)
+        m_navigation->setCurrentKey(QStringLiteral("tv"));
+    if (m_sections->indexOf(page) < 0)
+        m_sections->addWidget(page);
+    m_sections->setCurrentWidget(page);
+}
+
+QWidget* VestibraStorageScreen::sectionPage(const QString& key)
+{
     views::LibraryTabLinks links(m_links.filmActions, m_links.showActions);
     if (VtbController* controller = m_links.controller) {
         links.database = &controller->database();
@@ -420,12 +453,9 @@ void VestibraStorageScreen::showSection(const QString& key)
     links.facts = m_links.libraryFacts;
     links.showPage = [this](const QString& page) { showPage(page); };
     if (key == QLatin1String("movies")) {
-        if (!m_moviesTab) {
+        if (!m_moviesTab)
             m_moviesTab = new views::MoviesTab(links, m_sections);
-            m_sections->addWidget(m_moviesTab);
-        }
-        m_sections->setCurrentWidget(m_moviesTab);
-        return;
+        return m_moviesTab;
     }
     const std::pair<const char*, std::pair<std::function<QWidget*(QWidget*)>*, QWidget**>> pages[] = {
         {"home_media", {&m_links.makeHomeMediaPage, &m_homeMediaPage}},
@@ -447,20 +477,14 @@ void VestibraStorageScreen::showSection(const QString& key)
         const auto& [make, made] = page;
         if (key != QLatin1String(name) || !*make)
             continue;
-        if (!*made) {
+        if (!*made)
             *made = (*make)(m_sections);
-            m_sections->addWidget(*made);
-        }
-        m_sections->setCurrentWidget(*made);
-        return;
+        return *made;
     }
     // TV Shows, and any key without a page.
-    m_navigation->setCurrentKey(QStringLiteral("tv"));
-    if (!m_tvTab) {
+    if (!m_tvTab)
         m_tvTab = new views::TvShowsTab(links, m_sections);
-        m_sections->addWidget(m_tvTab);
-    }
-    m_sections->setCurrentWidget(m_tvTab);
+    return m_tvTab;
 }
 
 void VestibraStorageScreen::showPage(const QString& name)

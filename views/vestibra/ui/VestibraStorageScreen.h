@@ -22,6 +22,7 @@
 class QHBoxLayout;
 class QStackedLayout;
 class QStackedWidget;
+class QTimer;
 
 namespace pel {
 
@@ -153,6 +154,12 @@ signals:
 private:
     enum class BadgeStyle { plain, reviewWarning, matchWarning, error };
     void rebuild();
+    // Makes the page of the entry chosen when the full library first shows,
+    // then shows it, each on a later turn.
+    void openFirstPageLater();
+    // The page of an entry's key, made when first asked for and not yet
+    // shown; TV Shows for a key without a page.
+    QWidget* sectionPage(const QString& key);
     // The pieces the screen is made of: the command bar over it, and the full
     // library with its navigation pane and the badges on its entries.
     QHBoxLayout* makeCommandBar();
@@ -176,6 +183,8 @@ private:
     QWidget* m_setupPage = nullptr;
     QWidget* m_emptyPage = nullptr;
     QWidget* m_fullPage = nullptr;
+    QTimer* m_opening = nullptr;
+    bool m_openingMade = false;
     NavigationPane* m_navigation = nullptr;
     QStackedWidget* m_sections = nullptr;
     views::MoviesTab* m_moviesTab = nullptr;
