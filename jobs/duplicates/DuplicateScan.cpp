@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace pel::dup {
 
 namespace {
@@ -195,8 +197,11 @@ QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
     const std::function<void(bool, const db::Values&)> take = [reading](bool episodes, const db::Values& row) {
         reading->copies.append(copyOfRow(episodes, row));
     };
+    // The copies of every present file are let go of on the worker, in the
+    // same job: the interface thread never holds more than the groups.
     const std::function<void()> group = [reading]() {
-        reading->grouped = groupDuplicateCopies(std::move(reading->copies));
+        const QList<DuplicateCopy> copies = std::exchange(reading->copies, {});
+        reading->grouped = groupDuplicateCopies(copies);
     };
     co_await db::readPresentVideoRows(*m_database, take, group);
     GroupingResult grouped = std::move(reading->grouped);
