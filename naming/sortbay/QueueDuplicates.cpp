@@ -163,6 +163,17 @@ QCoro::Task<QueueGroups> readQueueGroups(db::AppDatabase& database, std::optiona
     co_return groupQueueRows(rows, restriction);
 }
 
+// The flagged rows in one batch of whole-row saves, its statements made and
+// freed on the pool thread this runs on.
+QCoro::Task<> saveFlaggedRows(db::AppDatabase& database, std::shared_ptr<const QList<db::MediaItem>> saves)
+{
+    std::function<void(db::WriteBatch&)> fill = [saves](db::WriteBatch& batch) {
+        for (const db::MediaItem& row : *saves)
+            batch.updateById(row.toCompanion(), row.id);
+    };
+    co_await database.batch(std::move(fill));
+}
+
 }  // namespace queue_copies
 
 using queue_copies::QueueGroups;
@@ -294,8 +305,8 @@ QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet
             changed.append(i);
         }
     }
-    // The flagged rows go in one batch of whole-row saves. Many groups of a
-    // large queue are freed on the pool, not in the interface thread's turn.
+    // The flagged rows go in one batch of whole-row saves, made off the
+    // interface thread: a large queue's statements take long to make and free.
     auto saves = std::make_shared<const QList<db::MediaItem>>([&] {
         QList<db::MediaItem> out;
         out.reserve(changed.size());
@@ -304,11 +315,10 @@ QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet
         return out;
     }());
     db::releaseOffInterfaceThread(std::move(found));
-    std::function<void(db::WriteBatch&)> fill = [saves](db::WriteBatch& batch) {
-        for (const db::MediaItem& row : *saves)
-            batch.updateById(row.toCompanion(), row.id);
+    std::function<QCoro::Task<>(db::AppDatabase&)> saving = [saves](db::AppDatabase& writer) {
+        return queue_copies::saveFlaggedRows(writer, saves);
     };
-    co_await database.batch(std::move(fill));
+    co_await database.runOffMainIsolate(std::move(saving));
     db::releaseOffInterfaceThread(std::move(saves));
 }
 
