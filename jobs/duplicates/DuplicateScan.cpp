@@ -5,7 +5,9 @@
 #include "core/notify/NotificationSink.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
 #include "database/queries/DuplicateQueries.h"
 #include "jobs/duplicates/DuplicateSettings.h"
 #include "library/probe/QualityAnalysis.h"
@@ -279,7 +281,8 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     for (const DuplicateGroup& g : found.groups)
         for (const DuplicateCopy& c : g.copies)
             scan.seen.insert(c.path, at);
-    m_last = scan;
+    // The scan before holds every group it found: freed on the pool.
+    db::releaseOffInterfaceThread(std::exchange(m_last, scan));
     emit lastScanChanged();
     co_await persist();
     QList<DuplicateGroup> fresh;
@@ -300,10 +303,19 @@ QCoro::Task<> DuplicateScanService::persist()
     if (!m_last)
         co_return;
     try {
-        const QString payload = QString::fromUtf8(duplicateScanPayload(*m_last));
+        const quint64 call = ++*m_persistCalls;
+        const std::shared_ptr<const quint64> calls = m_persistCalls;
+        const std::shared_ptr<db::AppDatabase> database = m_database;
         const qint64 count = m_last->groups.size();
         const QDateTime at = m_last->scannedAt.isValid() ? m_last->scannedAt : now();
-        co_await db::replaceDuplicateScanSnapshot(*m_database, payload, count, at);
+        // Every group as JSON: made on the pool, from a copy that shares the scan.
+        std::function<QString()> making = [scan = *m_last] { return QString::fromUtf8(duplicateScanPayload(scan)); };
+        const QString payload = co_await runInPool(std::move(making));
+        // A later call holds a newer scan and stores it; this one's would
+        // put the older one back over it.
+        if (*calls != call)
+            co_return;
+        co_await db::replaceDuplicateScanSnapshot(*database, payload, count, at);
     } catch (const std::exception& error) {
         logLine(QStringLiteral("DuplicateScanCache.persist"), errorText(error));
     }
