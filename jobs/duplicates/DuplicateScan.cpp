@@ -321,53 +321,73 @@ QCoro::Task<> DuplicateScanService::persist()
     }
 }
 
+namespace {
+
+// The scan a stored payload holds; none when it is not one of ours or is
+// newer than this program reads. A broken payload throws.
+std::optional<LastDuplicateScan> scanOfSnapshot(const db::DuplicateScanSnapshot& row)
+{
+    QString failure;
+    const std::optional<Json> parsed = parseJson(row.payloadJson, &failure);
+    if (!parsed || !parsed->is_object())
+        throw PelError(failure.isEmpty() ? QStringLiteral("the payload is not a JSON object") : failure);
+    const Json& p = *parsed;
+    if (!p.contains("schema") || p["schema"] != "pel-duplicate-scan")
+        return std::nullopt;
+    const qint64 version = p.contains("version") && p["version"].is_number() ? p["version"].get<qint64>() : 0;
+    if (version > 3)
+        return std::nullopt;
+    LastDuplicateScan scan;
+    if (p.contains("groups")) {
+        if (!p["groups"].is_array())
+            throw PelError(QStringLiteral("groups is not a list"));
+        for (const Json& g : p["groups"])
+            scan.groups << DuplicateGroup::fromJson(g);
+    }
+    if (p.contains("recommendations") && !p["recommendations"].is_null()) {
+        if (!p["recommendations"].is_object())
+            throw PelError(QStringLiteral("recommendations is not an object"));
+        for (auto it = p["recommendations"].begin(); it != p["recommendations"].end(); ++it) {
+            bool ok = false;
+            const int at = QString::fromStdString(it.key()).toInt(&ok, 10);
+            if (!ok)
+                continue;
+            scan.recommendations.insert(at, DuplicateRecommendation::fromJson(it.value()));
+        }
+    }
+    scan.scannedAt = row.scannedAt;
+    for (const DuplicateGroup& g : scan.groups)
+        for (const DuplicateCopy& c : g.copies)
+            scan.seen.insert(c.path, scan.scannedAt);
+    if (p.contains("seen") && p["seen"].is_object())
+        for (auto it = p["seen"].begin(); it != p["seen"].end(); ++it)
+            if (it.value().is_number())
+                scan.seen.insert(QString::fromStdString(it.key()),
+                                 QDateTime::fromMSecsSinceEpoch(it.value().get<qint64>()));
+    return scan;
+}
+
+}  // namespace
+
 QCoro::Task<bool> DuplicateScanService::restore()
 {
     if (m_last)
         co_return true;
     try {
+        const QPointer<DuplicateScanService> self(this);
         const QList<db::DuplicateScanSnapshot> rows = co_await m_database->selectRecords<db::DuplicateScanSnapshot>();
         if (rows.isEmpty())
             co_return false;
-        const db::DuplicateScanSnapshot& row = rows.first();
-        QString failure;
-        const std::optional<Json> parsed = parseJson(row.payloadJson, &failure);
-        if (!parsed || !parsed->is_object())
-            throw PelError(failure.isEmpty() ? QStringLiteral("the payload is not a JSON object") : failure);
-        const Json& p = *parsed;
-        if (!p.contains("schema") || p["schema"] != "pel-duplicate-scan")
+        // A large scan's payload takes long to parse: on the pool.
+        std::function<std::optional<LastDuplicateScan>()> parsing = [row = rows.first()] {
+            return scanOfSnapshot(row);
+        };
+        std::optional<LastDuplicateScan> scan = co_await runInPool(std::move(parsing));
+        if (!self || !scan)
             co_return false;
-        const qint64 version = p.contains("version") && p["version"].is_number() ? p["version"].get<qint64>() : 0;
-        if (version > 3)
-            co_return false;
-        LastDuplicateScan scan;
-        if (p.contains("groups")) {
-            if (!p["groups"].is_array())
-                throw PelError(QStringLiteral("groups is not a list"));
-            for (const Json& g : p["groups"])
-                scan.groups << DuplicateGroup::fromJson(g);
-        }
-        if (p.contains("recommendations") && !p["recommendations"].is_null()) {
-            if (!p["recommendations"].is_object())
-                throw PelError(QStringLiteral("recommendations is not an object"));
-            for (auto it = p["recommendations"].begin(); it != p["recommendations"].end(); ++it) {
-                bool ok = false;
-                const int at = QString::fromStdString(it.key()).toInt(&ok, 10);
-                if (!ok)
-                    continue;
-                scan.recommendations.insert(at, DuplicateRecommendation::fromJson(it.value()));
-            }
-        }
-        scan.scannedAt = row.scannedAt;
-        for (const DuplicateGroup& g : scan.groups)
-            for (const DuplicateCopy& c : g.copies)
-                scan.seen.insert(c.path, scan.scannedAt);
-        if (p.contains("seen") && p["seen"].is_object())
-            for (auto it = p["seen"].begin(); it != p["seen"].end(); ++it)
-                if (it.value().is_number())
-                    scan.seen.insert(QString::fromStdString(it.key()),
-                                     QDateTime::fromMSecsSinceEpoch(it.value().get<qint64>()));
-        m_last = scan;
+        if (m_last)
+            co_return true;
+        m_last = std::move(scan);
         emit lastScanChanged();
         co_return true;
     } catch (const std::exception& error) {
