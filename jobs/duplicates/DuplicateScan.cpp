@@ -12,7 +12,10 @@
 #include "jobs/duplicates/DuplicateSettings.h"
 #include "library/probe/QualityAnalysis.h"
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -22,6 +25,15 @@ namespace {
 
 const QString kService = QStringLiteral("DuplicateDetectionService");
 constexpr qint64 kSeenWindowMs = 7LL * 24 * 3600 * 1000;
+constexpr qint64 kRecommendSliceMs = 4;
+
+QCoro::Task<> letTheEventLoopRun()
+{
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+}
 
 std::optional<QString> textAt(const db::Values& v, int i)
 {
@@ -267,11 +279,25 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     }
     const GroupingResult found = co_await findDuplicates();
     QMap<int, DuplicateRecommendation> recs;
+    // Groups whose copies have scores are ranked at once, without a probe: a
+    // few thousand of them in a row would keep the window from answering.
+    const QPointer<DuplicateScanService> self(this);
+    const QualityProbe probe = m_probe;
+    QElapsedTimer slice;
+    slice.start();
     for (int i = 0; i < found.groups.size(); ++i) {
-        const std::optional<DuplicateRecommendation> r = co_await smartRecommend(found.groups[i], m_probe);
+        if (slice.elapsed() >= kRecommendSliceMs) {
+            co_await letTheEventLoopRun();
+            if (!self)
+                co_return {};
+            slice.restart();
+        }
+        const std::optional<DuplicateRecommendation> r = co_await smartRecommend(found.groups[i], probe);
         if (r)
             recs.insert(i, *r);
     }
+    if (!self)
+        co_return {};
     LastDuplicateScan scan;
     scan.groups = found.groups;
     scan.recommendations = recs;
