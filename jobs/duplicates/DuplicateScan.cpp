@@ -200,9 +200,16 @@ struct DuplicateReading {
     QList<DuplicateCopy> copies;
     GroupingResult grouped;
 };
+// What the scan before knew: its group keys, its paths and those seen lately.
+struct EarlierScan {
+    QSet<QString> previousKeys;
+    QSet<QString> knownPaths;
+    QHash<QString, QDateTime> oldSeen;
+};
 }  // namespace duplicate_reading
 
 using duplicate_reading::DuplicateReading;
+using duplicate_reading::EarlierScan;
 
 QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
 {
@@ -262,26 +269,35 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     if (!m_last)
         co_await restore();
     const QDateTime at = now();
-    QSet<QString> previousKeys;
-    QSet<QString> knownPaths;
-    QHash<QString, QDateTime> oldSeen;
-    if (m_last) {
-        for (const DuplicateGroup& g : m_last->groups) {
-            previousKeys.insert(g.key);
+    // What the scan before knew, on the pool: the local times of a few
+    // thousand seen paths take long to compare.
+    std::function<EarlierScan()> knowing = [last = m_last, at] {
+        EarlierScan earlier;
+        if (!last)
+            return earlier;
+        for (const DuplicateGroup& g : last->groups) {
+            earlier.previousKeys.insert(g.key);
             for (const DuplicateCopy& c : g.copies)
-                knownPaths.insert(c.path);
+                earlier.knownPaths.insert(c.path);
         }
-        for (auto it = m_last->seen.cbegin(); it != m_last->seen.cend(); ++it)
+        for (auto it = last->seen.cbegin(); it != last->seen.cend(); ++it)
             if (it.value().msecsTo(at) < kSeenWindowMs) {
-                knownPaths.insert(it.key());
-                oldSeen.insert(it.key(), it.value());
+                earlier.knownPaths.insert(it.key());
+                earlier.oldSeen.insert(it.key(), it.value());
             }
-    }
+        return earlier;
+    };
+    const QPointer<DuplicateScanService> self(this);
+    EarlierScan earlier = co_await runInPool(std::move(knowing));
+    if (!self)
+        co_return {};
+    const QSet<QString> previousKeys = std::move(earlier.previousKeys);
+    const QSet<QString> knownPaths = std::move(earlier.knownPaths);
+    const QHash<QString, QDateTime> oldSeen = std::move(earlier.oldSeen);
     const GroupingResult found = co_await findDuplicates();
     QMap<int, DuplicateRecommendation> recs;
     // Groups whose copies have scores are ranked at once, without a probe: a
     // few thousand of them in a row would keep the window from answering.
-    const QPointer<DuplicateScanService> self(this);
     const QualityProbe probe = m_probe;
     QElapsedTimer slice;
     slice.start();
