@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Grouping 100,000 library rows into duplicate groups: a fifth of them share a
 // content hash in pairs, a tenth are hard links of another row, and every
-// episode has a title key, half of them shared.
+// episode has a title key, half of them shared. Then the whole scan over a
+// real library of 100,000 films, and how long it holds the interface thread.
 
+#include "bench/support/BenchDatabase.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
+#include "core/settings/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
+#include "database/access/AppDatabase.h"
 #include "jobs/duplicates/DuplicateGrouping.h"
+#include "jobs/duplicates/DuplicateScan.h"
 #include "library/storage/Fingerprint.h"
 
 #include <QElapsedTimer>
@@ -12,6 +20,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 using namespace pel;
 using namespace pel::dup;
@@ -52,6 +64,73 @@ void GroupOneHundredThousandRows(benchmark::State& state)
     }
 }
 BENCHMARK(GroupOneHundredThousandRows)->Unit(benchmark::kMillisecond);
+
+// 100,000 present films, each with its own title and bytes but for one in a
+// hundred, which has a byte-identical copy beside it: 1,000 groups.
+void fillMostlyUniqueFilms(db::AppDatabase& database, int films)
+{
+    std::function<int(db::SqliteConnection&)> fill = [films](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        const QString insert = QStringLiteral(
+            "INSERT INTO library_movies (file_path, file_name, extension, file_size, resolution, video_codec, "
+            "file_hash, title, year, added_at, match_status, integrity_status, quality_verdict, quality_score) "
+            "VALUES (?, ?, '.mkv', ?, '1080p', 'hevc', ?, ?, '2001', 1700000000, 'Matched', 'Unknown', 'good', 7.5)");
+        for (int film = 0; film < films; ++film) {
+            for (int copy = 0; copy < (film % 100 == 0 ? 2 : 1); ++copy) {
+                const QString path = QStringLiteral("/media/Films/Film %1 (2001)/%2Film %1 (2001).mkv")
+                                         .arg(film)
+                                         .arg(copy == 0 ? QString() : QStringLiteral("copy of "));
+                c.execute(insert, db::Values{db::Value(path), db::Value(path.section(u'/', -1)),
+                                             db::Value(qint64(film) * 1000 + 4000000),
+                                             db::Value(QStringLiteral("h%1").arg(film)),
+                                             db::Value(QStringLiteral("Film %1").arg(film))});
+            }
+        }
+        c.execute(QStringLiteral("COMMIT"));
+        return 0;
+    };
+    syncWait(database.onWorker(std::move(fill)));
+}
+
+// One whole scan, as the scheduler runs it: read, grouped, recommended and
+// kept. Target: no interface-thread block over 16 ms.
+void DuplicateScanOf100000FilmsHoldsTheInterfaceThread(benchmark::State& state)
+{
+    bench::application();
+    QTemporaryDir dir;
+    bench::MemoryKeyStore store;
+    auto prefs = std::make_shared<MemoryPreferences>();
+    auto database = std::make_shared<db::AppDatabase>(bench::scratchDatabaseConnection(dir.path(), store));
+    fillMostlyUniqueFilms(*database, 100000);
+    double longest = 0;
+    double longestOwn = 0;
+    qsizetype groups = 0;
+    for (auto _ : state) {
+        DuplicateScanService scans(database, prefs, QualityProbe());
+        {
+            bench::BusyWatch watch;
+            syncWait(scans.runScan());
+            longest = std::max(longest, watch.longestMs());
+            longestOwn = std::max(longestOwn, watch.longestCpuMs());
+        }
+        groups = scans.lastScan() ? scans.lastScan()->groups.size() : 0;
+    }
+    database->close();
+    if (groups != 1000) {
+        state.SkipWithError(qPrintable(QStringLiteral("the scan found %1 groups").arg(groups)));
+        return;
+    }
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_own_cpu_ms"] = longestOwn;
+    bench::printTarget("Duplicate scan of 100,000 films, longest interface-thread block", "<= 16", longest, "ms");
+    // On a shared machine the rest of a longer block is other work holding the core.
+    bench::printTarget("Duplicate scan of 100,000 films, interface thread's own time in one block", "<= 16", longestOwn,
+                       "ms");
+}
+BENCHMARK(DuplicateScanOf100000FilmsHoldsTheInterfaceThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The scan's fingerprints hash files under 1 MiB whole: 200 of 960 KiB, read
 // from the page cache, against `sha256sum` over the same files.

@@ -2,7 +2,7 @@
 // The rename queue over a real SQLCipher library: intake of 10,000 files in
 // nested folders, a pass over 5,000 items with an analyser that answers at
 // once (with the spacing of its progress publications), the duplicate check
-// over 10,000 rows and the chosen-name overlay over 10,000 rows.
+// over 10,000 and 100,000 rows and the chosen-name overlay over 10,000 rows.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchSupport.h"
@@ -410,7 +410,7 @@ void BM_SortbayEnrichment5000Items(benchmark::State& state)
 }
 BENCHMARK(BM_SortbayEnrichment5000Items)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// 10,000 settled episodes of 100 shows; every 50th is the same file queued twice.
+// Settled episodes, 100 to a show; every 50th is the same file queued twice.
 QList<db::MediaItem> episodeRows(int count)
 {
     QList<db::MediaItem> rows;
@@ -435,22 +435,42 @@ QList<db::MediaItem> episodeRows(int count)
     return rows;
 }
 
-void BM_CheckQueueDuplicates10000Rows(benchmark::State& state)
+// The copies check after a pass, over a queue of settled episodes. Target: no
+// interface-thread block over 16 ms.
+void BM_CheckQueueDuplicates(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     application();
     Library library;
-    library.insert(episodeRows(10000));
+    library.insert(episodeRows(count));
+    double longestBlock = 0;
+    double longestOwn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         syncWait(library.database->runStatement(QStringLiteral("UPDATE media_items SET status = 'Ready'")));
         state.ResumeTiming();
-        syncWait(checkQueueDuplicates(*library.database, std::nullopt, defaultQueueFingerprint()));
+        {
+            bench::BusyWatch watch;
+            syncWait(checkQueueDuplicates(*library.database, std::nullopt, defaultQueueFingerprint()));
+            longestBlock = std::max(longestBlock, watch.longestMs());
+            longestOwn = std::max(longestOwn, watch.longestCpuMs());
+        }
     }
+    drain();
     const db::QueryResult flagged = syncWait(
         library.database->select(QStringLiteral("SELECT count(*) FROM media_items WHERE status = 'Duplicate'")));
     state.counters["flagged"] = double(flagged.rows[0][0].integer());
+    state.counters["longest_block_ms"] = longestBlock;
+    state.counters["longest_own_cpu_ms"] = longestOwn;
+    bench::printTarget(
+        ("Queue copies check over " + std::to_string(count) + " rows, longest interface-thread block").c_str(), "<= 16",
+        longestBlock, "ms");
+    bench::printTarget(
+        ("Queue copies check over " + std::to_string(count) + " rows, interface thread's own time in one block")
+            .c_str(),
+        "<= 16", longestOwn, "ms");
 }
-BENCHMARK(BM_CheckQueueDuplicates10000Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CheckQueueDuplicates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ApplyChosenNames10000Rows(benchmark::State& state)
 {

@@ -5,12 +5,19 @@
 #include "core/notify/NotificationSink.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
 #include "database/queries/DuplicateQueries.h"
 #include "jobs/duplicates/DuplicateSettings.h"
 #include "library/probe/QualityAnalysis.h"
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 namespace pel::dup {
 
@@ -18,6 +25,15 @@ namespace {
 
 const QString kService = QStringLiteral("DuplicateDetectionService");
 constexpr qint64 kSeenWindowMs = 7LL * 24 * 3600 * 1000;
+constexpr qint64 kRecommendSliceMs = 4;
+
+QCoro::Task<> letTheEventLoopRun()
+{
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+}
 
 std::optional<QString> textAt(const db::Values& v, int i)
 {
@@ -184,9 +200,16 @@ struct DuplicateReading {
     QList<DuplicateCopy> copies;
     GroupingResult grouped;
 };
+// What the scan before knew: its group keys, its paths and those seen lately.
+struct EarlierScan {
+    QSet<QString> previousKeys;
+    QSet<QString> knownPaths;
+    QHash<QString, QDateTime> oldSeen;
+};
 }  // namespace duplicate_reading
 
 using duplicate_reading::DuplicateReading;
+using duplicate_reading::EarlierScan;
 
 QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
 {
@@ -195,8 +218,11 @@ QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
     const std::function<void(bool, const db::Values&)> take = [reading](bool episodes, const db::Values& row) {
         reading->copies.append(copyOfRow(episodes, row));
     };
+    // The copies of every present file are let go of on the worker, in the
+    // same job: the interface thread never holds more than the groups.
     const std::function<void()> group = [reading]() {
-        reading->grouped = groupDuplicateCopies(std::move(reading->copies));
+        const QList<DuplicateCopy> copies = std::exchange(reading->copies, {});
+        reading->grouped = groupDuplicateCopies(copies);
     };
     co_await db::readPresentVideoRows(*m_database, take, group);
     GroupingResult grouped = std::move(reading->grouped);
@@ -243,28 +269,51 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     if (!m_last)
         co_await restore();
     const QDateTime at = now();
-    QSet<QString> previousKeys;
-    QSet<QString> knownPaths;
-    QHash<QString, QDateTime> oldSeen;
-    if (m_last) {
-        for (const DuplicateGroup& g : m_last->groups) {
-            previousKeys.insert(g.key);
+    // What the scan before knew, on the pool: the local times of a few
+    // thousand seen paths take long to compare.
+    std::function<EarlierScan()> knowing = [last = m_last, at] {
+        EarlierScan earlier;
+        if (!last)
+            return earlier;
+        for (const DuplicateGroup& g : last->groups) {
+            earlier.previousKeys.insert(g.key);
             for (const DuplicateCopy& c : g.copies)
-                knownPaths.insert(c.path);
+                earlier.knownPaths.insert(c.path);
         }
-        for (auto it = m_last->seen.cbegin(); it != m_last->seen.cend(); ++it)
+        for (auto it = last->seen.cbegin(); it != last->seen.cend(); ++it)
             if (it.value().msecsTo(at) < kSeenWindowMs) {
-                knownPaths.insert(it.key());
-                oldSeen.insert(it.key(), it.value());
+                earlier.knownPaths.insert(it.key());
+                earlier.oldSeen.insert(it.key(), it.value());
             }
-    }
+        return earlier;
+    };
+    const QPointer<DuplicateScanService> self(this);
+    EarlierScan earlier = co_await runInPool(std::move(knowing));
+    if (!self)
+        co_return {};
+    const QSet<QString> previousKeys = std::move(earlier.previousKeys);
+    const QSet<QString> knownPaths = std::move(earlier.knownPaths);
+    const QHash<QString, QDateTime> oldSeen = std::move(earlier.oldSeen);
     const GroupingResult found = co_await findDuplicates();
     QMap<int, DuplicateRecommendation> recs;
+    // Groups whose copies have scores are ranked at once, without a probe: a
+    // few thousand of them in a row would keep the window from answering.
+    const QualityProbe probe = m_probe;
+    QElapsedTimer slice;
+    slice.start();
     for (int i = 0; i < found.groups.size(); ++i) {
-        const std::optional<DuplicateRecommendation> r = co_await smartRecommend(found.groups[i], m_probe);
+        if (slice.elapsed() >= kRecommendSliceMs) {
+            co_await letTheEventLoopRun();
+            if (!self)
+                co_return {};
+            slice.restart();
+        }
+        const std::optional<DuplicateRecommendation> r = co_await smartRecommend(found.groups[i], probe);
         if (r)
             recs.insert(i, *r);
     }
+    if (!self)
+        co_return {};
     LastDuplicateScan scan;
     scan.groups = found.groups;
     scan.recommendations = recs;
@@ -274,7 +323,8 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     for (const DuplicateGroup& g : found.groups)
         for (const DuplicateCopy& c : g.copies)
             scan.seen.insert(c.path, at);
-    m_last = scan;
+    // The scan before holds every group it found: freed on the pool.
+    db::releaseOffInterfaceThread(std::exchange(m_last, scan));
     emit lastScanChanged();
     co_await persist();
     QList<DuplicateGroup> fresh;
@@ -295,62 +345,91 @@ QCoro::Task<> DuplicateScanService::persist()
     if (!m_last)
         co_return;
     try {
-        const QString payload = QString::fromUtf8(duplicateScanPayload(*m_last));
+        const quint64 call = ++*m_persistCalls;
+        const std::shared_ptr<const quint64> calls = m_persistCalls;
+        const std::shared_ptr<db::AppDatabase> database = m_database;
         const qint64 count = m_last->groups.size();
         const QDateTime at = m_last->scannedAt.isValid() ? m_last->scannedAt : now();
-        co_await db::replaceDuplicateScanSnapshot(*m_database, payload, count, at);
+        // Every group as JSON: made on the pool, from a copy that shares the scan.
+        std::function<QString()> making = [scan = *m_last] { return QString::fromUtf8(duplicateScanPayload(scan)); };
+        const QString payload = co_await runInPool(std::move(making));
+        // A later call holds a newer scan and stores it; this one's would
+        // put the older one back over it.
+        if (*calls != call)
+            co_return;
+        co_await db::replaceDuplicateScanSnapshot(*database, payload, count, at);
     } catch (const std::exception& error) {
         logLine(QStringLiteral("DuplicateScanCache.persist"), errorText(error));
     }
 }
+
+namespace {
+
+// The scan a stored payload holds; none when it is not one of ours or is
+// newer than this program reads. A broken payload throws.
+std::optional<LastDuplicateScan> scanOfSnapshot(const db::DuplicateScanSnapshot& row)
+{
+    QString failure;
+    const std::optional<Json> parsed = parseJson(row.payloadJson, &failure);
+    if (!parsed || !parsed->is_object())
+        throw PelError(failure.isEmpty() ? QStringLiteral("the payload is not a JSON object") : failure);
+    const Json& p = *parsed;
+    if (!p.contains("schema") || p["schema"] != "pel-duplicate-scan")
+        return std::nullopt;
+    const qint64 version = p.contains("version") && p["version"].is_number() ? p["version"].get<qint64>() : 0;
+    if (version > 3)
+        return std::nullopt;
+    LastDuplicateScan scan;
+    if (p.contains("groups")) {
+        if (!p["groups"].is_array())
+            throw PelError(QStringLiteral("groups is not a list"));
+        for (const Json& g : p["groups"])
+            scan.groups << DuplicateGroup::fromJson(g);
+    }
+    if (p.contains("recommendations") && !p["recommendations"].is_null()) {
+        if (!p["recommendations"].is_object())
+            throw PelError(QStringLiteral("recommendations is not an object"));
+        for (auto it = p["recommendations"].begin(); it != p["recommendations"].end(); ++it) {
+            bool ok = false;
+            const int at = QString::fromStdString(it.key()).toInt(&ok, 10);
+            if (!ok)
+                continue;
+            scan.recommendations.insert(at, DuplicateRecommendation::fromJson(it.value()));
+        }
+    }
+    scan.scannedAt = row.scannedAt;
+    for (const DuplicateGroup& g : scan.groups)
+        for (const DuplicateCopy& c : g.copies)
+            scan.seen.insert(c.path, scan.scannedAt);
+    if (p.contains("seen") && p["seen"].is_object())
+        for (auto it = p["seen"].begin(); it != p["seen"].end(); ++it)
+            if (it.value().is_number())
+                scan.seen.insert(QString::fromStdString(it.key()),
+                                 QDateTime::fromMSecsSinceEpoch(it.value().get<qint64>()));
+    return scan;
+}
+
+}  // namespace
 
 QCoro::Task<bool> DuplicateScanService::restore()
 {
     if (m_last)
         co_return true;
     try {
+        const QPointer<DuplicateScanService> self(this);
         const QList<db::DuplicateScanSnapshot> rows = co_await m_database->selectRecords<db::DuplicateScanSnapshot>();
         if (rows.isEmpty())
             co_return false;
-        const db::DuplicateScanSnapshot& row = rows.first();
-        QString failure;
-        const std::optional<Json> parsed = parseJson(row.payloadJson, &failure);
-        if (!parsed || !parsed->is_object())
-            throw PelError(failure.isEmpty() ? QStringLiteral("the payload is not a JSON object") : failure);
-        const Json& p = *parsed;
-        if (!p.contains("schema") || p["schema"] != "pel-duplicate-scan")
+        // A large scan's payload takes long to parse: on the pool.
+        std::function<std::optional<LastDuplicateScan>()> parsing = [row = rows.first()] {
+            return scanOfSnapshot(row);
+        };
+        std::optional<LastDuplicateScan> scan = co_await runInPool(std::move(parsing));
+        if (!self || !scan)
             co_return false;
-        const qint64 version = p.contains("version") && p["version"].is_number() ? p["version"].get<qint64>() : 0;
-        if (version > 3)
-            co_return false;
-        LastDuplicateScan scan;
-        if (p.contains("groups")) {
-            if (!p["groups"].is_array())
-                throw PelError(QStringLiteral("groups is not a list"));
-            for (const Json& g : p["groups"])
-                scan.groups << DuplicateGroup::fromJson(g);
-        }
-        if (p.contains("recommendations") && !p["recommendations"].is_null()) {
-            if (!p["recommendations"].is_object())
-                throw PelError(QStringLiteral("recommendations is not an object"));
-            for (auto it = p["recommendations"].begin(); it != p["recommendations"].end(); ++it) {
-                bool ok = false;
-                const int at = QString::fromStdString(it.key()).toInt(&ok, 10);
-                if (!ok)
-                    continue;
-                scan.recommendations.insert(at, DuplicateRecommendation::fromJson(it.value()));
-            }
-        }
-        scan.scannedAt = row.scannedAt;
-        for (const DuplicateGroup& g : scan.groups)
-            for (const DuplicateCopy& c : g.copies)
-                scan.seen.insert(c.path, scan.scannedAt);
-        if (p.contains("seen") && p["seen"].is_object())
-            for (auto it = p["seen"].begin(); it != p["seen"].end(); ++it)
-                if (it.value().is_number())
-                    scan.seen.insert(QString::fromStdString(it.key()),
-                                     QDateTime::fromMSecsSinceEpoch(it.value().get<qint64>()));
-        m_last = scan;
+        if (m_last)
+            co_return true;
+        m_last = std::move(scan);
         emit lastScanChanged();
         co_return true;
     } catch (const std::exception& error) {

@@ -83,6 +83,9 @@ private:
     QualityProbe m_probe;
     Clock m_now;
     std::optional<LastDuplicateScan> m_last;
+    // Counts the stores begun; shared so that one still running after the
+    // service went can tell whether a later one took its place.
+    std::shared_ptr<quint64> m_persistCalls = std::make_shared<quint64>(0);
 };
 
 // The scheduler's "duplicate_scan": a scan, then `afterScan` (the Duplicates

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace pel {
@@ -441,6 +442,13 @@ QCoro::Task<QList<MissingEpisode>> MissingEpisodeService::compareSeries(qint64 s
     const std::optional<db::CachedSeriesRow> series = co_await database.cachedSeriesByTvdbId(seriesId);
     const QString seriesName = series ? series->name : QStringLiteral("Unknown");
     co_return missingAgainst(seriesId, seriesName, cached, local, m_setup.now());
+}
+
+void MissingEpisodeService::keepResult(const MissingEpisodeScanResult& result)
+{
+    // A library's worth of series and their missing episodes.
+    db::releaseOffInterfaceThread(std::exchange(m_last.result, result));
+    m_last.storedAt = m_setup.now();
 }
 
 QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()

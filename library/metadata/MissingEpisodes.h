@@ -111,12 +111,9 @@ public:
     static bool namesAgree(const QString& groupName, const QString& seriesName);
 
     LastMissingEpisodeScan& last() { return m_last; }
-    // Makes the result the newest, stamped with the service's clock.
-    void keepResult(const MissingEpisodeScanResult& result)
-    {
-        m_last.result = result;
-        m_last.storedAt = m_setup.now();
-    }
+    // Makes the result the newest, stamped with the service's clock; the one
+    // before is freed on the pool.
+    void keepResult(const MissingEpisodeScanResult& result);
     QDateTime now() const { return m_setup.now(); }
 
 private:

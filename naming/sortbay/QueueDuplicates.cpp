@@ -73,6 +73,112 @@ QCoro::Task<bool> ensureFingerprint(db::AppDatabase& database, db::MediaItem& ro
 
 }  // namespace
 
+// Named, not anonymous: the type crosses into the coroutine frame of the check.
+namespace queue_copies {
+
+// The rows of the groups of copies and competing versions, and the groups
+// as indexes into them, each group in the order its rows were read.
+struct QueueGroups {
+    QList<db::MediaItem> rows;
+    std::vector<std::vector<qsizetype>> groups;
+};
+
+QueueGroups groupQueueRows(const QList<db::MediaItem>& rows, const std::optional<QSet<qint64>>& restriction)
+{
+    // Groups hold indexes into `rows`, in the order their first row was read.
+    std::vector<std::vector<qsizetype>> episodeGroups;
+    QHash<QString, qsizetype> episodeGroupOf;
+    std::vector<std::vector<qsizetype>> nameGroups;
+    QHash<QString, qsizetype> nameGroupOf;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const db::MediaItem& row = rows[i];
+        if (!takesPart(row))
+            continue;
+        if (row.episode) {
+            const QString key = episodeKey(row);
+            auto it = episodeGroupOf.constFind(key);
+            if (it == episodeGroupOf.constEnd()) {
+                episodeGroupOf.insert(key, qsizetype(episodeGroups.size()));
+                episodeGroups.push_back({i});
+            } else {
+                episodeGroups[size_t(*it)].push_back(i);
+            }
+        }
+        const QString name = row.newName.value_or(QString()).trimmed().toLower();
+        if (!name.isEmpty()) {
+            auto it = nameGroupOf.constFind(name);
+            if (it == nameGroupOf.constEnd()) {
+                nameGroupOf.insert(name, qsizetype(nameGroups.size()));
+                nameGroups.push_back({i});
+            } else {
+                nameGroups[size_t(*it)].push_back(i);
+            }
+        }
+    }
+
+    std::vector<std::vector<qsizetype>> groups;
+    QSet<qsizetype> inEpisodeGroup;
+    for (std::vector<qsizetype>& group : episodeGroups) {
+        if (group.size() < 2)
+            continue;
+        for (qsizetype i : group)
+            inEpisodeGroup.insert(i);
+        groups.push_back(std::move(group));
+    }
+    for (std::vector<qsizetype>& group : nameGroups) {
+        if (group.size() < 2)
+            continue;
+        const bool taken =
+            std::any_of(group.begin(), group.end(), [&](qsizetype i) { return inEpisodeGroup.contains(i); });
+        if (!taken)
+            groups.push_back(std::move(group));
+    }
+    if (restriction) {
+        std::erase_if(groups, [&](const std::vector<qsizetype>& group) {
+            return std::none_of(group.begin(), group.end(),
+                                [&](qsizetype i) { return restriction->contains(rows[i].id); });
+        });
+    }
+
+    QueueGroups kept;
+    QHash<qsizetype, qsizetype> keptAt;
+    for (std::vector<qsizetype>& group : groups) {
+        for (qsizetype& i : group) {
+            auto it = keptAt.constFind(i);
+            if (it == keptAt.constEnd()) {
+                it = keptAt.insert(i, kept.rows.size());
+                kept.rows.append(rows[i]);
+            }
+            i = *it;
+        }
+    }
+    kept.groups = std::move(groups);
+    return kept;
+}
+
+// On a pool thread, where the queue's rows are freed too.
+QCoro::Task<QueueGroups> readQueueGroups(db::AppDatabase& database, std::optional<QSet<qint64>> restriction)
+{
+    const QList<db::MediaItem> rows = co_await db::queueItemsOfType(database, QStringLiteral("TV"));
+    co_return groupQueueRows(rows, restriction);
+}
+
+// The flagged rows in one batch of whole-row saves, its statements made and
+// freed on the pool thread this runs on.
+QCoro::Task<> saveFlaggedRows(db::AppDatabase& database, std::shared_ptr<const QList<db::MediaItem>> saves)
+{
+    std::function<void(db::WriteBatch&)> fill = [saves](db::WriteBatch& batch) {
+        for (const db::MediaItem& row : *saves)
+            batch.updateById(row.toCompanion(), row.id);
+    };
+    co_await database.batch(std::move(fill));
+}
+
+}  // namespace queue_copies
+
+using queue_copies::QueueGroups;
+using queue_copies::readQueueGroups;
+
 QueueFingerprint defaultQueueFingerprint()
 {
     return [](QString path) { return fileFingerprint(std::move(path)); };
@@ -154,68 +260,16 @@ QCoro::Task<bool> markExactBinaryDuplicate(db::AppDatabase& database, db::MediaI
 QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet<qint64>> restriction,
                                    QueueFingerprint fingerprint)
 {
-    QList<db::MediaItem> rows = co_await db::queueItemsOfType(database, QStringLiteral("TV"));
-
-    // Groups hold indexes into `rows`, in the order their first row was read.
-    std::vector<std::vector<qsizetype>> episodeGroups;
-    QHash<QString, qsizetype> episodeGroupOf;
-    std::vector<std::vector<qsizetype>> nameGroups;
-    std::vector<QString> nameKeys;
-    QHash<QString, qsizetype> nameGroupOf;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const db::MediaItem& row = rows[i];
-        if (!takesPart(row))
-            continue;
-        if (row.episode) {
-            const QString key = episodeKey(row);
-            auto it = episodeGroupOf.constFind(key);
-            if (it == episodeGroupOf.constEnd()) {
-                episodeGroupOf.insert(key, qsizetype(episodeGroups.size()));
-                episodeGroups.push_back({i});
-            } else {
-                episodeGroups[size_t(*it)].push_back(i);
-            }
-        }
-        const QString name = row.newName.value_or(QString()).trimmed().toLower();
-        if (!name.isEmpty()) {
-            auto it = nameGroupOf.constFind(name);
-            if (it == nameGroupOf.constEnd()) {
-                nameGroupOf.insert(name, qsizetype(nameGroups.size()));
-                nameGroups.push_back({i});
-                nameKeys.push_back(name);
-            } else {
-                nameGroups[size_t(*it)].push_back(i);
-            }
-        }
-    }
-
-    std::vector<std::vector<qsizetype>> groups;
-    QSet<qsizetype> inEpisodeGroup;
-    for (std::vector<qsizetype>& group : episodeGroups) {
-        if (group.size() < 2)
-            continue;
-        for (qsizetype i : group)
-            inEpisodeGroup.insert(i);
-        groups.push_back(std::move(group));
-    }
-    for (std::vector<qsizetype>& group : nameGroups) {
-        if (group.size() < 2)
-            continue;
-        const bool taken =
-            std::any_of(group.begin(), group.end(), [&](qsizetype i) { return inEpisodeGroup.contains(i); });
-        if (!taken)
-            groups.push_back(std::move(group));
-    }
-    if (restriction) {
-        std::erase_if(groups, [&](const std::vector<qsizetype>& group) {
-            return std::none_of(group.begin(), group.end(),
-                                [&](qsizetype i) { return restriction->contains(rows[i].id); });
-        });
-    }
-    if (groups.empty()) {
-        db::releaseOffInterfaceThread(std::move(rows));
+    // The whole TV queue is read, grouped and let go of off the interface
+    // thread; only the rows of the groups come back here.
+    std::function<QCoro::Task<QueueGroups>(db::AppDatabase&)> reading = [restriction](db::AppDatabase& reader) {
+        return readQueueGroups(reader, restriction);
+    };
+    QueueGroups found = co_await database.runOffMainIsolate(std::move(reading));
+    QList<db::MediaItem>& rows = found.rows;
+    std::vector<std::vector<qsizetype>>& groups = found.groups;
+    if (groups.empty())
         co_return;
-    }
 
     QSet<qint64> unreadable;
     QList<qsizetype> changed;
@@ -251,8 +305,8 @@ QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet
             changed.append(i);
         }
     }
-    // The flagged rows go in one batch of whole-row saves. A queue of many
-    // thousand rows is freed on the pool, not in the interface thread's turn.
+    // The flagged rows go in one batch of whole-row saves, made off the
+    // interface thread: a large queue's statements take long to make and free.
     auto saves = std::make_shared<const QList<db::MediaItem>>([&] {
         QList<db::MediaItem> out;
         out.reserve(changed.size());
@@ -260,12 +314,11 @@ QCoro::Task<> checkQueueDuplicates(db::AppDatabase& database, std::optional<QSet
             out.append(rows[i]);
         return out;
     }());
-    db::releaseOffInterfaceThread(std::move(rows));
-    std::function<void(db::WriteBatch&)> fill = [saves](db::WriteBatch& batch) {
-        for (const db::MediaItem& row : *saves)
-            batch.updateById(row.toCompanion(), row.id);
+    db::releaseOffInterfaceThread(std::move(found));
+    std::function<QCoro::Task<>(db::AppDatabase&)> saving = [saves](db::AppDatabase& writer) {
+        return queue_copies::saveFlaggedRows(writer, saves);
     };
-    co_await database.batch(std::move(fill));
+    co_await database.runOffMainIsolate(std::move(saving));
     db::releaseOffInterfaceThread(std::move(saves));
 }
 

@@ -11,6 +11,7 @@
 #include "library/parse/ParsedFacts.h"
 #include "library/parse/TitleCleanup.h"
 #include "library/parse/TitleSimilarity.h"
+#include "naming/sortbay/LetGoOnPool.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/ShowSeasonFolders.h"
 
@@ -193,13 +194,16 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
 QCoro::Task<> SortbayQueue::alignFolderSeries()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const QList<db::MediaItem> rows = co_await db::queueItemsOfTypeById(m_database, QStringLiteral("TV"));
+    QList<db::MediaItem> rows = co_await db::queueItemsOfTypeById(m_database, QStringLiteral("TV"));
+    QStringList folders;
+    QHash<QString, QList<db::MediaItem>> byFolder;
+    // Every TV row of the queue, twice over: freed on a pool thread rather
+    // than here, however the alignment ends.
+    const sortbay_detail::LetGoOnPool letGo(rows, byFolder);
     if (!*alive)
         co_return;
     QElapsedTimer slice;
     slice.start();
-    QStringList folders;
-    QHash<QString, QList<db::MediaItem>> byFolder;
     for (const db::MediaItem& row : rows) {
         const QString folder = QFileInfo(row.originalPath).path();
         if (!byFolder.contains(folder))

@@ -13,6 +13,7 @@
 #include "database/queries/NamingQueries.h"
 #include "database/queries/SortbayQueries.h"
 #include "library/probe/ToolPaths.h"
+#include "naming/sortbay/LetGoOnPool.h"
 #include "naming/sortbay/QueueStatus.h"
 #include "naming/sortbay/UserMatchCarryOver.h"
 
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <tuple>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pel {
@@ -218,6 +220,9 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
     QSet<QString> knownHashes = std::move(known.second);
 
     QList<db::MediaItem> rows;
+    // A large intake's rows and known sets hold a few strings per file: freed
+    // on a pool thread rather than here, however the intake ends.
+    const sortbay_detail::LetGoOnPool letGo(rows, knownPaths, knownHashes);
     db::PathIntakeCounts tally;
     QStringList undecodable;
     QHash<QString, std::optional<int>> counts = m_addedCountsByPath;
@@ -233,10 +238,11 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
         tally.add(result.counts);
         undecodable += result.undecodable;
         // The walk knows its own rows already; a walk given up on added none.
-        if (result.walked) {
-            knownPaths = std::move(result.knownPaths);
-            knownHashes = std::move(result.knownHashes);
-        }
+        // The sets before it are freed on the pool: a walk that added files
+        // made its own copies, so these were the last holders.
+        if (result.walked)
+            db::releaseOffInterfaceThread(std::make_pair(std::exchange(knownPaths, std::move(result.knownPaths)),
+                                                         std::exchange(knownHashes, std::move(result.knownHashes))));
         const int found = int(result.rows.size());
         if (rows.isEmpty())
             rows = std::move(result.rows);
@@ -268,11 +274,7 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
     m_lastIntakeCounts = tally;
     m_lastUndecodable = undecodable;
     emit stateChanged();
-    const int added = int(rows.size());
-    // A large intake's rows and known sets hold a few strings per file:
-    // freed on a pool thread rather than here.
-    db::releaseOffInterfaceThread(std::make_tuple(std::move(rows), std::move(knownPaths), std::move(knownHashes)));
-    co_return added;
+    co_return int(rows.size());
 }
 
 QCoro::Task<IntakeResult> SortbayQueue::runIntakeWorker(QString path, QSet<QString> knownPaths,

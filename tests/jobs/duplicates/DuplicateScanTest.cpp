@@ -74,6 +74,35 @@ TEST(DuplicateScan, FindsRecommendsStoresAndTellsWhatIsNew)
     EXPECT_EQ(again.lastScan()->recommendations, last.recommendations);
 }
 
+// A store is made on the pool and may end after the service went, or after
+// a later store began: what is kept is the newest scan, whole.
+TEST(DuplicateScan, TheNewestScanIsStoredWholeEvenWhenTheServiceGoesMidStore)
+{
+    Library w;
+    test::await(w.service->runScan());
+    ASSERT_EQ(w.service->lastScan()->groups.size(), 2);
+    const QString removed = w.service->lastScan()->groups[0].key;
+    const DuplicateGroup kept = w.service->lastScan()->groups[1];
+
+    QCoro::Task<> older = w.service->persist();
+    ASSERT_TRUE(w.service->removeGroup(removed));
+    QCoro::Task<> newer = w.service->persist();
+    w.service.reset();
+    test::await(std::move(older));
+    test::await(std::move(newer));
+    test::drainPendingWork();
+
+    DuplicateScanService again(w.shared, w.prefs, QualityProbe());
+    ASSERT_TRUE(test::await(again.restore()));
+    ASSERT_EQ(again.lastScan()->groups.size(), 1);
+    EXPECT_EQ(again.lastScan()->groups[0], kept);
+    EXPECT_EQ(again.lastScan()->recommendations.size(), 1);
+    const db::QueryResult rows =
+        test::await(w.database->select(QStringLiteral("SELECT group_count FROM duplicate_scan_snapshots")));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0][0].integer(), 1);
+}
+
 TEST(DuplicateScan, StoredPayloadsThatDoNotFitAreNotRestored)
 {
     Library w;

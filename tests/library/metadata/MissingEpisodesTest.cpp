@@ -246,6 +246,43 @@ TEST(MissingEpisodeScan, EmptyLibrariesAndUnnamedRowsGiveNothing)
     EXPECT_TRUE(h.service.calls().isEmpty());
 }
 
+// The newest result takes the place of the one before, which is let go of
+// later on the pool: a page that still shows the one before keeps it whole,
+// even when the service is gone first, and nothing of it is left once the
+// page lets go too.
+TEST(MissingEpisodeScan, KeptResultReplacesTheOneBeforeWithoutTakingItFromItsHolders)
+{
+    MissingHarness h;
+    // A text of the test's own: once nothing else holds a copy, it is alone again.
+    const QString title = QString::number(0xfeedfacecafeULL, 16);
+    ASSERT_TRUE(title.isDetached());
+    QList<MissingEpisode> lost{MissingEpisode{7, QStringLiteral("Lost"), 1, 2, title, std::nullopt, false}};
+    std::optional<LastMissingEpisodeScan> shown;
+    {
+        MissingEpisodeScanResult first;
+        first.missingBySeries.insert(QStringLiteral("Lost"), lost);
+        h.missing->keepResult(first);
+        shown = h.missing->last();
+    }
+    MissingEpisodeScanResult second;
+    second.offline = true;
+    h.localNow = h.localNow.addSecs(60);
+    h.missing->keepResult(second);
+    ASSERT_TRUE(h.missing->last().result);
+    EXPECT_TRUE(h.missing->last().result->offline);
+    EXPECT_TRUE(h.missing->last().result->missingBySeries.isEmpty());
+    EXPECT_EQ(h.missing->last().storedAt, h.localNow);
+
+    h.missing.reset();
+    test::drainPendingWork();
+    ASSERT_TRUE(shown && shown->result);
+    EXPECT_EQ(shown->result->missingBySeries.value(QStringLiteral("Lost")), lost);
+    EXPECT_EQ(shown->storedAt, h.localNow.addSecs(-60));
+    shown.reset();
+    lost.clear();
+    EXPECT_TRUE(title.isDetached());
+}
+
 TEST(MissingEpisodeScan, OnlineSearchesSeedAndClassifyFailures)
 {
     MissingHarness h;
