@@ -13,6 +13,7 @@
 #include "core/ui/ToggleSwitch.h"
 #include "core/ui/UiScaleScope.h"
 #include "core/work/BackgroundJobGate.h"
+#include "database/access/TableWatch.h"
 #include "library/metadata/SeriesMetadataCache.h"
 
 #include <QDesktopServices>
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace pel {
 
@@ -145,7 +147,8 @@ QCoro::Task<> runScan(MissingEpisodesPageServices services, QPointer<MissingEpis
     try {
         result = co_await services.scan();
         if (services.last) {
-            services.last->result = *result;
+            // The result it replaces holds a library's worth of series.
+            db::releaseOffInterfaceThread(std::exchange(services.last->result, *result));
             services.last->storedAt = services.now ? services.now() : QDateTime::currentDateTime();
         }
     } catch (...) {
@@ -827,7 +830,7 @@ void MissingEpisodesPage::refreshSeries(const QString& name, qint64 seriesId)
         if (fresh && self->m_result) {
             self->m_result = withRefreshedSeries(*self->m_result, name, id, *fresh);
             if (self->m_services.last)
-                self->m_services.last->result = self->m_result;
+                db::releaseOffInterfaceThread(std::exchange(self->m_services.last->result, self->m_result));
         }
         self->m_refreshing.reset();
         self->rebuild();
