@@ -34,6 +34,7 @@
 #include "media/transcode/ui/TranscodeProfilesTab.h"
 #include "media/transcode/ui/TranscodeQueueTab.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,6 +53,11 @@
 namespace pel {
 
 namespace {
+
+constexpr int kHdrTab = 3;
+// The first cards fill more than a tall window; scrolling near the end adds as many again.
+constexpr int kHdrCardsAtOnce = 60;
+constexpr qint64 kHdrCardSliceMs = 8;
 
 QColor hdrFormatBadgeColor(const QString& format)
 {
@@ -181,6 +188,9 @@ void ShrinkConvertScreen::selectTab(int index)
     shrinkConvertTab() = index;
     m_tabs->setSelected(index);
     m_stack->setCurrentIndex(index);
+    // Opened: the cards it has been missing, or the rest of those under way.
+    if (index == kHdrTab)
+        buildHdrCards();
 }
 
 int ShrinkConvertScreen::currentTab() const
@@ -518,6 +528,7 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
         connect(m_links.previews, &SdrPreviewJobs::changed, this, &ShrinkConvertScreen::previewJobsChanged);
     }
     auto* scroll = new QScrollArea(m_hdrList);
+    m_hdrScroll = scroll;
     scroll->setObjectName(QStringLiteral("hdr-list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -529,26 +540,69 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     scroll->setWidget(cards);
     list->addWidget(scroll, 1);
     column->addWidget(m_hdrList, 1);
+    m_hdrCardTimer = new QTimer(this);
+    m_hdrCardTimer->setSingleShot(true);
+    m_hdrCardTimer->setInterval(0);
+    connect(m_hdrCardTimer, &QTimer::timeout, this, &ShrinkConvertScreen::buildHdrCards);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
     // Status changes reach the rows' own preview controls; only a new set of rows rebuilds the cards.
-    connect(m_hdrFiles, &QAbstractItemModel::modelReset, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(m_hdrFiles, &QAbstractItemModel::layoutChanged, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(m_hdrFiles, &QAbstractItemModel::rowsInserted, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(m_hdrFiles, &QAbstractItemModel::rowsRemoved, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(&KitTheme::current(), &KitTheme::changed, this, &ShrinkConvertScreen::rebuildHdrCards);
+    connect(m_hdrFiles, &QAbstractItemModel::modelReset, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(m_hdrFiles, &QAbstractItemModel::layoutChanged, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(m_hdrFiles, &QAbstractItemModel::rowsInserted, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(m_hdrFiles, &QAbstractItemModel::rowsRemoved, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &ShrinkConvertScreen::hdrCardsChanged);
     return tab;
 }
 
-void ShrinkConvertScreen::rebuildHdrCards()
+bool ShrinkConvertScreen::hdrTabShown() const
 {
+    return m_stack && m_stack->currentIndex() == kHdrTab;
+}
+
+void ShrinkConvertScreen::hdrCardsChanged()
+{
+    // The old cards go at once, so none stands for a file no longer listed.
     while (m_hdrCards->count() > 1) {
         QLayoutItem* item = m_hdrCards->takeAt(0);
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
+    m_hdrCardsBuilt = 0;
+    m_hdrCardTimer->stop();
+    // Hidden: made when the tab is opened.
+    if (hdrTabShown())
+        buildHdrCards();
+}
+
+void ShrinkConvertScreen::buildHdrCards()
+{
+    if (!hdrTabShown())
+        return;
+    m_hdrCardsWanted = std::max(m_hdrCardsWanted, kHdrCardsAtOnce);
+    const int upTo = std::min(m_hdrFiles->rowCount(), m_hdrCardsWanted);
     QWidget* host = m_hdrCards->parentWidget();
-    for (int r = 0; r < m_hdrFiles->rowCount(); ++r)
-        m_hdrCards->insertWidget(r, hdrCard(m_hdrFiles->estimateAt(r), host));
+    QElapsedTimer slice;
+    slice.start();
+    while (m_hdrCardsBuilt < upTo && (m_hdrCardsBuilt == 0 || slice.elapsed() < kHdrCardSliceMs)) {
+        m_hdrCards->insertWidget(m_hdrCardsBuilt, hdrCard(m_hdrFiles->estimateAt(m_hdrCardsBuilt), host));
+        ++m_hdrCardsBuilt;
+    }
+    if (m_hdrCardsBuilt < upTo)
+        m_hdrCardTimer->start();
+}
+
+void ShrinkConvertScreen::growHdrCardsNearEnd()
+{
+    if (!hdrTabShown() || m_hdrCardTimer->isActive() || m_hdrCardsBuilt < m_hdrCardsWanted ||
+        m_hdrCardsBuilt >= m_hdrFiles->rowCount())
+        return;
+    const QScrollBar* bar = m_hdrScroll->verticalScrollBar();
+    if (bar->value() < bar->maximum() - bar->pageStep())
+        return;
+    m_hdrCardsWanted += kHdrCardsAtOnce;
+    m_hdrCardTimer->start();
 }
 
 QWidget* ShrinkConvertScreen::hdrCard(const db::FileSavingsEstimate& e, QWidget* parent)

@@ -26,6 +26,7 @@
 
 class QLabel;
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -142,7 +143,13 @@ private:
     QWidget* buildProfilesTab();
     QWidget* buildHdrTab();
     QWidget* buildTracksTab();
-    void rebuildHdrCards();
+    // The HDR rows changed, or the theme their badges take colours from.
+    void hdrCardsChanged();
+    // Builds the missing cards for at most one slice of a turn; the rest follow in later turns.
+    void buildHdrCards();
+    // More cards once the list is scrolled near its last built one.
+    void growHdrCardsNearEnd();
+    bool hdrTabShown() const;
     // Announces, once, each preview that has just ended.
     void previewJobsChanged();
     QWidget* hdrCard(const db::FileSavingsEstimate& e, QWidget* parent);
@@ -179,6 +186,12 @@ private:
     QWidget* m_hdrList = nullptr;
     SavingsListModel* m_hdrFiles = nullptr;
     QVBoxLayout* m_hdrCards = nullptr;
+    QScrollArea* m_hdrScroll = nullptr;
+    // Cards are made only while the tab is open, a few at a time: a library's
+    // HDR files can be thousands, each card a handful of widgets.
+    QTimer* m_hdrCardTimer = nullptr;
+    int m_hdrCardsBuilt = 0;
+    int m_hdrCardsWanted = 0;
     using HdrEstimates = QList<db::FileSavingsEstimate>;
     // The estimates the HDR files were last picked from; none yet: no list is shown.
     std::optional<HdrEstimates> m_hdrFor;
