@@ -57,7 +57,9 @@ namespace {
 constexpr int kHdrTab = 3;
 // The first cards fill more than a tall window; scrolling near the end adds as many again.
 constexpr int kHdrCardsAtOnce = 60;
-constexpr qint64 kHdrCardSliceMs = 8;
+constexpr qint64 kHdrCardSliceMs = 5;
+// A new list's own turn has already replaced and sorted the rows.
+constexpr qint64 kHdrCardFirstSliceMs = 3;
 
 QColor hdrFormatBadgeColor(const QString& format)
 {
@@ -190,7 +192,7 @@ void ShrinkConvertScreen::selectTab(int index)
     m_stack->setCurrentIndex(index);
     // Opened: the cards it has been missing, or the rest of those under way.
     if (index == kHdrTab)
-        buildHdrCards();
+        buildHdrCards(kHdrCardSliceMs);
 }
 
 int ShrinkConvertScreen::currentTab() const
@@ -543,7 +545,7 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     m_hdrCardTimer = new QTimer(this);
     m_hdrCardTimer->setSingleShot(true);
     m_hdrCardTimer->setInterval(0);
-    connect(m_hdrCardTimer, &QTimer::timeout, this, &ShrinkConvertScreen::buildHdrCards);
+    connect(m_hdrCardTimer, &QTimer::timeout, this, [this] { buildHdrCards(kHdrCardSliceMs); });
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
     // Status changes reach the rows' own preview controls; only a new set of rows rebuilds the cards.
@@ -573,10 +575,10 @@ void ShrinkConvertScreen::hdrCardsChanged()
     m_hdrCardTimer->stop();
     // Hidden: made when the tab is opened.
     if (hdrTabShown())
-        buildHdrCards();
+        buildHdrCards(kHdrCardFirstSliceMs);
 }
 
-void ShrinkConvertScreen::buildHdrCards()
+void ShrinkConvertScreen::buildHdrCards(qint64 sliceMs)
 {
     if (!hdrTabShown())
         return;
@@ -585,7 +587,7 @@ void ShrinkConvertScreen::buildHdrCards()
     QWidget* host = m_hdrCards->parentWidget();
     QElapsedTimer slice;
     slice.start();
-    while (m_hdrCardsBuilt < upTo && (m_hdrCardsBuilt == 0 || slice.elapsed() < kHdrCardSliceMs)) {
+    while (m_hdrCardsBuilt < upTo && (m_hdrCardsBuilt == 0 || slice.elapsed() < sliceMs)) {
         m_hdrCards->insertWidget(m_hdrCardsBuilt, hdrCard(m_hdrFiles->estimateAt(m_hdrCardsBuilt), host));
         ++m_hdrCardsBuilt;
     }

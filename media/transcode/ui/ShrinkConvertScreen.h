@@ -145,8 +145,8 @@ private:
     QWidget* buildTracksTab();
     // The HDR rows changed, or the theme their badges take colours from.
     void hdrCardsChanged();
-    // Builds the missing cards for at most one slice of a turn; the rest follow in later turns.
-    void buildHdrCards();
+    // Builds the missing cards for at most `sliceMs` of this turn; the rest follow in later turns.
+    void buildHdrCards(qint64 sliceMs);
     // More cards once the list is scrolled near its last built one.
     void growHdrCardsNearEnd();
     bool hdrTabShown() const;
