@@ -54,7 +54,6 @@ namespace pel {
 
 namespace {
 
-constexpr int kHdrTab = 3;
 // The first cards fill more than a tall window; scrolling near the end adds as many again.
 constexpr int kHdrCardsAtOnce = 60;
 constexpr qint64 kHdrCardSliceMs = 5;
@@ -190,9 +189,6 @@ void ShrinkConvertScreen::selectTab(int index)
     shrinkConvertTab() = index;
     m_tabs->setSelected(index);
     m_stack->setCurrentIndex(index);
-    // Opened: the cards it has been missing, or the rest of those under way.
-    if (index == kHdrTab)
-        buildHdrCards(kHdrCardSliceMs);
 }
 
 int ShrinkConvertScreen::currentTab() const
@@ -557,11 +553,6 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     return tab;
 }
 
-bool ShrinkConvertScreen::hdrTabShown() const
-{
-    return m_stack && m_stack->currentIndex() == kHdrTab;
-}
-
 void ShrinkConvertScreen::hdrCardsChanged()
 {
     // The old cards go at once, so none stands for a file no longer listed.
@@ -573,15 +564,11 @@ void ShrinkConvertScreen::hdrCardsChanged()
     }
     m_hdrCardsBuilt = 0;
     m_hdrCardTimer->stop();
-    // Hidden: made when the tab is opened.
-    if (hdrTabShown())
-        buildHdrCards(kHdrCardFirstSliceMs);
+    buildHdrCards(kHdrCardFirstSliceMs);
 }
 
 void ShrinkConvertScreen::buildHdrCards(qint64 sliceMs)
 {
-    if (!hdrTabShown())
-        return;
     m_hdrCardsWanted = std::max(m_hdrCardsWanted, kHdrCardsAtOnce);
     const int upTo = std::min(m_hdrFiles->rowCount(), m_hdrCardsWanted);
     QWidget* host = m_hdrCards->parentWidget();
@@ -597,8 +584,7 @@ void ShrinkConvertScreen::buildHdrCards(qint64 sliceMs)
 
 void ShrinkConvertScreen::growHdrCardsNearEnd()
 {
-    if (!hdrTabShown() || m_hdrCardTimer->isActive() || m_hdrCardsBuilt < m_hdrCardsWanted ||
-        m_hdrCardsBuilt >= m_hdrFiles->rowCount())
+    if (m_hdrCardTimer->isActive() || m_hdrCardsBuilt < m_hdrCardsWanted || m_hdrCardsBuilt >= m_hdrFiles->rowCount())
         return;
     const QScrollBar* bar = m_hdrScroll->verticalScrollBar();
     if (bar->value() < bar->maximum() - bar->pageStep())

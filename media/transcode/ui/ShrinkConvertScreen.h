@@ -149,7 +149,6 @@ private:
     void buildHdrCards(qint64 sliceMs);
     // More cards once the list is scrolled near its last built one.
     void growHdrCardsNearEnd();
-    bool hdrTabShown() const;
     // Announces, once, each preview that has just ended.
     void previewJobsChanged();
     QWidget* hdrCard(const db::FileSavingsEstimate& e, QWidget* parent);
@@ -187,8 +186,8 @@ private:
     SavingsListModel* m_hdrFiles = nullptr;
     QVBoxLayout* m_hdrCards = nullptr;
     QScrollArea* m_hdrScroll = nullptr;
-    // Cards are made only while the tab is open, a few at a time: a library's
-    // HDR files can be thousands, each card a handful of widgets.
+    // A library's HDR files can be thousands, each card a handful of widgets:
+    // the first ones are made a few at a time, more as the list is scrolled.
     QTimer* m_hdrCardTimer = nullptr;
     int m_hdrCardsBuilt = 0;
     int m_hdrCardsWanted = 0;

@@ -779,7 +779,7 @@ QStringList hdrCardNames(ShrinkConvertScreen& screen)
     return names;
 }
 
-TEST(ShrinkConvertScreen, TheHdrCardsAreMadeForTheOpenTabFromItsLatestRowsAndTheme)
+TEST(ShrinkConvertScreen, TheHdrCardsFollowTheLatestRowsAndThemeAndGrowAsTheListIsScrolled)
 {
     ShrinkRig rig;
     shrinkConvertTab() = 0;
@@ -809,8 +809,6 @@ TEST(ShrinkConvertScreen, TheHdrCardsAreMadeForTheOpenTabFromItsLatestRowsAndThe
     const QString darkMuted = toQColor(KitTheme::current().palette().mutedTextColor()).name();
     ASSERT_NE(darkMuted, lightMuted);
     test::drainPendingWork();
-    EXPECT_TRUE(hdrCardNames(screen).isEmpty());
-
     screen.selectTab(3);
     EXPECT_EQ(hdrCardNames(screen), QStringList({QStringLiteral("Alien.mkv"), QStringLiteral("Heat.mkv")}));
     const QList<QLabel*> badges = screen.findChildren<QLabel*>(QStringLiteral("hdr-badge"));
@@ -870,8 +868,6 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     };
     // Not shown: the page would replace the rows with those of the (empty) analysis.
     auto screen = std::make_unique<ShrinkConvertScreen>(links);
-    const auto firstTab = qScopeGuard([] { shrinkConvertTab() = 0; });
-    screen->selectTab(3);
     db::FileSavingsEstimate row = estimateShrinkConvertScreen(QStringLiteral("Dune.mkv"), 100, 10, true);
     row.filePath = film;
     screen->hdrModel()->setEstimates({row, estimateShrinkConvertScreen(QStringLiteral("Arrival.mkv"), 100, 20, true)});
