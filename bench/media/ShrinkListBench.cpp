@@ -2,15 +2,21 @@
 // The Analysis tab's list of 10,000 candidates: painted once its data is
 // set, and sorted again by another column. Then the whole tab over a library
 // of 10k to 100k files, changed the ways a user and the analysis change it,
+// the HDR files of a new result reaching the page's HDR tab, open and not,
 // and the library views' set of files worth shrinking after a new result,
 // each held to one frame of the interface thread.
 #include "bench/media/MediaBenchApp.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/BusyWatch.h"
+#include "core/guard/PathAccessGuard.h"
 #include "database/access/TableWatch.h"
 #include "database/state/DatabaseProviders.h"
 #include "media/analysis/TranscodeSavingsSummary.h"
+#include "media/transcode/ShrinkConvertTabChoice.h"
+#include "media/transcode/TranscodeQueueService.h"
+#include "media/transcode/TranscodeQueueState.h"
 #include "media/transcode/ui/AnalysisTab.h"
+#include "media/transcode/ui/ShrinkConvertScreen.h"
 #include "media/transcode/ui/ShrinkListView.h"
 
 #include <QElapsedTimer>
@@ -208,6 +214,68 @@ BENCHMARK(BM_AnalysisTabLongestTurn)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(6);
+
+// The HDR files of a new analysis result over `n` files (a tenth HDR), as
+// the page's pass over the estimates delivers them, with the HDR tab open or
+// another tab open. The figure is the longest turn until its cards are made.
+void BM_HdrTabLongestTurn(benchmark::State& state)
+{
+    bench::mediaApplication();
+    const int n = int(state.range(0));
+    const bool open = state.range(1) != 0;
+    PathAccessGuard guard;
+    TranscodeQueueState queueState(nullptr, guard);
+    TranscodeQueueSetup setup;
+    setup.state = &queueState;
+    TranscodeQueueService queue(std::move(setup));
+    TranscodeAnalysisController analysis({});
+    ShrinkConvertLinks links;
+    links.analysis = &analysis;
+    links.queue = &queue;
+    const int tabBefore = std::exchange(shrinkConvertTab(), open ? 3 : 0);
+    {
+        ShrinkConvertScreen screen(links);
+        screen.resize(1200, 800);
+        screen.show();
+        // Without a library the first run ends at once; nothing else changes the rows after it.
+        bench::waitFor([&] { return !analysis.state().isAnalyzing; }, 60000);
+        bench::waitFor([] { return false; }, 200);
+        double worst = 0;
+        double worstCpu = 0;
+        int round = 0;
+        for (auto _ : state) {
+            ++round;
+            QList<db::FileSavingsEstimate> hdr;
+            for (db::FileSavingsEstimate& e : library(n))
+                if (e.isHdr)
+                    hdr.append(std::move(e));
+            hdr[round % hdr.size()].estimatedSavingsBytes += round;
+            QElapsedTimer since;
+            since.start();
+            {
+                bench::BusyWatch watch;
+                db::releaseOffInterfaceThread(screen.hdrModel()->replaceEstimates(std::move(hdr)));
+                bench::waitFor([] { return false; }, 300);
+                QCoreApplication::processEvents();
+                worst = std::max(worst, watch.longestMs());
+                worstCpu = std::max(worstCpu, watch.longestCpuMs());
+            }
+            state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        }
+        std::printf(
+            "HDR files of a new result at %d files, HDR tab %s, longest turn: target 16 ms / measured %.1f ms "
+            "(processor time of the longest-working turn %.1f ms)\n",
+            n, open ? "open" : "not open", worst, worstCpu);
+        std::fflush(stdout);
+    }
+    shrinkConvertTab() = tabBefore;
+    bench::waitFor([] { return false; }, 100);
+}
+BENCHMARK(BM_HdrTabLongestTurn)
+    ->ArgsProduct({{10000, 50000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 
 // New estimates published to the library views: the set of paths worth
 // shrinking that their badges read, up to the new set delivered.

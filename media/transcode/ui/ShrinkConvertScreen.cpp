@@ -34,6 +34,7 @@
 #include "media/transcode/ui/TranscodeProfilesTab.h"
 #include "media/transcode/ui/TranscodeQueueTab.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,6 +53,12 @@
 namespace pel {
 
 namespace {
+
+// The first cards fill more than a tall window; scrolling near the end adds as many again.
+constexpr int kHdrCardsAtOnce = 60;
+constexpr qint64 kHdrCardSliceMs = 5;
+// A new list's own turn has already replaced and sorted the rows.
+constexpr qint64 kHdrCardFirstSliceMs = 3;
 
 QColor hdrFormatBadgeColor(const QString& format)
 {
@@ -518,6 +526,7 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
         connect(m_links.previews, &SdrPreviewJobs::changed, this, &ShrinkConvertScreen::previewJobsChanged);
     }
     auto* scroll = new QScrollArea(m_hdrList);
+    m_hdrScroll = scroll;
     scroll->setObjectName(QStringLiteral("hdr-list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -529,26 +538,59 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     scroll->setWidget(cards);
     list->addWidget(scroll, 1);
     column->addWidget(m_hdrList, 1);
+    m_hdrCardTimer = new QTimer(this);
+    m_hdrCardTimer->setSingleShot(true);
+    m_hdrCardTimer->setInterval(0);
+    connect(m_hdrCardTimer, &QTimer::timeout, this, [this] { buildHdrCards(kHdrCardSliceMs); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
     // Status changes reach the rows' own preview controls; only a new set of rows rebuilds the cards.
-    connect(m_hdrFiles, &QAbstractItemModel::modelReset, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(m_hdrFiles, &QAbstractItemModel::layoutChanged, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(m_hdrFiles, &QAbstractItemModel::rowsInserted, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(m_hdrFiles, &QAbstractItemModel::rowsRemoved, this, &ShrinkConvertScreen::rebuildHdrCards);
-    connect(&KitTheme::current(), &KitTheme::changed, this, &ShrinkConvertScreen::rebuildHdrCards);
+    connect(m_hdrFiles, &QAbstractItemModel::modelReset, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(m_hdrFiles, &QAbstractItemModel::layoutChanged, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(m_hdrFiles, &QAbstractItemModel::rowsInserted, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(m_hdrFiles, &QAbstractItemModel::rowsRemoved, this, &ShrinkConvertScreen::hdrCardsChanged);
+    connect(&KitTheme::current(), &KitTheme::changed, this, &ShrinkConvertScreen::hdrCardsChanged);
     return tab;
 }
 
-void ShrinkConvertScreen::rebuildHdrCards()
+void ShrinkConvertScreen::hdrCardsChanged()
 {
+    // The old cards go at once, so none stands for a file no longer listed.
     while (m_hdrCards->count() > 1) {
         QLayoutItem* item = m_hdrCards->takeAt(0);
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
+    m_hdrCardsBuilt = 0;
+    m_hdrCardTimer->stop();
+    buildHdrCards(kHdrCardFirstSliceMs);
+}
+
+void ShrinkConvertScreen::buildHdrCards(qint64 sliceMs)
+{
+    m_hdrCardsWanted = std::max(m_hdrCardsWanted, kHdrCardsAtOnce);
+    const int upTo = std::min(m_hdrFiles->rowCount(), m_hdrCardsWanted);
     QWidget* host = m_hdrCards->parentWidget();
-    for (int r = 0; r < m_hdrFiles->rowCount(); ++r)
-        m_hdrCards->insertWidget(r, hdrCard(m_hdrFiles->estimateAt(r), host));
+    QElapsedTimer slice;
+    slice.start();
+    while (m_hdrCardsBuilt < upTo && (m_hdrCardsBuilt == 0 || slice.elapsed() < sliceMs)) {
+        m_hdrCards->insertWidget(m_hdrCardsBuilt, hdrCard(m_hdrFiles->estimateAt(m_hdrCardsBuilt), host));
+        ++m_hdrCardsBuilt;
+    }
+    if (m_hdrCardsBuilt < upTo)
+        m_hdrCardTimer->start();
+}
+
+void ShrinkConvertScreen::growHdrCardsNearEnd()
+{
+    if (m_hdrCardTimer->isActive() || m_hdrCardsBuilt < m_hdrCardsWanted || m_hdrCardsBuilt >= m_hdrFiles->rowCount())
+        return;
+    const QScrollBar* bar = m_hdrScroll->verticalScrollBar();
+    if (bar->value() < bar->maximum() - bar->pageStep())
+        return;
+    m_hdrCardsWanted += kHdrCardsAtOnce;
+    m_hdrCardTimer->start();
 }
 
 QWidget* ShrinkConvertScreen::hdrCard(const db::FileSavingsEstimate& e, QWidget* parent)

@@ -26,6 +26,7 @@
 
 class QLabel;
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -142,7 +143,12 @@ private:
     QWidget* buildProfilesTab();
     QWidget* buildHdrTab();
     QWidget* buildTracksTab();
-    void rebuildHdrCards();
+    // The HDR rows changed, or the theme their badges take colours from.
+    void hdrCardsChanged();
+    // Builds the missing cards for at most `sliceMs` of this turn; the rest follow in later turns.
+    void buildHdrCards(qint64 sliceMs);
+    // More cards once the list is scrolled near its last built one.
+    void growHdrCardsNearEnd();
     // Announces, once, each preview that has just ended.
     void previewJobsChanged();
     QWidget* hdrCard(const db::FileSavingsEstimate& e, QWidget* parent);
@@ -179,6 +185,12 @@ private:
     QWidget* m_hdrList = nullptr;
     SavingsListModel* m_hdrFiles = nullptr;
     QVBoxLayout* m_hdrCards = nullptr;
+    QScrollArea* m_hdrScroll = nullptr;
+    // A library's HDR files can be thousands, each card a handful of widgets:
+    // the first ones are made a few at a time, more as the list is scrolled.
+    QTimer* m_hdrCardTimer = nullptr;
+    int m_hdrCardsBuilt = 0;
+    int m_hdrCardsWanted = 0;
     using HdrEstimates = QList<db::FileSavingsEstimate>;
     // The estimates the HDR files were last picked from; none yet: no list is shown.
     std::optional<HdrEstimates> m_hdrFor;

@@ -5,6 +5,7 @@
 // redrawing for every progress step.
 #include "core/guard/PathAccessGuard.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/theme/ThemeCatalog.h"
 #include "core/types/BackgroundJobEntry.h"
 #include "core/ui/ContentDialog.h"
 #include "core/ui/KitControls.h"
@@ -38,6 +39,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -766,6 +769,73 @@ TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
     test::drainPendingWork();
 }
 
+// The HDR cards in the order the list shows them; those let go of are no longer listed.
+QStringList hdrCardNames(ShrinkConvertScreen& screen)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names;
+    for (QFrame* card : screen.findChildren<QFrame*>(QStringLiteral("hdr-card")))
+        names << card->findChild<ElidedTextLabel*>()->text();
+    return names;
+}
+
+TEST(ShrinkConvertScreen, TheHdrCardsFollowTheLatestRowsAndThemeAndGrowAsTheListIsScrolled)
+{
+    ShrinkRig rig;
+    shrinkConvertTab() = 0;
+    const auto firstTab = qScopeGuard([] { shrinkConvertTab() = 0; });
+    const AppPalette before = KitTheme::current().palette();
+    const AccentSwatch accent = KitTheme::current().accentSwatch();
+    const auto theme = qScopeGuard([&] { KitTheme::current().apply(before, accent); });
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
+    const QString lightMuted = toQColor(KitTheme::current().palette().mutedTextColor()).name();
+
+    ShrinkConvertScreen screen(rig.links());
+    screen.resize(1000, 700);
+    screen.show();
+    // The first run over the empty library publishes its empty HDR list; the rows below come after it.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.analysis->state().lastScanAt.has_value(), 20000);
+    test::drainPendingWork();
+    const auto hdr = [](const char* name) {
+        return estimateShrinkConvertScreen(QString::fromLatin1(name), 100, 10, true);
+    };
+    db::FileSavingsEstimate unnamed = hdr("Heat.mkv");
+    unnamed.hdrFormat.reset();  // its badge takes the theme's muted colour
+    // Several lists arrive and the theme turns dark while another tab is open.
+    screen.hdrModel()->setEstimates({hdr("Dune.mkv")});
+    screen.hdrModel()->setEstimates({hdr("Dune.mkv"), hdr("Arrival.mkv")});
+    screen.hdrModel()->setEstimates({hdr("Alien.mkv"), unnamed});
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    const QString darkMuted = toQColor(KitTheme::current().palette().mutedTextColor()).name();
+    ASSERT_NE(darkMuted, lightMuted);
+    test::drainPendingWork();
+    screen.selectTab(3);
+    EXPECT_EQ(hdrCardNames(screen), QStringList({QStringLiteral("Alien.mkv"), QStringLiteral("Heat.mkv")}));
+    const QList<QLabel*> badges = screen.findChildren<QLabel*>(QStringLiteral("hdr-badge"));
+    ASSERT_EQ(badges.size(), 2);
+    EXPECT_EQ(badges[1]->text(), QStringLiteral("HDR"));
+    EXPECT_TRUE(badges[1]->styleSheet().contains(QStringLiteral("color: ") + darkMuted))
+        << badges[1]->styleSheet().toStdString();
+
+    // A long list starts with its first cards; scrolling to the end reaches every row, in order.
+    QList<db::FileSavingsEstimate> many;
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        names << QStringLiteral("Film %1.mkv").arg(i, 3, 10, QLatin1Char('0'));
+        many << estimateShrinkConvertScreen(names.last(), 100, 10, true);
+    }
+    screen.hdrModel()->setEstimates(many);
+    test::drainPendingWork();
+    EXPECT_LT(hdrCardNames(screen).size(), 300);
+    auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("hdr-list"));
+    ASSERT_TRUE(scroll);
+    for (int round = 0; round < 50 && hdrCardNames(screen).size() < 300; ++round) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(hdrCardNames(screen), names);
+}
+
 QStringList noticeTitles(QWidget* screen)
 {
     QStringList titles;
@@ -801,6 +871,7 @@ TEST(ShrinkConvertScreen, AnHdrRowOffersItsReadyPreviewAndExplainsAndRetriesAFai
     db::FileSavingsEstimate row = estimateShrinkConvertScreen(QStringLiteral("Dune.mkv"), 100, 10, true);
     row.filePath = film;
     screen->hdrModel()->setEstimates({row, estimateShrinkConvertScreen(QStringLiteral("Arrival.mkv"), 100, 20, true)});
+    QTRY_COMPARE_WITH_TIMEOUT(screen->sdrPreviewRows().size(), 2, 5000);
     const QList<SdrPreviewRowStatus*> controls = screen->sdrPreviewRows();
     ASSERT_EQ(controls.size(), 2);
     SdrPreviewRowStatus* control = controls[0]->filePath() == film ? controls[0] : controls[1];
