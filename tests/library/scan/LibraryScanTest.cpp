@@ -464,7 +464,10 @@ TEST_F(LibraryScanTest, StopReasonsEndTheScan)
     for (const ScanStop reason : {ScanStop::removed, ScanStop::retyped}) {
         controller = makeController(false);
         test::TempDir dir;
-        for (int i = 0; i < 1500; ++i)
+        // Enough files that the scan is still gathering when its first
+        // progress report (after 100 ms) lets the stopper act.
+        constexpr int kFiles = 6000;
+        for (int i = 0; i < kFiles; ++i)
             dir.write(QStringLiteral("Films/Film %1 (2001).mkv").arg(i), "x");
         const db::LibraryRoot root = addRoot(dir.path(), QStringLiteral("Movie"));
         syncWait(database->deleteAllLibraryMovies());
@@ -499,12 +502,12 @@ TEST_F(LibraryScanTest, StopReasonsEndTheScan)
         if (reason == ScanStop::removed) {
             EXPECT_EQ(result->title, QStringLiteral("Removed"));
             EXPECT_EQ(result->message, QStringLiteral("The library root was removed."));
-            EXPECT_LT(rows, 1500);
+            EXPECT_LT(rows, kFiles);
         } else {
             EXPECT_EQ(result->title, QStringLiteral("Kind changed"));
             EXPECT_EQ(rows, result->newFiles) << "rows gathered before the stop are written";
         }
-        EXPECT_LT(result->newFiles, 1500);
+        EXPECT_LT(result->newFiles, kFiles);
         EXPECT_FALSE(controller->busy());
     }
 }
