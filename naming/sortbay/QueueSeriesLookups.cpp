@@ -65,6 +65,10 @@ struct PreFetchShared {
     QHash<QString, qint64> seriesIds;
     int next = 0;
     int done = 0;
+    // Shared by the workers: searches refused at once (the service paused,
+    // or offline) never wait, so the workers let the event loop run between
+    // slices themselves.
+    QElapsedTimer slice;
 };
 
 }  // namespace queue_series_lookups_detail
@@ -124,6 +128,9 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
         const std::function<QCoro::Task<>()> worker = [this, alive, shared, total, searchSeries,
                                                        searchMovies]() -> QCoro::Task<> {
             while (*alive && shared->next < total) {
+                co_await yieldWhenLong(shared->slice);
+                if (!*alive || shared->next >= total)
+                    co_return;
                 const QString name = shared->names.at(shared->next++);
                 // Both searches are under way before either is awaited.
                 QCoro::Task<JsonList> series = searchSeries(name);

@@ -11,6 +11,8 @@
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 
 using namespace pel;
 using namespace pel::analysistest;
@@ -204,6 +206,56 @@ TEST(QueueAnalysisPass, PreFetchRunsOnlyOnlineWithTheServiceAndItsFailuresAreOnl
             EXPECT_FALSE(log.contains(QStringLiteral("bulk pre-fetch failed"))) << c.name;
         }
     }
+}
+
+// Searches refused at once never wait: with hundreds of shows queued the
+// pre-fetch still lets the event loop run, and asks about every show.
+TEST(QueueAnalysisPass, PreFetchOfSearchesThatNeverWaitLetsTheEventLoopRun)
+{
+    QueuePass p;
+    p.preferences.values.insert(QStringLiteral("use_tvdb"), true);
+    p.preferences.values.insert(QStringLiteral("use_online_mode"), true);
+    constexpr int kShows = 300;
+    for (int i = 0; i < kShows; ++i) {
+        const QString name = QStringLiteral("Series %1%2%3")
+                                 .arg(QChar(u'A' + i / 100))
+                                 .arg(QChar(u'a' + (i / 10) % 10))
+                                 .arg(QChar(u'a' + i % 10));
+        p.dir.write(QStringLiteral("in/TV Shows/%1/Season 1/%1 S01E01.mkv").arg(name), name.toUtf8());
+    }
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(0);
+    QList<int> ticksAtSearch;
+    QSet<QString> asked;
+    const TitleSearch refused = [&](QString query) -> QCoro::Task<JsonList> {
+        ticksAtSearch.append(ticks);
+        asked.insert(query);
+        // A refusal costs a little: together they outlast a slice.
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.nsecsElapsed() < 40000) {
+        }
+        throw PelError(QStringLiteral("Hosted metadata paused after repeated failures"));
+        co_return JsonList{};
+    };
+    MetadataQueueItemAnalyser analyser(p.database(), p.preferences, p.client.get());
+    IntakeEnvironment env = defaultIntakeEnvironment();
+    env.limits.perPath = 10s;
+    SortbayQueue queue(p.database(), p.guard, analyser, p.noContent, p.placement, p.sink, env);
+    SortbayQueueServices services;
+    services.preferences = &p.preferences;
+    services.searchSeries = refused;
+    services.searchMovies = refused;
+    queue.setServices(services);
+    ASSERT_EQ(await(queue.processPaths({p.dir.filePath(QStringLiteral("in"))})), 4 + kShows);
+    LogCapture log;
+    await(queue.enrichQueue());
+    EXPECT_EQ(asked.size(), kShows + 3) << "the shows made here and the harness's three names, each once";
+    ASSERT_FALSE(ticksAtSearch.isEmpty());
+    EXPECT_GT(ticksAtSearch.back(), ticksAtSearch.front()) << "the event loop ran between the searches";
+    EXPECT_TRUE(log.contains(QStringLiteral("_batchPreFetchPending: search failed for ")));
 }
 
 TEST(QueueAnalysisPass, AnotherFilmPickedByHandIsLookedUpAndNamed)
