@@ -269,6 +269,17 @@ QSet<QString> changedTicks(QSet<QString> selected, const ShrinkTickChange& chang
     return selected;
 }
 
+namespace {
+
+// Qt 6.4 compares two equal-length lists of ints with memcmp even when both
+// are empty, and an empty list may hold no storage at all: null to memcmp.
+bool sameRows(const QList<int>& a, const QList<int>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+
+}  // namespace
+
 ShrinkListDigest shrinkListDigest(const ShrinkListRequest& r)
 {
     ShrinkListDigest d;
@@ -278,7 +289,7 @@ ShrinkListDigest shrinkListDigest(const ShrinkListRequest& r)
     ShrinkListFilter effective = r.filter;
     effective.showEverything = r.filter.showEverything || r.filter.kind == QStringLiteral("photo");
     d.rows = visibleEstimates(r.estimates, effective);
-    d.rowsChanged = !(d.rows == r.shownRows && r.estimates == r.shownEstimates);
+    d.rowsChanged = !(sameRows(d.rows, r.shownRows) && r.estimates == r.shownEstimates);
     d.selection = r.newEstimates ? keptSelection(r.selection, r.estimates) : r.selection;
     for (const ShrinkTickChange& change : r.tickChanges)
         d.selection = changedTicks(std::move(d.selection), change);
