@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -67,6 +68,11 @@ QString normaliseIgnoredPath(const QString& path)
 
 FileNameIgnoreStore::FileNameIgnoreStore(QString appDataDirectory) : m_appDataDirectory(std::move(appDataDirectory)) {}
 
+FileNameIgnoreStore::~FileNameIgnoreStore()
+{
+    *m_alive = false;
+}
+
 QString FileNameIgnoreStore::file() const
 {
     return QDir(m_appDataDirectory).filePath(QStringLiteral("filename_ignores.json"));
@@ -79,7 +85,12 @@ QCoro::Task<QSet<QString>> FileNameIgnoreStore::load()
         co_return QSet<QString>(*m_paths);
     const QString path = file();
     std::function<LoadOutcome()> read = [path]() { return readStore(path); };
+    const std::shared_ptr<bool> alive = m_alive;
     const LoadOutcome outcome = co_await runInPool(std::move(read));
+    if (!*alive) {
+        QSet<QString> read = outcome.paths;
+        co_return read;
+    }
     // A change saved while the file was being read wins.
     if (!m_paths) {
         m_paths = outcome.paths;
@@ -102,7 +113,10 @@ QCoro::Task<> FileNameIgnoreStore::save(QSet<QString> paths)
 
 QCoro::Task<> FileNameIgnoreStore::addPaths(QStringList paths)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     QSet<QString> next = co_await load();
+    if (!*alive)
+        co_return;
     for (const QString& p : paths)
         if (!p.isEmpty())
             next.insert(normaliseIgnoredPath(p));
@@ -111,7 +125,10 @@ QCoro::Task<> FileNameIgnoreStore::addPaths(QStringList paths)
 
 QCoro::Task<> FileNameIgnoreStore::removePaths(QStringList paths)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     QSet<QString> next = co_await load();
+    if (!*alive)
+        co_return;
     for (const QString& p : paths)
         if (!p.isEmpty())
             next.remove(normaliseIgnoredPath(p));
@@ -139,7 +156,10 @@ IgnoredFileNames::IgnoredFileNames(QString appDataDirectory, QObject* parent)
 
 QCoro::Task<> IgnoredFileNames::refresh()
 {
+    const QPointer<IgnoredFileNames> self(this);
     QSet<QString> paths = co_await m_store.load();
+    if (!self)
+        co_return;
     m_paths = std::move(paths);
     m_loaded = true;
     emit changed();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 #include "naming/engine/ComplianceReport.h"
@@ -25,6 +26,9 @@ QString normaliseIgnoredPath(const QString& path);
 class FileNameIgnoreStore {
 public:
     explicit FileNameIgnoreStore(QString appDataDirectory);
+    ~FileNameIgnoreStore();
+    FileNameIgnoreStore(const FileNameIgnoreStore&) = delete;
+    FileNameIgnoreStore& operator=(const FileNameIgnoreStore&) = delete;
 
     QString file() const;
     // The held set, read from the file on first use. Never fails: a file that
@@ -42,6 +46,8 @@ public:
 
 private:
     QString m_appDataDirectory;
+    // A read outlives a store taken down meanwhile: it then touches nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::optional<QSet<QString>> m_paths;
     bool m_setAsideBeforeWrite = false;
 };

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "core/json/Json.h"
 #include "core/work/PoolRun.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
@@ -53,6 +55,28 @@ TEST(FileNameIgnoreStore, AddsRemovesAndWritesSortedPaths)
     syncWait(again.removePaths({messy}));
     EXPECT_EQ(syncWait(again.load()), (QSet<QString>{first}));
     EXPECT_EQ(syncWait(FileNameIgnoreStore(dir.path()).load()), (QSet<QString>{first}));
+}
+
+// A screen may go while the store it held is still reading: the read ends
+// with what the file holds and touches no store.
+TEST(FileNameIgnoreStore, AReadOutlivesAStoreTakenDownMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("A/a.mkv"));
+    syncWait(FileNameIgnoreStore(dir.path()).addPaths({kept}));
+    for (const bool adding : {false, true}) {
+        SCOPED_TRACE(adding ? "adding" : "reading");
+        auto store = std::make_unique<FileNameIgnoreStore>(dir.path());
+        QCoro::Task<> pending = adding ? store->addPaths({dir.filePath(QStringLiteral("B/b.mkv"))})
+                                       : [](QCoro::Task<QSet<QString>> read, QString expected) -> QCoro::Task<> {
+            const QSet<QString> got = co_await std::move(read);
+            EXPECT_EQ(got, (QSet<QString>{expected}));
+        }(store->load(), kept);
+        store.reset();
+        syncWait(std::move(pending));
+    }
+    EXPECT_EQ(syncWait(FileNameIgnoreStore(dir.path()).load()), (QSet<QString>{kept}))
+        << "an add whose store went writes nothing";
 }
 
 TEST(FileNameIgnoreStore, FilesThatDoNotFitReadAsEmptyAndAreSetAside)
