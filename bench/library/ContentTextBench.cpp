@@ -22,7 +22,9 @@ void BM_ScoreEpisodesByWords40k(benchmark::State& state)
         } else {
             std::string words;
             for (int w = 0; w < 16; ++w)
-                words += "w" + std::to_string(i) + "x" + std::to_string(w) + " ";
+                // Appended in parts: GCC 12 warns (-Wrestrict) on "literal" + a
+                // temporary string here, wrongly.
+                words.append("w").append(std::to_string(i)).append("x").append(std::to_string(w)).append(" ");
             e["name"] = "Title " + std::to_string(i);
             e["overview"] = words;
         }
