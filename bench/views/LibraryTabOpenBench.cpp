@@ -95,6 +95,32 @@ std::unique_ptr<Library> library(int rows)
     return l;
 }
 
+// The longest interface-thread block, and the most processor time in one
+// turn, over every stretch watched.
+struct LongestBlocks {
+    double wall = 0;
+    double cpu = 0;
+
+    // Runs `act`, then waits until `done` holds; false when it never did.
+    bool watch(const std::function<void()>& act, const std::function<bool()>& done)
+    {
+        bench::BusyWatch watch;
+        act();
+        const bool held = waitFor(done, 60000);
+        wall = std::max(wall, watch.longestMs());
+        cpu = std::max(cpu, watch.longestCpuMs());
+        return held;
+    }
+
+    void report(benchmark::State& state, const std::string& what) const
+    {
+        state.counters["longest_block_ms"] = wall;
+        state.counters["longest_own_cpu_ms"] = cpu;
+        bench::printTarget((what + "longest interface-thread block").c_str(), "<= 16", wall, "ms");
+        bench::printTarget((what + "most interface-thread processor time in one turn").c_str(), "<= 16", cpu, "ms");
+    }
+};
+
 // Makes the tab, shows it, and waits until `full` holds; the iteration time is that wait.
 template <class Tab, class Full>
 void measureOpening(benchmark::State& state, const char* what, Full full)
@@ -111,7 +137,7 @@ void measureOpening(benchmark::State& state, const char* what, Full full)
         waitFor([&] { return warm.isVisible(); }, 5000);
         QCoreApplication::processEvents();
     }
-    double longest = 0, longestCpu = 0;
+    LongestBlocks longest;
     for (auto _ : state) {
         views::LibraryTabLinks links = tabActions().tabLinks();
         links.database = l->database.get();
@@ -120,25 +146,14 @@ void measureOpening(benchmark::State& state, const char* what, Full full)
         auto tab = std::make_unique<Tab>(links);
         tab->resize(1280, 720);
         tab->show();
-        bool done = false;
-        {
-            bench::BusyWatch watch;
-            done = waitFor([&] { return full(*tab, rows); }, 60000);
-            longest = std::max(longest, watch.longestMs());
-            longestCpu = std::max(longestCpu, watch.longestCpuMs());
-        }
+        const bool done = longest.watch([] {}, [&] { return full(*tab, rows); });
         state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
         if (!done)
             state.SkipWithError("the tab never listed every row");
         tab.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    state.counters["longest_block_ms"] = longest;
-    state.counters["longest_own_cpu_ms"] = longestCpu;
-    const std::string opening = std::string("Opening the ") + what + " tab over " + std::to_string(rows) + " rows, ";
-    bench::printTarget((opening + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
-    bench::printTarget((opening + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu,
-                       "ms");
+    longest.report(state, std::string("Opening the ") + what + " tab over " + std::to_string(rows) + " rows, ");
 }
 
 void BM_OpenTvShowsTab(benchmark::State& state)
@@ -194,7 +209,7 @@ void BM_TvShowsTabFollowsNewShrinkableFiles(benchmark::State& state)
     QSet<QString> sets[2];
     for (int i = 0; i < rows; ++i)
         sets[i % 2 == 0 ? 0 : 1].insert(tab.episodes()[i].filePath);
-    double longest = 0, longestCpu = 0;
+    LongestBlocks longest;
     int turn = 0;
     for (auto _ : state) {
         int rebuilds = 0;
@@ -202,24 +217,13 @@ void BM_TvShowsTabFollowsNewShrinkableFiles(benchmark::State& state)
             QObject::connect(&tab, &views::TvShowsTab::rebuilt, [&rebuilds] { ++rebuilds; });
         QElapsedTimer since;
         since.start();
-        bool done = false;
-        {
-            bench::BusyWatch watch;
-            facts->setShrinkable(sets[turn++ % 2]);
-            done = waitFor([&] { return rebuilds > 0; }, 60000);
-            longest = std::max(longest, watch.longestMs());
-            longestCpu = std::max(longestCpu, watch.longestCpuMs());
-        }
+        const bool done = longest.watch([&] { facts->setShrinkable(sets[turn++ % 2]); }, [&] { return rebuilds > 0; });
         QObject::disconnect(counted);
         state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
         if (!done)
             state.SkipWithError("the tab never took the new set");
     }
-    state.counters["longest_block_ms"] = longest;
-    state.counters["longest_own_cpu_ms"] = longestCpu;
-    const std::string what = "TV Shows tab over " + std::to_string(rows) + " rows taking new shrinkable files, ";
-    bench::printTarget((what + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
-    bench::printTarget((what + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu, "ms");
+    longest.report(state, "TV Shows tab over " + std::to_string(rows) + " rows taking new shrinkable files, ");
 }
 BENCHMARK(BM_TvShowsTabFollowsNewShrinkableFiles)
     ->Arg(10000)
@@ -261,29 +265,19 @@ void BM_MoviesTabFollowsNewNames(benchmark::State& state)
         if (tab.films()[i].tmdbId == 10)
             watched = i;
     const QString chosenFirst = QStringLiteral("Chosen name 10");
-    double longest = 0, longestCpu = 0;
+    LongestBlocks longest;
     int turn = 0;
     for (auto _ : state) {
         const int set = turn++ % 2;
         QElapsedTimer since;
         since.start();
-        bool done = false;
-        {
-            bench::BusyWatch watch;
-            facts->setChosenNames(ChosenNames(sets[set], {}));
-            done = waitFor([&] { return (tab.model()->title(watched) == chosenFirst) == (set == 0); }, 60000);
-            longest = std::max(longest, watch.longestMs());
-            longestCpu = std::max(longestCpu, watch.longestCpuMs());
-        }
+        const bool done = longest.watch([&] { facts->setChosenNames(ChosenNames(sets[set], {})); },
+                                        [&] { return (tab.model()->title(watched) == chosenFirst) == (set == 0); });
         state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
         if (!done)
             state.SkipWithError("the tab never took the new names");
     }
-    state.counters["longest_block_ms"] = longest;
-    state.counters["longest_own_cpu_ms"] = longestCpu;
-    const std::string what = "Movies tab over " + std::to_string(rows) + " films taking new chosen names, ";
-    bench::printTarget((what + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
-    bench::printTarget((what + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu, "ms");
+    longest.report(state, "Movies tab over " + std::to_string(rows) + " films taking new chosen names, ");
 }
 BENCHMARK(BM_MoviesTabFollowsNewNames)
     ->Arg(10000)
