@@ -7,7 +7,6 @@
 
 namespace pel {
 
-namespace run_concurrently_detail {
 QCoro::Task<> yieldToEventLoop()
 {
     QTimer timer;
@@ -15,7 +14,6 @@ QCoro::Task<> yieldToEventLoop()
     timer.start(0);
     co_await timer;
 }
-}  // namespace run_concurrently_detail
 
 BackgroundJobGate::BackgroundJobGate(QObject* parent) : QObject(parent) {}
 

@@ -114,8 +114,11 @@ QCoro::Task<> runConcurrently(QList<Item> items, int workers, std::function<QCor
                               std::function<bool()> stop = {},
                               std::function<void(const Item&, std::exception_ptr)> onError = {});
 
-namespace run_concurrently_detail {
+// Lets the event loop run once (a zero timer) before going on: a long loop
+// on the interface thread awaits it between slices so the window answers.
 QCoro::Task<> yieldToEventLoop();
+
+namespace run_concurrently_detail {
 
 template <class Item>
 struct Shared {

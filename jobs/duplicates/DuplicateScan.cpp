@@ -5,6 +5,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
@@ -12,10 +13,8 @@
 #include "jobs/duplicates/DuplicateSettings.h"
 #include "library/probe/QualityAnalysis.h"
 
-#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -26,14 +25,6 @@ namespace {
 const QString kService = QStringLiteral("DuplicateDetectionService");
 constexpr qint64 kSeenWindowMs = 7LL * 24 * 3600 * 1000;
 constexpr qint64 kRecommendSliceMs = 4;
-
-QCoro::Task<> letTheEventLoopRun()
-{
-    QTimer turn;
-    turn.setSingleShot(true);
-    turn.start(0);
-    co_await turn;
-}
 
 std::optional<QString> textAt(const db::Values& v, int i)
 {
@@ -303,7 +294,7 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     slice.start();
     for (int i = 0; i < found.groups.size(); ++i) {
         if (slice.elapsed() >= kRecommendSliceMs) {
-            co_await letTheEventLoopRun();
+            co_await yieldToEventLoop();
             if (!self)
                 co_return {};
             slice.restart();

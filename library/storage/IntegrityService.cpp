@@ -3,14 +3,13 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/work/BackgroundJobGate.h"
 #include "library/probe/FileRules.h"
 #include "library/storage/Fingerprint.h"
 
-#include <QCoroTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimer>
 
 #include <cmath>
 
@@ -19,14 +18,6 @@ namespace pel {
 namespace {
 
 const QString kIntegritySource = QStringLiteral("IntegrityService");
-
-QCoro::Task<> yieldOnce()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await timer;
-}
 
 bool containsAnyDamagePhrase(const QString& lower)
 {
@@ -146,7 +137,7 @@ QCoro::Task<ReadabilityVerdict> IntegrityService::readabilityProbe(QString path)
         co_await runProcessInWorker(*ffprobe, readabilityArguments(path), m_timeLimit, m_children);
     if (run.timedOut())
         logLine(kIntegritySource, QStringLiteral("FFprobe timed out on ") + path);
-    co_await yieldOnce();
+    co_await yieldToEventLoop();
     const QFileInfo info(path);
     const std::optional<qint64> size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;
 
@@ -204,7 +195,7 @@ QCoro::Task<IntegrityCheckResult> IntegrityService::hashFile(QString path,
         result.fingerprint.reset();
     }
 
-    co_await yieldOnce();
+    co_await yieldToEventLoop();
 
     ReadabilityVerdict readable;
     try {

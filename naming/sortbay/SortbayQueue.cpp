@@ -8,6 +8,7 @@
 #include "core/notify/NotificationSink.h"
 #include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
+#include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/TableWatch.h"
 #include "database/queries/NamingQueries.h"
@@ -46,14 +47,6 @@ struct IntakeAnswer {
 namespace {
 
 const QString kQueueLog = QStringLiteral("Sortbay");
-
-QCoro::Task<> yieldOnce()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await timer;
-}
 
 void clearPlaceholder(db::MediaItem& item)
 {
@@ -389,7 +382,7 @@ QCoro::Task<> SortbayQueue::yieldWhenLong(QElapsedTimer& slice)
 {
     if (slice.isValid() && slice.elapsed() < 4)
         co_return;
-    co_await yieldOnce();
+    co_await yieldToEventLoop();
     slice.start();
 }
 
@@ -453,7 +446,7 @@ QCoro::Task<> SortbayQueue::enrichmentWorker(bool firstRun, std::shared_ptr<QSet
         // taken before this item was saved still lists it as waiting.
         if (failure)
             std::rethrow_exception(failure);
-        co_await yieldOnce();
+        co_await yieldToEventLoop();
         if (!*alive)
             co_return;
     }
@@ -568,7 +561,7 @@ QCoro::Task<int> SortbayQueue::reapplyNamingRulesToQueue()
 QCoro::Task<> SortbayQueue::enrichSingleItem(db::MediaItem item, bool firstRun)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    co_await yieldOnce();
+    co_await yieldToEventLoop();
     if (!*alive)
         co_return;
     const QString fileName = item.fileName;

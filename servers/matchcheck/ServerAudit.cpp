@@ -3,25 +3,13 @@
 
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
+#include "core/work/BackgroundJobGate.h"
 #include "database/access/AppDatabase.h"
 #include "servers/clients/MediaServerRecords.h"
 
-#include <QCoroTimer>
-#include <QTimer>
-
 namespace pel::matchcheck {
 
-namespace {
-
-QCoro::Task<> yieldOnce()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await timer;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QCoro::Task<AuditPassCounts> auditServer(QList<servers::MediaServerItem> items, IdentityLookup lookup,
                                          ItemVerdict onItem, ProgressReport onProgress, bool deep, bool sample)
@@ -48,7 +36,7 @@ QCoro::Task<AuditPassCounts> auditServer(QList<servers::MediaServerItem> items, 
     try {
         for (int i = 0; i < total; ++i) {
             if (i % kAuditYieldEvery == 0)
-                co_await yieldOnce();
+                co_await yieldToEventLoop();
             const servers::MediaServerItem& item = items[i];
             counts.examined = i + 1;
             // A show's folder is no file to judge by its name: read as one, a show

@@ -55,7 +55,7 @@ protected:
         script.mostAtOnce = std::max(script.mostAtOnce, ++script.active);
         if (script.onMeasure)
             script.onMeasure(path);
-        co_await run_concurrently_detail::yieldToEventLoop();
+        co_await yieldToEventLoop();
         --script.active;
         const QString name = QFileInfo(path).fileName();
         if (name.startsWith(QStringLiteral("err")))
