@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <functional>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -293,7 +294,10 @@ TEST(RenderShots, QueueTab)
     PathAccessGuard guard;
     TranscodeQueueState state(nullptr, guard);
     const qint64 gb = 1024LL * 1024 * 1024;
-    const auto add = [&state](const char* name, TranscodeStatus status) -> TranscodeJob& {
+    // Each job is filled before it joins the list: a reference into the list
+    // would dangle once a later append moved its storage.
+    const auto add = [&state](const char* name, TranscodeStatus status,
+                              const std::function<void(TranscodeJob&)>& fill = {}) {
         TranscodeJob j;
         j.jobNumber = state.takeJobNumber();
         j.fileName = QString::fromLatin1(name);
@@ -305,29 +309,36 @@ TEST(RenderShots, QueueTab)
         j.status = status;
         j.inputSizeBytes = 4509715660;
         j.durationSeconds = 5400;
+        if (fill)
+            fill(j);
         state.mutableJobs().append(j);
-        return state.mutableJobs().last();
+        return j.jobNumber;
     };
-    TranscodeJob& running = add("Interstellar (2014) 2160p.mkv", TranscodeStatus::running);
-    running.progress = 0.425;
-    running.speed = 1.3;
-    running.projectedSizeBytes = 2 * gb;
-    running.hdrLost = true;
-    TranscodeJob& waiting = add("The Expanse S01E01.mkv", TranscodeStatus::queued);
-    waiting.estimatedRunTime = std::chrono::minutes(12);
-    waiting.profileId = 4;
-    waiting.profileName = QStringLiteral("My HEVC");
-    add("The Expanse S01E02.mkv", TranscodeStatus::queued).estimatedRunTime = std::chrono::minutes(11);
-    TranscodeJob& failed = add("Birthday 2019.mp4", TranscodeStatus::failed);
-    failed.errorMessage = QStringLiteral(
-        "Kept your original: the converted file is missing only 1 of 2 audio tracks. Nothing was replaced. The "
-        "converted file is still on disk if you want to look at it.");
-    failed.partialOutputPath = QStringLiteral("/media/Films/.pel-trash/2026-12-29/Birthday 2019_transcoding.mkv");
-    failed.partialOutputSize = 734003200;
-    TranscodeJob& done = add("Heat (1995).mkv", TranscodeStatus::completed);
-    done.startedAt = QDateTime(QDate(2026, 12, 29), QTime(10, 0));
-    done.completedAt = QDateTime(QDate(2026, 12, 29), QTime(10, 42));
-    done.outputSizeBytes = 2040109466;
+    add("Interstellar (2014) 2160p.mkv", TranscodeStatus::running, [gb](TranscodeJob& running) {
+        running.progress = 0.425;
+        running.speed = 1.3;
+        running.projectedSizeBytes = 2 * gb;
+        running.hdrLost = true;
+    });
+    const int waiting = add("The Expanse S01E01.mkv", TranscodeStatus::queued, [](TranscodeJob& j) {
+        j.estimatedRunTime = std::chrono::minutes(12);
+        j.profileId = 4;
+        j.profileName = QStringLiteral("My HEVC");
+    });
+    add("The Expanse S01E02.mkv", TranscodeStatus::queued,
+        [](TranscodeJob& j) { j.estimatedRunTime = std::chrono::minutes(11); });
+    add("Birthday 2019.mp4", TranscodeStatus::failed, [](TranscodeJob& failed) {
+        failed.errorMessage = QStringLiteral(
+            "Kept your original: the converted file is missing only 1 of 2 audio tracks. Nothing was replaced. The "
+            "converted file is still on disk if you want to look at it.");
+        failed.partialOutputPath = QStringLiteral("/media/Films/.pel-trash/2026-12-29/Birthday 2019_transcoding.mkv");
+        failed.partialOutputSize = 734003200;
+    });
+    add("Heat (1995).mkv", TranscodeStatus::completed, [](TranscodeJob& done) {
+        done.startedAt = QDateTime(QDate(2026, 12, 29), QTime(10, 0));
+        done.completedAt = QDateTime(QDate(2026, 12, 29), QTime(10, 42));
+        done.outputSizeBytes = 2040109466;
+    });
     add("Ronin (1998).mkv", TranscodeStatus::cancelled);
     TranscodeQueueSetup setup;
     setup.state = &state;
@@ -344,7 +355,7 @@ TEST(RenderShots, QueueTab)
             auto* tab = new TranscodeQueueTab(links);
             std::unique_ptr<QWidget> window(test::showInShotWindow(tab, frame.size));
             if (shown == &queue)
-                tab->model()->toggleSelected(waiting.jobNumber);
+                tab->model()->toggleSelected(waiting);
             tab->refresh();
             EXPECT_TRUE(test::saveShot(
                 window.get(), shown == &queue ? QStringLiteral("queue_tab") : QStringLiteral("queue_empty"), frame));
