@@ -477,7 +477,7 @@ CardList::CardList(bool uniformRows, QWidget* parent)
     watchUiScale(m_view, [view = m_view](const UiScale& s) {
         QFont f = view->font();
         f.setPointSizeF(s.fontSize(11));
-        view->setFont(f);
+        setScaledFont(view, f);
     });
     m_stack->addWidget(m_view);
     m_column->addWidget(states, 1);

@@ -58,7 +58,7 @@ ContentDialog::ContentDialog(const QString& title, QWidget* parent) : QDialog(pa
         QFont f = m_title->font();
         f.setPointSizeF(s.fontSize(14));
         f.setBold(true);
-        m_title->setFont(f);
+        setScaledFont(m_title, f);
         m_scale = s;
         updateMinimumWidth();
     });

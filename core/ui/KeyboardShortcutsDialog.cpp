@@ -91,7 +91,7 @@ QLabel* keycap(const QString& text)
         // Within fixed bounds, so a big zoom does not make the caps outgrow the list.
         f.setPointSizeF(std::clamp(s.fontSize(10.5), 9.0, 14.0));
         f.setWeight(QFont::DemiBold);
-        cap->setFont(f);
+        setScaledFont(cap, f);
         cap->setMinimumWidth(std::clamp(qRound(s.dimension(26)), 22, 40));
     });
     return cap;

@@ -18,7 +18,7 @@ void setPointSize(QWidget* w, double points)
 {
     QFont f = w->font();
     f.setPointSizeF(points);
-    w->setFont(f);
+    setScaledFont(w, f);
 }
 
 void repolish(QWidget* w)

@@ -30,7 +30,7 @@ public:
             m_pad = qRound(s.space(12));
             QFont f = font();
             f.setPointSizeF(s.fontSize(10));
-            setFont(f);
+            setScaledFont(this, f);
             setFixedHeight(m_height);
             update();
         });
@@ -158,7 +158,7 @@ void NavigationPane::addHeader(const QString& text)
         QFont f = h->font();
         f.setBold(true);
         f.setPointSizeF(s.fontSize(9));
-        h->setFont(f);
+        setScaledFont(h, f);
     });
     m_headers << h;
     m_layout->addWidget(h);

@@ -57,11 +57,11 @@ NoticeBar::NoticeBar(NoticeSeverity severity, const QString& title, QWidget* con
     watchUiScale(this, [this](const UiScale& s) {
         QFont f = font();
         f.setPointSizeF(s.fontSize(10));
-        setFont(f);
+        setScaledFont(this, f);
         QFont t = m_title->font();
         t.setPointSizeF(s.fontSize(10));
         t.setBold(true);
-        m_title->setFont(t);
+        setScaledFont(m_title, t);
         // Plain texts of the content follow the bar's size; the error text keeps its own.
         for (QLabel* label : findChildren<QLabel*>()) {
             if (label == m_title || label == m_icon)
@@ -70,7 +70,7 @@ NoticeBar::NoticeBar(NoticeSeverity severity, const QString& title, QWidget* con
             for (QWidget* p = label->parentWidget(); p && p != this; p = p->parentWidget())
                 insideErrorText = insideErrorText || qobject_cast<CopyableErrorText*>(p);
             if (!insideErrorText)
-                label->setFont(f);
+                setScaledFont(label, f);
         }
     });
 }

@@ -25,7 +25,7 @@ void setPoints(QWidget* w, double points, int weight)
     QFont f = w->font();
     f.setPointSizeF(points);
     f.setWeight(QFont::Weight(weight));
-    w->setFont(f);
+    setScaledFont(w, f);
 }
 
 void setInk(QWidget* w, const QColor& c)

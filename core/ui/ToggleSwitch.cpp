@@ -21,7 +21,7 @@ ToggleSwitch::ToggleSwitch(const QString& label, QWidget* parent) : QAbstractBut
         m_gap = s.space(8);
         QFont f = font();
         f.setPointSizeF(s.fontSize(10));
-        setFont(f);
+        setScaledFont(this, f);
         updateGeometry();
         update();
     });

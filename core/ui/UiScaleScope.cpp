@@ -26,6 +26,11 @@ const QWidget* sizeWindow(const QWidget* w)
     return win;
 }
 
+// Where Qt's style sheet style keeps the font a widget had when first
+// polished, to put it back at the start of every later polish. It keeps it
+// there itself only for a widget with a sheet of its own.
+constexpr const char* kSheetKeptFont = "_q_styleSheetWidgetFont";
+
 // The scopes alive: a program has one or two, so a widget's ancestors are
 // compared with them rather than each cast on every event that asks.
 QList<const QWidget*>& liveScopes()
@@ -83,6 +88,15 @@ public:
         if (type == QEvent::ParentChange || type == QEvent::Show) {
             if (auto it = m_byWidget.constFind(watched); it != m_byWidget.constEnd()) {
                 const QList<quint64> ids = *it;
+                for (quint64 id : ids)
+                    rebind(id);
+            }
+        }
+        // A tree built on its own is the window of the widgets watched in it;
+        // put into a window, only its top is told, and they follow at once.
+        if (type == QEvent::ParentChange) {
+            if (auto it = m_byWindow.constFind(watched); it != m_byWindow.constEnd()) {
+                const QList<quint64> ids = it->values();
                 for (quint64 id : ids)
                     rebind(id);
             }
@@ -272,6 +286,14 @@ void UiScaleScope::bindController(UiScaleController* controller)
 void UiScaleScope::setContent(QWidget* content)
 {
     layout()->addWidget(content);
+}
+
+void setScaledFont(QWidget* w, const QFont& font)
+{
+    w->setFont(font);
+    // Not yet polished: the first polish keeps the font it finds, this one.
+    if (w->property(ui_scale_detail::kSheetKeptFont).isValid())
+        w->setProperty(ui_scale_detail::kSheetKeptFont, font);
 }
 
 void reapplyUiScaleWatchers()

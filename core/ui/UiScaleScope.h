@@ -42,6 +42,12 @@ bool isLargeWindow(const QWidget* w);
 // widget moves to another window or scope, or the scope's scale changes.
 void watchUiScale(QWidget* w, std::function<void(const UiScale&)> apply);
 
+// Sets a font the scale worked out. Under a style sheet a widget is given back,
+// at every later polish (shown, repolished for a property, the sheet applied
+// again), the font it had when first polished; the font set here is the one it
+// gets back instead.
+void setScaledFont(QWidget* w, const QFont& font);
+
 // Runs every watcher again. A new application style sheet gives widgets back
 // the fonts they had when first polished, so the theme calls this after one.
 void reapplyUiScaleWatchers();

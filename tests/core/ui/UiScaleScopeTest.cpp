@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/UiScaleScope.h"
 
+#include "core/theme/ThemeCatalog.h"
+#include "core/ui/ChoiceChipRow.h"
+#include "core/ui/KitControls.h"
+#include "core/ui/KitTheme.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -233,6 +238,62 @@ TEST_F(ZoomFixture, WatchedWidgetsFollowTheirWindowWherever)
     second2.resize(1000, 700);
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(orphan.last(), 1.0);
+}
+
+// A kit control keeps the font its scale gave it through every later polish:
+// being shown, a repolish of its own (a chip picked and let go), the
+// application's sheet applied again. One put into the scaled window later,
+// alone or inside what is added, has the window's scale as it joins, before
+// it is ever shown.
+TEST_F(ZoomFixture, KitControlsKeepTheirScaledFontThroughEveryPolish)
+{
+    KitTheme& theme = KitTheme::current();  // the application's sheet in place
+    window.resize(1280, 720);
+    controller.set(1.25);
+    QApplication::processEvents();
+    auto* button = new KitButton(QStringLiteral("Apply"), KitButton::Kind::Standard, content);
+    auto* chip = new ChoiceChip(QStringLiteral("Profiles"), false, content);
+    auto* alone = new KitButton(QStringLiteral("Skip this page"));
+    auto* card = new QWidget;
+    auto* inCard = new KitButton(QStringLiteral("Show file"), KitButton::Kind::Standard, card);
+    (new QVBoxLayout(card))->addWidget(inCard);
+    for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(chip), static_cast<QWidget*>(alone), card})
+        content->layout()->addWidget(w);
+
+    const UiScale s = uiScaleOf(button);
+    ASSERT_EQ(s.scale, 1.25);
+    const double buttonPoints = s.fontSize(KitButton::kDesignFontSize);
+    const double chipPoints = s.fontSize(ChoiceChip::kDesignFontSize);
+    ASSERT_NE(buttonPoints, chipPoints);
+    struct Watched {
+        const char* name;
+        QWidget* widget;
+        double points;
+    };
+    const Watched watched[] = {{"button", button, buttonPoints},
+                               {"chip", chip, chipPoints},
+                               {"added alone", alone, buttonPoints},
+                               {"added inside a card", inCard, buttonPoints}};
+    const auto expectScaled = [&](const char* when) {
+        for (const Watched& w : watched)
+            EXPECT_DOUBLE_EQ(w.widget->font().pointSizeF(), w.points) << w.name << ", " << when;
+    };
+    ASSERT_FALSE(inCard->isVisible());
+    expectScaled("on joining");
+    QApplication::processEvents();  // the layout shows what it was given
+    ASSERT_TRUE(inCard->isVisible());
+    expectScaled("shown");
+    chip->setSelected(true);
+    chip->setSelected(false);
+    expectScaled("after a repolish of its own");
+    theme.apply(buildAppPalette({}, Brightness::Light), effectiveAccentSwatch({}));
+    expectScaled("after the sheet is applied again");
+    theme.apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+    controller.set(1.0);
+    EXPECT_DOUBLE_EQ(chip->font().pointSizeF(), uiScaleOf(chip).fontSize(ChoiceChip::kDesignFontSize));
+    chip->setSelected(true);
+    EXPECT_DOUBLE_EQ(chip->font().pointSizeF(), uiScaleOf(chip).fontSize(ChoiceChip::kDesignFontSize))
+        << "a polish gives back the latest scaled font, not an earlier one";
 }
 
 }  // namespace

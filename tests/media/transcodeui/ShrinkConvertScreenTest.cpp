@@ -836,6 +836,59 @@ TEST(ShrinkConvertScreen, TheHdrCardsFollowTheLatestRowsAndThemeAndGrowAsTheList
     EXPECT_EQ(hdrCardNames(screen), names);
 }
 
+// In a zoomed window the tab chips keep the kit's chip size whichever tab is
+// picked, and HDR cards made once the page is up are sized at its zoom.
+TEST(ShrinkConvertScreen, TheTabChipsAndLaterHdrCardsFollowTheZoom)
+{
+    ShrinkRig rig;
+    shrinkConvertTab() = 0;
+    const auto firstTab = qScopeGuard([] { shrinkConvertTab() = 0; });
+    QWidget window;
+    auto* scope = new UiScaleScope(&window);
+    auto* screen = new ShrinkConvertScreen(rig.links());
+    scope->setContent(screen);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scope);
+    scope->setScale(1.25);
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.analysis->state().lastScanAt.has_value(), 20000);
+    test::drainPendingWork();
+
+    const ChoiceChipStrip* tabs = nullptr;
+    for (const ChoiceChipStrip* strip : screen->findChildren<ChoiceChipStrip*>())
+        if (strip->chipCount() == 5 && strip->chip(0)->text() == QLatin1String("Analysis"))
+            tabs = strip;
+    ASSERT_TRUE(tabs);
+    const auto hdrCardHeight = [&](const char* name) {
+        screen->hdrModel()->setEstimates({estimateShrinkConvertScreen(QString::fromLatin1(name), 100, 10, true)});
+        test::drainPendingWork();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QFrame*> cards = screen->findChildren<QFrame*>(QStringLiteral("hdr-card"));
+        return cards.size() == 1 ? cards[0]->minimumHeight() : -1;
+    };
+    int zoomedCard = 0;
+    for (const double zoom : {1.25, 1.0}) {
+        scope->setScale(zoom);
+        const double points = uiScaleOf(tabs).fontSize(ChoiceChip::kDesignFontSize);
+        for (int tab = 0; tab < tabs->chipCount(); ++tab) {
+            screen->selectTab(tab);
+            QApplication::processEvents();
+            for (int i = 0; i < tabs->chipCount(); ++i)
+                EXPECT_DOUBLE_EQ(tabs->chip(i)->font().pointSizeF(), points)
+                    << tabs->chip(i)->text().toStdString() << " at " << zoom << ", tab " << tab << " picked";
+        }
+        const int card = hdrCardHeight(zoom > 1 ? "Dune.mkv" : "Heat.mkv");
+        ASSERT_GT(card, 0);
+        if (zoom > 1)
+            zoomedCard = card;
+        else
+            EXPECT_GT(zoomedCard, card) << "a card made at 125 % is taller than one made at 100 %";
+    }
+}
+
 QStringList noticeTitles(QWidget* screen)
 {
     QStringList titles;
