@@ -96,6 +96,9 @@ void SortbayListInspectorSwitchItems(benchmark::State& st)
     screen.resize(1280, 720);
     screen.show();
     state.setQueueRows(inspectedRows(10000));
+    // The screen is made over several turns; the inspector is timed in the whole, shown screen.
+    while (!screen.isBuilt())
+        QApplication::processEvents();
     QApplication::processEvents();
     qint64 i = 0;
     for (auto _ : st) {

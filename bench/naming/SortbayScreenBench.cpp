@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 using namespace pel;
 using namespace pel::sortbay;
@@ -217,6 +218,9 @@ void SortbayListReloadIntoScreen(benchmark::State& st)
     state.setQueueRows(a);
     deliverSort(pool);
     state.setCheckedIds(QSet<qint64>{2, 3, 5, 7, 11, 13});
+    // The screen is made over several turns; each reload is timed on the whole of it.
+    while (!screen.isBuilt())
+        QApplication::processEvents();
     QApplication::processEvents();
     int i = 0;
     QElapsedTimer clock;
@@ -332,10 +336,13 @@ void SortbayScreenOpenToFirstPaint(benchmark::State& st)
         screen->show();
         double longest = double(turn.nsecsElapsed()) / 1e6;
         double longestCpu = threadCpuMs() - cpuAtStart;
-        const bench::PaintCounter listPainted(screen->list()->viewport());
+        // The list is made in a later turn, and painted only once its view is shown.
+        std::unique_ptr<bench::PaintCounter> listPainted;
         const auto painted = [&] {
+            if (!listPainted && screen->list())
+                listPainted = std::make_unique<bench::PaintCounter>(screen->list()->viewport());
             if (!firstVisit)
-                return listPainted.count() > 0;
+                return listPainted && listPainted->count() > 0;
             auto* card = screen->findChild<SortbayWelcomeCard*>();
             return card && card->isComplete() && screen->body() == card && card->isVisible();
         };

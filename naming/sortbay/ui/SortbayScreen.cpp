@@ -257,17 +257,16 @@ SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, De
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(buildHeader());
-    if (m_links.componentUpdateNotice)
-        if (QWidget* w = m_links.componentUpdateNotice())
-            col->addWidget(w);
     // The welcome card and the Pipelines panel are built when first shown:
     // most openings show neither, and the panel alone reads every pipeline.
-    // The large parts are made inside their parents: moving a built subtree
-    // into the screen costs a walk over all of it.
+    // The parts of later turns are made apart and joined whole, as the screen
+    // joins its window: their widgets take the window's scale when first
+    // shown, after their polish, which would otherwise undo it.
     m_body = new QStackedWidget(this);
+    // Shown until the Smart view is whole, so that no half-made view is seen.
+    m_notYetBuilt = new QWidget(m_body);
+    m_body->addWidget(m_notYetBuilt);
     m_smart = buildSmartView();
-    m_body->addWidget(m_smart);
     col->addWidget(m_body, 1);
     NoticeOverlay::install(this);
 
@@ -300,18 +299,76 @@ SortbayScreen::SortbayScreen(SortbayScreenLinks links, SortbayPlayer& player, De
             refreshPills();
             refreshToolbar();
         });
-    refreshFilters();
     refreshPills();
-    refreshListBody();
-    refreshToolbar();
     refreshBody();
+    // On the process's first screen the first text measured, the first line
+    // edit and the first list each cost a good part of a frame: a part per
+    // turn keeps each turn short.
+    QTimer::singleShot(0, this, &SortbayScreen::buildNextPart);
 }
 
-SortbayScreen::~SortbayScreen() = default;
+void SortbayScreen::buildNextPart()
+{
+    switch (m_partsBuilt) {
+        case 0: {
+            // The inspector, made with the frame, measured the process's
+            // first text, which costs most of a frame alone: the header
+            // comes a turn later.
+            auto* col = static_cast<QVBoxLayout*>(layout());
+            col->insertWidget(0, buildHeader());
+            if (m_links.componentUpdateNotice)
+                if (QWidget* w = m_links.componentUpdateNotice())
+                    col->insertWidget(1, w);
+            refreshPills();
+            refreshWidthRules();
+            // The mode switch is styled by its watcher when first shown.
+            break;
+        }
+        case 1: {
+            // Made apart and joined whole: its widgets then meet the window
+            // when the view is first shown, after they are polished.
+            auto* row = static_cast<QHBoxLayout*>(m_smart->layout());
+            row->insertWidget(0, buildQueueColumn(), 3);
+            connectToolbar();
+            connectListKeys();
+            break;
+        }
+        case 2: buildFilterBar(); break;
+        case 3:
+            refreshListBody();
+            refreshToolbar();
+            // With the welcome card asked for, the view joins the body when
+            // first shown: in the body, showing the card would lay it out too.
+            if (!m_welcome) {
+                m_body->addWidget(m_smart);
+                // Polished here so that showing it is only layout and paint.
+                m_smart->ensurePolished();
+            }
+            break;
+        default: return;
+    }
+    ++m_partsBuilt;
+    if (!isBuilt())
+        QTimer::singleShot(0, this, &SortbayScreen::buildNextPart);
+    else if (m_welcomeCard && !m_welcomeCard->isComplete())
+        // The card asked for meanwhile is made next, a part per turn, and
+        // shown in place of the Smart view.
+        QTimer::singleShot(0, this, &SortbayScreen::buildWelcomeCardPart);
+    else
+        // Shown whole in a turn of its own.
+        QTimer::singleShot(0, this, &SortbayScreen::refreshBody);
+}
+
+SortbayScreen::~SortbayScreen()
+{
+    // Not yet in the body when the screen goes before it is whole.
+    if (m_smart && !m_smart->parent())
+        delete m_smart;
+}
 
 QWidget* SortbayScreen::buildHeader()
 {
-    auto* header = new QWidget(this);
+    auto* header = new QWidget;
     auto* col = new QVBoxLayout(header);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -352,37 +409,22 @@ QWidget* SortbayScreen::buildHeader()
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, i] { setMode(SortbayScreenMode(i)); });
-        watchUiScale(b, [this](const UiScale&) { styleModeSegments(); });
         segRow->addWidget(b);
         m_segments[i] = b;
     }
-    connect(&KitTheme::current(), &KitTheme::changed, this, &SortbayScreen::styleModeSegments);
+    // One watcher for both segments. It restyles whenever it runs: a new
+    // application style sheet gives the buttons their first fonts back.
+    watchUiScale(segments, [this](const UiScale&) { restyleModeSegments(); });
+    connect(&KitTheme::current(), &KitTheme::changed, this, &SortbayScreen::restyleModeSegments);
     row->addWidget(segments);
     m_help =
         new IconButton(QStringLiteral("info"), QStringLiteral("Smart renaming or a pipeline? See what each is for."));
     connect(m_help, &QToolButton::clicked, this, [this] { setWelcomeShown(true); });
     row->addWidget(m_help);
 
-    SortbayState* state = m_links.state;
-    m_filterBar = new ListFilterBar(QStringLiteral("Search original or proposed name..."),
-                                    [state](const QString& text) {
-                                        SortbayFilter f = state->filter();
-                                        f.search = text;
-                                        state->setFilter(f);
-                                    },
-                                    {});
-    auto* filterScroll = new QScrollArea;
-    filterScroll->setWidget(m_filterBar);
-    filterScroll->setWidgetResizable(true);
-    filterScroll->setFrameShape(QFrame::NoFrame);
-    filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    filterScroll->setMinimumWidth(120);
-    filterScroll->setFixedHeight(m_filterBar->sizeHint().height() + 4);
-    filterScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    filterScroll->viewport()->setAutoFillBackground(false);
-    m_filterBar->setAutoFillBackground(false);
-    row->addWidget(filterScroll, 1);
+    // The filter bar takes this place in a later turn.
+    m_filterRow = row;
+    row->addStretch(1);
     m_renamingPill = pill(QStringLiteral("Renaming…"));
     row->addWidget(m_renamingPill);
     m_addingPill = nullptr;
@@ -404,6 +446,35 @@ QWidget* SortbayScreen::buildHeader()
     col->addWidget(bar);
     col->addWidget(new Divider);
     return header;
+}
+
+void SortbayScreen::buildFilterBar()
+{
+    SortbayState* state = m_links.state;
+    m_filterBar = new ListFilterBar(QStringLiteral("Search original or proposed name..."),
+                                    [state](const QString& text) {
+                                        SortbayFilter f = state->filter();
+                                        f.search = text;
+                                        state->setFilter(f);
+                                    },
+                                    {});
+    // Made apart and joined whole, as the rest of the header was.
+    auto* filterScroll = new QScrollArea;
+    filterScroll->setWidget(m_filterBar);
+    filterScroll->setWidgetResizable(true);
+    filterScroll->setFrameShape(QFrame::NoFrame);
+    filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    filterScroll->setMinimumWidth(120);
+    filterScroll->setFixedHeight(m_filterBar->sizeHint().height() + 4);
+    filterScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    filterScroll->viewport()->setAutoFillBackground(false);
+    m_filterBar->setAutoFillBackground(false);
+    refreshFilters();
+    refreshWidthRules();
+    const int place = m_filterRow->indexOf(m_help) + 1;
+    delete m_filterRow->takeAt(place);
+    m_filterRow->insertWidget(place, filterScroll, 1);
 }
 
 QWidget* SortbayScreen::buildPipelinesView()
@@ -438,26 +509,27 @@ SortbayWelcomeCard* SortbayScreen::buildWelcomeCard()
 
 QWidget* SortbayScreen::buildSmartView()
 {
-    auto* view = new QWidget(m_body);
+    // Outside the screen until whole, as the screen itself is made outside
+    // its window: inside, the body would measure it and the screen's first
+    // show would polish it before its parts are there.
+    auto* view = new QWidget;
     view->setObjectName(QStringLiteral("smart-rename"));
     auto* row = new QHBoxLayout(view);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(buildQueueColumn(view), 3);
+    // The queue's column joins in front of these in a later turn.
     row->addWidget(new Divider(Qt::Vertical));
     ItemInspectorLinks links;
     linkInspector(links);
     m_inspector = new ItemInspector(std::move(links), view);
     row->addWidget(m_inspector, 1);
-    connectToolbar();
-    connectListKeys();
     return view;
 }
 
 // The queue's header, its list or the page standing in for it, and the toolbar.
-QWidget* SortbayScreen::buildQueueColumn(QWidget* parent)
+QWidget* SortbayScreen::buildQueueColumn()
 {
-    auto* left = new QWidget(parent);
+    auto* left = new QWidget;
     auto* col = new QVBoxLayout(left);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -658,7 +730,9 @@ void SortbayScreen::refreshBody()
             // its own once whole; until then the body shows what it showed.
             m_welcomeCard = buildWelcomeCard();
             m_body->addWidget(m_welcomeCard);
-            QTimer::singleShot(0, this, &SortbayScreen::buildWelcomeCardPart);
+            // While the screen is still being made, its last part starts the card.
+            if (isBuilt())
+                QTimer::singleShot(0, this, &SortbayScreen::buildWelcomeCardPart);
         }
         if (m_welcomeCard->isComplete())
             m_body->setCurrentWidget(m_welcomeCard);
@@ -669,7 +743,9 @@ void SortbayScreen::refreshBody()
         }
         m_body->setCurrentWidget(m_pipelines);
     } else {
-        m_body->setCurrentWidget(m_smart);
+        if (isBuilt() && m_smart->parentWidget() != m_body)
+            m_body->addWidget(m_smart);
+        m_body->setCurrentWidget(isBuilt() ? m_smart : m_notYetBuilt);
     }
     styleModeSegments();
 }
@@ -682,10 +758,23 @@ void SortbayScreen::buildWelcomeCardPart()
         QTimer::singleShot(0, this, &SortbayScreen::refreshBody);
 }
 
+void SortbayScreen::restyleModeSegments()
+{
+    m_segmentsStyledFor.reset();
+    styleModeSegments();
+}
+
 void SortbayScreen::styleModeSegments()
 {
-    if (!m_segments[0] || !m_segments[1])
+    // Styled when shown, in its window's scale, and again only when the mode
+    // or the sizes change: each style sheet set repolishes the button.
+    if (!m_segments[0] || !m_segments[1] || !m_segments[0]->isVisible())
         return;
+    const UiScale scale = uiScaleOf(m_segments[0]);
+    const std::tuple<int, double, int> styledFor{int(m_mode), scale.fontSize(9.5), qRound(scale.iconSize(14))};
+    if (m_segmentsStyledFor == styledFor)
+        return;
+    m_segmentsStyledFor = styledFor;
     const KitTheme& theme = KitTheme::current();
     const QColor accent = toQColor(theme.kitAccent());
     const QColor plain = toQColor(theme.palette().secondaryTextColor());
@@ -701,7 +790,6 @@ void SortbayScreen::styleModeSegments()
             QStringLiteral("#sortbayModeSegment { background: %1; color: %2; border: none; border-radius: 4px; "
                            "padding: 4px 10px; }")
                 .arg(fill, (on ? ink : plain).name()));
-        const UiScale scale = uiScaleOf(b);
         // The style sheet sets the font again when it applies, so the size and
         // weight come after it.
         QFont f = b->font();
@@ -716,6 +804,8 @@ void SortbayScreen::styleModeSegments()
 
 void SortbayScreen::refreshListBody()
 {
+    if (!m_listBody)
+        return;
     const QStringList adding = m_links.queue ? m_links.queue->pathsBeingAdded() : QStringList();
     if (!adding.isEmpty()) {
         // The adding panel, rebuilt from the intake's state.
@@ -813,12 +903,16 @@ void SortbayScreen::refreshHeaderWidths()
 
 void SortbayScreen::refreshToolbar()
 {
+    if (!m_toolbar)
+        return;
     const bool running = m_links.run && m_links.run->state().renameRunning();
     m_toolbar->update(m_links.state->visibleItems(), *m_links.state->selection(), running);
 }
 
 void SortbayScreen::refreshFilters()
 {
+    if (!m_filterBar)
+        return;
     SortbayState* state = m_links.state;
     const SortbayFilter& f = state->filter();
     m_filterBar->setSearchText(f.search);
@@ -845,6 +939,8 @@ void SortbayScreen::refreshFilters()
 
 void SortbayScreen::refreshPills()
 {
+    if (!m_renamingPill)
+        return;
     const bool running = m_links.run && m_links.run->state().renameRunning();
     m_renamingPill->setVisible(running);
     const int paths = m_links.queue ? int(m_links.queue->pathsBeingAdded().size()) : 0;
@@ -867,16 +963,26 @@ void SortbayScreen::refreshPills()
 void SortbayScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    refreshWidthRules();
+    refreshHeaderWidths();
+}
+
+void SortbayScreen::refreshWidthRules()
+{
+    if (!m_title)
+        return;
     const int w = window() ? window()->width() : width();
     m_title->setVisible(w >= 800);
-    m_filterBar->setPlaceholder(w < 960 ? QStringLiteral("Search...")
-                                        : QStringLiteral("Search original or proposed name..."));
-    refreshHeaderWidths();
+    if (m_filterBar)
+        m_filterBar->setPlaceholder(w < 960 ? QStringLiteral("Search...")
+                                            : QStringLiteral("Search original or proposed name..."));
 }
 
 void SortbayScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A mode set while hidden.
+    styleModeSegments();
     if (m_firstShown)
         return;
     m_firstShown = true;
@@ -1098,7 +1204,7 @@ QCoro::Task<> SortbayScreen::customRename()
         links.preferences = m_links.preferences;
         names = co_await recipes::showCustomRenameDialog(this, std::move(links), rows);
     }
-    if (!self || !names || names->isEmpty() || !m_list->isVisible())
+    if (!self || !names || names->isEmpty() || !m_list || !m_list->isVisible())
         co_return;
     const QList<SortbayListActions::LaidName> laid = co_await actions->layCustomNames(*names);
     if (laid.isEmpty())

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QLabel;
 
@@ -119,6 +120,12 @@ public:
     bool welcomeShown() const { return m_welcome; }
     void setMode(SortbayScreenMode mode);
     void setWelcomeShown(bool shown);
+    // The screen is made over event-loop turns: the frame and the inspector
+    // at once, then the header, the queue's column, the search and filters,
+    // and the Smart view shown whole in a turn of its own. Until their turn
+    // the header's parts, the list, its header, the toolbar and the filter
+    // bar are null.
+    bool isBuilt() const { return m_partsBuilt == kParts; }
 
     // Parts, for tests and the render shots.
     SortbayListView* list() const { return m_list; }
@@ -176,7 +183,9 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildSmartView();
-    QWidget* buildQueueColumn(QWidget* parent);
+    QWidget* buildQueueColumn();
+    void buildFilterBar();
+    void buildNextPart();
     void linkInspector(ItemInspectorLinks& l);
     void linkInspectorToQueue(ItemInspectorLinks& l, SortbayQueue* queue);
     void connectToolbar();
@@ -190,7 +199,9 @@ private:
     void refreshFilters();
     void refreshPills();
     void refreshHeaderWidths();
+    void refreshWidthRules();
     void styleModeSegments();
+    void restyleModeSegments();
     void afterFirstFrame();
     void launch(QCoro::Task<> task);
     QCoro::Task<> revealPath(QString path);
@@ -204,11 +215,16 @@ private:
     bool m_welcome = false;
     bool m_firstShown = false;
     bool m_pruneScheduled = false;
+    static constexpr int kParts = 4;
+    int m_partsBuilt = 0;
+    // What the mode switch was last styled for: mode, font and icon size.
+    std::optional<std::tuple<int, double, int>> m_segmentsStyledFor;
 
     QLabel* m_title = nullptr;
     QPushButton* m_segments[2] = {nullptr, nullptr};
     IconButton* m_help = nullptr;
     ListFilterBar* m_filterBar = nullptr;
+    QHBoxLayout* m_filterRow = nullptr;
     QWidget* m_renamingPill = nullptr;
     QLabel* m_addingPill = nullptr;
     QWidget* m_addingBar = nullptr;
@@ -216,6 +232,7 @@ private:
     SortbayWelcomeCard* m_welcomeCard = nullptr;
     QWidget* m_pipelines = nullptr;
     QWidget* m_smart = nullptr;
+    QWidget* m_notYetBuilt = nullptr;
     SortbayListHeader* m_header = nullptr;
     QStackedWidget* m_listBody = nullptr;
     SortbayListView* m_list = nullptr;

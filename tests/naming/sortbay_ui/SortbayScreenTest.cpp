@@ -137,7 +137,7 @@ TEST(SortbayScreen, TheWelcomeCardIsMadeOverTurns)
         EXPECT_TRUE(s.welcomeShown());
         EXPECT_FALSE(card->isComplete());
         EXPECT_FALSE(card->isVisible());
-        EXPECT_EQ(s.body()->objectName(), QStringLiteral("smart-rename"));
+        EXPECT_NE(s.body(), card);
         ASSERT_TRUE(turnsUntil([&] { return s.body() == card; }));
         settle();
         EXPECT_TRUE(card->isComplete());
@@ -173,6 +173,80 @@ TEST(SortbayScreen, TheWelcomeCardIsMadeOverTurns)
         s->resize(1280, 720);
         s->show();
         ASSERT_TRUE(turnsUntil(halfMade(s)));
+        delete s;
+        settle();  // no part is made for a screen that went
+    }
+}
+
+// The screen is made over turns; what arrives before a part exists (a queue
+// update, a search, a key) is shown once it does, and the Smart view is only
+// ever shown whole. Hidden or closed between the turns, it is left as asked.
+TEST(SortbayScreen, TheScreenIsMadeOverTurns)
+{
+    ScreenWorld w;
+    await(w.prefs.setBool(QStringLiteral("sortbay_welcome_dismissed"), true));
+    w.addItem("Show.S01E02.mkv", std::nullopt, "TV");
+    w.reload();
+    const auto turnsUntil = [](const std::function<bool()>& done) {
+        for (int turn = 0; turn < 1000 && !done(); ++turn)
+            QCoreApplication::processEvents();
+        return done();
+    };
+    {
+        SortbayScreen s(w.links(), w.player, w.authorizer, w.exits);
+        s.resize(1280, 720);
+        s.show();
+        EXPECT_FALSE(s.isBuilt());
+        EXPECT_TRUE(s.inspector()) << "the program offers the inspector's tips on the new screen";
+        EXPECT_FALSE(s.list());
+        EXPECT_FALSE(s.filterBar());
+        // Before the list and the filter bar exist.
+        w.addItem("film.mkv", std::nullopt);
+        w.reload();
+        SortbayFilter f = w.state.filter();
+        f.search = QStringLiteral("film");
+        w.state.setFilter(f);
+        QTest::keyClick(&s, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(w.state.checkedIds()->isEmpty());
+        bool halfShown = false;
+        ASSERT_TRUE(turnsUntil([&] {
+            halfShown = halfShown || (s.body()->objectName() == QLatin1String("smart-rename") && !s.isBuilt());
+            return s.body()->objectName() == QLatin1String("smart-rename");
+        }));
+        EXPECT_FALSE(halfShown);
+        settle();
+        EXPECT_EQ(s.filterBar()->searchBox()->text(), QStringLiteral("film"));
+        EXPECT_EQ(s.list()->listModel()->rowCount(), 1);
+        EXPECT_EQ(s.listBody(), s.list());
+        EXPECT_TRUE(s.toolbar()->clearListAction()->isEnabled()) << "the toolbar follows the shown list";
+        EXPECT_TRUE(s.titleLabel()->isVisible());
+        EXPECT_EQ(s.modeSegment(SortbayScreenMode::smart)->property("pelSelected").toString(), QStringLiteral("true"));
+        // The keys reach the list once it is there.
+        s.list()->setFocus();
+        QTest::keyClick(s.list(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(w.state.checkedIds()->size(), 1);
+        w.state.clearCheckedIds();
+        w.state.resetFilter();
+    }
+    {
+        SortbayScreen s(w.links(), w.player, w.authorizer, w.exits);
+        s.resize(1280, 720);
+        s.show();
+        QCoreApplication::processEvents();
+        s.hide();
+        settle();
+        EXPECT_TRUE(s.isBuilt());
+        EXPECT_FALSE(s.list()->isVisible());
+        s.show();
+        settle();
+        EXPECT_EQ(s.body()->objectName(), QStringLiteral("smart-rename"));
+        EXPECT_TRUE(s.list()->isVisible());
+    }
+    {
+        auto* s = new SortbayScreen(w.links(), w.player, w.authorizer, w.exits);
+        s->resize(1280, 720);
+        s->show();
+        QCoreApplication::processEvents();
         delete s;
         settle();  // no part is made for a screen that went
     }
@@ -1007,7 +1081,8 @@ TEST(SortbayScreen, HubFeedsTheListFromTheTableAndOpensScreens)
     SortbayScreen screen(sortbayScreenLinks(hub), w.player, w.authorizer, w.exits);
     screen.resize(1000, 600);
     screen.show();
-    settleUntil([&] { return screen.list()->listModel()->rowCount() == 2; });
+    settleUntil([&] { return screen.list() && screen.list()->listModel()->rowCount() == 2; });
+    ASSERT_TRUE(screen.list());
     EXPECT_EQ(screen.list()->listModel()->rowCount(), 2);
 }
 
