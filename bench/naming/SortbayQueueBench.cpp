@@ -531,6 +531,21 @@ struct QueueRig {
     Quiet sink;
 };
 
+// Before the watched runs of a walk: one unwatched run, since the first
+// statements after a large fill cost more than later ones, then the event
+// loop is served until the interface thread stays idle for a while (for at
+// most ten seconds), so the fill's aftermath is not counted as the walk's.
+void warmUp(const std::function<void()>& walk)
+{
+    walk();
+    for (int i = 0; i < 30; ++i) {
+        bench::BusyWatch watch;
+        bench::waitFor([] { return false; }, 300);
+        if (watch.longestCpuMs() < 2)
+            return;
+    }
+}
+
 qint64 countOf(Library& library, const QString& sql)
 {
     return syncWait(library.database->select(sql)).rows[0][0].integer();
@@ -553,9 +568,11 @@ void BM_AlignFolderSeries(benchmark::State& state)
     std::optional<SortbayQueue> held;
     SortbayQueue& queue =
         held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
+    const std::function<void()> walk = [&] { syncWait(queue.alignFolderSeries()); };
+    warmUp(walk);
     WalkBlocks longest;
     for (auto _ : state)
-        longest.watch([&] { syncWait(queue.alignFolderSeries()); });
+        longest.watch(walk);
     held.reset();
     drain();
     if (countOf(library, QStringLiteral("SELECT count(*) FROM media_items WHERE status <> 'Ready'")) != 0)
@@ -575,10 +592,14 @@ void BM_RelatedShowGroups(benchmark::State& state)
     // An episode of a show in the middle of the queue; its folder holds 100.
     const qint64 id = countOf(library, QStringLiteral("SELECT min(id) FROM media_items")) + count / 2;
     const QString show = QStringLiteral("Show %1").arg(count / 200);
-    WalkBlocks longest;
     int offered = 0;
+    const std::function<void()> walk = [&] {
+        offered = syncWait(sortbay::relatedShowGroups(*library.database, id, show)).fileCount();
+    };
+    warmUp(walk);
+    WalkBlocks longest;
     for (auto _ : state) {
-        longest.watch([&] { offered = syncWait(sortbay::relatedShowGroups(*library.database, id, show)).fileCount(); });
+        longest.watch(walk);
         if (offered != 99) {
             state.SkipWithError(qPrintable(QStringLiteral("%1 files offered").arg(offered)));
             break;
@@ -602,10 +623,12 @@ void BM_ReapplyNamingRules(benchmark::State& state)
     std::optional<SortbayQueue> held;
     SortbayQueue& queue =
         held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
-    WalkBlocks longest;
     int changed = 0;
+    const std::function<void()> walk = [&] { changed = syncWait(queue.reapplyNamingRulesToQueue()); };
+    warmUp(walk);
+    WalkBlocks longest;
     for (auto _ : state) {
-        longest.watch([&] { changed = syncWait(queue.reapplyNamingRulesToQueue()); });
+        longest.watch(walk);
         if (changed != 0) {
             state.SkipWithError(qPrintable(QStringLiteral("%1 episodes named again").arg(changed)));
             break;
