@@ -2,7 +2,9 @@
 // The rename queue over a real SQLCipher library: intake of 10,000 files in
 // nested folders, a pass over 5,000 items with an analyser that answers at
 // once (with the spacing of its progress publications), the duplicate check
-// over 10,000 and 100,000 rows and the chosen-name overlay over 10,000 rows.
+// over 10,000 and 100,000 rows, the chosen-name overlay over 10,000 rows, and
+// the walks over the whole queue (folder alignment, a folder's related files,
+// the naming rules named again) over 10,000 and 100,000 rows.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchSupport.h"
@@ -24,6 +26,7 @@
 #include "database/access/AppDatabase.h"
 #include "naming/sortbay/ChosenNamesOverlay.h"
 #include "naming/sortbay/QueueDuplicates.h"
+#include "naming/sortbay/RelatedFiles.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
@@ -495,5 +498,146 @@ void BM_ApplyChosenNames10000Rows(benchmark::State& state)
     state.counters["rows_updated"] = double(updated);
 }
 BENCHMARK(BM_ApplyChosenNames10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The longest interface-thread block, and the most processor time in one
+// turn, over every run of a walk.
+struct WalkBlocks {
+    double wall = 0;
+    double cpu = 0;
+
+    void watch(const std::function<void()>& walk)
+    {
+        bench::BusyWatch watch;
+        walk();
+        wall = std::max(wall, watch.longestMs());
+        cpu = std::max(cpu, watch.longestCpuMs());
+    }
+
+    void report(benchmark::State& state, const std::string& what) const
+    {
+        state.counters["longest_block_ms"] = wall;
+        state.counters["longest_own_cpu_ms"] = cpu;
+        bench::printTarget((what + ", longest interface-thread block").c_str(), "<= 16", wall, "ms");
+        bench::printTarget((what + ", interface thread's own time in one block").c_str(), "<= 16", cpu, "ms");
+    }
+};
+
+// What a queue needs beside its database when nothing reaches a file or a service.
+struct QueueRig {
+    PathAccessGuard guard;
+    InstantAnalyser analyser;
+    test::NoContentAnalysis noContent;
+    NeverInPlace placement;
+    Quiet sink;
+};
+
+// Before the watched runs of a walk: one unwatched run, since the first
+// statements after a large fill cost more than later ones, then the event
+// loop is served until the interface thread stays idle for a while (for at
+// most ten seconds), so the fill's aftermath is not counted as the walk's.
+void warmUp(const std::function<void()>& walk)
+{
+    walk();
+    for (int i = 0; i < 30; ++i) {
+        bench::BusyWatch watch;
+        bench::waitFor([] { return false; }, 300);
+        if (watch.longestCpuMs() < 2)
+            return;
+    }
+}
+
+qint64 countOf(Library& library, const QString& sql)
+{
+    return syncWait(library.database->select(sql)).rows[0][0].integer();
+}
+
+// The alignment of each folder's episodes on one series after a pass, over
+// settled shows whose first candidate names the show: every folder is judged
+// in full and nothing moves. Target: no interface-thread block over 16 ms.
+void BM_AlignFolderSeries(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    application();
+    Library library;
+    QList<db::MediaItem> rows = episodeRows(count);
+    for (db::MediaItem& row : rows)
+        row.candidatesJson = QStringLiteral(R"([{"id":%1,"name":"Show %2"}])").arg(*row.tvdbId).arg(*row.tvdbId - 1000);
+    library.insert(rows);
+    QueueRig rig;
+    // Held so that it goes before the drain.
+    std::optional<SortbayQueue> held;
+    SortbayQueue& queue =
+        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
+    const std::function<void()> walk = [&] { syncWait(queue.alignFolderSeries()); };
+    warmUp(walk);
+    WalkBlocks longest;
+    for (auto _ : state)
+        longest.watch(walk);
+    held.reset();
+    drain();
+    if (countOf(library, QStringLiteral("SELECT count(*) FROM media_items WHERE status <> 'Ready'")) != 0)
+        state.SkipWithError("the alignment moved a settled episode");
+    longest.report(state, "Folder alignment over " + std::to_string(count) + " TV rows");
+}
+BENCHMARK(BM_AlignFolderSeries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The files of one episode's folder offered to a show picked by hand, among
+// every TV row of the queue. Target: no interface-thread block over 16 ms.
+void BM_RelatedShowGroups(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    application();
+    Library library;
+    library.insert(episodeRows(count));
+    // An episode of a show in the middle of the queue; its folder holds 100.
+    const qint64 id = countOf(library, QStringLiteral("SELECT min(id) FROM media_items")) + count / 2;
+    const QString show = QStringLiteral("Show %1").arg(count / 200);
+    int offered = 0;
+    const std::function<void()> walk = [&] {
+        offered = syncWait(sortbay::relatedShowGroups(*library.database, id, show)).fileCount();
+    };
+    warmUp(walk);
+    WalkBlocks longest;
+    for (auto _ : state) {
+        longest.watch(walk);
+        if (offered != 99) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 files offered").arg(offered)));
+            break;
+        }
+    }
+    drain();
+    longest.report(state, "Related files of one folder among " + std::to_string(count) + " TV rows");
+}
+BENCHMARK(BM_RelatedShowGroups)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The naming rules applied again after a rule changed, over a queue of
+// settled episodes, which the rules of pictures, music and other files leave
+// as they are. Target: no interface-thread block over 16 ms.
+void BM_ReapplyNamingRules(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    application();
+    Library library;
+    library.insert(episodeRows(count));
+    QueueRig rig;
+    std::optional<SortbayQueue> held;
+    SortbayQueue& queue =
+        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
+    int changed = 0;
+    const std::function<void()> walk = [&] { changed = syncWait(queue.reapplyNamingRulesToQueue()); };
+    warmUp(walk);
+    WalkBlocks longest;
+    for (auto _ : state) {
+        longest.watch(walk);
+        if (changed != 0) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 episodes named again").arg(changed)));
+            break;
+        }
+    }
+    held.reset();
+    drain();
+    longest.report(state, "Naming rules applied again over " + std::to_string(count) + " rows");
+}
+BENCHMARK(BM_ReapplyNamingRules)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace sortbay_bench

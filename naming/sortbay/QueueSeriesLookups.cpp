@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pass's two series-wide steps: the season pre-fetch before the items are
-// looked up, and the alignment of one folder's episodes on one series after.
+// looked up, and the alignment of each folder's episodes on one series after,
+// whose walk over the whole TV queue runs off the interface thread.
 
 #include "naming/sortbay/SortbayQueue.h"
 
@@ -9,13 +10,9 @@
 #include "database/queries/SortbayQueries.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
-#include "library/parse/TitleCleanup.h"
-#include "library/parse/TitleSimilarity.h"
+#include "naming/sortbay/FolderAlignment.h"
 #include "naming/sortbay/LetGoOnPool.h"
 #include "naming/sortbay/QueueStatus.h"
-#include "naming/sortbay/ShowSeasonFolders.h"
-
-#include <QFileInfo>
 
 #include <vector>
 
@@ -32,14 +29,6 @@ QString seriesItemPath(const db::MediaItem& item)
     return item.originalPath.isEmpty() ? item.fileName : item.originalPath;
 }
 
-// The show name as the parser of the item's guessed kind reads it.
-QString alignedShowName(const db::MediaItem& item)
-{
-    const QString path = seriesItemPath(item);
-    const QString kind = guessMediaKind(item.fileName, path);
-    return parsed::showName(parseMediaFileName(item.fileName, path, kind)).trimmed();
-}
-
 // "tvdb_id" of a search result, else its "id"; 0 when neither is a number.
 qint64 resultSeriesId(const Json& result)
 {
@@ -48,16 +37,6 @@ qint64 resultSeriesId(const Json& result)
     const auto tvdb = result.find("tvdb_id");
     const Json& value = tvdb != result.end() ? *tvdb : result.contains("id") ? result.at("id") : Json();
     return jsonIntegerOrDigits(value).value_or(0);
-}
-
-QString firstCandidateName(const std::optional<QString>& candidatesJson)
-{
-    if (!candidatesJson)
-        return {};
-    const std::optional<Json> list = parseJson(*candidatesJson);
-    if (!list || !list->is_array() || list->empty())
-        return {};
-    return jsonNameOrTitle(list->front());
 }
 
 struct PreFetchShared {
@@ -70,6 +49,14 @@ struct PreFetchShared {
     // slices themselves.
     QElapsedTimer slice;
 };
+
+// On a reader of the database's pool: the whole TV queue is read, walked
+// and let go of there; only the moves come back.
+QCoro::Task<QList<db::MediaItem>> readFolderSeriesMoves(db::AppDatabase& reader)
+{
+    const QList<db::MediaItem> rows = co_await db::queueItemsOfTypeById(reader, QStringLiteral("TV"));
+    co_return folderSeriesMoves(rows);
+}
 
 }  // namespace queue_series_lookups_detail
 
@@ -201,101 +188,21 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
 QCoro::Task<> SortbayQueue::alignFolderSeries()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    QList<db::MediaItem> rows = co_await db::queueItemsOfTypeById(m_database, QStringLiteral("TV"));
-    QStringList folders;
-    QHash<QString, QList<db::MediaItem>> byFolder;
-    // Every TV row of the queue, twice over: freed on a pool thread rather
-    // than here, however the alignment ends.
-    const sortbay_detail::LetGoOnPool letGo(rows, byFolder);
-    if (!*alive)
-        co_return;
-    QElapsedTimer slice;
-    slice.start();
-    for (const db::MediaItem& row : rows) {
-        const QString folder = QFileInfo(row.originalPath).path();
-        if (!byFolder.contains(folder))
-            folders.append(folder);
-        byFolder[folder].append(row);
-    }
-
-    for (const QString& folder : std::as_const(folders)) {
-        co_await yieldWhenLong(slice);
-        if (!*alive)
+    // A later alignment reads a later queue: one still reading gives way to it.
+    const quint64 request = ++m_alignmentRequests;
+    std::function<QCoro::Task<QList<db::MediaItem>>(db::AppDatabase&)> reading = [](db::AppDatabase& reader) {
+        return readFolderSeriesMoves(reader);
+    };
+    QList<db::MediaItem> moves = co_await m_database.runOffMainIsolate(std::move(reading));
+    // The moves of a large queue may be many rows: freed on the pool, however
+    // the alignment ends.
+    const sortbay_detail::LetGoOnPool letGo(moves);
+    for (const db::MediaItem& item : std::as_const(moves)) {
+        if (!*alive || request != m_alignmentRequests)
             co_return;
-        QList<db::MediaItem> items = byFolder.value(folder);
-        if (const std::optional<FolderHint> hint = showAndSeasonFromFolderName(folder)) {
-            QList<db::MediaItem> kept;
-            for (const db::MediaItem& item : std::as_const(items))
-                if (matchesShowSeasonFolder(item.fileName, seriesItemPath(item), hint->showName, hint->season))
-                    kept.append(item);
-            items = kept;
-            if (items.isEmpty())
-                continue;
-        }
-        QStringList names;
-        for (const db::MediaItem& item : std::as_const(items)) {
-            const QString name = parsed::showName(parseMediaFileName(item.fileName, seriesItemPath(item)));
-            if (!name.isEmpty())
-                names.append(name);
-        }
-
-        std::optional<qint64> confirmed;
-        QList<qint64> votedIds;  // in the order first counted
-        QHash<qint64, int> votes;
-        std::optional<QString> reference;
-        for (const db::MediaItem& item : std::as_const(items)) {
-            if (!item.tvdbId || item.status == queue_status::error)
-                continue;
-            if (!reference)
-                reference = firstCandidateName(item.candidatesJson);
-            if (!confirmed && (item.status == queue_status::ready || item.status == queue_status::localReady))
-                confirmed = *item.tvdbId;
-            if (item.status != queue_status::ambiguous) {
-                if (!votes.contains(*item.tvdbId))
-                    votedIds.append(*item.tvdbId);
-                ++votes[*item.tvdbId];
-            }
-        }
-        if (votes.isEmpty() && !confirmed)
-            continue;
-        const QString referenceName = reference.value_or(QString());
-        if (!folderNameMatchesCandidates(folder, names, referenceName))
-            continue;
-
-        std::optional<qint64> chosen = confirmed;
-        if (!chosen) {
-            for (qint64 id : std::as_const(votedIds))
-                if (!chosen || votes.value(id) > votes.value(*chosen))
-                    chosen = id;
-        }
-        bool manual = false;
-        for (const db::MediaItem& item : std::as_const(items)) {
-            if (item.manualOverride && item.tvdbId) {
-                chosen = *item.tvdbId;
-                manual = true;
-                break;
-            }
-        }
-        if (!chosen)
-            continue;
-        const int needed = (int(items.size()) + 1) / 2;
-        if (votes.value(*chosen) < needed && !confirmed && !manual)
-            continue;
-
-        for (db::MediaItem item : std::as_const(items)) {
-            if (item.tvdbId == chosen || item.manualOverride)
-                continue;
-            const QString name = alignedShowName(item);
-            if (name.isEmpty() || (!referenceName.isEmpty() && titleMatchScore(name, referenceName) < 60))
-                continue;
-            item.tvdbId = *chosen;
-            item.tmdbId = std::nullopt;
-            // Looked up again in full: a run that trusts the stored name would
-            // keep the other series' proposal and never save the new id.
-            co_await enrichSingleItem(item, true);
-            if (!*alive)
-                co_return;
-        }
+        // Looked up again in full: a run that trusts the stored name would
+        // keep the other series' proposal and never save the new id.
+        co_await enrichSingleItem(item, true);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "naming/sortbay/QueueStatus.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace pel::sortbay {
 
@@ -37,6 +38,29 @@ bool carriesShow(const db::MediaItem& item, const QString& showName)
     const Json list = decodeJsonList(item.candidatesJson);
     const QString first = list.is_array() && !list.empty() ? jsonNameOrTitle(list.front()) : QString();
     return !first.isEmpty() && titleMatchScore(first, showName) >= 90;
+}
+
+// The folder's rows, grouped by key in the order each key first appears.
+struct FolderGroups {
+    QStringList keys;
+    QHash<QString, QList<db::MediaItem>> byKey;
+};
+
+// On a reader of the database's pool: every other TV row of the queue is read,
+// walked and let go of there; only the folder's rows come back.
+QCoro::Task<FolderGroups> readFolderGroups(db::AppDatabase& reader, qint64 id, QString folder, QString showName)
+{
+    const QList<db::MediaItem> rows = co_await db::queueItemsOfTypeExcept(reader, QStringLiteral("TV"), id);
+    FolderGroups out;
+    for (const db::MediaItem& row : rows) {
+        if (QFileInfo(row.originalPath).path() != folder || carriesShow(row, showName))
+            continue;
+        const QString key = relatedGroupKey(row);
+        if (!out.byKey.contains(key))
+            out.keys.append(key);
+        out.byKey[key].append(row);
+    }
+    co_return out;
 }
 
 }  // namespace related_files_detail
@@ -65,21 +89,15 @@ QCoro::Task<RelatedShowGroups> relatedShowGroups(db::AppDatabase& database, qint
     if (!item)
         co_return out;
     const QString folder = QFileInfo(item->originalPath).path();
-    const QList<db::MediaItem> rows = co_await db::queueItemsOfTypeExcept(database, QStringLiteral("TV"), id);
+    std::function<QCoro::Task<FolderGroups>(db::AppDatabase&)> reading =
+        [id, folder, showName](db::AppDatabase& reader) { return readFolderGroups(reader, id, folder, showName); };
+    FolderGroups found = co_await database.runOffMainIsolate(std::move(reading));
 
     out.currentShow = parsed::showName(parseMediaFileName(item->fileName, item->originalPath)).trimmed();
     const QString currentKey = out.currentShow.isEmpty() ? QString() : stripEpisodeSuffix(out.currentShow);
 
-    QStringList keys;
-    QHash<QString, QList<db::MediaItem>> byKey;
-    for (const db::MediaItem& row : rows) {
-        if (QFileInfo(row.originalPath).path() != folder || carriesShow(row, showName))
-            continue;
-        const QString key = relatedGroupKey(row);
-        if (!byKey.contains(key))
-            keys.append(key);
-        byKey[key].append(row);
-    }
+    QStringList keys = std::move(found.keys);
+    QHash<QString, QList<db::MediaItem>> byKey = std::move(found.byKey);
 
     // Groups whose names are one TheTVDB series are joined under the first key.
     if (seriesOf && keys.size() > 1) {

@@ -511,15 +511,27 @@ QCoro::Task<std::optional<QString>> SortbayQueue::ruleBuiltNameFor(db::MediaItem
 QCoro::Task<int> SortbayQueue::reapplyNamingRulesToQueue()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const QList<db::MediaItem> rows = co_await db::queueItemsWithEitherStatus(m_database, QString(queue_status::ready),
-                                                                              QString(queue_status::noAction));
-    if (!*alive)
+    // A rule changed again while an earlier walk runs: the earlier one stops,
+    // and the later one names the rows by the rules as they are now.
+    const quint64 request = ++m_reapplyRequests;
+    QList<db::MediaItem> rows = co_await db::queueItemsWithEitherStatus(m_database, QString(queue_status::ready),
+                                                                        QString(queue_status::noAction));
+    // Every settled row of a large queue: freed on the pool, however the walk ends.
+    const sortbay_detail::LetGoOnPool letGo(rows);
+    if (!*alive || request != m_reapplyRequests)
         co_return 0;
     const NamingSettingsReader settings(*m_services.preferences);
     // Fetched once per kind for the whole run.
     QHash<int, FileNamingOptions> optionsByKind;
     int changed = 0;
-    for (db::MediaItem row : rows) {
+    QElapsedTimer slice;
+    slice.start();
+    for (db::MediaItem row : std::as_const(rows)) {
+        // Most rows are videos, passed over without a wait: the walk lets the
+        // interface draw between slices.
+        co_await yieldWhenLong(slice);
+        if (!*alive || request != m_reapplyRequests)
+            co_return changed;
         if (row.customNameApplied || (row.status != queue_status::ready && row.status != queue_status::noAction))
             continue;
         const std::optional<FileParameterKind> kind =
@@ -528,14 +540,14 @@ QCoro::Task<int> SortbayQueue::reapplyNamingRulesToQueue()
             continue;
         if (!optionsByKind.contains(int(*kind))) {
             const FileNamingOptions options = co_await fileNamingOptionsForKind(settings, *kind, *m_services.profiles);
-            if (!*alive)
+            if (!*alive || request != m_reapplyRequests)
                 co_return changed;
             optionsByKind.insert(int(*kind), options);
         }
         const FileNamingOptions options = optionsByKind.value(int(*kind));
         const std::optional<QString> name =
             co_await nameForNonVideoFile(row.originalPath, options, *m_services.kinds, m_services.ffprobe);
-        if (!*alive)
+        if (!*alive || request != m_reapplyRequests)
             co_return changed;
         const std::optional<QString> before = row.newName;
         const QString beforeStatus = row.status;

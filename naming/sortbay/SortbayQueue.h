@@ -3,7 +3,7 @@
 
 // The rename queue: intake of paths and the pass that settles every waiting
 // item. Everything here runs on the interface thread; only the walk of a path
-// runs elsewhere.
+// and the folder alignment's walk over the whole TV queue run elsewhere.
 
 #include "database/access/AppDatabase.h"
 #include "library/metadata/MetadataRecords.h"
@@ -126,7 +126,7 @@ public:
     QCoro::Task<std::optional<QString>> ruleBuiltNameFor(db::MediaItem item);
     // After a rule changed: each "Ready" or "No Action" row whose name the
     // rules built is named again; typed names and other statuses stay. How
-    // many rows changed.
+    // many rows changed (by this walk: a later one stops it).
     QCoro::Task<int> reapplyNamingRulesToQueue();
 
     bool isBusy() const { return m_busy > 0; }
@@ -148,7 +148,8 @@ public:
     // Looks every show of the waiting items up once and fetches all their
     // seasons in one request, so that the items' own lookups hit the cache.
     QCoro::Task<> batchPreFetchPending();
-    // Gives the TV items of one folder that are one show one series id.
+    // Gives the TV items of one folder that are one show one series id; a
+    // later alignment stops an earlier one.
     QCoro::Task<> alignFolderSeries();
     // (done, total) show names of a running pre-fetch.
     std::optional<std::pair<int, int>> lookupProgress() const { return m_lookupProgress; }
@@ -208,6 +209,10 @@ private:
     std::optional<std::pair<int, int>> m_lookupProgress;
     SortbayEnrichmentProgress m_progress;
     QueueProgressNotifier m_itemProgress;
+    // Each walk over the queue is numbered: an earlier one that a later one
+    // overtook writes nothing more.
+    quint64 m_alignmentRequests = 0;
+    quint64 m_reapplyRequests = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

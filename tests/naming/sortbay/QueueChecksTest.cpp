@@ -895,4 +895,146 @@ TEST_F(QueueChecksTest, PassAlignsFolderSeriesAfterTheLookups)
     EXPECT_EQ(analyser.calls, 3);
 }
 
+// Lookups made by the folder alignment, "<file>@<series id>", in their order.
+class AlignmentRecorder : public ScriptedAnalyser {
+public:
+    QStringList order;
+    AlignmentRecorder()
+    {
+        script = [this](db::MediaItem& item) {
+            order.append(item.fileName + u'@' + QString::number(item.tvdbId.value_or(0)));
+            item.status = QStringLiteral("Ready");
+        };
+    }
+};
+
+struct AlignedEpisode {
+    const char* path;
+    qint64 tvdbId;
+    const char* status;
+    const char* candidates = nullptr;
+};
+
+class FolderAlignmentTest : public QueueChecksTest {
+protected:
+    QList<qint64> putEpisodes(const QList<AlignedEpisode>& episodes)
+    {
+        QList<qint64> ids;
+        for (const AlignedEpisode& e : episodes) {
+            const QString path = QString::fromUtf8(e.path);
+            db::MediaItem item = row(dir.write(path, path.toUtf8()), QString::fromUtf8(e.status));
+            item.tvdbId = e.tvdbId;
+            item.newName = QStringLiteral("Proposed ") + item.fileName;
+            if (e.candidates)
+                item.candidatesJson = QString::fromUtf8(e.candidates);
+            ids.append(put(item));
+        }
+        return ids;
+    }
+    PathAccessGuard guard;
+    AlignmentRecorder analyser;
+    test::NoContentAnalysis noContent;
+    NeverInPlace placement;
+    QuietSink sink;
+};
+
+// Folders whose rows are interleaved in the queue are each judged on their
+// own rows; the moved items are looked up folder by folder, in the order the
+// folders first appear, each folder's in queue order.
+TEST_F(FolderAlignmentTest, InterleavedFoldersAreLookedUpInQueueOrder)
+{
+    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+    putEpisodes({
+        {"tv/Harbour Lights/Harbour Lights S01E02.mkv", 81, "Review"},
+        {"tv/Paper Moons/Paper Moons S01E01.mkv", 30, "Ready", R"([{"id":30,"name":"Paper Moons"}])"},
+        {"tv/Harbour Lights/Harbour Lights S01E01.mkv", 80, "Review"},
+        {"tv/misc/Night Trains S02E01.mkv", 70, "Ready", R"([{"id":70,"name":"Night Trains"}])"},
+        {"tv/Paper Moons/Paper Moons S01E03.mkv", 31, "Review"},
+        {"tv/Harbour Lights/Harbour Lights S01E03.mkv", 80, "Review"},
+        {"tv/misc/Night Trains S02E02.mkv", 71, "Review"},
+        {"tv/Paper Moons/Paper Moons S01E02.mkv", 31, "Review"},
+    });
+    test::await(queue.alignFolderSeries());
+    EXPECT_EQ(analyser.order,
+              (QStringList{QStringLiteral("Harbour Lights S01E02.mkv@80"), QStringLiteral("Paper Moons S01E03.mkv@30"),
+                           QStringLiteral("Paper Moons S01E02.mkv@30")}));
+}
+
+// Two alignments asked for in one turn: the earlier one, overtaken while its
+// rows were being read, looks nothing up, so each move happens once. An
+// alignment whose queue went before its rows came back touches nothing.
+TEST_F(FolderAlignmentTest, AnOvertakenOrOrphanedAlignmentLooksNothingUp)
+{
+    const QList<AlignedEpisode> folder{
+        {"tv/Paper Moons/Paper Moons S01E01.mkv", 30, "Ready", R"([{"id":30,"name":"Paper Moons"}])"},
+        {"tv/Paper Moons/Paper Moons S01E02.mkv", 31, "Review"},
+    };
+    const QList<qint64> ids = putEpisodes(folder);
+    {
+        SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+        QCoro::Task<> older = queue.alignFolderSeries();
+        QCoro::Task<> newer = queue.alignFolderSeries();
+        test::await(std::move(older));
+        test::await(std::move(newer));
+        EXPECT_EQ(analyser.order, QStringList{QStringLiteral("Paper Moons S01E02.mkv@30")});
+        EXPECT_EQ(stored(*database, ids[1]).tvdbId, 30);
+    }
+
+    syncWait(database->execute(QStringLiteral("DELETE FROM media_items")));
+    analyser.order.clear();
+    const QList<qint64> again = putEpisodes(folder);
+    auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, sink);
+    QCoro::Task<> orphaned = queue->alignFolderSeries();
+    queue.reset();
+    test::await(std::move(orphaned));
+    test::drainPendingWork();
+    EXPECT_TRUE(analyser.order.isEmpty());
+    EXPECT_EQ(stored(*database, again[1]).tvdbId, 31);
+    EXPECT_EQ(stored(*database, again[1]).status, QStringLiteral("Review"));
+}
+
+// A rule changed twice in one turn: the earlier walk, overtaken before its
+// rows came back, saves nothing and the later one names every row. A walk
+// whose queue went before its rows came back saves nothing either.
+TEST_F(QueueChecksTest, AnOvertakenOrOrphanedRuleWalkSavesNothing)
+{
+    PathAccessGuard guard;
+    ScriptedAnalyser analyser;
+    test::NoContentAnalysis noContent;
+    NeverInPlace placement;
+    QuietSink sink;
+    const auto staleRows = [&] {
+        syncWait(database->execute(QStringLiteral("DELETE FROM media_items")));
+        QList<qint64> ids;
+        for (const QString& name : {QStringLiteral("notes.txt"), QStringLiteral("list.txt")}) {
+            db::MediaItem item = row(dir.write(name, "text"), QStringLiteral("Ready"), QStringLiteral("Unknown"));
+            item.newName = QStringLiteral("Stale ") + name;
+            ids.append(put(item));
+        }
+        return ids;
+    };
+
+    const QList<qint64> ids = staleRows();
+    {
+        SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+        QCoro::Task<int> older = queue.reapplyNamingRulesToQueue();
+        QCoro::Task<int> newer = queue.reapplyNamingRulesToQueue();
+        EXPECT_EQ(test::await(std::move(older)), 0);
+        EXPECT_EQ(test::await(std::move(newer)), 2);
+    }
+    for (qint64 id : ids) {
+        EXPECT_EQ(stored(*database, id).status, QStringLiteral("No Action"));
+        EXPECT_FALSE(stored(*database, id).newName);
+    }
+
+    const QList<qint64> again = staleRows();
+    auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, sink);
+    QCoro::Task<int> orphaned = queue->reapplyNamingRulesToQueue();
+    queue.reset();
+    EXPECT_EQ(test::await(std::move(orphaned)), 0);
+    test::drainPendingWork();
+    for (qint64 id : again)
+        EXPECT_EQ(stored(*database, id).status, QStringLiteral("Ready"));
+}
+
 }  // namespace queue_checks
