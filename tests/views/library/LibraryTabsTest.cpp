@@ -24,6 +24,8 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NavigationPane.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/GTestWaits.h"
@@ -730,6 +732,100 @@ TEST_F(TabsFixture, TvShowsTabOpensAShowWithFoldedSeasonsAndAnEpisode)
     EXPECT_TRUE(tab.selectedShows().isEmpty()) << "a show that left the library leaves the selection";
 }
 
+TEST_F(TabsFixture, TheShowPageAndEpisodeDetailsAreWholeHoweverFirstReached)
+{
+    const QList<db::LibraryEpisode> rows = {episodeLibraryTabs(1, "Alpha", 1, 1), episodeLibraryTabs(2, "Alpha", 2, 1)};
+    {
+        // A show opened before its rows arrive opens when they do, its keys working.
+        TvShowsTab tab(recorder.tabLinks());
+        tab.resize(1000, 700);
+        tab.show();
+        tab.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+        tab.openShow(QStringLiteral("Alpha"));
+        EXPECT_EQ(tab.currentPage(), tab.listPage());
+        tab.setEpisodes(rows);
+        ASSERT_EQ(tab.currentPage(), tab.showPage());
+        EXPECT_EQ(tab.pageTitle()->text(), QStringLiteral("Alpha"));
+        EXPECT_EQ(tab.episodeCountLabel()->text(), QStringLiteral("Showing 2 of 2 episodes"));
+        EXPECT_EQ(tab.episodeModel()->rowCount(), 2) << "two folded seasons";
+        EXPECT_TRUE(tab.collapseAllButton()->isVisible());
+        tab.episodeList()->setFocus();
+        QTest::keyClick(tab.episodeList(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(tab.selectedEpisodes().size(), 2);
+        tab.clearEpisodeSelection();
+        QTest::keyClick(tab.episodeList(), Qt::Key_Escape);
+        EXPECT_EQ(tab.currentPage(), tab.listPage());
+    }
+    {
+        // An episode opened before anything shows has its details first and the page behind them.
+        TvShowsTab tab(recorder.tabLinks());
+        tab.resize(1000, 700);
+        tab.show();
+        tab.openShow(QStringLiteral("Alpha"));
+        tab.openEpisode(2);
+        tab.setEpisodes(rows);
+        ASSERT_EQ(tab.currentPage(), tab.detailsPane());
+        EXPECT_EQ(tab.detailsPane()->backButton()->toolTip(), QStringLiteral("Back to Alpha"));
+        QTest::mouseClick(tab.detailsPane()->backButton(), Qt::LeftButton);
+        ASSERT_EQ(tab.currentPage(), tab.showPage());
+        EXPECT_EQ(tab.pageTitle()->text(), QStringLiteral("Alpha"));
+        EXPECT_EQ(tab.episodeCountLabel()->text(), QStringLiteral("Showing 2 of 2 episodes"));
+    }
+    {
+        // Parts asked for first are the ones the tab goes on to show, and asking shows nothing.
+        TvShowsTab tab(recorder.tabLinks());
+        QListView* list = tab.episodeList();
+        ItemDetailsPane* pane = tab.detailsPane();
+        tab.resize(1000, 700);
+        tab.show();
+        tab.setEpisodes(rows);
+        EXPECT_EQ(tab.currentPage(), tab.listPage());
+        tab.openShow(QStringLiteral("Alpha"));
+        EXPECT_EQ(tab.currentPage(), tab.showPage());
+        EXPECT_EQ(tab.episodeList(), list);
+        EXPECT_TRUE(list->isVisible());
+        tab.openEpisode(1);
+        EXPECT_EQ(tab.currentPage(), pane);
+        EXPECT_EQ(tab.findChildren<ItemDetailsPane*>().size(), 1);
+        EXPECT_EQ(tab.findChildren<QWidget*>(QStringLiteral("tv-show-page")).size(), 1);
+    }
+}
+
+TEST_F(TabsFixture, AShowPageOrDetailsFirstMadeAfterAThemeOrZoomChangeFollowIt)
+{
+    QWidget window;
+    auto* scope = new UiScaleScope(&window);
+    auto* tab = new TvShowsTab(recorder.tabLinks());
+    scope->setContent(tab);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scope);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    tab->setEpisodes({episodeLibraryTabs(1, "Alpha", 1, 1)});
+
+    // The tab was made under the dark theme and the usual zoom; both change before a show is opened.
+    const AppPalette light = buildAppPalette({}, Brightness::Light);
+    KitTheme::current().apply(light, effectiveAccentSwatch({}));
+    scope->setScale(1.5);
+    tab->openShow(QStringLiteral("Alpha"));
+    ASSERT_EQ(tab->currentPage(), tab->showPage());
+    auto* clash = tab->showPage()->findChild<QLabel*>(QStringLiteral("show-name-clash"));
+    ASSERT_TRUE(clash);
+    EXPECT_TRUE(clash->styleSheet().contains(warningTextColor(false).name())) << clash->styleSheet().toStdString();
+
+    tab->openEpisode(1);
+    ASSERT_EQ(tab->currentPage(), tab->detailsPane());
+    auto* note = tab->detailsPane()->findChild<QLabel*>(QStringLiteral("details-subtitle"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), toQColor(light.secondaryTextColor()));
+    const int poster = int(uiScaleOf(tab).dimension(210));
+    EXPECT_GT(poster, 210);
+    EXPECT_EQ(tab->detailsPane()->poster()->width(), poster);
+}
+
 TEST_F(TabsFixture, ANarrowBadgeKeepsItsFigure)
 {
     const QFontMetrics fm(QApplication::font());
@@ -1385,6 +1481,32 @@ TEST_F(TabsFixture, StorageScreenLeadsToTheTwoTabs)
     ASSERT_NE(screen.tvShowsTab(), nullptr);
     EXPECT_TRUE(screen.tvShowsTab()->isVisible());
     EXPECT_FALSE(screen.moviesTab()->isVisible());
+}
+
+TEST_F(TabsFixture, StorageScreenOpensItsFirstPageOverLaterTurns)
+{
+    db::LibraryRoot root;
+    root.id = 1;
+    root.path = QStringLiteral("/lib");
+    {
+        VestibraStorageScreen screen(recorder.storageLinks(), standInSetupPage);
+        screen.setRoots({root});
+        screen.resize(1000, 700);
+        screen.show();
+        EXPECT_EQ(screen.tvShowsTab(), nullptr) << "not on the turn the library arrived on";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.tvShowsTab() && screen.tvShowsTab()->isVisible(); }, 5000));
+        EXPECT_EQ(screen.tvShowsTab()->currentPage(), screen.tvShowsTab()->listPage());
+    }
+    // A screen closed at any step of its opening leaves nothing behind to run.
+    for (int turns : {1, 2, 3, 4}) {
+        auto* screen = new VestibraStorageScreen(recorder.storageLinks(), standInSetupPage);
+        screen->setRoots({root});
+        screen->show();
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
+        delete screen;
+        QTest::qWait(20);
+    }
 }
 
 // The frame: three sections in their order, opening on the Dashboard or on

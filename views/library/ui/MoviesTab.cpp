@@ -272,6 +272,30 @@ void MoviesTab::takeFilms(QList<db::LibraryMovie> films, std::optional<MovieList
     rebuild(std::move(made));
 }
 
+// A pool step over the films: the conditions its list is made under, taken
+// now, and the work that makes the memo and the list under them.
+struct MoviesTab::FilmsStep {
+    FilmsStep(const QList<db::LibraryMovie>& films, const MovieFilters& now, const LibraryFileFacts& facts)
+        : filters(now),
+          copies(facts.copiesByPath()),
+          version(facts.namesVersion()),
+          prepare([films, names = facts.chosenNames(), v = version, f = filters, c = copies] {
+              return prepareFilms(films, names, v, f, c);
+          })
+    {}
+
+    // Whether the list made under these conditions still holds.
+    bool holds(const MovieFilters& now, const LibraryFileFacts& facts) const
+    {
+        return sameFilters(filters, now) && copies == facts.copiesByPath() && version == facts.namesVersion();
+    }
+
+    MovieFilters filters;
+    QHash<QString, int> copies;
+    quint64 version = 0;
+    std::function<Prepared()> prepare;
+};
+
 QCoro::Task<> MoviesTab::takeLoadedFilms()
 {
     // Display titles, sort keys and the filters' facts of every film are the
@@ -282,23 +306,17 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
     QList<db::LibraryMovie> films = m_watched->rows();
     const quint64 load = ++m_loadsTaken;
     QPointer<MoviesTab> self(this);
-    const MovieFilters filters = m_filters;
-    const QHash<QString, int> copies = m_facts->copiesByPath();
-    const quint64 version = m_facts->namesVersion();
-    std::function<Prepared()> prepare = [films, names = m_facts->chosenNames(), version, filters, copies] {
-        return prepareFilms(films, names, version, filters, copies);
-    };
-    Prepared prepared = co_await runInPool(std::move(prepare));
+    FilmsStep step(films, m_filters, *m_facts);
+    Prepared prepared = co_await runInPool(std::move(step.prepare));
     // A later load supersedes this one.
     if (!self || load != m_loadsTaken)
         co_return;
     // The memo it replaces holds a title per film: freed off this thread too.
     db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
-    m_memoNames = version;
+    m_memoNames = step.version;
     // The list holds while the filters, copies and names it was made under
     // still do; else the rebuild makes it anew from the memo just taken.
-    const bool holds =
-        sameFilters(filters, m_filters) && copies == m_facts->copiesByPath() && version == m_facts->namesVersion();
+    const bool holds = step.holds(m_filters, *m_facts);
     takeFilms(std::move(films), holds ? std::optional<MovieListView>(std::move(prepared.second)) : std::nullopt);
 }
 
@@ -322,13 +340,8 @@ QCoro::Task<> MoviesTab::retitleOffThread()
     m_retitling = true;
     QPointer<MoviesTab> self(this);
     QList<db::LibraryMovie> films = m_films;
-    const MovieFilters filters = m_filters;
-    const QHash<QString, int> copies = m_facts->copiesByPath();
-    const quint64 version = m_facts->namesVersion();
-    std::function<Prepared()> prepare = [films, names = m_facts->chosenNames(), version, filters, copies] {
-        return prepareFilms(films, names, version, filters, copies);
-    };
-    Prepared prepared = co_await runInPool(std::move(prepare));
+    FilmsStep step(films, m_filters, *m_facts);
+    Prepared prepared = co_await runInPool(std::move(step.prepare));
     // Later names, or other films taken meanwhile, supersede these titles.
     if (!self || asked != m_retitlesAsked || !m_retitling || films.constData() != m_films.constData() ||
         films.size() != m_films.size()) {
@@ -338,9 +351,8 @@ QCoro::Task<> MoviesTab::retitleOffThread()
     }
     m_retitling = false;
     db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
-    m_memoNames = version;
-    const bool holds =
-        sameFilters(filters, m_filters) && copies == m_facts->copiesByPath() && version == m_facts->namesVersion();
+    m_memoNames = step.version;
+    const bool holds = step.holds(m_filters, *m_facts);
     rebuild(holds ? std::optional<MovieListView>(std::move(prepared.second)) : std::nullopt);
 }
 

@@ -110,6 +110,8 @@ signals:
     void rebuilt();
 
 private:
+    // The pool step of a load or a retitle.
+    struct FilmsStep;
     // A load of the table: its per-film work done on a pool thread, then applied.
     QCoro::Task<> takeLoadedFilms();
     // Follows a change of the shared facts. New chosen names over a large

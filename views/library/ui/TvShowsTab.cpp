@@ -116,14 +116,9 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
             rebuild();
     });
     buildListPage();
-    buildShowPage();
-    m_details = new ItemDetailsPane(m_pages);
-    m_pages->addWidget(m_details);
 
     addShortcut(m_listPage, QKeySequence(QStringLiteral("Ctrl+F")),
                 [this] { m_frame->bar()->searchBox()->setFocus(); });
-    addShortcut(m_showPage, QKeySequence(Qt::Key_Escape), [this] { leaveShow(); });
-    addShortcut(m_showPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleListedEpisodes(); });
     addShortcut(this, QKeySequence(Qt::Key_Question),
                 [this] { showKeyboardShortcuts(this, QStringLiteral("Vestibra — TV Shows")); });
     followFacts(
@@ -241,6 +236,23 @@ void TvShowsTab::buildListPage()
     m_pages->addWidget(m_listPage);
 }
 
+const TvShowsTab& TvShowsTab::ensureShowPage() const
+{
+    if (!m_showPage)
+        const_cast<TvShowsTab*>(this)->buildShowPage();
+    return *this;
+}
+
+ItemDetailsPane* TvShowsTab::ensureDetailsPane() const
+{
+    if (!m_details) {
+        auto* self = const_cast<TvShowsTab*>(this);
+        self->m_details = new ItemDetailsPane(m_pages);
+        m_pages->addWidget(m_details);
+    }
+    return m_details;
+}
+
 void TvShowsTab::buildShowPage()
 {
     m_showPage = new QWidget(m_pages);
@@ -261,6 +273,8 @@ void TvShowsTab::buildShowPage()
     column->addLayout(counts);
     column->addWidget(buildEpisodeList(), 1);
     m_pages->addWidget(m_showPage);
+    addShortcut(m_showPage, QKeySequence(Qt::Key_Escape), [this] { leaveShow(); });
+    addShortcut(m_showPage, QKeySequence(QStringLiteral("Ctrl+A")), [this] { toggleListedEpisodes(); });
 }
 
 QHBoxLayout* TvShowsTab::buildPageHeader()
@@ -600,7 +614,9 @@ void TvShowsTab::openShow(const QString& key)
     m_openShow = key;
     m_openEpisode.reset();
     rebuild();
-    m_episodes->scrollToTop();
+    // A show not listed yet leaves the page unmade until it is.
+    if (m_episodes)
+        m_episodes->scrollToTop();
 }
 
 namespace {
@@ -824,6 +840,7 @@ void TvShowsTab::rebuild()
 
 void TvShowsTab::rebuildPage(const QList<int>& showRows)
 {
+    ensureShowPage();
     const QString key = *m_openShow;
     m_pageRows = sortedPageRows(m_rows, showRows);
     if (m_nameButton) {
@@ -1059,9 +1076,10 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
         return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                       row.filePath, std::move(c), parent);
     };
-    m_details->setDetails(std::move(d));
-    m_pages->setCurrentWidget(m_details);
-    m_details->setFocus();
+    ItemDetailsPane* pane = ensureDetailsPane();
+    pane->setDetails(std::move(d));
+    m_pages->setCurrentWidget(pane);
+    pane->setFocus();
 }
 
 QMenu* TvShowsTab::showMenu(int showRow, QWidget* parent)

@@ -82,21 +82,24 @@ public:
 
     const ShowListView& view() const { return m_view; }
     ShowListModel* showModel() const { return m_showModel; }
-    EpisodeListModel* episodeModel() const { return m_episodeModel; }
     QListView* showList() const { return m_frame->list(); }
     QListView* showCards() const { return m_frame->cards(); }
-    QListView* episodeList() const { return m_episodes; }
     ListFilterBar* filterBar() const { return m_frame->bar(); }
     QLabel* countLabel() const { return m_frame->count(); }
-    QLabel* episodeCountLabel() const { return m_pageCount; }
-    QLabel* pageTitle() const { return m_pageTitle; }
-    QComboBox* seasonChoice() const { return m_seasonChoice; }
-    QPushButton* collapseAllButton() const { return m_collapseAll; }
-    QPushButton* expandAllButton() const { return m_expandAll; }
-    ItemDetailsPane* detailsPane() const { return m_details; }
     QWidget* listPage() const { return m_listPage; }
-    QWidget* showPage() const { return m_showPage; }
     QWidget* currentPage() const;
+    // The show page and the episode details are made on first use (most
+    // openings of the tab only list shows): asking for one of their parts
+    // makes the whole page, ready to use.
+    EpisodeListModel* episodeModel() const { return ensureShowPage().m_episodeModel; }
+    QListView* episodeList() const { return ensureShowPage().m_episodes; }
+    QLabel* episodeCountLabel() const { return ensureShowPage().m_pageCount; }
+    QLabel* pageTitle() const { return ensureShowPage().m_pageTitle; }
+    QComboBox* seasonChoice() const { return ensureShowPage().m_seasonChoice; }
+    QPushButton* collapseAllButton() const { return ensureShowPage().m_collapseAll; }
+    QPushButton* expandAllButton() const { return ensureShowPage().m_expandAll; }
+    QWidget* showPage() const { return ensureShowPage().m_showPage; }
+    ItemDetailsPane* detailsPane() const { return ensureDetailsPane(); }
 
 signals:
     void rebuilt();
@@ -110,6 +113,9 @@ private:
     QCoro::Task<> summarizeOffThread();
     void rebuild();
     void buildListPage();
+    // Make the part on first use and return it; the tab is never const itself.
+    const TvShowsTab& ensureShowPage() const;
+    ItemDetailsPane* ensureDetailsPane() const;
     void buildShowPage();
     // The show page's parts, top to bottom.
     QHBoxLayout* buildPageHeader();

@@ -409,7 +409,9 @@ void VestibraStorageScreen::openFirstPageLater()
     // The opening page is made on one turn and shown (styled, laid out and
     // painted) on the next: both in one turn would hold the window twice as
     // long. Timers rather than posted calls, so the paint of the pane and
-    // timers already due come first.
+    // timers already due come first; and the page waits one turn more, as
+    // the pane's first paint and the timers due after it share the turn the
+    // library arrived on.
     if (!m_opening) {
         m_opening = new QTimer(this);
         m_opening->setSingleShot(true);
@@ -417,8 +419,13 @@ void VestibraStorageScreen::openFirstPageLater()
         connect(m_opening, &QTimer::timeout, this, [this] {
             if (m_sections->count() != 0 || m_state != State::full)
                 return;
-            if (!m_openingMade) {
-                m_openingMade = true;
+            if (m_openingStep == OpeningStep::afterPaint) {
+                m_openingStep = OpeningStep::make;
+                m_opening->start();
+                return;
+            }
+            if (m_openingStep == OpeningStep::make) {
+                m_openingStep = OpeningStep::show;
                 sectionPage(m_navigation->currentKey());
                 m_opening->start();
                 return;

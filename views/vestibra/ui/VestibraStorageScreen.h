@@ -184,7 +184,8 @@ private:
     QWidget* m_emptyPage = nullptr;
     QWidget* m_fullPage = nullptr;
     QTimer* m_opening = nullptr;
-    bool m_openingMade = false;
+    enum class OpeningStep { afterPaint, make, show };
+    OpeningStep m_openingStep = OpeningStep::afterPaint;
     NavigationPane* m_navigation = nullptr;
     QStackedWidget* m_sections = nullptr;
     views::MoviesTab* m_moviesTab = nullptr;
