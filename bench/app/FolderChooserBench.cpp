@@ -66,7 +66,10 @@ void BM_FirstFolderChooserLongestTurn(benchmark::State& state)
             dialog->reject();
         while (!chosen.isReady() && wait.elapsed() < 15000)
             QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The closed dialog is taken down over later turns: not part of the
+        // next opening's figure.
+        while (window.findChild<QDialog*>(QStringLiteral("desktopChooserFallback")) && wait.elapsed() < 15000)
+            QCoreApplication::processEvents();
         longest.take(worst);
         state.ResumeTiming();
     }

@@ -3,10 +3,11 @@
 #include "core/ui/DesktopChooserPortal.h"
 
 #include "core/log/Log.h"
+#include "core/work/BackgroundJobGate.h"
 
+#include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QDBusArgument>
-#include <QFile>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -14,13 +15,20 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -244,8 +252,14 @@ QCoro::Task<QStringList> askPortal(QWidget* parent, ChooserRequest request, bool
 // Qt's dialog works out every listed entry's icon and type on the interface
 // thread, types by the file's contents where its name does not tell (opening
 // each file): a folder of 10,000 files then stalls the dialog for a tenth of
-// a second. A folder dialog shows no files, so they get a plain icon and no
-// type; folders keep what the standard provider gives them.
+// a second. A folder dialog shows no files, so they get a plain icon and the
+// plain type Qt gives a file it cannot look into; folders keep what the
+// standard provider gives them.
+//
+// The type is never left empty: the model first stores each listed entry
+// without one, and takes the looked-up record at once when the types differ;
+// with equal types it compares the two modification times, and each time it
+// makes costs a time-zone check (a stat of /etc/localtime), two per file.
 class FolderDialogIcons final : public QFileIconProvider {
 public:
     using QFileIconProvider::icon;
@@ -259,7 +273,7 @@ public:
     }
     QString type(const QFileInfo& info) const override
     {
-        return info.isDir() ? QFileIconProvider::type(info) : QString();
+        return info.isDir() ? QFileIconProvider::type(info) : QStringLiteral("File");
     }
 
 private:
@@ -274,6 +288,48 @@ QAbstractFileIconProvider* folderDialogIcons()
     return provider;
 }
 
+// The first built-in dialog of a process loads, inside its constructor, what
+// every later one finds ready: the font database and a font, the image format
+// plugins and the style's drive and folder pictures (kept in Qt's pixmap
+// cache). Some 20 ms in one turn; loaded here first, a turn for each, the
+// dialog's own turn holds only what every opening costs.
+QCoro::Task<> preloadForFirstDialog(QFont font)
+{
+    static bool done = false;
+    if (done)
+        co_return;
+    done = true;
+    (void)QFontDatabase::families();
+    co_await yieldToEventLoop();
+    (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Look in:"));
+    co_await yieldToEventLoop();
+    // Loads the format plugins, which the style's first picture read probes.
+    (void)QImageReader::supportedImageFormats();
+    co_await yieldToEventLoop();
+    const QFileIconProvider standard;
+    for (const auto type :
+         {QFileIconProvider::Computer, QFileIconProvider::Drive, QFileIconProvider::Folder, QFileIconProvider::File})
+        (void)standard.icon(type);
+    for (const QString& path : {QDir::rootPath(), QDir::homePath()})
+        (void)folderDialogIcons()->icon(QFileInfo(path));
+    co_await yieldToEventLoop();
+}
+
+// Takes a finished dialog down over two later turns rather than in the one
+// that ended the choice: its file watcher first, whose inotify instance the
+// kernel closes only after a grace period (some 15 ms, the interface thread
+// waiting), then the dialog with every entry it listed.
+void takeDown(QPointer<QFileDialog> dialog)
+{
+    QTimer::singleShot(0, [dialog] {
+        if (!dialog)
+            return;
+        if (auto* model = dialog->findChild<QFileSystemModel*>())
+            model->setOption(QFileSystemModel::DontWatchForChanges);
+        QTimer::singleShot(0, [dialog] { delete dialog.data(); });
+    });
+}
+
 QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
 {
     // Qt's dialog opens in the working folder when given none: the user's home
@@ -281,7 +337,6 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
     const QString start = request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
     auto* dialog = new QFileDialog(parent, request.title, start);
     dialog->setObjectName(QStringLiteral("desktopChooserFallback"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     switch (request.kind) {
         case ChooserRequest::Kind::folder:
             dialog->setFileMode(QFileDialog::Directory);
@@ -320,6 +375,7 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
                 if (!file.isEmpty())
                     chosen << file;
         settle(chosen);
+        takeDown(guard);
     });
     // A dialog taken down with its window ends the wait as cancelled.
     QObject::connect(dialog, &QObject::destroyed, [settle] { settle({}); });
@@ -337,6 +393,8 @@ QCoro::Task<QStringList> choosePathsWithDesktop(QWidget* parent, ChooserRequest 
     const QStringList viaPortal = co_await askPortal(parent, request, &answered);
     if (answered)
         co_return viaPortal;
+    const QFont font = guard ? guard->font() : QApplication::font();
+    co_await preloadForFirstDialog(font);
     if (parent && !guard)
         co_return {};
     const QStringList viaDialog = co_await askQtDialog(guard.data(), request);

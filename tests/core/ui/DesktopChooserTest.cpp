@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLockFile>
+#include <QTest>
 #include <QTimer>
 
 namespace pel {
@@ -154,6 +155,8 @@ TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
         request.portalCallLimit = std::chrono::milliseconds(2000);
         const std::optional<QString> chosen = test::await(chooseWithDesktop(&window, request));
         EXPECT_TRUE(seen);
+        // The finished dialog goes within a few turns, not only with its window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QFileDialog*>(); }, 5000));
         if (accept) {
             ASSERT_TRUE(chosen.has_value());
             EXPECT_EQ(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
