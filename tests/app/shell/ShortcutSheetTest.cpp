@@ -119,7 +119,12 @@ TEST(ShortcutSheet, EveryListedKeyActsOnItsScreenAndEveryBoundKeyIsListed)
         {QString::fromUtf8("Vestibra — Movies"),
          [] { return shortcutScreen(new views::MoviesTab(tabActions().tabLinks())); }},
         {QString::fromUtf8("Vestibra — TV Shows"),
-         [] { return shortcutScreen(new views::TvShowsTab(tabActions().tabLinks())); }},
+         [] {
+             auto* tab = new views::TvShowsTab(tabActions().tabLinks());
+             // The show page, with its own keys, is made when first asked for.
+             tab->showPage();
+             return shortcutScreen(tab);
+         }},
         {QStringLiteral("Sortbay"),
          [&sortbayState] {
              // The queue list answers its keys itself, each with a signal of its own.
