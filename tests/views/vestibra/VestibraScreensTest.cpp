@@ -397,6 +397,58 @@ TEST_F(ScreenFixture, ALongRootListIsMadeInOrderOverSeveralTurns)
     EXPECT_EQ(screen->rootRow(many.last().id), nullptr);
 }
 
+// The page opens in parts, one a turn: the top, then its rows, then the
+// sections under them. A list replaced between those turns is the one shown,
+// alone and in its order; a page closed between them leaves nothing to run.
+TEST_F(ScreenFixture, APageChangedOrClosedWhileItOpensKeepsToItsLatestList)
+{
+    const auto madeRows = [](QWidget* screen) {
+        QList<qint64> ids;
+        for (QWidget* row : screen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^rootRow_"))))
+            ids << row->objectName().section(u'_', 1).toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    // No controller: the lists are set by hand, with no table read racing them.
+    VestibraScreenLinks l;
+    l.appDataFolder = appData;
+    window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
+    auto* screen = new VestibraScreen(l, services(), window);
+    layout->addWidget(screen);
+    window->resize(1280, 720);
+    window->show();
+    screen->setRoots({root(1, QStringLiteral("/media/a")), root(2, QStringLiteral("/media/b")),
+                      root(3, QStringLiteral("/media/c"))});
+    EXPECT_EQ(screen->addFolderButton(), nullptr) << "the top is made on a later turn";
+    for (int turn = 0; turn < 50 && !screen->addFolderButton(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_NE(screen->addFolderButton(), nullptr);
+    EXPECT_EQ(screen->rootRow(1), nullptr) << "the rows follow the top on turns of their own";
+    EXPECT_FALSE(screen->isLoaded());
+
+    screen->setRoots({root(9, QStringLiteral("/media/z")), root(4, QStringLiteral("/media/d"))});
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(madeRows(screen), (QList<qint64>{4, 9}));
+    ASSERT_TRUE(screen->rootRow(9) && screen->rootRow(4));
+    EXPECT_TRUE(screen->rootRow(9)->isVisible());
+    EXPECT_LT(screen->rootRow(9)->mapTo(screen, QPoint()).y(), screen->rootRow(4)->mapTo(screen, QPoint()).y());
+    EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("2 folders managed"));
+
+    // Closed right after it was made, and closed with only its top made.
+    for (int turnsFirst : {0, 1, 2, 3}) {
+        auto* closing = new VestibraScreen(l, services(), window);
+        layout->addWidget(closing);
+        closing->setRoots({root(5, QStringLiteral("/media/e"))});
+        for (int turn = 0; turn < turnsFirst; ++turn)
+            QCoreApplication::processEvents();
+        delete closing;
+        QTest::qWait(30);
+    }
+    EXPECT_TRUE(screen->isLoaded());
+}
+
 TEST_F(ScreenFixture, RowsFollowTheSharedScanState)
 {
     VestibraScreen* screen = page();

@@ -98,17 +98,11 @@ VestibraScreen::VestibraScreen(VestibraScreenLinks links, VestibraScreenServices
     if (!m_backupGuard)
         m_backupGuard = std::make_shared<BackupActivityGuard>();
     auto* outer = new QVBoxLayout(this);
-    auto* header = new QHBoxLayout;
-    auto* back = new IconButton(QStringLiteral("chevron-down"), QStringLiteral("Back"), this);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setArrowType(Qt::LeftArrow);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_links.onBack)
-            m_links.onBack();
-    });
-    header->addWidget(back);
-    header->addWidget(vestibraLabel(QStringLiteral("Vestibra settings"), 16, TextTone::Primary, true, this), 1);
-    outer->addLayout(header);
+    // The heading is the first part the page makes on a turn of its own: the
+    // turn that makes and shows the page then only places the ring, and the
+    // program's first text (which loads the fonts) comes later.
+    m_header = new QHBoxLayout;
+    outer->addLayout(m_header);
     m_body = new QVBoxLayout;
     outer->addLayout(m_body, 1);
     m_loading = new ProgressRing(this);
@@ -172,7 +166,10 @@ QCoro::Task<> VestibraScreen::firstLoad()
     if (!self)
         co_return;
     m_exclusions = sortScanExclusions(exclusions);
-    load();
+    // The parts start two turns on: the next turn paints the ring, so the
+    // program's first page of this kind does not pay for its first widgets
+    // of each kind in the turn that made and showed it.
+    QTimer::singleShot(0, this, [this] { buildLater(); });
 }
 
 void VestibraScreen::load()
@@ -230,9 +227,9 @@ void VestibraScreen::load()
     column->addStretch(1);
     scroll->setWidget(m_content);
     m_body->addWidget(scroll, 1);
+    // The rows and the sections under them follow on later turns, so the top
+    // shows without waiting for them.
     rebuildRoots();
-    // The sections under the roots follow on later turns, so the roots show
-    // without waiting for the forms below them.
     buildLater();
 }
 
@@ -250,10 +247,39 @@ void VestibraScreen::buildLater()
         m_buildTimer->start();
 }
 
+void VestibraScreen::buildHeader()
+{
+    m_headerMade = true;
+    auto* back = new IconButton(QStringLiteral("chevron-down"), QStringLiteral("Back"), this);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setArrowType(Qt::LeftArrow);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (m_links.onBack)
+            m_links.onBack();
+    });
+    m_header->addWidget(back);
+    m_header->addWidget(vestibraLabel(QStringLiteral("Vestibra settings"), 16, TextTone::Primary, true, this), 1);
+    // A page already in its window shows them now, with their layout paid in
+    // this turn; one not yet placed shows them with itself.
+    if (isVisible()) {
+        back->show();
+        m_header->itemAt(1)->widget()->show();
+    }
+}
+
 void VestibraScreen::buildNextPart()
 {
-    // One part a turn, the rows first: two parts in one turn (and the paint
-    // they ask for) would hold the window twice as long.
+    // One part a turn, the top first, then the rows: two parts in one turn
+    // (and the paint they ask for) would hold the window twice as long.
+    if (!m_headerMade) {
+        buildHeader();
+        buildLater();
+        return;
+    }
+    if (!m_rootList) {
+        load();
+        return;
+    }
     if (m_rowsBuilt < int(m_roots.size()))
         buildRootRows(m_rowsBuilt + m_rowsPerSlice);
     else if (m_lowerBuilt < kLowerSections)
@@ -315,7 +341,10 @@ void VestibraScreen::rebuildRoots()
     m_count->setVisible(n > 0);
     m_count->setText(QStringLiteral("%1 folder%2 managed").arg(n).arg(n == 1 ? "" : "s"));
     m_rowsBuilt = 0;
-    buildRootRows(kRowsAtOnce);
+    // A change of a made page shows its first rows at once; while the page
+    // is still being made, its rows are parts of their own turns.
+    if (m_loaded || n == 0)
+        buildRootRows(kRowsAtOnce);
     if (m_rowsBuilt < n)
         buildLater();
 }

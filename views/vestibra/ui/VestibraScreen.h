@@ -24,6 +24,7 @@
 #include <optional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QTimer;
 class QVBoxLayout;
@@ -164,10 +165,11 @@ private:
     // Makes the rows not made yet up to the `upTo`th, and leaves the rest to
     // later turns.
     void buildRootRows(int upTo);
-    // The page's parts not made yet (rows, then the lower sections), one a
-    // turn of the event loop from the next turn on.
+    // The page's parts not made yet (the heading, the top, the rows, then
+    // the lower sections), one a turn of the event loop from the next turn on.
     void buildLater();
     void buildNextPart();
+    void buildHeader();
     // The states of the rows made, from the `from`th on.
     void refreshRowStates(int from = 0);
     QWidget* buildRootRow(const db::LibraryRoot& root, QWidget* parent);
@@ -205,6 +207,8 @@ private:
     bool m_savingServer = false;
     QList<ScanExclusionEntry> m_exclusions;
 
+    QHBoxLayout* m_header = nullptr;
+    bool m_headerMade = false;
     QVBoxLayout* m_body = nullptr;
     QWidget* m_loading = nullptr;
     QWidget* m_content = nullptr;
@@ -216,7 +220,9 @@ private:
     QHash<qint64, QWidget*> m_rows;
     QList<QWidget*> m_rowSlices;  // the boxes the rows were made in, a slice each
     int m_rowsBuilt = 0;
-    int m_rowsPerSlice = 4;
+    // The first slice holds one row: it pays for the first widgets of each
+    // kind; the budget sizes the later ones.
+    int m_rowsPerSlice = 1;
     int m_lowerBuilt = 0;
     QTimer* m_buildTimer = nullptr;
     QWidget* m_lowerBox = nullptr;
