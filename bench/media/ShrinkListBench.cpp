@@ -3,6 +3,7 @@
 // set, and sorted again by another column. Then the whole tab over a library
 // of 10k to 100k files, changed the ways a user and the analysis change it,
 // the HDR files of a new result reaching the page's HDR tab, open and not,
+// and scrolled to the end of a long list, the ticked photos gathered,
 // and the library views' set of files worth shrinking after a new result,
 // each held to one frame of the interface thread.
 #include "bench/media/MediaBenchApp.h"
@@ -20,11 +21,18 @@
 #include "media/transcode/ui/ShrinkListView.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLayout>
 #include <QPixmap>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 using namespace pel;
@@ -276,6 +284,134 @@ BENCHMARK(BM_HdrTabLongestTurn)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(4);
+
+// Waits in a running event loop, as the window does: deferred deletions are
+// carried out there, and not by a bare processEvents().
+bool loopUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+// The HDR tab of 10,000 HDR files scrolled to its end, so that every card is
+// made, then a new result: the longest turn until the new list shows its
+// first cards and every old card is deleted.
+void BM_HdrTabScrolledDeepNewResult(benchmark::State& state)
+{
+    bench::mediaApplication();
+    PathAccessGuard guard;
+    TranscodeQueueState queueState(nullptr, guard);
+    TranscodeQueueSetup setup;
+    setup.state = &queueState;
+    TranscodeQueueService queue(std::move(setup));
+    TranscodeAnalysisController analysis({});
+    ShrinkConvertLinks links;
+    links.analysis = &analysis;
+    links.queue = &queue;
+    const int tabBefore = std::exchange(shrinkConvertTab(), 3);
+    const auto hdrOf = [](int round) {
+        QList<db::FileSavingsEstimate> hdr;
+        for (db::FileSavingsEstimate& e : library(100000))
+            if (e.isHdr)
+                hdr.append(std::move(e));
+        hdr[round % hdr.size()].estimatedSavingsBytes += round;
+        return hdr;
+    };
+    {
+        ShrinkConvertScreen screen(links);
+        screen.resize(1200, 800);
+        screen.show();
+        loopUntil([&] { return !analysis.state().isAnalyzing; }, 60000);
+        loopUntil([] { return false; }, 200);
+        auto* area = screen.findChild<QScrollArea*>(QStringLiteral("hdr-list"));
+        // The page of cards shown; a replaced one leaves the list's layout at once.
+        const auto page = [area] { return area->widget()->layout()->itemAt(0)->widget(); };
+        const auto built = [&page] { return page()->layout()->count() - 1; };
+        int total = 0;
+        double worst = 0;
+        double worstCpu = 0;
+        int round = 0;
+        db::releaseOffInterfaceThread(screen.hdrModel()->replaceEstimates(hdrOf(round)));
+        for (auto _ : state) {
+            // As a user scrolls: each time the end is reached, more cards follow.
+            total = screen.hdrModel()->rowCount();
+            while (built() < total) {
+                const int before = built();
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                if (!loopUntil([&] { return built() > before; }, 5000))
+                    break;
+            }
+            loopUntil([] { return false; }, 300);
+            const QPointer<QWidget> oldCards = page();
+            QList<db::FileSavingsEstimate> hdr = hdrOf(++round);
+            QElapsedTimer since;
+            since.start();
+            {
+                bench::BusyWatch watch;
+                db::releaseOffInterfaceThread(screen.hdrModel()->replaceEstimates(std::move(hdr)));
+                loopUntil([&] { return !oldCards && built() > 0; }, 120000);
+                loopUntil([] { return false; }, 100);
+                worst = std::max(worst, watch.longestMs());
+                worstCpu = std::max(worstCpu, watch.longestCpuMs());
+            }
+            state.SetIterationTime(double(since.nsecsElapsed()) / 1e9);
+        }
+        std::printf(
+            "HDR tab scrolled to its end (%d cards), a new result, longest turn: target 16 ms / measured %.1f ms "
+            "(processor time of the longest-working turn %.1f ms)\n",
+            total, worst, worstCpu);
+        std::fflush(stdout);
+    }
+    shrinkConvertTab() = tabBefore;
+    loopUntil([] { return false; }, 100);
+}
+BENCHMARK(BM_HdrTabScrolledDeepNewResult)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A right click or the convert button over 100,000 shown rows, every photo
+// ticked: the ticked photos gathered from the rows shown.
+void BM_TickedPhotos100000(benchmark::State& state)
+{
+    bench::mediaApplication();
+    ShrinkListActions actions;
+    actions.convertPictures = [](const QList<db::FileSavingsEstimate>&) {};
+    ShrinkListView view(std::move(actions));
+    view.resize(1200, 800);
+    view.show();
+    const auto settle = [&] { return bench::waitFor([&] { return view.isSettled(); }, 60000); };
+    view.setShowEverything(true);
+    view.setEstimates(library(100000));
+    settle();
+    view.setKindFilter(QStringLiteral("photo"));
+    settle();
+    view.toggleShownPhotos();
+    settle();
+    view.setKindFilter(std::nullopt);
+    settle();
+    double worst = 0;
+    qsizetype ticked = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<db::FileSavingsEstimate> photos = view.tickedPhotos();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        worst = std::max(worst, ms);
+        ticked = photos.size();
+        state.SetIterationTime(ms / 1e3);
+    }
+    std::printf("ticked photos (%lld) among 100000 shown rows: target 16 ms / measured %.1f ms\n",
+                static_cast<long long>(ticked), worst);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_TickedPhotos100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // New estimates published to the library views: the set of paths worth
 // shrinking that their badges read, up to the new set delivered.

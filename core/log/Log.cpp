@@ -14,12 +14,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -40,6 +43,9 @@ struct LogState {
     // Lines not yet on standard error, each ended by a line break, in the
     // order the listeners saw them.
     QByteArray pending;
+    // Lines let go of from the front of pending while standard error took
+    // nothing; one line saying how many goes out in their place.
+    qint64 droppedLines = 0;
     QWaitCondition linesWaiting;
     bool writerStarted = false;
     bool writerIdle = false;  // asleep on linesWaiting
@@ -57,10 +63,8 @@ LogState& logState()
     return *state;
 }
 
-void writeAll(const QByteArray& bytes)
+void writeAll(const char* data, qsizetype left)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t wrote = ::write(STDERR_FILENO, data, size_t(left));
         if (wrote < 0 && errno == EINTR)
@@ -72,14 +76,65 @@ void writeAll(const QByteArray& bytes)
     }
 }
 
+// Standard error that is never read must not grow the program without bound:
+// past this much waiting text the oldest lines go, down to three quarters of
+// it, so the cut (a move of the rest) is made once per megabyte, not per line.
+constexpr qsizetype kPendingCap = 4 * 1024 * 1024;
+constexpr qsizetype kPendingKept = kPendingCap / 4 * 3;
+
+// Under s.mutex.
+void capPending(LogState& s)
+{
+    if (s.pending.size() <= kPendingCap)
+        return;
+    const qsizetype excess = s.pending.size() - kPendingKept;
+    // Whole lines only: up to the line break that ends the excess.
+    const qsizetype lineEnd = s.pending.indexOf('\n', excess - 1);
+    const qsizetype cut = lineEnd < 0 ? s.pending.size() : lineEnd + 1;
+    s.droppedLines += std::count(s.pending.cbegin(), s.pending.cbegin() + cut, '\n');
+    s.pending.remove(0, cut);
+}
+
+// Fits any count; written from a fixed buffer, as the crash path may not allocate.
+struct DropLine {
+    std::array<char, 64> text{};
+    std::size_t size = 0;
+};
+
+DropLine dropLine(qint64 dropped)
+{
+    static constexpr std::string_view head = "[log] ";
+    static constexpr std::string_view tail = " lines dropped\n";
+    DropLine line;
+    char* at = std::copy(head.begin(), head.end(), line.text.data());
+    at = std::to_chars(at, line.text.data() + line.text.size() - tail.size(), dropped).ptr;
+    at = std::copy(tail.begin(), tail.end(), at);
+    line.size = std::size_t(at - line.text.data());
+    return line;
+}
+
+void writeAll(const QByteArray& bytes)
+{
+    writeAll(bytes.constData(), bytes.size());
+}
+
+void writeAll(const DropLine& line)
+{
+    writeAll(line.text.data(), qsizetype(line.size));
+}
+
 void writePending(LogState& s)
 {
     const std::lock_guard<std::mutex> writing(s.writeMutex);
     QByteArray batch;
+    qint64 dropped = 0;
     {
         QMutexLocker lock(&s.mutex);
         batch.swap(s.pending);
+        dropped = std::exchange(s.droppedLines, 0);
     }
+    if (dropped > 0)
+        writeAll(dropLine(dropped));
     writeAll(batch);
 }
 
@@ -89,7 +144,7 @@ void writePending(LogState& s)
     for (;;) {
         {
             QMutexLocker lock(&s.mutex);
-            while (s.pending.isEmpty()) {
+            while (s.pending.isEmpty() && s.droppedLines == 0) {
                 s.writerIdle = true;
                 s.linesWaiting.wait(&s.mutex);
             }
@@ -314,6 +369,7 @@ void emitLine(const QString& rawLine)
     {
         QMutexLocker lock(&s.mutex);
         s.pending += bytes;
+        capPending(s);
         for (const LogListener& listener : std::as_const(s.listeners))
             listener(line);
         if (interfaceThread && !s.exiting && ensureWriter(s)) {
@@ -350,6 +406,8 @@ void writeAfterCrash()
     // Both locks stay held: the process ends next, and the writer must not
     // put these lines out a second time. Nothing here allocates or frees, as
     // the crashed thread may hold the allocator's lock.
+    if (s.droppedLines > 0)
+        writeAll(dropLine(s.droppedLines));
     writeAll(s.pending);
 }
 

@@ -22,6 +22,9 @@ void logTagged(const QString& tag, const QString& message);
 // crash handler calls flushLogAfterCrash(), which gives up rather than wait
 // on a lock the crashed thread may hold, and leaves the log shut: the process
 // is to end right after it.
+// While standard error takes nothing (a pipe nobody reads), at most 4 MiB of
+// lines wait for it: the oldest go first, and one "[log] N lines dropped"
+// line goes out in their place. Listeners still get every line.
 void flushLog();
 void flushLogAfterCrash();
 

@@ -204,6 +204,8 @@ using duplicate_reading::EarlierScan;
 
 QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
 {
+    // The service may go while the rows are read (at quit); nothing of it is used after that.
+    const QPointer<DuplicateScanService> self(this);
     // Read and grouped on the worker in one job; read here once it is done.
     const auto reading = std::make_shared<DuplicateReading>();
     const std::function<void(bool, const db::Values&)> take = [reading](bool episodes, const db::Values& row) {
@@ -216,6 +218,8 @@ QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
         reading->grouped = groupDuplicateCopies(copies);
     };
     co_await db::readPresentVideoRows(*m_database, take, group);
+    if (!self)
+        co_return {};
     GroupingResult grouped = std::move(reading->grouped);
     QStringList paths;
     for (const DuplicateGroup& g : grouped.groups)
@@ -224,6 +228,8 @@ QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
     if (!paths.isEmpty()) {
         paths.removeDuplicates();
         const QHash<QString, db::MediaItem> items = co_await m_database->mediaItemsByOriginalPaths(paths);
+        if (!self)
+            co_return {};
         for (DuplicateGroup& g : grouped.groups)
             for (DuplicateCopy& c : g.copies) {
                 const auto it = items.constFind(c.path);
@@ -257,8 +263,12 @@ QCoro::Task<GroupingResult> DuplicateScanService::findDuplicates()
 
 QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
 {
-    if (!m_last)
+    const QPointer<DuplicateScanService> self(this);
+    if (!m_last) {
         co_await restore();
+        if (!self)
+            co_return {};
+    }
     const QDateTime at = now();
     // What the scan before knew, on the pool: the local times of a few
     // thousand seen paths take long to compare.
@@ -278,7 +288,6 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
             }
         return earlier;
     };
-    const QPointer<DuplicateScanService> self(this);
     EarlierScan earlier = co_await runInPool(std::move(knowing));
     if (!self)
         co_return {};
@@ -286,6 +295,8 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     const QSet<QString> knownPaths = std::move(earlier.knownPaths);
     const QHash<QString, QDateTime> oldSeen = std::move(earlier.oldSeen);
     const GroupingResult found = co_await findDuplicates();
+    if (!self)
+        co_return {};
     QMap<int, DuplicateRecommendation> recs;
     // Groups whose copies have scores are ranked at once, without a probe: a
     // few thousand of them in a row would keep the window from answering.
@@ -317,6 +328,8 @@ QCoro::Task<QList<DuplicateGroup>> DuplicateScanService::runScan()
     // The scan before holds every group it found: freed on the pool.
     db::releaseOffInterfaceThread(std::exchange(m_last, scan));
     emit lastScanChanged();
+    if (!self)
+        co_return {};
     co_await persist();
     QList<DuplicateGroup> fresh;
     for (const DuplicateGroup& g : found.groups) {

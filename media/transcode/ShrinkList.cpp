@@ -297,8 +297,10 @@ ShrinkListDigest shrinkListDigest(const ShrinkListRequest& r)
         if (!isPhoto(r.estimates[i]))
             continue;
         ++d.shownPhotos;
-        d.tickedPhotos += d.selection.contains(r.estimates[i].filePath) ? 1 : 0;
+        if (d.selection.contains(r.estimates[i].filePath))
+            d.tickedPhotoRows.append(i);
     }
+    d.tickedPhotos = int(d.tickedPhotoRows.size());
     if (d.rows.isEmpty())
         d.emptyText = shrinkEmptyStateText(r.estimates, r.filter, r.analysing);
     return d;

@@ -113,7 +113,8 @@ struct ShrinkListDigest {
     QSet<QString> selection;
     int shownPhotos = 0;
     int tickedPhotos = 0;
-    QString emptyText;  // when no row is shown
+    QList<int> tickedPhotoRows;  // of the shown rows, in order
+    QString emptyText;           // when no row is shown
 };
 ShrinkListDigest shrinkListDigest(const ShrinkListRequest& request);
 

@@ -530,18 +530,23 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     scroll->setObjectName(QStringLiteral("hdr-list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* cards = new QWidget(scroll);
-    m_hdrCards = new QVBoxLayout(cards);
-    m_hdrCards->setContentsMargins(0, 0, 0, 0);
-    m_hdrCards->setSpacing(6);
-    m_hdrCards->addStretch(1);
-    scroll->setWidget(cards);
+    // The list's page of cards; a replaced one stays beside it, out of sight, until its cards are deleted.
+    auto* pages = new QWidget(scroll);
+    m_hdrPages = new QVBoxLayout(pages);
+    m_hdrPages->setContentsMargins(0, 0, 0, 0);
+    m_hdrPages->setSpacing(0);
+    scroll->setWidget(pages);
+    m_hdrCards = newHdrCardPage();
     list->addWidget(scroll, 1);
     column->addWidget(m_hdrList, 1);
     m_hdrCardTimer = new QTimer(this);
     m_hdrCardTimer->setSingleShot(true);
     m_hdrCardTimer->setInterval(0);
     connect(m_hdrCardTimer, &QTimer::timeout, this, [this] { buildHdrCards(kHdrCardSliceMs); });
+    m_hdrRetireTimer = new QTimer(this);
+    m_hdrRetireTimer->setSingleShot(true);
+    m_hdrRetireTimer->setInterval(0);
+    connect(m_hdrRetireTimer, &QTimer::timeout, this, [this] { deleteRetiredHdrCards(kHdrCardSliceMs); });
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ShrinkConvertScreen::growHdrCardsNearEnd);
     // Status changes reach the rows' own preview controls; only a new set of rows rebuilds the cards.
@@ -553,18 +558,62 @@ QWidget* ShrinkConvertScreen::buildHdrTab()
     return tab;
 }
 
+QVBoxLayout* ShrinkConvertScreen::newHdrCardPage()
+{
+    auto* page = new QWidget(m_hdrPages->parentWidget());
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addStretch(1);
+    m_hdrPages->addWidget(page);
+    return column;
+}
+
 void ShrinkConvertScreen::hdrCardsChanged()
 {
-    // The old cards go at once, so none stands for a file no longer listed.
-    while (m_hdrCards->count() > 1) {
-        QLayoutItem* item = m_hdrCards->takeAt(0);
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
+    // The old cards leave the list at once, so none stands for a file no
+    // longer listed. Hiding thousands of them would take one long turn:
+    // their page shrinks to nothing instead, which keeps them from sight,
+    // and they are deleted a slice at a time.
+    if (m_hdrCards->count() > 1) {
+        RetiredHdrCards retired;
+        retired.page = m_hdrCards->parentWidget();
+        retired.cards.reserve(m_hdrCards->count() - 1);
+        for (int i = 0; i < m_hdrCards->count(); ++i)
+            if (QWidget* card = m_hdrCards->itemAt(i)->widget())
+                retired.cards.append(card);
+        m_hdrPages->removeWidget(retired.page);
+        // Without their layout the page shrinks without placing them, and
+        // they leave one by one without a search for their place in it.
+        delete m_hdrCards;
+        retired.page->setGeometry(0, 0, 0, 0);
+        m_retiredHdrCards.append(std::move(retired));
+        m_hdrCards = newHdrCardPage();
+        m_hdrRetireTimer->start();
     }
+    // The new page shows the list from its top: its first cards again,
+    // more as it is scrolled, as for the first list.
     m_hdrCardsBuilt = 0;
+    m_hdrCardsWanted = 0;
     m_hdrCardTimer->stop();
     buildHdrCards(kHdrCardFirstSliceMs);
+}
+
+void ShrinkConvertScreen::deleteRetiredHdrCards(qint64 sliceMs)
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_retiredHdrCards.isEmpty() && slice.elapsed() < sliceMs) {
+        RetiredHdrCards& oldest = m_retiredHdrCards.first();
+        if (oldest.cards.isEmpty()) {
+            delete oldest.page;
+            m_retiredHdrCards.removeFirst();
+            continue;
+        }
+        delete oldest.cards.takeLast();
+    }
+    if (!m_retiredHdrCards.isEmpty())
+        m_hdrRetireTimer->start();
 }
 
 void ShrinkConvertScreen::buildHdrCards(qint64 sliceMs)

@@ -149,6 +149,10 @@ private:
     void buildHdrCards(qint64 sliceMs);
     // More cards once the list is scrolled near its last built one.
     void growHdrCardsNearEnd();
+    // A new page of cards, shown in the list; its column of cards.
+    QVBoxLayout* newHdrCardPage();
+    // Deletes cards that left the list for at most `sliceMs` of this turn; the rest follow in later turns.
+    void deleteRetiredHdrCards(qint64 sliceMs);
     // Announces, once, each preview that has just ended.
     void previewJobsChanged();
     QWidget* hdrCard(const db::FileSavingsEstimate& e, QWidget* parent);
@@ -184,6 +188,7 @@ private:
     QLabel* m_hdrEmpty = nullptr;
     QWidget* m_hdrList = nullptr;
     SavingsListModel* m_hdrFiles = nullptr;
+    QVBoxLayout* m_hdrPages = nullptr;
     QVBoxLayout* m_hdrCards = nullptr;
     QScrollArea* m_hdrScroll = nullptr;
     // A library's HDR files can be thousands, each card a handful of widgets:
@@ -191,6 +196,13 @@ private:
     QTimer* m_hdrCardTimer = nullptr;
     int m_hdrCardsBuilt = 0;
     int m_hdrCardsWanted = 0;
+    // Pages of lists no longer shown, shrunk out of sight, each with the cards still to delete.
+    struct RetiredHdrCards {
+        QWidget* page = nullptr;
+        QList<QWidget*> cards;
+    };
+    QList<RetiredHdrCards> m_retiredHdrCards;
+    QTimer* m_hdrRetireTimer = nullptr;
     using HdrEstimates = QList<db::FileSavingsEstimate>;
     // The estimates the HDR files were last picked from; none yet: no list is shown.
     std::optional<HdrEstimates> m_hdrFor;

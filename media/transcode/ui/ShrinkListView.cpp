@@ -669,10 +669,11 @@ void ShrinkListView::toggleShownPhotos()
 
 QList<db::FileSavingsEstimate> ShrinkListView::tickedPhotos() const
 {
+    // Picked out by the walk, with the rows and ticks they stand for.
     QList<db::FileSavingsEstimate> out;
-    for (int i : m_visible)
-        if (m_estimates[i].kind == QLatin1String("photo") && m_selection.contains(m_estimates[i].filePath))
-            out << m_estimates[i];
+    out.reserve(m_tickedPhotoRows.size());
+    for (int i : m_tickedPhotoRows)
+        out << m_estimates[i];
     return out;
 }
 
@@ -761,6 +762,7 @@ void ShrinkListView::present(ShrinkListDigest digest)
         m_rows->viewport()->update();
     }
 
+    db::releaseOffInterfaceThread(std::exchange(m_tickedPhotoRows, std::move(digest.tickedPhotoRows)));
     const int shownPhotos = digest.shownPhotos;
     const int ticked = digest.tickedPhotos;
     m_photoBar->setVisible(shownPhotos > 0 && offersPictures());

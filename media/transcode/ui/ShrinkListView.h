@@ -116,6 +116,7 @@ private:
     QList<db::FileSavingsEstimate> m_estimates;
     QSet<QString> m_selection;
     QList<int> m_visible;
+    QList<int> m_tickedPhotoRows;  // of m_estimates, shown and ticked, in the order shown
     LatestWalk<ShrinkListDigest> m_walk;
 
     QVBoxLayout* m_column = nullptr;

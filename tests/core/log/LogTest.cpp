@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -276,6 +277,71 @@ TEST(Log, FullStandardErrorNeverHoldsTheInterfaceThread)
     EXPECT_TRUE(returnedInTime);
     EXPECT_TRUE(drained.contains("[full-test] line 0\n[full-test] line 1\n"));
     EXPECT_TRUE(drained.contains("[full-test] line 48\n[full-test] line 49\n"));
+}
+
+// Standard error that is never read holds at most a few MiB of lines: the
+// oldest go, one line counts them, and the newest still come out once it is
+// read again. Every line still reaches the listeners.
+TEST(Log, StandardErrorThatIsNeverReadKeepsTheNewestLinesAndCountsTheRest)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, '.');
+    qsizetype filled = 0;
+    for (ssize_t n; (n = ::write(fds[1], filler.constData(), size_t(filler.size()))) > 0;)
+        filled += n;
+    ::fcntl(fds[1], F_SETFL, 0);
+    pel::flushLog();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+
+    // About 16 MiB of lines, four times what may wait.
+    constexpr int kLines = 160000;
+    const QString tag = QStringLiteral("cap-test");
+    const QString padding(80, u'x');
+    LogCapture capture;
+    for (int i = 0; i < kLines; ++i)
+        pel::logTagged(tag, QString::number(i) + u' ' + padding);
+    QByteArray drained;
+    std::thread reader([&] {
+        const QByteArray last = "[cap-test] " + QByteArray::number(kLines - 1) + ' ';
+        char buffer[65536];
+        while (!drained.contains(last)) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            drained.append(buffer, n);
+        }
+    });
+    pel::flushLog();
+    reader.join();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    EXPECT_EQ(tagged(capture.lines(), tag).size(), kLines);
+    drained.remove(0, filled);
+    EXPECT_LT(drained.size(), 5 * 1024 * 1024);
+    qint64 dropped = 0;
+    int dropLines = 0;
+    QList<int> kept;
+    for (const QByteArray& line : drained.split('\n')) {
+        if (line.startsWith("[log] ") && line.endsWith(" lines dropped")) {
+            ++dropLines;
+            dropped += line.mid(6, line.size() - 6 - 14).toLongLong();
+        } else if (line.startsWith("[cap-test] ")) {
+            kept.append(line.mid(11, line.indexOf(' ', 11) - 11).toInt());
+        }
+    }
+    EXPECT_EQ(dropLines, 1);
+    EXPECT_GT(dropped, kLines / 2);
+    // Each line either came out, whole and in order, or was counted.
+    EXPECT_EQ(dropped + kept.size(), kLines);
+    EXPECT_EQ(std::adjacent_find(kept.cbegin(), kept.cend(), std::greater_equal<>()), kept.cend());
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.last(), kLines - 1);
 }
 
 // The ways the program ends without returning from main: each keeps the lines

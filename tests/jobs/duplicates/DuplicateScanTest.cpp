@@ -103,6 +103,47 @@ TEST(DuplicateScan, TheNewestScanIsStoredWholeEvenWhenTheServiceGoesMidStore)
     EXPECT_EQ(rows.rows[0][0].integer(), 1);
 }
 
+// The service goes while a scan runs (the program quits): the scan ends
+// without touching it, wherever it was waiting.
+TEST(DuplicateScan, AScanOutlivesItsServiceWhereverItWaits)
+{
+    Library w;
+    const auto serviceOf = [&w] {
+        return std::make_unique<DuplicateScanService>(w.shared, w.prefs, QualityProbe(), [&w] { return w.now; });
+    };
+    // Gone after one more turn of the event loop each time, until the scan
+    // ends first: every await of the scan is passed through once.
+    bool ended = false;
+    for (int turns = 0; turns < 1000 && !ended; ++turns) {
+        std::unique_ptr<DuplicateScanService> service = serviceOf();
+        QCoro::Task<QList<DuplicateGroup>> scan = service->runScan();
+        for (int t = 0; t < turns && !scan.isReady(); ++t)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ended = scan.isReady();
+        if (ended) {
+            EXPECT_EQ(service->lastScan()->groups.size(), 2) << turns;
+        }
+        service.reset();
+        test::await(std::move(scan));
+    }
+    EXPECT_TRUE(ended);
+    test::drainPendingWork();
+
+    // Gone in a slot of its own signal: as the stored scan is restored, and
+    // as a new scan replaces the one it had.
+    for (const bool restored : {false, true}) {
+        std::unique_ptr<DuplicateScanService> service = serviceOf();
+        if (restored) {
+            ASSERT_TRUE(test::await(service->restore()));
+        }
+        DuplicateScanService* watched = service.get();
+        QObject::connect(watched, &DuplicateScanService::lastScanChanged, watched, [&service] { service.reset(); });
+        EXPECT_TRUE(test::await(watched->runScan()).isEmpty()) << restored;
+        EXPECT_FALSE(service) << restored;
+        test::drainPendingWork();
+    }
+}
+
 TEST(DuplicateScan, StoredPayloadsThatDoNotFitAreNotRestored)
 {
     Library w;

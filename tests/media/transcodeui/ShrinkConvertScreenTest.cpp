@@ -769,12 +769,18 @@ TEST(ShrinkConvertScreen, TheHdrRowsFollowTheirPreviewsOnlyWhileThePageIsOpen)
     test::drainPendingWork();
 }
 
-// The HDR cards in the order the list shows them; those let go of are no longer listed.
+// The page of cards the HDR list shows; those of a replaced list are on another, out of sight.
+QWidget* shownHdrPage(ShrinkConvertScreen& screen)
+{
+    auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("hdr-list"));
+    return scroll->widget()->layout()->itemAt(0)->widget();
+}
+
+// The HDR cards in the order the list shows them.
 QStringList hdrCardNames(ShrinkConvertScreen& screen)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList names;
-    for (QFrame* card : screen.findChildren<QFrame*>(QStringLiteral("hdr-card")))
+    for (QFrame* card : shownHdrPage(screen)->findChildren<QFrame*>(QStringLiteral("hdr-card")))
         names << card->findChild<ElidedTextLabel*>()->text();
     return names;
 }
@@ -887,6 +893,51 @@ TEST(ShrinkConvertScreen, TheTabChipsAndLaterHdrCardsFollowTheZoom)
         else
             EXPECT_GT(zoomedCard, card) << "a card made at 125 % is taller than one made at 100 %";
     }
+}
+
+// Cards of a replaced list leave it at once and are deleted over later
+// turns, or with the page when it closes first.
+TEST(ShrinkConvertScreen, HdrCardsOfAReplacedListLeaveAtOnceAndAreDeletedLaterOrWithThePage)
+{
+    ShrinkRig rig;
+    shrinkConvertTab() = 3;
+    const auto firstTab = qScopeGuard([] { shrinkConvertTab() = 0; });
+    auto screen = std::make_unique<ShrinkConvertScreen>(rig.links());
+    screen->resize(1000, 700);
+    screen->show();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.analysis->state().lastScanAt.has_value(), 20000);
+    test::drainPendingWork();
+    QList<db::FileSavingsEstimate> many;
+    for (int i = 0; i < 200; ++i)
+        many << estimateShrinkConvertScreen(QStringLiteral("Film %1.mkv").arg(i), 100, 10, true);
+    const auto cardsNow = [&screen] {
+        QList<QPointer<QFrame>> cards;
+        for (QFrame* card : screen->findChildren<QFrame*>(QStringLiteral("hdr-card")))
+            cards << card;
+        return cards;
+    };
+    const auto deleted = [](const QList<QPointer<QFrame>>& cards) {
+        return std::all_of(cards.cbegin(), cards.cend(), [](const QPointer<QFrame>& c) { return c.isNull(); });
+    };
+
+    screen->hdrModel()->setEstimates(many);
+    QTRY_VERIFY_WITH_TIMEOUT(cardsNow().size() >= 20, 5000);
+    const QList<QPointer<QFrame>> old = cardsNow();
+    screen->hdrModel()->setEstimates({estimateShrinkConvertScreen(QStringLiteral("Dune.mkv"), 100, 10, true)});
+    EXPECT_EQ(hdrCardNames(*screen), QStringList{QStringLiteral("Dune.mkv")});
+    for (const QPointer<QFrame>& card : old) {
+        if (card) {
+            EXPECT_TRUE(card->visibleRegion().isEmpty());
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(deleted(old), 5000);
+
+    screen->hdrModel()->setEstimates(many);
+    QTRY_VERIFY_WITH_TIMEOUT(hdrCardNames(*screen).size() >= 20, 5000);
+    const QList<QPointer<QFrame>> left = cardsNow();
+    screen->hdrModel()->setEstimates({});
+    screen.reset();
+    EXPECT_TRUE(deleted(left));
 }
 
 QStringList noticeTitles(QWidget* screen)
