@@ -36,7 +36,8 @@ TEST(AfterFirstPaint, AShownPageRunsTheWorkOnlyAfterItsFirstFrame)
     page.show();
     int framesAtWork = -1;
     // A long wait: only the frame may let the work go.
-    runAfterFirstPaint(&page, &page, [&] { framesAtWork = count.frames; }, 60s);
+    runAfterFirstPaint(
+        &page, &page, [&] { framesAtWork = count.frames; }, 60s);
     EXPECT_EQ(framesAtWork, -1) << "never in the turn that asks";
     QTRY_VERIFY(framesAtWork >= 0);
     EXPECT_GE(framesAtWork, 1);
@@ -64,7 +65,8 @@ TEST(AfterFirstPaint, WhatHoldsNoFrameBackLetsTheWorkRunOnceAndAGoneContextDrops
         if (c.shown)
             page->show();
         int runs = 0;
-        runAfterFirstPaint(page.get(), context.get(), [&runs] { ++runs; }, 50ms);
+        runAfterFirstPaint(
+            page.get(), context.get(), [&runs] { ++runs; }, 50ms);
         EXPECT_EQ(runs, 0) << c.name;
         if (c.pageGoes)
             page.reset();
