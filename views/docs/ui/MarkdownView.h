@@ -20,7 +20,7 @@ class MarkdownView : public QWidget {
     Q_OBJECT
 public:
     // Text lines made in one event-loop turn.
-    static constexpr int kTextLinesPerTurn = 3;
+    static constexpr int kTextLinesPerTurn = 2;
 
     explicit MarkdownView(const QString& document = {}, QWidget* parent = nullptr);
     void setDocument(const QString& document);
