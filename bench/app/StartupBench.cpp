@@ -2,14 +2,31 @@
 // The controller start-up's show-name repair over a large library, on a real
 // SQLCipher file: the whole pass, and the longest stretch the interface thread
 // was kept busy while it ran (target: < 5 s and < 50 ms for 100,000 rows).
+// A brand-new user's start of the whole program: the longest interface-thread
+// turn from the first window to the licence text on screen (target 16 ms).
+#include "app/composition/CompositionRoot.h"
+#include "app/composition/ui/AppShell.h"
+#include "app/composition/ui/ProgramShell.h"
+#include "app/composition/ui/SecurityScreens.h"
 #include "app/shell/StartupRepairs.h"
+#include "app/shell/ui/AppRootView.h"
+#include "app/shell/ui/MainWindow.h"
+#include "app/shell/ui/StartGate.h"
+#include "app/shell/ui/TermsAgreementScreen.h"
+#include "app/work/StartedWork.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/BusyWatch.h"
+#include "bench/support/WidgetApplication.h"
+#include "core/settings/PreferencesAccess.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "views/docs/ui/MarkdownView.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -89,5 +106,67 @@ void BM_ShowNameRepair(benchmark::State& state)
     state.counters["longest_busy_ms"] = longestBusyMs;
 }
 BENCHMARK(BM_ShowNameRepair)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The first start of a new user: an empty data folder, the licence to agree
+// to. Once per process, as the first widgets of each kind are made only once.
+void BM_NewUserFirstTurns(benchmark::State& state)
+{
+    bench::widgetApplication();
+    double longest = 0;
+    double longestCpu = 0;
+    double toText = 0;
+    for (auto _ : state) {
+        QTemporaryDir data;
+        app::CompositionRoot::Options o;
+        db::DatabaseLocations locations;
+        locations.appDataDir = data.filePath(QStringLiteral("data"));
+        locations.legacyDataDir = data.filePath(QStringLiteral("legacy"));
+        o.locations = locations;
+        o.secureStore = std::make_unique<MemoryKeyStore>();
+        o.settings = std::make_unique<MemoryPreferences>();
+        // Nothing leaves the machine: every outside service is a closed local port.
+        const QUrl nowhere(QStringLiteral("http://127.0.0.1:9/"));
+        o.addresses = app::OutsideAddresses{nowhere, nowhere, nowhere, nowhere, nowhere, nowhere};
+        auto root = std::make_unique<app::CompositionRoot>(std::move(o));
+        {
+            app::SecurityScreens security(*root);
+            app::AppShell::Options options = app::programShellOptions(*root, security);
+            options.endProcessOnQuit = false;
+            options.exitProcess = [](int) {};
+            app::AppShell shell(*root, app::programGateScreensFor(security, app::ProgramScreenKit{}),
+                                std::move(options));
+            app::startWork([&shell] { return shell.start(); });
+            if (!bench::waitFor([&] { return shell.mainWindow() && shell.mainWindow()->isVisible(); }, 30000)) {
+                state.SkipWithError("no main window");
+                break;
+            }
+            // From the first window on: the gate's progress, then the licence.
+            bench::BusyWatch watch;
+            QElapsedTimer clock;
+            clock.start();
+            auto textShown = [&shell] {
+                app::StartGate* gate = shell.rootView() ? shell.rootView()->gate() : nullptr;
+                auto* terms = gate ? qobject_cast<app::TermsAgreementScreen*>(gate->currentScreen()) : nullptr;
+                return terms && terms->documentView() && !terms->documentView()->document().isEmpty();
+            };
+            if (!bench::waitFor(textShown, 30000)) {
+                state.SkipWithError("the licence text was not shown");
+                break;
+            }
+            toText = double(clock.elapsed());
+            // The turns that follow the text: its layout, the first-frame work.
+            bench::waitFor([] { return false; }, 1500);
+            longest = watch.longestMs();
+            longestCpu = watch.longestCpuMs();
+        }
+        syncWait(root->shutdown());
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_cpu_ms"] = longestCpu;
+    state.counters["window_to_text_ms"] = toText;
+    bench::printTarget("New user's start, longest interface-thread turn after the first window", "16", longest, "ms");
+    bench::printTarget("New user's start, most interface-thread processor time in one turn", "16", longestCpu, "ms");
+}
+BENCHMARK(BM_NewUserFirstTurns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

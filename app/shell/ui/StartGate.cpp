@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/StartGate.h"
 
+#include "app/shell/ui/AfterFirstPaint.h"
 #include "app/work/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/settings/PreferencesAccess.h"
@@ -15,6 +16,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <deque>
+#include <memory>
+
 namespace pel::app {
 
 namespace start_gate {
@@ -27,6 +31,19 @@ QWidget* centred(QWidget* inner)
     layout->addWidget(inner, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
+}
+
+// Runs the first check and posts the next before it, so that a check that
+// waits in a dialog of its own does not hold the others back.
+void runOneATurn(QPointer<QWidget> gate, std::shared_ptr<std::deque<std::function<void(QWidget*)>>> checks)
+{
+    if (!gate || checks->empty())
+        return;
+    const std::function<void(QWidget*)> check = checks->front();
+    checks->pop_front();
+    if (!checks->empty())
+        QTimer::singleShot(0, gate, [gate, checks] { runOneATurn(gate, checks); });
+    check(gate);
 }
 
 }  // namespace start_gate
@@ -94,19 +111,24 @@ void StartGate::rebuild()
     }
     in.onboardingCompleted = m_onboarding.value();
     const GatePage page = decideStartGatePage(in);
+    if (!m_hasPage || page != m_page) {
+        QWidget* next = buildScreen(page);
+        m_stack->addWidget(next);
+        m_stack->setCurrentWidget(next);
+        // The page left goes once the new one is on screen: freeing a screen
+        // of widgets in the same turn held the new page's first frame back.
+        if (QPointer<QWidget> left = m_screen)
+            runAfterFirstPaint(next, this, [left] {
+                if (left)
+                    left->deleteLater();
+            });
+        m_screen = next;
+        m_page = page;
+        m_hasPage = true;
+        emit pageChanged(page);
+    }
     if (page == GatePage::home && in.onboardingCompleted.state == Holder<bool>::State::ready)
         scheduleLaunchChecks();
-    if (m_hasPage && page == m_page)
-        return;
-    QWidget* next = buildScreen(page);
-    m_stack->addWidget(next);
-    m_stack->setCurrentWidget(next);
-    if (m_screen)
-        m_screen->deleteLater();
-    m_screen = next;
-    m_page = page;
-    m_hasPage = true;
-    emit pageChanged(page);
 }
 
 QWidget* StartGate::buildScreen(GatePage page)
@@ -141,19 +163,22 @@ QWidget* StartGate::buildScreen(GatePage page)
 
 void StartGate::scheduleLaunchChecks()
 {
-    QPointer<StartGate> self(this);
-    auto schedule = [self](bool StartGate::*flag, std::function<void(QWidget*)> check) {
-        if (!self || self->*flag || !check)
+    auto due = std::make_shared<std::deque<std::function<void(QWidget*)>>>();
+    auto take = [this, &due](bool StartGate::*flag, const std::function<void(QWidget*)>& check) {
+        if (this->*flag || !check)
             return;
-        self->*flag = true;
-        QTimer::singleShot(0, self, [self, check] {
-            if (self)
-                check(self);
-        });
+        this->*flag = true;
+        due->push_back(check);
     };
-    schedule(&StartGate::m_whatsNewScheduled, m_screens.whatsNew);
-    schedule(&StartGate::m_coachTipsScheduled, m_screens.launchCoachTips);
-    schedule(&StartGate::m_skippedUpdateScheduled, m_screens.skippedUpdate);
+    take(&StartGate::m_whatsNewScheduled, m_screens.whatsNew);
+    take(&StartGate::m_coachTipsScheduled, m_screens.launchCoachTips);
+    take(&StartGate::m_skippedUpdateScheduled, m_screens.skippedUpdate);
+    if (due->empty())
+        return;
+    // Once the home view has drawn its first frame, one check a turn: each may
+    // open a window or a layer of its own.
+    const QPointer<QWidget> gate(this);
+    runAfterFirstPaint(m_screen, this, [gate, due] { start_gate::runOneATurn(gate, due); });
 }
 
 void StartGate::closeOverlaysForLock()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ui/TermsAgreementScreen.h"
+#include "app/shell/ui/AfterFirstPaint.h"
 
 #include "core/ui/KitControls.h"
 #include "core/ui/ProgressRing.h"
@@ -202,11 +203,21 @@ void TermsAgreementScreen::loadDocument(int index)
         static_cast<KitButton*>(m_tabs[i])->setKind(i == index ? KitButton::Kind::Accent : KitButton::Kind::Standard);
     }
     showText();
+    if (!m_frameAsked) {
+        // The text is drawn in a turn after the screen's first frame: a text
+        // read at once was laid out in the turn that made the screen.
+        m_frameAsked = true;
+        runAfterFirstPaint(this, this, [this] {
+            m_frameDrawn = true;
+            showText();
+        });
+    }
     std::function<void(QString)> apply = m_state.whenStillOpen<QString>([this, index](State& s, QString text) {
         if (s.selected != index)
             return;
         s.text = std::move(text);
-        showText();
+        if (m_frameDrawn)
+            showText();
     });
     const QString path = documentPath(index);
     std::function<QString()> read = [path] { return terms_screen::readDocument(path); };

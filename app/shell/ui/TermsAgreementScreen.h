@@ -60,6 +60,8 @@ private:
     QStackedLayout* m_box = nullptr;
     QScrollArea* m_scroll = nullptr;
     MarkdownView* m_document = nullptr;
+    bool m_frameAsked = false;
+    bool m_frameDrawn = false;
     ScreenState<State> m_state;
 };
 

@@ -1036,6 +1036,11 @@ TEST(ShellScreenShots, RenderInBothThemesAndSizes)
                     setup.nextButton()->click();
             }
             TermsAgreementScreen terms([] {}, [] {});
+            terms.resize(size);
+            test::settleForShot(&terms);
+            // The text's lines are made over a few turns once it is read.
+            QTRY_VERIFY(terms.documentText() && terms.documentView()->document() == *terms.documentText() &&
+                        terms.documentView()->isComplete());
             save(terms, QStringLiteral("terms"));
             MemoryPreferences prefs;
             HomeCardLayout layout(prefs);

@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QCoroFuture>
+#include <QEvent>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -156,6 +158,60 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     gate.rebuild();
     test::drainPendingWork();
     EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));  // once per gate
+}
+
+// Counts the frames a page draws.
+class PaintCount final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// What follows a page switch waits for the new page's first frame: the launch
+// checks come after it, in their order, and the page left goes (not kept).
+TEST(StartGateScreens, ThePageLeftAndTheLaunchChecksWaitForTheNewPagesFirstFrame)
+{
+    SwitchLock lock;
+    MemoryPreferences settings;
+    ScriptedUpdates updates;
+    GateScreens screens = test::plainGateScreens();
+    PaintCount home;
+    screens.home = [&home] {
+        QWidget* page = test::plainGatePage(QStringLiteral("home"));
+        page->installEventFilter(&home);
+        return page;
+    };
+    QStringList checks;
+    auto check = [&checks, &home](const char* name) {
+        return [&checks, &home, name](QWidget*) {
+            checks << QString::fromLatin1(name) + (home.paints > 0 ? QString() : QStringLiteral(" before the frame"));
+        };
+    };
+    screens.whatsNew = check("whatsNew");
+    screens.launchCoachTips = check("tips");
+    screens.skippedUpdate = check("skipped");
+    OnboardingCompletedState onboarding(settings);
+    StartGate gate(lock, settings, onboarding, updates, screens);
+    gate.resize(800, 500);
+    gate.show();
+    QTRY_COMPARE(gate.currentPage(), GatePage::terms);
+    const QPointer<QWidget> terms = gate.currentScreen();
+    auto* accept = terms->findChild<QPushButton*>(QStringLiteral("acceptTerms"));
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton);
+    EXPECT_EQ(gate.currentPage(), GatePage::onboarding);
+    QTRY_VERIFY(terms.isNull());
+
+    settings.setLater(QStringLiteral("onboarding_completed"), true);
+    onboarding.invalidate();
+    QTRY_COMPARE(checks.size(), 3);
+    EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));
+    EXPECT_EQ(gate.currentPage(), GatePage::home);
 }
 
 // A reader the test answers by hand.

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/docs/DocsContent.h"
 #include "views/docs/ui/DocsScreen.h"
+#include "views/docs/ui/MarkdownView.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -163,6 +166,45 @@ TEST(DocsScreenTest, SearchNarrowsTheListAndTheTextAndClearingKeepsTheSection)
     ASSERT_TRUE(link);
     link->click();
     EXPECT_EQ(opened, SettingsCategory::storageBackups);
+}
+
+TEST(MarkdownViewTest, ALongDocumentIsMadeOverTurnsInOrderAndANewOneDropsTheOldRest)
+{
+    auto texts = [](const MarkdownView& view) {
+        QStringList out;
+        for (const QLabel* l : view.findChildren<QLabel*>())
+            if (l->objectName().startsWith(QStringLiteral("markdown")))
+                out << l->text();
+        return out;
+    };
+    QString doc = QStringLiteral("# Title\n\n---\n");
+    for (int i = 1; i <= 7; ++i)
+        doc += QStringLiteral("## Part %1\n\nLine %1\n\n").arg(i);
+    MarkdownView view(doc);
+    // The title and the first text lines at once, the rest in later turns.
+    EXPECT_FALSE(view.isComplete());
+    QStringList first = texts(view);
+    ASSERT_EQ(first.size(), MarkdownView::kTextLinesPerTurn);
+    EXPECT_EQ(first.first(), QStringLiteral("Title"));
+    QTRY_VERIFY(view.isComplete());
+    const QStringList all = texts(view);
+    ASSERT_EQ(all.size(), 15);
+    EXPECT_EQ(all.mid(0, first.size()), first);
+    EXPECT_EQ(all.last(), QStringLiteral("<div style=\"line-height:145%;\">Line 7</div>"));
+
+    // Asked for before its turns came, the rest is made at once.
+    view.setDocument(doc);
+    view.finishBuilding();
+    EXPECT_TRUE(view.isComplete());
+    EXPECT_EQ(texts(view), all);
+
+    // A document set while another is still being made replaces it whole.
+    view.setDocument(doc);
+    view.setDocument(QStringLiteral("# Other\nShort"));
+    EXPECT_TRUE(view.isComplete());
+    test::drainPendingWork();
+    EXPECT_EQ(texts(view),
+              (QStringList{QStringLiteral("Other"), QStringLiteral("<div style=\"line-height:145%;\">Short</div>")}));
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ MarkdownView::MarkdownView(const QString& document, QWidget* parent) : QWidget(p
     m_outer->setContentsMargins(0, 0, 0, 0);
     // The lines keep their own height; a taller view leaves the space below them.
     m_outer->addStretch(1);
+    m_more.setSingleShot(true);
+    m_more.setInterval(0);
+    connect(&m_more, &QTimer::timeout, this, [this] { buildLines(kTextLinesPerTurn); });
     rebuild();
 }
 
@@ -65,17 +68,36 @@ void MarkdownView::setDocument(const QString& document)
     rebuild();
 }
 
+void MarkdownView::finishBuilding()
+{
+    buildLines(m_lines.size());
+}
+
 void MarkdownView::rebuild()
 {
+    m_more.stop();
     delete m_body;
     m_body = new QWidget(this);
     m_outer->insertWidget(0, m_body);
-    auto* col = new QVBoxLayout(m_body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    m_column = new QVBoxLayout(m_body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_lines = joinMarkdownLines(m_document);
+    m_next = 0;
+    buildLines(kTextLinesPerTurn);
+}
+
+void MarkdownView::buildLines(qsizetype textLines)
+{
+    m_more.stop();
+    QVBoxLayout* col = m_column;
     const QColor muted = toneColor(TextTone::Secondary);
-    for (const QString& line : joinMarkdownLines(m_document)) {
-        const MarkdownLine l = classifyMarkdownLine(line);
+    qsizetype made = 0;
+    // Spacing and rules cost nothing to lay out; only text lines are counted.
+    for (; m_next < m_lines.size() && made < textLines; ++m_next) {
+        const MarkdownLine l = classifyMarkdownLine(m_lines[m_next]);
+        if (l.kind != MarkdownLineKind::gap && l.kind != MarkdownLineKind::rule)
+            ++made;
         switch (l.kind) {
             case MarkdownLineKind::gap: col->addSpacing(8); break;
             case MarkdownLineKind::rule:
@@ -121,6 +143,8 @@ void MarkdownView::rebuild()
             }
         }
     }
+    if (!isComplete())
+        m_more.start();
 }
 
 }  // namespace pel
