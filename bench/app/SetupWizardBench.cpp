@@ -13,12 +13,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -91,14 +93,24 @@ void BM_SetupEachPageAfterNext(benchmark::State& state)
 {
     bench::widgetApplication();
     std::array<double, kSetupStepCount> worst{};
+    double readingTurn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto screen = shownSetup();
         state.ResumeTiming();
         while (screen->currentStep() != SetupStep::finish) {
-            // The user reads the page before pressing "Next".
+            // The user reads the page before pressing "Next": a tenth of a
+            // second of turns is far less than anyone reads.
             state.PauseTiming();
-            QCoreApplication::processEvents();
+            QElapsedTimer reading;
+            reading.start();
+            while (reading.elapsed() < 100) {
+                // The pages made ahead meanwhile are turns the user may meet too.
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents();
+                readingTurn = std::max(readingTurn, double(turn.nsecsElapsed()) / 1e6);
+            }
             state.ResumeTiming();
             QElapsedTimer clock;
             clock.start();
@@ -114,6 +126,7 @@ void BM_SetupEachPageAfterNext(benchmark::State& state)
     }
     for (int step = 1; step < kSetupStepCount; ++step)
         state.counters[setupStepHeading(SetupStep(step)).left(24).toStdString() + " ms"] = worst[std::size_t(step)];
+    state.counters["longest turn while reading ms"] = readingTurn;
 }
 BENCHMARK(BM_SetupEachPageAfterNext)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -139,8 +152,15 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
         QElapsedTimer turn;
         turn.start();
         auto* screen = new OnboardingScreen(setupSettings(), OnboardingScreen::Links{}, quietPeers());
-        const bench::PaintCounter paint(screen);
-        const auto painted = [&paint] { return paint.count() > 0; };
+        // The screen counts as painted once its welcome's title has painted:
+        // the frame alone on screen is not what the user waits for.
+        std::optional<bench::PaintCounter> paint;
+        const auto painted = [&paint, screen] {
+            if (!paint)
+                if (auto* title = screen->findChild<QLabel*>(QStringLiteral("onboardingTitle")))
+                    paint.emplace(title);
+            return paint && paint->count() > 0;
+        };
         stack->addWidget(screen);
         stack->setCurrentWidget(screen);
         double worst = double(turn.nsecsElapsed()) / 1e6;

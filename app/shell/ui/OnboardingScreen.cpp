@@ -131,7 +131,12 @@ OnboardingScreen::OnboardingScreen(AppSettings& settings, Links links, Peers pee
 
     showChoices(FirstRunChoices());
     loadUpdateChannel();
-    showStep(SetupStep::welcome);
+    // The welcome is made on the turns after this one, in parts, and shown
+    // whole: the turn that makes and shows the screen holds the frame only.
+    m_step = SetupStep::welcome;
+    m_pages->setCurrentIndex(int(SetupStep::welcome));
+    refreshFrame();
+    makeAhead();
 }
 
 QWidget* OnboardingScreen::buildPage(SetupStep step)
@@ -154,32 +159,57 @@ QWidget* OnboardingScreen::buildPage(SetupStep step)
 
 QWidget* OnboardingScreen::welcomePage()
 {
-    auto* page = new QWidget;
-    QVBoxLayout* col = pageColumn(page);
-    auto* logo = new AppLogo(productMarkPixmap(128), 64, false, page);
-    col->addWidget(logo, 0, Qt::AlignHCenter);
-    col->addSpacing(12);
-    QLabel* title = text(setupStepHeading(SetupStep::welcome), 28, TextTone::Primary, QFont::Bold);
-    title->setObjectName(QStringLiteral("onboardingTitle"));
-    title->setAlignment(Qt::AlignHCenter);
-    col->addWidget(title);
-    col->addSpacing(8);
-    QLabel* intro = text(QStringLiteral("Your all-in-one media library manager. This setup walks you through the key "
-                                        "options — everything can be changed later from Settings."),
-                         13);
-    intro->setAlignment(Qt::AlignHCenter);
-    col->addWidget(intro);
-    col->addSpacing(16);
-    auto* card = new SettingsSection(QStringLiteral("What PEL does:"));
-    for (const char* line :
-         {"Smart rename — AI-assisted pattern matching to clean up filenames for Plex, Jellyfin, and more",
-          "Library management — track, tag, and organize your media collection",
-          "Content matching — identify episodes and movies using TheTVDB, or offline analysis",
-          "Server integration — connect to Plex/Jellyfin to fix wrong matches automatically",
-          "Privacy-first — works fully offline, encrypted database, no tracking by default"})
-        card->addWidget(new BulletRow(QString::fromUtf8(line)));
-    col->addWidget(card);
-    col->addSpacing(12);
+    // Another page may be in the making (its widget kept for its placing).
+    QWidget* const otherPage = m_madePage;
+    QVBoxLayout* const otherColumn = m_madeColumn;
+    for (int part = 0; !welcomePart(part); ++part) {
+    }
+    QWidget* page = m_madePage;
+    m_madePage = otherPage;
+    m_madeColumn = otherColumn;
+    return page;
+}
+
+// The welcome in three parts (the top, the card, the line under it), each
+// small enough for a turn of its own; the page is built into m_madePage.
+bool OnboardingScreen::welcomePart(int part)
+{
+    if (part == 0) {
+        auto* page = new QWidget;
+        m_madePage = page;
+        QVBoxLayout* col = pageColumn(page);
+        m_madeColumn = col;
+        auto* logo = new AppLogo(productMarkPixmap(128), 64, false, page);
+        col->addWidget(logo, 0, Qt::AlignHCenter);
+        col->addSpacing(12);
+        QLabel* title = text(setupStepHeading(SetupStep::welcome), 28, TextTone::Primary, QFont::Bold);
+        title->setObjectName(QStringLiteral("onboardingTitle"));
+        title->setAlignment(Qt::AlignHCenter);
+        col->addWidget(title);
+        col->addSpacing(8);
+        QLabel* intro = text(QStringLiteral("Your all-in-one media library manager. This setup walks you through the "
+                                            "key options — everything can be changed later from Settings."),
+                             13);
+        intro->setAlignment(Qt::AlignHCenter);
+        col->addWidget(intro);
+        col->addSpacing(16);
+        return false;
+    }
+    QWidget* page = m_madePage;
+    QVBoxLayout* col = m_madeColumn;
+    if (part == 1) {
+        auto* card = new SettingsSection(QStringLiteral("What PEL does:"));
+        for (const char* line :
+             {"Smart rename — AI-assisted pattern matching to clean up filenames for Plex, Jellyfin, and more",
+              "Library management — track, tag, and organize your media collection",
+              "Content matching — identify episodes and movies using TheTVDB, or offline analysis",
+              "Server integration — connect to Plex/Jellyfin to fix wrong matches automatically",
+              "Privacy-first — works fully offline, encrypted database, no tracking by default"})
+            card->addWidget(new BulletRow(QString::fromUtf8(line)));
+        col->addWidget(card);
+        col->addSpacing(12);
+        return false;
+    }
     auto* next = new QHBoxLayout;
     auto* symbol = new QLabel(page);
     followTheme(symbol, [symbol] {
@@ -192,7 +222,7 @@ QWidget* OnboardingScreen::welcomePage()
                     1);
     col->addLayout(next);
     col->addStretch(1);
-    return page;
+    return true;
 }
 
 QWidget* OnboardingScreen::installPlacePage()
@@ -873,16 +903,102 @@ void OnboardingScreen::fillPage(SetupStep step)
 void OnboardingScreen::ensurePage(SetupStep step)
 {
     const auto i = std::size_t(step);
-    if (m_built[i])
+    if (m_placed[i])
         return;
+    if (m_making == step) {
+        // Shown before it was whole: the rest is made now.
+        while (!m_madeWhole)
+            m_madeWhole = makePart(step, m_madeParts++);
+        QWidget* page = m_madePage;
+        m_making.reset();
+        m_madePage = nullptr;
+        m_madeColumn = nullptr;
+        if (!m_built[i]) {
+            m_built[i] = true;
+            fillPage(step);
+        }
+        placePage(step, page);
+        return;
+    }
+    QWidget* page = buildPage(step);
     m_built[i] = true;
-    QWidget* stand = m_pages->widget(int(i));
+    fillPage(step);
+    placePage(step, page);
+}
+
+bool OnboardingScreen::makePart(SetupStep step, int part)
+{
+    if (step == SetupStep::welcome)
+        return welcomePart(part);
+    m_madePage = buildPage(step);
+    return true;
+}
+
+void OnboardingScreen::placePage(SetupStep step, QWidget* page)
+{
+    const int i = int(step);
+    m_placed[std::size_t(i)] = true;
+    QWidget* stand = m_pages->widget(i);
+    const bool current = m_pages->currentIndex() == i;
+    QScrollArea* scroll = onboarding_screen::scrolling();
+    // In before the stand-in leaves, so that its leaving shows no other page.
+    m_pages->insertWidget(i, scroll);
+    scroll->setWidget(page);
+    if (current || m_step == step)
+        m_pages->setCurrentIndex(i);
     m_pages->removeWidget(stand);
     delete stand;
-    QScrollArea* scroll = onboarding_screen::scrolling();
-    m_pages->insertWidget(int(i), scroll);
-    scroll->setWidget(buildPage(step));
-    fillPage(step);
+}
+
+void OnboardingScreen::makeAhead()
+{
+    if (m_partQueued)
+        return;
+    m_partQueued = true;
+    QTimer::singleShot(0, this, [this] { makeNextPart(); });
+}
+
+void OnboardingScreen::makeNextPart()
+{
+    m_partQueued = false;
+    if (!m_making) {
+        const auto wanted = [this]() -> std::optional<SetupStep> {
+            if (!m_built[std::size_t(m_step)])
+                return m_step;
+            const std::optional<SetupStep> next = setupStepAfter(m_step, m_onlineMode);
+            if (next && !m_built[std::size_t(*next)])
+                return next;
+            return std::nullopt;
+        }();
+        if (!wanted)
+            return;
+        m_making = wanted;
+        m_madeParts = 0;
+        m_madeWhole = false;
+    }
+    const SetupStep step = *m_making;
+    if (!m_madeWhole) {
+        // One part a turn; the page takes the shown choices as soon as it is
+        // whole, so choices() reads what it will show.
+        m_madeWhole = makePart(step, m_madeParts++);
+        // Owned by the screen until it is placed, so that a screen closed
+        // meanwhile takes it along.
+        if (m_madePage && !m_madePage->parent())
+            m_madePage->setParent(this);
+        if (m_madeWhole) {
+            m_built[std::size_t(step)] = true;
+            fillPage(step);
+        }
+        makeAhead();
+        return;
+    }
+    // Placed whole on a turn of its own.
+    QWidget* page = m_madePage;
+    m_making.reset();
+    m_madePage = nullptr;
+    m_madeColumn = nullptr;
+    placePage(step, page);
+    makeAhead();
 }
 
 FirstRunChoices OnboardingScreen::choices() const
@@ -987,16 +1103,13 @@ void OnboardingScreen::goBack()
 
 void OnboardingScreen::showStep(SetupStep step)
 {
-    ensurePage(step);
     m_step = step;
+    ensurePage(step);
     m_pages->setCurrentIndex(int(step));
     refreshFrame();
-    // The page "Next" leads to is built in a turn of its own while this one is
-    // read, so that the press only shows it.
-    QTimer::singleShot(0, this, [this] {
-        if (const std::optional<SetupStep> next = setupStepAfter(m_step, m_onlineMode))
-            ensurePage(*next);
-    });
+    // The page "Next" leads to is made on the turns while this one is read,
+    // so that the press only shows it.
+    makeAhead();
 }
 
 void OnboardingScreen::refreshFrame()

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -105,8 +106,16 @@ private:
     QWidget* buildPage(SetupStep step);
     // Builds the page of `step` in its place unless it is there already.
     void ensurePage(SetupStep step);
+    // Pages are made ahead, one part per turn of the event loop: the page on
+    // screen while it is not made yet, else the one "Next" leads to.
+    void makeAhead();
+    void makeNextPart();
+    // Makes part `part` of the page of `step`; true once the page is whole.
+    bool makePart(SetupStep step, int part);
+    void placePage(SetupStep step, QWidget* page);
     void fillPage(SetupStep step);
     QWidget* welcomePage();
+    bool welcomePart(int part);
     QWidget* installPlacePage();
     QWidget* searchModePage();
     QWidget* onlineOptionsPage();
@@ -185,7 +194,15 @@ private:
     QLabel* m_updatesIntro = nullptr;
     QWidget* m_betaNote = nullptr;
     FirstRunChoices m_hidden;  // the start values, for the choices the page does not show or has not built
-    std::array<bool, kSetupStepCount> m_built{};
+    std::array<bool, kSetupStepCount> m_built{};   // made and showing the choices
+    std::array<bool, kSetupStepCount> m_placed{};  // in the stack, where "Next" shows it
+    // The page being made ahead, its parts so far and its widget (placed once whole).
+    std::optional<SetupStep> m_making;
+    int m_madeParts = 0;
+    QWidget* m_madePage = nullptr;
+    QVBoxLayout* m_madeColumn = nullptr;
+    bool m_madeWhole = false;
+    bool m_partQueued = false;
 };
 
 }  // namespace pel::app

@@ -737,6 +737,50 @@ TEST(FirstRunSetup, APageBuiltLaterShowsWhatWasChosenBeforeIt)
     EXPECT_EQ(screen.choices(), expected);
 }
 
+// The welcome and the page after the shown one are made on idle turns; a
+// press that comes first makes what it needs at once, and either way the
+// pages end whole and in their places.
+TEST(FirstRunSetup, NextWorksBeforeAndAfterThePagesAreMadeAhead)
+{
+    const auto visibleTitle = [](const QWidget& screen, const QString& title) {
+        for (const SetupChoiceCard* c : screen.findChildren<SetupChoiceCard*>())
+            if (c->title() == title && c->isVisible())
+                return true;
+        return false;
+    };
+    const auto welcomeShown = [](const QWidget& screen) {
+        const auto* title = screen.findChild<QLabel*>(QStringLiteral("onboardingTitle"));
+        return title && title->isVisible();
+    };
+    const QString singleMachine = QStringLiteral("On the machine that hosts my media");
+    for (const bool idleFirst : {false, true}) {
+        SCOPED_TRACE(idleFirst ? "made ahead" : "pressed at once");
+        SetupFixture f;
+        OnboardingScreen::Links l;
+        l.firstRun = f.links();
+        OnboardingScreen screen(*f.settings, l, quietPeers());
+        screen.resize(1280, 720);
+        screen.show();
+        EXPECT_EQ(screen.currentStep(), SetupStep::welcome);
+        if (idleFirst) {
+            test::drainPendingWork();
+            EXPECT_TRUE(welcomeShown(screen));
+            EXPECT_FALSE(screen.findChildren<SetupChoiceCard*>().isEmpty()) << "the next page waits made";
+        }
+        screen.nextButton()->click();
+        EXPECT_EQ(screen.currentStep(), SetupStep::installPlace);
+        EXPECT_TRUE(visibleTitle(screen, singleMachine));
+        EXPECT_EQ(screen.counterText(), setupStepCounter(SetupStep::installPlace, true));
+        test::drainPendingWork();
+        EXPECT_TRUE(visibleTitle(screen, singleMachine)) << "a page made later does not cover the shown one";
+        screen.backButton()->click();
+        EXPECT_TRUE(welcomeShown(screen));
+        EXPECT_FALSE(visibleTitle(screen, singleMachine));
+        walkTo(screen, SetupStep::finish);
+        EXPECT_EQ(screen.choices(), FirstRunChoices());
+    }
+}
+
 TEST(FirstRunSetup, AChoiceCardChangesItsLookOverAShortAnimation)
 {
     QWidget host;
