@@ -7,8 +7,10 @@
 #include "bench/support/WidgetApplication.h"
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PaintCheck.h"
 #include "core/state/StreamProvider.h"
 #include "core/settings/PreferencesAccess.h"
+#include "core/ui/KitTheme.h"
 #include "database/access/AppDatabase.h"
 #include "database/state/DatabaseProviders.h"
 #include "views/dashboard/DashboardPages.h"
@@ -32,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pel;
@@ -344,6 +347,59 @@ BENCHMARK(BM_QualityChipAppears)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(6);
+
+// A new user's first look at the dashboard, a few files after the first
+// library root was added: the view is made and shown, loads, and draws the
+// Overview page with its first frame. Style sheets, fonts and glyphs are
+// first used in this process here only when the case runs alone
+// (--benchmark_filter=BM_FirstShowing); after other cases it is a warm figure.
+void BM_FirstShowingOfTheOverview(benchmark::State& state)
+{
+    static bool shownBefore = false;
+    const char* const when = std::exchange(shownBefore, true) ? "warm" : "first in the process";
+    state.SetLabel(when);
+    Library& l = library(250);
+    // Under the application's style sheet, as in the program; the other cases run without it.
+    const QString sheetBefore = qApp->styleSheet();
+    qApp->setStyleSheet(KitTheme::styleSheet(KitTheme::current().palette(), KitTheme::current().kitAccent()));
+    LongestTurn worst;
+    for (auto _ : state) {
+        dashboard::DashboardLinks links;
+        links.providers = &l.providers;
+        links.database = l.database.get();
+        links.preferences = &l.preferences;
+        auto view = std::make_unique<dashboard::StatsDashboardView>(links);
+        view->resize(1280, 720);
+        const bench::PaintCounter painted(view.get());
+        QElapsedTimer clock;
+        clock.start();
+        view->show();
+        const auto drawn = [&] {
+            for (const dashboard::DashboardMetricTile* t : view->findChildren<dashboard::DashboardMetricTile*>())
+                if (t->isVisibleTo(view.get()))
+                    return true;
+            return false;
+        };
+        LongestTurn turn = longestTurnUntil([&] { return view->loaded() && drawn(); });
+        // The frame that shows the cards, and what the build left for later turns.
+        const int paintsBefore = painted.count();
+        QElapsedTimer after;
+        after.start();
+        turn.take(longestTurnUntil([&] { return painted.count() > paintsBefore && after.elapsed() > 300; }));
+        worst.take(turn);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    qApp->setStyleSheet(sheetBefore);
+    state.counters["worst_ms"] = worst.wall;
+    state.counters["worst_cpu_ms"] = worst.cpu;
+    std::printf(
+        "dashboard Overview first showing (%s), longest turn: target 16 ms / measured %.1f ms "
+        "(processor time of the longest-working turn %.1f ms)\n",
+        when, worst.wall, worst.cpu);
+}
+BENCHMARK(BM_FirstShowingOfTheOverview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_SnapshotWrite(benchmark::State& state)
 {
