@@ -1464,6 +1464,9 @@ TEST(RenderShots, ShrinkConvertScreen)
     ASSERT_TRUE(release.open(QIODevice::WriteOnly));
     release.close();
     syncWait(std::move(running));
+    // The ready preview lives in a temporary folder of its own.
+    if (const std::optional<SdrPreviewJob> made = jobs.jobFor(film(0)); made && made->preview)
+        HdrSimulationService::removePreviewFolder(QFileInfo(made->preview->path).absolutePath());
 }
 
 }  // namespace
