@@ -223,6 +223,29 @@ BENCHMARK(BM_AnalysisTabLongestTurn)
     ->UseManualTime()
     ->Iterations(6);
 
+// What a Shrink & Convert screen needs around it: an empty queue and analysis.
+TranscodeQueueSetup queueSetup(TranscodeQueueState* state)
+{
+    TranscodeQueueSetup setup;
+    setup.state = state;
+    return setup;
+}
+
+struct ScreenRig {
+    PathAccessGuard guard;
+    TranscodeQueueState queueState{nullptr, guard};
+    TranscodeQueueService queue{queueSetup(&queueState)};
+    TranscodeAnalysisController analysis{TranscodeAnalysisLinks{}};
+
+    ShrinkConvertLinks links()
+    {
+        ShrinkConvertLinks out;
+        out.analysis = &analysis;
+        out.queue = &queue;
+        return out;
+    }
+};
+
 // The HDR files of a new analysis result over `n` files (a tenth HDR), as
 // the page's pass over the estimates delivers them, with the HDR tab open or
 // another tab open. The figure is the longest turn until its cards are made.
@@ -231,22 +254,15 @@ void BM_HdrTabLongestTurn(benchmark::State& state)
     bench::mediaApplication();
     const int n = int(state.range(0));
     const bool open = state.range(1) != 0;
-    PathAccessGuard guard;
-    TranscodeQueueState queueState(nullptr, guard);
-    TranscodeQueueSetup setup;
-    setup.state = &queueState;
-    TranscodeQueueService queue(std::move(setup));
-    TranscodeAnalysisController analysis({});
-    ShrinkConvertLinks links;
-    links.analysis = &analysis;
-    links.queue = &queue;
+    ScreenRig rig;
+    const ShrinkConvertLinks links = rig.links();
     const int tabBefore = std::exchange(shrinkConvertTab(), open ? 3 : 0);
     {
         ShrinkConvertScreen screen(links);
         screen.resize(1200, 800);
         screen.show();
         // Without a library the first run ends at once; nothing else changes the rows after it.
-        bench::waitFor([&] { return !analysis.state().isAnalyzing; }, 60000);
+        bench::waitFor([&] { return !rig.analysis.state().isAnalyzing; }, 60000);
         bench::waitFor([] { return false; }, 200);
         double worst = 0;
         double worstCpu = 0;
@@ -308,15 +324,8 @@ bool loopUntil(const std::function<bool()>& done, int ms)
 void BM_HdrTabScrolledDeepNewResult(benchmark::State& state)
 {
     bench::mediaApplication();
-    PathAccessGuard guard;
-    TranscodeQueueState queueState(nullptr, guard);
-    TranscodeQueueSetup setup;
-    setup.state = &queueState;
-    TranscodeQueueService queue(std::move(setup));
-    TranscodeAnalysisController analysis({});
-    ShrinkConvertLinks links;
-    links.analysis = &analysis;
-    links.queue = &queue;
+    ScreenRig rig;
+    const ShrinkConvertLinks links = rig.links();
     const int tabBefore = std::exchange(shrinkConvertTab(), 3);
     const auto hdrOf = [](int round) {
         QList<db::FileSavingsEstimate> hdr;
@@ -330,7 +339,7 @@ void BM_HdrTabScrolledDeepNewResult(benchmark::State& state)
         ShrinkConvertScreen screen(links);
         screen.resize(1200, 800);
         screen.show();
-        loopUntil([&] { return !analysis.state().isAnalyzing; }, 60000);
+        loopUntil([&] { return !rig.analysis.state().isAnalyzing; }, 60000);
         loopUntil([] { return false; }, 200);
         auto* area = screen.findChild<QScrollArea*>(QStringLiteral("hdr-list"));
         // The page of cards shown; a replaced one leaves the list's layout at once.
