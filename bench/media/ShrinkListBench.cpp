@@ -47,7 +47,9 @@ QList<db::FileSavingsEstimate> candidates(int n)
         db::FileSavingsEstimate e;
         e.filePath = QStringLiteral("/media/Films/Film %1 (2001)/Film %1 (2001).mkv").arg((i * 7919) % n);
         e.fileName = QStringLiteral("Film %1 (2001).mkv").arg((i * 7919) % n);
-        e.currentSizeBytes = 2'000'000'000 + qint64((i * 104729) % 9973) * 100'000;
+        // In 64 bits: past 20,504 files the product overflows an int, and the
+        // compiler may then take the loop for one that never ends.
+        e.currentSizeBytes = 2'000'000'000 + (qint64(i) * 104729 % 9973) * 100'000;
         e.currentCodec = QStringLiteral("h264");
         e.currentResolution = QStringLiteral("1920x1080");
         e.estimatedTargetSizeBytes = e.currentSizeBytes / 2;
