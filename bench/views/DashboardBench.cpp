@@ -174,9 +174,8 @@ void BM_StatsSummaryOver100kRows(benchmark::State& state)
 }
 BENCHMARK(BM_StatsSummaryOver100kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The dashboard over the library, shown at a window's size, once it holds
-// its figures and both kinds of rows.
-std::unique_ptr<dashboard::StatsDashboardView> loadedDashboard(Library& l)
+// The dashboard over the library at a window's size, not yet shown.
+std::unique_ptr<dashboard::StatsDashboardView> dashboardOver(Library& l)
 {
     dashboard::DashboardLinks links;
     links.providers = &l.providers;
@@ -184,6 +183,14 @@ std::unique_ptr<dashboard::StatsDashboardView> loadedDashboard(Library& l)
     links.preferences = &l.preferences;
     auto view = std::make_unique<dashboard::StatsDashboardView>(links);
     view->resize(1280, 720);
+    return view;
+}
+
+// The dashboard over the library, shown, once it holds its figures and both
+// kinds of rows.
+std::unique_ptr<dashboard::StatsDashboardView> loadedDashboard(Library& l)
+{
+    auto view = dashboardOver(l);
     view->show();
     spinUntil(
         [&] { return view->loaded() && l.providers.libraryEpisodes().value() && l.providers.libraryMovies().value(); });
@@ -364,12 +371,7 @@ void BM_FirstShowingOfTheOverview(benchmark::State& state)
     qApp->setStyleSheet(KitTheme::styleSheet(KitTheme::current().palette(), KitTheme::current().kitAccent()));
     LongestTurn worst;
     for (auto _ : state) {
-        dashboard::DashboardLinks links;
-        links.providers = &l.providers;
-        links.database = l.database.get();
-        links.preferences = &l.preferences;
-        auto view = std::make_unique<dashboard::StatsDashboardView>(links);
-        view->resize(1280, 720);
+        auto view = dashboardOver(l);
         const bench::PaintCounter painted(view.get());
         QElapsedTimer clock;
         clock.start();
