@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThread>
 
 using namespace pel;
@@ -71,6 +72,37 @@ public:
     {
         return item.newName == item.fileName;
     }
+};
+
+// Holds the database's one worker until let go, so that reads asked for
+// meanwhile wait in line behind it however fast the machine is: a read that
+// could finish before its caller suspends would otherwise let a walk run
+// ahead of what a test does next.
+class WorkerHold {
+public:
+    explicit WorkerHold(db::AppDatabase& database)
+        : m_job(database.onWorker<void>([this](db::SqliteConnection&) {
+              m_started.release();
+              m_letGo.acquire();
+          }))
+    {
+        m_started.acquire();
+    }
+    ~WorkerHold() { letGo(); }
+    void letGo()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_letGo.release();
+        test::await(std::move(m_job));
+    }
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_letGo;
+    bool m_done = false;
+    QCoro::Task<> m_job;
 };
 
 ChosenNames chosenShow(qint64 tvdbId, const QString& name)
@@ -972,8 +1004,10 @@ TEST_F(FolderAlignmentTest, AnOvertakenOrOrphanedAlignmentLooksNothingUp)
     const QList<qint64> ids = putEpisodes(folder);
     {
         SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+        WorkerHold hold(*database);
         QCoro::Task<> older = queue.alignFolderSeries();
         QCoro::Task<> newer = queue.alignFolderSeries();
+        hold.letGo();
         test::await(std::move(older));
         test::await(std::move(newer));
         EXPECT_EQ(analyser.order, QStringList{QStringLiteral("Paper Moons S01E02.mkv@30")});
@@ -984,8 +1018,10 @@ TEST_F(FolderAlignmentTest, AnOvertakenOrOrphanedAlignmentLooksNothingUp)
     analyser.order.clear();
     const QList<qint64> again = putEpisodes(folder);
     auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, sink);
+    WorkerHold hold(*database);
     QCoro::Task<> orphaned = queue->alignFolderSeries();
     queue.reset();
+    hold.letGo();
     test::await(std::move(orphaned));
     test::drainPendingWork();
     EXPECT_TRUE(analyser.order.isEmpty());
@@ -1017,13 +1053,12 @@ TEST_F(QueueChecksTest, AnOvertakenOrOrphanedRuleWalkSavesNothing)
     const QList<qint64> ids = staleRows();
     {
         SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
-        // How far the earlier walk gets before the later one starts depends on
-        // whether its reads had to wait; either way no row is renamed twice.
+        WorkerHold hold(*database);
         QCoro::Task<int> older = queue.reapplyNamingRulesToQueue();
         QCoro::Task<int> newer = queue.reapplyNamingRulesToQueue();
-        const int byOlder = test::await(std::move(older));
-        const int byNewer = test::await(std::move(newer));
-        EXPECT_EQ(byOlder + byNewer, 2) << byOlder << " + " << byNewer;
+        hold.letGo();
+        EXPECT_EQ(test::await(std::move(older)), 0);
+        EXPECT_EQ(test::await(std::move(newer)), 2);
     }
     for (qint64 id : ids) {
         EXPECT_EQ(stored(*database, id).status, QStringLiteral("No Action"));
@@ -1032,17 +1067,16 @@ TEST_F(QueueChecksTest, AnOvertakenOrOrphanedRuleWalkSavesNothing)
 
     const QList<qint64> again = staleRows();
     auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, sink);
+    WorkerHold hold(*database);
     QCoro::Task<int> orphaned = queue->reapplyNamingRulesToQueue();
-    if (orphaned.isReady())
-        GTEST_SKIP() << "the walk ended before its queue could be taken down";
     queue.reset();
+    hold.letGo();
     EXPECT_EQ(test::await(std::move(orphaned)), 0);
     test::drainPendingWork();
-    // At most the row whose write was already under way is renamed.
-    int stillStale = 0;
-    for (qint64 id : again)
-        stillStale += stored(*database, id).status == QStringLiteral("Ready") ? 1 : 0;
-    EXPECT_GE(stillStale, 1);
+    for (qint64 id : again) {
+        EXPECT_EQ(stored(*database, id).status, QStringLiteral("Ready"));
+        EXPECT_EQ(stored(*database, id).newName, QStringLiteral("Stale ") + stored(*database, id).fileName);
+    }
 }
 
 }  // namespace queue_checks
