@@ -106,7 +106,10 @@ TEST(LibraryBrowserWiring, AFilmsRowMenuLeadsToItsDuplicatesAndItsSubtitle)
     QTRY_VERIFY(movies->films().size() == 2);
     const int firstIndex = movies->films()[0].filePath == first ? 0 : 1;
 
-    // "Show in Duplicates": the page opens on that one group.
+    // "Show in Duplicates": the page opens on that one group. The tab learns
+    // of the copies once the pool has counted the scan's groups.
+    QTRY_VERIFY(entryOf(std::unique_ptr<QMenu>(movies->filmMenu(firstIndex, movies)).get(),
+                        QStringLiteral("Show in Duplicates")) != nullptr);
     std::unique_ptr<QMenu> menu(movies->filmMenu(firstIndex, movies));
     QAction* show = entryOf(menu.get(), QStringLiteral("Show in Duplicates"));
     ASSERT_NE(show, nullptr);
