@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
 #include "core/types/PelError.h"
+#include "core/work/PoolRun.h"
 
 #include "app/composition/GateWorkControl.h"
 #include "app/composition/OpenDatabase.h"
@@ -471,7 +472,7 @@ QCoro::Task<> CompositionRoot::closeDatabaseClearing(bool clearSortbay)
     }
     // Closing joins the worker's thread; off the interface thread, so that a
     // statement that does not end cannot hold the interface past the limit.
-    QFuture<void> closing = QtConcurrent::run([database] { db::closeDatabase(*database); });
+    QFuture<void> closing = QtConcurrent::run(workPool(), [database] { db::closeDatabase(*database); });
     QFutureWatcher<void> watcher;  // in this frame: it outlasts the root when the root goes first
     watcher.setFuture(closing);
     bool finished = closing.isFinished();

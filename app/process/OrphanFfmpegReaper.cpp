@@ -5,6 +5,7 @@
 #include "core/process/ProcFs.h"
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "core/types/PelError.h"
 
 #include <QFileInfo>
@@ -96,7 +97,7 @@ QFuture<int> startLeftoverReaper(const QString& recordsPath, const std::optional
     inputs.records = records->readPrevious();
     inputs.ffmpegPath = ffmpegPath.value_or(QString());
     children.setRecords(records);
-    return QtConcurrent::run([inputs] { return OrphanFfmpegReaper::run(inputs); });
+    return QtConcurrent::run(workPool(), [inputs] { return OrphanFfmpegReaper::run(inputs); });
 }
 
 }  // namespace pel

@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/json/Json.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "core/types/PelError.h"
 
 #include <QCoro/QCoroFuture>
@@ -230,7 +231,7 @@ void PreferencesStore::startWrite()
     m_next.reset();
     const QByteArray bytes = serialize();
     const QString path = m_path;
-    m_runningFuture = QtConcurrent::run([path, bytes] { return prefs_store::writeBytes(path, bytes); });
+    m_runningFuture = QtConcurrent::run(workPool(), [path, bytes] { return prefs_store::writeBytes(path, bytes); });
     // A watcher, not a continuation with this object as context: the pool
     // thread would reach for the context after a store that went meanwhile.
     // The watcher leaves the future under its lock when it goes.

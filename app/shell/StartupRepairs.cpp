@@ -2,6 +2,7 @@
 #include "app/shell/StartupRepairs.h"
 
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/queries/StartupQueries.h"
@@ -71,7 +72,7 @@ QCoro::Task<NameRepairOutcome> runLibraryNameRepair(db::AppDatabase& database)
         const db::QueryResult read = co_await db::episodeShowNames(worker);
         // Parsing is the cost of the pass; the pool's threads share it.
         const QList<QString> candidates = QtConcurrent::blockingMapped<QList<QString>>(
-            read.rows,
+            workPool(), read.rows,
             [](const db::Values& row) { return numericShowNameOf(row[1].isText() ? row[1].text() : QString()); });
         QList<Correction> corrections;
         for (size_t i = 0; i < read.rows.size(); ++i) {

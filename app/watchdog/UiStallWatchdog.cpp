@@ -3,6 +3,7 @@
 
 #include "core/fs/FileOperations.h"
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "core/types/PelError.h"
 #include "database/access/DatabaseFiles.h"
 
@@ -165,7 +166,8 @@ void UiStallWatchdog::flush()
         return;
     }
     const int kept = m_timing.keptLines;
-    m_write = QtConcurrent::run([path, lines, kept] { return stall_watchdog::appendLines(path, lines, kept); });
+    m_write =
+        QtConcurrent::run(workPool(), [path, lines, kept] { return stall_watchdog::appendLines(path, lines, kept); });
     m_write.then(this, finish);
 }
 

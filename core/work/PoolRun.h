@@ -9,17 +9,19 @@
 //   `runInPool`.
 // - Blocking work inside this process that a coroutine waits for (reading,
 //   hashing, parsing or listing files; a pure computation over a large list)
-//   goes through `runInPool` below. It runs on the global pool unless it waits
+//   goes through `runInPool` below. It runs on `workPool()` unless it waits
 //   in an event loop of its own (`syncWait`): such work takes a pool of its
 //   own. A pass over many files takes its slot from `BackgroundJobGate` first.
+//   Never Qt's global pool: the raster painter splits its gradient and
+//   translucent fills and larger blits across that pool and waits for them
+//   on the interface thread, so any work of ours queued there holds a paint.
 // - Decoding the small pictures of what is on screen (tiles, rows) goes to
-//   `pictureDecodePool()`: the raster painter splits its larger fills and
-//   blits across the global pool and waits for them, so decodes queued there
-//   would hold the interface thread's paint up behind them.
+//   `pictureDecodePool()`, so that a long file pass never holds them back.
 // - Work done by another program (ffmpeg, ffprobe, tesseract, the speech
 //   probe) or that may crash or hang runs as a child process: `QProcess`
 //   registered with `ChildProcesses`, with a time-out that kills it.
-// Raw `QtConcurrent::run` is for fire-and-forget writes that nobody awaits.
+// Raw `QtConcurrent::run(workPool(), …)` is for fire-and-forget writes that
+// nobody awaits.
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -77,10 +79,22 @@ inline QThreadPool* pictureDecodePool()
     return pool;
 }
 
+// The pool of the program's own blocking work, as many threads as cores.
+inline QThreadPool* workPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("work"));
+        made->setMaxThreadCount(QThread::idealThreadCount());
+        return made;
+    }();
+    return pool;
+}
+
 // The pool of blocking calls a stalled mount may hold for ever: listing or
 // reading files under a folder the user picked, where the caller waits with a
 // time-out and, when it passes, goes on without the answer. Apart from the
-// global pool so that a hung call never holds a file pass behind it, and
+// work pool so that a hung call never holds a file pass behind it, and
 // allowed far more threads than cores, since a thread left to a hung call
 // never comes back. Idle threads are reused (and with them their memory
 // arenas), so a walk costs no thread start per folder or file.
@@ -98,10 +112,10 @@ inline QThreadPool* stallablePool()
 // Runs a blocking function on a pool thread and awaits it without blocking
 // the caller; a failure comes back as the same exception. A function that
 // waits in an event loop of its own (syncWait) holds its thread throughout:
-// such work goes to a pool of its own, not to the global one that file
+// such work goes to a pool of its own, not to the work pool that file
 // passes share.
 template <class Fn, class T = std::invoke_result_t<Fn>>
-QCoro::Task<T> runInPool(Fn fn, QThreadPool* pool = QThreadPool::globalInstance())
+QCoro::Task<T> runInPool(Fn fn, QThreadPool* pool = workPool())
 {
     QFuture<pool_run_detail::PoolOutcome<T>> future = QtConcurrent::run(pool, [fn = std::move(fn)]() mutable {
         pool_run_detail::PoolOutcome<T> out;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 
 #include <QCoreApplication>
@@ -108,9 +109,7 @@ void releaseOffInterfaceThread(T value)
     auto held = std::make_shared<T>(std::move(value));
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [held]() mutable {
-            QThreadPool::globalInstance()->start([last = std::move(held)]() mutable { last.reset(); });
-        },
+        [held]() mutable { workPool()->start([last = std::move(held)]() mutable { last.reset(); }); },
         Qt::QueuedConnection);
 }
 

@@ -738,7 +738,7 @@ QList<TrashEntry> entriesOf(Walked& walked)
 // the caller's list.
 bool splitsInTwo(qsizetype count)
 {
-    return count >= 256 && QThreadPool::globalInstance()->maxThreadCount() > 2;
+    return count >= 256 && workPool()->maxThreadCount() > 2;
 }
 
 QCoro::Task<> inTwoHalves(qsizetype count, std::function<void(qsizetype, qsizetype)> part)

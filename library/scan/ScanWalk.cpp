@@ -3,6 +3,7 @@
 // workers drain, and the census counts the files beside it.
 
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "library/probe/FileRules.h"
 #include "library/scan/ScanContext.h"
 #include "library/storage/Fingerprint.h"
@@ -25,10 +26,10 @@ Scan::~Scan()
     // Freeing the lookups of a large library (a row per file) takes tens of
     // milliseconds; on the interface thread, where the last holder of a scan
     // usually lets go, that is a stall. A pool thread frees them instead.
-    QThreadPool::globalInstance()->start(
-        [known = std::move(known), mediaPaths = std::move(mediaPaths), untouched = std::move(untouched),
-         stamps = std::move(stamps), displayPaths = std::move(displayPaths), typeVerdicts = std::move(typeVerdicts),
-         unchangedCheck = std::move(unchangedCheck), folderVerdicts = std::move(folderVerdicts)] {});
+    workPool()->start([known = std::move(known), mediaPaths = std::move(mediaPaths), untouched = std::move(untouched),
+                       stamps = std::move(stamps), displayPaths = std::move(displayPaths),
+                       typeVerdicts = std::move(typeVerdicts), unchangedCheck = std::move(unchangedCheck),
+                       folderVerdicts = std::move(folderVerdicts)] {});
 }
 
 QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<ScanExclusions> exclusions,

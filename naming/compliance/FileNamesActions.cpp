@@ -2,6 +2,7 @@
 #include "naming/compliance/FileNamesActions.h"
 
 #include "core/log/Log.h"
+#include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/queries/NamingQueries.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
@@ -57,7 +58,8 @@ QCoro::Task<QHash<QString, QString>> fileNameConflicts(QList<ComplianceDeviation
     for (qsizetype start = 0; start < toCheck.size(); start += kExistenceBatch) {
         const QStringList batch = toCheck.mid(start, kExistenceBatch);
         // A check that fails (an unreadable folder) finds no file.
-        QFuture<bool> found = QtConcurrent::mapped(batch, [](const QString& p) { return QFileInfo::exists(p); });
+        QFuture<bool> found =
+            QtConcurrent::mapped(workPool(), batch, [](const QString& p) { return QFileInfo::exists(p); });
         co_await QFuture<void>(found);
         const QList<bool> results = found.results();
         for (qsizetype i = 0; i < results.size(); ++i)

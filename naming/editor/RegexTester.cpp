@@ -2,6 +2,7 @@
 #include "naming/editor/RegexTester.h"
 
 #include "core/regex/EcmaRegex.h"
+#include "core/work/PoolRun.h"
 #include "naming/rules/RuleChecks.h"
 #include "naming/rules/TemplateEngine.h"
 
@@ -127,7 +128,7 @@ void RegexTesterRunner::evaluate(const RegexTesterInput& input)
     ++m_pending;
     QPointer<RegexTesterRunner> self(this);
     auto generation = m_generation;
-    QThreadPool::globalInstance()->start([input, mine, generation, self]() {
+    workPool()->start([input, mine, generation, self]() {
         // Skipped when a newer input arrived while this one waited.
         RegexTesterOutcome outcome;
         const bool current = generation->load() == mine;

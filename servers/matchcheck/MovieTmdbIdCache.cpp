@@ -143,7 +143,7 @@ QCoro::Task<const MovieTmdbMap*> MovieTmdbIdCache::load()
         co_return &*m_map;
     if (!m_pending) {
         const QString path = m_file;
-        m_pending = QtConcurrent::run([path] { return readMovieTmdbFile(path); });
+        m_pending = QtConcurrent::run(workPool(), [path] { return readMovieTmdbFile(path); });
     }
     // Every caller awaits the one read; the first to resume keeps its map.
     const QFuture<MovieTmdbMap> shared = *m_pending;

@@ -213,7 +213,7 @@ QCoro::Task<ReconcileRunOutcome> reconcileServers(ServerConnectionService& serve
     // The last run's rows are let go on a pool thread: freeing tens of
     // thousands of rows here would hold the interface thread.
     QList<ServerReconciliationResult> earlier = std::exchange(memory.results, out.results);
-    (void)QtConcurrent::run([earlier = std::move(earlier)]() mutable { earlier.clear(); });
+    (void)QtConcurrent::run(workPool(), [earlier = std::move(earlier)]() mutable { earlier.clear(); });
     co_return out;
 }
 

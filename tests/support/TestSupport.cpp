@@ -20,7 +20,7 @@ void drainPendingWork()
     // Until a round finds nothing to do: a notice or a task's answer may start
     // more work. The bound only ends a test whose work never rests.
     QEventLoop loop;
-    QThreadPool* pools[] = {QThreadPool::globalInstance(), pictureDecodePool()};
+    QThreadPool* pools[] = {workPool(), QThreadPool::globalInstance(), pictureDecodePool()};
     for (int round = 0; round < 10000; ++round) {
         bool pooled = false;
         for (QThreadPool* pool : pools) {

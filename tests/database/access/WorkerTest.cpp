@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/access/AppDatabase.h"
+#include "core/work/PoolRun.h"
 #include "database/access/Preflight.h"
 #include "database/sqlite/SqlText.h"
 #include "tests/database/access/DbTestHelpers.h"
@@ -150,15 +151,15 @@ TEST(DatabaseWorker, RunOffMainIsolateUsesItsOwnDatabaseWithTwoOpen)
 }
 
 // Isolate computations hold their thread while they wait on the worker: two
-// of them must not take the global pool's two threads (as on two cores) from
+// of them must not take the work pool's two threads (as on two cores) from
 // the file passes.
-TEST(DatabaseWorker, WaitingIsolateComputationsLeaveTheGlobalPoolFree)
+TEST(DatabaseWorker, WaitingIsolateComputationsLeaveTheWorkPoolFree)
 {
     dbtest::StartupDatabase db;
     syncWait(db->runStatement(QStringLiteral("SELECT 1")));  // the worker runs: computations go off the thread
-    QThreadPool* global = QThreadPool::globalInstance();
-    const int threads = global->maxThreadCount();
-    global->setMaxThreadCount(2);
+    QThreadPool* work = workPool();
+    const int threads = work->maxThreadCount();
+    work->setMaxThreadCount(2);
     QPromise<void> gate;
     gate.start();
     const QFuture<void> opened = gate.future();
@@ -174,12 +175,12 @@ TEST(DatabaseWorker, WaitingIsolateComputationsLeaveTheGlobalPoolFree)
     QCoro::Task<int> second = db->runOffMainIsolate(wait);
     dbtest::spinUntil([&] { return waiting == 2; }, 10000);
     ASSERT_EQ(waiting, 2);
-    QFuture<int> fileWork = QtConcurrent::run(global, [] { return 7; });
+    QFuture<int> fileWork = QtConcurrent::run(work, [] { return 7; });
     dbtest::spinUntil([&] { return fileWork.isFinished(); }, 10000);
-    EXPECT_TRUE(fileWork.isFinished()) << "the global pool's threads are held by waiting computations";
+    EXPECT_TRUE(fileWork.isFinished()) << "the work pool's threads are held by waiting computations";
     gate.finish();
     EXPECT_EQ(syncWait(std::move(first)) + syncWait(std::move(second)), 2);
-    global->setMaxThreadCount(threads);
+    work->setMaxThreadCount(threads);
 }
 
 TEST(DatabaseWorker, ShortLivedObjectsInterleaveOnTheOneWorker)
@@ -191,7 +192,7 @@ TEST(DatabaseWorker, ShortLivedObjectsInterleaveOnTheOneWorker)
     dbtest::StartupDatabase db;
     syncWait(createScratch(*db));
     ASSERT_TRUE(db->connection()->runningWorker());
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = workPool();
     const int poolThreads = pool->maxThreadCount();
     pool->setMaxThreadCount(std::max(poolThreads, 2));  // both jobs must run at once
     constexpr int steps = 20;

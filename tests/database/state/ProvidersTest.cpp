@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/state/DatabaseProviders.h"
+#include "core/work/PoolRun.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/ManualWatchClock.h"
 
@@ -236,7 +237,7 @@ TEST(DatabaseProviders, PathSetsOfFlaggedAudioAndShrinkCandidates)
     s.providers.transcodeAnalysis().setEstimates(earlier);
     s.providers.transcodeAnalysis().setEstimates(later);
     waitFor([&] { return *shrink.value() == wanted; });
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(*shrink.value(), wanted);
     EXPECT_EQ(delivered, QList<QSet<QString>>{wanted});

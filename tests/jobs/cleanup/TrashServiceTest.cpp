@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/Json.h"
+#include "core/work/PoolRun.h"
 #include "core/log/Log.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/access/AppDatabase.h"
@@ -289,7 +290,7 @@ TEST(TrashService, PoolListingsMatchTheBlockingOneSplitOrNot)
                          QString::number(e.deletedAt.toMSecsSinceEpoch());
         return paths;
     };
-    QThreadPool* const pool = QThreadPool::globalInstance();
+    QThreadPool* const pool = workPool();
     const int threads = pool->maxThreadCount();
     for (const int count : {2, 4}) {
         SCOPED_TRACE(count);

@@ -4,6 +4,7 @@
 // handed on; the tab picks one of its five views and its target picker and
 // summary card follow the state and the graphics card.
 #include "core/ui/KitControls.h"
+#include "core/work/PoolRun.h"
 #include "media/transcode/ui/AnalysisTab.h"
 #include "media/transcode/ui/ShrinkListView.h"
 
@@ -225,7 +226,7 @@ TEST(ShrinkListView, ALargeListShowsTheLastRequestWhateverWalkEndsLast)
     rig.list->setFilterText(QStringLiteral(" photo 1 "));
     rig.list->setEstimates(mixed);
     QTRY_VERIFY_WITH_TIMEOUT(rig.list->isSettled(), 20000);
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     QCoreApplication::processEvents();
     // "Photo 1", "Photo 10" to "Photo 19", "Photo 100" to "Photo 199", the largest saving first.
     const QStringList shown = rig.shown();
@@ -422,7 +423,7 @@ TEST(AnalysisTab, CountedLinesOfALargeLibraryFollowTheLastState)
     rig.state.estimates = library(3000, 7, false);
     rig.tab->refresh();
     QTRY_VERIFY_WITH_TIMEOUT(rig.tab->isSettled(), 20000);
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.tab->passthroughLabel()->text(),
               QStringLiteral("7 files are already HEVC — the 2993 below would change."));

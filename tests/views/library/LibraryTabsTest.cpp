@@ -5,6 +5,7 @@
 // over a real library database.
 
 #include "views/tiles/ui/MediaTileViews.h"
+#include "core/work/PoolRun.h"
 #include "views/library/MatchStatus.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/LibraryTabParts.h"
@@ -1848,7 +1849,7 @@ TEST_F(TabsFixture, LargeFilmListsTakeNewNamesFromThePool)
     movies.setFilms(films.mid(0, 5500));
     EXPECT_EQ(titleOf(0), QStringLiteral("Film 1"));
     EXPECT_EQ(titleOf(1), QStringLiteral("Second")) << "new films are titled under the present names at once";
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(movies.model()->rowCount(), 5500);
     EXPECT_EQ(titleOf(1), QStringLiteral("Second"));
@@ -1941,7 +1942,7 @@ TEST(LibraryListModels, ClosedModelsLetGoOfTheirRowsLater)
     delete shows;
     EXPECT_FALSE(films.isDetached());
     EXPECT_FALSE(episodes.isDetached());
-    QTRY_VERIFY((QThreadPool::globalInstance()->waitForDone(10), films.isDetached() && episodes.isDetached()));
+    QTRY_VERIFY((workPool()->waitForDone(10), films.isDetached() && episodes.isDetached()));
 }
 
 }  // namespace

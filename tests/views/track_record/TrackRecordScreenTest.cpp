@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/KitControls.h"
+#include "core/work/PoolRun.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
 #include "tests/naming/track_record/TrackRecordTestSupport.h"
@@ -417,7 +418,7 @@ TEST(TrackRecordScreen, ALongListIsRebuiltOffTheInterfaceThreadAfterAChange)
     recordAt(s.f, QStringLiteral("/lib"), QStringLiteral("later.mkv"), change_type::rename, QStringLiteral("Sortbay"),
              0);
     s.load();
-    QThreadPool::globalInstance()->waitForDone(10000);
+    workPool()->waitForDone(10000);
     test::drainPendingWork();
     ASSERT_EQ(s.screen->shown().size(), 1);
     EXPECT_EQ(s.screen->shown()[0]->originalFileName, QStringLiteral("extra.mkv"));

@@ -396,7 +396,7 @@ void StatsDashboardView::addLoadError(QVBoxLayout* col, const AppPalette& pal)
         // A damaged cache file must not answer the next load; removed off this thread, not awaited.
         if (!m_links.appDataFolder.isEmpty()) {
             const QString folder = m_links.appDataFolder;
-            QThreadPool::globalInstance()->start([folder] { db::StatsCacheService(folder).invalidate(); });
+            workPool()->start([folder] { db::StatsCacheService(folder).invalidate(); });
         }
         if (m_links.providers)
             m_links.providers->statsSummary().invalidate();

@@ -101,7 +101,7 @@ QCoro::Task<std::optional<SeriesRemoved>> removeSeriesFromLibrary(SeriesRemovalS
             logLine(QStringLiteral("AuditLog"), QStringLiteral("delete entries not written: ") + errorText(error));
         }
         // Freed on a pool thread too.
-        QThreadPool::globalInstance()->start([written = std::exchange(entries, {})] {});
+        workPool()->start([written = std::exchange(entries, {})] {});
     }
     for (const RemovalAuditEntry& e : std::as_const(entries)) {
         if (!services.audit) {
