@@ -159,12 +159,12 @@ SortbayWelcomeCard::SortbayWelcomeCard(std::function<void()> chooseFolder, std::
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(area);
+    m_area = new QScrollArea;
+    m_area->setWidgetResizable(true);
+    m_area->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(m_area);
     m_inner = new QWidget;
-    area->setWidget(m_inner);
+    m_area->setWidget(m_inner);
     m_column = new QVBoxLayout(m_inner);
     m_column->setContentsMargins(24, 20, 24, 20);
 }
@@ -200,6 +200,7 @@ bool SortbayWelcomeCard::buildNextPart()
             m_tiles->addWidget(smart, 1);
             m_choose = smart->button();
             connect(m_choose, &QPushButton::clicked, this, m_onChoose);
+            measureTile(smart);
             break;
         }
         case 1: {
@@ -233,12 +234,55 @@ bool SortbayWelcomeCard::buildNextPart()
             m_column->addLayout(footer);
             m_column->addStretch(1);
             connect(m_skip, &QPushButton::clicked, this, m_onSkip);
+            measureTile(steps);
+            layOutHidden();
             break;
         }
         default: return false;
     }
     ++m_partsBuilt;
     return !isComplete();
+}
+
+void SortbayWelcomeCard::measureTile(QWidget* tile)
+{
+    // A wrapped label's sizes each lay its text out again, several times
+    // over: worked out with the tile's part, they are kept for the showing.
+    tile->ensurePolished();
+    for (QLabel* label : tile->findChildren<QLabel*>()) {
+        label->sizeHint();
+        label->minimumSizeHint();
+    }
+}
+
+void SortbayWelcomeCard::layOutHidden()
+{
+    // Laid out hidden at the size it is shown at, so that each label's text is
+    // laid out at its own width before the paint asks for it. Showing lays it
+    // out again, at the sizes it finds then.
+    QWidget* body = parentWidget();
+    if (!body)
+        return;
+    ensurePolished();
+    setGeometry(body->contentsRect());
+    layout()->activate();
+    // The scroll area sizes its content only once shown: its sum, done ahead.
+    const QSize view = m_area->size();
+    int width = view.width();
+    int height = m_inner->heightForWidth(width);
+    if (height > view.height()) {
+        width -= m_area->verticalScrollBar()->sizeHint().width();
+        height = m_inner->heightForWidth(width);
+    }
+    m_inner->setGeometry(0, 0, width, std::max(height, view.height()));
+    m_inner->layout()->activate();
+    // Outer widgets come before the ones inside them.
+    for (QWidget* child : m_inner->findChildren<QWidget*>())
+        if (QLayout* l = child->layout())
+            l->activate();
+    for (QLabel* label : m_inner->findChildren<QLabel*>())
+        if (label->hasHeightForWidth())
+            label->heightForWidth(label->width());
 }
 
 // --- the screen -----------------------------------------------------------------

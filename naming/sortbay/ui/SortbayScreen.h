@@ -27,6 +27,7 @@ class QLabel;
 
 class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class QStackedWidget;
@@ -247,7 +248,9 @@ private:
 // The card "Two ways to rename" with its three actions. It is made in parts,
 // one per event-loop turn, so that no turn holds the interface for the whole
 // card: the constructor makes the frame, `buildNextPart` the heading with the
-// first tile, then the second tile with the footer.
+// first tile, then the second tile with the footer. Each part measures its
+// tile, and the last lays the card out hidden, so that showing it is mostly
+// paint.
 class SortbayWelcomeCard : public QWidget {
     Q_OBJECT
 public:
@@ -263,11 +266,14 @@ public:
     KitButton* skipButton() const { return m_skip; }
 
 private:
+    void measureTile(QWidget* tile);
+    void layOutHidden();
     static constexpr int kParts = 2;
     std::function<void()> m_onChoose;
     std::function<void()> m_onPipelines;
     std::function<void()> m_onSkip;
     int m_partsBuilt = 0;
+    QScrollArea* m_area = nullptr;
     QWidget* m_inner = nullptr;
     QVBoxLayout* m_column = nullptr;
     QHBoxLayout* m_tiles = nullptr;

@@ -138,8 +138,18 @@ TEST(SortbayScreen, TheWelcomeCardIsMadeOverTurns)
         EXPECT_FALSE(card->isComplete());
         EXPECT_FALSE(card->isVisible());
         EXPECT_NE(s.body(), card);
+        // Whole but not yet shown, it is laid out already at the sizes it is shown at.
+        ASSERT_TRUE(turnsUntil([&] { return card->isComplete(); }));
+        EXPECT_FALSE(card->isVisible());
+        QList<QRect> hidden;
+        for (ChoiceCard* tile : card->findChildren<ChoiceCard*>())
+            hidden.append(tile->geometry());
         ASSERT_TRUE(turnsUntil([&] { return s.body() == card; }));
         settle();
+        QList<QRect> shown;
+        for (ChoiceCard* tile : card->findChildren<ChoiceCard*>())
+            shown.append(tile->geometry());
+        EXPECT_EQ(hidden, shown);
         EXPECT_TRUE(card->isComplete());
         EXPECT_TRUE(card->isVisible());
         for (KitButton* b : {card->chooseFolderButton(), card->openPipelinesButton(), card->skipButton()})
