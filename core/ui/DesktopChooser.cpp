@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/work/BackgroundJobGate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QDBusArgument>
@@ -25,6 +26,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -330,18 +333,114 @@ void takeDown(QPointer<QFileDialog> dialog)
     });
 }
 
-QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
+// One built-in dialog serves every choice of the process. Qt's dialog saves
+// its history, sidebar and view to the user's toolkit settings file as it is
+// destroyed: a locked write flushed to disk twice, which on a busy disk held
+// the interface thread for a tenth of a second and more as a chooser closed.
+// Kept hidden and without a parent between choices (so no closing window
+// takes it along), it is destroyed once, as the application object goes,
+// when no window is left for the write to hold up. Each choice puts back
+// everything a choice sets; what the user arranged (sidebar, view, history)
+// carries over as it did through the settings file.
+struct KeptDialog {
+    QPointer<QFileDialog> dialog;
+    bool inUse = false;
+    // What the dialog was made with, for a choice that asks for neither.
+    QAbstractFileIconProvider* ownIcons = nullptr;
+    QStringList ownFilters;
+};
+
+KeptDialog& keptDialog()
 {
-    // Qt's dialog opens in the working folder when given none: the user's home
-    // is where a person looks first.
-    const QString start = request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
-    auto* dialog = new QFileDialog(parent, request.title, start);
+    static KeptDialog kept;
+    return kept;
+}
+
+void destroyKeptDialog()
+{
+    delete keptDialog().dialog.data();
+}
+
+// Qt's dialog opens in the working folder when given none: the user's home
+// is where a person looks first.
+QString startFolderOf(const ChooserRequest& request)
+{
+    return request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
+}
+
+QFileDialog* makeDialog(QWidget* parent, const ChooserRequest& request)
+{
+    auto* dialog = new QFileDialog(parent, request.title, startFolderOf(request));
     dialog->setObjectName(QStringLiteral("desktopChooserFallback"));
+    return dialog;
+}
+
+// The kept dialog under `parent`, made on the first choice. A choice asked
+// for while the kept one is open gets a dialog of its own (`kept` false),
+// taken down when it is done.
+QFileDialog* dialogFor(QWidget* parent, const ChooserRequest& request, bool* kept)
+{
+    KeptDialog& k = keptDialog();
+    *kept = true;
+    if (k.dialog && k.inUse) {
+        *kept = false;
+        return makeDialog(parent, request);
+    }
+    if (!k.dialog) {
+        static const bool destroyedWithApplication = [] {
+            qAddPostRoutine(destroyKeptDialog);
+            return true;
+        }();
+        (void)destroyedWithApplication;
+        k.dialog = makeDialog(parent, request);
+        k.ownIcons = k.dialog->iconProvider();
+        k.ownFilters = k.dialog->nameFilters();
+    } else if (k.dialog->parentWidget() != parent) {
+        k.dialog->setParent(parent, k.dialog->windowFlags());
+    }
+    k.inUse = true;
+    return k.dialog;
+}
+
+// Back to the kept state: hidden, without a parent, free for the next choice.
+void handBack(QFileDialog* dialog)
+{
+    KeptDialog& k = keptDialog();
+    if (!dialog || dialog != k.dialog)
+        return;
+    if (dialog->parentWidget())
+        dialog->setParent(nullptr, dialog->windowFlags());
+    k.inUse = false;
+}
+
+// Back to what a new dialog has before a choice sets it up: a mode or type
+// list left from the last choice changes what the next one's settings show.
+void resetForNextChoice(QFileDialog* dialog)
+{
+    const KeptDialog& k = keptDialog();
+    // A name typed last time also picked its entry in the list: both go, or
+    // the next choice starts with that entry chosen.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+        list->selectionModel()->clear();
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setOption(QFileDialog::ShowDirsOnly, false);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(k.ownFilters);
+}
+
+void setUp(QFileDialog* dialog, const ChooserRequest& request, bool kept)
+{
+    if (kept)
+        resetForNextChoice(dialog);
+    dialog->setWindowTitle(request.title);
+    dialog->setDirectory(startFolderOf(request));
+    const bool folder = request.kind == ChooserRequest::Kind::folder;
     switch (request.kind) {
         case ChooserRequest::Kind::folder:
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly, true);
-            dialog->setIconProvider(folderDialogIcons());
             break;
         case ChooserRequest::Kind::openFile: dialog->setFileMode(QFileDialog::ExistingFile); break;
         case ChooserRequest::Kind::openFiles: dialog->setFileMode(QFileDialog::ExistingFiles); break;
@@ -352,11 +451,24 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
                 dialog->selectFile(request.suggestedName);
             break;
     }
+    // Set only when it changes: a new provider looks again at every entry the
+    // dialog has listed so far.
+    QAbstractFileIconProvider* icons =
+        folder ? folderDialogIcons() : (kept ? keptDialog().ownIcons : dialog->iconProvider());
+    if (dialog->iconProvider() != icons)
+        dialog->setIconProvider(icons);
     QStringList nameFilters;
     for (const ChooserFilter& f : request.filters)
         nameFilters.append(f.name + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
+}
+
+QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
+{
+    bool kept = false;
+    QFileDialog* dialog = dialogFor(parent, request, &kept);
+    setUp(dialog, request, kept);
 
     auto promise = std::make_shared<QPromise<QStringList>>();
     promise->start();
@@ -367,18 +479,24 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
         promise->addResult(value);
         promise->finish();
     };
+    // The connections of this one choice: the kept dialog outlives it.
+    auto* choice = new QObject(dialog);
     QPointer<QFileDialog> guard(dialog);
-    QObject::connect(dialog, &QDialog::finished, dialog, [settle, guard](int result) {
+    QObject::connect(dialog, &QDialog::finished, choice, [settle, guard, choice, kept](int result) {
         QStringList chosen;
         if (guard && result == QDialog::Accepted)
             for (const QString& file : guard->selectedFiles())
                 if (!file.isEmpty())
                     chosen << file;
         settle(chosen);
-        takeDown(guard);
+        if (kept)
+            handBack(guard);
+        else
+            takeDown(guard);
+        delete choice;
     });
     // A dialog taken down with its window ends the wait as cancelled.
-    QObject::connect(dialog, &QObject::destroyed, [settle] { settle({}); });
+    QObject::connect(choice, &QObject::destroyed, [settle] { settle({}); });
     dialog->open();
     const QStringList chosen = co_await future;
     co_return chosen;
