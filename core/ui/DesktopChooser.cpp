@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -333,32 +334,50 @@ void takeDown(QPointer<QFileDialog> dialog)
     });
 }
 
-// One built-in dialog serves every choice of the process. Qt's dialog saves
-// its history, sidebar and view to the user's toolkit settings file as it is
-// destroyed: a locked write flushed to disk twice, which on a busy disk held
-// the interface thread for a tenth of a second and more as a chooser closed.
-// Kept hidden and without a parent between choices (so no closing window
-// takes it along), it is destroyed once, as the application object goes,
-// when no window is left for the write to hold up. Each choice puts back
-// everything a choice sets; what the user arranged (sidebar, view, history)
-// carries over as it did through the settings file.
+// Built-in dialogs are kept for the whole process: one for folder choices,
+// one for file choices. Qt's dialog saves its history, sidebar and view to
+// the user's toolkit settings file as it is destroyed: a locked write flushed
+// to disk twice, which on a busy disk held the interface thread for a tenth
+// of a second and more as a chooser closed. Kept hidden and without a parent
+// between choices (so no closing window takes one along), each is destroyed
+// once, as the application object goes, when no window is left for the write
+// to hold up. Two, because the folder one keeps the plain file icons: a
+// dialog given another icon provider looks again at every entry it has ever
+// listed, in one turn. Each choice puts back everything a choice sets; what
+// the user arranged (sidebar, view, history) goes over from the dialog used
+// last, as it went through the settings file.
 struct KeptDialog {
     QPointer<QFileDialog> dialog;
     bool inUse = false;
-    // What the dialog was made with, for a choice that asks for neither.
-    QAbstractFileIconProvider* ownIcons = nullptr;
+    quint64 lastUse = 0;
+    // What the dialog was made with, for a choice that asks for none.
     QStringList ownFilters;
 };
 
-KeptDialog& keptDialog()
+std::array<KeptDialog, 2>& keptDialogs()
 {
-    static KeptDialog kept;
+    static std::array<KeptDialog, 2> kept;
     return kept;
 }
 
-void destroyKeptDialog()
+KeptDialog& keptFor(ChooserRequest::Kind kind)
 {
-    delete keptDialog().dialog.data();
+    return keptDialogs()[kind == ChooserRequest::Kind::folder ? 0 : 1];
+}
+
+KeptDialog& otherThan(const KeptDialog& kept)
+{
+    std::array<KeptDialog, 2>& all = keptDialogs();
+    return &kept == &all[0] ? all[1] : all[0];
+}
+
+// The one used last goes last, so that the settings file keeps its state.
+void destroyKeptDialogs()
+{
+    std::array<KeptDialog, 2>& all = keptDialogs();
+    const int first = all[0].lastUse <= all[1].lastUse ? 0 : 1;
+    delete all[first].dialog.data();
+    delete all[1 - first].dialog.data();
 }
 
 // Qt's dialog opens in the working folder when given none: the user's home
@@ -372,52 +391,56 @@ QFileDialog* makeDialog(QWidget* parent, const ChooserRequest& request)
 {
     auto* dialog = new QFileDialog(parent, request.title, startFolderOf(request));
     dialog->setObjectName(QStringLiteral("desktopChooserFallback"));
+    if (request.kind == ChooserRequest::Kind::folder)
+        dialog->setIconProvider(folderDialogIcons());
     return dialog;
 }
 
-// The kept dialog under `parent`, made on the first choice. A choice asked
-// for while the kept one is open gets a dialog of its own (`kept` false),
-// taken down when it is done.
-QFileDialog* dialogFor(QWidget* parent, const ChooserRequest& request, bool* kept)
+// The kept dialog for the request's kind under `parent`, made on the first
+// such choice. A choice asked for while that one is open gets a dialog of
+// its own (`kept` null), taken down when it is done.
+QFileDialog* dialogFor(QWidget* parent, const ChooserRequest& request, KeptDialog** kept)
 {
-    KeptDialog& k = keptDialog();
-    *kept = true;
-    if (k.dialog && k.inUse) {
-        *kept = false;
+    KeptDialog& k = keptFor(request.kind);
+    *kept = nullptr;
+    if (k.dialog && k.inUse)
         return makeDialog(parent, request);
-    }
     if (!k.dialog) {
         static const bool destroyedWithApplication = [] {
-            qAddPostRoutine(destroyKeptDialog);
+            qAddPostRoutine(destroyKeptDialogs);
             return true;
         }();
         (void)destroyedWithApplication;
         k.dialog = makeDialog(parent, request);
-        k.ownIcons = k.dialog->iconProvider();
         k.ownFilters = k.dialog->nameFilters();
     } else if (k.dialog->parentWidget() != parent) {
         k.dialog->setParent(parent, k.dialog->windowFlags());
     }
+    const KeptDialog& other = otherThan(k);
+    if (other.dialog && other.lastUse > k.lastUse) {
+        k.dialog->setSidebarUrls(other.dialog->sidebarUrls());
+        k.dialog->setHistory(other.dialog->history());
+        k.dialog->setViewMode(other.dialog->viewMode());
+    }
+    static quint64 uses = 0;
+    k.lastUse = ++uses;
     k.inUse = true;
+    *kept = &k;
     return k.dialog;
 }
 
 // Back to the kept state: hidden, without a parent, free for the next choice.
-void handBack(QFileDialog* dialog)
+void handBack(KeptDialog& kept)
 {
-    KeptDialog& k = keptDialog();
-    if (!dialog || dialog != k.dialog)
-        return;
-    if (dialog->parentWidget())
-        dialog->setParent(nullptr, dialog->windowFlags());
-    k.inUse = false;
+    if (kept.dialog && kept.dialog->parentWidget())
+        kept.dialog->setParent(nullptr, kept.dialog->windowFlags());
+    kept.inUse = false;
 }
 
 // Back to what a new dialog has before a choice sets it up: a mode or type
 // list left from the last choice changes what the next one's settings show.
-void resetForNextChoice(QFileDialog* dialog)
+void resetForNextChoice(QFileDialog* dialog, const KeptDialog& kept)
 {
-    const KeptDialog& k = keptDialog();
     // A name typed last time also picked its entry in the list: both go, or
     // the next choice starts with that entry chosen.
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
@@ -427,16 +450,15 @@ void resetForNextChoice(QFileDialog* dialog)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setOption(QFileDialog::ShowDirsOnly, false);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(k.ownFilters);
+    dialog->setNameFilters(kept.ownFilters);
 }
 
-void setUp(QFileDialog* dialog, const ChooserRequest& request, bool kept)
+void setUp(QFileDialog* dialog, const ChooserRequest& request, const KeptDialog* kept)
 {
     if (kept)
-        resetForNextChoice(dialog);
+        resetForNextChoice(dialog, *kept);
     dialog->setWindowTitle(request.title);
     dialog->setDirectory(startFolderOf(request));
-    const bool folder = request.kind == ChooserRequest::Kind::folder;
     switch (request.kind) {
         case ChooserRequest::Kind::folder:
             dialog->setFileMode(QFileDialog::Directory);
@@ -451,12 +473,6 @@ void setUp(QFileDialog* dialog, const ChooserRequest& request, bool kept)
                 dialog->selectFile(request.suggestedName);
             break;
     }
-    // Set only when it changes: a new provider looks again at every entry the
-    // dialog has listed so far.
-    QAbstractFileIconProvider* icons =
-        folder ? folderDialogIcons() : (kept ? keptDialog().ownIcons : dialog->iconProvider());
-    if (dialog->iconProvider() != icons)
-        dialog->setIconProvider(icons);
     QStringList nameFilters;
     for (const ChooserFilter& f : request.filters)
         nameFilters.append(f.name + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
@@ -466,7 +482,7 @@ void setUp(QFileDialog* dialog, const ChooserRequest& request, bool kept)
 
 QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
 {
-    bool kept = false;
+    KeptDialog* kept = nullptr;
     QFileDialog* dialog = dialogFor(parent, request, &kept);
     setUp(dialog, request, kept);
 
@@ -490,7 +506,7 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
                     chosen << file;
         settle(chosen);
         if (kept)
-            handBack(guard);
+            handBack(*kept);
         else
             takeDown(guard);
         delete choice;

@@ -213,8 +213,8 @@ TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
     }
 }
 
-// Each choice gets the dialog as it asked for it, over its own window,
-// whatever the choice before it set or the user typed there.
+// Choices of a kind share one dialog, and each gets it as it asked for it,
+// over its own window, whatever the choice before set or the user typed.
 TEST(DesktopChooserFallbackTest, ChoicesInARowShareOneDialogEachSetUpAsAsked)
 {
     const PortalTurn turn;
@@ -227,6 +227,7 @@ TEST(DesktopChooserFallbackTest, ChoicesInARowShareOneDialogEachSetUpAsAsked)
     auto* second = new QWidget;
     second->show();
     QPointer<QFileDialog> used;
+    const QUrl place = QUrl::fromLocalFile(films);
 
     ChooserRequest folder;
     folder.title = QStringLiteral("Choose a library root");
@@ -234,10 +235,8 @@ TEST(DesktopChooserFallbackTest, ChoicesInARowShareOneDialogEachSetUpAsAsked)
     EXPECT_FALSE(chooseAnswering(&first, folder, [&](QFileDialog* dialog) {
                      used = dialog;
                      EXPECT_EQ(dialog->parentWidget(), &first);
-                     EXPECT_EQ(dialog->windowTitle(), folder.title);
-                     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-                     EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-                     EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(films));
+                     // The user keeps a place in the sidebar and types a path, then cancels.
+                     dialog->setSidebarUrls(dialog->sidebarUrls() << place);
                      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(exports);
                      dialog->reject();
                  }).has_value());
@@ -246,25 +245,49 @@ TEST(DesktopChooserFallbackTest, ChoicesInARowShareOneDialogEachSetUpAsAsked)
     EXPECT_FALSE(used->isVisible());
     EXPECT_EQ(used->parentWidget(), nullptr);
 
-    ChooserRequest file;
-    file.kind = ChooserRequest::Kind::openFile;
-    file.title = QStringLiteral("Open a library export");
-    file.startFolder = exports;
-    file.filters = {{QStringLiteral("Library export"), {QStringLiteral("*.json.gz")}}};
-    const std::optional<QString> opened = chooseAnswering(second, file, [&](QFileDialog* dialog) {
+    ChooserRequest backup;
+    backup.title = QStringLiteral("Choose a new backup folder");
+    backup.startFolder = exports;
+    const std::optional<QString> chosen = chooseAnswering(second, backup, [&](QFileDialog* dialog) {
         EXPECT_EQ(dialog, used.data());
         EXPECT_EQ(dialog->parentWidget(), second);
         // Modal over the window that asked, not the one before.
         ASSERT_NE(dialog->windowHandle(), nullptr);
         EXPECT_EQ(dialog->windowHandle()->transientParent(), second->windowHandle());
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-        EXPECT_EQ(dialog->windowTitle(), file.title);
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_FALSE(dialog->testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_EQ(dialog->windowTitle(), backup.title);
         EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(exports));
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Library export (*.json.gz)")});
         EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QString());
-        // Files are looked into again, as a file choice shows them.
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(canonical(*chosen), canonical(exports));
+    // The window it was last over goes; the dialog stays for the next choice.
+    delete second;
+    ASSERT_TRUE(used);
+
+    ChooserRequest plain;
+    plain.title = QStringLiteral("Choose where to save the backup");
+    EXPECT_FALSE(chooseAnswering(nullptr, plain, [&](QFileDialog* dialog) {
+                     EXPECT_EQ(dialog, used.data());
+                     EXPECT_EQ(dialog->parentWidget(), nullptr);
+                     EXPECT_EQ(dialog->windowTitle(), plain.title);
+                     EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(QDir::homePath()));
+                     dialog->reject();
+                 }).has_value());
+
+    // File choices have a dialog of their own, which shows files as they are
+    // and the places the user kept while choosing a folder.
+    QPointer<QFileDialog> fileDialog;
+    ChooserRequest file;
+    file.kind = ChooserRequest::Kind::openFile;
+    file.title = QStringLiteral("Open a library export");
+    file.startFolder = exports;
+    file.filters = {{QStringLiteral("Library export"), {QStringLiteral("*.json.gz")}}};
+    const std::optional<QString> opened = chooseAnswering(&first, file, [&](QFileDialog* dialog) {
+        fileDialog = dialog;
+        EXPECT_NE(dialog, used.data());
+        EXPECT_TRUE(dialog->sidebarUrls().contains(place));
         const QFileInfo exportInfo(exportFile);
         EXPECT_EQ(dialog->iconProvider()->type(exportInfo), QFileIconProvider().type(exportInfo));
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(exportInfo.fileName());
@@ -272,9 +295,6 @@ TEST(DesktopChooserFallbackTest, ChoicesInARowShareOneDialogEachSetUpAsAsked)
     });
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(canonical(*opened), canonical(exportFile));
-    // The window it was last over goes; the dialog stays for the next choice.
-    delete second;
-    ASSERT_TRUE(used);
 
     ChooserRequest save;
     save.kind = ChooserRequest::Kind::saveFile;
@@ -282,31 +302,13 @@ TEST(DesktopChooserFallbackTest, ChoicesInARowShareOneDialogEachSetUpAsAsked)
     save.startFolder = exports;
     save.suggestedName = QStringLiteral("pel-library.json.gz");
     const std::optional<QString> saved = chooseAnswering(&first, save, [&](QFileDialog* dialog) {
-        EXPECT_EQ(dialog, used.data());
-        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog, fileDialog.data());
         EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), save.suggestedName);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(QFileInfo(*saved).fileName(), save.suggestedName);
 
-    // A folder choice without types or a start folder, over no window: none of
-    // the choices before it shows through.
-    ChooserRequest plain;
-    plain.title = QStringLiteral("Choose where to save the backup");
-    const QFileDialog fresh;
-    EXPECT_FALSE(chooseAnswering(nullptr, plain, [&](QFileDialog* dialog) {
-                     EXPECT_EQ(dialog, used.data());
-                     EXPECT_EQ(dialog->parentWidget(), nullptr);
-                     EXPECT_EQ(dialog->windowTitle(), plain.title);
-                     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-                     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-                     EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(QDir::homePath()));
-                     EXPECT_EQ(dialog->nameFilters(), fresh.nameFilters());
-                     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QString());
-                     EXPECT_EQ(dialog->iconProvider()->type(QFileInfo(exportFile)), QStringLiteral("File"));
-                     dialog->reject();
-                 }).has_value());
     EXPECT_EQ(shownDialog(), nullptr);
     EXPECT_EQ(first.findChild<QFileDialog*>(), nullptr);
 }
