@@ -3,7 +3,8 @@
 // interface-thread turn from the request to the built-in dialog's first
 // paint (target 16 ms). The first iteration is the dialog's first opening in
 // the process; later ones show what is left once Qt's caches are warm. Then
-// the same dialog led into a folder of many files by a typed path.
+// the same dialog led into a folder of many files by a typed path, on a
+// quiet disk and on one another program keeps busy writing.
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/BusyWatch.h"
@@ -21,9 +22,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +89,52 @@ void BM_FirstFolderChooserLongestTurn(benchmark::State& state)
 }
 BENCHMARK(BM_FirstFolderChooserLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
 
+// Keeps the disk busy beside a measurement, as a copy or a download does: a
+// thread writes 4 MiB at a time to a file and flushes each to the disk, until
+// the object goes. Every flush of the program's own then waits its turn.
+class BusyDisk {
+public:
+    explicit BusyDisk(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    BusyDisk(const BusyDisk&) = delete;
+    BusyDisk& operator=(const BusyDisk&) = delete;
+    ~BusyDisk()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::unlink(m_path.constData());
+    }
+
+private:
+    void run()
+    {
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return;
+        const std::vector<char> block(std::size_t(4) << 20, 'x');
+        std::size_t written = 0;
+        while (!m_stop) {
+            if (::write(fd, block.data(), block.size()) != ssize_t(block.size()))
+                break;
+            ::fdatasync(fd);
+            // Starts over past 256 MiB: busy, not full.
+            written += block.size();
+            if (written >= (std::size_t(256) << 20)) {
+                if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                    break;
+                written = 0;
+            }
+        }
+        ::close(fd);
+    }
+
+    QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // Sends one key to the widget as typing does, the text with it.
 void typeKey(QWidget* target, int key, const QString& text)
 {
@@ -104,10 +157,12 @@ void pump(int ms)
 // every 30 ms as a quick typist does, then Return: the dialog lists what each
 // typed folder holds as the path reaches it, the large one among them. The
 // longest interface-thread block from the first key to a second after Return.
+// The second argument keeps the disk busy the whole time.
 void BM_FolderChooserTypedIntoLargeFolder(benchmark::State& state)
 {
     bench::widgetApplication();
     const int files = int(state.range(0));
+    const bool busyDisk = state.range(1) != 0;
     QTemporaryDir root;
     const QString large = root.filePath(QStringLiteral("large"));
     QDir().mkpath(large);
@@ -124,6 +179,10 @@ void BM_FolderChooserTypedIntoLargeFolder(benchmark::State& state)
     window.resize(1280, 720);
     window.show();
     QCoreApplication::processEvents();
+    std::optional<BusyDisk> writer;
+    if (busyDisk)
+        writer.emplace(
+            QDir::temp().filePath(QStringLiteral("pel-bench-busy-disk-%1").arg(QCoreApplication::applicationPid())));
     double longest = 0, longestCpu = 0;
     for (auto _ : state) {
         QCoro::Task<std::optional<QString>> chosen =
@@ -159,11 +218,17 @@ void BM_FolderChooserTypedIntoLargeFolder(benchmark::State& state)
     }
     state.counters["longest_block_ms"] = longest;
     state.counters["longest_own_cpu_ms"] = longestCpu;
+    writer.reset();
     const std::string what = "folder chooser without a portal, the path to a folder of " + std::to_string(files) +
-                             " files typed, then Return, ";
+                             " files typed, then Return" + (busyDisk ? " (disk kept busy)" : "") + ", ";
     bench::printTarget((what + "longest interface-thread block").c_str(), "<= 16", longest, "ms");
     bench::printTarget((what + "most interface-thread processor time in one turn").c_str(), "<= 16", longestCpu, "ms");
 }
-BENCHMARK(BM_FolderChooserTypedIntoLargeFolder)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FolderChooserTypedIntoLargeFolder)
+    ->ArgNames({"files", "busy_disk"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
