@@ -30,10 +30,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -177,20 +176,21 @@ void BM_NewUserFirstTurns(benchmark::State& state)
 }
 BENCHMARK(BM_NewUserFirstTurns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Keeps every thread of the global pool busy with 40 ms jobs, each queueing
-// the next as it ends, so that work queued meanwhile waits for a free thread
-// as it does behind a large library's loading.
+// Keeps the pool that the program's blocking work runs on busy with 40 ms
+// jobs, twice as many queued as it has threads and each one ended followed by
+// another, so that work queued meanwhile waits for a free thread as it does
+// behind a large library's loading.
 class BusyPool {
 public:
     BusyPool()
     {
-        for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i)
             post();
     }
     ~BusyPool()
     {
         m_stop = true;
-        QThreadPool::globalInstance()->waitForDone();
+        bench::waitFor([this] { return m_running == 0; }, 30000);
     }
     BusyPool(const BusyPool&) = delete;
     BusyPool& operator=(const BusyPool&) = delete;
@@ -198,13 +198,17 @@ public:
 private:
     void post()
     {
-        QThreadPool::globalInstance()->start([this] {
-            QThread::msleep(40);
+        ++m_running;
+        std::function<void()> job = [] { QThread::msleep(40); };
+        QCoro::connect(runInPool(std::move(job)), &m_context, [this] {
+            --m_running;
             if (!m_stop)
                 post();
         });
     }
-    std::atomic<bool> m_stop = false;
+    QObject m_context;
+    int m_running = 0;
+    bool m_stop = false;
 };
 
 // Once per process, as a pixmap drawn for the first window is kept after it.
