@@ -38,8 +38,8 @@ struct MarkSize {
 // pixels of one drawn in place, for its own size and ratio, and is kept.
 TEST(ProductMarkPixmaps, DrawnAheadOrOnDemandMatchADrawingInPlace)
 {
-    const QList<MarkSize> marks{{25, 1.0, true},  {42, 1.0, true},  {42, 2.0, true}, {128, 1.0, true},
-                                {30, 1.5, true},  {26, 1.0, false}, {43, 2.0, false}};
+    const QList<MarkSize> marks{{25, 1.0, true}, {42, 1.0, true},  {42, 2.0, true}, {128, 1.0, true},
+                                {30, 1.5, true}, {26, 1.0, false}, {43, 2.0, false}};
     for (const MarkSize& m : marks)
         if (m.ahead)
             prepareProductMarks({m.size}, m.dpr);
