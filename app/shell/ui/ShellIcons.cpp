@@ -106,7 +106,7 @@ void prepareProductMarks(const QList<int>& sizes, qreal dpr)
         if (cache.drawn.contains(key) || cache.drawing.contains(key))
             continue;
         cache.drawing.insert(key);
-        // On a pool thread the painter does its fills itself: nothing waits there.
+        // Off the interface thread, whatever the painter's fills wait for holds no paint up.
         std::function<QImage()> draw = [svg, size, dpr] { return shell_icons::renderImage(svg, size, dpr, 1.0); };
         QCoro::connect(runInPool(std::move(draw)), &cache, [key](QImage image) {
             shell_icons::MarkCache& done = shell_icons::MarkCache::instance();
