@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-
-#include <memory>
 
 namespace pel::app {
 
@@ -18,6 +15,11 @@ public:
     static constexpr int kAlreadyRunningExitCode = 4;
     static constexpr const char* kFileName = "pelorin.lock";
 
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
     // True when this process now holds the folder, or when the lock file cannot
     // be made at all (the start goes on as without a lock). False when another
     // running copy holds it: refusalText() then says so.
@@ -27,7 +29,9 @@ public:
     QString refusalText() const { return m_refusal; }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    void release();
+    // The open lock file while this process holds it, else -1.
+    int m_fd = -1;
     QString m_refusal;
 };
 

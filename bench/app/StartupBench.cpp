@@ -4,14 +4,19 @@
 // was kept busy while it ran (target: < 5 s and < 50 ms for 100,000 rows).
 // A brand-new user's start of the whole program: the longest interface-thread
 // turn from the first window to the licence text on screen (target 16 ms).
+// A returning user's start while the pool is busy, as it is with a large
+// library loading: the longest turn from the first window to the home view
+// painted with its product marks (target 16 ms).
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/ui/AppShell.h"
 #include "app/composition/ui/ProgramShell.h"
 #include "app/composition/ui/SecurityScreens.h"
 #include "app/shell/StartupRepairs.h"
+#include "app/shell/StartGateDecision.h"
 #include "app/shell/ui/AppRootView.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/StartGate.h"
+#include "app/shell/ui/ShellIcons.h"
 #include "app/shell/ui/TermsAgreementScreen.h"
 #include "app/work/StartedWork.h"
 #include "bench/support/BenchSupport.h"
@@ -24,8 +29,10 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -168,5 +175,99 @@ void BM_NewUserFirstTurns(benchmark::State& state)
     bench::printTarget("New user's start, most interface-thread processor time in one turn", "16", longestCpu, "ms");
 }
 BENCHMARK(BM_NewUserFirstTurns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Keeps the pool that the program's blocking work runs on busy with 40 ms
+// jobs, twice as many queued as it has threads and each one ended followed by
+// another, so that work queued meanwhile waits for a free thread as it does
+// behind a large library's loading.
+class BusyPool {
+public:
+    BusyPool()
+    {
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i)
+            post();
+    }
+    ~BusyPool()
+    {
+        m_stop = true;
+        bench::waitFor([this] { return m_running == 0; }, 30000);
+    }
+    BusyPool(const BusyPool&) = delete;
+    BusyPool& operator=(const BusyPool&) = delete;
+
+private:
+    void post()
+    {
+        ++m_running;
+        std::function<void()> job = [] { QThread::msleep(40); };
+        QCoro::connect(runInPool(std::move(job)), &m_context, [this] {
+            --m_running;
+            if (!m_stop)
+                post();
+        });
+    }
+    QObject m_context;
+    int m_running = 0;
+    bool m_stop = false;
+};
+
+// Once per process, as a pixmap drawn for the first window is kept after it.
+void BM_ReturningUserHomeFirstPaint(benchmark::State& state)
+{
+    bench::widgetApplication();
+    double longest = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        QTemporaryDir data;
+        app::CompositionRoot::Options o;
+        db::DatabaseLocations locations;
+        locations.appDataDir = data.filePath(QStringLiteral("data"));
+        locations.legacyDataDir = data.filePath(QStringLiteral("legacy"));
+        o.locations = locations;
+        o.secureStore = std::make_unique<MemoryKeyStore>();
+        auto settings = std::make_unique<MemoryPreferences>();
+        app::acceptTerms(*settings);
+        settings->setLater(QStringLiteral("use_online_mode"), false);
+        settings->setLater(QStringLiteral("onboarding_completed"), true);
+        o.settings = std::move(settings);
+        const QUrl nowhere(QStringLiteral("http://127.0.0.1:9/"));
+        o.addresses = app::OutsideAddresses{nowhere, nowhere, nowhere, nowhere, nowhere, nowhere};
+        auto root = std::make_unique<app::CompositionRoot>(std::move(o));
+        {
+            app::SecurityScreens security(*root);
+            app::AppShell::Options options = app::programShellOptions(*root, security);
+            options.endProcessOnQuit = false;
+            options.exitProcess = [](int) {};
+            app::AppShell shell(*root, app::programGateScreensFor(security, app::ProgramScreenKit{}),
+                                std::move(options));
+            app::startWork([&shell] { return shell.start(); });
+            if (!bench::waitFor([&] { return shell.mainWindow() && shell.mainWindow()->isVisible(); }, 30000)) {
+                state.SkipWithError("no main window");
+                break;
+            }
+            BusyPool busy;
+            bench::BusyWatch watch;
+            auto homeShown = [&shell] {
+                app::StartGate* gate = shell.rootView() ? shell.rootView()->gate() : nullptr;
+                QWidget* home = gate && gate->currentPage() == app::GatePage::home ? gate->currentScreen() : nullptr;
+                return home && home->isVisible() && home->findChild<app::ProductMark*>();
+            };
+            if (!bench::waitFor(homeShown, 30000)) {
+                state.SkipWithError("the home view was not shown");
+                break;
+            }
+            // Its first paint and the turns after it.
+            bench::waitFor([] { return false; }, 1500);
+            longest = watch.longestMs();
+            longestCpu = watch.longestCpuMs();
+        }
+        syncWait(root->shutdown());
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_cpu_ms"] = longestCpu;
+    bench::printTarget("Returning user's start on a busy pool, longest interface-thread turn after the first window",
+                       "16", longest, "ms");
+}
+BENCHMARK(BM_ReturningUserHomeFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

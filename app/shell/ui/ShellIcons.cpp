@@ -2,11 +2,19 @@
 #include "app/shell/ui/ShellIcons.h"
 
 #include "core/ui/KitTheme.h"
+#include "core/work/PoolRun.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QSet>
 #include <QSvgRenderer>
+
+#include <functional>
 
 static void pelInitShellIconResources()
 {
@@ -28,19 +36,41 @@ QByteArray svgOf(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QPixmap render(QByteArray svg, int size, qreal dpr, qreal opacity = 1.0)
+QImage renderImage(const QByteArray& svg, int size, qreal dpr, qreal opacity)
 {
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.fill(Qt::transparent);
-    pm.setDevicePixelRatio(dpr);
+    QImage image(QSize(size, size) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
     if (svg.isEmpty())
-        return pm;
+        return image;
     QSvgRenderer renderer(svg);
-    QPainter painter(&pm);
+    QPainter painter(&image);
     painter.setOpacity(opacity);
     renderer.render(&painter, QRectF(0, 0, size, size));
-    return pm;
+    return image;
 }
+
+QPixmap render(const QByteArray& svg, int size, qreal dpr, qreal opacity = 1.0)
+{
+    return QPixmap::fromImage(renderImage(svg, size, dpr, opacity));
+}
+
+// The drawn marks, used on the interface thread only; they go with the
+// application object, as pixmaps must not outlive it.
+class MarkCache : public QObject {
+public:
+    using QObject::QObject;
+    static MarkCache& instance()
+    {
+        static QPointer<MarkCache> cache;
+        if (!cache)
+            cache = new MarkCache(QCoreApplication::instance());
+        return *cache;
+    }
+    static QString key(int size, qreal dpr) { return QString::number(size) + u'@' + QString::number(dpr); }
+    QHash<QString, QPixmap> drawn;
+    QSet<QString> drawing;
+};
 
 }  // namespace shell_icons
 
@@ -53,7 +83,46 @@ QPixmap shellIconPixmap(const QString& name, const QColor& color, int size, qrea
 
 QPixmap productMarkPixmap(int size, qreal dpr)
 {
-    return shell_icons::render(shell_icons::svgOf(QStringLiteral("logo")), size, dpr);
+    shell_icons::MarkCache& cache = shell_icons::MarkCache::instance();
+    const QString key = shell_icons::MarkCache::key(size, dpr);
+    if (const auto found = cache.drawn.constFind(key); found != cache.drawn.constEnd())
+        return *found;
+    QPixmap mark = shell_icons::render(shell_icons::svgOf(QStringLiteral("logo")), size, dpr);
+    cache.drawn.insert(key, mark);
+    return mark;
+}
+
+bool productMarkDrawn(int size, qreal dpr)
+{
+    return shell_icons::MarkCache::instance().drawn.contains(shell_icons::MarkCache::key(size, dpr));
+}
+
+void prepareProductMarks(const QList<int>& sizes, qreal dpr)
+{
+    const QByteArray svg = shell_icons::svgOf(QStringLiteral("logo"));
+    for (const int size : sizes) {
+        shell_icons::MarkCache& cache = shell_icons::MarkCache::instance();
+        const QString key = shell_icons::MarkCache::key(size, dpr);
+        if (cache.drawn.contains(key) || cache.drawing.contains(key))
+            continue;
+        cache.drawing.insert(key);
+        // Off the interface thread, whatever the painter's fills wait for holds no paint up.
+        std::function<QImage()> draw = [svg, size, dpr] { return shell_icons::renderImage(svg, size, dpr, 1.0); };
+        QCoro::connect(runInPool(std::move(draw)), &cache, [key](QImage image) {
+            shell_icons::MarkCache& done = shell_icons::MarkCache::instance();
+            done.drawing.remove(key);
+            if (!done.drawn.contains(key))
+                done.drawn.insert(key, QPixmap::fromImage(std::move(image)));
+        });
+    }
+}
+
+void prepareShownProductMarks(qreal dpr)
+{
+    // The home view's top bar and body at the screen's ratio; the setup's
+    // welcome scales one drawing of its own.
+    prepareProductMarks({ProductMark::iconSize(20), ProductMark::iconSize(34)}, dpr);
+    prepareProductMarks({128}, 1.0);
 }
 
 ShellIconButton::ShellIconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
@@ -130,7 +199,7 @@ QSize ProductMark::sizeHint() const
     f.setPixelSize(m_size);
     f.setWeight(QFont::Bold);
     const int text = QFontMetrics(f).horizontalAdvance(QStringLiteral("Pelorin"));
-    const int icon = int(m_size * 1.25);
+    const int icon = iconSize(m_size);
     return {icon + m_size / 3 + text + 2, int(m_size * 1.4)};
 }
 
@@ -138,7 +207,7 @@ void ProductMark::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int icon = int(m_size * 1.25);
+    const int icon = iconSize(m_size);
     const int top = (height() - icon) / 2;
     p.drawPixmap(0, top, productMarkPixmap(icon, devicePixelRatioF()));
     QFont f = font();

@@ -2,6 +2,7 @@
 #include "app/shell/ui/StartGate.h"
 
 #include "app/shell/ui/AfterFirstPaint.h"
+#include "app/shell/ui/ShellIcons.h"
 #include "app/work/StartedWork.h"
 #include "core/log/Log.h"
 #include "core/settings/PreferencesAccess.h"
@@ -58,6 +59,9 @@ StartGate::StartGate(AppLockService& lock, PreferencesAccess& settings, Onboardi
       m_screens(std::move(screens))
 {
     connect(&m_onboarding, &OnboardingCompletedState::changed, this, &StartGate::rebuild);
+    // Before the library's loading fills the pool: the home view's first paint
+    // then finds its marks drawn.
+    prepareShownProductMarks(devicePixelRatioF());
     m_stack = new QStackedLayout(this);
     connect(&m_updates, &UpdateService::statusChanged, this, &StartGate::announceUpdateReady);
     rebuild();

@@ -64,6 +64,40 @@ TEST(InstanceLock, OneHolderPerFolderUntilItLetsGo)
     EXPECT_TRUE(second.refusalText().isEmpty());
 }
 
+// A lock file that outlived its holder counts for nothing, even when the
+// number in it is that of a running process (a reused one, say).
+TEST(InstanceLock, AFileLeftBehindWithoutAHolderIsTakenOver)
+{
+    test::TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    QFile left(QDir(folder).filePath(QString::fromLatin1(InstanceLock::kFileName)));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nPelorin\nsomewhere-else\n");
+    left.close();
+    InstanceLock next;
+    EXPECT_TRUE(next.claim(folder));
+    EXPECT_TRUE(next.refusalText().isEmpty());
+}
+
+// A program started while the folder is held (FFmpeg, say) may outlive this
+// one; it must not go on holding the folder once this process lets go.
+TEST(InstanceLock, AChildProcessDoesNotKeepTheFolderHeld)
+{
+    test::TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    auto first = std::make_unique<InstanceLock>();
+    ASSERT_TRUE(first->claim(folder));
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    first.reset();
+    InstanceLock next;
+    EXPECT_TRUE(next.claim(folder)) << next.refusalText().toStdString();
+    child.kill();
+    child.waitForFinished(5000);
+}
+
 // A second copy of the program leaves at once, saying why, while the first
 // (this test, holding the folder) goes on writing its batch to completion.
 TEST(ProgramStart, ASecondCopyOnTheSameDataFolderExits)
