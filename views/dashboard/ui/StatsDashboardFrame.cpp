@@ -218,7 +218,14 @@ bool StatsDashboardView::refreshShownPage()
             at = m_cards->indexOf(shown) + 1;
             continue;
         }
+        const int placeholdersBefore = m_placeholdersGiven;
         QWidget* fresh = buildCard(active.cards[i], f, report);
+        // A value it shows is not made yet: the shown section stands until it lands.
+        if (shown && fresh && m_placeholdersGiven != placeholdersBefore) {
+            delete fresh;
+            at = m_cards->indexOf(shown) + 1;
+            continue;
+        }
         if (shown && fresh && refreshInPlace(*shown, *fresh)) {
             delete fresh;
             at = m_cards->indexOf(shown) + 1;
@@ -278,8 +285,11 @@ void StatsDashboardView::rebuild()
     }
     m_redrawWhenShown = false;
     drawPage();
-    // Values still standing for replaced rows are made again off this thread.
-    if (m_deriving == 0 && rowValuesPending())
+    // Values still standing for replaced rows are made again off this
+    // thread; values first asked for are made at once, not after an interval.
+    if (m_deriving == 0 && rowValuesUnmade())
+        redrawWithRows();
+    else if (m_deriving == 0 && rowValuesPending())
         followUp(RedrawFollowUp);
 }
 
