@@ -346,6 +346,7 @@ void StatsDashboardView::drawPage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget(scroll);
+    shareMetricTileLooks(column, pal);
     auto* cards = new QVBoxLayout(column);
     cards->setContentsMargins(0, 0, 8, 0);
     cards->setSpacing(28);
@@ -371,7 +372,34 @@ void StatsDashboardView::drawPage()
             },
             Qt::QueuedConnection);
     }
+    showWhenStyled();
     emit rebuilt();
+}
+
+void StatsDashboardView::showWhenStyled()
+{
+    // A fresh page is styled, laid out and painted when first shown: under
+    // the application's style sheet that is more than a turn of the event
+    // loop may take. It is styled in a turn of its own first, then shown.
+    if (!isVisible())
+        return;
+    m_content->hide();
+    QPointer<QWidget> page(m_content);
+    QMetaObject::invokeMethod(
+        this,
+        [this, page] {
+            if (!page || page != m_content)
+                return;
+            page->ensurePolished();
+            QMetaObject::invokeMethod(
+                this,
+                [this, page] {
+                    if (page && page == m_content)
+                        page->show();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void StatsDashboardView::addLoadingState(QVBoxLayout* col, const AppPalette& pal)
