@@ -544,10 +544,7 @@ public:
     }
     ~HeldPool() { release(); }
     bool held() const { return m_held; }
-    void release()
-    {
-        m_go.release(std::exchange(m_threads, 0));
-    }
+    void release() { m_go.release(std::exchange(m_threads, 0)); }
 
 private:
     int m_threads;
