@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -655,6 +656,42 @@ TEST(StatsDashboardView, AShownSectionKeepsWhatItShowsUntilTheValueForItsNewChoi
         [&] { return !texts(view).filter(QRegularExpression("^Content distribution by .* years$")).isEmpty(); },
         kLoadWaitMs));
     EXPECT_FALSE(texts(view).contains(byMonth));
+}
+
+TEST(StatsDashboardView, APageBuiltAnewWhileShownIsShownWholeAtTheScrollPositionItReplaced)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    StatsDashboardView view(fx.links());
+    view.resize(1000, 500);
+    view.show();
+    const auto shownScroll = [&view]() -> QScrollArea* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* scroll = view.findChild<QScrollArea*>();
+        return scroll && scroll->isVisibleTo(&view) ? scroll : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view.loaded() && !view.rowValuesPending() && shownScroll() && view.episodes().size() == 40; },
+        kLoadWaitMs));
+    QScrollArea* before = shownScroll();
+    ASSERT_GT(before->verticalScrollBar()->maximum(), 300);
+    before->verticalScrollBar()->setValue(300);
+    // Another page in the tabs: the page's frame changed, so it is built anew.
+    QList<DashboardPage> pages = view.pages();
+    DashboardPage added;
+    added.id = QStringLiteral("page_9");
+    added.name = QStringLiteral("Later");
+    pages << added;
+    view.applyEditorResult(pages, QStringLiteral("overview"));
+    auto* fresh = view.findChild<QWidget*>(QStringLiteral("dashboard-tab-page_9"));
+    ASSERT_TRUE(fresh);
+    // Built at once, shown once styled, scrolled where the old page was.
+    EXPECT_FALSE(fresh->isVisibleTo(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh->isVisibleTo(&view); }, kLoadWaitMs));
+    QScrollArea* after = shownScroll();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->verticalScrollBar()->value(), 300);
 }
 
 TEST(StatsDashboardView, ADashboardTheUserLeftRedrawsOnceWhenShownAgain)

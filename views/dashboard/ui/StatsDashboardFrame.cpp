@@ -361,41 +361,41 @@ void StatsDashboardView::drawPage()
     cards->addStretch();
     m_shownPages = m_pages;
     m_shownEmptyNotice = f.totalFiles == 0;
-    if (scrolled > 0) {
-        // The new column has no height until laid out; restore once it has.
-        QPointer<QScrollArea> keep(scroll);
-        QMetaObject::invokeMethod(
-            scroll,
-            [keep, scrolled] {
-                if (keep)
-                    keep->verticalScrollBar()->setValue(scrolled);
-            },
-            Qt::QueuedConnection);
-    }
-    showWhenStyled();
+    showWhenStyled(scrolled);
     emit rebuilt();
 }
 
-void StatsDashboardView::showWhenStyled()
+void StatsDashboardView::showWhenStyled(int scrolled)
 {
+    // The new column has no height until laid out: the scroll position is
+    // restored once it has.
+    QPointer<QScrollArea> scroll(m_scroll);
+    const auto restoreScroll = [scroll, scrolled] {
+        if (scroll && scrolled > 0)
+            scroll->verticalScrollBar()->setValue(scrolled);
+    };
+    if (!isVisible()) {
+        QMetaObject::invokeMethod(m_scroll, restoreScroll, Qt::QueuedConnection);
+        return;
+    }
     // A fresh page is styled, laid out and painted when first shown: under
     // the application's style sheet that is more than a turn of the event
     // loop may take. It is styled in a turn of its own first, then shown.
-    if (!isVisible())
-        return;
     m_content->hide();
     QPointer<QWidget> page(m_content);
     QMetaObject::invokeMethod(
         this,
-        [this, page] {
+        [this, page, restoreScroll] {
             if (!page || page != m_content)
                 return;
             page->ensurePolished();
             QMetaObject::invokeMethod(
                 this,
-                [this, page] {
-                    if (page && page == m_content)
-                        page->show();
+                [this, page, restoreScroll] {
+                    if (!page || page != m_content)
+                        return;
+                    page->show();
+                    restoreScroll();
                 },
                 Qt::QueuedConnection);
         },
