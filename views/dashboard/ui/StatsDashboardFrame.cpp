@@ -361,11 +361,11 @@ void StatsDashboardView::drawPage()
     cards->addStretch();
     m_shownPages = m_pages;
     m_shownEmptyNotice = f.totalFiles == 0;
-    showWhenStyled(scrolled);
+    showWhenLaidOut(scrolled);
     emit rebuilt();
 }
 
-void StatsDashboardView::showWhenStyled(int scrolled)
+void StatsDashboardView::showWhenLaidOut(int scrolled)
 {
     // The new column has no height until laid out: the scroll position is
     // restored once it has.
@@ -378,28 +378,21 @@ void StatsDashboardView::showWhenStyled(int scrolled)
         QMetaObject::invokeMethod(m_scroll, restoreScroll, Qt::QueuedConnection);
         return;
     }
-    // A fresh page is styled, laid out and painted when first shown: under
-    // the application's style sheet that is more than a turn of the event
-    // loop may take. It is styled in a turn of its own first, then shown.
+    // A fresh page is laid out and first painted when shown, with the fonts
+    // and glyphs it first uses: about as long as its build. It is shown two
+    // turns of the event loop after the one that built it, so that neither
+    // the build nor the redraw of the values counted from the rows, which
+    // land just after a build, adds up with it in one turn.
     m_content->hide();
     QPointer<QWidget> page(m_content);
+    const auto show = [this, page, restoreScroll] {
+        if (!page || page != m_content)
+            return;
+        page->show();
+        restoreScroll();
+    };
     QMetaObject::invokeMethod(
-        this,
-        [this, page, restoreScroll] {
-            if (!page || page != m_content)
-                return;
-            page->ensurePolished();
-            QMetaObject::invokeMethod(
-                this,
-                [this, page, restoreScroll] {
-                    if (!page || page != m_content)
-                        return;
-                    page->show();
-                    restoreScroll();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+        this, [this, show] { QMetaObject::invokeMethod(this, show, Qt::QueuedConnection); }, Qt::QueuedConnection);
 }
 
 void StatsDashboardView::addLoadingState(QVBoxLayout* col, const AppPalette& pal)

@@ -252,9 +252,9 @@ private:
     // Redraws the page, once the view is shown again when the user left it.
     void rebuild();
     void drawPage();
-    // Shows the page just built once it is styled, a turn later, at the
-    // scroll position the page it replaced had.
-    void showWhenStyled(int scrolled);
+    // Shows the page just built a little later, at the scroll position the
+    // page it replaced had.
+    void showWhenLaidOut(int scrolled);
     // Redraws the shown page's sections in place; false when the page's
     // frame (its tabs, notice or cards) changed and the page must be rebuilt.
     bool refreshShownPage();
