@@ -2,8 +2,8 @@
 // The dashboard over a library of 100,000 rows: the statistics computed on
 // the database worker, one build of the Overview page on the interface
 // thread, the page's answer to new rows while a scan adds files (at 10,000
-// rows too), page by page and section by section, and one daily snapshot
-// written.
+// rows too), page by page and section by section, the first showing of the
+// Overview in a fresh process, and one daily snapshot written.
 #include "bench/support/WidgetApplication.h"
 #include "bench/support/BenchDatabase.h"
 #include "bench/support/BenchSupport.h"
@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -33,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -355,53 +358,132 @@ BENCHMARK(BM_QualityChipAppears)
     ->UseManualTime()
     ->Iterations(6);
 
-// A new user's first look at the dashboard, a few files after the first
-// library root was added: the view is made and shown, loads, and draws the
-// Overview page with its first frame. Style sheets, fonts and glyphs are
-// first used in this process here only when the case runs alone
-// (--benchmark_filter=BM_FirstShowing); after other cases it is a warm figure.
-void BM_FirstShowingOfTheOverview(benchmark::State& state)
+// The cases below measure what happens for the first time in a process
+// (style sheets, fonts and glyphs first used), so each runs alone in a fresh
+// child of this program; the child is told so by this variable and prints
+// its figures on one line for the parent to read.
+constexpr char kFreshChildVariable[] = "PEL_DASHBOARD_BENCH_FRESH_CHILD";
+constexpr char kFreshFiguresPrefix[] = "fresh-child-figures ";
+
+struct FirstShowing {
+    LongestTurn worst;
+    double seconds = 0;
+};
+
+// The view is made and shown over the library, loads and draws the Overview
+// with its first frame; with `rows`, the library's rows were read before (as
+// the library browser's lists hold them when the dashboard is opened) and the
+// page is done once every value counted from them is drawn.
+FirstShowing firstShowing(Library& l, bool rows)
 {
-    static bool shownBefore = false;
-    const char* const when = std::exchange(shownBefore, true) ? "warm" : "first in the process";
-    state.SetLabel(when);
-    Library& l = library(250);
+    if (rows) {
+        l.providers.libraryEpisodes().listen();
+        l.providers.libraryMovies().listen();
+        spinUntil([&] { return l.providers.libraryEpisodes().value() && l.providers.libraryMovies().value(); });
+    }
     // Under the application's style sheet, as in the program; the other cases run without it.
     const QString sheetBefore = qApp->styleSheet();
     qApp->setStyleSheet(KitTheme::styleSheet(KitTheme::current().palette(), KitTheme::current().kitAccent()));
-    LongestTurn worst;
-    for (auto _ : state) {
-        auto view = dashboardOver(l);
-        const bench::PaintCounter painted(view.get());
-        QElapsedTimer clock;
-        clock.start();
-        view->show();
-        const auto drawn = [&] {
-            for (const dashboard::DashboardMetricTile* t : view->findChildren<dashboard::DashboardMetricTile*>())
-                if (t->isVisibleTo(view.get()))
-                    return true;
-            return false;
-        };
-        LongestTurn turn = longestTurnUntil([&] { return view->loaded() && drawn(); });
-        // The frame that shows the cards, and what the build left for later turns.
-        const int paintsBefore = painted.count();
-        QElapsedTimer after;
-        after.start();
-        turn.take(longestTurnUntil([&] { return painted.count() > paintsBefore && after.elapsed() > 300; }));
-        worst.take(turn);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    FirstShowing made;
+    auto view = dashboardOver(l);
+    const bench::PaintCounter painted(view.get());
+    QElapsedTimer clock;
+    clock.start();
+    view->show();
+    const auto drawn = [&] {
+        for (const dashboard::DashboardMetricTile* t : view->findChildren<dashboard::DashboardMetricTile*>())
+            if (t->isVisibleTo(view.get()))
+                return true;
+        return false;
+    };
+    LongestTurn turn =
+        longestTurnUntil([&] { return view->loaded() && drawn() && (!rows || !view->rowValuesPending()); });
+    // The frame that shows the cards, and what the build left for later turns.
+    const int paintsBefore = painted.count();
+    QElapsedTimer after;
+    after.start();
+    turn.take(longestTurnUntil([&] { return painted.count() > paintsBefore && after.elapsed() > 300; }));
+    made.worst = turn;
+    made.seconds = double(clock.nsecsElapsed()) / 1e9;
+    view.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qApp->setStyleSheet(sheetBefore);
-    state.counters["worst_ms"] = worst.wall;
-    state.counters["worst_cpu_ms"] = worst.cpu;
-    std::printf(
-        "dashboard Overview first showing (%s), longest turn: target 16 ms / measured %.1f ms "
-        "(processor time of the longest-working turn %.1f ms)\n",
-        when, worst.wall, worst.cpu);
+    return made;
+}
+
+// Runs the case `name` alone in a fresh child and reads its figures; none
+// when the child did not print them.
+std::optional<FirstShowing> inFreshChild(const QString& name)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFreshChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^%1/").arg(name)});
+    if (!child.waitForFinished(15 * 60 * 1000))
+        return std::nullopt;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith(kFreshFiguresPrefix))
+            continue;
+        const QList<QByteArray> parts = line.mid(int(sizeof(kFreshFiguresPrefix)) - 1).split(' ');
+        if (parts.size() != 3)
+            return std::nullopt;
+        FirstShowing f;
+        f.worst.wall = parts[0].toDouble();
+        f.worst.cpu = parts[1].toDouble();
+        f.seconds = parts[2].toDouble();
+        return f;
+    }
+    return std::nullopt;
+}
+
+// In the fresh child, the measure itself; in the parent, the child's figures.
+void firstShowingCase(benchmark::State& state, const QString& name, int size, bool rows, const char* what)
+{
+    const bool inChild = qEnvironmentVariableIsSet(kFreshChildVariable);
+    if (!inChild)
+        bench::widgetApplication();
+    for (auto _ : state) {
+        std::optional<FirstShowing> f;
+        if (inChild)
+            f = firstShowing(library(size), rows);
+        else
+            f = inFreshChild(name);
+        if (!f) {
+            state.SkipWithError("the fresh child printed no figures");
+            return;
+        }
+        state.SetIterationTime(f->seconds);
+        state.counters["worst_ms"] = f->worst.wall;
+        state.counters["worst_cpu_ms"] = f->worst.cpu;
+        if (inChild) {
+            std::printf("%s%.3f %.3f %.6f\n", kFreshFiguresPrefix, f->worst.wall, f->worst.cpu, f->seconds);
+            std::fflush(stdout);
+        } else {
+            std::printf(
+                "dashboard Overview first showing in a fresh process, %s, longest turn: target 16 ms / measured "
+                "%.1f ms (processor time of the longest-working turn %.1f ms)\n",
+                what, f->worst.wall, f->worst.cpu);
+        }
+    }
+}
+
+// A new user's first look at the dashboard, a few files after the first
+// library root was added.
+void BM_FirstShowingOfTheOverview(benchmark::State& state)
+{
+    firstShowingCase(state, QStringLiteral("BM_FirstShowingOfTheOverview"), 250, false, "250 rows");
 }
 BENCHMARK(BM_FirstShowingOfTheOverview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The dashboard first opened over a library of 100,000 rows whose lists are
+// read already: until every value the Overview counts from the rows is drawn.
+void BM_FirstShowingOverRows(benchmark::State& state)
+{
+    firstShowingCase(state, QStringLiteral("BM_FirstShowingOverRows"), 100000, true, "100,000 rows read before");
+}
+BENCHMARK(BM_FirstShowingOverRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_SnapshotWrite(benchmark::State& state)
 {

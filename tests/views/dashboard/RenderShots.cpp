@@ -84,12 +84,16 @@ TEST(RenderShots, Dashboard)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->episodes().isEmpty(); }, 5000));
         for (const char* page : {"overview", "page_1", "quality", "activity", "servers"}) {
             view->selectPage(QString::fromLatin1(page));
+            // What a page counts from the rows is counted on the pool, then drawn.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !view->rowValuesPending(); }, 5000));
             pel::test::settleForShot(window.get());
             EXPECT_TRUE(pel::test::saveShot(window.get(), QStringLiteral("dashboard_") + page, frame));
             if (QLatin1String(page) != QLatin1String("overview") && QLatin1String(page) != QLatin1String("page_1"))
                 continue;
             // The rest of the long pages, a screen further down each time.
             for (int step = 1; step <= 2; ++step) {
+                // The page drawn before stays, hidden, until deleted: its scroll area is not the shown one.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 auto* scroll = view->findChild<QScrollArea*>();
                 ASSERT_TRUE(scroll);
                 scroll->verticalScrollBar()->setValue(step * scroll->viewport()->height());

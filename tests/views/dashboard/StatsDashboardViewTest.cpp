@@ -23,7 +23,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPromise>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -524,6 +528,172 @@ TEST(StatsDashboardView, WhatIsCountedFromTheRowsFollowsNewRowsOnEveryPage)
     EXPECT_FALSE(view.rowValuesPending());
 }
 
+namespace dashview {
+
+// Holds every thread of the global pool until released: work queued there
+// meanwhile waits, so what the interface thread drew without it is seen.
+class HeldPool {
+public:
+    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_go.acquire();
+            });
+        m_held = m_started.tryAcquire(m_threads, kLoadWaitMs);
+    }
+    ~HeldPool() { release(); }
+    bool held() const { return m_held; }
+    void release() { m_go.release(std::exchange(m_threads, 0)); }
+
+private:
+    int m_threads;
+    QSemaphore m_started, m_go;
+    bool m_held = false;
+};
+
+bool hasTextStarting(QWidget& w, const QString& prefix)
+{
+    const QStringList shown = texts(w);
+    return std::any_of(shown.cbegin(), shown.cend(), [&](const QString& t) { return t.startsWith(prefix); });
+}
+
+}  // namespace dashview
+
+TEST(StatsDashboardView, AValueFirstAskedForIsCountedOnThePoolAndThePageRedrawsOnceWithIt)
+{
+    // A large, missing, unsure film: every section below counts it from the rows.
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    db::LibraryMovie huge = dbtest::libraryMovie(QStringLiteral("/films/Huge.mkv"));
+    huge.fileSize = qint64(12) << 30;
+    huge.isMissing = true;
+    huge.matchStatus = QStringLiteral("Matched");
+    huge.matchConfidence = 40;
+    syncWait(fx.database->upsertLibraryMovie(huge));
+    struct Case {
+        QString page;
+        DashboardCard card;
+        QString whenMade;  // the start of a text shown once the value is made
+    };
+    const QList<Case> cases{
+        {"quality", sectionCard("media_quality"), "1 files over 10 GB"},
+        {"steps", sectionCard("next_actions"), "Review 1 unsure match"},
+        {"health", sectionCard("library_health"), "1 library file missing on disk"},
+        {"timeline", sectionCard("content_timeline"), "Content distribution by Date created"},
+        {"top", newCustomCard("topN", Json{{"title", ""}, {"source", "largestFiles"}, {"n", 1}}), "Huge.mkv"},
+    };
+    // The page the view opens on counts nothing from the rows.
+    DashboardPage first;
+    first.id = QStringLiteral("overview");
+    first.name = QStringLiteral("Overview");
+    first.cards << sectionCard("library_stats");
+    QList<DashboardPage> pages{first};
+    for (const Case& c : cases) {
+        DashboardPage p;
+        p.id = p.name = c.page;
+        p.cards << c.card;
+        pages << p;
+    }
+    syncWait(DashboardPagesService(fx.prefs).savePages(pages));
+    StatsDashboardView view(fx.links());
+    view.resize(1000, 2400);
+    view.show();
+    TimelineChoices created;
+    created.dateSource = QStringLiteral("created");
+    view.setTimelineChoices(created);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.movies().size() == 13; }, kLoadWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.rowValuesPending(); }, kLoadWaitMs));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        HeldPool pool;
+        ASSERT_TRUE(pool.held());
+        int redraws = 0;
+        view.selectPage(c.page);
+        // Drawn at once without the value: nothing walked the rows here.
+        EXPECT_TRUE(view.rowValuesPending());
+        EXPECT_FALSE(hasTextStarting(view, c.whenMade));
+        const QMetaObject::Connection counting =
+            QObject::connect(&view, &StatsDashboardView::rebuilt, [&redraws] { ++redraws; });
+        pool.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hasTextStarting(view, c.whenMade); }, kLoadWaitMs));
+        EXPECT_FALSE(view.rowValuesPending());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(redraws, 1);
+        QObject::disconnect(counting);
+    }
+}
+
+TEST(StatsDashboardView, AShownSectionKeepsWhatItShowsUntilTheValueForItsNewChoicesLands)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    StatsDashboardView view(fx.links());
+    view.resize(1000, 2400);
+    view.show();
+    TimelineChoices choices;
+    choices.dateSource = QStringLiteral("created");
+    view.setTimelineChoices(choices);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded() && view.episodes().size() == 40; }, kLoadWaitMs));
+    view.selectPage(QStringLiteral("activity"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.rowValuesPending(); }, kLoadWaitMs));
+    const QStringList before = texts(view).filter(QRegularExpression("^Content distribution by .* months$"));
+    ASSERT_EQ(before.size(), 1);
+    const QString byMonth = before.first();
+    const QWidget* shown = view.findChild<QWidget*>(QStringLiteral("section-content_timeline"));
+    choices.grouping = QStringLiteral("year");
+    HeldPool pool;
+    ASSERT_TRUE(pool.held());
+    view.setTimelineChoices(choices);
+    // The timeline by year is not counted yet: the one by month stands, not a placeholder.
+    EXPECT_TRUE(view.rowValuesPending());
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("section-content_timeline")), shown);
+    EXPECT_TRUE(texts(view).contains(byMonth));
+    EXPECT_FALSE(hasTextStarting(view, "No indexed dates"));
+    pool.release();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !texts(view).filter(QRegularExpression("^Content distribution by .* years$")).isEmpty(); },
+        kLoadWaitMs));
+    EXPECT_FALSE(texts(view).contains(byMonth));
+}
+
+TEST(StatsDashboardView, APageBuiltAnewWhileShownIsShownWholeAtTheScrollPositionItReplaced)
+{
+    fixture::DashboardFixture fx;
+    fx.addSampleLibrary();
+    StatsDashboardView view(fx.links());
+    view.resize(1000, 500);
+    view.show();
+    const auto shownScroll = [&view]() -> QScrollArea* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* scroll = view.findChild<QScrollArea*>();
+        return scroll && scroll->isVisibleTo(&view) ? scroll : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view.loaded() && !view.rowValuesPending() && shownScroll() && view.episodes().size() == 40; },
+        kLoadWaitMs));
+    QScrollArea* before = shownScroll();
+    ASSERT_GT(before->verticalScrollBar()->maximum(), 300);
+    before->verticalScrollBar()->setValue(300);
+    // Another page in the tabs: the page's frame changed, so it is built anew.
+    QList<DashboardPage> pages = view.pages();
+    DashboardPage added;
+    added.id = QStringLiteral("page_9");
+    added.name = QStringLiteral("Later");
+    pages << added;
+    view.applyEditorResult(pages, QStringLiteral("overview"));
+    auto* fresh = view.findChild<QWidget*>(QStringLiteral("dashboard-tab-page_9"));
+    ASSERT_TRUE(fresh);
+    // Built at once, shown once styled, scrolled where the old page was.
+    EXPECT_FALSE(fresh->isVisibleTo(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh->isVisibleTo(&view); }, kLoadWaitMs));
+    QScrollArea* after = shownScroll();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->verticalScrollBar()->value(), 300);
+}
+
 TEST(StatsDashboardView, ADashboardTheUserLeftRedrawsOnceWhenShownAgain)
 {
     fixture::DashboardFixture fx;
@@ -534,6 +704,7 @@ TEST(StatsDashboardView, ADashboardTheUserLeftRedrawsOnceWhenShownAgain)
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->loaded() && view->episodes().size() == 40; }, kLoadWaitMs));
     ASSERT_TRUE(waitForText(*view, "Issues & compliance"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->rowValuesPending(); }, kLoadWaitMs));
     int redraws = 0;
     QObject::connect(view, &StatsDashboardView::rebuilt, [&redraws] { ++redraws; });
     view->hide();  // the library browser shows another of its pages
@@ -891,7 +1062,13 @@ TEST(StatsDashboardView, CustomCardsAndImportedPagesAreDrawnAndKeptAcrossARestar
     auto* frame = view.findChild<DashboardCardFrame*>();
     ASSERT_TRUE(frame);
     EXPECT_TRUE(texts(*frame).contains("Top 3 · Largest files"));
-    EXPECT_EQ(texts(*frame).count() >= 3 + 2 * 3 - 1, true);
+    // The rows are counted on the pool and drawn when they land.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* shown = view.findChild<DashboardCardFrame*>();
+            return shown && texts(*shown).count() >= 3 + 2 * 3 - 1;
+        },
+        kLoadWaitMs));
 
     StatsDashboardView again(fx.links());
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.loaded() && again.pages().size() == 7; }, kLoadWaitMs));
@@ -994,14 +1171,15 @@ TEST(StatsDashboardView, TheContentTimelineDrawsItsChartsAndFollowsItsChoices)
     c.dateSource = QStringLiteral("created");
     c.grouping = QStringLiteral("year");
     view.setTimelineChoices(c);
-    EXPECT_TRUE(texts(view).contains("Content distribution by Date created — 1 years"));
+    // Counted on the pool for the new choices, then drawn.
+    EXPECT_TRUE(waitForText(view, "Content distribution by Date created — 1 years"));
     EXPECT_TRUE(view.findChild<QWidget*>("timeline-files-chart"));
     EXPECT_TRUE(view.findChild<QWidget*>("timeline-storage-chart"));
     EXPECT_TRUE(texts(view).contains("52 files"));  // the peak year holds every file
     c.content = QStringLiteral("tv");
     view.setTimelineChoices(c);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !texts(view).contains("Movie storage"); }, kLoadWaitMs));
     EXPECT_TRUE(texts(view).contains("TV storage"));
-    EXPECT_FALSE(texts(view).contains("Movie storage"));
 }
 
 TEST(StatsDashboardView, LibraryGrowthDrawsItsLineChartsOnceTwoSnapshotsExist)

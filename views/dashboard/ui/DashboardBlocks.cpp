@@ -88,6 +88,50 @@ QLabel* dashboardText(const QString& text, const QColor& colour, double points, 
     return l;
 }
 
+namespace {
+
+const char kTileBorder[] = "tileBorder";
+const char kSharedTileBorders[] = "sharedTileBorders";
+
+QString metricTileRule(const QString& selector, const AppPalette& pal, const QString& border)
+{
+    return QStringLiteral(
+               "QFrame#dashboard-metric-tile%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+        .arg(selector, toQColor(pal.cardBackgroundColor()).name(), border);
+}
+
+// The border of a tile, plain or tinted by its accent.
+QString metricTileBorder(const std::optional<QColor>& accent, const AppPalette& pal)
+{
+    return cssColor(accent ? withAlpha(*accent, 0.3) : toQColor(pal.borderColor()));
+}
+
+// Whether an ancestor of `w` holds the rule for tiles with `border`.
+bool tileLooksShared(const QWidget* w, const QString& border)
+{
+    for (; w; w = w->parentWidget())
+        if (const QVariant borders = w->property(kSharedTileBorders); borders.isValid())
+            return borders.toStringList().contains(border);
+    return false;
+}
+
+}  // namespace
+
+void shareMetricTileLooks(QWidget* host, const AppPalette& pal)
+{
+    // The accents the dashboard's tiles use; a tile in another one keeps a sheet of its own.
+    const Brightness b = pal.brightness();
+    QStringList borders{metricTileBorder(std::nullopt, pal)};
+    for (const ColorF& tone : {statusGoodColor(b), statusWarningColor(b), statusCriticalColor(b)})
+        borders << metricTileBorder(toQColor(tone), pal);
+    borders.removeDuplicates();
+    QStringList rules;
+    for (const QString& border : borders)
+        rules << metricTileRule(QStringLiteral("[%1=\"%2\"]").arg(QLatin1String(kTileBorder), border), pal, border);
+    host->setStyleSheet(rules.join(QLatin1Char('\n')));
+    host->setProperty(kSharedTileBorders, borders);
+}
+
 DashboardSectionHeader::DashboardSectionHeader(const QString& title, const QString& icon, const QString& subtitle,
                                                QList<QWidget*> trailing, bool prominent, QWidget* parent)
     : QWidget(parent)
@@ -120,10 +164,11 @@ DashboardMetricTile::DashboardMetricTile(const QString& label, const QString& va
 {
     const AppPalette& pal = KitTheme::of(this);
     setObjectName(QStringLiteral("dashboard-metric-tile"));
-    const QColor border = o.accent ? withAlpha(*o.accent, 0.3) : toQColor(pal.borderColor());
-    setStyleSheet(QStringLiteral("QFrame#dashboard-metric-tile { background: %1; border: 1px solid %2; border-radius: "
-                                 "8px; }")
-                      .arg(toQColor(pal.cardBackgroundColor()).name(), cssColor(border)));
+    const QString border = metricTileBorder(o.accent, pal);
+    if (tileLooksShared(parent, border))
+        setProperty(kTileBorder, border);
+    else
+        setStyleSheet(metricTileRule(QString(), pal, border));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (*m_onClick)
         setCursor(Qt::PointingHandCursor);
@@ -146,6 +191,8 @@ DashboardMetricTile::DashboardMetricTile(const QString& label, const QString& va
     col->addSpacing(4);
     QLabel* v = dashboardText(value, o.accent.value_or(toQColor(pal.primaryTextColor())), 17, 700, this);
     v->setObjectName(QStringLiteral("tile-value"));
+    // A figure on one line: no height-for-width to work out in every layout pass.
+    v->setWordWrap(false);
     col->addWidget(v);
     col->addWidget(dashboardText(caption, toQColor(pal.secondaryTextColor()), 8.5, 400, this));
 }
@@ -372,6 +419,7 @@ DashboardStatusCard::DashboardStatusCard(const QString& icon, const QColor& colo
     col->addSpacing(8);
     QLabel* v = dashboardText(value, colour, 21, 700, this);
     v->setObjectName(QStringLiteral("status-value"));
+    v->setWordWrap(false);
     col->addWidget(v);
     col->addSpacing(4);
     col->addWidget(dashboardText(caption, toQColor(pal.secondaryTextColor()), 9, 400, this));

@@ -41,6 +41,11 @@ QString buttonText(QString text);
 QLabel* dashboardText(const QString& text, const QColor& colour, double points, int weight = 400,
                       QWidget* parent = nullptr);
 
+// Gives the metric tiles made under `host` their look from one style sheet
+// on `host` rather than one sheet each: a widget with a sheet of its own is
+// restyled apart from its siblings, a cost every tile paid.
+void shareMetricTileLooks(QWidget* host, const AppPalette& pal);
+
 class DashboardSectionHeader : public QWidget {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVariant>
 
@@ -263,6 +264,13 @@ void copyLooks(QWidget& a, const QWidget& b)
 {
     if (a.styleSheet() != b.styleSheet())
         a.setStyleSheet(b.styleSheet());
+    // A tile's border chosen through the page's shared sheet: restyled when it changes.
+    if (const QVariant border = b.property("tileBorder"); border.isValid() && a.property("tileBorder") != border) {
+        a.setProperty("tileBorder", border);
+        a.style()->unpolish(&a);
+        a.style()->polish(&a);
+        a.update();
+    }
     if (a.toolTip() != b.toolTip())
         a.setToolTip(b.toolTip());
     if (a.testAttribute(Qt::WA_ForceDisabled) != b.testAttribute(Qt::WA_ForceDisabled))

@@ -218,7 +218,14 @@ bool StatsDashboardView::refreshShownPage()
             at = m_cards->indexOf(shown) + 1;
             continue;
         }
+        const int placeholdersBefore = m_placeholdersGiven;
         QWidget* fresh = buildCard(active.cards[i], f, report);
+        // A value it shows is not made yet: the shown section stands until it lands.
+        if (shown && fresh && m_placeholdersGiven != placeholdersBefore) {
+            delete fresh;
+            at = m_cards->indexOf(shown) + 1;
+            continue;
+        }
         if (shown && fresh && refreshInPlace(*shown, *fresh)) {
             delete fresh;
             at = m_cards->indexOf(shown) + 1;
@@ -278,8 +285,11 @@ void StatsDashboardView::rebuild()
     }
     m_redrawWhenShown = false;
     drawPage();
-    // Values still standing for replaced rows are made again off this thread.
-    if (m_deriving == 0 && rowValuesPending())
+    // Values still standing for replaced rows are made again off this
+    // thread; values first asked for are made at once, not after an interval.
+    if (m_deriving == 0 && rowValuesUnmade())
+        redrawWithRows();
+    else if (m_deriving == 0 && rowValuesPending())
         followUp(RedrawFollowUp);
 }
 
@@ -336,6 +346,7 @@ void StatsDashboardView::drawPage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget(scroll);
+    shareMetricTileLooks(column, pal);
     auto* cards = new QVBoxLayout(column);
     cards->setContentsMargins(0, 0, 8, 0);
     cards->setSpacing(28);
@@ -350,18 +361,38 @@ void StatsDashboardView::drawPage()
     cards->addStretch();
     m_shownPages = m_pages;
     m_shownEmptyNotice = f.totalFiles == 0;
-    if (scrolled > 0) {
-        // The new column has no height until laid out; restore once it has.
-        QPointer<QScrollArea> keep(scroll);
-        QMetaObject::invokeMethod(
-            scroll,
-            [keep, scrolled] {
-                if (keep)
-                    keep->verticalScrollBar()->setValue(scrolled);
-            },
-            Qt::QueuedConnection);
-    }
+    showWhenLaidOut(scrolled);
     emit rebuilt();
+}
+
+void StatsDashboardView::showWhenLaidOut(int scrolled)
+{
+    // The new column has no height until laid out: the scroll position is
+    // restored once it has.
+    QPointer<QScrollArea> scroll(m_scroll);
+    const auto restoreScroll = [scroll, scrolled] {
+        if (scroll && scrolled > 0)
+            scroll->verticalScrollBar()->setValue(scrolled);
+    };
+    if (!isVisible()) {
+        QMetaObject::invokeMethod(m_scroll, restoreScroll, Qt::QueuedConnection);
+        return;
+    }
+    // A fresh page is laid out and first painted when shown, with the fonts
+    // and glyphs it first uses: about as long as its build. It is shown two
+    // turns of the event loop after the one that built it, so that neither
+    // the build nor the redraw of the values counted from the rows, which
+    // land just after a build, adds up with it in one turn.
+    m_content->hide();
+    QPointer<QWidget> page(m_content);
+    const auto show = [this, page, restoreScroll] {
+        if (!page || page != m_content)
+            return;
+        page->show();
+        restoreScroll();
+    };
+    QMetaObject::invokeMethod(
+        this, [this, show] { QMetaObject::invokeMethod(this, show, Qt::QueuedConnection); }, Qt::QueuedConnection);
 }
 
 void StatsDashboardView::addLoadingState(QVBoxLayout* col, const AppPalette& pal)

@@ -32,6 +32,7 @@
 #include "core/ui/KitTheme.h"
 #include "core/ui/ProgressRing.h"
 #include "database/queries/NamingQueries.h"
+#include "database/access/TableWatch.h"
 #include "database/state/DatabaseProviders.h"
 #include "views/dashboard/LibraryHistory.h"
 #include "views/dashboard/FfprobeInstallStatus.h"
@@ -355,7 +356,7 @@ DashboardRowLists StatsDashboardView::rowLists() const
 
 bool StatsDashboardView::isCurrent(const DerivedValue& v) const
 {
-    return v.episodes == episodes().constData() && v.movies == movies().constData();
+    return v.made && v.episodes == episodes().constData() && v.movies == movies().constData();
 }
 
 bool StatsDashboardView::rowValuesPending() const
@@ -363,15 +364,27 @@ bool StatsDashboardView::rowValuesPending() const
     return std::any_of(m_derived.cbegin(), m_derived.cend(), [this](const DerivedValue& v) { return !isCurrent(v); });
 }
 
-const std::any& StatsDashboardView::derived(const QString& key,
+bool StatsDashboardView::rowValuesUnmade() const
+{
+    return std::any_of(m_derived.cbegin(), m_derived.cend(), [](const DerivedValue& v) { return !v.made; });
+}
+
+const std::any& StatsDashboardView::derived(const QString& key, std::any placeholder,
                                             std::function<std::any(const DashboardRowLists&)> compute)
 {
     auto it = m_derived.find(key);
     if (it == m_derived.end()) {
         DerivedValue made;
-        const DashboardRowLists rows = rowLists();
-        made.value = compute(rows);
         made.compute = std::move(compute);
+        const DashboardRowLists rows = rowLists();
+        if (rows.episodes.isEmpty() && rows.movies.isEmpty()) {
+            // No rows to walk: made at once, nothing to wait for.
+            made.value = made.compute(rows);
+            made.made = true;
+        } else {
+            made.value = std::move(placeholder);
+            ++m_placeholdersGiven;
+        }
         made.episodes = rows.episodes.constData();
         made.movies = rows.movies.constData();
         it = m_derived.insert(key, std::move(made));
@@ -380,10 +393,21 @@ const std::any& StatsDashboardView::derived(const QString& key,
     return it->value;
 }
 
+// The rows a derivation reads, shared with its pool job. When the lists are
+// replaced meanwhile, whoever lets go last frees every row: not this thread.
+struct StatsDashboardView::HeldRows {
+    explicit HeldRows(DashboardRowLists lists) : rows(std::make_shared<const DashboardRowLists>(std::move(lists))) {}
+    HeldRows(const HeldRows&) = delete;
+    HeldRows& operator=(const HeldRows&) = delete;
+    ~HeldRows() { db::releaseOffInterfaceThread(std::move(rows)); }
+    std::shared_ptr<const DashboardRowLists> rows;
+};
+
 QCoro::Task<> StatsDashboardView::deriveFromRows()
 {
     QPointer<StatsDashboardView> self(this);
-    const DashboardRowLists rows = rowLists();
+    HeldRows held(rowLists());
+    const DashboardRowLists& rows = *held.rows;
     QHash<QString, std::function<std::any(const DashboardRowLists&)>> recipes;
     for (auto it = m_derived.begin(); it != m_derived.end();) {
         if (isCurrent(*it)) {
@@ -399,10 +423,10 @@ QCoro::Task<> StatsDashboardView::deriveFromRows()
         co_return;
     const int step = ++m_derivations;
     ++m_deriving;
-    const std::function<QHash<QString, std::any>()> make = [recipes, rows] {
+    const std::function<QHash<QString, std::any>()> make = [recipes, shared = held.rows] {
         QHash<QString, std::any> made;
         for (auto it = recipes.cbegin(); it != recipes.cend(); ++it)
-            made.insert(it.key(), it.value()(rows));
+            made.insert(it.key(), it.value()(*shared));
         return made;
     };
     QHash<QString, std::any> made;
@@ -427,6 +451,7 @@ QCoro::Task<> StatsDashboardView::deriveFromRows()
         kept->episodes = rows.episodes.constData();
         kept->movies = rows.movies.constData();
         kept->asked = false;
+        kept->made = true;
     }
 }
 

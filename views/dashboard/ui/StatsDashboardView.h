@@ -173,17 +173,19 @@ public:
     // Empty while the connections are read or could not be.
     const QList<ServerWatchEntry>& serverWatch() const { return m_serverWatch; }
     ServerHealthView serverHealth() const;
-    // A value derived from the episode and film rows, kept under `key`. When
-    // either list is replaced the kept value stands until the pool has made
-    // it again from the new rows, and the page then redraws once: this
-    // thread walks the rows only for a value no build asked for before.
+    // A value derived from the episode and film rows, kept under `key` and
+    // made on the pool: this thread never walks the rows. A value first asked
+    // for reads as `T{}` until it is made; when either list is replaced the
+    // kept value stands until it is made again from the new rows. The page
+    // redraws once the value lands.
     template <class T>
     T derivedFromRows(const QString& key, const std::function<T(const DashboardRowLists&)>& compute)
     {
         return std::any_cast<T>(
-            derived(key, [compute](const DashboardRowLists& rows) { return std::any(compute(rows)); }));
+            derived(key, std::any(T{}), [compute](const DashboardRowLists& rows) { return std::any(compute(rows)); }));
     }
-    // Whether a value derived from the rows still stands for rows since replaced.
+    // Whether a value derived from the rows is not yet made, or still stands
+    // for rows since replaced.
     bool rowValuesPending() const;
     bool canRunComplianceCheck() const;
     bool canRunIntegrityScan() const;
@@ -250,6 +252,9 @@ private:
     // Redraws the page, once the view is shown again when the user left it.
     void rebuild();
     void drawPage();
+    // Shows the page just built a little later, at the scroll position the
+    // page it replaced had.
+    void showWhenLaidOut(int scrolled);
     // Redraws the shown page's sections in place; false when the page's
     // frame (its tabs, notice or cards) changed and the page must be rebuilt.
     bool refreshShownPage();
@@ -287,10 +292,16 @@ private:
         const void* movies = nullptr;
         // Asked for by a build since it was last made; an unasked one is dropped.
         bool asked = false;
+        // False while `value` is the placeholder of a value not made yet.
+        bool made = false;
     };
-    const std::any& derived(const QString& key, std::function<std::any(const DashboardRowLists&)> compute);
+    const std::any& derived(const QString& key, std::any placeholder,
+                            std::function<std::any(const DashboardRowLists&)> compute);
+    // Whether a value asked for is still its placeholder.
+    bool rowValuesUnmade() const;
     bool isCurrent(const DerivedValue& v) const;
     DashboardRowLists rowLists() const;
+    struct HeldRows;
     // Makes the values derived from replaced rows again from the current rows, on the pool.
     QCoro::Task<> deriveFromRows();
     QCoro::Task<> redrawWithRows();
@@ -311,6 +322,9 @@ private:
     QHash<QString, DerivedValue> m_derived;
     int m_deriving = 0;  // steps under way
     int m_derivations = 0;
+    // Placeholders handed out so far: a section built with one keeps its
+    // shown twin while the page is refreshed, until the value lands.
+    int m_placeholdersGiven = 0;
     bool m_shownOnce = false;
     bool m_redrawWhenShown = false;
     QVBoxLayout* m_root = nullptr;
