@@ -3,6 +3,7 @@
 
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
+#include "core/work/PoolRun.h"
 #include "naming/engine/ComplianceCache.h"
 #include "core/ui/AppNotice.h"
 #include "views/dashboard/FfprobeInstallStatus.h"
@@ -530,14 +531,14 @@ TEST(StatsDashboardView, WhatIsCountedFromTheRowsFollowsNewRowsOnEveryPage)
 
 namespace dashview {
 
-// Holds every thread of the global pool until released: work queued there
+// Holds every thread of the work pool until released: work queued there
 // meanwhile waits, so what the interface thread drew without it is seen.
 class HeldPool {
 public:
-    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    HeldPool() : m_threads(workPool()->maxThreadCount())
     {
         for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([this] {
+            workPool()->start([this] {
                 m_started.release();
                 m_go.acquire();
             });
