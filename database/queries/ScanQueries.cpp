@@ -27,8 +27,8 @@ void KnownVideoFiles::reserve(qsizetype rows)
 {
     const size_t n = size_t(std::max<qsizetype>(rows, 0));
     m_entries.reserve(n);
-    // Paths run to some 60 characters: at most one doubling of the text on the way.
-    m_text.reserve(n * 40);
+    // Paths run to some 60 characters: room for that spares copying the text as it grows.
+    m_text.reserve(n * 64);
     if (m_slots.size() < n * 2)
         rehash(std::bit_ceil(std::max<size_t>(n * 2, 16)));
 }

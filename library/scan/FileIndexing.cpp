@@ -136,12 +136,18 @@ bool FolderVerdicts::looksTv(const QString& key, const QString& name)
     if (cut < 0 || cut + 1 >= key.size())
         return anyFolderMatches(key, seasonFolder()) ||
                (guessMediaKind(name, key) == QLatin1String("TV") && !anyFolderMatches(key, filmFolder()));
-    const QString folder = key.left(cut);
-    auto it = m_folders.constFind(folder);
-    if (it == m_folders.constEnd())
-        it = m_folders.insert(folder,
-                              Verdict{anyFolderMatches(key, seasonFolder()), anyFolderMatches(key, filmFolder())});
-    return it->season || (guessMediaKind(name, key) == QLatin1String("TV") && !it->film);
+    const QStringView folderView = QStringView(key).left(cut);
+    if (!m_hasLast || folderView != m_lastFolder) {
+        const QString folder = folderView.toString();
+        auto it = m_folders.constFind(folder);
+        if (it == m_folders.constEnd())
+            it = m_folders.insert(folder,
+                                  Verdict{anyFolderMatches(key, seasonFolder()), anyFolderMatches(key, filmFolder())});
+        m_lastFolder = folder;
+        m_lastVerdict = *it;
+        m_hasLast = true;
+    }
+    return m_lastVerdict.season || (guessMediaKind(name, key) == QLatin1String("TV") && !m_lastVerdict.film);
 }
 
 namespace scan_work {
