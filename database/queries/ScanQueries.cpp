@@ -2,35 +2,18 @@
 #include "database/queries/ScanQueries.h"
 
 #include "database/access/AppDatabase.h"
+#include "database/sqlite/DbErrors.h"
 #include "core/text/PathRange.h"
 
 #include <QDir>
 
 #include <algorithm>
+#include <bit>
+#include <memory>
+
+#include <sqlcipher/sqlite3.h>
 
 namespace pel::db {
-
-namespace {
-std::optional<qint64> scanRowWhole(const Value& v)
-{
-    if (v.isInteger())
-        return v.integer();
-    if (v.isReal())
-        return qint64(v.real());
-    return std::nullopt;
-}
-std::optional<QDateTime> scanRowTime(const Value& v)
-{
-    const auto s = scanRowWhole(v);
-    if (!s)
-        return std::nullopt;
-    try {
-        return dateTimeFromStoredSeconds(*s);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-}  // namespace
 
 QString knownVideoFilesSql(const QString& table)
 {
@@ -40,46 +23,190 @@ QString knownVideoFilesSql(const QString& table)
            QStringLiteral(" WHERE file_path IS NOT NULL");
 }
 
-QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& database)
+void KnownVideoFiles::reserve(qsizetype rows)
 {
-    std::function<QHash<QString, ExistingRowInfo>(SqliteConnection&)> fn = [](SqliteConnection& c) {
-        QHash<QString, ExistingRowInfo> map;
+    const size_t n = size_t(std::max<qsizetype>(rows, 0));
+    m_entries.reserve(n);
+    // Paths run to some 60 characters: room for that spares copying the text as it grows.
+    m_text.reserve(n * 64);
+    if (m_slots.size() < n * 2)
+        rehash(std::bit_ceil(std::max<size_t>(n * 2, 16)));
+}
+
+namespace {
+// A slot holds the entry's index + 1 in its low half and the high half of
+// its hash above, so a probe past other paths reads no entry.
+constexpr quint64 slotTag(size_t hash)
+{
+    return quint64(hash) & 0xffff'ffff'0000'0000ULL;
+}
+}  // namespace
+
+qsizetype KnownVideoFiles::slotOf(QStringView path, size_t hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    const quint64 tag = slotTag(hash);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint64 slot = m_slots[i];
+        if (slot == 0)
+            return qsizetype(i);
+        if ((slot & 0xffff'ffff'0000'0000ULL) != tag)
+            continue;
+        const Entry& e = m_entries[size_t(slot & 0xffff'ffffU) - 1];
+        if (e.hash == hash && QStringView(m_text.data() + e.offset, e.length) == path)
+            return qsizetype(i);
+    }
+}
+
+void KnownVideoFiles::rehash(size_t count)
+{
+    m_slots.assign(count, 0);
+    const size_t mask = count - 1;
+    for (size_t k = 0; k < m_entries.size(); ++k) {
+        size_t i = m_entries[k].hash & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slotTag(m_entries[k].hash) | quint64(k + 1);
+    }
+}
+
+void KnownVideoFiles::insert(QStringView path, const ExistingRowInfo& info)
+{
+    // At most half the slots are taken, so a probe ends soon.
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        rehash(std::max<size_t>(m_slots.size() * 2, 16));
+    const size_t hash = qHash(path, QHashSeed::globalSeed());
+    const qsizetype i = slotOf(path, hash);
+    if (const quint64 held = m_slots[size_t(i)]) {
+        m_entries[size_t(held & 0xffff'ffffU) - 1].info = info;
+        return;
+    }
+    Entry e;
+    e.offset = qsizetype(m_text.size());
+    e.length = path.size();
+    e.hash = hash;
+    e.info = info;
+    m_text.insert(m_text.end(), path.utf16(), path.utf16() + path.size());
+    m_entries.push_back(std::move(e));
+    m_slots[size_t(i)] = slotTag(hash) | quint64(m_entries.size());
+}
+
+const ExistingRowInfo* KnownVideoFiles::constFind(QStringView path) const
+{
+    if (m_entries.empty())
+        return nullptr;
+    const quint64 held = m_slots[size_t(slotOf(path, qHash(path, QHashSeed::globalSeed())))];
+    return held == 0 ? nullptr : &m_entries[size_t(held & 0xffff'ffffU) - 1].info;
+}
+
+ExistingRowInfo* KnownVideoFiles::find(QStringView path)
+{
+    return const_cast<ExistingRowInfo*>(std::as_const(*this).constFind(path));
+}
+
+ExistingRowInfo KnownVideoFiles::value(QStringView path) const
+{
+    const ExistingRowInfo* found = constFind(path);
+    return found ? *found : ExistingRowInfo{};
+}
+
+namespace {
+std::optional<qint64> columnWhole(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT: return qint64(sqlite3_column_double(stmt, i));
+        default: return std::nullopt;
+    }
+}
+
+// The column's text as QString::fromUtf8 reads it, into `out`; ASCII, as
+// nearly every path is, is widened in place.
+void columnText(sqlite3_stmt* stmt, int i, QString& out)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    const qsizetype n = sqlite3_column_bytes(stmt, i);
+    if (!std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; })) {
+        out = QString::fromUtf8(p, n);
+        return;
+    }
+    out.resize(n);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype k = 0; k < n; ++k)
+        to[k] = char16_t(uchar(p[k]));
+}
+
+// Whether the stored name is the path's last segment.
+bool nameIsLastSegment(const QString& path, sqlite3_stmt* stmt, int nameColumn, QString& name)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const QStringView last = QStringView(path).mid(cut + 1);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, nameColumn));
+    const qsizetype n = sqlite3_column_bytes(stmt, nameColumn);
+    // An ASCII name equals the segment only char for char: no text needed.
+    if (std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; })) {
+        if (last.size() != n)
+            return false;
+        for (qsizetype k = 0; k < n; ++k)
+            if (last[k].unicode() != char16_t(uchar(p[k])))
+                return false;
+        return true;
+    }
+    columnText(stmt, nameColumn, name);
+    return last == name;
+}
+}  // namespace
+
+QCoro::Task<KnownVideoFiles> knownVideoFiles(AppDatabase& database)
+{
+    std::function<KnownVideoFiles(SqliteConnection&)> fn = [](SqliteConnection& c) {
+        KnownVideoFiles known;
         // The highest ids bound the row count and cost two steps down each
-        // table's key, not a pass: the hash is sized once instead of
-        // rehashing a library's worth of paths as it grows.
+        // table's key, not a pass: the table is sized once instead of
+        // growing a library's worth of paths step by step.
         const QueryResult bound =
             c.query(QStringLiteral("SELECT (SELECT IFNULL(MAX(id), 0) FROM library_episodes) + "
                                    "(SELECT IFNULL(MAX(id), 0) FROM library_movies)"));
         if (!bound.rows.empty() && bound.rows[0][0].isInteger())
-            map.reserve(qsizetype(std::clamp<qint64>(bound.rows[0][0].integer(), 0, 4'000'000)));
+            known.reserve(qsizetype(std::clamp<qint64>(bound.rows[0][0].integer(), 0, 4'000'000)));
+        QString path;
+        QString name;
         for (const bool episodes : {true, false}) {
-            // Row by row: a library's worth of rows is never held twice.
-            c.queryEach(
-                knownVideoFilesSql(episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")),
-                {}, [&map, episodes](const QStringList&, const Values& row) {
-                    if (!row[0].isText())
-                        return;
-                    const QString& path = row[0].text();
-                    if (!episodes) {
-                        const auto found = map.find(path);
-                        if (found != map.end()) {
-                            *found = ExistingRowInfo{};
-                            found->inBothTables = true;
-                            return;
-                        }
+            // Stepped by hand and read column by column: a library's worth of
+            // rows is never held twice, and no value is made that is not kept.
+            sqlite3_stmt* stmt = c.prepared(
+                knownVideoFilesSql(episodes ? QStringLiteral("library_episodes") : QStringLiteral("library_movies")));
+            // Reset however the loop ends, so the kept statement is free for the next read.
+            const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> reset(stmt, sqlite3_reset);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT)
+                    continue;
+                columnText(stmt, 0, path);
+                if (!episodes) {
+                    if (ExistingRowInfo* found = known.find(path)) {
+                        *found = ExistingRowInfo{};
+                        found->inBothTables = true;
+                        continue;
                     }
-                    ExistingRowInfo info;
-                    info.isEpisode = episodes;
-                    if (row[1].isText()) {
-                        const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-                        info.namedAsPath = QStringView(path).mid(cut + 1) == row[1].text();
+                }
+                ExistingRowInfo info;
+                info.isEpisode = episodes;
+                if (sqlite3_column_type(stmt, 1) == SQLITE_TEXT)
+                    info.namedAsPath = nameIsLastSegment(path, stmt, 1, name);
+                info.fileSize = columnWhole(stmt, 2);
+                if (const std::optional<qint64> seconds = columnWhole(stmt, 3)) {
+                    try {
+                        info.modifiedAt = dateTimeFromStoredSeconds(*seconds);
+                    } catch (...) {
                     }
-                    info.fileSize = scanRowWhole(row[2]);
-                    info.modifiedAt = scanRowTime(row[3]);
-                    map.insert(path, std::move(info));
-                });
+                }
+                known.insert(path, info);
+            }
+            if (rc != SQLITE_DONE)
+                throw DbError(rc, QString::fromUtf8(sqlite3_errmsg(c.handle())));
         }
-        return map;
+        return known;
     };
     auto awaitedValue = co_await database.onWorker(std::move(fn));
     co_return awaitedValue;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pel::db {
 
@@ -36,9 +37,44 @@ struct ExistingRowInfo {
     bool inBothTables = false;
 };
 
+// What the library holds for each indexed video path. A rescan asks it about
+// every listed file: the paths sit in one block of text and the entries in
+// one array, so a library's worth is filled, searched and let go of without
+// an allocation per row (a string and a node each, made and freed one by
+// one, took about a third of the processor time of a rescan of 100,000
+// unchanged files).
+class KnownVideoFiles {
+public:
+    void reserve(qsizetype rows);
+    // Adds `path`, or replaces what is held for it.
+    void insert(QStringView path, const ExistingRowInfo& info);
+    // Null when the path is not held; constEnd() is that null, as for a hash.
+    const ExistingRowInfo* constFind(QStringView path) const;
+    ExistingRowInfo* find(QStringView path);
+    const ExistingRowInfo* constEnd() const { return nullptr; }
+    bool contains(QStringView path) const { return constFind(path) != nullptr; }
+    // What is held for `path`, or an empty entry.
+    ExistingRowInfo value(QStringView path) const;
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+
+private:
+    struct Entry {
+        qsizetype offset = 0;  // into m_text
+        qsizetype length = 0;
+        size_t hash = 0;
+        ExistingRowInfo info;
+    };
+    qsizetype slotOf(QStringView path, size_t hash) const;  // its slot, or the empty one where it would go
+    void rehash(size_t count);
+    std::vector<char16_t> m_text;
+    std::vector<Entry> m_entries;
+    std::vector<quint64> m_slots;  // 0: empty; else the entry's index + 1 under its hash's high half
+};
+
 // Every episode and film path with its stored name, size and date; a path in
 // both tables is marked so.
-QCoro::Task<QHash<QString, ExistingRowInfo>> knownVideoFiles(AppDatabase& database);
+QCoro::Task<KnownVideoFiles> knownVideoFiles(AppDatabase& database);
 // The statement of that read for one of the two tables.
 QString knownVideoFilesSql(const QString& table);
 // Every home media item path.

@@ -136,12 +136,18 @@ bool FolderVerdicts::looksTv(const QString& key, const QString& name)
     if (cut < 0 || cut + 1 >= key.size())
         return anyFolderMatches(key, seasonFolder()) ||
                (guessMediaKind(name, key) == QLatin1String("TV") && !anyFolderMatches(key, filmFolder()));
-    const QString folder = key.left(cut);
-    auto it = m_folders.constFind(folder);
-    if (it == m_folders.constEnd())
-        it = m_folders.insert(folder,
-                              Verdict{anyFolderMatches(key, seasonFolder()), anyFolderMatches(key, filmFolder())});
-    return it->season || (guessMediaKind(name, key) == QLatin1String("TV") && !it->film);
+    const QStringView folderView = QStringView(key).left(cut);
+    if (!m_hasLast || folderView != m_lastFolder) {
+        const QString folder = folderView.toString();
+        auto it = m_folders.constFind(folder);
+        if (it == m_folders.constEnd())
+            it = m_folders.insert(folder,
+                                  Verdict{anyFolderMatches(key, seasonFolder()), anyFolderMatches(key, filmFolder())});
+        m_lastFolder = folder;
+        m_lastVerdict = *it;
+        m_hasLast = true;
+    }
+    return m_lastVerdict.season || (guessMediaKind(name, key) == QLatin1String("TV") && !m_lastVerdict.film);
 }
 
 namespace scan_work {
@@ -240,8 +246,8 @@ QCoro::Task<> indexScannedFile(std::shared_ptr<Scan> scan, ListedFile file)
                 done = true;
             }
             if (!done) {
-                const auto knownIt = scan->known.constFind(key);
-                const bool hasKnown = knownIt != scan->known.constEnd() && !knownIt->inBothTables;
+                const auto knownIt = scan->known().constFind(key);
+                const bool hasKnown = knownIt != scan->known().constEnd() && !knownIt->inBothTables;
                 // The row's path is this file's key, so its name is this one
                 // when it is the path's last segment.
                 const bool sameName = hasKnown && knownIt->namedAsPath;
@@ -408,7 +414,7 @@ QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool a
     const QString other = libraryTableName(asMovie ? LibraryTable::episodes : LibraryTable::movies);
     // A path the scan's start-up read found in neither table has no row to
     // protect, move or keep: skip the look-ups.
-    const bool mayHaveRows = scan->known.contains(key);
+    const bool mayHaveRows = scan->known().contains(key);
     if (mayHaveRows && co_await db::hasRowAtPath(scan->context->database(), other, key, true))
         co_return false;
     if (scan->run->writeBatch.closed)
@@ -515,7 +521,7 @@ QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile
         co_await db::hasRowAtPath(scan->context->database(), QStringLiteral("library_media_items"), key))
         co_return 0;
     QList<qint64> episodeIds, movieIds;
-    if (checkVideoRows && scan->known.contains(key)) {
+    if (checkVideoRows && scan->known().contains(key)) {
         for (const bool episodes : kEpisodesThenFilms) {
             const QString table = libraryTableName(episodes ? LibraryTable::episodes : LibraryTable::movies);
             const db::QueryResult r = co_await db::idsAndMatchSourcesAtPath(scan->context->database(), table, key);

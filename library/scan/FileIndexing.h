@@ -36,6 +36,10 @@ private:
         bool film = false;
     };
     QHash<QString, Verdict> m_folders;
+    // The folder asked about last: a listing asks about one folder's files in a row.
+    QString m_lastFolder;
+    Verdict m_lastVerdict;
+    bool m_hasLast = false;
 };
 
 }  // namespace pel

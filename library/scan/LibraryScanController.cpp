@@ -255,7 +255,7 @@ QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMiss
     scan->settings = services.settings();
 
     scan->series = co_await database.selectRecords<db::IndexedSeriesRow>();
-    scan->known = co_await knownVideoFiles(database);
+    db::KnownVideoFiles known = co_await knownVideoFiles(database);
     scan->mediaPaths = co_await knownMediaItemPaths(database);
     if (co_await rootNeedsDisplayPaths(database, scan->rootPath))
         scan->displayPaths.emplace();
@@ -265,9 +265,9 @@ QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMiss
     if (const auto refusal = co_await checkRootReadable(*scan))
         co_return *refusal;
     {
-        // Shares the look-ups with the scan: neither changes them from here on.
+        // Holds the look-ups for the walk and the scan alike: neither changes them from here on.
         auto check = std::make_shared<UnchangedCheck>();
-        check->known = scan->known;
+        check->known = std::move(known);
         check->mediaPaths = scan->mediaPaths;
         check->exclusions = scan->exclusions;
         check->homeRoot = scan->kind == QLatin1String("Home");

@@ -48,7 +48,7 @@ inline const QString kLog = QStringLiteral("scanLibraryRoot");
 // What the walk's pool side reads to sort listed files before they reach the
 // interface thread: the scan's look-ups as they were read at its start.
 struct UnchangedCheck {
-    QHash<QString, ExistingRowInfo> known;
+    db::KnownVideoFiles known;
     QSet<QString> mediaPaths;
     ScanExclusions exclusions;
     bool homeRoot = false;
@@ -84,7 +84,8 @@ struct Scan {
     int newFiles = 0;
     int skipped = 0;
     QStringList skippedPaths;
-    QHash<QString, ExistingRowInfo> known;
+    // The video rows as read at the start, held by the walk's check.
+    const db::KnownVideoFiles& known() const;
     QSet<QString> mediaPaths;
     QSet<QString> untouched;
     QList<db::IndexedSeriesRow> series;

@@ -21,15 +21,20 @@ int scanWorkerCount(int logicalProcessors)
 
 namespace scan_work {
 
+const db::KnownVideoFiles& Scan::known() const
+{
+    static const db::KnownVideoFiles none;
+    return unchangedCheck ? unchangedCheck->known : none;
+}
+
 Scan::~Scan()
 {
     // Freeing the lookups of a large library (a row per file) takes tens of
     // milliseconds; on the interface thread, where the last holder of a scan
     // usually lets go, that is a stall. A pool thread frees them instead.
-    workPool()->start([known = std::move(known), mediaPaths = std::move(mediaPaths), untouched = std::move(untouched),
-                       stamps = std::move(stamps), displayPaths = std::move(displayPaths),
-                       typeVerdicts = std::move(typeVerdicts), unchangedCheck = std::move(unchangedCheck),
-                       folderVerdicts = std::move(folderVerdicts)] {});
+    workPool()->start([mediaPaths = std::move(mediaPaths), untouched = std::move(untouched), stamps = std::move(stamps),
+                       displayPaths = std::move(displayPaths), typeVerdicts = std::move(typeVerdicts),
+                       unchangedCheck = std::move(unchangedCheck), folderVerdicts = std::move(folderVerdicts)] {});
 }
 
 QCoro::Task<> runCensus(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<ScanExclusions> exclusions,

@@ -294,7 +294,7 @@ TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
     syncWait(db->purgeJunkFileRows());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes WHERE file_name = 'Thumbs.db'")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM library_episodes")), 2);
-    const QHash<QString, ExistingRowInfo> known = syncWait(knownVideoFiles(*db));
+    const KnownVideoFiles known = syncWait(knownVideoFiles(*db));
     ASSERT_EQ(known.size(), 3);
     EXPECT_TRUE(known.value(QStringLiteral("/tv/a.mkv")).namedAsPath);
     EXPECT_FALSE(known.value(QStringLiteral("/tv/c.mkv")).namedAsPath) << "a row whose name is not its path's";

@@ -229,6 +229,67 @@ TEST_F(HousekeepingTest, LookupsAndPruning)
     EXPECT_EQ(homeVideoTitle(QStringLiteral("__.mp4")), QStringLiteral("__"));
 }
 
+// The stored name counts as the path's own only when it is the path's last
+// segment, letter for letter, whatever the letters.
+TEST_F(HousekeepingTest, KnownFilesTellNamesThatAreTheirPathsOwn)
+{
+    const struct {
+        const char* path;
+        const char* name;
+        bool namedAsPath;
+    } cases[] = {
+        {"/m/TV/Caf\u00e9/\u00c9pisode 1.mkv", "\u00c9pisode 1.mkv", true},
+        {"/m/TV/Caf\u00e9/Episode 2.mkv", "Episode 2.mkv", true},
+        {"/m/TV/Show/\u00c9pisode 3.mkv", "Episode 3.mkv", false},
+        {"/m/TV/Show/Episode 4.mkv", "\u00c9pisode 4.mkv", false},
+        {"/m/TV/Show/\u03a9mega 5.mkv", "\u03a9megb 5.mkv", false},
+        {"/m/TV/Show/a6.mkv", "b6.mkv", false},
+        {"/m/TV/Show/a7.mkv", "Show/a7.mkv", false},
+        {"/m/TV/Show\\a8.mkv", "a8.mkv", true},
+        {"/m/TV/Show/a9.mkv", "", false},
+    };
+    for (const auto& c : cases) {
+        db::LibraryEpisode e = test::videoRow<db::LibraryEpisode>(QString::fromUtf8(c.path));
+        e.fileName = QString::fromUtf8(c.name);
+        syncWait(database->upsertLibraryEpisode(e));
+    }
+    const auto known = syncWait(knownVideoFiles(*database));
+    ASSERT_EQ(known.size(), qsizetype(std::size(cases)));
+    for (const auto& c : cases) {
+        const ExistingRowInfo* info = known.constFind(QString::fromUtf8(c.path));
+        ASSERT_NE(info, nullptr) << c.path;
+        EXPECT_EQ(info->namedAsPath, c.namedAsPath) << c.path << " named " << c.name;
+    }
+    EXPECT_FALSE(known.contains(QStringLiteral("/m/TV/Show/a10.mkv")));
+}
+
+// Filled without a size given first, the look-up grows many times over and
+// still finds every path, with what was stored last for it.
+TEST(KnownVideoFilesTest, FindsEveryPathAfterGrowing)
+{
+    db::KnownVideoFiles known;
+    EXPECT_EQ(known.constFind(QStringLiteral("/a")), nullptr) << "an empty look-up";
+    const auto pathOf = [](int i) { return QStringLiteral("/m/Show %1/Season 01/E%2.mkv").arg(i / 100).arg(i % 100); };
+    for (int i = 0; i < 5000; ++i) {
+        ExistingRowInfo info;
+        info.fileSize = i;
+        known.insert(pathOf(i), info);
+    }
+    ExistingRowInfo replaced;
+    replaced.fileSize = -1;
+    replaced.isEpisode = true;
+    known.insert(pathOf(42), replaced);
+    EXPECT_EQ(known.size(), 5000) << "a path stored again keeps one entry";
+    for (int i = 0; i < 5000; ++i) {
+        const ExistingRowInfo* info = known.constFind(pathOf(i));
+        ASSERT_NE(info, nullptr) << i;
+        EXPECT_EQ(info->fileSize, i == 42 ? -1 : i);
+    }
+    EXPECT_TRUE(known.value(pathOf(42)).isEpisode);
+    EXPECT_FALSE(known.value(QStringLiteral("/m/Show 0/Season 01/E100.mkv")).fileSize);
+    EXPECT_FALSE(known.contains(QStringLiteral("/m/Show 0/Season 01/E1.mk")));
+}
+
 TEST_F(HousekeepingTest, HardLinksShareTheirIdentity)
 {
     test::TempDir dir;
