@@ -86,6 +86,10 @@ inline QThreadPool* workPool()
         auto* made = new QThreadPool;
         made->setObjectName(QStringLiteral("work"));
         made->setMaxThreadCount(QThread::idealThreadCount());
+        // As for Qt's own pool: the application object waits for the work
+        // under way as it goes, so that no job runs on into the destructors
+        // of the exit.
+        qAddPostRoutine([] { workPool()->waitForDone(); });
         return made;
     }();
     return pool;
