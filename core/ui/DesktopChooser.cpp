@@ -5,7 +5,6 @@
 #include "core/log/Log.h"
 #include "core/work/BackgroundJobGate.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QDBusArgument>
@@ -26,8 +25,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -35,7 +32,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 namespace {
@@ -334,135 +330,18 @@ void takeDown(QPointer<QFileDialog> dialog)
     });
 }
 
-// Built-in dialogs are kept for the whole process: one for folder choices,
-// one for file choices. Qt's dialog saves its history, sidebar and view to
-// the user's toolkit settings file as it is destroyed: a locked write flushed
-// to disk twice, which on a busy disk held the interface thread for a tenth
-// of a second and more as a chooser closed. Kept hidden and without a parent
-// between choices (so no closing window takes one along), each is destroyed
-// once, as the application object goes, when no window is left for the write
-// to hold up. Two, because the folder one keeps the plain file icons: a
-// dialog given another icon provider looks again at every entry it has ever
-// listed, in one turn. Each choice puts back everything a choice sets; what
-// the user arranged (sidebar, view, history) goes over from the dialog used
-// last, as it went through the settings file.
-struct KeptDialog {
-    QPointer<QFileDialog> dialog;
-    bool inUse = false;
-    quint64 lastUse = 0;
-    // What the dialog was made with, for a choice that asks for none.
-    QStringList ownFilters;
-};
-
-std::array<KeptDialog, 2>& keptDialogs()
+QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
 {
-    static std::array<KeptDialog, 2> kept;
-    return kept;
-}
-
-KeptDialog& keptFor(ChooserRequest::Kind kind)
-{
-    return keptDialogs()[kind == ChooserRequest::Kind::folder ? 0 : 1];
-}
-
-KeptDialog& otherThan(const KeptDialog& kept)
-{
-    std::array<KeptDialog, 2>& all = keptDialogs();
-    return &kept == &all[0] ? all[1] : all[0];
-}
-
-// The one used last goes last, so that the settings file keeps its state.
-void destroyKeptDialogs()
-{
-    std::array<KeptDialog, 2>& all = keptDialogs();
-    const int first = all[0].lastUse <= all[1].lastUse ? 0 : 1;
-    delete all[first].dialog.data();
-    delete all[1 - first].dialog.data();
-}
-
-// Qt's dialog opens in the working folder when given none: the user's home
-// is where a person looks first.
-QString startFolderOf(const ChooserRequest& request)
-{
-    return request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
-}
-
-QFileDialog* makeDialog(QWidget* parent, const ChooserRequest& request)
-{
-    auto* dialog = new QFileDialog(parent, request.title, startFolderOf(request));
+    // Qt's dialog opens in the working folder when given none: the user's home
+    // is where a person looks first.
+    const QString start = request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder;
+    auto* dialog = new QFileDialog(parent, request.title, start);
     dialog->setObjectName(QStringLiteral("desktopChooserFallback"));
-    if (request.kind == ChooserRequest::Kind::folder)
-        dialog->setIconProvider(folderDialogIcons());
-    return dialog;
-}
-
-// The kept dialog for the request's kind under `parent`, made on the first
-// such choice. A choice asked for while that one is open gets a dialog of
-// its own (`kept` null), taken down when it is done.
-QFileDialog* dialogFor(QWidget* parent, const ChooserRequest& request, KeptDialog** kept)
-{
-    KeptDialog& k = keptFor(request.kind);
-    *kept = nullptr;
-    if (k.dialog && k.inUse)
-        return makeDialog(parent, request);
-    if (!k.dialog) {
-        static const bool destroyedWithApplication = [] {
-            qAddPostRoutine(destroyKeptDialogs);
-            return true;
-        }();
-        (void)destroyedWithApplication;
-        k.dialog = makeDialog(parent, request);
-        k.ownFilters = k.dialog->nameFilters();
-    } else if (k.dialog->parentWidget() != parent) {
-        k.dialog->setParent(parent, k.dialog->windowFlags());
-    }
-    const KeptDialog& other = otherThan(k);
-    if (other.dialog && other.lastUse > k.lastUse) {
-        k.dialog->setSidebarUrls(other.dialog->sidebarUrls());
-        k.dialog->setHistory(other.dialog->history());
-        k.dialog->setViewMode(other.dialog->viewMode());
-    }
-    static quint64 uses = 0;
-    k.lastUse = ++uses;
-    k.inUse = true;
-    *kept = &k;
-    return k.dialog;
-}
-
-// Back to the kept state: hidden, without a parent, free for the next choice.
-void handBack(KeptDialog& kept)
-{
-    if (kept.dialog && kept.dialog->parentWidget())
-        kept.dialog->setParent(nullptr, kept.dialog->windowFlags());
-    kept.inUse = false;
-}
-
-// Back to what a new dialog has before a choice sets it up: a mode or type
-// list left from the last choice changes what the next one's settings show.
-void resetForNextChoice(QFileDialog* dialog, const KeptDialog& kept)
-{
-    // A name typed last time also picked its entry in the list: both go, or
-    // the next choice starts with that entry chosen.
-    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->clear();
-    if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
-        list->selectionModel()->clear();
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setOption(QFileDialog::ShowDirsOnly, false);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(kept.ownFilters);
-}
-
-void setUp(QFileDialog* dialog, const ChooserRequest& request, const KeptDialog* kept)
-{
-    if (kept)
-        resetForNextChoice(dialog, *kept);
-    dialog->setWindowTitle(request.title);
-    dialog->setDirectory(startFolderOf(request));
     switch (request.kind) {
         case ChooserRequest::Kind::folder:
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly, true);
+            dialog->setIconProvider(folderDialogIcons());
             break;
         case ChooserRequest::Kind::openFile: dialog->setFileMode(QFileDialog::ExistingFile); break;
         case ChooserRequest::Kind::openFiles: dialog->setFileMode(QFileDialog::ExistingFiles); break;
@@ -478,13 +357,6 @@ void setUp(QFileDialog* dialog, const ChooserRequest& request, const KeptDialog*
         nameFilters.append(f.name + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
-}
-
-QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
-{
-    KeptDialog* kept = nullptr;
-    QFileDialog* dialog = dialogFor(parent, request, &kept);
-    setUp(dialog, request, kept);
 
     auto promise = std::make_shared<QPromise<QStringList>>();
     promise->start();
@@ -495,24 +367,18 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
         promise->addResult(value);
         promise->finish();
     };
-    // The connections of this one choice: the kept dialog outlives it.
-    auto* choice = new QObject(dialog);
     QPointer<QFileDialog> guard(dialog);
-    QObject::connect(dialog, &QDialog::finished, choice, [settle, guard, choice, kept](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [settle, guard](int result) {
         QStringList chosen;
         if (guard && result == QDialog::Accepted)
             for (const QString& file : guard->selectedFiles())
                 if (!file.isEmpty())
                     chosen << file;
         settle(chosen);
-        if (kept)
-            handBack(*kept);
-        else
-            takeDown(guard);
-        delete choice;
+        takeDown(guard);
     });
     // A dialog taken down with its window ends the wait as cancelled.
-    QObject::connect(choice, &QObject::destroyed, [settle] { settle({}); });
+    QObject::connect(dialog, &QObject::destroyed, [settle] { settle({}); });
     dialog->open();
     const QStringList chosen = co_await future;
     co_return chosen;
