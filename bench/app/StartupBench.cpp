@@ -114,6 +114,31 @@ void BM_ShowNameRepair(benchmark::State& state)
 }
 BENCHMARK(BM_ShowNameRepair)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The program's composition root over a fresh data folder, as main makes it.
+// Nothing leaves the machine: every outside service is a closed local port.
+std::unique_ptr<app::CompositionRoot> rootOver(const QTemporaryDir& data, std::unique_ptr<MemoryPreferences> settings)
+{
+    app::CompositionRoot::Options o;
+    db::DatabaseLocations locations;
+    locations.appDataDir = data.filePath(QStringLiteral("data"));
+    locations.legacyDataDir = data.filePath(QStringLiteral("legacy"));
+    o.locations = locations;
+    o.secureStore = std::make_unique<MemoryKeyStore>();
+    o.settings = std::move(settings);
+    const QUrl nowhere(QStringLiteral("http://127.0.0.1:9/"));
+    o.addresses = app::OutsideAddresses{nowhere, nowhere, nowhere, nowhere, nowhere, nowhere};
+    return std::make_unique<app::CompositionRoot>(std::move(o));
+}
+
+// The shell's options as main gives them, except that quitting ends nothing.
+app::AppShell::Options benchShellOptions(app::CompositionRoot& root, app::SecurityScreens& security)
+{
+    app::AppShell::Options options = app::programShellOptions(root, security);
+    options.endProcessOnQuit = false;
+    options.exitProcess = [](int) {};
+    return options;
+}
+
 // The first start of a new user: an empty data folder, the licence to agree
 // to. Once per process, as the first widgets of each kind are made only once.
 void BM_NewUserFirstTurns(benchmark::State& state)
@@ -124,24 +149,11 @@ void BM_NewUserFirstTurns(benchmark::State& state)
     double toText = 0;
     for (auto _ : state) {
         QTemporaryDir data;
-        app::CompositionRoot::Options o;
-        db::DatabaseLocations locations;
-        locations.appDataDir = data.filePath(QStringLiteral("data"));
-        locations.legacyDataDir = data.filePath(QStringLiteral("legacy"));
-        o.locations = locations;
-        o.secureStore = std::make_unique<MemoryKeyStore>();
-        o.settings = std::make_unique<MemoryPreferences>();
-        // Nothing leaves the machine: every outside service is a closed local port.
-        const QUrl nowhere(QStringLiteral("http://127.0.0.1:9/"));
-        o.addresses = app::OutsideAddresses{nowhere, nowhere, nowhere, nowhere, nowhere, nowhere};
-        auto root = std::make_unique<app::CompositionRoot>(std::move(o));
+        auto root = rootOver(data, std::make_unique<MemoryPreferences>());
         {
             app::SecurityScreens security(*root);
-            app::AppShell::Options options = app::programShellOptions(*root, security);
-            options.endProcessOnQuit = false;
-            options.exitProcess = [](int) {};
             app::AppShell shell(*root, app::programGateScreensFor(security, app::ProgramScreenKit{}),
-                                std::move(options));
+                                benchShellOptions(*root, security));
             app::startWork([&shell] { return shell.start(); });
             if (!bench::waitFor([&] { return shell.mainWindow() && shell.mainWindow()->isVisible(); }, 30000)) {
                 state.SkipWithError("no main window");
@@ -219,27 +231,15 @@ void BM_ReturningUserHomeFirstPaint(benchmark::State& state)
     double longestCpu = 0;
     for (auto _ : state) {
         QTemporaryDir data;
-        app::CompositionRoot::Options o;
-        db::DatabaseLocations locations;
-        locations.appDataDir = data.filePath(QStringLiteral("data"));
-        locations.legacyDataDir = data.filePath(QStringLiteral("legacy"));
-        o.locations = locations;
-        o.secureStore = std::make_unique<MemoryKeyStore>();
         auto settings = std::make_unique<MemoryPreferences>();
         app::acceptTerms(*settings);
         settings->setLater(QStringLiteral("use_online_mode"), false);
         settings->setLater(QStringLiteral("onboarding_completed"), true);
-        o.settings = std::move(settings);
-        const QUrl nowhere(QStringLiteral("http://127.0.0.1:9/"));
-        o.addresses = app::OutsideAddresses{nowhere, nowhere, nowhere, nowhere, nowhere, nowhere};
-        auto root = std::make_unique<app::CompositionRoot>(std::move(o));
+        auto root = rootOver(data, std::move(settings));
         {
             app::SecurityScreens security(*root);
-            app::AppShell::Options options = app::programShellOptions(*root, security);
-            options.endProcessOnQuit = false;
-            options.exitProcess = [](int) {};
             app::AppShell shell(*root, app::programGateScreensFor(security, app::ProgramScreenKit{}),
-                                std::move(options));
+                                benchShellOptions(*root, security));
             app::startWork([&shell] { return shell.start(); });
             if (!bench::waitFor([&] { return shell.mainWindow() && shell.mainWindow()->isVisible(); }, 30000)) {
                 state.SkipWithError("no main window");
