@@ -36,9 +36,14 @@ void KnownVideoFiles::reserve(qsizetype rows)
 namespace {
 // A slot holds the entry's index + 1 in its low half and the high half of
 // its hash above, so a probe past other paths reads no entry.
-constexpr quint64 slotTag(size_t hash)
+constexpr quint64 slotTag(quint64 hashOrSlot)
 {
-    return quint64(hash) & 0xffff'ffff'0000'0000ULL;
+    return hashOrSlot & 0xffff'ffff'0000'0000ULL;
+}
+// The index of the entry a taken slot names.
+constexpr size_t entryOf(quint64 slot)
+{
+    return size_t(slot & 0xffff'ffffU) - 1;
 }
 }  // namespace
 
@@ -50,9 +55,9 @@ qsizetype KnownVideoFiles::slotOf(QStringView path, size_t hash) const
         const quint64 slot = m_slots[i];
         if (slot == 0)
             return qsizetype(i);
-        if ((slot & 0xffff'ffff'0000'0000ULL) != tag)
+        if (slotTag(slot) != tag)
             continue;
-        const Entry& e = m_entries[size_t(slot & 0xffff'ffffU) - 1];
+        const Entry& e = m_entries[entryOf(slot)];
         if (e.hash == hash && QStringView(m_text.data() + e.offset, e.length) == path)
             return qsizetype(i);
     }
@@ -78,7 +83,7 @@ void KnownVideoFiles::insert(QStringView path, const ExistingRowInfo& info)
     const size_t hash = qHash(path, QHashSeed::globalSeed());
     const qsizetype i = slotOf(path, hash);
     if (const quint64 held = m_slots[size_t(i)]) {
-        m_entries[size_t(held & 0xffff'ffffU) - 1].info = info;
+        m_entries[entryOf(held)].info = info;
         return;
     }
     Entry e;
@@ -96,7 +101,7 @@ const ExistingRowInfo* KnownVideoFiles::constFind(QStringView path) const
     if (m_entries.empty())
         return nullptr;
     const quint64 held = m_slots[size_t(slotOf(path, qHash(path, QHashSeed::globalSeed())))];
-    return held == 0 ? nullptr : &m_entries[size_t(held & 0xffff'ffffU) - 1].info;
+    return held == 0 ? nullptr : &m_entries[entryOf(held)].info;
 }
 
 ExistingRowInfo* KnownVideoFiles::find(QStringView path)
@@ -111,6 +116,11 @@ ExistingRowInfo KnownVideoFiles::value(QStringView path) const
 }
 
 namespace {
+bool isAscii(const char* p, qsizetype n)
+{
+    return std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; });
+}
+
 std::optional<qint64> columnWhole(sqlite3_stmt* stmt, int i)
 {
     switch (sqlite3_column_type(stmt, i)) {
@@ -126,7 +136,7 @@ void columnText(sqlite3_stmt* stmt, int i, QString& out)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
     const qsizetype n = sqlite3_column_bytes(stmt, i);
-    if (!std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; })) {
+    if (!isAscii(p, n)) {
         out = QString::fromUtf8(p, n);
         return;
     }
@@ -144,7 +154,7 @@ bool nameIsLastSegment(const QString& path, sqlite3_stmt* stmt, int nameColumn, 
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, nameColumn));
     const qsizetype n = sqlite3_column_bytes(stmt, nameColumn);
     // An ASCII name equals the segment only char for char: no text needed.
-    if (std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; })) {
+    if (isAscii(p, n)) {
         if (last.size() != n)
             return false;
         for (qsizetype k = 0; k < n; ++k)
