@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/DesktopChooser.h"
 #include "core/ui/DesktopChooserPortal.h"
+#include "core/ui/ToolkitSettings.h"
 
 #include "core/log/Log.h"
 #include "core/work/BackgroundJobGate.h"
@@ -16,6 +17,7 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -25,10 +27,13 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QWidget>
 
@@ -299,6 +304,7 @@ QCoro::Task<> preloadForFirstDialog(QFont font)
     if (done)
         co_return;
     done = true;
+    co_await keepToolkitSettingsInMemory();
     (void)QFontDatabase::families();
     co_await yieldToEventLoop();
     (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Look in:"));
@@ -352,6 +358,17 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
                 dialog->selectFile(request.suggestedName);
             break;
     }
+    // Every row is one line beside a small icon: one size serves them all, so
+    // a folder of a thousand entries is not measured row by row as it lists,
+    // in the views or in the typed path's completions.
+    for (auto* tree : dialog->findChildren<QTreeView*>())
+        tree->setUniformRowHeights(true);
+    for (auto* list : dialog->findChildren<QListView*>())
+        list->setUniformItemSizes(true);
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        if (QCompleter* completer = edit->completer())
+            if (auto* popup = qobject_cast<QListView*>(completer->popup()))
+                popup->setUniformItemSizes(true);
     QStringList nameFilters;
     for (const ChooserFilter& f : request.filters)
         nameFilters.append(f.name + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
@@ -377,8 +394,12 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
         settle(chosen);
         takeDown(guard);
     });
-    // A dialog taken down with its window ends the wait as cancelled.
-    QObject::connect(dialog, &QObject::destroyed, [settle] { settle({}); });
+    // A dialog taken down with its window ends the wait as cancelled. Either
+    // way it has saved what it remembers to the toolkit's settings by now.
+    QObject::connect(dialog, &QObject::destroyed, [settle] {
+        settle({});
+        saveToolkitSettingsInBackground();
+    });
     dialog->open();
     const QStringList chosen = co_await future;
     co_return chosen;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/DesktopChooser.h"
+#include "core/ui/ToolkitSettings.h"
 #include "tests/support/FakeFileChooserPortal.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,8 +14,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QLockFile>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace pel {
 namespace {
@@ -160,6 +163,18 @@ TEST(DesktopChooserFallbackTest, QtDialogStandsInWhenNoPortalAnswers)
         if (accept) {
             ASSERT_TRUE(chosen.has_value());
             EXPECT_EQ(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+            // The dialog wrote what it remembers to a copy in memory, and the
+            // toolkit's own file got it from the pool.
+            if (!toolkitSettingsCopy().isEmpty()) {
+                EXPECT_EQ(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(),
+                          toolkitSettingsCopy());
+            }
+            waitForToolkitSettingsSaved();
+            const QString lastVisited = QSettings(toolkitSettingsFile(), QSettings::IniFormat)
+                                            .value(QStringLiteral("FileDialog/lastVisited"))
+                                            .toString();
+            EXPECT_EQ(QFileInfo(QUrl(lastVisited).toLocalFile()).canonicalFilePath(),
+                      QFileInfo(folder).canonicalFilePath());
         } else {
             EXPECT_FALSE(chosen.has_value());
         }
