@@ -10,6 +10,7 @@
 #include "app/startup/InstanceLock.h"
 #include "app/startup/StartupOptions.h"
 #include "core/log/Log.h"
+#include "core/net/HttpClient.h"
 #include "core/process/ChildProcessRecords.h"
 #include "core/process/ChildProcesses.h"
 #include "core/types/PelError.h"
@@ -90,6 +91,10 @@ int main(int argc, char** argv)
         showAlreadyRunning(instanceLock.refusalText());
         return InstanceLock::kAlreadyRunningExitCode;
     }
+
+    // The first web request (the update check) then finds Qt's network
+    // plug-ins loaded instead of searching for them on the interface thread.
+    pel::net::prepareNetworking();
 
     CompositionRoot::Options options;
     options.addresses = OutsideAddresses::fromEnvironment();

@@ -2,6 +2,7 @@
 #include "core/net/HttpClient.h"
 
 #include "core/net/ApiLatencyInterceptor.h"
+#include "core/work/PoolRun.h"
 #include "core/work/PreciseDeadline.h"
 
 #include <QCoro/QCoroFuture>
@@ -9,17 +10,38 @@
 #include <QCryptographicHash>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPromise>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QSslSocket>
+#include <QtConcurrent>
+
+#include <mutex>
 
 namespace pel::net {
 
 void HttpRequest::setBearerToken(const QString& token)
 {
     credentials.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()});
+}
+
+void prepareNetworking()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        (void)QtConcurrent::run(workPool(), [] {
+            const QUrl probe(QStringLiteral("https://localhost/"));
+            {
+                const QNetworkAccessManager plugins;
+            }
+            (void)QSslSocket::supportsSsl();
+            (void)QSslConfiguration::defaultConfiguration();
+            (void)QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(probe));
+        });
+    });
 }
 
 QCoro::Task<QList<QHostAddress>> resolveHostName(QString host)

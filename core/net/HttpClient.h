@@ -129,6 +129,12 @@ private:
     std::shared_ptr<Impl> m_impl;
 };
 
+// Loads ahead, on the work pool, what a process's first request otherwise
+// loads on the interface thread: Qt's network and TLS plug-ins (a search of
+// every plug-in folder), the TLS library and the proxy settings. Once per
+// process; a request made meanwhile waits only for what it needs.
+void prepareNetworking();
+
 // The system resolver's addresses of a host name (empty when it has none).
 QCoro::Task<QList<QHostAddress>> resolveHostName(QString host);
 

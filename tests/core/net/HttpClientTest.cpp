@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/net/HttpClient.h"
 #include "core/net/NetworkFailure.h"
+#include "core/work/PoolRun.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
@@ -136,6 +137,22 @@ TEST(HttpClient, AnswersCarryStatusHeadersAndBodyAndSendHeadersAndBody)
     EXPECT_EQ(server.requests()[0].body, r.body);
     EXPECT_EQ(server.requests()[0].header("X-Plain"), "1");
     EXPECT_TRUE(server.requests()[0].header("Authorization").isEmpty());
+}
+
+// The plug-ins are loaded on the pool while the interface thread's first
+// request needs the same ones: the request waits for them and is answered.
+TEST(HttpClient, AFirstRequestMadeWhileTheNetworkIsPreparedIsAnswered)
+{
+    FakeHttpServer server;
+    server.enqueue("GET", "/first", answer(200, R"({"ok":true})"));
+    prepareNetworking();
+    HttpClient client(withBase(server.url("/")));
+    HttpRequest r;
+    r.url = QUrl("first");
+    const HttpResponse response = test::await(client.send(r));
+    EXPECT_EQ(response.status, 200);
+    prepareNetworking();
+    workPool()->waitForDone();
 }
 
 TEST(HttpClient, DecodedJsonBodyIsNullTextOrValue)
