@@ -31,12 +31,21 @@ inline TinyWhisperShape smallShape()
 
 inline std::filesystem::path modelFolder()
 {
-    static const std::filesystem::path dir = [] {
+    // Removed with the process's statics, so runs leave nothing behind.
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder dir = [] {
         auto d = std::filesystem::temp_directory_path() / ("pel-auris-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
-        return d;
+        return Folder{d};
     }();
-    return dir;
+    return dir.path;
 }
 
 inline std::string writeModelFile(const std::string& name, const std::string& bytes)
