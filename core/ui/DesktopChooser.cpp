@@ -361,9 +361,9 @@ QCoro::Task<QStringList> askQtDialog(QWidget* parent, ChooserRequest request)
     // Every row is one line beside a small icon: one size serves them all, so
     // a folder of a thousand entries is not measured row by row as it lists,
     // in the views or in the typed path's completions.
-    for (auto* tree : dialog->findChildren<QTreeView*>())
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
         tree->setUniformRowHeights(true);
-    for (auto* list : dialog->findChildren<QListView*>())
+    if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
         list->setUniformItemSizes(true);
     if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         if (QCompleter* completer = edit->completer())

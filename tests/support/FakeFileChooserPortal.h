@@ -5,9 +5,13 @@
 // takes OpenFile and SaveFile calls, notes them, and answers each with the
 // path the test set (or a cancel).
 
+#include <gtest/gtest.h>
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -57,6 +61,17 @@ private:
     bool m_hold = false;
     bool m_started = false;
     QList<Call> m_calls;
+};
+
+// The fake portal owns a well-known name on the session bus that the whole
+// test run shares: tests that put it there, or need it absent, take turns.
+struct PortalTurn {
+    QLockFile lock{QDir::temp().filePath(QStringLiteral("pel-test-file-chooser-portal.lock"))};
+    PortalTurn()
+    {
+        lock.setStaleLockTime(0);
+        EXPECT_TRUE(lock.tryLock(120000));
+    }
 };
 
 }  // namespace pel::test

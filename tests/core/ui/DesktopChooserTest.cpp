@@ -13,7 +13,6 @@
 #include <QFileIconProvider>
 #include <QIcon>
 #include <QImage>
-#include <QLockFile>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -24,16 +23,7 @@ namespace {
 
 using test::FakeFileChooserPortal;
 
-// The fake portal owns a well-known name on the session bus that the whole
-// test run shares: tests that put it there, or need it absent, take turns.
-struct PortalTurn {
-    QLockFile lock{QDir::temp().filePath(QStringLiteral("pel-test-file-chooser-portal.lock"))};
-    PortalTurn()
-    {
-        lock.setStaleLockTime(0);
-        EXPECT_TRUE(lock.tryLock(120000));
-    }
-};
+using test::PortalTurn;
 
 TEST(DesktopChooserTest, RequestPathFollowsThePortalsRule)
 {
