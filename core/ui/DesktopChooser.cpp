@@ -7,6 +7,7 @@
 #include "core/work/BackgroundJobGate.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QCoro/QCoroFuture>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -17,7 +18,6 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
-#include <QCompleter>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
