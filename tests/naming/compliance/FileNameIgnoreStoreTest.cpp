@@ -12,6 +12,7 @@
 #include "core/json/Json.h"
 #include "core/work/PoolRun.h"
 #include "naming/compliance/FileNameIgnoreStore.h"
+#include "tests/support/HeldWorkPool.h"
 
 using namespace pel;
 
@@ -67,12 +68,17 @@ TEST(FileNameIgnoreStore, AReadOutlivesAStoreTakenDownMeanwhile)
     for (const bool adding : {false, true}) {
         SCOPED_TRACE(adding ? "adding" : "reading");
         auto store = std::make_unique<FileNameIgnoreStore>(dir.path());
+        // The store's read waits until the store is gone, however fast the
+        // machine: otherwise it may land, and the add go on to save, first.
+        test::HeldWorkPool pool;
+        ASSERT_TRUE(pool.held());
         QCoro::Task<> pending = adding ? store->addPaths({dir.filePath(QStringLiteral("B/b.mkv"))})
                                        : [](QCoro::Task<QSet<QString>> read, QString expected) -> QCoro::Task<> {
             const QSet<QString> got = co_await std::move(read);
             EXPECT_EQ(got, (QSet<QString>{expected}));
         }(store->load(), kept);
         store.reset();
+        pool.release();
         syncWait(std::move(pending));
     }
     EXPECT_EQ(syncWait(FileNameIgnoreStore(dir.path()).load()), (QSet<QString>{kept}))

@@ -14,6 +14,7 @@
 #include "views/dashboard/ui/DashboardSections.h"
 #include "core/ui/ProgressRing.h"
 #include "library/storage/StorageHealth.h"
+#include "tests/support/HeldWorkPool.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -531,28 +532,7 @@ TEST(StatsDashboardView, WhatIsCountedFromTheRowsFollowsNewRowsOnEveryPage)
 
 namespace dashview {
 
-// Holds every thread of the work pool until released: work queued there
-// meanwhile waits, so what the interface thread drew without it is seen.
-class HeldPool {
-public:
-    HeldPool() : m_threads(workPool()->maxThreadCount())
-    {
-        for (int i = 0; i < m_threads; ++i)
-            workPool()->start([this] {
-                m_started.release();
-                m_go.acquire();
-            });
-        m_held = m_started.tryAcquire(m_threads, kLoadWaitMs);
-    }
-    ~HeldPool() { release(); }
-    bool held() const { return m_held; }
-    void release() { m_go.release(std::exchange(m_threads, 0)); }
-
-private:
-    int m_threads;
-    QSemaphore m_started, m_go;
-    bool m_held = false;
-};
+using HeldPool = test::HeldWorkPool;
 
 bool hasTextStarting(QWidget& w, const QString& prefix)
 {
