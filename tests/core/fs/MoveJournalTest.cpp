@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -15,7 +18,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -159,6 +161,36 @@ MoveFileSystem dyingAt(KillAt step, bool acrossVolumes)
     return fs;
 }
 
+// What the child of the test below moves, and where it dies.
+constexpr char kKillFromVar[] = "PEL_MOVE_KILL_FROM";
+constexpr char kKillToVar[] = "PEL_MOVE_KILL_TO";
+constexpr char kKillJournalVar[] = "PEL_MOVE_KILL_JOURNAL";
+constexpr char kKillStepVar[] = "PEL_MOVE_KILL_STEP";
+constexpr char kKillAcrossVar[] = "PEL_MOVE_KILL_ACROSS";
+constexpr char kKillCaseVar[] = "PEL_MOVE_KILL_CASE";
+
+// Runs only as the child of the test below: starts the move and dies at the
+// named step. A process of its own rather than a fork of the test's, whose
+// other threads may hold a lock the fork's copy would wait on for ever.
+TEST(MoveJournalKill, Child)
+{
+    const QByteArray from = qgetenv(kKillFromVar);
+    if (from.isEmpty())
+        GTEST_SKIP() << "runs as a child process only";
+    const auto step = KillAt(qEnvironmentVariableIntValue(kKillStepVar));
+    const bool acrossVolumes = qEnvironmentVariableIntValue(kKillAcrossVar) != 0;
+    MoveJournal journal(qEnvironmentVariable(kKillJournalVar));
+    const pel::MoveNote note{&journal, QStringLiteral("test"), {{"case", qgetenv(kKillCaseVar).toStdString()}}};
+    PathLockRegistry locks;
+    QString intent;
+    try {
+        pel::moveFileUnderLease(locks, QString::fromUtf8(from), qEnvironmentVariable(kKillToVar), note, &intent,
+                                dyingAt(step, acrossVolumes));
+    } catch (...) {
+    }
+    FAIL() << "the move ended before its step";
+}
+
 struct KillCase {
     const char* name;
     KillAt step;
@@ -194,22 +226,19 @@ TEST(MoveJournal, KilledAtEachStepTheNextStartFindsTheFileOnceWithItsBytes)
         const QString to = (c.acrossVolumes ? shm.path() : dir.path()) +
                            QStringLiteral("/dst/%1/%2.mkv").arg(QString::number(c.acrossVolumes)).arg(int(c.step));
         MoveJournal journal(dir.filePath(QStringLiteral("journal")));
-        const pel::MoveNote note{&journal, QStringLiteral("test"), {{"case", c.name}}};
-        const MoveFileSystem fs = dyingAt(c.step, c.acrossVolumes);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            PathLockRegistry locks;
-            QString intent;
-            try {
-                pel::moveFileUnderLease(locks, from, to, note, &intent, fs);
-            } catch (...) {
-            }
-            ::_exit(3);  // the step was never reached
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKillFromVar), from);
+        env.insert(QString::fromLatin1(kKillToVar), to);
+        env.insert(QString::fromLatin1(kKillJournalVar), dir.filePath(QStringLiteral("journal")));
+        env.insert(QString::fromLatin1(kKillStepVar), QString::number(int(c.step)));
+        env.insert(QString::fromLatin1(kKillAcrossVar), QString::number(int(c.acrossVolumes)));
+        env.insert(QString::fromLatin1(kKillCaseVar), QString::fromUtf8(c.name));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MoveJournalKill.Child")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.exitCode();
         ASSERT_EQ(journal.pending().size(), 1);
 
         QList<MoveOutcome> seen;
