@@ -90,10 +90,18 @@ void BM_SavingsListSort10000(benchmark::State& state)
     ShrinkListView view({});
     view.resize(1000, 600);
     view.setEstimates(candidates(10000));
+    const auto settled = [&view] { return bench::waitFor([&view] { return view.isSettled(); }, 60000); };
+    settled();
     int round = 0;
     const ShrinkListSort orders[] = {ShrinkListSort::name, ShrinkListSort::size, ShrinkListSort::saving};
     for (auto _ : state) {
         view.setSort(orders[round++ % 3]);
+        // A list this long is sorted on the pool: done once the rows are in
+        // the view, and nothing is left running into the next case.
+        if (!settled()) {
+            state.SkipWithError("the sorted rows never reached the view");
+            return;
+        }
         benchmark::DoNotOptimize(view.rowsModel()->rowCount());
     }
 }
