@@ -14,24 +14,32 @@ namespace pel::test {
 // before it lands.
 class HeldWorkPool {
 public:
-    HeldWorkPool() : m_threads(workPool()->maxThreadCount())
+    HeldWorkPool() : m_jobs(workPool()->maxThreadCount()), m_threads(m_jobs)
     {
-        for (int i = 0; i < m_threads; ++i)
+        for (int i = 0; i < m_jobs; ++i)
             workPool()->start([this] {
                 m_started.release();
                 m_go.acquire();
+                m_left.release();
             });
-        m_held = m_started.tryAcquire(m_threads, 60000);
+        m_held = m_started.tryAcquire(m_jobs, 60000);
     }
     HeldWorkPool(const HeldWorkPool&) = delete;
     HeldWorkPool& operator=(const HeldWorkPool&) = delete;
-    ~HeldWorkPool() { release(); }
+    // Waits until every job has let go of this object's semaphores: a thread
+    // just woken may still be inside one.
+    ~HeldWorkPool()
+    {
+        release();
+        m_left.acquire(m_jobs);
+    }
     bool held() const { return m_held; }
     void release() { m_go.release(std::exchange(m_threads, 0)); }
 
 private:
+    const int m_jobs;
     int m_threads;
-    QSemaphore m_started, m_go;
+    QSemaphore m_started, m_go, m_left;
     bool m_held = false;
 };
 
