@@ -149,14 +149,19 @@ TEST_F(VersaLoaded, AnswersThroughTheLoader)
     destroy(nullptr);
 }
 
-TEST_F(VersaLoaded, WithoutTheEngineEveryModelLoadFailsAndSaysWhy)
+TEST_F(VersaLoaded, AModelThatIsNotThereSaysWhy)
 {
-    if (kEngine != "none")
-        GTEST_SKIP() << "the translation engine is linked in; loading needs a converted model";
     auto init = bind<void* (*)(const char*, const char*, const char*, int)>("pel_nllb_init");
     auto lastError = bind<const char* (*)()>("pel_nllb_last_error");
     EXPECT_EQ(init("/nonexistent/model", "/nonexistent/spm.model", "cpu", 0), nullptr);
-    EXPECT_STREQ(lastError(), "pel_nllb_init: this library was built without the translation engine");
+    if (kEngine == "none") {
+        // Without the engine every model load fails the same way.
+        EXPECT_STREQ(lastError(), "pel_nllb_init: this library was built without the translation engine");
+    } else {
+        const std::string error = lastError();
+        EXPECT_EQ(error.rfind("pel_nllb_init: ", 0), 0u) << error;
+        EXPECT_NE(error.find("/nonexistent/model"), std::string::npos) << error;
+    }
 }
 
 }  // namespace
