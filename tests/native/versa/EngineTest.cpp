@@ -119,15 +119,13 @@ protected:
         std::ifstream pieces(fs::path(dir) / "spm.vocab");
         for (std::string line; std::getline(pieces, line);)
             model.vocabulary.push_back(line.substr(0, line.find('\t')));
-        // With no target prefix the decoder starts after "</s>".
-        model.successor = {{"</s>", "\xE2\x96\x81" "alpha"},
-                           {"\xE2\x96\x81" "alpha", "\xE2\x96\x81" "beta"},
-                           {"\xE2\x96\x81" "beta", "spa_Latn"},
-                           {"spa_Latn", "\xE2\x96\x81" "gamma"},
-                           {"fra_Latn", "\xE2\x96\x81" "delta"},
-                           {"\xE2\x96\x81" "delta", "fra_Latn"}};
+        // Words begin with SentencePiece's word mark. With no target prefix
+        // the decoder starts after "</s>".
+        const std::string word = "\xE2\x96\x81";
+        model.successor = {{"</s>", word + "alpha"},     {word + "alpha", word + "beta"}, {word + "beta", "spa_Latn"},
+                           {"spa_Latn", word + "gamma"}, {"fra_Latn", word + "delta"},    {word + "delta", "fra_Latn"}};
         // Where a rule of the decoding rules the successor out, the end.
-        model.second = {{"fra_Latn", "</s>"}, {"\xE2\x96\x81" "delta", "</s>"}};
+        model.second = {{"fra_Latn", "</s>"}, {word + "delta", "</s>"}};
         fs::create_directory(fs::path(dir) / "model");
         trained = pel::test::writeTinyCt2Model(dir + "/model", model);
     }
