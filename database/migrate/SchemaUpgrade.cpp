@@ -9,6 +9,7 @@
 #include "core/json/Json.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace pel::db {
 
@@ -273,6 +274,47 @@ void SchemaMigrator::createStandardIndexes(bool newFile)
     }
 }
 
+void SchemaMigrator::ensureIndexSet()
+{
+    // The rescan's covering path indexes, the partial ones of the scan's
+    // purge and display-path count, and the season-and-episode indexes that
+    // hold only identified rows.
+    static constexpr const char* kKept[] = {
+        "idx_library_episodes_file_stamp",
+        "idx_library_movies_file_stamp",
+        "idx_library_episodes_no_display_path",
+        "idx_library_movies_no_display_path",
+        "idx_library_media_items_no_display_path",
+        "idx_library_episodes_junk_names",
+        "idx_library_movies_junk_names",
+        "idx_library_media_items_junk_names",
+        "idx_episodes_tvdb_season_ep",
+        "idx_episodes_tmdb_season_ep",
+    };
+    QHash<QString, QString> present;  // index name -> its statement
+    for (const Values& row : m_c.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index'")).rows)
+        present.insert(row[0].text(), row[1].isNull() ? QString() : row[1].text());
+    for (const char* name : kKept) {
+        const IndexSpec* index = findIndex(name);
+        const auto it = present.constFind(QString::fromLatin1(name));
+        if (it != present.cend()) {
+            // An index of that name that holds every row would otherwise be kept as it is.
+            if (index->where == nullptr || it->contains(QLatin1String(" WHERE "), Qt::CaseInsensitive))
+                continue;
+            exec(QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(name));
+        }
+        try {
+            runIndexIfColumnsExist(name);
+        } catch (const std::exception& e) {
+            dbLog(QStringLiteral("Index creation skipped (safe): ") + errorMessage(e));
+        }
+    }
+    for (const IndexSpec& index : standardIndexes()) {
+        if (index.supersededBy && present.contains(QString::fromLatin1(index.name)) && indexExists(index.supersededBy))
+            exec(QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(index.name));
+    }
+}
+
 bool SchemaMigrator::indexExists(const char* name)
 {
     return !m_c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
@@ -324,6 +366,7 @@ void SchemaMigrator::beforeOpenStep(std::optional<qint64> stored, qint64 current
         if (verdict != QLatin1String("ok"))
             dbLog(QStringLiteral("WARNING: database integrity check returned: ") + verdict);
     }
+    ensureIndexSet();
 }
 
 // One function per version step: toVersionN brings a file below version N
@@ -613,33 +656,6 @@ struct SchemaMigrator::UpgradeSteps : SchemaMigrator {
     }
 
     void toVersion54() { addAll("cached_series", {"imdb_id", "remote_ids_checked_at"}); }
-
-    void toVersion55()
-    {
-        for (const char* name : {"idx_library_episodes_file_stamp", "idx_library_movies_file_stamp",
-                                 "idx_library_episodes_no_display_path", "idx_library_movies_no_display_path",
-                                 "idx_library_media_items_no_display_path", "idx_library_episodes_junk_names",
-                                 "idx_library_movies_junk_names", "idx_library_media_items_junk_names"})
-            runIndexIfColumnsExist(name);
-    }
-
-    void toVersion56()
-    {
-        // The season-and-episode indexes become partial: an index of that name
-        // that holds every row would otherwise be kept as it is.
-        for (const char* name : {"idx_episodes_tvdb_season_ep", "idx_episodes_tmdb_season_ep"}) {
-            exec(QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(name));
-            runIndexIfColumnsExist(name);
-        }
-    }
-
-    // The tables stay as they are: the index step of the opening that follows
-    // drops the indexes that others supersede.
-    void toVersion57() {}
-
-    // Likewise: the single-column status, show-name and title indexes give way
-    // to the longer ones that begin with the same column.
-    void toVersion58() {}
 };
 
 void SchemaMigrator::upgradeStep(qint64 from)
@@ -667,8 +683,6 @@ void SchemaMigrator::upgradeStep(qint64 from)
         {45, &UpgradeSteps::toVersion45}, {46, &UpgradeSteps::toVersion46}, {47, &UpgradeSteps::toVersion47},
         {49, &UpgradeSteps::toVersion49}, {50, &UpgradeSteps::toVersion50}, {51, &UpgradeSteps::toVersion51},
         {52, &UpgradeSteps::toVersion52}, {53, &UpgradeSteps::toVersion53}, {54, &UpgradeSteps::toVersion54},
-        {55, &UpgradeSteps::toVersion55}, {56, &UpgradeSteps::toVersion56}, {57, &UpgradeSteps::toVersion57},
-        {58, &UpgradeSteps::toVersion58},
     };
     UpgradeSteps steps(*this);
     for (const Step& step : kSteps)

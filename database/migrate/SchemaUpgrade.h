@@ -38,6 +38,11 @@ public:
     qint64 promoteIdentifiedToMatched();
     void convertRenameProfilesToTemplates();
     void createStandardIndexes(bool newFile);
+    // On every opening: the indexes this build adds beyond the standard set
+    // made where missing (a partial one rebuilt where it holds every row), and
+    // those a longer one supersedes dropped. Reads only sqlite_master when the
+    // set is complete.
+    void ensureIndexSet();
 
 private:
     struct UpgradeSteps;  // the version steps of upgradeStep, one function each

@@ -29,10 +29,10 @@ TEST(SchemaHistory, RecordsOnceKeepsOrderAndTrimsToForty)
 {
     MemoryPreferences prefs;
     syncWait(recordSchemaHistory(prefs, QStringLiteral("1.2.0")));
-    EXPECT_EQ(stored(prefs), QStringLiteral("{\"1.2.0\":58}"));
+    EXPECT_EQ(stored(prefs), QStringLiteral("{\"1.2.0\":54}"));
     prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("{\"1.0\":40,\"1.2.0\":50,\"1.3\":54}"));
     syncWait(recordSchemaHistory(prefs, QStringLiteral("1.2.0")));
-    EXPECT_EQ(stored(prefs), QStringLiteral("{\"1.0\":40,\"1.2.0\":58,\"1.3\":54}"));
+    EXPECT_EQ(stored(prefs), QStringLiteral("{\"1.0\":40,\"1.2.0\":54,\"1.3\":54}"));
 
     for (int n : {40, 45}) {
         prefs.values.insert(QStringLiteral("pel_schema_history"), historyOf(n));
@@ -40,7 +40,7 @@ TEST(SchemaHistory, RecordsOnceKeepsOrderAndTrimsToForty)
         const SchemaHistory h = syncWait(readSchemaHistory(prefs));
         ASSERT_EQ(h.size(), 40);
         EXPECT_EQ(h.first().first, QStringLiteral("v%1").arg(n - 39));
-        EXPECT_EQ(h.last(), (QPair<QString, qint64>{QStringLiteral("new"), 58}));
+        EXPECT_EQ(h.last(), (QPair<QString, qint64>{QStringLiteral("new"), 54}));
     }
 }
 
@@ -49,11 +49,11 @@ TEST(SchemaHistory, OddStoredValues)
     MemoryPreferences prefs;
     prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("[1,2]"));
     syncWait(recordSchemaHistory(prefs, QStringLiteral("2.0")));
-    EXPECT_EQ(stored(prefs), QStringLiteral("{\"2.0\":58}"));
+    EXPECT_EQ(stored(prefs), QStringLiteral("{\"2.0\":54}"));
 
     prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("{\"a\":\"x\",\"b\":1.5,\"c\":3}"));
     syncWait(recordSchemaHistory(prefs, QStringLiteral("2.0")));
-    EXPECT_EQ(stored(prefs), QStringLiteral("{\"c\":3,\"2.0\":58}"));
+    EXPECT_EQ(stored(prefs), QStringLiteral("{\"c\":3,\"2.0\":54}"));
 
     prefs.values.insert(QStringLiteral("pel_schema_history"), QStringLiteral("{not json"));
     dbtest::LogCapture log;

@@ -66,7 +66,7 @@ TEST(DatabaseWorker, NewFileOpensEncryptedOnTheWorkerAtVersion54)
     EXPECT_TRUE(syncWait(db->onWorker(std::move(probe))));
     EXPECT_TRUE(db->connection()->runningWorker());
     const auto version = syncWait(db->select(QStringLiteral("PRAGMA user_version")));
-    EXPECT_EQ(version.rows[0][0].integer(), 58);
+    EXPECT_EQ(version.rows[0][0].integer(), 54);
     const auto tables =
         syncWait(db->select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
                                            "AND name NOT LIKE 'sqlite_%'")));

@@ -305,9 +305,11 @@ TEST_F(LadderTest, Version54GainsTheIndexesThatServeTheRescanReads)
     EXPECT_FALSE(known.value(QStringLiteral("/films/b.mkv")).modifiedAt);
 }
 
-TEST_F(LadderTest, Version55SeasonIndexesHoldOnlyIdentifiedRows)
+// A file at the current version, as a build before the partial indexes left
+// it: the ordinary opening rebuilds them.
+TEST_F(LadderTest, CurrentFileSeasonIndexesHoldOnlyIdentifiedRows)
 {
-    fixture(55, schemaAt(55) +
+    fixture(54, schemaAt(54) +
                     QStringLiteral("CREATE INDEX idx_episodes_tvdb_season_ep ON library_episodes (series_tvdb_id, "
                                    "season, episode);"
                                    "CREATE INDEX idx_episodes_tmdb_season_ep ON library_episodes (series_tmdb_id, "
@@ -491,7 +493,7 @@ TEST_F(LadderTest, StepBelow40RunsAfterStepBelow43AndFilmAttemptsAreRekeyed)
     EXPECT_TRUE(columnsOf(QStringLiteral("library_movies")).contains(QStringLiteral("match_source")));
 }
 
-TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
+TEST_F(LadderTest, CurrentFileGetsOnlyTheLaterIndexesAndNewerFileGetsThemAll)
 {
     fixture(kSchemaVersion, QString());
     {
@@ -500,9 +502,29 @@ TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
         c.applyKey(hex);
         SchemaMigrator(c, nullptr).createAllTables();
     }
-    syncWait(db->runStatement(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")), 0)
-        << "an ordinary start creates no index";
+    const auto indexNames = [](dbtest::StartupDatabase& d) {
+        QSet<QString> names;
+        for (const auto& row :
+             syncWait(d->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE "
+                                               "'idx_%'")))
+                 .rows)
+            names << row[0].text();
+        return names;
+    };
+    // An ordinary start runs none of the standard statements, only the index
+    // set that no schema version stands for.
+    const QSet<QString> later{QStringLiteral("idx_library_episodes_file_stamp"),
+                              QStringLiteral("idx_library_movies_file_stamp"),
+                              QStringLiteral("idx_library_episodes_no_display_path"),
+                              QStringLiteral("idx_library_movies_no_display_path"),
+                              QStringLiteral("idx_library_media_items_no_display_path"),
+                              QStringLiteral("idx_library_episodes_junk_names"),
+                              QStringLiteral("idx_library_movies_junk_names"),
+                              QStringLiteral("idx_library_media_items_junk_names"),
+                              QStringLiteral("idx_episodes_tvdb_season_ep"),
+                              QStringLiteral("idx_episodes_tmdb_season_ep")};
+    EXPECT_EQ(indexNames(db), later);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")), 54);
     db->close();
 
     dbtest::StartupDatabase newer;
@@ -515,19 +537,17 @@ TEST_F(LadderTest, CurrentFileSkipsIndexesAndNewerFileGetsThem)
         c.applyKey(hex);
         c.executeScript(QStringLiteral("PRAGMA user_version = 60;"));
     }
-    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), kSchemaVersion);
-    EXPECT_EQ(syncWait(newer->select(QStringLiteral(
-                           "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")))
-                  .rows[0][0]
-                  .integer(),
-              60)
-        << "the four single-column indexes that a longer one begins with are not made";
+    EXPECT_EQ(syncWait(newer->select(QStringLiteral("PRAGMA user_version"))).rows[0][0].integer(), 54);
+    const QSet<QString> all = indexNames(newer);
+    EXPECT_EQ(all.size(), 68) << "the 64 standard ones but the four single-column indexes that a longer one begins "
+                                 "with, and the eight later ones";
+    EXPECT_TRUE(all.contains(later));
 }
 
 TEST_F(LadderTest, Version57FileDropsTheIndexesALongerOneBeginsWithAndAnswersAsBefore)
 {
-    // The file as a version-57 build left it: every index of both lists, the
-    // single-column status, show-name and title ones among them.
+    // The file as a development build stamped 57 left it: every index of both
+    // lists, the single-column status, show-name and title ones among them.
     fixture(57, QString());
     {
         SqliteConnection c;

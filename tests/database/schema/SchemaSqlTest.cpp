@@ -89,7 +89,7 @@ TEST(SchemaRegistry, HoldsTheTablesInListOrderWithTheirCounts)
     EXPECT_EQ(uniqueSets, 14u);
     EXPECT_EQ(valueRecords, 17u);
     EXPECT_EQ(companions, 46u);
-    EXPECT_EQ(kSchemaVersion, 58);
+    EXPECT_EQ(kSchemaVersion, 54);
     EXPECT_EQ(tableNamed(u"no_such_table"), nullptr);
 }
 
