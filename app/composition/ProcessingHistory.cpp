@@ -97,7 +97,7 @@ QCoro::Task<> ProcessingHistory::loadHistory()
         // Before the first write of this run: what is beside the file is
         // what a killed write left.
         removeStaleWriteTemporaries(path);
-        return JsonStoreFile(path, historyFormat(), kOwner).read();
+        return JsonStoreFile(path, historyFormat(), kOwner, QStringLiteral("history")).read();
     };
     const JsonStoreContents contents = co_await runInPool(std::move(reading));
     if (!*alive)
@@ -144,7 +144,8 @@ QCoro::Task<> ProcessingHistory::writeHistory()
     const QString path = m_path;
     const std::shared_ptr<bool> alive = m_alive;
     std::function<bool()> writing = [path, entries, now] {
-        return JsonStoreFile(path, historyFormat(), kOwner).write(entries, Json::object(), now);
+        return JsonStoreFile(path, historyFormat(), kOwner, QStringLiteral("history"))
+            .write(entries, Json::object(), now);
     };
     const bool ok = co_await runInPool(std::move(writing));
     // A failure is logged by the store file; the next finished task writes again.

@@ -11,8 +11,11 @@
 
 namespace pel {
 
-JsonStoreFile::JsonStoreFile(QString path, JsonStoreFormat format, QString owner)
-    : m_path(std::move(path)), m_format(std::move(format)), m_owner(std::move(owner))
+JsonStoreFile::JsonStoreFile(QString path, JsonStoreFormat format, QString owner, QString subject)
+    : m_path(std::move(path)),
+      m_format(std::move(format)),
+      m_owner(std::move(owner)),
+      m_subject(subject.isEmpty() ? QString() : subject + QLatin1Char(' '))
 {}
 
 JsonStoreContents JsonStoreFile::read() const
@@ -20,9 +23,8 @@ JsonStoreContents JsonStoreFile::read() const
     JsonStoreContents empty;
     if (!QFileInfo::exists(m_path))
         return empty;
-    const QString name = QFileInfo(m_path).fileName();
     auto unreadable = [&](const QString& why) {
-        logLine(m_owner, name + QStringLiteral(" unreadable, treated as empty: ") + why);
+        logLine(m_owner, m_subject + QStringLiteral("unreadable — ") + why);
         return empty;
     };
     QFile file(m_path);
@@ -80,16 +82,15 @@ bool JsonStoreFile::write(const Json& payload, const Json& extra, const QDateTim
             doc[key] = value;
 
     const QByteArray bytes = dumpJson(doc, m_format.indent);
-    const QString name = QFileInfo(m_path).fileName();
     if (m_format.atomic) {
         const FsResult r = writeFileAtomically(m_path, bytes);
         if (!r.ok())
-            logLine(m_owner, name + QStringLiteral(" not written: ") + r.message());
+            logLine(m_owner, m_subject + QStringLiteral("write failed — ") + r.message());
         return r.ok();
     }
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        logLine(m_owner, name + QStringLiteral(" not written: ") + file.errorString());
+        logLine(m_owner, m_subject + QStringLiteral("write failed — ") + file.errorString());
         return false;
     }
     return true;

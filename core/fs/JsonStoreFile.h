@@ -30,10 +30,12 @@ struct JsonStoreContents {
 
 // Reads and writes one store file. Reading never fails: a missing file is
 // empty, and a file that cannot be read or does not fit is logged under the
-// owner's name and read as empty.
+// owner's name ("<owner>: unreadable — <failure>") and read as empty; a failed
+// write is logged as "<owner>: write failed — <failure>". A subject, where an
+// owner keeps more than one file, comes before the words ("history unreadable").
 class JsonStoreFile {
 public:
-    JsonStoreFile(QString path, JsonStoreFormat format, QString owner);
+    JsonStoreFile(QString path, JsonStoreFormat format, QString owner, QString subject = {});
 
     JsonStoreContents read() const;
     // Writes the payload (a list) with the current UTC time, then any further
@@ -48,6 +50,7 @@ private:
     QString m_path;
     JsonStoreFormat m_format;
     QString m_owner;
+    QString m_subject;  // empty, or a word and a blank
 };
 
 }  // namespace pel

@@ -150,7 +150,7 @@ TEST(ProcessingHistoryTest, UnfitFilesRestoreNothingAndAreReplacedByTheNextWrite
          "version"},
         {"other schema", R"({"schema":"pel-other","version":1,"entries":[{"id":"a","title":"A","state":"done"}]})",
          "schema"},
-        {"not json", "{", "unreadable"},
+        {"not json", "{", "ProcessingCenter: history unreadable — "},
         {"wrong kind",
          R"({"schema":"pel-processing-history","version":1,"entries":[{"id":"a","title":"A","state":"done","total":"x"}]})",
          "ProcessingCenter: history unreadable — \"total\" is not a number"},

@@ -201,8 +201,7 @@ TEST(JsonStoreFile, UnreadableFileIsLoggedAndEmpty)
         EXPECT_FALSE(contents.present) << c.content;
         EXPECT_TRUE(contents.payload.is_array() && contents.payload.empty());
         ASSERT_EQ(log.lines().size(), 1) << c.content;
-        EXPECT_TRUE(log.lines().first().startsWith(
-            QStringLiteral("ReviewDismissalStore: review_dismissals.json unreadable, treated as empty: ")));
+        EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("ReviewDismissalStore: unreadable — ")));
         EXPECT_TRUE(log.lines().first().contains(QString::fromUtf8(c.logged))) << log.lines().first().toStdString();
         // The unreadable file is left as it was for the next write to replace.
         EXPECT_EQ(fileBytes(path), QByteArray(c.content));
@@ -252,9 +251,8 @@ TEST(JsonStoreFile, DeeplyNestedFileIsUnreadableNotACrash)
     pel::LogCapture log;
     const auto contents = JsonStoreFile(path, dismissals(), QStringLiteral("ReviewDismissalStore")).read();
     EXPECT_FALSE(contents.present);
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("review_dismissals.json unreadable, treated as empty: lists and objects "
-                                    "nested deeper than 256 levels")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("ReviewDismissalStore: unreadable — lists and objects nested deeper than 256 levels")));
 }
 
 TEST(JsonStoreFile, FileThatCannotBeOpenedIsLoggedAndEmpty)
@@ -264,7 +262,7 @@ TEST(JsonStoreFile, FileThatCannotBeOpenedIsLoggedAndEmpty)
     ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file should be
     pel::LogCapture log;
     EXPECT_FALSE(JsonStoreFile(path, dismissals(), QStringLiteral("Owner")).read().present);
-    EXPECT_TRUE(log.contains(QStringLiteral("Owner: store.json unreadable, treated as empty: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Owner: unreadable — ")));
 }
 
 TEST(JsonStoreFile, FailedWriteIsLoggedAndKeepsTheOldFile)
@@ -274,7 +272,7 @@ TEST(JsonStoreFile, FailedWriteIsLoggedAndKeepsTheOldFile)
                                       QStringLiteral("Owner"));
     pel::LogCapture log;
     EXPECT_FALSE(missingFolder.write(Json::array()));
-    EXPECT_TRUE(log.contains(QStringLiteral("Owner: x.json not written: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Owner: write failed — ")));
 
     const JsonStoreFile store(dir.filePath(QStringLiteral("s.json")), dismissals(), QStringLiteral("Owner"));
     ASSERT_TRUE(store.write(Json::array({1})));
@@ -283,7 +281,7 @@ TEST(JsonStoreFile, FailedWriteIsLoggedAndKeepsTheOldFile)
         const FileSizeLimit oneByte(1);
         EXPECT_FALSE(store.write(Json::array({2})));
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("Owner: s.json not written: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Owner: write failed — ")));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("s.json.tmp*")}, QDir::AllEntries | QDir::Hidden),
               QStringList());
     EXPECT_EQ(fileBytes(store.path()), before);
