@@ -588,15 +588,6 @@ QString assTimeLike(qint64 ms, bool withFraction)
     return out;
 }
 
-// The short "mm:ss.ttt" form stays short while the time is under an hour.
-QString vttTimeLike(qint64 ms, bool shortForm)
-{
-    const QString full = formatVttTime(ms);
-    if (shortForm && full.startsWith(QLatin1String("00:")))
-        return full.mid(3);
-    return full;
-}
-
 }  // namespace
 
 bool isShiftableSubtitleExtension(const QString& format)
@@ -613,7 +604,6 @@ namespace {
 struct VttTime {
     qsizetype end = 0;
     qint64 ms = 0;
-    bool shortForm = false;  // written without hours
 };
 using VttTimes = std::array<VttTime, 2>;
 
@@ -622,7 +612,7 @@ using VttTimes = std::array<VttTime, 2>;
 int vttTimes(QStringView s, qsizetype pos, VttTimes& found, bool withHours = true)
 {
     int count = 0;
-    const auto minutesOn = [&](qsizetype p, qint64 hours, bool shortForm) {
+    const auto minutesOn = [&](qsizetype p, qint64 hours) {
         // The two separators first: this runs at every digit of every line,
         // and nearly every position fails on them.
         if (p + 9 > s.size() || s[p + 2] != u':' || s[p + 5] != u'.')
@@ -630,21 +620,20 @@ int vttTimes(QStringView s, qsizetype pos, VttTimes& found, bool withHours = tru
         qint64 m, sec, ms;
         if (fixedDigits(s, p, 2, m) && fixedDigits(s, p + 3, 2, sec) && fixedDigits(s, p + 6, 3, ms) &&
             hours <= kMaxHours)
-            found[count++] = {p + 9, hours * 3600000 + m * 60000 + sec * 1000 + ms, shortForm};
+            found[count++] = {p + 9, hours * 3600000 + m * 60000 + sec * 1000 + ms};
     };
     qsizetype hoursEnd = 0;
     qint64 hours = 0;
     bool parsable = true;
     if (withHours && digitRun(s, pos, hoursEnd, hours, parsable) && hasAt(s, hoursEnd, u":") && parsable)
-        minutesOn(hoursEnd + 1, hours, false);
-    minutesOn(pos, 0, true);
+        minutesOn(hoursEnd + 1, hours);
+    minutesOn(pos, 0);
     return count;
 }
 
 struct VttLineMatch {
     qsizetype start, end;
     qint64 startMs, endMs;
-    bool startShort, endShort;
 };
 
 std::optional<VttLineMatch> matchVttLine(QStringView line)
@@ -663,7 +652,7 @@ std::optional<VttLineMatch> matchVttLine(QStringView line)
             p = skipSpaces(line, p + 3);
             VttTimes ends{};
             if (vttTimes(line, p, ends) > 0)
-                return VttLineMatch{i, ends[0].end, starts[a].ms, ends[0].ms, starts[a].shortForm, ends[0].shortForm};
+                return VttLineMatch{i, ends[0].end, starts[a].ms, ends[0].ms};
         }
     }
     return std::nullopt;
@@ -681,7 +670,7 @@ QString shiftVttTimestamps(QStringView line, qint64 offset)
             if (!hasAt(line, found[k].end, u">"))
                 continue;
             out += line.mid(copied, i + 1 - copied);
-            out += vttTimeLike(found[k].ms + offset, found[k].shortForm);
+            out += formatVttTime(found[k].ms + offset);
             copied = found[k].end;
             break;
         }
@@ -778,8 +767,9 @@ SubtitleShift shiftVttText(const QString& text, double offsetSeconds, std::optio
             inMovedCue = inRange(m->startMs, rangeStart, rangeEnd);
             if (!inMovedCue)
                 return std::nullopt;
-            return line.left(m->start).toString() + vttTimeLike(m->startMs + offset, m->startShort) +
-                   QLatin1String(" --> ") + vttTimeLike(m->endMs + offset, m->endShort) + line.mid(m->end).toString();
+            // The hours are written also where the file left them out.
+            return line.left(m->start).toString() + formatVttTime(m->startMs + offset) + QLatin1String(" --> ") +
+                   formatVttTime(m->endMs + offset) + line.mid(m->end).toString();
         }
         if (isBlank(line))
             inMovedCue = false;

@@ -153,15 +153,15 @@ TEST(SubtitleCues, VttInlineTimestampsMoveWithTheirCue)
         "WEBVTT\n\n00:17.000 --> 00:19.000\nOne <00:17.500>two <00:00:18.250><c>three</c>\nfour <00:18.750>\n\n"
         "00:30.000 --> 00:31.000\nLater <00:30.500>\n\nNOTE <00:01.000> is no cue text\n");
     const SubtitleShift all = shiftSubtitleText(vtt, "vtt", 2);
-    EXPECT_EQ(all.first, QStringLiteral("WEBVTT\n\n00:19.000 --> 00:21.000\nOne <00:19.500>two "
-                                        "<00:00:20.250><c>three</c>\nfour <00:20.750>\n\n"
-                                        "00:32.000 --> 00:33.000\nLater <00:32.500>\n\n"
+    EXPECT_EQ(all.first, QStringLiteral("WEBVTT\n\n00:00:19.000 --> 00:00:21.000\nOne <00:00:19.500>two "
+                                        "<00:00:20.250><c>three</c>\nfour <00:00:20.750>\n\n"
+                                        "00:00:32.000 --> 00:00:33.000\nLater <00:00:32.500>\n\n"
                                         "NOTE <00:01.000> is no cue text\n"))
-        << "each time keeps the form it was written in";
+        << "every time moved is written with its hours";
     EXPECT_EQ(all.second, 5);
     const SubtitleShift ranged = shiftSubtitleText(vtt, "vtt", 2, 25.0);
     EXPECT_TRUE(ranged.first.contains("One <00:17.500>two")) << "a cue outside the range keeps its timestamps";
-    EXPECT_TRUE(ranged.first.contains("Later <00:32.500>"));
+    EXPECT_TRUE(ranged.first.contains("Later <00:00:32.500>"));
 }
 
 // What a shift writes, every reader reads again, also past 99 hours; hours
@@ -218,7 +218,8 @@ TEST(SubtitleCues, ShiftThresholdAndFormats)
         {"srt", "00:00:01.000 --> 00:00:02.000", "00:00:02.000 --> 00:00:03.000", 1},
         {"srt", "00:00:01,000  -->00:00:02.000 X", "00:00:02,000 --> 00:00:03.000 X", 1},
         {"srt", "1:00:00,000 --> 1:00:01,000", "01:00:02,000 --> 01:00:03,000", 2},
-        {"vtt", "01:02.500 --> 01:04.000 align:start", "01:03.500 --> 01:05.000 align:start", 1},
+        // The hours are always written, also where the line had none.
+        {"vtt", "01:02.500 --> 01:04.000 align:start", "00:01:03.500 --> 00:01:05.000 align:start", 1},
         {"vtt", "59:59.000 --> 00:00:10.000", "01:00:01.000 --> 00:00:12.000", 2},
         {"ass", "Dialogue: 0,0:00:23,0:00:24,Default,,0,0,0,,Whole",
          "Dialogue: 0,0:00:24.50,0:00:25.50,Default,,0,0,0,,Whole", 1.5},
