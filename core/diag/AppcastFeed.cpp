@@ -103,6 +103,19 @@ QList<AppcastEnclosure> parseAppcastEnclosures(const QString& xml)
     return out;
 }
 
+std::optional<QByteArray> decodeUpdateSignature(const QString& signature)
+{
+    constexpr qsizetype kEd25519SignatureBytes = 64;
+    const QString text = signature.trimmed();
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != kEd25519SignatureBytes)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
 QString signatureCheckResultName(SignatureCheckResult result)
 {
     return enumName(result);

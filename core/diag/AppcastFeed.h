@@ -7,6 +7,7 @@
 #include "core/types/AppEnums.h"
 #include "core/types/PelError.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -41,6 +42,11 @@ struct AppcastEnclosure {
 std::optional<AppcastRelease> parseAppcast(const QString& xml);
 // Never throws; not XML gives the empty list.
 QList<AppcastEnclosure> parseAppcastEnclosures(const QString& xml);
+
+// The 64 bytes of an Ed25519 signature written in Base64 (surrounding blanks
+// allowed); none for any other text, which no package can satisfy, so the
+// package need not be fetched to refuse it.
+std::optional<QByteArray> decodeUpdateSignature(const QString& signature);
 
 using SignatureVerdict = std::pair<std::optional<QString>, SignatureCheckResult>;
 

@@ -187,11 +187,17 @@ QCoro::Task<> UpdateServiceLinux::checkForUpdates()
 QCoro::Task<> UpdateServiceLinux::downloadAndVerify(QString url, std::optional<QString> signature, QString version)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    // An unsigned package could never be installed: refused before a byte of
-    // it is fetched.
-    if (!signature || signature->isEmpty()) {
+    // A package without a signature, or with one that is not a signature at
+    // all, could never be installed: refused before a byte of it is fetched.
+    if (!signature || signature->trimmed().isEmpty()) {
         updaterLog(QStringLiteral("appcast enclosure has no sparkle:edSignature — refusing unsigned update"));
         setState(m_state.copyWith(UpdateStatus::error, {}, {}, QStringLiteral("Update is not signed")));
+        co_return;
+    }
+    if (!decodeUpdateSignature(*signature)) {
+        updaterLog(QStringLiteral("failed to decode signature: not a Base64 Ed25519 signature"));
+        setState(m_state.copyWith(UpdateStatus::error, {}, {},
+                                  signatureFailureText(SignatureCheckResult::invalid, std::nullopt)));
         co_return;
     }
     setState(m_state.copyWith(UpdateStatus::downloading, version, 0.0));
@@ -248,15 +254,14 @@ QCoro::Task<SignatureVerdict> UpdateServiceLinux::verifySignature(QString path, 
     try {
         if (!folder->isValid())
             throw PelError(QStringLiteral("no temporary folder: ") + folder->errorString());
-        const auto decoded =
-            QByteArray::fromBase64Encoding(signature.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.isEmpty()) {
-            updaterLog(QStringLiteral("failed to decode signature: not Base64"));
+        const std::optional<QByteArray> decoded = decodeUpdateSignature(signature);
+        if (!decoded) {
+            updaterLog(QStringLiteral("failed to decode signature: not a Base64 Ed25519 signature"));
             co_return SignatureVerdict{std::nullopt, SignatureCheckResult::invalid};
         }
         const QString sigPath = folder->filePath(QStringLiteral("pel_update_sig.bin"));
         const QString keyPath = folder->filePath(QStringLiteral("pel_update_pub.pem"));
-        for (const auto& [file, bytes] : {std::pair{sigPath, decoded.decoded}, {keyPath, m_config.publicKeyPem}}) {
+        for (const auto& [file, bytes] : {std::pair{sigPath, *decoded}, {keyPath, m_config.publicKeyPem}}) {
             QFile out(file);
             if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
                 throw PelError(QStringLiteral("could not write ") + file);

@@ -100,9 +100,9 @@ QCoro::Task<std::pair<int, int>> scan_work::detectMissingAndBack(std::shared_ptr
 {
     using namespace scan_housekeeping_detail;
     const auto [prefix, upper] = rootPathRange(rootPath);
-    std::function<QCoro::Task<Rows>(db::AppDatabase&)> read = [prefix, upper](db::AppDatabase& database) {
-        return rowsUnderRoot(database, prefix, upper);
-    };
+    // Init-captures: clang before 16 refuses to capture a structured binding by name.
+    std::function<QCoro::Task<Rows>(db::AppDatabase&)> read =
+        [prefix = prefix, upper = upper](db::AppDatabase& database) { return rowsUnderRoot(database, prefix, upper); };
     Rows rows = co_await context->database().runOffMainIsolate(std::move(read));
     if (context->services.waitWhilePaused)
         co_await context->services.waitWhilePaused();

@@ -94,6 +94,18 @@ QString smtpSenderAddress(const QString& login, const QString& sender)
     return given;
 }
 
+std::optional<QString> smtpSenderProblem(const QString& login, const QString& sender)
+{
+    const QString given = sender.trimmed();
+    if (!given.isEmpty() && !isMailAddress(given))
+        return QStringLiteral("Sender address must be an email address (name@example.com).");
+    if (given.isEmpty() && !isMailAddress(login.trimmed()))
+        return QStringLiteral(
+            "Sender address is required when the username is not an email address: relays "
+            "reject mail from a login name such as \"apikey\", or mark it as spam.");
+    return std::nullopt;
+}
+
 bool smtpUsesImplicitTls(const std::optional<QString>& security, int port, const QList<int>& implicitTlsPorts)
 {
     if (security == kSmtpImplicitTls)

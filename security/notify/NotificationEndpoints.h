@@ -93,6 +93,12 @@ QString endpointKey(const char* prefix, const QString& id);
 // often insist on it), else the sender the user gave when it is an address,
 // else the login.
 QString smtpSenderAddress(const QString& login, const QString& sender);
+// Why mail cannot go out with this login and sender: a sender that is not an
+// address, or none while the login is not one either (relays refuse mail from
+// a login name such as "apikey", or mark it as spam). The editor refuses to
+// store such an endpoint and the sender refuses to mail with one stored
+// before the rule; none when the pair is fine.
+std::optional<QString> smtpSenderProblem(const QString& login, const QString& sender);
 
 // The list from the preferences; empty (and logged) when unreadable.
 QCoro::Task<QList<NotificationEndpoint>> loadNotificationEndpoints(PreferencesAccess& preferences);

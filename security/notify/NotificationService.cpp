@@ -384,6 +384,13 @@ QCoro::Task<bool> NotificationService::sendSmtp(NotificationEndpoint endpoint, N
         notification_service::log(QStringLiteral("SMTP config incomplete for ") + endpoint.id);
         co_return true;
     }
+    // An endpoint stored before the editor knew the rule would mail from its
+    // login name: refused until it is edited.
+    if (const std::optional<QString> problem = smtpSenderProblem(*user, sender.value_or(QString()))) {
+        notification_service::log(QStringLiteral("SMTP endpoint ") + endpoint.id + QStringLiteral(" needs an edit: ") +
+                                  *problem);
+        co_return false;
+    }
     if (endpoint.redactPaths)
         details = redactNotificationDetails(details);
     SmtpJob job;

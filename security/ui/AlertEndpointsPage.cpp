@@ -10,6 +10,7 @@
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
+#include "security/lock/SecureValues.h"
 #include "security/notify/NotificationService.h"
 #include "security/ui/EndpointEditorDialog.h"
 #include "security/ui/InAppNoticesPanel.h"
@@ -140,7 +141,35 @@ QCoro::Task<> AlertEndpointsPage::reload()
     const QList<NotificationEndpoint> list = co_await loadNotificationEndpoints(*m_deps.preferences);
     if (!self)
         co_return;
+    // A mail relay stored before the sender rule is refused at send time; the
+    // row says so, with the editor's reason.
+    QHash<QString, QString> needsEdit;
+    SecureStore& store = *m_deps.store;
+    for (const NotificationEndpoint& e : list) {
+        if (e.type != QLatin1String("smtp"))
+            continue;
+        std::optional<QString> user, sender;
+        try {
+            user = co_await readSecureValue(store, endpointKey(endpoint_keys::smtpUser, e.id));
+            if (!self)
+                co_return;
+            sender = co_await readSecureValue(store, endpointKey(endpoint_keys::smtpSender, e.id));
+        } catch (const std::exception& failure) {
+            logTagged(QStringLiteral("AlertEndpointsPage"), QStringLiteral("could not read the sender of ") + e.id +
+                                                                QStringLiteral(": ") + errorText(failure));
+            continue;
+        }
+        if (!self)
+            co_return;
+        if (!user)
+            continue;
+        if (const std::optional<QString> problem = smtpSenderProblem(*user, sender.value_or(QString())))
+            needsEdit.insert(e.id, *problem);
+    }
+    if (!self)
+        co_return;
     m_endpoints = list;
+    m_needsEdit = needsEdit;
     m_loading = false;
     redraw();
     emit reloaded();
@@ -215,6 +244,13 @@ QWidget* AlertEndpointsPage::rowFor(const NotificationEndpoint& endpoint)
     summary->setObjectName(QStringLiteral("endpointSummary"));
     styleLabel(summary, 10, TextTone::Muted);
     texts->addWidget(summary);
+    if (const auto problem = m_needsEdit.constFind(endpoint.id); problem != m_needsEdit.constEnd()) {
+        auto* warning = new QLabel(QStringLiteral("Needs an edit before it can send: ") + *problem, card);
+        warning->setObjectName(QStringLiteral("endpointNeedsEdit"));
+        warning->setWordWrap(true);
+        styleLabel(warning, 10, TextTone::Warning);
+        texts->addWidget(warning);
+    }
     row->addLayout(texts, 1);
     QPointer<AlertEndpointsPage> self(this);
     auto* test = new KitButton(QStringLiteral("Test"), KitButton::Kind::Standard, card);

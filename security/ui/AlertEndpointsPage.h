@@ -4,6 +4,7 @@
 #include "security/notify/NotificationEndpoints.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -59,6 +60,8 @@ private:
     Deps m_deps;
     bool m_loading = true;
     QList<NotificationEndpoint> m_endpoints;
+    // Endpoint id to why its stored settings can no longer be used.
+    QHash<QString, QString> m_needsEdit;
     InAppNoticesPanel* m_panel;
     ProgressRing* m_ring;
     QWidget* m_list;

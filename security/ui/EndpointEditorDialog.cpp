@@ -123,12 +123,8 @@ std::variant<EndpointSettings, QString> validateEndpointEditor(const EndpointEdi
             return QStringLiteral("SMTP recipient is required.");
         if (!editedId && v.smtpPassword.isEmpty())
             return QStringLiteral("SMTP password is required.");
-        if (!v.smtpSender.trimmed().isEmpty() && !isMailAddress(v.smtpSender.trimmed()))
-            return QStringLiteral("Sender address must be an email address (name@example.com).");
-        if (v.smtpSender.trimmed().isEmpty() && !isMailAddress(v.smtpUser.trimmed()))
-            return QStringLiteral(
-                "Sender address is required when the username is not an email address: relays "
-                "reject mail from a login name such as \"apikey\", or mark it as spam.");
+        if (const std::optional<QString> problem = smtpSenderProblem(v.smtpUser, v.smtpSender))
+            return *problem;
     }
     if (webhook || ntfy) {
         const QString url = v.url.trimmed();

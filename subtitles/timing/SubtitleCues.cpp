@@ -86,6 +86,28 @@ QString withoutOverrideBlocks(const QString& text)
     return withoutEnclosed(text, u'{', u'}', false);
 }
 
+// Each hard break "\N" as a blank, left to right, in one pass: replacing in
+// place moved the rest of the line once per break, so one line of a few
+// megabytes of breaks took minutes.
+QString withHardBreaksAsBlanks(const QString& text)
+{
+    const qsizetype n = text.size();
+    QString out(n, Qt::Uninitialized);
+    const QChar* in = text.constData();
+    QChar* to = out.data();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] == u'\\' && i + 1 < n && in[i + 1] == u'N') {
+            to[written++] = u' ';
+            ++i;
+        } else {
+            to[written++] = in[i];
+        }
+    }
+    out.truncate(written);
+    return out;
+}
+
 // Hours this large cannot be a subtitle time; such a time is not read, and no
 // time past the largest readable one is written, so that every time written
 // reads back.
@@ -325,8 +347,7 @@ SubtitleCueRead readAssCues(const QString& text)
         const QString body = trimmed(line.mid(p));
         if (body.isEmpty())
             return;
-        QString clean = withoutOverrideBlocks(body);
-        clean.replace(QLatin1String("\\N"), QLatin1String(" "));
+        const QString clean = withHardBreaksAsBlanks(withoutOverrideBlocks(body));
         read.cues.append(SubtitleCue{double(head.startMs) / 1000, double(head.endMs) / 1000, trimmed(clean)});
     });
     return read;

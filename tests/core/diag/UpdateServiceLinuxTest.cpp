@@ -186,14 +186,21 @@ TEST_F(UpdateServiceLinuxTest, RefusesEveryPackageWithoutAValidSignature)
         QString signature;
         QByteArray key;
         QString message;
+        bool fetched;
     };
-    // An unsigned package is refused before it is fetched.
+    // A package whose signature is missing or could never verify is refused
+    // before it is fetched.
+    const QString notSigned = QStringLiteral("Update is not signed");
+    const QString signature = signer().sign(package);
     const Case cases[] = {
-        {"tampered package", tampered, signer().sign(package), {}, invalidText},
-        {"wrong key", package, signer().sign(package), otherKey, invalidText},
-        {"not Base64", package, QStringLiteral("@@not base64@@"), {}, invalidText},
-        {"unsigned", package, QString(), {}, QStringLiteral("Update is not signed")},
-        {"empty signature", package, QStringLiteral(""), {}, QStringLiteral("Update is not signed")},
+        {"tampered package", tampered, signature, {}, invalidText, true},
+        {"wrong key", package, signature, otherKey, invalidText, true},
+        {"not Base64", package, QStringLiteral("@@not base64@@"), {}, invalidText, false},
+        {"Base64 cut short", package, signature.left(signature.size() - 4), {}, invalidText, false},
+        {"Base64, but not 64 bytes", package, QStringLiteral("c2ln"), {}, invalidText, false},
+        {"unsigned", package, QString(), {}, notSigned, false},
+        {"empty signature", package, QStringLiteral(""), {}, notSigned, false},
+        {"blank signature", package, QStringLiteral("  \t "), {}, notSigned, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +213,7 @@ TEST_F(UpdateServiceLinuxTest, RefusesEveryPackageWithoutAValidSignature)
         EXPECT_EQ(service.state().message, c.message);
         const bool fetched = std::any_of(server.requests().begin(), server.requests().end(),
                                          [](const auto& r) { return r.path != QStringLiteral("/appcast.xml"); });
-        EXPECT_EQ(fetched, !c.signature.isEmpty()) << "whether the package was downloaded";
+        EXPECT_EQ(fetched, c.fetched) << "whether the package was downloaded";
         EXPECT_FALSE(service.downloadedPath());
         EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(u' ').toStdString();
         test::await(service.installUpdate());

@@ -10,7 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -123,6 +129,84 @@ TEST(Json, ManyKeysAreReadInLinearTimeAndInTheirOrder)
     EXPECT_EQ(*mine, theirs);
     EXPECT_EQ(pel::dumpJson(*mine, -1), pel::dumpJson(theirs, -1));
     EXPECT_EQ((*mine)["big"]["k3"], "again");
+}
+
+// Keys of 16 bytes that all share one value of libstdc++'s string hash
+// (MurmurHash64A under a fixed seed). Its block step is invertible, so the
+// second block of each key is solved for from the first, and kept when every
+// byte of it can be written in a JSON string.
+std::vector<std::string> keysOfOneStdHash(int count)
+{
+    constexpr std::uint64_t mul = 0xc6a4a7935bd1e995ULL;
+    std::uint64_t inverse = mul;  // Newton's iteration for the inverse modulo 2^64
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - mul * inverse;
+    const auto shiftMix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    const auto block = [&](std::uint64_t k) { return shiftMix(k * mul) * mul; };
+    const auto unblock = [&](std::uint64_t y) { return shiftMix(y * inverse) * inverse; };
+    const std::uint64_t start = 0xc70f6907ULL ^ (16 * mul);
+    const auto firstHalf = [](std::uint32_t n) {
+        // The eight hexadecimal digits of n, the first in the lowest byte.
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= std::uint64_t("0123456789abcdef"[(n >> (28 - 4 * i)) & 15]) << (8 * i);
+        return v;
+    };
+    const auto afterFirst = [&](std::uint64_t a) { return (start ^ block(a)) * mul; };
+    // Any target works; this one is where the key "00000000" + "00000000" goes.
+    const std::uint64_t target = afterFirst(firstHalf(0)) ^ block(firstHalf(0));
+    std::vector<std::string> keys;
+    for (std::uint32_t n = 1; int(keys.size()) < count; ++n) {
+        const std::uint64_t a = firstHalf(n);
+        const std::uint64_t b = unblock(target ^ afterFirst(a));
+        unsigned char bytes[16];
+        std::memcpy(bytes, &a, 8);
+        std::memcpy(bytes + 8, &b, 8);
+        if (std::all_of(bytes + 8, bytes + 16, [](unsigned char c) { return c > 0 && c < 0x80; }))
+            keys.emplace_back(reinterpret_cast<const char*>(bytes), 16);
+    }
+    return keys;
+}
+
+QByteArray objectOfKeys(const std::vector<std::string>& keys)
+{
+    QByteArray text = "{";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        text += i ? ",\"" : "\"";
+        for (const char c : keys[i]) {
+            if (c == '"' || c == '\\')
+                text += '\\';
+            if (static_cast<unsigned char>(c) < 0x20)
+                text += "\\u00" + QByteArray::number(int(c), 16).rightJustified(2, '0');
+            else
+                text += c;
+        }
+        text += "\":" + QByteArray::number(qulonglong(i));
+    }
+    return text + "}";
+}
+
+TEST(Json, KeysChosenToCollideAreReadInLinearTime)
+{
+    const std::vector<std::string> keys = keysOfOneStdHash(20'000);
+    const size_t shared = std::hash<std::string>()(keys.front());
+    ASSERT_TRUE(std::all_of(keys.begin(), keys.end(), [&](const std::string& k) {
+        return std::hash<std::string>()(k) == shared;
+    })) << "the keys are made for libstdc++'s string hash";
+    const QByteArray text = objectOfKeys(keys);
+    // Behind a fixed hash all 20,000 keys share one slot chain: seconds.
+    QElapsedTimer clock;
+    clock.start();
+    const auto parsed = pel::parseJson(text);
+    EXPECT_LT(clock.elapsed(), 1500 * pel::test::kTimeLimitFactor) << "the key index was aimed at";
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->size(), keys.size());
+    size_t expected = 0;
+    for (const auto& [key, value] : parsed->items()) {
+        ASSERT_EQ(key, keys[expected]);
+        ASSERT_EQ(value, expected);
+        ++expected;
+    }
 }
 
 JsonStoreFormat dismissals()

@@ -8,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
 #include <QTemporaryDir>
 
 using namespace pel;
@@ -217,6 +221,18 @@ TEST(SignatureV4, MatchesThePublishedExamples)
 // AKIDEXAMPLE, service "service", 30 August 2015 12:36:00 UTC, us-east-1): each
 // request's headers as the suite gives them, with its canonical request and
 // signature. The paths are the suite's unnormalised ones, as S3 signs them.
+//
+// The suite was published twice, and the two differ on one vector,
+// get-header-value-multiline, whose request folds My-Header1 over three lines.
+// The 2015 suite reads the fold as three values joined by commas
+// ("value1,value2,value3", signature ba17b383…); its revision in the AWS common
+// runtime (aws-c-auth, tests/aws-signing-test-suite/v4) reads it as one value
+// whose fold is a single space, as RFC 7230 §3.2.4 unfolds it ("value1 value2
+// value3", signature cfd34249…). Both are held below with their own texts: the
+// signer gives the 2015 text for the three fields the 2015 suite saw, and the
+// revision's for one folded field, because a server unfolds the field before
+// it checks the signature (S3ServerThatChecksSignaturesDecides below: moto
+// accepts the space and refuses the commas for the folded request).
 TEST(SignatureV4, MatchesAwsTestSuite)
 {
     const QByteArray formHash = "9095672bbd1f56dfc5b65f3e153adc8731a4a654192329106275f4c7b24d0b6e";
@@ -255,7 +271,15 @@ TEST(SignatureV4, MatchesAwsTestSuite)
          kEmptyHash,
          "host:example.amazonaws.com\nmy-header1:value2,value2,value1\nx-amz-date:20150830T123600Z",
          "c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea"},
-        {"get-header-value-multiline",
+        {"get-header-value-multiline, the 2015 suite: the fold as three values",
+         "GET",
+         "/",
+         "",
+         {{"My-Header1", "value1"}, {"My-Header1", "value2"}, {"My-Header1", "value3"}},
+         kEmptyHash,
+         "host:example.amazonaws.com\nmy-header1:value1,value2,value3\nx-amz-date:20150830T123600Z",
+         "ba17b383a53190154eb5fa66a1b836cc297cc0a3d70a5d00705980573d8ff790"},
+        {"get-header-value-multiline, the aws-c-auth revision: one folded value",
          "GET",
          "/",
          "",
@@ -394,7 +418,8 @@ public:
     }
 
     // Empty when it started, else why not.
-    QString start(const QString& program, QStringList arguments, const QByteArray& readyLine)
+    QString start(const QString& program, QStringList arguments, const QByteArray& readyLine,
+                  const QList<std::pair<QString, QString>>& environment = {}, int readyWithinMs = 30000)
     {
         const QString path = QStandardPaths::findExecutable(program);
         if (path.isEmpty())
@@ -402,12 +427,16 @@ public:
         m_port = freePort();
         for (QString& a : arguments)
             a.replace(QStringLiteral("{port}"), QString::number(m_port)).replace(QStringLiteral("{dir}"), m_dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
+        m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(path, arguments);
         if (!m_process.waitForStarted(10000))
             return program + QStringLiteral(" did not start");
         QByteArray seen;
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(readyWithinMs);
         while (!seen.contains(readyLine) && !deadline.hasExpired()) {
             if (!m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
                 break;
@@ -640,6 +669,136 @@ TEST(CloudPeers, S3ServerChecksTheSignedConnectionTest)
             EXPECT_TRUE(answer && answer->startsWith(*c.answer))
                 << c.name << ": " << answer.value_or(QString()).toStdString();
     }
+}
+
+// One HTTP/1.1 exchange written as it stands (a folded header field cannot go
+// through an HTTP client); the status code, or 0 when no answer came.
+int rawHttpStatus(int port, const QByteArray& request, QByteArray* answer = nullptr)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(10000))
+        return 0;
+    socket.write(request);
+    QByteArray got;
+    QDeadlineTimer deadline(60000);
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        if (socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            got += socket.readAll();
+    }
+    got += socket.readAll();
+    if (answer)
+        *answer = got;
+    const QList<QByteArray> status = got.left(got.indexOf("\r\n")).split(' ');
+    return status.size() >= 2 && status[0].startsWith("HTTP/") ? status[1].toInt() : 0;
+}
+
+QByteArray valueBetween(const QByteArray& text, const QByteArray& open, const QByteArray& close)
+{
+    const qsizetype from = text.indexOf(open);
+    if (from < 0)
+        return {};
+    const qsizetype start = from + open.size();
+    return text.mid(start, text.indexOf(close, start) - start);
+}
+
+// moto recomputes every Signature Version 4 signature from the request it
+// received, where s3rver only reads the header, so it decides what the
+// signer's choices are worth: the connection test with right and wrong keys,
+// and the folded header field on which the suite's two editions differ.
+TEST(CloudPeers, S3ServerThatChecksSignaturesDecides)
+{
+    LoopbackPeer peer;
+    // The first four requests (the user, its key, its policy and the bucket)
+    // go unchecked; every later one must carry a valid signature of a known key.
+    const QString problem =
+        peer.start(QStringLiteral("moto_server"),
+                   {QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QStringLiteral("{port}")},
+                   "Running on", {{QStringLiteral("INITIAL_NO_AUTH_ACTION_COUNT"), QStringLiteral("4")}}, 240000);
+    if (!problem.isEmpty())
+        GTEST_SKIP() << "no signature-checking S3 peer (moto's moto_server): " << problem.toStdString();
+    const int port = peer.port();
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    const auto iam = [&](const QByteArray& form) {
+        // The scope names the service moto routes the request to; the
+        // signature is not checked yet.
+        QByteArray answer;
+        const QByteArray request =
+            "POST / HTTP/1.1\r\nHost: " + host +
+            "\r\nAuthorization: AWS4-HMAC-SHA256 Credential=setup/20150830/us-east-1/iam/aws4_request, "
+            "SignedHeaders=host, Signature=0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: " +
+            QByteArray::number(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
+        EXPECT_EQ(rawHttpStatus(port, request, &answer), 200) << form.constData() << answer.constData();
+        return answer;
+    };
+    iam("Action=CreateUser&UserName=pel&Version=2010-05-08");
+    const QByteArray key = iam("Action=CreateAccessKey&UserName=pel&Version=2010-05-08");
+    const QString accessKey = QString::fromLatin1(valueBetween(key, "<AccessKeyId>", "</AccessKeyId>"));
+    const QString secretKey = QString::fromLatin1(valueBetween(key, "<SecretAccessKey>", "</SecretAccessKey>"));
+    ASSERT_FALSE(accessKey.isEmpty() || secretKey.isEmpty()) << key.constData();
+    iam("Action=PutUserPolicy&UserName=pel&PolicyName=all&Version=2010-05-08&PolicyDocument=" +
+        QUrl::toPercentEncoding(R"({"Version":"2012-10-17","Statement":[{"Effect":"Allow","Action":"s3:*",)"
+                                R"("Resource":"*"}]})"));
+    ASSERT_EQ(rawHttpStatus(port, "PUT /pel-backups HTTP/1.1\r\nHost: " + host +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
+              200);
+
+    struct Case {
+        const char* name;
+        QString accessKey;
+        QString secretKey;
+        std::optional<QString> answer;  // how the problem begins; none: the test passes
+        const char* code;               // the S3 error code the problem names
+    };
+    const Case cases[] = {
+        {"the right key", accessKey, secretKey, std::nullopt, ""},
+        {"a wrong secret key", accessKey, secretKey + QStringLiteral("x"), QStringLiteral("Connection failed: "),
+         "SignatureDoesNotMatch"},
+        {"an unknown access key", QStringLiteral("AKIANOTAKNOWNKEY0000"), secretKey,
+         QStringLiteral("Connection failed: "), "InvalidAccessKeyId"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> answer =
+            syncWait(testCloudClient(S3TestClient{c.accessKey, c.secretKey, QStringLiteral("us-east-1"), peer.url(),
+                                                  QStringLiteral("pel-backups")}))
+                .problem;
+        if (!c.answer) {
+            EXPECT_EQ(answer, std::nullopt) << c.name << ": " << answer.value_or(QString()).toStdString();
+            continue;
+        }
+        EXPECT_TRUE(answer && answer->startsWith(*c.answer) && answer->contains(QLatin1String(c.code)))
+            << c.name << ": " << answer.value_or(QString()).toStdString();
+    }
+
+    // The folded request of get-header-value-multiline, signed both ways.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QByteArray amzDate = now.toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1();
+    const auto signedWith = [&](const net::HttpHeaders& myHeader) {
+        SignatureV4Input in;
+        in.canonicalPath = QStringLiteral("/pel-backups");
+        in.canonicalQuery = QStringLiteral("list-type=2&max-keys=1");
+        in.headers = {{"Host", host}, {"X-Amz-Date", amzDate}, {"X-Amz-Content-Sha256", kEmptyHash}};
+        in.headers += myHeader;
+        in.payloadHash = kEmptyHash;
+        in.accessKey = accessKey;
+        in.secretKey = secretKey;
+        in.region = QStringLiteral("us-east-1");
+        in.at = now;
+        return "GET /pel-backups?list-type=2&max-keys=1 HTTP/1.1\r\nHost: " + host + "\r\nX-Amz-Date: " + amzDate +
+               "\r\nX-Amz-Content-Sha256: " + kEmptyHash +
+               "\r\nMy-Header1: value1\r\n  value2\r\n     value3\r\nAuthorization: " + signatureV4Authorization(in) +
+               "\r\nConnection: close\r\n\r\n";
+    };
+    QByteArray answer;
+    EXPECT_EQ(rawHttpStatus(port, signedWith({{"My-Header1", "value1\n  value2\n     value3"}}), &answer), 200)
+        << "the fold signed as one space (the signer's reading): " << answer.constData();
+    EXPECT_EQ(
+        rawHttpStatus(port, signedWith({{"My-Header1", "value1"}, {"My-Header1", "value2"}, {"My-Header1", "value3"}}),
+                      &answer),
+        403)
+        << "the fold signed as three values (the 2015 suite's reading): " << answer.constData();
+    EXPECT_TRUE(answer.contains("SignatureDoesNotMatch")) << answer.constData();
 }
 
 }  // namespace

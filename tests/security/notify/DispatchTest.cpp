@@ -336,6 +336,56 @@ TEST_F(DispatchTest, MailFailuresEndInTheErrorLine)
     }
 }
 
+// An endpoint stored before the editor checked the sender would mail from its
+// login name ("MAIL FROM:<apikey>"): it is refused before any connection, with
+// the editor's reason, until it is edited.
+TEST_F(DispatchTest, AStoredSenderThatBreaksTheRuleIsRefusedWithTheEditorsReason)
+{
+    FakeSmtpRelay relay({FakeSmtpRelay::Security::startTls, &test::sharedTestTls(), QStringLiteral("apikey")});
+    smtpSecrets("k", "127.0.0.2", relay.port(), QStringLiteral("relay-pass"));
+    secret("smtp_user_k", QStringLiteral("apikey"));
+    const NotificationEndpoint e = endpoint("k", "smtp", "127.0.0.2:" + QString::number(relay.port()));
+    const QString required = *smtpSenderProblem(QStringLiteral("apikey"), QString());
+    const QString notAnAddress = *smtpSenderProblem(QStringLiteral("alerts@example.test"), QStringLiteral("Alerts"));
+    EXPECT_TRUE(required.startsWith(QStringLiteral("Sender address is required"))) << required.toStdString();
+    EXPECT_TRUE(notAnAddress.startsWith(QStringLiteral("Sender address must be an email address")));
+    struct Case {
+        const char* name;
+        QString user;
+        std::optional<QString> sender;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a login name and no sender", QStringLiteral("apikey"), std::nullopt, required},
+        {"a login name and a blank sender", QStringLiteral("apikey"), QStringLiteral("   "), required},
+        {"a sender that is not an address", QStringLiteral("apikey"), QStringLiteral("Alerts"), notAnAddress},
+        {"an address login with a sender that is not one", QStringLiteral("alerts@example.test"),
+         QStringLiteral("Alerts"), notAnAddress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        secret("smtp_user_k", c.user);
+        if (c.sender)
+            secret("smtp_sender_k", *c.sender);
+        else
+            await(store.remove("smtp_sender_k"));
+        LogCapture log;
+        EXPECT_FALSE(await(service().sendSmtp(e, E::renameError, Json::object())));
+        EXPECT_FALSE(await(service().sendTestNotification(e)));
+        EXPECT_TRUE(log.contains("NotificationService: SMTP endpoint k needs an edit: " + c.reason))
+            << log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(log.contains("SMTP sent to"));
+    }
+    EXPECT_EQ(relay.connections(), 0);
+
+    // Edited to name an address, it sends from that address.
+    secret("smtp_user_k", QStringLiteral("apikey"));
+    secret("smtp_sender_k", QStringLiteral("alerts@example.test"));
+    EXPECT_TRUE(await(service().sendSmtp(e, E::renameError, Json::object())));
+    ASSERT_EQ(relay.messages().size(), 1);
+    EXPECT_EQ(relay.messages().first().from, "<alerts@example.test>");
+}
+
 TEST_F(DispatchTest, MailIgnoresTheHostGuard)
 {
     FakeSmtpRelay relay({FakeSmtpRelay::Security::startTls, &test::sharedTestTls(),

@@ -452,6 +452,30 @@ TEST_F(EndpointsPageTest, AddEditTestAndRemove)
     EXPECT_EQ(page->endpoints().first().id, first.id);
 }
 
+// A mail relay stored before the sender rule cannot send; its row says what
+// to edit, with the editor's reason. One that keeps the rule shows nothing.
+TEST_F(EndpointsPageTest, AStoredMailSenderThatBreaksTheRuleShowsAsNeedingAnEdit)
+{
+    await(saveNotificationEndpoints(prefs, {endpoint("1", "smtp", "mail.example.test:587", {E::renameError}),
+                                            endpoint("2", "smtp", "mail.example.test:587", {E::renameError}),
+                                            endpoint("3", "smtp", "mail.example.test:587", {E::renameError})}));
+    await(store.write(QStringLiteral("smtp_user_1"), QStringLiteral("apikey")));
+    await(store.write(QStringLiteral("smtp_user_2"), QStringLiteral("apikey")));
+    await(store.write(QStringLiteral("smtp_sender_2"), QStringLiteral("alerts@example.test")));
+    await(store.write(QStringLiteral("smtp_user_3"), QStringLiteral("alerts@example.test")));
+    await(store.write(QStringLiteral("smtp_sender_3"), QStringLiteral("Alerts")));
+    open();
+    ASSERT_EQ(page->rows().size(), 3);
+    const auto needsEdit = [&](int row) { return page->rows()[row]->findChild<QLabel*>("endpointNeedsEdit"); };
+    ASSERT_TRUE(needsEdit(0));
+    EXPECT_EQ(needsEdit(0)->text(),
+              "Needs an edit before it can send: " + *smtpSenderProblem(QStringLiteral("apikey"), QString()));
+    EXPECT_FALSE(needsEdit(1));
+    ASSERT_TRUE(needsEdit(2));
+    EXPECT_TRUE(needsEdit(2)->text().endsWith(
+        *smtpSenderProblem(QStringLiteral("alerts@example.test"), QStringLiteral("Alerts"))));
+}
+
 TEST_F(EndpointsPageTest, FailedTestShowsTheErrorNotice)
 {
     QTcpServer closed;

@@ -78,6 +78,8 @@ TEST(RenderShots, NotificationScreens)
             mail.url = QStringLiteral("mail.example.com:587");
             mail.enabledEvents = enumValues<E>();
             await(saveNotificationEndpoints(prefs, {hook, ntfy, mail}));
+            // A relay stored with a login name and no sender: its row asks for an edit.
+            await(store.write(QStringLiteral("smtp_user_3"), QStringLiteral("apikey")));
             prefs.values.insert(QStringLiteral("in_app_notices_enabled"), false);
             auto* page = new AlertEndpointsPage({&prefs, &store, &service});
             std::unique_ptr<QWidget> window(host(page));

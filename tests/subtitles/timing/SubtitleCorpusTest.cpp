@@ -223,5 +223,34 @@ TEST(SubtitleCorpus, HostileFilesAreReadInLinearTime)
     EXPECT_EQ(readSrtCues(indexLines).cues.size(), 1);
 }
 
+// One dialogue line of 24 million characters of hard breaks: replacing each
+// "\N" in place moved the rest of the line again and again, over ten seconds
+// for this one. Reading it costs about what a line as long without breaks
+// costs; that line is the measure, so a slow or loaded machine does not fail
+// the test.
+TEST(SubtitleCorpus, AHugeLineOfHardBreaksIsReadInLinearTime)
+{
+    const int breaks = 8'000'000;
+    const QString head = QStringLiteral("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,");
+    const QString tail = QStringLiteral("{\\i1}\\\\Nend\n");
+    const QString plain = head + QStringLiteral("x y").repeated(breaks) + tail;
+    const QString broken = head + QStringLiteral("x\\N").repeated(breaks) + tail;
+    QElapsedTimer clock;
+    clock.start();
+    const SubtitleCueRead plainRead = readAssCues(plain);
+    const qint64 plainMs = clock.elapsed();
+    clock.start();
+    const SubtitleCueRead read = readAssCues(broken);
+    const qint64 brokenMs = clock.elapsed();
+    EXPECT_LT(brokenMs, 2 * plainMs + 1500) << "the breaks were replaced one by one; without breaks: " << plainMs;
+    ASSERT_EQ(plainRead.cues.size(), 1);
+    ASSERT_EQ(read.cues.size(), 1);
+    const QString& text = read.cues[0].text;
+    ASSERT_EQ(text.size(), 2 * breaks + 5);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("x x x ")));
+    // A backslash before the break stays, and the override block goes.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("x \\ end"))) << text.right(12).toStdString();
+}
+
 }  // namespace
 }  // namespace pel
