@@ -347,9 +347,10 @@ SmartPurgeFlowLinks smartPurgeFlowLinks(CompositionRoot& root, OpenDatabase& ope
     return smartPurge;
 }
 
-// The Cleanup page and its tabs: preserved originals, folder names, TMDB
-// mapping, missing files, unreadable files and the trash. `cleanupTab` is the
-// tab chosen for the screen's run.
+// The Cleanup page and its views: preserved originals, folder names, file
+// names (no tab; the Dashboard opens it), TMDB mapping, missing files,
+// unreadable files and the trash. `cleanupTab` is the view chosen for the
+// screen's run.
 std::function<QWidget*(QWidget*)> cleanupPageMaker(CompositionRoot& root, OpenDatabase& open,
                                                    security::PinPrompts& prompts, SmartPurgeFlowLinks smartPurge,
                                                    std::shared_ptr<CleanupTabState> cleanupTab)
