@@ -79,6 +79,21 @@ QStringList sidecarNamesIn(const QString& folder)
 
 namespace SubtitleSidecars {
 
+namespace {
+
+// The first dot-separated part after the video's stem, when it has two or
+// three characters: "pt.br" reads "pt", "forced" reads none. Looser than the
+// sweep's pick of the best sidecar, which wants the language part alone.
+std::optional<QString> sidecarLanguage(const QString& rest)
+{
+    const QStringList parts = rest.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.front().size() < 2 || parts.front().size() > 3)
+        return std::nullopt;
+    return parts.front().toLower();
+}
+
+}  // namespace
+
 bool hasSidecarExtension(const QString& fileName)
 {
     static const QStringList kExtensions{QStringLiteral(".srt"), QStringLiteral(".ass"), QStringLiteral(".ssa"),
@@ -91,7 +106,8 @@ QList<SubtitleSidecar> listForVideo(const QString& videoPath,
 {
     const QFileInfo info(videoPath);
     const QString folder = info.path();
-    const QString stem = pathStem(info.fileName()).toLower();
+    const QString videoStem = pathStem(info.fileName());
+    const QString stem = videoStem.toLower();
     QList<SubtitleSidecar> found;
     QStringList names = folderNames(folder);
     // A scan hands each video of a folder the same names, sorted once: a
@@ -107,7 +123,7 @@ QList<SubtitleSidecar> listForVideo(const QString& videoPath,
         SubtitleSidecar s;
         s.path = folder + QLatin1Char('/') + name;
         if (subStem != stem)
-            s.language = parseSidecarSuffix(pathStem(name).mid(stem.size() + 1)).language;
+            s.language = sidecarLanguage(pathStem(name).mid(videoStem.size()));
         found << s;
     }
     return found;

@@ -15,7 +15,6 @@
 #include "naming/track_record/FileMoves.h"
 #include "naming/track_record/TrackRecordEntry.h"
 #include "naming/track_record/TranscodeUndo.h"
-#include "naming/track_record/TrashCalls.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -63,32 +62,12 @@ QCoro::Task<> PreservedOriginals::audit(QString operation, std::optional<QString
 
 QCoro::Task<> PreservedOriginals::trashOrDelete(QString path, std::optional<QString> batchId)
 {
-    if (m_trash) {
-        OriginalsTrashRequest request;
-        request.path = path;
-        request.source = kPreservedSource;
-        request.originalPath = path;
-        request.batchId = batchId;
-        co_await m_trash(request);
-        co_return;
-    }
-    const QString originalPath = path;
-    QStringList roots;
-    for (const db::LibraryRoot& root : co_await m_database.allLibraryRoots())
-        roots << root.path;
-    const bool trash = trashEnabled();
-    std::function<void()> move = [path, originalPath, roots, trash] {
-        if (!QFileInfo::exists(path))
-            return;
-        if (trash) {
-            moveIntoTrashFolder(path, roots, std::nullopt, originalPath);
-            return;
-        }
-        const FsResult removed = removeFile(path);
-        if (!removed.ok())
-            throw PelError(QString::fromUtf8("Could not delete %1: %2").arg(path, removed.message()));
-    };
-    co_await runInPool(std::move(move));
+    OriginalsTrashRequest request;
+    request.path = path;
+    request.source = kPreservedSource;
+    request.originalPath = path;
+    request.batchId = batchId;
+    co_await m_trash(request);
 }
 
 QCoro::Task<bool> PreservedOriginals::remove(qint64 id)

@@ -23,11 +23,11 @@ class AppDatabase;
 
 class PreservedOriginals {
 public:
-    // Deleted copies and files in the way of a restore go through `trash`
-    // (the program's trash service, with its note and Track Record entry);
-    // none: straight into the trash folder, unrecorded (tests only).
-    explicit PreservedOriginals(db::AppDatabase& database, PreferencesAccess* preferences = nullptr,
-                                OriginalsTrash trash = {})
+    // Deleted, purged and restored-over copies go through `trash` (the
+    // program's trash service, with its note and a Track Record entry under
+    // "Preserved originals"), so each can be undone. `preferences` none: the
+    // trash counts as on.
+    PreservedOriginals(db::AppDatabase& database, PreferencesAccess* preferences, OriginalsTrash trash)
         : m_database(database), m_preferences(preferences), m_trash(std::move(trash))
     {}
 
@@ -51,7 +51,7 @@ public:
     QCoro::Task<int> registerFoundFiles(QStringList folders);
 
 private:
-    // Moves the file to the trash of its library root, or deletes it when
+    // Hands the file to the program's trash, which deletes it for good when
     // the trash is off. Nothing when no file is there.
     QCoro::Task<> trashOrDelete(QString path, std::optional<QString> batchId = std::nullopt);
     QCoro::Task<> audit(QString operation, std::optional<QString> target, QString details);

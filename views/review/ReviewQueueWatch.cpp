@@ -7,11 +7,13 @@
 namespace pel::views {
 
 ReviewQueueWatch::ReviewQueueWatch(db::AppDatabase& database, ReviewDismissalStore* decisions,
-                                   std::function<bool()> isBusy, QObject* parent)
+                                   std::function<bool()> isBusy, QObject* parent, std::shared_ptr<db::WatchClock> clock)
     : QObject(parent),
       m_store(decisions),
-      m_episodes(std::make_unique<db::WatchedRows<db::LibraryEpisode>>(database, isBusy)),
-      m_films(std::make_unique<db::WatchedRows<db::LibraryMovie>>(database, isBusy))
+      m_episodes(std::make_unique<db::WatchedRows<db::LibraryEpisode>>(
+          database, isBusy, db::TableWatchWaits(kBusySpacing, kQuietSpacing, clock))),
+      m_films(std::make_unique<db::WatchedRows<db::LibraryMovie>>(
+          database, isBusy, db::TableWatchWaits(kBusySpacing, kQuietSpacing, clock)))
 {
     m_queue.loading = true;
     connect(&m_episodes->watch(), &db::TableWatch::loaded, this, [this] {

@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace pel::views {
@@ -18,9 +19,13 @@ namespace pel::views {
 class ReviewQueueWatch : public QObject {
     Q_OBJECT
 public:
-    // Without a store no decision is kept and none can be recorded.
+    // Without a store no decision is kept and none can be recorded. The
+    // rows are read again at most every 5 s, or every 20 s while `isBusy`:
+    // each rebuild reads every library row. `clock` none: the steady clock.
     ReviewQueueWatch(db::AppDatabase& database, ReviewDismissalStore* decisions, std::function<bool()> isBusy = {},
-                     QObject* parent = nullptr);
+                     QObject* parent = nullptr, std::shared_ptr<db::WatchClock> clock = {});
+    static constexpr std::chrono::milliseconds kQuietSpacing{5000};
+    static constexpr std::chrono::milliseconds kBusySpacing{20000};
     ~ReviewQueueWatch() override;
 
     void start();

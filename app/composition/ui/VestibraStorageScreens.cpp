@@ -43,6 +43,7 @@
 #include "subtitles/models/CuratedModels.h"
 #include "subtitles/models/InstalledModels.h"
 #include "app/screens/ui/TmdbMappingTab.h"
+#include "naming/compliance/ui/FileNamesPage.h"
 #include "naming/compliance/ui/FolderNamesPage.h"
 #include "jobs/cleanup/AutoCleanupRun.h"
 #include "jobs/cleanup/ui/MissingEntriesPage.h"
@@ -346,9 +347,10 @@ SmartPurgeFlowLinks smartPurgeFlowLinks(CompositionRoot& root, OpenDatabase& ope
     return smartPurge;
 }
 
-// The Cleanup page and its tabs: preserved originals, folder names, TMDB
-// mapping, missing files, unreadable files and the trash. `cleanupTab` is the
-// tab chosen for the screen's run.
+// The Cleanup page and its views: preserved originals, folder names, file
+// names (no tab; the Dashboard opens it), TMDB mapping, missing files,
+// unreadable files and the trash. `cleanupTab` is the view chosen for the
+// screen's run.
 std::function<QWidget*(QWidget*)> cleanupPageMaker(CompositionRoot& root, OpenDatabase& open,
                                                    security::PinPrompts& prompts, SmartPurgeFlowLinks smartPurge,
                                                    std::shared_ptr<CleanupTabState> cleanupTab)
@@ -363,6 +365,10 @@ std::function<QWidget*(QWidget*)> cleanupPageMaker(CompositionRoot& root, OpenDa
     StorageHealthSources* storageSources = &open.library().scans().storageSources();
     PreservedOriginals* preserved = &open.jobs().preservedOriginals();
     ProcessingCenter* processing = &root.processing();
+    FileNamesActions* fileNames = &open.sortbay().fileNamesActions();
+    CompositionRoot* program = &root;
+    OpenDatabase* library = &open;
+    const auto trackSelection = std::make_shared<track_record_view::TrackRecordSelection>();
     auto recheck = std::make_shared<IntegrityService>(appFfprobePath, kToolTimeLimit, &root.childProcesses());
     // One re-check job for the whole session: a pass outlives the page that started it.
     auto recheckJob = std::make_shared<UnreadableRecheckJob>(
@@ -408,7 +414,8 @@ std::function<QWidget*(QWidget*)> cleanupPageMaker(CompositionRoot& root, OpenDa
         co_return UnreadableCheckCounts{counts.probed, counts.flagged, tally->summary()};
     };
     return [database, settings, pins, folders, folderRenames, health, storageSources, smartPurge, preserved, processing,
-            recheck, recheckJob, unreadableDeletion, checkUnreadableNow, cleanupTab](QWidget* parent) -> QWidget* {
+            fileNames, program, library, trackSelection, recheck, recheckJob, unreadableDeletion, checkUnreadableNow,
+            cleanupTab](QWidget* parent) -> QWidget* {
         CleanupTabState* tabs = cleanupTab.get();
         CleanupPageFactories factories;
         factories.insert(CleanupTabState::PreservedOriginals,
@@ -428,6 +435,21 @@ std::function<QWidget*(QWidget*)> cleanupPageMaker(CompositionRoot& root, OpenDa
             links.controller = folders;
             links.renames = folderRenames;
             return new FolderNamesPage(links);
+        });
+        factories.insert(CleanupTabState::FileNames, [fileNames, program, library, pins, trackSelection]() -> QWidget* {
+            // "View" of a rename's notice opens Track Record over the page.
+            auto shown = std::make_shared<QPointer<QWidget>>();
+            FileNamesPageLinks links;
+            links.actions = fileNames;
+            links.openTrackRecord = [shown, program, library, pins, trackSelection] {
+                if (!*shown || !openScreen(shown->data(), [program, library, pins, trackSelection] {
+                        return makeTrackRecordScreen(*program, *library, *pins, trackSelection);
+                    }))
+                    logNotOpened(QStringLiteral("Track Record"));
+            };
+            auto* page = new FileNamesPage(links);
+            *shown = page;
+            return page;
         });
         factories.insert(CleanupTabState::TmdbMapping, tmdbMappingTabFactory(database));
         factories.insert(CleanupTabState::MissingFiles, [database, health, storageSources, smartPurge]() -> QWidget* {
@@ -457,10 +479,11 @@ std::function<QWidget*(QWidget*)> cleanupPageMaker(CompositionRoot& root, OpenDa
                              };
                              return new UnreadableFilesView(links);
                          });
-        factories.insert(CleanupTabState::Trash, [database, settings, pins]() -> QWidget* {
+        factories.insert(CleanupTabState::Trash, [database, settings, pins, processing]() -> QWidget* {
             TrashPageLinks links;
             links.database = database;
             links.preferences = settings;
+            links.processing = processing;
             links.confirmWithPin = [pins](QWidget* context, QString action) {
                 return pins->confirmWithPin(context, action);
             };

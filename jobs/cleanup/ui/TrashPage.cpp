@@ -14,6 +14,7 @@
 #include "core/ui/PaintedCheckBox.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/CleanupTexts.h"
+#include "jobs/cleanup/TrashBatches.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -556,6 +557,15 @@ struct BatchOutcome {
     QList<std::optional<QString>> failures;
 };
 
+BatchOutcome outcomeOf(const CleanupBatchResult& result)
+{
+    BatchOutcome outcome;
+    outcome.done = result.done;
+    for (const QString& reason : result.failures)
+        outcome.failures << reason;
+    return outcome;
+}
+
 void reportBatch(TrashPage* page, const BatchOutcome& outcome, const QString& verb, const QString& Verb,
                  const std::function<void(const QString&)>& success)
 {
@@ -576,6 +586,7 @@ void reportBatch(TrashPage* page, const BatchOutcome& outcome, const QString& ve
 }  // namespace trash_page_detail
 
 using trash_page_detail::BatchOutcome;
+using trash_page_detail::outcomeOf;
 using trash_page_detail::reportBatch;
 
 QCoro::Task<> TrashPage::restoreSelected()
@@ -597,22 +608,11 @@ QCoro::Task<> TrashPage::restoreSelected()
         if (!*alive)
             co_return;
     }
-    BatchOutcome outcome;
-    for (const TrashEntry& e : chosen) {
-        if (!e.originalPath) {
-            outcome.failures << QStringLiteral("no record of where it came from");
-            continue;
-        }
-        try {
-            const std::optional<QString> back = co_await TrashService::restore(e, m_links.database.get());
-            if (back)
-                ++outcome.done;
-            else
-                outcome.failures << QStringLiteral("it could not be put back");
-        } catch (const std::exception& error) {
-            outcome.failures << describeCleanupFailure(error);
-        }
-    }
+    // Held here: the batch finishes even when the page closes meanwhile.
+    const std::shared_ptr<db::AppDatabase> database = m_links.database;
+    ProcessingCenter* processing = m_links.processing;
+    const CleanupBatchResult result = co_await restoreTrashEntries(processing, database.get(), chosen);
+    const BatchOutcome outcome = outcomeOf(result);
     if (!*alive)
         co_return;
     m_busy = false;
@@ -649,17 +649,9 @@ QCoro::Task<> TrashPage::deleteSelected()
         co_return;
     m_busy = true;
     rebuild(false);
-    std::function<BatchOutcome()> deleting = [chosen] {
-        BatchOutcome outcome;
-        for (const TrashEntry& e : chosen) {
-            if (TrashService::deleteForGood(e))
-                ++outcome.done;
-            else
-                outcome.failures << QStringLiteral("it could not be deleted");
-        }
-        return outcome;
-    };
-    const BatchOutcome outcome = co_await runInPool(std::move(deleting));
+    ProcessingCenter* processing = m_links.processing;
+    const CleanupBatchResult result = co_await deleteTrashEntries(processing, chosen);
+    const BatchOutcome outcome = outcomeOf(result);
     if (!*alive)
         co_return;
     m_busy = false;

@@ -29,6 +29,7 @@ class CardList;
 class CardListModel;
 class KitButton;
 class PreferencesAccess;
+class ProcessingCenter;
 namespace db {
 class AppDatabase;
 }
@@ -42,6 +43,8 @@ struct TrashPageLinks {
     // None: no lock is set.
     std::function<QCoro::Task<DeleteAuthResult>(QWidget* context, QString action)> confirmWithPin;
     std::function<QDateTime()> now;  // none: the clock
+    // Where the batches show their task and progress; none: not shown.
+    ProcessingCenter* processing = nullptr;
 };
 
 // `toggle` is the row's tick box, `row` a click anywhere else on it.

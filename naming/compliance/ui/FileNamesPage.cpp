@@ -6,6 +6,7 @@
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/KitControls.h"
+#include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 #include "core/ui/NoticeBar.h"
 #include "core/ui/ToggleSwitch.h"
@@ -103,7 +104,8 @@ public:
         const FileNamesRow& row = group->rows[line.row];
         const QString& path = row.deviation->filePath;
         if (!row.conflict && m_page->selection().contains(path))
-            p->fillRect(option.rect, pal.color(QPalette::Highlight).lighter(180));
+            // The kit's tint of a ticked row: the names stay readable in both themes.
+            p->fillRect(option.rect, toQColor(KitTheme::of(m_page).subtleFillColor()));
         if (!row.conflict) {
             box.rect.moveTop(option.rect.top() + 7);
             box.state =
@@ -124,9 +126,11 @@ public:
         if (row.conflict)
             drawLine(FileNamesList::conflictText(*row.conflict),
                      toQColor(NoticeBar::inkColor(NoticeSeverity::Warning)));
-        p->setPen(pal.color(QPalette::PlaceholderText));
-        p->drawText(QRect(r.right() - kCopyWidth, option.rect.top() + 7, kCopyWidth, h), Qt::AlignCenter,
-                    QStringLiteral("⧉"));
+        // The kit's copy icon: not every font has a glyph for it.
+        const QRect copy(r.right() - kCopyWidth, option.rect.top() + 7, kCopyWidth, h);
+        const int side = std::min(16, h);
+        kitIcon(QStringLiteral("copy"), pal.color(QPalette::PlaceholderText), side)
+            .paint(p, QRect(copy.center().x() - side / 2, copy.center().y() - side / 2, side, side));
         p->restore();
     }
 

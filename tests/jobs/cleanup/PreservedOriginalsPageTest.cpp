@@ -404,4 +404,29 @@ TEST(PreservedOriginalsRegistryTrash, PurgedAndDeletedCopiesHaveATrashEntryThatU
     EXPECT_TRUE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/other.mkv")));
 }
 
+// With the trash off the purge deletes the expired copies for good through
+// the same service: counted, audited once, and nothing in Track Record.
+TEST(PreservedOriginalsRegistryTrash, WithTheTrashOffThePurgeDeletesForGoodAndRecordsNothing)
+{
+    World w;
+    test::await(w.prefs->setBool(QStringLiteral("trash_enabled"), false));
+    for (const char* name : {"a.mkv", "b.mkv"}) {
+        const qint64 id = w.add(QString::fromLatin1(name), QStringLiteral("transcoder"), 10);
+        db::PreservedOriginal row = *test::await(
+            w.database->selectSingle<db::PreservedOriginal>(QStringLiteral("WHERE id = ?"), {db::Value(id)}));
+        row.retentionUntil = w.now.addSecs(-60);
+        test::await(w.database->upsertPreservedOriginal(row));
+    }
+    EXPECT_EQ(test::await(w.service->purgeExpired(w.now)), 2);
+    EXPECT_FALSE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/a.mkv")));
+    EXPECT_FALSE(QFileInfo::exists(w.lib + QStringLiteral("/Film/_originals/b.mkv")));
+    EXPECT_TRUE(test::await(w.database->selectRecords<db::TrackRecordEntry>()).isEmpty());
+    EXPECT_TRUE(TrashService::listEntries({w.lib}).isEmpty());
+    EXPECT_TRUE(test::await(w.database->selectRecords<db::PreservedOriginal>()).isEmpty());
+    const QList<db::AuditLogEntry> audit = test::await(w.database->selectRecords<db::AuditLogEntry>());
+    ASSERT_EQ(audit.size(), 1);
+    EXPECT_EQ(audit[0].operation, QStringLiteral("preserved_original_purge_expired"));
+    EXPECT_EQ(audit[0].details, std::optional<QString>(QStringLiteral("{\"count\":2}")));
+}
+
 }  // namespace preserved_page_test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/PreferencesAccess.h"
+#include "core/types/BackgroundJobEntry.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/CleanupTexts.h"
 #include "core/ui/CardList.h"
@@ -69,10 +70,19 @@ struct World {
             pinActions << action;
             co_return pin;
         };
+        l.processing = &processing;
         auto p = std::make_unique<TrashPage>(l);
         EXPECT_TRUE(waitUntil([&p] { return !p->isLoading() && !p->isReadingNotes(); }));
         return p;
     }
+    std::optional<BackgroundJobEntry> task(const QString& title) const
+    {
+        for (const BackgroundJobEntry& e : processing.entries())
+            if (e.title == title)
+                return e;
+        return std::nullopt;
+    }
+    ProcessingCenter processing;
     test::TempDir files;
     dbtest::StartupDatabase database;
     std::shared_ptr<db::AppDatabase> shared;
@@ -158,9 +168,22 @@ TEST(TrashPage, BatchesSelectionAndEmptying)
     page->selectAll(true);
     test::await(page->reload());
     EXPECT_EQ(page->selection().size(), 3);  // kept across a reload
+    // Each batch is one task of the processing list, stepping through its files.
+    QStringList steps;
+    QObject::connect(&w.processing, &ProcessingCenter::changed, [&] {
+        for (const BackgroundJobEntry& e : w.processing.entries())
+            if (e.state == ProcessingState::running && !steps.contains(e.step))
+                steps << e.step;
+    });
     test::await(page->restoreSelected());
     EXPECT_EQ(page->entries().size(), 1);
     EXPECT_TRUE(page->selection().size() == 1);  // the one still listed
+    const std::optional<BackgroundJobEntry> restoring = w.task(QStringLiteral("Restoring 3 files from the trash"));
+    ASSERT_TRUE(restoring);
+    EXPECT_EQ(restoring->state, ProcessingState::failed);
+    EXPECT_EQ(restoring->step, QStringLiteral("2 of 3 restored"));
+    EXPECT_EQ(restoring->error, std::optional<QString>(QStringLiteral("1 of 3 could not be restored")));
+    EXPECT_EQ(steps, (QStringList{QString(), "1 of 3", "2 of 3", "3 of 3"}));
 
     w.trash("c.mkv");
     test::await(page->reload());
@@ -169,6 +192,11 @@ TEST(TrashPage, BatchesSelectionAndEmptying)
     EXPECT_TRUE(w.asked.last().startsWith("Delete 2 files for good? | This permanently deletes the 2 selected files"));
     EXPECT_EQ(page->message(), std::optional<QString>("Deleted 2 files."));
     EXPECT_TRUE(page->entries().isEmpty());
+    const std::optional<BackgroundJobEntry> deleting = w.task(QStringLiteral("Deleting 2 files from the trash"));
+    ASSERT_TRUE(deleting);
+    EXPECT_EQ(deleting->state, ProcessingState::done);
+    EXPECT_EQ(deleting->step, QStringLiteral("2 of 2 deleted"));
+    EXPECT_EQ(deleting->done, 2);
 
     w.trash("d.mkv");
     test::await(page->reload());

@@ -22,6 +22,7 @@
 #include "library/scan/LibraryScanController.h"
 #include "library/storage/DatabaseStorageSources.h"
 #include "library/storage/StorageHealth.h"
+#include "jobs/cleanup/ProgramTrash.h"
 #include "media/transcode/PreservedOriginals.h"
 #include "tests/support/FixedAllowedRoots.h"
 #include "tests/support/TestSupport.h"
@@ -38,7 +39,7 @@ struct OwnedJobWorld {
           prefs(std::move(preferences)),
           appDataFolder(appData),
           sources(database),
-          kept(database)
+          kept(database, prefs.get(), programTrash(database, *prefs))
     {
         auto roots = std::make_shared<FixedAllowedRoots>();
         roots->temporary = QDir::tempPath();

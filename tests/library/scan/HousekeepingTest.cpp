@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -332,4 +334,41 @@ TEST_F(HousekeepingTest, SidecarNamesAreTheFolderEntriesASidecarCanHave)
     EXPECT_EQ(names, (QStringList{".hidden.vtt", "Show.S01E01.FR.ASS", "Show.S01E01.en.srt", "a.smi", "b.sub", "c.ssa",
                                   "to-file.srt", "to-nothing.srt"}));
     EXPECT_TRUE(sidecarNamesIn(dir.filePath(QStringLiteral("none"))).isEmpty());
+}
+
+// The lister's language is the first dot-separated part after the stem when
+// it has two or three characters, whatever follows it.
+TEST(SubtitleSidecarsTest, ListsTheSidecarsOfAVideoWithTheFirstShortPartAsLanguage)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        bool listed;
+        std::optional<QString> language;
+    };
+    const Case cases[] = {{"Show.S01E01.en.srt", true, QStringLiteral("en")},
+                          {"Show.S01E01.pt.br.vtt", true, QStringLiteral("pt")},
+                          {"Show.S01E01.FRA.forced.ass", true, QStringLiteral("fra")},
+                          {"Show.S01E01.2.en.srt", true, std::nullopt},
+                          {"Show.S01E01.forced.srt", true, std::nullopt},
+                          {"show.s01e01.srt", true, std::nullopt},
+                          {"Show.S01E01..de.srt", true, QStringLiteral("de")},
+                          {"Show.S01E01-en.srt", false, std::nullopt},
+                          {"Show.S01E01.en.txt", false, std::nullopt}};
+    dir.write(QStringLiteral("Show.S01E01.mkv"), "x");
+    for (const Case& c : cases)
+        dir.write(QString::fromLatin1(c.name), "x");
+    const QList<SubtitleSidecar> found =
+        SubtitleSidecars::listForVideo(dir.filePath(QStringLiteral("Show.S01E01.mkv")));
+    QHash<QString, std::optional<QString>> byName;
+    for (const SubtitleSidecar& s : found)
+        byName.insert(QFileInfo(s.path).fileName(), s.language);
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_EQ(byName.contains(name), c.listed) << c.name;
+        if (c.listed) {
+            EXPECT_EQ(byName.value(name), c.language) << c.name;
+        }
+    }
+    EXPECT_TRUE(SubtitleSidecars::listForVideo(dir.filePath(QStringLiteral("none/Show.mkv"))).isEmpty());
 }

@@ -778,7 +778,7 @@ TEST(TranscodeQueueRun, RestoringFromThePreservedListPutsTheOriginalBackAndTrash
     const QByteArray original = hashOf(input);
     ASSERT_EQ(w.runToEnd(input).status, TranscodeStatus::completed);
     const QByteArray converted = hashOf(input);
-    PreservedOriginals registry(*w.database, &w.prefs);
+    PreservedOriginals registry(*w.database, &w.prefs, w.trash.call());
     EXPECT_TRUE(syncWait(registry.restore(w.preserved().value(0).id)));
     EXPECT_EQ(hashOf(input), original);
     EXPECT_TRUE(w.preserved().isEmpty());
@@ -808,7 +808,7 @@ TEST(PreservedOriginalsRegistry, RestoringACopyThatLiesAtItsOriginalPlaceRefuses
     row.preservedPath = path;
     row.createdAt = QDateTime::currentDateTimeUtc();
     syncWait(w.database->upsertPreservedOriginal(row));
-    PreservedOriginals registry(*w.database, &w.prefs);
+    PreservedOriginals registry(*w.database, &w.prefs, w.trash.call());
     EXPECT_THROW(syncWait(registry.restore(w.preserved().value(0).id)), PelError);
     ASSERT_TRUE(QFileInfo::exists(path));
     QFile kept(path);
@@ -853,7 +853,7 @@ TEST(PreservedOriginalsRegistry, PurgeTakesOnlyDueCopiesAndTheScanRegistersUnkno
         row.userMarkedKeep = c.keep;
         syncWait(w.database->upsertPreservedOriginal(row));
     }
-    PreservedOriginals registry(*w.database, &w.prefs);
+    PreservedOriginals registry(*w.database, &w.prefs, w.trash.call());
     EXPECT_EQ(syncWait(registry.purgeExpired(now)), 1);
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(w.library + QStringLiteral("/Show/_originals/") + QString::fromLatin1(c.name)),

@@ -19,7 +19,7 @@
 namespace pel {
 namespace {
 
-TEST(CleanupTabStateHolder, StartsAtPreservedOriginalsAndOnlyHoldsTabs)
+TEST(CleanupTabStateHolder, StartsAtPreservedOriginalsAndOnlyHoldsViews)
 {
     CleanupTabState state;
     int notified = 0;
@@ -27,12 +27,17 @@ TEST(CleanupTabStateHolder, StartsAtPreservedOriginalsAndOnlyHoldsTabs)
     EXPECT_EQ(state.value(), 0);
     state.set(0);
     EXPECT_EQ(notified, 0);
-    state.set(5);  // not a tab
+    state.set(7);  // not a view
     state.set(-1);
     EXPECT_EQ(state.value(), 0);
     state.set(6);
     EXPECT_EQ(state.value(), 6);
-    EXPECT_EQ(notified, 1);
+    // "File names" has no tab but is a view the Dashboard opens.
+    state.set(5);
+    EXPECT_EQ(state.value(), 5);
+    EXPECT_EQ(notified, 2);
+    EXPECT_FALSE(CleanupTabState::tabs().contains(CleanupTabState::FileNames));
+    EXPECT_EQ(CleanupTabState::label(CleanupTabState::FileNames), QStringLiteral("File names"));
 }
 
 struct CleanupFixture : ::testing::Test {
@@ -45,7 +50,7 @@ struct CleanupFixture : ::testing::Test {
     void build(QSize size)
     {
         CleanupPageFactories f;
-        for (int tab : {0, 1, 2, 3}) {
+        for (int tab : {0, 1, 2, 3, 5}) {
             f.insert(tab, [this, tab] {
                 ++made[tab];
                 auto* l = new QLabel(QStringLiteral("page %1").arg(tab));
@@ -111,6 +116,20 @@ TEST_F(CleanupFixture, ReopeningKeepsTheTabAndDashboardCanPickOne)
     state.set(3);  // "Open File integrity"
     EXPECT_EQ(selectedTab(), 3);
     EXPECT_EQ(page->currentPage()->objectName(), QStringLiteral("page3"));
+}
+
+// The file-names view has no tab: choosing it shows its page with no tab
+// selected, and a tab brings the strip back into play.
+TEST_F(CleanupFixture, TheFileNamesViewShowsItsPageWithoutATab)
+{
+    build({1280, 720});
+    state.set(CleanupTabState::FileNames);
+    EXPECT_EQ(page->currentPage()->objectName(), QStringLiteral("page5"));
+    EXPECT_EQ(selectedTab(), -1);
+    EXPECT_EQ(page->tabButtons().size(), 6);
+    QTest::mouseClick(page->tabButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(state.value(), 1);
+    EXPECT_EQ(page->currentPage()->objectName(), QStringLiteral("page1"));
 }
 
 TEST_F(CleanupFixture, TabsWithoutAnOwnerShowTheEmptyState)

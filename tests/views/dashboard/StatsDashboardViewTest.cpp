@@ -188,6 +188,9 @@ TEST(StatsDashboardView, TheIssuesSectionShowsTheReportAndTheIntegrityFigures)
     links.complianceReport = &held;
     links.integrityScan = [](std::function<void(int, int)>, SkippedRootsTally*) -> QCoro::Task<int> { co_return 0; };
     links.sendToSortbay = [](QStringList) -> QCoro::Task<int> { co_return 0; };
+    QStringList opened;
+    links.showTab = [&opened](const QString& tab) { opened << tab; };
+    links.setCleanupSection = [&opened](int section) { opened << QStringLiteral("section %1").arg(section); };
     StatsDashboardView view(links);
     ASSERT_TRUE(waitForText(view, "Issues & compliance"));
     // 6 of the 40 episodes changed since their last check; the films were never checked.
@@ -202,6 +205,16 @@ TEST(StatsDashboardView, TheIssuesSectionShowsTheReportAndTheIntegrityFigures)
     // Next steps name the naming issues and the integrity issues.
     EXPECT_TRUE(shown.contains("Fix 3 naming issues"));
     EXPECT_TRUE(shown.contains("Resolve 6 integrity issues"));
+
+    // The naming count opens Cleanup on its "File names" view.
+    DashboardStatusCard* naming = nullptr;
+    for (DashboardStatusCard* card : view.findChildren<DashboardStatusCard*>())
+        if (texts(*card).contains(QStringLiteral("Naming compliance")) && card->clickable())
+            naming = card;
+    ASSERT_NE(naming, nullptr);
+    ASSERT_TRUE(opened.isEmpty());
+    QTest::mouseClick(naming, Qt::LeftButton);
+    EXPECT_EQ(opened, (QStringList{"section 5", "Cleanup"}));
 
     // A changed report is drawn at once.
     ComplianceReport clean;

@@ -5,6 +5,8 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 #include "tests/support/GTestWaits.h"
+#include "tests/support/ManualWatchClock.h"
+#include "tests/support/TestSupport.h"
 #include "views/review/ReviewQueueWatch.h"
 #include "views/review/ui/FixMatchDialog.h"
 #include "views/review/ui/NeedsReviewTab.h"
@@ -397,4 +399,38 @@ TEST(NeedsReviewTab, TheSelectAllBoxCountsOnlyWhatTheFiltersShow)
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     EXPECT_TRUE(tab.selection().isEmpty());
     EXPECT_EQ(box->checkState(), Qt::Unchecked);
+}
+
+// Each rebuild reads every library row, so changes are taken at most every
+// 5 s when quiet and every 20 s while scans or background work run.
+TEST(ReviewQueueWatchSpacing, RowChangesAreTakenFiveSecondsApartWhenQuietAndTwentyWhenBusy)
+{
+    TabWorld w;
+    w.addEpisode(QStringLiteral("/tv/A/Season 1/a.mkv"), QStringLiteral("A"), 1, std::nullopt);
+    auto clock = std::make_shared<test::ManualWatchClock>();
+    bool busy = false;
+    ReviewQueueWatch watch(
+        w.database(), &w.store, [&busy] { return busy; }, nullptr, clock);
+    watch.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.count() == 1 && !watch.queue().loading; }, 5000));
+    struct Step {
+        bool busy;
+        std::chrono::milliseconds spacing;
+    };
+    const Step steps[] = {{false, std::chrono::milliseconds(5000)}, {true, std::chrono::milliseconds(20000)}};
+    int shows = 1;
+    for (const Step& step : steps) {
+        busy = step.busy;
+        // A change right after the last read waits out the spacing.
+        w.addEpisode(QStringLiteral("/tv/S%1/Season 1/x.mkv").arg(shows), QStringLiteral("S%1").arg(shows), 1,
+                     std::nullopt);
+        ++shows;
+        test::drainPendingWork();
+        EXPECT_EQ(clock->nextDue(), std::optional(step.spacing)) << (step.busy ? "busy" : "quiet");
+        clock->advance(step.spacing - std::chrono::milliseconds(1));
+        test::drainPendingWork();
+        EXPECT_EQ(watch.count(), shows - 1) << "taken before the spacing passed";
+        clock->advance(std::chrono::milliseconds(1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watch.count() == shows; }, 10000));
+    }
 }

@@ -13,7 +13,15 @@ namespace pel {
 
 const QList<int>& CleanupTabState::tabs()
 {
-    static const QList<int> all = {PreservedOriginals, MissingFiles, Trash, UnreadableFiles, FolderNames, TmdbMapping};
+    static const QList<int> strip = {PreservedOriginals, MissingFiles, Trash,
+                                     UnreadableFiles,    FolderNames,  TmdbMapping};
+    return strip;
+}
+
+const QList<int>& CleanupTabState::views()
+{
+    static const QList<int> all = {PreservedOriginals, MissingFiles, Trash,      UnreadableFiles,
+                                   FolderNames,        FileNames,    TmdbMapping};
     return all;
 }
 
@@ -25,6 +33,7 @@ QString CleanupTabState::label(int tab)
         case Trash: return QStringLiteral("Trash");
         case UnreadableFiles: return QStringLiteral("Unreadable files");
         case FolderNames: return QStringLiteral("Folder names");
+        case FileNames: return QStringLiteral("File names");
         case TmdbMapping: return QStringLiteral("TMDB mapping");
         default: return {};
     }
@@ -32,7 +41,7 @@ QString CleanupTabState::label(int tab)
 
 void CleanupTabState::set(int tab)
 {
-    if (!tabs().contains(tab) || tab == m_value)
+    if (!views().contains(tab) || tab == m_value)
         return;
     m_value = tab;
     emit changed(tab);

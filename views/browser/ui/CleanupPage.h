@@ -18,7 +18,7 @@ namespace pel {
 class FlowLayout;
 class KitButton;
 
-// The chosen tab of the clean-up page for the whole run (never stored).
+// The chosen view of the clean-up page for the whole run (never stored).
 class CleanupTabState : public QObject {
     Q_OBJECT
 public:
@@ -28,14 +28,19 @@ public:
         Trash = 2,
         UnreadableFiles = 3,
         FolderNames = 4,
+        FileNames = 5,
         TmdbMapping = 6,
     };
+    // The views the tab strip lists, in order: every view but "File names",
+    // which the Dashboard's naming count opens.
     static const QList<int>& tabs();
+    // Every view the page can show.
+    static const QList<int>& views();
     static QString label(int tab);
 
     explicit CleanupTabState(QObject* parent = nullptr) : QObject(parent) {}
     int value() const { return m_value; }
-    // Values that are not tabs are ignored; an equal value notifies nobody.
+    // Values that are not views are ignored; an equal value notifies nobody.
     void set(int tab);
 
 signals:

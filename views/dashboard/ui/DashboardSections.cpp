@@ -306,20 +306,12 @@ DashboardStatusCard* namingComplianceCard(StatsDashboardView& view, const std::o
                                     complianceButtonLabel(report), now);
     if (pct)
         co.progress = *pct / 100;
+    // The naming count opens the file-names check, where each file can be
+    // renamed, ignored or sent to the Sortbay.
     if (report && !report->deviations.isEmpty())
         co.onClick = [guarded] {
-            if (!guarded)
-                return;
-            const std::optional<ComplianceReport> r = guarded->complianceReport();
-            if (!r || r->deviations.isEmpty())
-                return;
-            QSet<QString> paths;
-            for (const ComplianceDeviation& d : r->deviations)
-                paths.insert(d.filePath);
-            guarded->showFileListDialog(
-                QStringLiteral("Files that do not match your naming rules (%1)").arg(paths.size()),
-                [paths](const db::LibraryEpisode& e) { return paths.contains(e.filePath); },
-                [paths](const db::LibraryMovie& m) { return paths.contains(m.filePath); });
+            if (guarded)
+                guarded->openCleanupFileNames();
         };
     return new DashboardStatusCard(
         QStringLiteral("check"), toQColor(gradeColour(grade, pal)), QStringLiteral("Naming compliance"),

@@ -869,6 +869,14 @@ void StatsDashboardView::openCleanupUnreadableFiles()
     selectVestibraTab(QStringLiteral("Cleanup"));
 }
 
+void StatsDashboardView::openCleanupFileNames()
+{
+    constexpr int fileNamesView = 5;
+    if (m_links.setCleanupSection)
+        m_links.setCleanupSection(fileNamesView);
+    selectVestibraTab(QStringLiteral("Cleanup"));
+}
+
 void StatsDashboardView::showFileListDialog(const QString& title,
                                             const std::function<bool(const db::LibraryEpisode&)>& episodeTest,
                                             const std::function<bool(const db::LibraryMovie&)>& movieTest)

@@ -214,6 +214,8 @@ public:
     // By name, through the browser's tab list; a name not in it changes nothing.
     void selectVestibraTab(const QString& name);
     void openCleanupUnreadableFiles();
+    // The naming count's way in: Cleanup on its "File names" view.
+    void openCleanupFileNames();
     void readMissingFileData();
     // The scanning subsystem's panel, made on first use; none without its link.
     QWidget* fileDataPanel();
