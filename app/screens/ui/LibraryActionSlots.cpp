@@ -535,20 +535,6 @@ QCoro::Task<> moveToOtherShow(LibraryActionServices services, QPointer<QWidget> 
         notices.notice(NoticeSeverity::Success, movedToShowTitle(*chosen, true));
 }
 
-views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services)
-{
-    views::FixMatchNoticeLinks notices;
-    if (const auto send = services.sendToSortbay)
-        notices.sendToSortbay = [send](QWidget* screen, QStringList paths) {
-            sendFilesToSortbay(send, screen, std::move(paths));
-        };
-    notices.reidentifyLibrary = services.reidentifyLibrary;
-    notices.onlineMode = services.fixMatch.onlineMode;
-    notices.enrichQueue = services.enrichQueue;
-    notices.openSortbay = services.openSortbay;
-    return notices;
-}
-
 void walkFixes(const LibraryActionServices& services, QWidget* tab, QList<views::FixMatchSubject> subjects)
 {
     if (subjects.isEmpty() || !tab)
@@ -712,6 +698,20 @@ QCoro::Task<> fetchMissingOn(views::FetchMissingServices fetch, QPointer<QWidget
 }
 
 }  // namespace
+
+views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services)
+{
+    views::FixMatchNoticeLinks notices;
+    if (const auto send = services.sendToSortbay)
+        notices.sendToSortbay = [send](QWidget* screen, QStringList paths) {
+            sendFilesToSortbay(send, screen, std::move(paths));
+        };
+    notices.reidentifyLibrary = services.reidentifyLibrary;
+    notices.onlineMode = services.fixMatch.onlineMode;
+    notices.enrichQueue = services.enrichQueue;
+    notices.openSortbay = services.openSortbay;
+    return notices;
+}
 
 views::LibraryUpkeepSlots upkeepSlots(const LibraryActionServices& services)
 {
