@@ -59,8 +59,9 @@ struct LibraryActionServices {
     SortbaySendServices sendToSortbay;
     // Merging shows; without a database no merge is offered.
     ShowMergeServices merge;
-    // Which name the merged shows keep; none: the "Merge into one show" dialog.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askKeptName;
+    // Which show key the merged shows keep, offered by their shown names (same
+    // positions); none: the "Merge into one show" dialog.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names, QStringList shown)> askKeptName;
     // Chosen names; without a database no "Name…" is offered.
     TitleOverrideServices names;
     std::function<QCoro::Task<std::optional<NameChoice>>(QWidget*, NameAsk)> askName;  // none: the name picker
