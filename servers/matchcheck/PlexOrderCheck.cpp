@@ -468,9 +468,12 @@ QCoro::Task<> PlexOrderCheck::run()
             entry.server = server.name;
             try {
                 const auto connect = server.connect;
-                const std::shared_ptr<servers::PlexConnection> client = co_await connect();
+                std::shared_ptr<servers::PlexConnection> client;
+                if (connect)
+                    client = co_await connect();
+                // No token, or not a Plex client: nothing to check there, so no entry.
                 if (!client)
-                    throw PelError(QStringLiteral("no client"));
+                    continue;
                 const QString name = server.name;
                 const std::function<void(int, int)> progress = [this, alive, previous, name](int i, int n) {
                     if (*alive && i < n)

@@ -337,7 +337,12 @@ bool StatsCacheService::isFresh() const
 
 void StatsCacheService::invalidate() const
 {
-    QFile::remove(filePath());
+    QFile file(filePath());
+    if (!file.exists())
+        return;
+    // A cache left in place would show the old figures as fresh.
+    if (!file.remove())
+        logLine(kSource, QStringLiteral("StatsCacheService.invalidate error: ") + file.errorString());
 }
 
 }  // namespace pel::db

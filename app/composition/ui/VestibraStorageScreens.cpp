@@ -93,6 +93,7 @@
 #include "views/library/LibraryFileFacts.h"
 #include "views/review/ReviewQueueWatch.h"
 #include "views/review/ui/FixMatchDialog.h"
+#include "views/review/ui/FixMatchRuns.h"
 #include "views/review/ui/NeedsReviewTab.h"
 #include "views/home/HomeMediaViewSettings.h"
 #include "views/home/ui/HomeMediaPage.h"
@@ -680,14 +681,7 @@ std::function<QWidget*(QWidget*)> homeMediaPageMaker(CompositionRoot& root, Open
         player::showVideoPreview(playerEnvironment, std::move(item), page->window());
     };
     {
-        views::FixMatchNoticeLinks homeFixNotices;
-        homeFixNotices.sendToSortbay = [send = actions.sendToSortbay](QWidget* screen, QStringList paths) {
-            sendFilesToSortbay(send, screen, std::move(paths));
-        };
-        homeFixNotices.reidentifyLibrary = actions.reidentifyLibrary;
-        homeFixNotices.onlineMode = actions.fixMatch.onlineMode;
-        homeFixNotices.enrichQueue = actions.enrichQueue;
-        homeFixNotices.openSortbay = actions.openSortbay;
+        const views::FixMatchNoticeLinks homeFixNotices = fixMatchNotices(actions);
         homeLinks.fixAsShowOrMovie = [fixMatch = actions.fixMatch, homeFixNotices](QWidget* page,
                                                                                    QList<db::LibraryMediaItem> rows) {
             if (rows.isEmpty())
@@ -1041,16 +1035,19 @@ std::function<QWidget*(QWidget*)> shrinkConvertPageMaker(CompositionRoot& root, 
     };
 }
 
-// Opens Fix match on the episode or film a page names.
-MatchCheckerFixMatch fixMatchOpener(views::FixMatchDialogLinks fixLinks)
+// Opens Fix match on the episode or film a page names; its outcome is told
+// over that page by the notice the library tabs use.
+MatchCheckerFixMatch fixMatchOpener(const LibraryActionServices& actions)
 {
-    return [fixLinks](QWidget* page, std::optional<db::LibraryEpisode> episode,
-                      std::optional<db::LibraryMovie> film) -> QCoro::Task<> {
+    const views::FixMatchDialogLinks fixLinks = actions.fixMatch;
+    const views::FixMatchNoticeLinks notices = fixMatchNotices(actions);
+    return [fixLinks, notices](QWidget* page, std::optional<db::LibraryEpisode> episode,
+                               std::optional<db::LibraryMovie> film) -> QCoro::Task<> {
         views::FixMatchSubject subject;
         subject.kind = episode ? FixMatchKind::episode : FixMatchKind::movie;
         subject.episode = std::move(episode);
         subject.film = std::move(film);
-        co_await views::openFixMatchDialog(fixLinks, page, subject);
+        co_await views::openFixMatchWithNotice(fixLinks, notices, page, subject);
     };
 }
 
@@ -1125,7 +1122,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     l.makeShrinkConvertPage = shrinkConvertPageMaker(root, open, prompts);
     CompositionRoot* checkerRoot = &root;
     OpenDatabase* opened = &open;
-    const MatchCheckerFixMatch identify = fixMatchOpener(actions.fixMatch);
+    const MatchCheckerFixMatch identify = fixMatchOpener(actions);
     l.makeMatchCheckerPage = [checkerRoot, opened, identify](QWidget* parent) {
         return makeMatchCheckerScreen(*checkerRoot, *opened, parent, identify);
     };
@@ -1140,7 +1137,7 @@ QWidget* makeVestibraStorageScreen(CompositionRoot& root, OpenDatabase& open, se
     servers::ServerSyncLinks sync;
     sync.servers = &open.servers().connections();
     sync.appDataFolder = root.appDataFolder();
-    sync.openFixMatch = fixMatchOpener(actions.fixMatch);
+    sync.openFixMatch = fixMatchOpener(actions);
     l.makeServersPage = [sync](QWidget* parent) -> QWidget* { return new servers::ServerSyncPage(sync, parent); };
     l.makePlaylistsPage = playlistsPageMaker(open, actions);
     security::PinPrompts* deletions = &prompts;

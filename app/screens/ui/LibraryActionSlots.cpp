@@ -241,13 +241,21 @@ QCoro::Task<> mergeSelectedShows(LibraryActionServices services, QPointer<QWidge
     names.erase(std::unique(names.begin(), names.end()), names.end());
     if (names.size() < 2)
         co_return;
+    // The tab shows each show by its display name, which can differ from the
+    // key the merge stores.
+    QStringList shown;
+    const auto* showsTab = qobject_cast<const views::TvShowsTab*>(tab.data());
+    for (const QString& key : std::as_const(names))
+        shown << (showsTab ? showsTab->showDisplayName(key) : key);
     std::optional<QString> kept;
     if (services.askKeptName)
-        kept = co_await services.askKeptName(tab.data(), names);
+        kept = co_await services.askKeptName(tab.data(), names, shown);
     else
-        kept = co_await askMergeKeptName(tab.data(), names);
+        kept = co_await askMergeKeptName(tab.data(), names, shown);
     if (!kept || !tab)
         co_return;
+    const qsizetype keptAt = names.indexOf(*kept);
+    const QString keptShown = keptAt >= 0 ? shown.value(keptAt) : *kept;
     const ShowMergeResult result = co_await mergeShows(services.merge, names, *kept);
     if (!tab)
         co_return;
@@ -260,7 +268,7 @@ QCoro::Task<> mergeSelectedShows(LibraryActionServices services, QPointer<QWidge
     const NoticeSeverity severity = result.episodes <= 0 ? NoticeSeverity::Info
                                     : note.isEmpty()     ? NoticeSeverity::Success
                                                          : NoticeSeverity::Warning;
-    ScreenNotices(tab.data()).notice(severity, showMergeNotice(result.episodes, *kept), note);
+    ScreenNotices(tab.data()).notice(severity, showMergeNotice(result.episodes, keptShown), note);
 }
 
 QCoro::Task<> undoNameChange(RemovalNoticeServices services, QPointer<QWidget> page, qint64 entryId, QString before)
@@ -535,20 +543,6 @@ QCoro::Task<> moveToOtherShow(LibraryActionServices services, QPointer<QWidget> 
         notices.notice(NoticeSeverity::Success, movedToShowTitle(*chosen, true));
 }
 
-views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services)
-{
-    views::FixMatchNoticeLinks notices;
-    if (const auto send = services.sendToSortbay)
-        notices.sendToSortbay = [send](QWidget* screen, QStringList paths) {
-            sendFilesToSortbay(send, screen, std::move(paths));
-        };
-    notices.reidentifyLibrary = services.reidentifyLibrary;
-    notices.onlineMode = services.fixMatch.onlineMode;
-    notices.enrichQueue = services.enrichQueue;
-    notices.openSortbay = services.openSortbay;
-    return notices;
-}
-
 void walkFixes(const LibraryActionServices& services, QWidget* tab, QList<views::FixMatchSubject> subjects)
 {
     if (subjects.isEmpty() || !tab)
@@ -712,6 +706,20 @@ QCoro::Task<> fetchMissingOn(views::FetchMissingServices fetch, QPointer<QWidget
 }
 
 }  // namespace
+
+views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services)
+{
+    views::FixMatchNoticeLinks notices;
+    if (const auto send = services.sendToSortbay)
+        notices.sendToSortbay = [send](QWidget* screen, QStringList paths) {
+            sendFilesToSortbay(send, screen, std::move(paths));
+        };
+    notices.reidentifyLibrary = services.reidentifyLibrary;
+    notices.onlineMode = services.fixMatch.onlineMode;
+    notices.enrichQueue = services.enrichQueue;
+    notices.openSortbay = services.openSortbay;
+    return notices;
+}
 
 views::LibraryUpkeepSlots upkeepSlots(const LibraryActionServices& services)
 {

@@ -18,6 +18,7 @@
 #include "views/library/ui/LibraryUpkeep.h"
 #include "views/review/NameChoices.h"
 #include "views/review/ui/FixMatchDialog.h"
+#include "views/review/ui/FixMatchRuns.h"
 
 #include "library/scan/LibraryScanController.h"
 #include "naming/sortbay/SortbayIntake.h"
@@ -58,8 +59,9 @@ struct LibraryActionServices {
     SortbaySendServices sendToSortbay;
     // Merging shows; without a database no merge is offered.
     ShowMergeServices merge;
-    // Which name the merged shows keep; none: the "Merge into one show" dialog.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names)> askKeptName;
+    // Which show key the merged shows keep, offered by their shown names (same
+    // positions); none: the "Merge into one show" dialog.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList names, QStringList shown)> askKeptName;
     // Chosen names; without a database no "Name…" is offered.
     TitleOverrideServices names;
     std::function<QCoro::Task<std::optional<NameChoice>>(QWidget*, NameAsk)> askName;  // none: the name picker
@@ -127,6 +129,9 @@ QCoro::Task<> sendFilesToSortbay(SortbaySendServices services, QWidget* screen, 
 // Fix match one subject after another, sending to the Sortbay, and removing or deleting the given films or episodes: the choice, the PIN, the
 // work and its notice with Undo. A tab that asked is cleared of its selection
 // once something was attempted.
+// The links of the notice a fix-match outcome leaves: "Send to Sortbay",
+// "Open Sortbay", the queue's enrichment and the library's identification.
+views::FixMatchNoticeLinks fixMatchNotices(const LibraryActionServices& services);
 // The removal services with file deletion and the removal notice (and its Undo) set.
 RemoveOrDeleteServices removalWithNotice(const LibraryActionServices& services);
 // "Find posters" and "Fetch missing", for both tabs.

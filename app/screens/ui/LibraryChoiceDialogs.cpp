@@ -4,6 +4,8 @@
 #include "core/ui/AppNotice.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/ContentDialog.h"
+#include "core/ui/SettingsPieces.h"
+#include "core/ui/UiScaleScope.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -14,8 +16,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pel::app {
 
@@ -173,28 +178,46 @@ QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk as
     co_return choice;
 }
 
-QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names)
+QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names, QStringList shownNames)
 {
     if (names.isEmpty())
         co_return std::nullopt;
+    const double scale = screen ? uiScaleOf(screen).scale : 1.0;
     QPointer<ContentDialog> dialog(new ContentDialog(QStringLiteral("Merge into one show"), screen));
+    dialog->setMaximumWidth(int(480 * scale));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new QLabel(QStringLiteral("Which name should they all use?"), body));
+    // Many shows scroll inside the list instead of growing the dialog.
+    auto* choices = new QWidget;
+    auto* choiceColumn = new QVBoxLayout(choices);
+    choiceColumn->setContentsMargins(0, 0, 0, 0);
     auto* group = new QButtonGroup(body);
     for (int i = 0; i < names.size(); ++i) {
-        auto* choice = new QRadioButton(names[i], body);
+        // Each show as the tab shows it; the stored key is what is kept.
+        const QString shown = shownNames.value(i).isEmpty() ? names[i] : shownNames.value(i);
+        auto* choice = new QRadioButton(shown, choices);
         choice->setObjectName(QStringLiteral("merge-name-") + QString::number(i));
         choice->setChecked(i == 0);
         group->addButton(choice, i);
-        column->addWidget(choice);
+        choiceColumn->addWidget(choice);
     }
+    auto* list = new QScrollArea(body);
+    list->setObjectName(QStringLiteral("merge-name-list"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setWidget(choices);
+    const int listHeight = std::min(choices->sizeHint().height(), int(280 * scale));
+    list->setFixedHeight(listHeight);
+    column->addWidget(list);
     auto* note = new QLabel(QStringLiteral("No files move. The episodes take the kept show's name, and its match "
                                            "when it has one. Undo it from Track Record with \"Separate the shows "
                                            "again…\"."),
                             body);
     note->setWordWrap(true);
+    styleLabel(note, 10, TextTone::Secondary);
     column->addWidget(note);
     dialog->setContent(body);
     dialog->setPrimaryButtonText(QStringLiteral("Merge"));

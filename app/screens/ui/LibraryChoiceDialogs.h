@@ -41,7 +41,9 @@ QCoro::Task<std::optional<db::PlaylistRow>> askPlaylistChoice(QWidget* screen, Q
 // none when cancelled.
 QCoro::Task<std::optional<NameChoice>> askChosenName(QWidget* screen, NameAsk ask);
 
-// "Merge into one show": the name to keep, or none when cancelled.
-QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names);
+// "Merge into one show": the show key to keep, or none when cancelled. Each
+// key is offered under its shown name (the same position of `shownNames`;
+// the key itself where that is missing or empty).
+QCoro::Task<std::optional<QString>> askMergeKeptName(QWidget* screen, QStringList names, QStringList shownNames = {});
 
 }  // namespace pel::app

@@ -3,6 +3,7 @@
 #include "jobs/postindex/PostIndexJobs.h"
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/composition/ServersWiring.h"
 #include "app/composition/ui/SortbayScreens.h"
 #include "naming/track_record/TrackRecord.h"
 #include "app/work/StartedWork.h"
@@ -22,6 +23,9 @@
 #include "tests/support/FakeMediaServers.h"
 #include "core/settings/VestibraSettings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/database/access/DbTestHelpers.h"
+#include "servers/matchcheck/MatchChecker.h"
+#include "views/dashboard/StatsSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -299,6 +303,30 @@ TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAS
         }
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_root->jobGate().running() == 0, 10000);
+}
+
+// A comparison scan may change what the statistics count: the cached
+// summary, though fresh, is removed and computed again from the rows.
+TEST_F(RootWithLibrary, TheMatchCheckersScanRemovesTheStatisticsCacheAndComputesItAgain)
+{
+    const std::shared_ptr<db::AppDatabase> database = m_root->createDatabase();
+    ASSERT_NE(m_root->open(), nullptr);
+    db::LibraryMovie film = dbtest::libraryMovie(write(QStringLiteral("Heat.mkv"), "film"));
+    test::await(database->upsertLibraryMovie(film));
+    db::StatsCacheService stale(m_root->appDataFolder());
+    db::StatsSummary old;
+    old.movieCount = 99;
+    stale.write(old.toJson());
+    const auto shownMovies = [this] { return test::await(m_root->providers().statsSummary().read())->movieCount; };
+    ASSERT_EQ(shownMovies(), 99) << "a fresh cache is what the views are given";
+
+    const matchcheck::AuditRunResult result =
+        test::await(m_root->open()->servers().matchChecker().scanAgainstLibrary());
+    EXPECT_FALSE(result.error);
+    QTRY_COMPARE_WITH_TIMEOUT(shownMovies(), 1, 10000);
+    const std::optional<Json> cached = stale.read();
+    ASSERT_TRUE(cached);
+    EXPECT_EQ((*cached)["movieCount"].get<qint64>(), 1);
 }
 
 TEST_F(RootWithLibrary, ItsSharedServicesAreMadeOnceAndKeepTheirStateInItsSettings)

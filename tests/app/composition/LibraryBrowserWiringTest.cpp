@@ -8,9 +8,11 @@
 #include "tests/app/composition/TestRoot.h"
 #include "app/composition/JobsWiring.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/composition/ServersWiring.h"
 #include "app/composition/ui/LibraryScreens.h"
 #include "app/composition/ui/VestibraStorageScreens.h"
 #include "core/ui/NavigationPane.h"
+#include "core/ui/NoticeBar.h"
 #include "core/ui/PageStack.h"
 #include "core/settings/PreferencesAccess.h"
 #include "database/state/DatabaseProviders.h"
@@ -20,12 +22,16 @@
 #include "jobs/duplicates/DuplicatesController.h"
 #include "jobs/duplicates/ui/DuplicatesPage.h"
 #include "security/lock/ui/PinPrompts.h"
+#include "servers/matchcheck/IssueStore.h"
+#include "servers/matchcheck/ui/MatchCheckerScreen.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/GTestWaits.h"
+#include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 #include "views/library/ui/LibraryItemActionBar.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
+#include "views/review/ui/FixMatchDialog.h"
 #include "views/vestibra/ui/VestibraStorageScreen.h"
 
 #include <QAbstractButton>
@@ -33,6 +39,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +155,113 @@ TEST(LibraryBrowserWiring, AFilmsRowMenuLeadsToItsDuplicatesAndItsSubtitle)
     made.reset();
     test::drainPendingWork();
     test::await(root->shutdown());
+}
+
+// A library with one episode and an open Match Checker issue for its file,
+// and the storage screen over it.
+struct MatchCheckerFixWorld {
+    explicit MatchCheckerFixWorld(QSize size = QSize(1280, 720))
+    {
+        root = makeTestRoot(data);
+        database = root->createDatabase();
+        db::LibraryRoot libraryRoot;
+        libraryRoot.path = tree.path();
+        libraryRoot.type = QStringLiteral("TV");
+        test::await(database->upsertLibraryRoot(libraryRoot));
+        episode = dbtest::libraryEpisode(tree.write(QStringLiteral("Lost/Season 1/Lost.S01E02.mkv"), "episode"));
+        episode.showName = QStringLiteral("Lost");
+        episode.season = 1;
+        episode.episode = 2;
+        test::await(database->upsertLibraryEpisode(episode));
+        issue.filePath = QStringLiteral("/data/tv/Lost/Season 1/Lost.S01E02.mkv");
+        issue.serverType = QStringLiteral("jellyfin");
+        issue.serverName = QStringLiteral("Den");
+        issue.serverTitle = QStringLiteral("Lost");
+        issue.localFilePath = episode.filePath;
+        issue.issueType = QStringLiteral("se_mismatch");
+        issue.status = QStringLiteral("open");
+        test::await(root->open()->servers().issueStore().saveIssue(issue));
+        prompts = std::make_unique<security::PinPrompts>(root->pins());
+        made.reset(makeVestibraStorageScreen(*root, *root->open(), *prompts, {}));
+        screen = qobject_cast<VestibraStorageScreen*>(made.get());
+        screen->resize(size);
+        screen->show();
+    }
+    ~MatchCheckerFixWorld()
+    {
+        made.reset();
+        test::drainPendingWork();
+        test::await(root->shutdown());
+    }
+
+    // "Identify" on the issue; in the dialog the episode becomes S01E03. The
+    // outcome notice, or null.
+    NoticeBar* identifyAsThirdEpisode()
+    {
+        if (!QTest::qWaitFor([this] { return screen->state() == VestibraStorageScreen::State::full; }, 10000))
+            return nullptr;
+        screen->showSection(QStringLiteral("match_checker"));
+        checker = screen->findChild<matchcheck::MatchCheckerScreen*>();
+        if (!checker)
+            return nullptr;
+        const auto identified = std::make_shared<bool>(false);
+        QCoro::connect(checker->identifyIssue(issue), checker, [identified] { *identified = true; });
+        views::FixMatchDialog* dialog = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    dialog = made->window()->findChild<views::FixMatchDialog*>();
+                    return dialog && dialog->isVisible();
+                },
+                10000))
+            return nullptr;
+        dialog->episodeBox()->setValue(3);
+        if (!QTest::qWaitFor([&] { return dialog->useButton()->isEnabled(); }, 5000))
+            return nullptr;
+        dialog->useButton()->click();
+        if (!QTest::qWaitFor([&] { return *identified; }, 10000))
+            return nullptr;
+        NoticeBar* outcome = nullptr;
+        const bool told = QTest::qWaitFor(
+            [&] { return (outcome = made->window()->findChild<NoticeBar*>(QStringLiteral("fixMatchOutcome"))); }, 5000);
+        if (!told)
+            return nullptr;
+        return outcome;
+    }
+
+    test::TempDir data;
+    test::TempDir tree;
+    std::unique_ptr<CompositionRoot> root;
+    std::shared_ptr<db::AppDatabase> database;
+    db::LibraryEpisode episode;
+    matchcheck::ServerMatchIssue issue;
+    std::unique_ptr<security::PinPrompts> prompts;
+    std::unique_ptr<QWidget> made;
+    VestibraStorageScreen* screen = nullptr;
+    matchcheck::MatchCheckerScreen* checker = nullptr;
+};
+
+// "Identify" on a Match Checker row opens Fix match; what the dialog applied
+// is told over the Match Checker by the notice the library tabs use, with its
+// way into the Sortbay.
+TEST(LibraryBrowserWiring, AFixMatchFromTheMatchCheckerTellsItsOutcome)
+{
+    MatchCheckerFixWorld world;
+    NoticeBar* outcome = world.identifyAsThirdEpisode();
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_TRUE(outcome->title().startsWith(QStringLiteral("Now S01E03."))) << outcome->title().toStdString();
+    EXPECT_NE(outcome->findChild<QAbstractButton*>(QStringLiteral("fixMatchSendToSortbay")), nullptr)
+        << "the file's name may now disagree: it is offered for the Sortbay";
+    EXPECT_EQ(test::await(world.database->episodeByPath(world.episode.filePath))->episode, 3);
+}
+
+TEST(RenderShots, AFixMatchOutcomeOverTheMatchChecker)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(folder);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        MatchCheckerFixWorld world(frame.size);
+        ASSERT_NE(world.identifyAsThirdEpisode(), nullptr);
+        EXPECT_TRUE(test::saveShot(world.made.get(), QStringLiteral("match_checker_fix_outcome"), frame));
+    });
 }
 
 // The quick actions and subtitle entries a menu leaves out: each of them is

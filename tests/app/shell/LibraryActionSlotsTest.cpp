@@ -2,6 +2,7 @@
 // The library tabs' action slots over a real database: removing films with
 // the notice that follows, and handing files to the Sortbay.
 #include "app/screens/ui/LibraryActionSlots.h"
+#include "app/screens/ui/LibraryChoiceDialogs.h"
 
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TestSupport.h"
 #include "core/ui/ContentDialog.h"
 #include "naming/organise/ui/OrganisePage.h"
+#include "views/library/LibraryFileFacts.h"
 #include "views/library/ui/MoviesTab.h"
 #include "views/library/ui/TvShowsTab.h"
 #include "views/review/ui/NamePickerDialog.h"
@@ -33,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QMenu>
 #include <QTest>
 
@@ -109,41 +112,83 @@ TEST(LibraryActionSlots, RemovingSelectedFilmsClearsTheSelectionAndOffersUndo)
     EXPECT_EQ(undone[0].size(), 2) << "the entries of this removal";
 }
 
+// The dialog and the notice name each show as the tab shows it; the merge
+// stores the show's key.
 TEST(LibraryActionSlots, MergingShowsAsksForTheKeptNameAndSaysWhatMerged)
 {
     dbtest::StartupDatabase database;
     for (const char* show : {"Beta", "Alpha"}) {
         db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/tv/%1/e.mkv").arg(QLatin1String(show)));
         e.showName = QString::fromLatin1(show);
+        if (e.showName == u"Beta")
+            e.seriesTvdbId = 81189;
         syncWait(database->upsertLibraryEpisode(e));
     }
     QList<QStringList> offered;
+    QList<QStringList> offeredAs;
     std::optional<QString> choice;
     app::LibraryActionServices s;
     s.merge.database = database.database.get();
-    s.askKeptName = [&](QWidget*, QStringList names) -> QCoro::Task<std::optional<QString>> {
+    s.askKeptName = [&](QWidget*, QStringList names, QStringList shown) -> QCoro::Task<std::optional<QString>> {
         offered << names;
+        offeredAs << shown;
         const std::optional<QString> chosen = choice;
         co_return chosen;
     };
     test::ActionSlotsRig rig(database.database.get());
     views::LibraryTabLinks links = rig.links(s);
     ASSERT_TRUE(links.shows.merge);
+    // The series name known for Beta's TheTVDB id is its shown name.
+    links.facts = std::make_shared<views::LibraryFileFacts>();
+    links.facts->setSeriesNames({{81189, QStringLiteral("Beta Chronicles")}});
     views::TvShowsTab tab(links);
     tab.show();
+    tab.setEpisodes(syncWait(database->allLibraryEpisodes()));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.showDisplayName(QStringLiteral("Beta")), QStringLiteral("Beta Chronicles"), 5000);
     const QStringList keys = {QStringLiteral("Beta"), QStringLiteral("Alpha")};
 
     // Cancelled: nothing merges, nothing is said.
     links.shows.merge(&tab, keys, {});
     test::drainPendingWork();
     EXPECT_EQ(offered, (QList<QStringList>{{QStringLiteral("Alpha"), QStringLiteral("Beta")}}));
+    EXPECT_EQ(offeredAs, (QList<QStringList>{{QStringLiteral("Alpha"), QStringLiteral("Beta Chronicles")}}));
     EXPECT_TRUE(titles(&tab).isEmpty());
 
     choice = QStringLiteral("Beta");
     links.shows.merge(&tab, keys, {});
-    QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Merged 1 episode into \"Beta\".")}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(&tab), QStringList{QStringLiteral("Merged 1 episode into \"Beta Chronicles\".")},
+                              5000);
     for (const db::LibraryEpisode& e : syncWait(database->allLibraryEpisodes()))
         EXPECT_EQ(e.showName, QStringLiteral("Beta"));
+}
+
+// The dialog itself: one choice per key under its shown name; the key of the
+// chosen one comes back.
+TEST(LibraryActionSlots, TheMergeDialogOffersTheShownNamesAndGivesBackTheKey)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    auto asked = std::make_shared<std::optional<QString>>();
+    auto done = std::make_shared<bool>(false);
+    QCoro::connect(app::askMergeKeptName(&window, {QStringLiteral("Lost"), QStringLiteral("lost (2004)")},
+                                         {QStringLiteral("Lost (2004)"), QString()}),
+                   &window, [asked, done](std::optional<QString> kept) {
+                       *asked = kept;
+                       *done = true;
+                   });
+    ContentDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = window.findChild<ContentDialog*>()) != nullptr && dialog->isVisible(), 5000);
+    auto* first = dialog->findChild<QRadioButton*>(QStringLiteral("merge-name-0"));
+    auto* second = dialog->findChild<QRadioButton*>(QStringLiteral("merge-name-1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->text(), QStringLiteral("Lost (2004)"));
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_EQ(second->text(), QStringLiteral("lost (2004)")) << "no shown name: the key";
+    second->click();
+    dialog->primaryButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(*done, 5000);
+    EXPECT_EQ(*asked, QStringLiteral("lost (2004)"));
 }
 
 // A picture folder sent from home media: one file is queued already under the
@@ -521,6 +566,14 @@ TEST(RenderShots, LibraryActionDialogs)
             {QStringLiteral("Battlestar Galactica (2004)"), QStringLiteral("Lost"), QStringLiteral("The Expanse"),
              QStringLiteral("A show with a name long enough that it has to be cut at the end")});
         saveOpenDialog(QStringLiteral("move_show_dialog"));
+        QStringList keys;
+        QStringList shown;
+        for (int i = 1; i <= 14; ++i) {
+            keys << QStringLiteral("Show %1").arg(i, 2, 10, QLatin1Char('0'));
+            shown << (i == 1 ? QStringLiteral("Battlestar Galactica (2004)") : QString());
+        }
+        auto merged = app::askMergeKeptName(window.get(), keys, shown);
+        saveOpenDialog(QStringLiteral("merge_shows_dialog"));
     });
 }
 

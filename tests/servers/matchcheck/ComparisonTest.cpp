@@ -302,6 +302,21 @@ TEST_F(LibraryScan, StoresDisagreementsAndClearsWhatTheServerFixed)
     EXPECT_EQ(rows()[0].status, u"cleared");
 }
 
+// A film whose server TMDB id differs from the library's is flagged even
+// when the titles agree; it is not among the files that agree.
+TEST_F(LibraryScan, AFilmWhoseIdsDifferIsFlaggedThoughItsTitlesAgree)
+{
+    jellyfin.libraryItems[QStringLiteral("f1")][1] = film("j2", "Alien", "/srv/films/Alien (1979).mkv", 999999);
+    const AuditRunResult result = test::await(checker->scanAgainstLibrary());
+    EXPECT_FALSE(result.error);
+    const QList<ServerMatchIssue> stored = rows();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].issueType, u"id_mismatch");
+    EXPECT_EQ(stored[0].notes, QStringLiteral("TMDB ID: server=999999, local=348"));
+    EXPECT_EQ(stored[0].serverTmdbId, 999999);
+    EXPECT_EQ(stored[0].localTmdbId, 348);
+}
+
 TEST_F(LibraryScan, IgnoredStaysIgnoredAndASharedKindClearsNothingUnseen)
 {
     test::await(checker->scanAgainstLibrary());

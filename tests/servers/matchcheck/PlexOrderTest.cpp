@@ -84,7 +84,13 @@ TEST(PlexOrder, ShowsNumberedDifferentlyAreListedAndAFailingServerSaysWhy)
             co_return std::make_shared<servers::PlexConnection>(url, QStringLiteral("t"));
         };
     };
+    // A server whose client cannot be built (no token, or not a Plex client)
+    // is passed over: no entry, no error.
+    const auto noClient = []() -> QCoro::Task<std::shared_ptr<servers::PlexConnection>> {
+        co_return std::shared_ptr<servers::PlexConnection>();
+    };
     const QList<PlexOrderServer> servers{{QStringLiteral("Living room"), connect(plex.baseUrl())},
+                                         {QStringLiteral("No token"), noClient},
                                          {QStringLiteral("Attic"), connect(broken.baseUrl())}};
     PlexOrderCheck check(*db.database, store,
                          [servers]() -> QCoro::Task<QList<PlexOrderServer>> { co_return servers; });
@@ -99,6 +105,8 @@ TEST(PlexOrder, ShowsNumberedDifferentlyAreListedAndAFailingServerSaysWhy)
     EXPECT_FALSE(check.state().running);
     const PlexOrderCheckResult& result = *check.state().result;
     ASSERT_EQ(result.servers.size(), 2);
+    EXPECT_EQ(result.servers[0].server, QStringLiteral("Living room"));
+    EXPECT_EQ(result.servers[1].server, QStringLiteral("Attic"));
     const QList<PlexOrderFinding> expected{
         {QStringLiteral("TV"),
          QStringLiteral("Anime"),

@@ -303,6 +303,24 @@ TEST_F(FilmIdCache, KeepsTheNewestTwentyThousandWhenWriting)
     EXPECT_TRUE(read.entries.contains(kMovieTmdbCacheLimit + 1));
 }
 
+// The cap on reading keeps the entries the file lists first, not the keys
+// that come first as text ("1", "10", "100", … "9999").
+TEST_F(FilmIdCache, ReadsTheFirstTwentyThousandEntriesInTheFilesOrder)
+{
+    Json films = Json::object();
+    Json::object_t& places = films.get_ref<Json::object_t&>();
+    for (qint64 film = kMovieTmdbCacheLimit + 1; film >= 1; --film)
+        places.emplace_back(std::to_string(film), Json{{"tmdb", film}, {"at", now.toMSecsSinceEpoch()}});
+    writeFile(Json{{"schema", "pel-movie-tmdb-ids"}, {"version", 1}, {"films", films}});
+    const MovieTmdbMap read = readMovieTmdbFile(file());
+    ASSERT_EQ(read.order.size(), kMovieTmdbCacheLimit);
+    EXPECT_EQ(read.order.front(), kMovieTmdbCacheLimit + 1);
+    EXPECT_EQ(read.order.back(), 2);
+    EXPECT_TRUE(read.entries.contains(9999));
+    EXPECT_FALSE(read.entries.contains(1));
+    EXPECT_EQ(read.entries.value(20000).tmdb, std::optional<qint64>(20000));
+}
+
 TEST(PathMapping, InfersTheServerPrefixOfALibraryRoot)
 {
     struct Case {

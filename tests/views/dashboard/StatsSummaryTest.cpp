@@ -5,6 +5,7 @@
 #include "views/dashboard/LibraryStats.h"
 #include "views/dashboard/StatsSummary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 
@@ -245,6 +246,28 @@ TEST(StatsCache, ReadsWhatItWroteAndTreatsDamageAsNoCache)
         EXPECT_FALSE(cache.isFresh());
         EXPECT_EQ(log.contains("StatsCacheService.read error: "), d.logged);
     }
+}
+
+TEST(StatsCache, InvalidateRemovesTheFileAndLogsWhatItCouldNotRemove)
+{
+    test::TempDir dir;
+    StatsCacheService cache(dir.path());
+    {
+        LogLines log;
+        cache.invalidate();  // no file: nothing to do, nothing to say
+        EXPECT_FALSE(log.contains("StatsCacheService.invalidate error: "));
+    }
+    StatsSummary s;
+    cache.write(s.toJson());
+    ASSERT_TRUE(QFile::exists(cache.filePath()));
+    cache.invalidate();
+    EXPECT_FALSE(QFile::exists(cache.filePath()));
+
+    // Something that cannot be removed as a file stands at the cache's path.
+    ASSERT_TRUE(QDir().mkpath(cache.filePath() + QStringLiteral("/held")));
+    LogLines log;
+    cache.invalidate();
+    EXPECT_TRUE(log.contains("StatsCacheService.invalidate error: "));
 }
 
 TEST(StatsCache, FreshForThirtyMinutesAfterItsTimeStamp)

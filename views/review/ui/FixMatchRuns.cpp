@@ -102,6 +102,15 @@ void reportFixOutcome(QWidget* screen, NoticeSeverity severity, const QString& t
         links.reidentifyLibrary();
 }
 
+QCoro::Task<> openFixMatchWithNotice(FixMatchDialogLinks links, FixMatchNoticeLinks notices, QWidget* context,
+                                     FixMatchSubject subject)
+{
+    QPointer<QWidget> screen(context);
+    const std::optional<FixMatchOutcome> outcome = co_await openFixMatchDialog(std::move(links), context, subject);
+    if (outcome && screen)
+        showFixMatchOutcomeNotice(screen.data(), *outcome, notices);
+}
+
 QCoro::Task<int> walkFixMatchItems(FixMatchDialogLinks links, FixMatchNoticeLinks notices, QWidget* context,
                                    QList<FixMatchSubject> subjects)
 {

@@ -41,6 +41,12 @@ void reportFixOutcome(QWidget* screen, NoticeSeverity severity, const QString& t
                       const QStringList& pathsToQueue, bool reidentifyLibrary, const FixMatchNoticeLinks& links,
                       bool queued = false);
 
+// The dialog for one subject, then the notice of what it applied over the
+// screen while that is still there: the one way every screen that opens Fix
+// match for a single item reports its outcome.
+QCoro::Task<> openFixMatchWithNotice(FixMatchDialogLinks links, FixMatchNoticeLinks notices, QWidget* context,
+                                     FixMatchSubject subject);
+
 // Walks the subjects one dialog after another: Stop or Cancel ends it, Skip
 // goes on. Answers how many were fixed.
 QCoro::Task<int> walkFixMatchItems(FixMatchDialogLinks links, FixMatchNoticeLinks notices, QWidget* context,
