@@ -21,6 +21,14 @@ QCoro::Task<QueryResult> missingRowsOf(AppDatabase& database, QString table, QSt
     co_return rows;
 }
 
+QCoro::Task<QueryResult> unflaggedRowsOf(AppDatabase& database, QString table, QString titleColumn)
+{
+    auto rows = co_await database.select(QStringLiteral("SELECT id, file_path, ") + titleColumn +
+                                         QStringLiteral(", file_name FROM ") + table +
+                                         QStringLiteral(" WHERE is_missing IS NOT 1 ORDER BY id"));
+    co_return rows;
+}
+
 QCoro::Task<QueryResult> mediaItemTitles(AppDatabase& database)
 {
     auto rows = co_await database.select(

@@ -102,6 +102,22 @@ QCoro::Task<QueryResult> preservedOriginalAt(AppDatabase& database, QString kept
     co_return rows;
 }
 
+QCoro::Task<qint64> deleteLibraryRowsOfOutput(AppDatabase& database, QString path)
+{
+    qint64 removed = 0;
+    const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
+                             QStringLiteral("library_media_items")};
+    for (const QString& table : tables) {
+        Values args;
+        args.push_back(Value(path));
+        const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Delete});
+        const ExecResult r = co_await database.execute(
+            QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE file_path = ?"), std::move(args), update);
+        removed += r.changes;
+    }
+    co_return removed;
+}
+
 QCoro::Task<> completeTranscodeJob(AppDatabase& database, QString outputPath, qint64 jobId)
 {
     Values args;

@@ -35,6 +35,9 @@ QCoro::Task<> refreshLibraryTrackColumns(AppDatabase& database, QString path, QS
 QCoro::Task<QueryResult> mountPathOf(AppDatabase& database, QString table, qint64 id);
 // A row when an episode is stored at `path`.
 QCoro::Task<QueryResult> episodeRowAt(AppDatabase& database, QString path);
+// Removes the episode, film and home-media rows stored at `path` (the output
+// of a conversion that never finished); how many went.
+QCoro::Task<qint64> deleteLibraryRowsOfOutput(AppDatabase& database, QString path);
 
 // The replace entry of this exchange already written, in a row when it is
 // (`keptMarker` is the kept path as the entry's details hold it).

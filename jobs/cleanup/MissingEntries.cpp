@@ -64,6 +64,31 @@ QCoro::Task<QList<bool>> existInChunks(QStringList paths)
     co_return out;
 }
 
+// Rows not marked missing, under reachable roots, whose file is gone: it may
+// have gone since the last scan (a conversion's output that never finished,
+// a file removed outside the program). Those under an unplugged drive are
+// not judged and, being unflagged, not counted either.
+QCoro::Task<QList<MissingEntry>> goneUnflaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
+                                                   OrganiseKind kind, StorageHealth* health)
+{
+    const db::QueryResult r = co_await db::unflaggedRowsOf(database, table, titleColumn);
+    QList<MissingEntry> rows;
+    QStringList paths;
+    for (const db::Values& row : r.rows) {
+        const QString path = row[1].text();
+        if (health && health->unreachableRootFor(path))
+            continue;
+        rows.append({kind, row[0].integer(), path, titleOr(row[2], row[3])});
+        paths << path;
+    }
+    const QList<bool> there = co_await existInChunks(paths);
+    QList<MissingEntry> out;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (!there.value(i, true))
+            out.append(rows[i]);
+    co_return out;
+}
+
 }  // namespace
 
 QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database, StorageHealth* health,
@@ -71,10 +96,17 @@ QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database
 {
     if (health && sources)
         co_await health->refreshIfStale(*sources);
-    const QList<MissingEntry> episodes = co_await flaggedRows(database, QStringLiteral("library_episodes"),
-                                                              QStringLiteral("show_name"), OrganiseKind::episode);
-    const QList<MissingEntry> movies =
+    QList<MissingEntry> episodes = co_await flaggedRows(database, QStringLiteral("library_episodes"),
+                                                        QStringLiteral("show_name"), OrganiseKind::episode);
+    QList<MissingEntry> movies =
         co_await flaggedRows(database, QStringLiteral("library_movies"), QStringLiteral("title"), OrganiseKind::movie);
+    // Each group's flagged rows first, then its rows whose file is gone.
+    const QList<MissingEntry> goneEpisodes = co_await goneUnflaggedRows(
+        database, QStringLiteral("library_episodes"), QStringLiteral("show_name"), OrganiseKind::episode, health);
+    episodes.append(goneEpisodes);
+    const QList<MissingEntry> goneMovies = co_await goneUnflaggedRows(
+        database, QStringLiteral("library_movies"), QStringLiteral("title"), OrganiseKind::movie, health);
+    movies.append(goneMovies);
     const db::QueryResult items = co_await db::mediaItemTitles(database);
     QList<MissingEntry> media;
     QStringList mediaPaths;

@@ -2,7 +2,8 @@
 #pragma once
 
 // Library entries whose file is gone from disk: episodes and films by their
-// missing flag, home-media items by a disk test. An entry under a folder that
+// missing flag or, when not flagged (yet), by a disk test, home-media items
+// by a disk test. An entry under a folder that
 // cannot be reached now (an unplugged drive) is never listed, only counted,
 // so nothing removes it while its drive is away. Removing touches rows only.
 

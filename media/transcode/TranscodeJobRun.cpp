@@ -716,6 +716,15 @@ QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)
     if (!job)
         co_return;
     const QString output = job->outputPath;
+    // No library row stays for a copy that never finished, wherever the
+    // file itself goes.
+    QPointer<TranscodeQueueService> self(this);
+    co_await dropUnfinishedOutputRows(m_setup.database, output, job->inputPath);
+    if (!self)
+        co_return;
+    job = find(jobNumber);
+    if (!job)
+        co_return;
     const QFileInfo info(output);
     if (!info.isFile())
         co_return;
@@ -728,7 +737,6 @@ QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)
     // Into the trash, so that a half-written copy (a new version carries its
     // final name) is neither indexed nor taken for a finished one; it can
     // still be restored from there.
-    QPointer<TranscodeQueueService> self(this);
     std::optional<QString> trashed;
     try {
         trashed = co_await trashUnfinishedOutput(m_setup.trash, m_setup.database, output, QStringLiteral("Trash"));

@@ -60,6 +60,28 @@ QCoro::Task<std::optional<QString>> trashUnfinishedOutput(OriginalsTrash trash, 
     co_return moved;
 }
 
+QCoro::Task<> dropUnfinishedOutputRows(db::AppDatabase* database, QString output, QString input)
+{
+    if (!database || output.isEmpty() || samePath(output, input))
+        co_return;
+    try {
+        QStringList paths{lexicalCanonicalPath(output)};
+        if (paths[0] != output)
+            paths << output;
+        qint64 removed = 0;
+        for (const QString& path : paths) {
+            const qint64 more = co_await db::deleteLibraryRowsOfOutput(*database, path);
+            removed += more;
+        }
+        if (removed > 0)
+            logLine(QStringLiteral("TranscodeQueueService"),
+                    QStringLiteral("removed %1 library row(s) of the unfinished %2").arg(removed).arg(output));
+    } catch (...) {
+        logLine(QStringLiteral("TranscodeQueueService"), QStringLiteral("library rows of the unfinished %1 stay: %2")
+                                                             .arg(output, errorText(std::current_exception())));
+    }
+}
+
 TranscodeQueueState::TranscodeQueueState(std::shared_ptr<db::AppDatabase> database, PathAccessGuard& guard,
                                          QObject* parent)
     : QObject(parent), m_database(std::move(database)), m_guard(guard)
@@ -78,10 +100,22 @@ QCoro::Task<> TranscodeQueueState::loadFromDb()
         const QList<db::TranscodeQueueItem> rows = co_await m_database->selectRecords<db::TranscodeQueueItem>();
         if (!self)
             co_return;
+        // The temporary outputs of replacing jobs that ended, kept beside the
+        // original when the trash could not take them then (a full disk).
+        QList<TranscodeJob> ended;
         for (const db::TranscodeQueueItem& row : rows) {
             if (row.status == QLatin1String("completed") || row.status == QLatin1String("failed") ||
-                row.status == QLatin1String("cancelled"))
+                row.status == QLatin1String("cancelled")) {
+                if (row.outputMode == QLatin1String("replaceOriginal") && isUnfinishedOutputName(row.outputPath) &&
+                    !samePath(row.outputPath, row.inputPath)) {
+                    TranscodeJob gone;
+                    gone.inputPath = row.inputPath;
+                    gone.outputPath = row.outputPath;
+                    gone.kind = row.kind;
+                    ended.append(gone);
+                }
                 continue;
+            }
             TranscodeJob job;
             job.id = row.id;
             job.inputPath = row.inputPath;
@@ -116,9 +150,42 @@ QCoro::Task<> TranscodeQueueState::loadFromDb()
                     co_await trashInterruptedOutput(job);
                 if (!self)
                     co_return;
+                co_await dropUnfinishedOutputRows(m_database.get(), job.outputPath, job.inputPath);
+                if (!self)
+                    co_return;
+            } else if (job.outputMode == TranscodeOutputMode::replaceOriginal) {
+                // Its row may still say waiting while FFmpeg had started
+                // writing; the job runs from the start either way.
+                co_await trashInterruptedOutput(job);
+                if (!self)
+                    co_return;
             }
             job.jobNumber = ++m_counter;
             m_jobs.append(job);
+        }
+        std::function<QList<TranscodeJob>()> left = [ended] {
+            QList<TranscodeJob> out;
+            for (const TranscodeJob& gone : ended)
+                if (QFileInfo(gone.outputPath).isFile())
+                    out.append(gone);
+            return out;
+        };
+        QList<TranscodeJob> leftovers;
+        if (!ended.isEmpty()) {
+            QList<TranscodeJob> found = co_await runInPool(std::move(left));
+            leftovers = std::move(found);
+            if (!self)
+                co_return;
+        }
+        for (const TranscodeJob& gone : leftovers) {
+            bool owned = false;
+            for (const TranscodeJob& live : std::as_const(m_jobs))
+                owned = owned || samePath(live.outputPath, gone.outputPath);
+            if (owned)
+                continue;
+            co_await trashInterruptedOutput(gone, false);
+            if (!self)
+                co_return;
         }
         if (m_jobs.isEmpty())
             co_return;
@@ -157,7 +224,7 @@ QCoro::Task<> TranscodeQueueState::deleteInterruptedOutput(TranscodeJob job)
     }
 }
 
-QCoro::Task<> TranscodeQueueState::trashInterruptedOutput(TranscodeJob job)
+QCoro::Task<> TranscodeQueueState::trashInterruptedOutput(TranscodeJob job, bool runsAgain)
 {
     const QString path = job.outputPath;
     // Only our own temporary name, never the input, and only inside the
@@ -185,8 +252,9 @@ QCoro::Task<> TranscodeQueueState::trashInterruptedOutput(TranscodeJob job)
         co_return;
     }
     logLine(QStringLiteral("TranscodeQueueService"),
-            QStringLiteral("moved the unfinished %1 to %2; the job runs again from the start.")
-                .arg(QFileInfo(path).fileName(), moved.value_or(QStringLiteral("nowhere"))));
+            QStringLiteral("moved the unfinished %1 to %2")
+                    .arg(QFileInfo(path).fileName(), moved.value_or(QStringLiteral("nowhere"))) +
+                (runsAgain ? QStringLiteral("; the job runs again from the start.") : QStringLiteral(".")));
 }
 
 QCoro::Task<> TranscodeQueueState::notifyChanged()

@@ -30,6 +30,11 @@ bool isUnfinishedOutputName(const QString& path);
 QCoro::Task<std::optional<QString>> trashUnfinishedOutput(OriginalsTrash trash, db::AppDatabase* database, QString path,
                                                           QString source);
 
+// Takes the library rows at the output of a conversion that never finished
+// off the library (a scan may have found it while FFmpeg wrote it); never
+// those of the input. A failure is logged.
+QCoro::Task<> dropUnfinishedOutputRows(db::AppDatabase* database, QString output, QString input);
+
 // The transcode queue's state as start-up restores it: the in-memory job
 // list, the job counter and the publication of the list. Running the jobs
 // belongs to the queue service, which holds this state.
@@ -63,13 +68,15 @@ public:
 
     // Rebuilds the unfinished jobs from the table after a restart; interrupted
     // jobs go back in the queue from the start, a replacing job's temporary
-    // output to the trash and a version's half-written one deleted. Never fails.
+    // output to the trash and a version's half-written one deleted. The
+    // temporary output of a replacing job that ended goes to the trash too, so
+    // none stays beside an original that no job owns. Never fails.
     QCoro::Task<> loadFromDb();
     // Deletes the job's half-written output (never its input, and only where
     // the path guard allows it). Never fails.
     QCoro::Task<> deleteInterruptedOutput(TranscodeJob job);
     // Moves a replacing job's temporary output to the trash. Never fails.
-    QCoro::Task<> trashInterruptedOutput(TranscodeJob job);
+    QCoro::Task<> trashInterruptedOutput(TranscodeJob job, bool runsAgain = true);
     // Publishes the list and stores the jobs' state in the table.
     QCoro::Task<> notifyChanged();
 

@@ -130,6 +130,38 @@ TranscodeExchange planExchange(const QString& original, const QString& temp, con
     return e;
 }
 
+namespace transcode_replace {
+
+// The entry and the preserved-original row of an original archived at
+// `e.kept`, inside the caller's transaction.
+QCoro::Task<> recordArchived(db::AppDatabase& tx, const TranscodeExchange& e)
+{
+    TrackRecordEntry archived =
+        makeTrackRecordEntry(e.original, e.kept, change_type::transcodeArchiveOriginal, e.sourceLabel);
+    const qint64 archiveId = co_await tx.upsertTrackRecordEntry(archived);
+    db::PreservedOriginal row;
+    row.sourceFeature = QStringLiteral("transcoder");
+    row.trackRecordEntryId = archiveId;
+    row.originalPath = e.original;
+    row.preservedPath = e.kept;
+    row.sizeBytes = e.originalBytes;
+    row.createdAt = QDateTime::currentDateTime();
+    if (e.retention)
+        row.retentionUntil = row.createdAt.addSecs(std::chrono::seconds(*e.retention).count());
+    row.userMarkedKeep = false;
+    row.notes = QStringLiteral("transcode → ") + e.profileName;
+    // A stale row of the same kept path (its file gone since) must not
+    // cost the exchange its records.
+    const db::QueryResult stale = co_await db::preservedOriginalAt(tx, e.kept);
+    if (stale.rows.empty())
+        co_await tx.upsertPreservedOriginal(row);
+    else
+        logLine(kReplaceQueueLog,
+                QStringLiteral("preserved-original register failed: %1 is registered already").arg(e.kept));
+}
+
+}  // namespace transcode_replace
+
 QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
 {
     std::function<QCoro::Task<>(db::AppDatabase&)> body = [e](db::AppDatabase& tx) -> QCoro::Task<> {
@@ -150,28 +182,7 @@ QCoro::Task<> recordExchange(db::AppDatabase& database, TranscodeExchange e)
         if (e.hdrLost)
             details["hdrLost"] = true;
         if (e.keptIn == QLatin1String("archive")) {
-            TrackRecordEntry archived =
-                makeTrackRecordEntry(e.original, e.kept, change_type::transcodeArchiveOriginal, e.sourceLabel);
-            const qint64 archiveId = co_await tx.upsertTrackRecordEntry(archived);
-            db::PreservedOriginal row;
-            row.sourceFeature = QStringLiteral("transcoder");
-            row.trackRecordEntryId = archiveId;
-            row.originalPath = e.original;
-            row.preservedPath = e.kept;
-            row.sizeBytes = e.originalBytes;
-            row.createdAt = QDateTime::currentDateTime();
-            if (e.retention)
-                row.retentionUntil = row.createdAt.addSecs(std::chrono::seconds(*e.retention).count());
-            row.userMarkedKeep = false;
-            row.notes = QStringLiteral("transcode → ") + e.profileName;
-            // A stale row of the same kept path (its file gone since) must not
-            // cost the exchange its records.
-            const db::QueryResult stale = co_await db::preservedOriginalAt(tx, e.kept);
-            if (stale.rows.empty())
-                co_await tx.upsertPreservedOriginal(row);
-            else
-                logLine(kReplaceQueueLog,
-                        QStringLiteral("preserved-original register failed: %1 is registered already").arg(e.kept));
+            co_await transcode_replace::recordArchived(tx, e);
         } else if (e.keptIn == QLatin1String("deleted")) {
             TrackRecordEntry deleted =
                 makeTrackRecordEntry(e.original, e.original, change_type::transcodeDeleteOriginal, e.sourceLabel);
@@ -193,8 +204,12 @@ namespace transcode_replace {
 
 struct DiskResult {
     QString intentId;
-    std::optional<QString> failure;  // the job's message; the original is back
-    bool keepIntent = false;         // the original could not be put back
+    std::optional<QString> failure;  // the job's message
+    // The copy could not take the final path and the archived original did
+    // not come back: its records are written before `failure` is told, and
+    // `unrecorded` is told instead when they cannot be.
+    bool recordArchive = false;
+    QString unrecorded;
 };
 
 DiskResult moveOnDisk(MoveJournal* journal, const TranscodeExchange& e, const ExchangeStepHook& step)
@@ -236,20 +251,54 @@ DiskResult moveOnDisk(MoveJournal* journal, const TranscodeExchange& e, const Ex
     if (!placed.ok()) {
         logLine(kReplaceQueueLog, QStringLiteral("the converted copy could not take %1 (%2)")
                                       .arg(QFileInfo(e.finalPath).fileName(), placed.message()));
-        try {
+        if (e.keptIn != QLatin1String("archive")) {
+            // Under its reserved name the original has no record to bring it
+            // back: a failed rename back is thrown as it is, and the note
+            // stays so that the next start puts it back.
             moveFileSafely(e.kept, e.original);
-        } catch (const std::exception& error) {
-            logLine(kReplaceQueueLog, QStringLiteral("could not move %1 back (%2)").arg(e.kept, errorText(error)));
-            out.keepIntent = true;
+            drop();
+            out.failure = kLeftWhereItWas;
+            return out;
+        }
+        if (present(e.kept)) {
+            try {
+                moveFileSafely(e.kept, e.original);
+                drop();
+                out.failure = kLeftWhereItWas;
+                return out;
+            } catch (const std::exception& error) {
+                logLine(kReplaceQueueLog, QStringLiteral("could not move %1 back (%2)").arg(e.kept, errorText(error)));
+            }
+        }
+        // Told only of a file that is there, and only with the records
+        // that can put it back.
+        if (present(e.kept)) {
+            out.recordArchive = true;
             out.failure = QStringLiteral(
                               "The converted copy could not be put in place of the original, and the original could "
                               "not be moved back from \"%1\". It is safe there, and Track Record can put it back. The "
                               "converted copy is kept.")
                               .arg(e.kept);
+            out.unrecorded = QStringLiteral(
+                                 "The converted copy could not be put in place of the original, and the original "
+                                 "could not be moved back from \"%1\". It is safe there, and PEL puts it back when "
+                                 "it next starts. The converted copy is kept.")
+                                 .arg(e.kept);
             return out;
         }
-        drop();
-        out.failure = kLeftWhereItWas;
+        if (present(e.original)) {
+            drop();
+            out.failure = kLeftWhereItWas;
+            return out;
+        }
+        out.recordArchive = true;
+        out.failure = QStringLiteral(
+            "The converted copy could not be put in place of the original. Track Record shows where the original "
+            "went, and can put it back. The converted copy is kept.");
+        out.unrecorded = QStringLiteral(
+                             "The converted copy could not be put in place of the original, and the original is "
+                             "neither at its own path nor at \"%1\". The converted copy is kept.")
+                             .arg(e.kept);
         return out;
     }
     syncDirectory(QFileInfo(e.finalPath).path());
@@ -329,6 +378,24 @@ QCoro::Task<OriginalOutcome> exchangeOriginal(db::AppDatabase& database, MoveJou
         return transcode_replace::moveOnDisk(journal, e, step);
     };
     const transcode_replace::DiskResult moved = co_await runInPool(std::move(disk));
+    if (moved.failure && moved.recordArchive) {
+        QString failure;
+        try {
+            std::function<QCoro::Task<>(db::AppDatabase&)> body = [e](db::AppDatabase& tx) -> QCoro::Task<> {
+                co_await transcode_replace::recordArchived(tx, e);
+            };
+            co_await database.transaction<void>(std::move(body));
+        } catch (const std::exception& error) {
+            failure = errorText(error);
+        }
+        if (!failure.isEmpty()) {
+            // The note stays: the next start puts the original back.
+            logLine(kReplaceQueueLog, QStringLiteral("archive records for %1 not written (%2)").arg(e.kept, failure));
+            throw PelError(moved.unrecorded);
+        }
+        if (journal && !moved.intentId.isEmpty())
+            journal->finish(moved.intentId);
+    }
     if (moved.failure)
         throw PelError(*moved.failure);
     if (e.keptIn == QLatin1String("trash")) {

@@ -107,11 +107,29 @@ QCoro::Task<QList<Silence>> AudioExtraction::detectSilences(QString videoPath, Q
     co_return parseSilencedetectOutput(text);
 }
 
+namespace audio_extraction {
+
+// FFmpeg ends its diagnostics with the reason it stopped; the lines before it
+// are its banner and what it read of the input.
+QString ffmpegReason(const QByteArray& errorOutput, int exitCode)
+{
+    const QStringList lines = QString::fromUtf8(errorOutput).split(u'\n', Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (const QString line = it->trimmed(); !line.isEmpty())
+            return line;
+    return QStringLiteral("FFmpeg exited with code %1").arg(exitCode);
+}
+
+}  // namespace audio_extraction
+
 QCoro::Task<QList<float>> AudioExtraction::extractAudioSamples(QString videoPath, SubChunk chunk)
 {
+    const std::shared_ptr<Shared> shared = m_shared;
     const std::optional<QString> ffmpeg = m_ffmpeg ? m_ffmpeg() : std::nullopt;
-    if (!ffmpeg)
+    if (!ffmpeg) {
+        shared->lastExtractionError = QString();
         co_return QList<float>{};
+    }
     ToolRun run;
     run.executable = *ffmpeg;
     run.arguments = sampleArguments(videoPath, chunk);
@@ -120,11 +138,19 @@ QCoro::Task<QList<float>> AudioExtraction::extractAudioSamples(QString videoPath
     ToolRunResult result;
     try {
         result = co_await runTool(std::move(run));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        shared->lastExtractionError = errorText(e);
         co_return QList<float>{};
     }
-    if (result.timedOut || result.exitCode != 0)
+    if (result.timedOut) {
+        shared->lastExtractionError = QStringLiteral("FFmpeg did not finish reading the audio in time");
         co_return QList<float>{};
+    }
+    if (result.exitCode != 0) {
+        shared->lastExtractionError = audio_extraction::ffmpegReason(result.errorOutput, result.exitCode);
+        co_return QList<float>{};
+    }
+    shared->lastExtractionError.reset();
     co_return samplesFromBytes(result.output);
 }
 

@@ -4,7 +4,8 @@
 // The FFmpeg and ffprobe runs of a generation: the audio's length, where its
 // silences are, and one sub-chunk's samples (mono, 16 kHz, 32-bit floats).
 // Every run is tracked and killed when its time-out passes; no step reports
-// an error: the caller gets 0, an empty list or empty samples.
+// an error: the caller gets 0, an empty list or empty samples, and the last
+// probe's and the last extraction's failure text to tell the user.
 
 #include "core/types/ValueTypes.h"
 #include "core/work/CancelSignal.h"
@@ -45,7 +46,11 @@ public:
     QCoro::Task<QList<Silence>> detectSilences(QString videoPath, QPointer<CancelSignal> cancel = nullptr,
                                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+    // Empty on any failure; sets `lastExtractionError`.
     QCoro::Task<QList<float>> extractAudioSamples(QString videoPath, SubChunk chunk);
+    // Why the last extraction gave no samples, FFmpeg's own words where it
+    // said any: none after a success; empty when FFmpeg is missing.
+    std::optional<QString> lastExtractionError() const { return m_shared->lastExtractionError; }
 
     static QStringList sampleArguments(const QString& videoPath, SubChunk chunk);
     static QString silenceFilter();
@@ -53,6 +58,7 @@ public:
 private:
     struct Shared {
         std::optional<QString> lastFfprobeError;
+        std::optional<QString> lastExtractionError;
     };
     // Runs may outlive this object; what they write back lives here.
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();

@@ -99,6 +99,37 @@ QCoro::Task<ChunkAttempt> transcribeAndSaveChunk(db::AppDatabase* database, std:
     co_return attempt;
 }
 
+// What the run's extractions gave: a run whose every extraction failed heard
+// nothing because it read nothing, which is no silence to report.
+struct ExtractionTally {
+    int read = 0;
+    int failed = 0;
+    std::optional<QString> lastFailure;
+};
+
+QCoro::Task<QList<float>> tallySamples(GenerationAudio* audio, std::shared_ptr<ExtractionTally> tally, QString path,
+                                       SubChunk chunk)
+{
+    QList<float> got = co_await audio->samples(path, chunk);
+    if (const std::optional<QString> failure = audio->lastSampleFailure(); got.isEmpty() && failure) {
+        ++tally->failed;
+        tally->lastFailure = failure;
+    } else {
+        ++tally->read;
+    }
+    co_return got;
+}
+
+QString audioFailureText(const QString& videoPath, const QString& reason)
+{
+    if (reason.isEmpty())
+        return QStringLiteral(
+            "FFmpeg not available — subtitle generation needs FFmpeg/ffprobe to read the audio. Install FFmpeg or "
+            "bundle it (desktop: see README.md \"Bundling FFmpeg\", then rebuild).");
+    return QStringLiteral("Couldn't read the audio of ") + videoPath +
+           QStringLiteral(", so no subtitle was made. FFmpeg said: ") + reason;
+}
+
 // The kept transcripts stitched, cleaned and timed as subtitle text.
 QString finishedSubtitleText(const ChunkPlan& plan, const QList<SuperChunkResult>& kept, const QList<Silence>& silences,
                              const SubtitleTimingOptions& cueTiming, qint64 durationMs)
@@ -292,7 +323,10 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
         co_return;
 
     GenerationAudio* audio = &m_audio;
-    const SampleSource samples = [audio](QString path, SubChunk chunk) { return audio->samples(path, chunk); };
+    const auto tally = std::make_shared<ExtractionTally>();
+    const SampleSource samples = [audio, tally](QString path, SubChunk chunk) {
+        return tallySamples(audio, tally, std::move(path), chunk);
+    };
     const std::weak_ptr<bool> weak = alive;
     SubtitleGenService* self = this;
     const CancelledJobTest cancelledTest = [weak, self](qint64 id) {
@@ -341,6 +375,14 @@ QCoro::Task<> SubtitleGenService::run(QString videoPath, qint64 mediaItemId, QSt
     }
     if (co_await endIfCancelled())
         co_return;
+    if (tally->failed > 0 && tally->read == 0 && done.isEmpty()) {
+        const QString failure = audioFailureText(videoPath, tally->lastFailure.value_or(QString()));
+        logLine(QStringLiteral("[SubtitleGen]"), QStringLiteral("no audio could be read: ") + failure);
+        co_await store.markFailed(jobId, failure);
+        if (*alive)
+            emitEvent(event(Kind::jobFailed, jobId, failure));
+        co_return;
+    }
 
     const QString srt = finishedSubtitleText(plan, kept, silences, settings.cueTiming, duration);
     co_await store.markCompleted(jobId);

@@ -82,6 +82,9 @@ public:
     virtual bool probeAvailable() const = 0;
     virtual QCoro::Task<QList<Silence>> silences(QString videoPath, QPointer<CancelSignal> cancel) = 0;
     virtual QCoro::Task<QList<float>> samples(QString videoPath, SubChunk chunk) = 0;
+    // Why the last `samples` gave none: none after a success (silence too),
+    // empty when FFmpeg is missing, else FFmpeg's reason.
+    virtual std::optional<QString> lastSampleFailure() const { return std::nullopt; }
 };
 
 class ExtractionAudio final : public GenerationAudio {
@@ -100,6 +103,7 @@ public:
     {
         return m_extraction->extractAudioSamples(videoPath, chunk);
     }
+    std::optional<QString> lastSampleFailure() const override { return m_extraction->lastExtractionError(); }
 
 private:
     AudioExtraction* m_extraction;

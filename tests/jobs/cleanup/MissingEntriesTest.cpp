@@ -67,10 +67,19 @@ TEST(MissingEntries, ListsWhatIsGoneExceptUnderAnUnreachableFolder)
     QFile(kept).open(QIODevice::WriteOnly);
     const qint64 episode = l.insert(QStringLiteral("library_episodes"), l.here + QStringLiteral("/Show/e1.mkv"),
                                     QStringLiteral("show_name"), QStringLiteral("Show"), true);
-    l.insert(QStringLiteral("library_episodes"), l.here + QStringLiteral("/Show/e2.mkv"), QStringLiteral("show_name"),
-             QStringLiteral("Show"), false);
+    const QString present = l.here + QStringLiteral("/Show/e2.mkv");
+    QDir().mkpath(QFileInfo(present).path());
+    QFile(present).open(QIODevice::WriteOnly);
+    l.insert(QStringLiteral("library_episodes"), present, QStringLiteral("show_name"), QStringLiteral("Show"), false);
     const qint64 film = l.insert(QStringLiteral("library_movies"), l.here + QStringLiteral("/Film (2020).mkv"),
                                  QStringLiteral("title"), QString(), true);
+    // Not flagged, but its file is gone (a conversion stopped before its
+    // output was finished): listed after the flagged films.
+    const qint64 ghost = l.insert(QStringLiteral("library_movies"), l.here + QStringLiteral("/Film [HEVC].mkv"),
+                                  QStringLiteral("title"), QStringLiteral("Film"), false);
+    // Not flagged, under the unplugged folder: neither judged nor counted.
+    l.insert(QStringLiteral("library_movies"), l.unplugged + QStringLiteral("/Still there.mkv"),
+             QStringLiteral("title"), QStringLiteral("Still there"), false);
     l.insert(QStringLiteral("library_movies"), l.unplugged + QStringLiteral("/Away.mkv"), QStringLiteral("title"),
              QStringLiteral("Away"), true);
     const qint64 photo = l.insert(QStringLiteral("library_media_items"), l.here + QStringLiteral("/home/gone.jpg"),
@@ -86,6 +95,7 @@ TEST(MissingEntries, ListsWhatIsGoneExceptUnderAnUnreachableFolder)
         (QList<MissingEntry>{
             {OrganiseKind::episode, episode, l.here + QStringLiteral("/Show/e1.mkv"), QStringLiteral("Show")},
             {OrganiseKind::movie, film, l.here + QStringLiteral("/Film (2020).mkv"), QStringLiteral("Film (2020).mkv")},
+            {OrganiseKind::movie, ghost, l.here + QStringLiteral("/Film [HEVC].mkv"), QStringLiteral("Film")},
             {OrganiseKind::media, photo, l.here + QStringLiteral("/home/gone.jpg"), QStringLiteral("Beach")},
         }));
     EXPECT_EQ(entries.at(1).key(), QStringLiteral("movie:") + QString::number(film));
@@ -93,9 +103,9 @@ TEST(MissingEntries, ListsWhatIsGoneExceptUnderAnUnreachableFolder)
     EXPECT_TRUE(tally.summary(QStringLiteral("listed"), QStringLiteral("entry")).has_value());
 
     EXPECT_EQ(test::await(removeMissingEntries(*l.database, {})), 0);
-    EXPECT_EQ(test::await(removeMissingEntries(*l.database, entries)), 3);
+    EXPECT_EQ(test::await(removeMissingEntries(*l.database, entries)), 4);
     EXPECT_EQ(l.count(QStringLiteral("library_episodes")), 1);
-    EXPECT_EQ(l.count(QStringLiteral("library_movies")), 1) << "the unplugged film stays";
+    EXPECT_EQ(l.count(QStringLiteral("library_movies")), 2) << "the unplugged films stay";
     EXPECT_EQ(l.count(QStringLiteral("library_media_items")), 2);
     EXPECT_TRUE(QFileInfo::exists(kept));
 }

@@ -708,6 +708,65 @@ TEST(TranscodeQueueRun, AnOutputCutShortNeverReplacesTheOriginal)
     EXPECT_TRUE(QFileInfo::exists(done.partialOutputPath.value_or(QString())));
 }
 
+// A version being written has its final name, so a scan of the folder may
+// index it; stopped, or cut short by an exit, it leaves no film behind.
+TEST(TranscodeQueueRun, AStoppedVersionLeavesNoLibraryRowForItsOutput)
+{
+    test::TempDir dir;
+    ToolsFolder tools;
+    tools.fakeFfmpeg("for last; do :; done\necho partial > \"$last\"\nexec sleep 60");
+    const QString fake = tools.ffmpeg();
+    const auto filmAt = [](QueueWorld& w, const QString& path) {
+        db::LibraryMovie m;
+        m.title = QStringLiteral("Film");
+        m.fileName = QFileInfo(path).fileName();
+        m.filePath = path;
+        syncWait(w.database->upsertLibraryMovie(m));
+    };
+    const auto filmsAt = [](QueueWorld& w, const QString& path) {
+        int n = 0;
+        for (const db::LibraryMovie& m : syncWait(w.database->selectRecords<db::LibraryMovie>()))
+            n += m.filePath == path ? 1 : 0;
+        return n;
+    };
+    QString input;
+    QString output;
+    {
+        QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+        input = w.video(QStringLiteral("Film.mkv"), 1);
+        filmAt(w, input);
+        const TranscodeJob queued =
+            syncWait(w.service->enqueue(input, TranscodeOutputMode::spawnVersion, smallH264(), std::nullopt));
+        output = queued.outputPath;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(output); }, 20000));
+        filmAt(w, output);  // what the folder's scan found meanwhile
+        EXPECT_TRUE(w.service->cancel(queued.jobNumber));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 20000));
+        EXPECT_EQ(w.service->job(queued.jobNumber)->status, TranscodeStatus::cancelled);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_EQ(filmsAt(w, output), 0);
+        EXPECT_EQ(filmsAt(w, input), 1) << "the original's row stays";
+
+        // Cut short by an exit instead, as it left things: the row running,
+        // the half version and the film the scan made of it.
+        db::TranscodeQueueItem row = storedRow(input, QStringLiteral("running"), QStringLiteral("spawnVersion"));
+        row.outputPath = output;
+        syncWait(w.database->upsertTranscodeQueueItem(row));
+        QFile half(output);
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write("partial");
+        half.close();
+        filmAt(w, output);
+    }
+    QueueWorld w(dir.path(), [fake] { return std::optional<QString>(fake); });
+    ASSERT_EQ(filmsAt(w, output), 1);
+    syncWait(w.state->loadFromDb());
+    EXPECT_EQ(w.state->jobs().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(filmsAt(w, output), 0);
+    EXPECT_EQ(filmsAt(w, input), 1);
+}
+
 TEST(TranscodeQueueRun, CancellingStopsTheRunningJobAndDropsAWaitingOne)
 {
     test::TempDir dir;
@@ -1749,6 +1808,94 @@ TEST(TranscodeQueueCrash, KilledWhileTrashingTheOriginalTheNextStartLosesNothing
         EXPECT_EQ(w.state->jobs()[0].status, TranscodeStatus::completed)
             << w.state->jobs()[0].errorMessage.value_or(QString()).toStdString();
     }
+}
+
+// Killed once the encoder has written the copy, with the job's row as the
+// database may hold it then: "running" as the run wrote it, "queued" when
+// that write had not landed yet, "failed" when the job was failed and its
+// copy could not go to the trash. The next start leaves no unfinished copy
+// beside the original, and a job that comes back finishes.
+TEST(TranscodeQueueCrash, KilledWhileEncodingNoUnfinishedCopyStaysBesideTheOriginal)
+{
+    const QStringList statuses{QStringLiteral("running"), QStringLiteral("queued"), QStringLiteral("failed")};
+    for (const QString& status : statuses) {
+        SCOPED_TRACE(status.toStdString());
+        test::TempDir dir;
+        test::MediaSpec spec;
+        spec.size = QStringLiteral("320x240");
+        QDir().mkpath(dir.filePath(QStringLiteral("lib")));
+        const QByteArray original = hashOf(test::makeMedia(dir.filePath(QStringLiteral("lib/Film.mkv")), spec));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kRootVar), dir.path());
+        env.insert(QString::fromLatin1(kStepVar), QStringLiteral("encoded"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=TranscodeQueueCrash.Child")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        QueueWorld w(dir.path());
+        ASSERT_TRUE(QFileInfo::exists(w.library + QStringLiteral("/Film_transcoding.mkv")));
+        db::TranscodeQueueItem row = w.rows().value(0);
+        row.status = status;
+        syncWait(w.database->upsertTranscodeQueueItem(row));
+        syncWait(w.journal->recover());
+        syncWait(w.state->loadFromDb());
+        const QMap<QByteArray, QString> disk = w.disk();
+        for (const QString& name : disk)
+            if (name.contains(QStringLiteral("_transcoding")) && !name.endsWith(QStringLiteral(".meta.json"))) {
+                EXPECT_TRUE(name.startsWith(QStringLiteral(".pel-trash/"))) << name.toStdString();
+            }
+        EXPECT_EQ(disk.value(original), QStringLiteral("Film.mkv"));
+        const bool live = status != QLatin1String("failed");
+        ASSERT_EQ(w.state->jobs().size(), live ? 1 : 0);
+        if (!live)
+            continue;
+        w.service->resume();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.service->isActive(); }, 120000));
+        EXPECT_EQ(w.state->jobs()[0].status, TranscodeStatus::completed)
+            << w.state->jobs()[0].errorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(hashOf(w.library + QStringLiteral("/_originals/Film.mkv")), original);
+    }
+}
+
+// A disk so full that the exchange cannot be noted, nor the copy trashed: the
+// job fails with the original untouched, and the next start (with room
+// again) takes the unfinished copy away from beside it.
+TEST(TranscodeQueueFaults, AnExchangeThatCannotBeNotedLeavesNoUnfinishedCopyAfterTheNextStart)
+{
+    test::TempDir dir;
+    QString film;
+    QByteArray original;
+    {
+        QueueWorld w(dir.path());
+        film = w.video(QStringLiteral("Film.mkv"));
+        original = hashOf(film);
+        // Notes cannot be written where a file stands in for their folder.
+        QDir(w.journal->folder()).removeRecursively();
+        QFile blocker(w.journal->folder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        w.trash.refuse = true;
+        const TranscodeJob done = w.runToEnd(film);
+        EXPECT_EQ(done.status, TranscodeStatus::failed);
+        EXPECT_TRUE(done.errorMessage.value_or(QString()).contains(QStringLiteral("Could not note the move")))
+            << done.errorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(hashOf(film), original);
+        ASSERT_TRUE(QFileInfo::exists(w.library + QStringLiteral("/Film_transcoding.mkv")));
+        QFile::remove(w.journal->folder());
+    }
+    QueueWorld w(dir.path());
+    syncWait(w.journal->recover());
+    syncWait(w.state->loadFromDb());
+    EXPECT_TRUE(w.state->jobs().isEmpty());
+    const QMap<QByteArray, QString> disk = w.disk();
+    EXPECT_EQ(disk.value(original), QStringLiteral("Film.mkv"));
+    for (const QString& name : disk)
+        if (name.contains(QStringLiteral("_transcoding")) && !name.endsWith(QStringLiteral(".meta.json"))) {
+            EXPECT_TRUE(name.startsWith(QStringLiteral(".pel-trash/"))) << name.toStdString();
+        }
 }
 
 // Start-up restores the queue while the journal's recovery may still be

@@ -6,6 +6,7 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -96,6 +97,64 @@ TEST(TranscodeRestore, UnfinishedJobsComeBackAndInterruptedVersionsLoseTheirOutp
     EXPECT_TRUE(log.contains(QStringLiteral("TranscodeQueueService: deleted the interrupted output at ") + spawnOut +
                              QStringLiteral("; the job runs again from the start.")));
     EXPECT_EQ(published.count(), 1);
+}
+
+// No temporary output of a replacing job stays beside its original once the
+// queue is back: not one whose row still said queued while FFmpeg had
+// started, nor one of a job that ended while the trash could not take it.
+TEST(TranscodeRestore, NoUnfinishedOutputStaysBesideAnOriginalThatNoJobOwns)
+{
+    struct Case {
+        const char* status;
+        bool comesBack;
+    };
+    const Case cases[] = {{"queued", true},  {"pending", true},    {"running", true},
+                          {"failed", false}, {"cancelled", false}, {"completed", false}};
+    Fixture f;
+    QStringList originals;
+    QStringList outputs;
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.status);
+        originals << f.media.write(name + QStringLiteral("/Film.mkv"), "original");
+        outputs << f.media.write(name + QStringLiteral("/Film_transcoding.mkv"), "partial");
+        f.addRow(originals.last(), outputs.last(), name, QStringLiteral("replaceOriginal"));
+    }
+    // An ended job whose output name a waiting job took over since: one
+    // file, trashed once.
+    const QString shared = f.media.write(QStringLiteral("shared/Film_transcoding (2).mkv"), "partial");
+    const QString sharedInput = f.media.write(QStringLiteral("shared/Film.mkv"), "original");
+    f.addRow(sharedInput, shared, QStringLiteral("failed"), QStringLiteral("replaceOriginal"));
+    f.addRow(sharedInput, shared, QStringLiteral("queued"), QStringLiteral("replaceOriginal"));
+    // A version keeps its own name, and an input is never taken for an output.
+    const QString version = f.media.write(QStringLiteral("v/Film [HEVC].mkv"), "a finished version");
+    f.addRow(f.media.write(QStringLiteral("v/Film.mkv"), "original"), version, QStringLiteral("failed"),
+             QStringLiteral("spawnVersion"));
+    const QString ownInput = f.media.write(QStringLiteral("own/Own_transcoding.mkv"), "original");
+    f.addRow(ownInput, ownInput, QStringLiteral("failed"), QStringLiteral("replaceOriginal"));
+
+    LogCapture log;
+    test::await(f.queue.loadFromDb());
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        SCOPED_TRACE(cases[i].status);
+        EXPECT_FALSE(QFile::exists(outputs[i]));
+        EXPECT_TRUE(QFile::exists(originals[i]));
+        bool restored = false;
+        for (const TranscodeJob& job : f.queue.jobs())
+            restored = restored || job.inputPath == originals[i];
+        EXPECT_EQ(restored, cases[i].comesBack);
+    }
+    EXPECT_FALSE(QFile::exists(shared));
+    const QString logged = log.lines().join(u'\n');
+    EXPECT_EQ(logged.count(QStringLiteral("Film_transcoding (2).mkv to ")), 1) << logged.toStdString();
+    EXPECT_TRUE(QFile::exists(version));
+    EXPECT_TRUE(QFile::exists(ownInput));
+    // Each went to the trash of its library root.
+    QStringList trashed;
+    QDirIterator it(f.media.filePath(QStringLiteral(".pel-trash")), {QStringLiteral("*_transcoding*.mkv")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        trashed << it.next();
+    EXPECT_EQ(trashed.size(), outputs.size() + 1) << trashed.join(u'\n').toStdString();
 }
 
 TEST(TranscodeRestore, AnEmptyTableGivesNoLineAndNoPublication)

@@ -101,7 +101,14 @@ TEST_F(AudioExtractionTest, SamplesAreSixteenThousandASecond)
     ASSERT_EQ(second.size(), 16000);
     const float peak = *std::max_element(second.begin(), second.end());
     EXPECT_NEAR(peak, 0.5, 0.02);
+    EXPECT_EQ(t.lastExtractionError(), std::nullopt);
     EXPECT_TRUE(test::await(t.extractAudioSamples(dir.filePath("missing.wav"), SubChunk{0, 1000})).isEmpty());
+    ASSERT_TRUE(t.lastExtractionError());
+    EXPECT_TRUE(t.lastExtractionError()->contains(QStringLiteral("No such file or directory")))
+        << t.lastExtractionError()->toStdString();
+    EXPECT_FALSE(t.lastExtractionError()->contains(u'\n'));
+    EXPECT_EQ(test::await(t.extractAudioSamples(wav, SubChunk{0, 1000})).size(), 16000);
+    EXPECT_EQ(t.lastExtractionError(), std::nullopt) << "a success clears the failure";
     EXPECT_EQ(children.trackedCount(), 0);
 }
 
@@ -113,6 +120,7 @@ TEST_F(AudioExtractionTest, MissingToolsAndUnreadableFiles)
     EXPECT_EQ(none.lastFfprobeError(), std::nullopt);
     EXPECT_TRUE(test::await(none.detectSilences("/x.mkv")).isEmpty());
     EXPECT_TRUE(test::await(none.extractAudioSamples("/x.mkv", SubChunk{0, 1000})).isEmpty());
+    EXPECT_EQ(none.lastExtractionError(), QString()) << "FFmpeg missing";
 
     AudioExtraction t = tools();
     const QString junk = dir.write("junk.mp4", QByteArray(4096, 'j'));
@@ -121,6 +129,10 @@ TEST_F(AudioExtractionTest, MissingToolsAndUnreadableFiles)
     EXPECT_FALSE(t.lastFfprobeError()->isEmpty());
     EXPECT_EQ(*t.lastFfprobeError(), t.lastFfprobeError()->trimmed());
     EXPECT_TRUE(test::await(t.detectSilences(junk)).isEmpty());
+    EXPECT_TRUE(test::await(t.extractAudioSamples(junk, SubChunk{0, 1000})).isEmpty());
+    ASSERT_TRUE(t.lastExtractionError());
+    EXPECT_TRUE(t.lastExtractionError()->contains(QStringLiteral("Invalid data found")))
+        << t.lastExtractionError()->toStdString();
 }
 
 // A decoder that never gets its input: killed when its time-out passes,

@@ -50,8 +50,21 @@ public:
     }
     QCoro::Task<QList<float>> samples(QString, SubChunk chunk) override
     {
+        failure.reset();
+        if (sampleFailure && (!failsOnlyFrom || chunk.startMs >= *failsOnlyFrom)) {
+            failure = sampleFailure;
+            co_return QList<float>{};
+        }
         co_return QList<float>(int((chunk.endMs - chunk.startMs) * 16), 0.1f);
     }
+    std::optional<QString> lastSampleFailure() const override { return failure; }
+    // FFmpeg's reason for every extraction (empty: FFmpeg missing), from
+    // `failsOnlyFrom` on when set.
+    std::optional<QString> sampleFailure;
+    std::optional<qint64> failsOnlyFrom;
+
+private:
+    std::optional<QString> failure;
 };
 
 // One segment per call at the start of the samples; fails or cancels where told.
@@ -251,6 +264,46 @@ TEST_F(GenerationRunTest, AnUnreadableModelFailsTheJobWithItsCause)
     EXPECT_EQ(events.back().text, sentence);
     EXPECT_EQ(script.calls, 2) << "no retry of a file that fails the same way, and no later chunk";
     EXPECT_EQ(test::await(store.getJob(events.back().jobId))->status, QStringLiteral("failed"));
+}
+
+// Audio that FFmpeg cannot read is told with FFmpeg's reason, never as a
+// video in which nobody spoke; audio lost in part still gives a subtitle.
+TEST_F(GenerationRunTest, AudioThatCannotBeReadFailsTheJobWithFfmpegsReason)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> failure;
+        std::optional<qint64> from;
+        std::optional<QString> told;  // none: the job completes
+    };
+    const QString reason = QStringLiteral("Invalid data found when processing input");
+    const Case cases[] = {
+        {"FFmpeg fails", reason, std::nullopt,
+         QStringLiteral("Couldn't read the audio of ") + video +
+             QStringLiteral(", so no subtitle was made. FFmpeg said: ") + reason},
+        {"FFmpeg missing", QString(), std::nullopt,
+         QStringLiteral("FFmpeg not available — subtitle generation needs FFmpeg/ffprobe to read the audio. Install "
+                        "FFmpeg or bundle it (desktop: see README.md \"Bundling FFmpeg\", then rebuild).")},
+        {"the end unreadable", reason, 840000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio.sampleFailure = c.failure;
+        audio.failsOnlyFrom = c.from;
+        const QList<SubtitleGenEvent> events = run();
+        ASSERT_FALSE(events.isEmpty());
+        const db::SubtitleGenJob job = *test::await(store.getJob(events.back().jobId));
+        if (!c.told) {
+            ASSERT_EQ(events.back().kind, Kind::jobCompleted);
+            EXPECT_TRUE(events.back().text.contains(QStringLiteral("Line number 0 is spoken here.")));
+            continue;
+        }
+        ASSERT_EQ(events.back().kind, Kind::jobFailed);
+        EXPECT_EQ(events.back().text, *c.told);
+        EXPECT_EQ(job.status, QStringLiteral("failed"));
+        EXPECT_EQ(job.lastError, *c.told);
+        EXPECT_EQ(script.calls, 0) << "nothing was heard because nothing was read";
+    }
 }
 
 // Timing may lengthen a short last line; it still ends with the audio.
