@@ -265,6 +265,9 @@ void SortbayIntakeCounters::setLookupsRunning(bool running)
     if (running == m_lookupsRunning)
         return;
     m_lookupsRunning = running;
+    // Rows that waited with no pass began nothing: the lookups start now.
+    if (running && m_pending >= 1)
+        m_startedAt = m_now ? m_now() : QDateTime::currentDateTime();
     emit changed();
 }
 

@@ -295,6 +295,9 @@ TEST(ProcessingTasksTest, SortbayIntakeRowsAndBurstStart)
     EXPECT_EQ(counters.rows().size(), 1);
     counters.setLookupsRunning(false);  // the pass ended with a row still waiting
     EXPECT_TRUE(counters.rows().isEmpty());
+    now = at(15);
+    counters.setLookupsRunning(true);  // a later pass takes it: its lookups start then
+    EXPECT_EQ(counters.lookupStartedAt(), at(15));
 }
 
 TEST(ProcessingTasksTest, SourcesPlugInAndChangesReachTheList)
