@@ -98,10 +98,10 @@ LibraryServices::LibraryServices(Links links, MetadataProxyClient& metadata) : m
         });
     };
     if (NotificationSink* sink = m_links.notifications) {
-        services.hooks.libraryScanComplete = [sink](QString rootPath, int newFiles) {
-            startWork([sink, rootPath, newFiles] {
+        services.hooks.libraryScanComplete = [sink](QString rootPath, int newFiles, int skipped) {
+            startWork([sink, rootPath, newFiles, skipped] {
                 return sink->notify(QStringLiteral("libraryScanComplete"),
-                                    security::libraryScanCompleteDetails(rootPath, newFiles));
+                                    security::libraryScanCompleteDetails(rootPath, newFiles, skipped));
             });
         };
     }

@@ -158,6 +158,7 @@ struct LiveSources {
 
     LiveSources()
     {
+        intake.setLookupsRunning(true);
         for (qint64 root : {1, 2}) {
             scans.scanningRoots.insert(root);
             scans.progress[root] = RootScanProgress{

@@ -260,10 +260,23 @@ void SortbayIntakeCounters::setTitleLookupProgress(std::optional<std::pair<int, 
     emit changed();
 }
 
+void SortbayIntakeCounters::setLookupsRunning(bool running)
+{
+    if (running == m_lookupsRunning)
+        return;
+    m_lookupsRunning = running;
+    // Rows that waited with no pass began nothing: the lookups start now.
+    if (running && m_pending >= 1)
+        m_startedAt = m_now ? m_now() : QDateTime::currentDateTime();
+    emit changed();
+}
+
 QList<BackgroundJobEntry> SortbayIntakeCounters::rows() const
 {
     const int p = m_pending, t = m_batchTotal;
-    if (p <= 0)
+    // A row waiting with no pass to take it (a pipeline's, one left at a stop)
+    // is taken up by the next pass; until then nothing runs for it.
+    if (p <= 0 || !m_lookupsRunning)
         return {};
     const QString id = QStringLiteral("sortbay"), title = QStringLiteral("Sortbay lookups");
     if (m_titleLookups) {
@@ -309,9 +322,13 @@ SortbayIntakeFeed::SortbayIntakeFeed(SortbayIntakeCounters& counters, std::share
                                      SortbayQueue* queue, QObject* parent)
     : QObject(parent), m_counters(counters), m_database(std::move(database))
 {
-    if (queue)
+    if (queue) {
         connect(queue, &SortbayQueue::lookupProgressChanged, this,
                 [this, queue] { m_counters.setTitleLookupProgress(queue->lookupProgress()); });
+        connect(queue, &SortbayQueue::stateChanged, this,
+                [this, queue] { m_counters.setLookupsRunning(queue->enrichmentRunning()); });
+        m_counters.setLookupsRunning(queue->enrichmentRunning());
+    }
     if (m_database) {
         m_database->onTableChanges(this, QStringLiteral("media_items"), std::nullopt, [this] { recount(); });
         recount();

@@ -88,7 +88,9 @@ QList<BackgroundJobEntry> pipelineRunRows(const PipelineRunQueue& queue);
 
 // The Sortbay intake's counters: files pending a lookup (a live count of the
 // table), the size of the current intake batch, the title lookups' progress,
-// and when the present burst of pending lookups began.
+// and when the present burst of pending lookups began. Their row stands only
+// while the Sortbay's pass runs: rows left waiting with no pass to take them
+// are no work in progress.
 class SortbayIntakeCounters : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +105,9 @@ public:
     void setPendingCount(std::optional<int> count);
     void setBatchTotal(int total);
     void setTitleLookupProgress(std::optional<std::pair<int, int>> doneOfTotal);
+    // Whether the Sortbay's pass, which takes the pending rows, runs.
+    void setLookupsRunning(bool running);
+    bool lookupsRunning() const { return m_lookupsRunning; }
 
     QList<BackgroundJobEntry> rows() const;
 
@@ -115,11 +120,13 @@ private:
     int m_batchTotal = 0;
     std::optional<std::pair<int, int>> m_titleLookups;
     std::optional<QDateTime> m_startedAt;
+    bool m_lookupsRunning = false;
 };
 
 // Feeds the counters from the library and the Sortbay: the live count of
-// pending rows, the title look-ups of the queue's pre-fetch, and, as the
-// batch, the most files pending since the present burst began.
+// pending rows, whether the queue's pass runs, the title look-ups of its
+// pre-fetch, and, as the batch, the most files pending since the present
+// burst began.
 class SortbayIntakeFeed : public QObject {
     Q_OBJECT
 public:

@@ -451,6 +451,14 @@ QCoro::Task<JsonList> MetadataProxyClient::runSearch(QString action, QString que
         m_lastTriedLanguages.clear();
         co_return JsonList{};
     }
+    // A name that was not valid text on disk reads with U+FFFD in place of its
+    // bytes ("Am\uFFFDlie"): no title is spelt so, and the file it came from
+    // cannot be found by that name to be renamed anyway.
+    if (queryKey.contains(QChar::ReplacementCharacter)) {
+        logTagged(QStringLiteral("PelProxy"), QStringLiteral("not searched: the name is not valid text: ") + query);
+        m_lastTriedLanguages.clear();
+        co_return JsonList{};
+    }
     const QString cacheKey = prefix + QStringLiteral("eng:") + queryKey;
     if (const auto it = m_searches.constFind(cacheKey); it != m_searches.cend() && now() < it->expires) {
         m_lastTriedLanguages = it->tried;

@@ -243,6 +243,22 @@ QString segmentToken(const QString& token)
     return pieces.join(u' ');
 }
 
+namespace {
+
+// Every piece of a split token is a word of the table or a number.
+bool splitIntoWords(const QString& split)
+{
+    const QStringList pieces = split.split(u' ', Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return false;
+    for (const QString& piece : pieces)
+        if (!WordSegmenter::english().weightOf(piece) && !PEL_RE(R"(^\d+$)", "").test(piece))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 QString segmentWords(const QString& title)
 {
     QString t = title;
@@ -256,10 +272,15 @@ QString segmentWords(const QString& title)
         if (token.isEmpty())
             continue;
         const QString lower = token.toLower();
-        if (PEL_RE(R"(^\d+$)", "").test(token) || token.size() < 4 || WordSegmenter::english().weightOf(lower))
+        if (PEL_RE(R"(^\d+$)", "").test(token) || token.size() < 4 || WordSegmenter::english().weightOf(lower)) {
             out << token;
-        else
-            out << segmentToken(lower);
+            continue;
+        }
+        // A token is split only into words: the best path through a title the
+        // table does not hold ("Interstellar") runs through pieces that are no
+        // words ("in ters tell a r"), and such a search finds nothing.
+        const QString split = segmentToken(lower);
+        out << (splitIntoWords(split) ? split : token);
     }
     return PEL_RE(R"(\s{2,})", "").replace(out.join(u' '), QStringLiteral(" "), true).trimmed();
 }

@@ -318,7 +318,7 @@ QCoro::Task<RootScanResult> scanBody(std::shared_ptr<Scan> scan, bool detectMiss
     }
     if (newFiles > 0) {
         if (hooks.libraryScanComplete)
-            hooks.libraryScanComplete(rootPath, newFiles);
+            hooks.libraryScanComplete(rootPath, newFiles, int(scan->skippedPaths.size()));
         else
             logLine(kLog, QStringLiteral("notifications not installed; libraryScanComplete not raised"));
         if (hooks.pipelineAfterScan)

@@ -76,7 +76,8 @@ bool pathExistsOnDisk(const QString& path);
 // not installed the call does nothing and says so in the log.
 struct ScanHooks {
     std::function<QCoro::Task<>(int newFiles, QString rootPath)> postIndex;
-    std::function<void(QString rootPath, int newFiles)> libraryScanComplete;
+    // `skipped`: files left out because their names are not valid UTF-8 text.
+    std::function<void(QString rootPath, int newFiles, int skipped)> libraryScanComplete;
     std::function<void(QString rootPath, int newFiles)> pipelineAfterScan;
     std::function<void()> refreshStatsCache;
     std::function<void()> dailyStatsSnapshotCheck;

@@ -59,6 +59,7 @@ struct AnalysisContext {
     bool parsedTvBareNumericSE = false;
     bool parsedMovieHasYear = false;
     QString parsedTvShowName;
+    bool parsedTvShowNameFromPath = false;  // read from the folders, not the file name
     QString parsedMovieTitle;
     QList<int> pathYears;
     ParsedContext ctxTV;

@@ -182,23 +182,37 @@ KindTally kindTallyFromHints(const AnalysisContext& ctx, QStringList& log)
     return t;
 }
 
+// A search of the kind decision: the name as the file gives it
+// first, the most likely to match; its word-split form only when that finds
+// nothing. The name searched is given back with the results.
+QCoro::Task<std::pair<JsonList, QString>> searchPlainThenSplit(MetadataProxyClient& client, QString plain,
+                                                               QString split, bool films, QStringList& log)
+{
+    QString searched = plain;
+    JsonList results;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString query = searched.trimmed();
+        if (films)
+            results = co_await client.searchMovies(query, std::nullopt);
+        else
+            results = co_await client.searchSeries(query);
+        if (!results.isEmpty() || attempt == 1 || split.isEmpty() || split == plain)
+            break;
+        log << (films ? QStringLiteral("No film for '") : QStringLiteral("No series for '")) + query +
+                   QStringLiteral("', searching the split name '") + split + u'\'';
+        searched = split;
+    }
+    co_return std::make_pair(results, searched);
+}
+
 QCoro::Task<> scoreSeriesSearch(MetadataProxyClient& client, const AnalysisContext& ctx, QString tvName,
                                 AnalysisProgress progress, KindTally& tally, QStringList& log)
 {
     log << QStringLiteral("Searching TVDB (series) [primary]...");
     progress(QStringLiteral("TVDB search (scoring)"));
     try {
-        const QString segmentedName = tvName.trimmed();
-        JsonList results = co_await client.searchSeries(segmentedName);
-        QString searchedName = tvName;
-        // A glued name the word table splits wrongly ("in cept i on") finds nothing; the plain name may.
-        if (results.isEmpty() && tvName != ctx.parsedTvShowName) {
-            log << QStringLiteral("No series for '") + segmentedName + QStringLiteral("', searching the plain name '") +
-                       ctx.parsedTvShowName + u'\'';
-            const QString plainName = ctx.parsedTvShowName.trimmed();
-            results = co_await client.searchSeries(plainName);
-            searchedName = ctx.parsedTvShowName;
-        }
+        const auto [results, searchedName] =
+            co_await searchPlainThenSplit(client, ctx.parsedTvShowName, tvName, false, log);
         if (!results.isEmpty()) {
             tally.answered = true;
             const auto [score, matched] = bestNameScore(searchedName, results.front());
@@ -220,16 +234,8 @@ QCoro::Task<> scoreFilmSearch(MetadataProxyClient& client, const AnalysisContext
     log << QStringLiteral("Searching TVDB (movies) [primary]...");
     progress(QStringLiteral("TVDB movie search (scoring)"));
     try {
-        const QString segmentedTitle = filmTitle.trimmed();
-        JsonList results = co_await client.searchMovies(segmentedTitle, std::nullopt);
-        QString searchedTitle = filmTitle;
-        if (results.isEmpty() && filmTitle != ctx.parsedMovieTitle) {
-            log << QStringLiteral("No film for '") + segmentedTitle + QStringLiteral("', searching the plain name '") +
-                       ctx.parsedMovieTitle + u'\'';
-            const QString plainTitle = ctx.parsedMovieTitle.trimmed();
-            results = co_await client.searchMovies(plainTitle, std::nullopt);
-            searchedTitle = ctx.parsedMovieTitle;
-        }
+        const auto [results, searchedTitle] =
+            co_await searchPlainThenSplit(client, ctx.parsedMovieTitle, filmTitle, true, log);
         if (!results.isEmpty()) {
             tally.answered = true;
             const auto [score, matched] = bestNameScore(searchedTitle, results.front());
@@ -241,6 +247,22 @@ QCoro::Task<> scoreFilmSearch(MetadataProxyClient& client, const AnalysisContext
     } catch (const std::exception& e) {
         log << QStringLiteral("TVDB movie scoring error: ") + errorText(e);
     }
+}
+
+// A show name read from the folders stands for a show only where the file
+// says it is an episode or lies in a TV folder; otherwise the folder (a
+// download folder, "incoming") is only where the file happens to be.
+bool seriesNameWorthSearching(const AnalysisContext& ctx, QStringList& log)
+{
+    if (ctx.parsedTvShowName.isEmpty())
+        return false;
+    if (!ctx.parsedTvShowNameFromPath || ctx.parsedTvHasSeasonEpisode || ctx.pathSuggestsTV)
+        return true;
+    log << QStringLiteral("The show name '") + ctx.parsedTvShowName +
+               QStringLiteral(
+                   "' comes from the folder, and nothing in the name or the path says this is an "
+                   "episode: no series search.");
+    return false;
 }
 
 // The kind with more points wins, TV on a tie the path does not break; an
@@ -321,6 +343,7 @@ AnalysisContext analysisContext(const QString& fileName, const QString& fullPath
     c.parsedTvBareNumericSE = parsed::bareNumericSE(c.ctxTV);
     c.parsedMovieHasYear = !parsed::year(c.ctxMovie).value_or(QString()).isEmpty();
     c.parsedTvShowName = parsed::showName(c.ctxTV).trimmed();
+    c.parsedTvShowNameFromPath = parsed::showNameFromPath(c.ctxTV);
     c.parsedMovieTitle = parsed::showName(c.ctxMovie).trimmed();
     c.pathYears = pathHints(fullPath).years;
     return c;
@@ -399,7 +422,7 @@ QCoro::Task<> analyzeQueueItem(db::AppDatabase& database, AnalysedQueueItem& ite
     logKindPrecheck(ctx, log);
     KindTally tally = kindTallyFromHints(ctx, log);
     if (client) {
-        if (!tvName.isEmpty())
+        if (seriesNameWorthSearching(ctx, log))
             co_await scoreSeriesSearch(*client, ctx, tvName, progress, tally, log);
         if (!tally.skipFilmSearch && !filmTitle.isEmpty())
             co_await scoreFilmSearch(*client, ctx, filmTitle, progress, tally, log);

@@ -198,7 +198,13 @@ InAppNoticeText inAppNoticeText(NotificationEvent event, const Json& d)
                 pieces << in_app_notices::plural(*n, QStringLiteral("new item"));
             if (const std::optional<QString> root = in_app_notices::lastSegment(d, "root"))
                 pieces << QStringLiteral("in ") + *root;
-            return {QStringLiteral("Library scan finished"), pieces.join(u' '), false};
+            QString body = pieces.join(u' ');
+            // Files the scan left out wait for the user to rename them; the notice says where they are listed.
+            if (const std::optional<qint64> skipped = in_app_notices::integerOf(d, "skipped"); skipped && *skipped > 0)
+                body += (body.isEmpty() ? QString() : QStringLiteral("; ")) +
+                        in_app_notices::plural(*skipped, QStringLiteral("file")) +
+                        QStringLiteral(" left out: not valid UTF-8 names. See Cleanup → Unreadable files.");
+            return {QStringLiteral("Library scan finished"), body, false};
         }
         case E::bingeDetected: return {QStringLiteral("Binge detected"), in_app_notices::lastSegment(d, "show"), false};
         case E::modelDownloadComplete:

@@ -463,9 +463,12 @@ QCoro::Task<bool> NotificationService::sendTestNotification(NotificationEndpoint
     co_return false;
 }
 
-QVariantMap libraryScanCompleteDetails(const QString& rootPath, int newFiles)
+QVariantMap libraryScanCompleteDetails(const QString& rootPath, int newFiles, int skipped)
 {
-    return QVariantMap{{QStringLiteral("root"), rootPath}, {QStringLiteral("found"), newFiles}};
+    QVariantMap details{{QStringLiteral("root"), rootPath}, {QStringLiteral("found"), newFiles}};
+    if (skipped > 0)
+        details.insert(QStringLiteral("skipped"), skipped);
+    return details;
 }
 
 }  // namespace pel::security

@@ -89,6 +89,7 @@ private:
 };
 
 // What a finished root scan reports with libraryScanComplete.
-QVariantMap libraryScanCompleteDetails(const QString& rootPath, int newFiles);
+// `skipped` (files whose names are not valid UTF-8 text) is sent only when above 0.
+QVariantMap libraryScanCompleteDetails(const QString& rootPath, int newFiles, int skipped = 0);
 
 }  // namespace pel::security

@@ -5,6 +5,7 @@
 
 #include "app/composition/CompositionRoot.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/composition/ui/LibraryScreens.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/ui/AboutSettingsPage.h"
 #include "app/settings/ui/SettingsScreen.h"
@@ -12,7 +13,6 @@
 #include "core/settings/TrashSettings.h"
 #include "core/ui/AwaitedDialog.h"
 #include "core/ui/DesktopChooser.h"
-#include "core/ui/ProcessingIndicator.h"
 #include "core/ui/RevealInFileManager.h"
 #include "database/state/DatabaseProviders.h"
 #include "core/log/Log.h"
@@ -373,8 +373,9 @@ QWidget* makeSortbayScreen(CompositionRoot& root, OpenDatabase& open, OpenScreen
     CompositionRoot* program = &root;
     links.unreachableFoldersBanner = [program]() -> QWidget* { return makeUnreachableFoldersBanner(*program); };
     links.lookupStateBanner = [program]() -> QWidget* { return makeLookupStateBanner(*program); };
-    BackgroundJobGate* gate = &root.jobGate();
-    links.processingIndicator = [gate]() -> QWidget* { return new ProcessingIndicator(*gate); };
+    // The one work pill: it counts the Sortbay's own lookups and the pipeline runs with everything
+    // else, and opens the Processing list.
+    links.processingIndicator = [program]() -> QWidget* { return makeWorkStatusIndicator(*program); };
     BinaryUpdate* tools = &root.binaryUpdate();
     links.componentUpdateNotice = [tools] { return makeComponentUpdateNotice(tools); };
     auto* screen = new sortbay::SortbayScreen(std::move(links), doors->player, doors->lock, doors->exits);

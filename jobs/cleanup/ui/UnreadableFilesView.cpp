@@ -365,7 +365,9 @@ CardRow UnreadableFilesView::nameRow(const QString& path) const
     row.checkSpace = true;
     row.iconSpace = true;
     row.lines = {CardLine::of(QFileInfo(path).fileName()),
-                 CardLine::of(path, CardSpan::Look::muted, 1, Qt::ElideMiddle), CardLine::of(undecodableNameReason())};
+                 CardLine::of(path, CardSpan::Look::muted, 1, Qt::ElideMiddle),
+                 // The reason says what to do about it, so it wraps rather than loses its end.
+                 CardLine::of(undecodableNameReason(), CardSpan::Look::body, 3)};
     row.lines[2].spans[0].color = QColor(0xD3, 0x2F, 0x2F);
     row.buttons = {CardButton{kOpenFolderButton,
                               QStringLiteral("Open folder"),

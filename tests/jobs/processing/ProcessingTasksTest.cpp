@@ -256,6 +256,10 @@ TEST(ProcessingTasksTest, SortbayIntakeRowsAndBurstStart)
 
     counters.setBatchTotal(10);
     counters.setPendingCount(3);
+    // Rows waiting with no pass to take them are no running lookup: the task
+    // that showed "1 waiting" for good after a pipeline's review.
+    EXPECT_TRUE(counters.rows().isEmpty());
+    counters.setLookupsRunning(true);
     auto rows = counters.rows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].id, "sortbay");
@@ -288,6 +292,12 @@ TEST(ProcessingTasksTest, SortbayIntakeRowsAndBurstStart)
     now = at(12);
     counters.setPendingCount(1);
     EXPECT_EQ(counters.lookupStartedAt(), at(12));
+    EXPECT_EQ(counters.rows().size(), 1);
+    counters.setLookupsRunning(false);  // the pass ended with a row still waiting
+    EXPECT_TRUE(counters.rows().isEmpty());
+    now = at(15);
+    counters.setLookupsRunning(true);  // a later pass takes it: its lookups start then
+    EXPECT_EQ(counters.lookupStartedAt(), at(15));
 }
 
 TEST(ProcessingTasksTest, SourcesPlugInAndChangesReachTheList)
@@ -302,6 +312,7 @@ TEST(ProcessingTasksTest, SourcesPlugInAndChangesReachTheList)
         TaskSource::sortbayIntake, [&counters] { return counters.rows(); }, &counters, &SortbayIntakeCounters::changed);
     RenameProgress rename{1, 3, QStringLiteral("a.mkv"), QString()};
     tasks.setSource(TaskSource::rename, [&rename] { return renameRows(rename); });
+    counters.setLookupsRunning(true);
     const int before = changed.count();
     counters.setPendingCount(2);
     EXPECT_GT(changed.count(), before);
@@ -348,6 +359,7 @@ TEST(SortbayIntakeFeed, PendingRowsCountAndTheBurstIsTheBatch)
     pipetest::PipelineDb db;
     SortbayIntakeCounters counters;
     SortbayIntakeFeed feed(counters, db.database, nullptr);
+    counters.setLookupsRunning(true);
     const auto settle = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); };
     QList<qint64> ids;
     for (const char* name : {"a.mkv", "b.mkv", "c.mkv"}) {

@@ -38,6 +38,10 @@ TEST(MetadataSearch, CacheKeysQueriesAndErrors)
     EXPECT_TRUE(h.client->lastTriedLanguages().isEmpty());
     EXPECT_TRUE(test::await(h.client->searchSeries(QStringLiteral("   "))).isEmpty());
     EXPECT_EQ(h.service.calls().size(), 2);
+    // A name read from bytes that are not valid text (Latin-1 "Am\xe9lie"): nothing sent either.
+    EXPECT_TRUE(test::await(h.client->searchMovies(QStringLiteral("Am\uFFFDlie"), 2001)).isEmpty());
+    EXPECT_TRUE(test::await(h.client->searchSeries(QStringLiteral("Am\uFFFDlie"))).isEmpty());
+    EXPECT_EQ(h.service.calls().size(), 2);
 
     // A film year out of range is dropped.
     test::await(h.client->searchMovies(QStringLiteral("Metropolis"), 1850));

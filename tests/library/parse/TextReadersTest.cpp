@@ -100,6 +100,12 @@ TEST(WordSegmentation, TableAndSplits)
     EXPECT_EQ(segmentWords("houseofthedragon"), "house of the dragon");
     EXPECT_EQ(segmentWords("Doctor.Who_2005"), "Doctor Who 2005");
     EXPECT_EQ(segmentWords("abc 12345"), "abc 12345");
+    // One-word titles the table does not hold stay whole: their best paths run
+    // through pieces that are no words.
+    EXPECT_EQ(segmentToken("interstellar"), "in ters tell a r");
+    EXPECT_EQ(segmentWords("Interstellar"), "Interstellar");
+    EXPECT_EQ(segmentWords("Ratatouille"), "Ratatouille");
+    EXPECT_EQ(segmentWords("thedarkcity interstellar"), "the dark city interstellar");
     EXPECT_EQ(segmentToken("ab"), "ab");
     EXPECT_EQ(segmentToken(""), "");
     EXPECT_DOUBLE_EQ(wordScore("x"), -3.0);

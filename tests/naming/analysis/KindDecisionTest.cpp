@@ -148,6 +148,49 @@ TEST(QueueKindDecision, OneWordTitlesAreSearchedByTheirPlainName)
     }
 }
 
+// What the service is asked, in order: "<action> <query>".
+QStringList searchesSent(const FakeMetadataService& service)
+{
+    QStringList out;
+    for (const FakeMetadataService::Call& call : service.calls())
+        if (call.action.startsWith(QLatin1String("search_")))
+            out << call.action + u' ' + fromJson(call.params.value("query", Json("")));
+    return out;
+}
+
+// The first search of a name is the name as the file gives it; a name is
+// split only into words, and a folder that names no show is not searched as one.
+TEST(QueueKindDecision, SearchesGoOutAsTheFileNamesThem)
+{
+    struct Case {
+        const char* path;
+        QStringList searches;  // with a service that knows none of them
+    };
+    const Case cases[] = {
+        // A one-word title: never split into pieces that are no words.
+        {"/downloads/incoming/Interstellar.2014.mkv", {"search_movie Interstellar"}},
+        {"/downloads/incoming/Ratatouille.mkv", {"search_movie Ratatouille"}},
+        // A glued title: its split into words only after the name itself found nothing.
+        {"/downloads/theoldhouse.S01E02.mkv", {"search_series Theoldhouse", "search_series the old house"}},
+        // The folder stands for a show where the file says it is an episode.
+        {"/downloads/Some Show/S01E02.mkv", {"search_series Some Show"}},
+        {"/media/TV Shows/Some Show/clip.mkv", {"search_series Some Show", "search_movie clip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        AnalysisHarness h;
+        const AnalysedQueueItem a = h.analyse(AnalysisHarness::item(QString::fromUtf8(c.path)));
+        QStringList sent = searchesSent(h.service);
+        // Only the kind decision's own searches: the TV and film analyses follow them.
+        sent = sent.mid(0, c.searches.size());
+        EXPECT_EQ(sent, c.searches) << a.row.matchDebugLog->toStdString();
+        for (const QString& search : searchesSent(h.service)) {
+            EXPECT_FALSE(search.contains(QStringLiteral("incoming"))) << search.toStdString();
+            EXPECT_FALSE(search.contains(QStringLiteral("in ters"))) << search.toStdString();
+        }
+    }
+}
+
 TEST(QueueKindDecision, MultiEpisodeTitleModes)
 {
     AnalysisHarness h;

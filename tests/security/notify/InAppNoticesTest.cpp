@@ -46,6 +46,8 @@ TEST(InAppNoticeTexts, PerEvent)
         {E::libraryScanComplete, R"({"found":1,"root":"/mnt/media/Movies"})", "Library scan finished",
          "1 new item in Movies", false},
         {E::libraryScanComplete, R"({"found":0})", "Library scan finished", "0 new items", false},
+        {E::libraryScanComplete, R"({"found":28,"root":"/mnt/media/Films","skipped":1})", "Library scan finished",
+         "28 new items in Films; 1 file left out: not valid UTF-8 names. See Cleanup → Unreadable files.", false},
         {E::libraryScanComplete, R"({})", "Library scan finished", "", false},
         {E::bingeDetected, R"({"show":"Show"})", "Binge detected", "Show", false},
         {E::modelDownloadComplete, R"({"model":"base.en"})", "Model download finished", "base.en", false},

@@ -15,10 +15,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QScopeGuard>
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace pel;
 using namespace pel::security;
@@ -83,9 +88,9 @@ TEST_F(ScanNoticeTest, ScanOfAGeneratedFolderRaisesLibraryScanComplete)
     services.guard = &guard;
     services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
     NotificationSink* sink = &service;
-    services.hooks.libraryScanComplete = [sink](QString rootPath, int newFiles) {
-        QCoro::Task<> sent =
-            sink->notify(QStringLiteral("libraryScanComplete"), libraryScanCompleteDetails(rootPath, newFiles));
+    services.hooks.libraryScanComplete = [sink](QString rootPath, int newFiles, int skipped) {
+        QCoro::Task<> sent = sink->notify(QStringLiteral("libraryScanComplete"),
+                                          libraryScanCompleteDetails(rootPath, newFiles, skipped));
         (void)sent;
     };
     MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
@@ -100,6 +105,54 @@ TEST_F(ScanNoticeTest, ScanOfAGeneratedFolderRaisesLibraryScanComplete)
     ASSERT_EQ(center.shown().size(), 1);
     EXPECT_EQ(center.shown().first().title, "Library scan finished");
     EXPECT_EQ(center.shown().first().body, "1 new item in Films");
+    spinUntil([&] { return !controller->hasBackgroundWork(); });
+}
+
+// The first scan's notice says that a file was left out, and where it is listed.
+TEST_F(ScanNoticeTest, AFileLeftOutForItsNameIsToldInTheScanNotice)
+{
+    dbtest::StartupDatabase database;
+    test::TempDir tree;
+    QString error;
+    ASSERT_FALSE(test::makeMedia(tree.filePath(QStringLiteral("Films/Some.Film.2010.mkv")), {}, &error).isEmpty())
+        << error.toStdString();
+    const QByteArray latin1 = QFile::encodeName(tree.filePath(QStringLiteral("Films"))) + "/Am\xe9lie.2001.mkv";
+    const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto cleanUp = qScopeGuard([&] { ::unlink(latin1.constData()); });
+    auto source = std::make_shared<test::FixedAllowedRoots>();
+    source->temporary = QDir::tempPath();
+    PathAccessGuard guard;
+    guard.setRootsSource(source);
+    db::LibraryRoot root;
+    root.path = tree.filePath(QStringLiteral("Films"));
+    root.type = QStringLiteral("Movie");
+    source->roots = {root.path};
+    syncWait(guard.loadAllowedRoots());
+    syncWait(database->upsertLibraryRoot(root));
+
+    ScanServices services;
+    services.database = &*database;
+    services.guard = &guard;
+    services.appDataFolder = database.dir.filePath(QStringLiteral("app"));
+    NotificationSink* sink = &service;
+    services.hooks.libraryScanComplete = [sink](QString rootPath, int newFiles, int skipped) {
+        QCoro::Task<> sent = sink->notify(QStringLiteral("libraryScanComplete"),
+                                          libraryScanCompleteDetails(rootPath, newFiles, skipped));
+        (void)sent;
+    };
+    MetadataProxyClient metadata{MetadataProxyClient::Setup{}};
+    auto controller = std::make_unique<LibraryScanController>(std::move(services), metadata);
+    const auto result = syncWait(controller->scanLibraryRoot(root));
+    EXPECT_EQ(result.newFiles, 1);
+    EXPECT_EQ(result.skippedPaths.size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return !hook.requests().isEmpty(); }));
+    const Json body = Json::parse(hook.requests().first().body.toStdString());
+    EXPECT_EQ(body["details"]["skipped"], 1);
+    ASSERT_EQ(center.shown().size(), 1);
+    EXPECT_EQ(center.shown().first().body,
+              "1 new item in Films; 1 file left out: not valid UTF-8 names. See Cleanup → Unreadable files.");
     spinUntil([&] { return !controller->hasBackgroundWork(); });
 }
 
