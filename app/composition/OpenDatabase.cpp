@@ -71,6 +71,9 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
         stats->cache().invalidate();
         stats->refreshLater();
     });
+    // An undone pipeline rename or move takes its file's finished row off the run card.
+    PipelineRunQueue* runQueue = &m_pipelines.runs().queue();
+    m_naming.trackRecord().setPipelineFilesPutBack([runQueue](QStringList paths) { runQueue->forgetUndone(paths); });
     listProcessingSources(root, database);
     m_pipelines.setSubtitleGeneration(m_subtitles.queue(), m_subtitles.installedModels());
     startTranscodeQueue(root, database);
@@ -222,6 +225,8 @@ OpenDatabase::~OpenDatabase()
         m_tasks->setSource(TaskSource(source), {});
     m_queue = nullptr;
     m_maintenance = nullptr;
+    // The run card goes before the Track Record does.
+    m_naming.trackRecord().setPipelineFilesPutBack({});
 }
 
 void OpenDatabase::stop()
