@@ -34,6 +34,14 @@
 
 namespace pel::app {
 
+QCoro::Task<> OpenDatabase::afterUndoMovedRows()
+{
+    co_await m_library.stats().refreshStatsCache();
+    // A file that went back may have taken its library row along: the savings
+    // analysis stops counting it.
+    co_await m_media.savingsAnalysis().controller().dropEstimatesOfGoneRows();
+}
+
 OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database)
     : m_database(database),
       m_journal(QDir(root.appDataFolder()).filePath(QStringLiteral("move-journal"))),
@@ -41,8 +49,7 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
       // The statistics are reached only by an undo, which runs as tracked
       // work and so never outlives the library wiring.
       m_naming(
-          root, database, m_journal, m_servers, [this] { return m_queue; },
-          [this] { return m_library.stats().refreshStatsCache(); }),
+          root, database, m_journal, m_servers, [this] { return m_queue; }, [this] { return afterUndoMovedRows(); }),
       m_pipelines(root, database, m_journal, m_naming, [this] { return m_queue; }),
       m_media(root, database, m_journal),
       m_library(root, database, m_journal, m_naming, m_media, m_servers,
@@ -64,6 +71,9 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
         stats->cache().invalidate();
         stats->refreshLater();
     });
+    // An undone pipeline rename or move takes its file's finished row off the run card.
+    PipelineRunQueue* runQueue = &m_pipelines.runs().queue();
+    m_naming.trackRecord().setPipelineFilesPutBack([runQueue](QStringList paths) { runQueue->forgetUndone(paths); });
     listProcessingSources(root, database);
     m_pipelines.setSubtitleGeneration(m_subtitles.queue(), m_subtitles.installedModels());
     startTranscodeQueue(root, database);
@@ -215,6 +225,8 @@ OpenDatabase::~OpenDatabase()
         m_tasks->setSource(TaskSource(source), {});
     m_queue = nullptr;
     m_maintenance = nullptr;
+    // The run card goes before the Track Record does.
+    m_naming.trackRecord().setPipelineFilesPutBack({});
 }
 
 void OpenDatabase::stop()

@@ -11,6 +11,8 @@
 #include "media/transcode/TranscodeQueueRuntime.h"
 #include "core/fs/MoveJournal.h"
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 namespace pel {
@@ -54,6 +56,8 @@ public:
     void stop();
 
 private:
+    // What an undo that moved library rows along brings up to date.
+    QCoro::Task<> afterUndoMovedRows();
     // The steps of the constructor, in this order: what the processing panel
     // lists, the conversion queue, then the recovery of the last exit's moves.
     void listProcessingSources(CompositionRoot& root, const std::shared_ptr<db::AppDatabase>& database);

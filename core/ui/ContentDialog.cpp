@@ -85,6 +85,14 @@ void ContentDialog::updateMinimumWidth()
     setMinimumWidth(width);
 }
 
+void ContentDialog::setFooter(QWidget* footer)
+{
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout()); outer && footer) {
+        footer->setParent(this);
+        outer->addWidget(footer);
+    }
+}
+
 void ContentDialog::setContent(QWidget* content)
 {
     if (m_content)

@@ -35,6 +35,9 @@ public:
     void setSecondaryButtonText(const QString& text);
     void setCloseButtonText(const QString& text);
     void setPrimaryEnabled(bool enabled);
+    // A line under the buttons (a hint on why one is disabled), outside the
+    // content so it shows however the content scrolls.
+    void setFooter(QWidget* footer);
 
     KitButton* primaryButton() const { return m_primary; }
     KitButton* secondaryButton() const { return m_secondary; }

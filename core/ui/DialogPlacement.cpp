@@ -73,23 +73,56 @@ void DialogPlacement::place(QWidget* dialog)
     dialog->setProperty(kPlacedAt, dialog->pos());
 }
 
+void DialogPlacement::keepOnScreen(QWidget* dialog)
+{
+    if (!dialog || !dialog->isWindow())
+        return;
+    QScreen* screen = dialog->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    if (!available.isValid() || available.contains(frame))
+        return;
+    const bool placed = placedByKit(dialog);
+    const QSize margins = frame.size() - dialog->size();
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
+    // The top-left corner wins over the bottom-right one: the title bar stays reachable.
+    fitted.moveLeft(std::max(available.left(), std::min(fitted.left(), available.right() - fitted.width() + 1)));
+    fitted.moveTop(std::max(available.top(), std::min(fitted.top(), available.bottom() - fitted.height() + 1)));
+    const QSize inner = fitted.size() - margins;
+    if (inner != dialog->size())
+        dialog->resize(inner);
+    if (fitted.topLeft() != dialog->pos())
+        dialog->move(fitted.topLeft());
+    if (placed)
+        dialog->setProperty(kPlacedAt, dialog->pos());
+}
+
 bool DialogPlacement::eventFilter(QObject* watched, QEvent* event)
 {
     // A dialog that sets its own size as it opens (after the show began) is centred at that size, until it is on
     // screen; later resizes are the user's.
     if (event->type() == QEvent::Resize && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && widget->isVisible() && qobject_cast<QDialog*>(widget) && placedByKit(widget) &&
-            (!widget->windowHandle() || !widget->windowHandle()->isExposed()))
-            place(widget);
+        if (widget->isWindow() && widget->isVisible() && qobject_cast<QDialog*>(widget)) {
+            if (placedByKit(widget) && (!widget->windowHandle() || !widget->windowHandle()->isExposed()))
+                place(widget);
+            else
+                // Grown where the window system or the user put it: its bottom must not leave the screen.
+                keepOnScreen(widget);
+        }
     }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // Qt's own guess (when nothing moved the dialog) ignores a height that grows while it opens and can
         // leave the title bar above the screen; the kit's placement stands in for it.
-        if (widget->isWindow() && qobject_cast<QDialog*>(widget) &&
-            (!widget->testAttribute(Qt::WA_Moved) || placedByKit(widget)))
-            place(widget);
+        if (widget->isWindow() && qobject_cast<QDialog*>(widget)) {
+            if (!widget->testAttribute(Qt::WA_Moved) || placedByKit(widget))
+                place(widget);
+            // A dialog its code moved, or one without a window to centre on, still opens inside its screen.
+            keepOnScreen(widget);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

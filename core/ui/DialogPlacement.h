@@ -5,7 +5,8 @@
 // kept inside that window's screen, so a title bar is never off-screen and a
 // dialog larger than the screen is cut down to it. Installed once, on the
 // application, by the root of the program; every dialog with a parent is
-// placed as it is shown, unless its code moved it on purpose.
+// placed as it is shown, unless its code moved it on purpose, and every
+// dialog that grows once shown (wherever it stands) is kept on its screen.
 
 #include <QObject>
 #include <QRect>
@@ -28,6 +29,9 @@ public:
     static void place(QWidget* dialog);
     // True while `dialog` stands where `place` put it last (so it was not moved since).
     static bool placedByKit(const QWidget* dialog);
+    // Moves, then shrinks, a dialog that reaches past its screen's available
+    // area back inside it; one that lies inside stays where it is.
+    static void keepOnScreen(QWidget* dialog);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

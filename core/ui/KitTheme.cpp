@@ -155,6 +155,7 @@ QComboBox { background: %control; color: %text; border: 1px solid %border; borde
 QComboBox:hover { background: %hover; }
 QComboBox:focus { border: 1px solid %accent; }
 QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::down-arrow { image: url(:/pel/indicators/arrow-%controlink.svg); width: 12px; height: 12px; }
 QComboBox QAbstractItemView { background: %card; color: %text; border: 1px solid %border; selection-background-color: %hover; selection-color: %text; outline: none; }
 QDialog { background: %panel; }
 QRadioButton::indicator { width: 14px; height: 14px; border: 1px solid %secondary; border-radius: 8px; background: %control; }
@@ -166,6 +167,10 @@ QCheckBox::indicator:indeterminate { border-color: %accent; background: %accent;
 QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: %border; background: %subtle; }
 QFrame[pelKind="divider"] { background: %border; border: none; }
 )");
+    // A drop-down box's arrow takes the ink that reads on a control, so the
+    // box does not pass for a text field.
+    s.replace(QLatin1String("%controlink"),
+              p.controlFillColor().relativeLuminance() > 0.5 ? QLatin1String("dark") : QLatin1String("light"));
     // The mark inside a ticked box takes the ink that reads on the accent.
     s.replace(QLatin1String("%ink"),
               onAccent.relativeLuminance() > 0.5 ? QLatin1String("light") : QLatin1String("dark"));

@@ -30,6 +30,33 @@ QCoro::Task<QStringList> libraryRootPaths(AppDatabase& database)
     co_return roots;
 }
 
+QCoro::Task<QSet<QString>> libraryPathsAmong(AppDatabase& database, QStringList paths)
+{
+    // Three tables take each value once: kept under the engine's limit of bound values.
+    constexpr qsizetype kChunk = 300;
+    QSet<QString> held;
+    for (qsizetype start = 0; start < paths.size(); start += kChunk) {
+        const QStringList part = paths.mid(start, kChunk);
+        QStringList marks;
+        for (qsizetype i = 0; i < part.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        const QString in = QStringLiteral(" WHERE file_path IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        Values args;
+        for (int table = 0; table < 3; ++table)
+            for (const QString& path : part)
+                args.push_back(Value(path));
+        const QueryResult rows =
+            co_await database.select(QStringLiteral("SELECT file_path FROM library_episodes") + in +
+                                         QStringLiteral(" UNION SELECT file_path FROM library_movies") + in +
+                                         QStringLiteral(" UNION SELECT file_path FROM library_media_items") + in,
+                                     std::move(args));
+        for (const Values& row : rows.rows)
+            if (!row.empty() && row[0].isText())
+                held.insert(row[0].text());
+    }
+    co_return held;
+}
+
 QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, QString table, QString nameColumn,
                                                    QList<qint64> ids)
 {

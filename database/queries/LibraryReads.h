@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& dat
 
 // The paths of the library roots, in stored order; a root without one is left out.
 QCoro::Task<QStringList> libraryRootPaths(AppDatabase& database);
+
+// Those of `paths` that a row of the episodes, films or home media holds.
+QCoro::Task<QSet<QString>> libraryPathsAmong(AppDatabase& database, QStringList paths);
 
 // The path and name of the rows of `table` with the given ids (any order);
 // `nameColumn` names the column that holds the name, empty for none. Either

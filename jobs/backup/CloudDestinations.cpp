@@ -434,8 +434,11 @@ QCoro::Task<bool> acceptsConnections(QUrl url)
 QCoro::Task<std::optional<QString>> testS3Connection(net::HttpClient& http, S3TestClient client, QDateTime nowUtc)
 {
     std::optional<QString> problem = co_await worded(s3Exchange(http, std::move(client), nowUtc), QStringLiteral("S3"));
-    if (problem && !problem->startsWith(QLatin1String("Connection failed: ")))
+    // A refusing status is a failed test too, logged as a thrown exchange is.
+    if (problem && !problem->startsWith(QLatin1String("Connection failed: "))) {
+        logLine(QStringLiteral("cloud_backup"), QStringLiteral("S3 connection test failed: ") + *problem);
         problem = QStringLiteral("Connection failed: ") + *problem;
+    }
     co_return problem;
 }
 

@@ -28,7 +28,8 @@ using Members = std::vector<int>;
 struct Folding {
     Members kept;
     QHash<int, QStringList> also;  // by input position
-    int folded = 0;
+    int folded = 0;                // paths that are further hard links of a kept copy
+    int left = 0;                  // copies left out, links or not
 };
 
 Folding foldSameFile(const QList<DuplicateCopy>& copies)
@@ -52,14 +53,26 @@ Folding foldSameFile(const QList<DuplicateCopy>& copies)
         if (members.size() < 2)
             continue;
         std::sort(members.begin(), members.end(), [&copies](int a, int b) { return copies[a].path < copies[b].path; });
+        // One identity is a hard link only when its file says so: rows whose every known link count is 1 are one
+        // file listed twice (a row left behind by a move that kept the inode), folded but not counted as links.
+        bool countKnown = false;
+        bool linked = false;
+        for (int m : members)
+            if (const std::optional<qint64>& n = copies[m].linkCount) {
+                countKnown = true;
+                linked = linked || *n >= 2;
+            }
+        const bool links = linked || !countKnown;
         QStringList& also = f.also[members.front()];
         for (std::size_t k = 1; k < members.size(); ++k) {
             also << copies[members[k]].path;
             dropped[std::size_t(members[k])] = true;
-            ++f.folded;
+            ++f.left;
+            if (links && copies[members[k]].path != copies[members[k - 1]].path)
+                ++f.folded;
         }
     }
-    f.kept.reserve(copies.size() - f.folded);
+    f.kept.reserve(std::size_t(copies.size() - f.left));
     for (int i = 0; i < int(copies.size()); ++i)
         if (!dropped[std::size_t(i)])
             f.kept.push_back(i);
@@ -440,7 +453,7 @@ QList<DuplicateCopy> foldSameFileCopies(const QList<DuplicateCopy>& copies, int*
     const Folding f = foldSameFile(copies);
     if (foldedPaths)
         *foldedPaths = f.folded;
-    if (f.folded == 0)
+    if (f.left == 0)
         return copies;
     QList<DuplicateCopy> out;
     out.reserve(qsizetype(f.kept.size()));

@@ -178,12 +178,21 @@ CloudDestinationsSection::CloudDestinationsSection(PreferencesAccess& preference
     redrawList();
 }
 
-void CloudDestinationsSection::notice(int severity, const QString& title)
+NoticeBar* CloudDestinationsSection::notice(int severity, const QString& title)
 {
     const NoticeSeverity s = severity == 0   ? NoticeSeverity::Success
                              : severity == 1 ? NoticeSeverity::Warning
                                              : NoticeSeverity::Error;
-    ScreenNotices(this).notice(s, title);
+    return ScreenNotices(this).notice(s, title);
+}
+
+void CloudDestinationsSection::testNotice(int severity, const QString& title)
+{
+    // A connection test's answer is closed with "Dismiss".
+    if (NoticeBar* bar = notice(severity, title); bar && bar->closeButton()) {
+        bar->closeButton()->setToolTip(QStringLiteral("Dismiss"));
+        bar->closeButton()->setAccessibleName(QStringLiteral("Dismiss"));
+    }
 }
 
 void CloudDestinationsSection::redrawList()
@@ -277,7 +286,7 @@ QCoro::Task<> CloudDestinationsSection::testDestination(CloudBackupDestination d
     if (!self)
         co_return;
     if (!client) {
-        notice(2, QStringLiteral("Missing credentials"));
+        testNotice(2, QStringLiteral("Missing credentials"));
         co_return;
     }
     m_testing = true;
@@ -292,10 +301,10 @@ QCoro::Task<> CloudDestinationsSection::testDestination(CloudBackupDestination d
     m_testing = false;
     redrawList();
     if (!outcome.problem) {
-        notice(0, QStringLiteral("Connection successful!"));
+        testNotice(0, QStringLiteral("Connection successful!"));
         co_return;
     }
-    notice(2, *outcome.problem);
+    testNotice(2, *outcome.problem);
     if (!outcome.untrustedCertificate)
         co_return;
     // The user compares the fingerprint with the server's own before it is

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace pel {
 class KitButton;
+class NoticeBar;
 class PreferencesAccess;
 class SecureStore;
 
@@ -69,7 +70,8 @@ public:
 
 private:
     void redrawList();
-    void notice(int severity, const QString& title);
+    NoticeBar* notice(int severity, const QString& title);
+    void testNotice(int severity, const QString& title);
     QCoro::Task<bool> askTrust(QString label, QString fingerprint);
 
     PreferencesAccess& m_preferences;

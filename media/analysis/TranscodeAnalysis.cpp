@@ -6,6 +6,7 @@
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 #include "database/access/TableWatch.h"
+#include "database/queries/LibraryReads.h"
 #include "database/queries/MediaQueries.h"
 #include "database/queries/TranscodeQueries.h"
 #include "database/schema/Records.h"
@@ -721,6 +722,50 @@ QCoro::Task<> TranscodeAnalysisController::restoreFromCache()
     next.summary = std::move(sifted.second);
     next.estimates = std::exchange(kept.value, {});
     publish(std::move(next));
+}
+
+QCoro::Task<> TranscodeAnalysisController::dropEstimatesOfGoneRows()
+{
+    if (!m_links.database || m_running || m_state.isMeasuring || m_state.estimates.isEmpty())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const int counter = m_runCounter;
+    const QList<db::FileSavingsEstimate> before = m_state.estimates;
+    QStringList paths;
+    paths.reserve(before.size());
+    for (const db::FileSavingsEstimate& e : before)
+        paths << e.filePath;
+    const QSet<QString> held = co_await db::libraryPathsAmong(*m_links.database, paths);
+    // A run or a pass that began meanwhile, or any other new list, wins.
+    if (!*alive || m_running || m_state.isMeasuring || counter != m_runCounter || m_state.estimates != before)
+        co_return;
+    using Kept = std::pair<QList<db::FileSavingsEstimate>, TranscodeSavingsSummary>;
+    std::function<Kept()> sift = [before, held] {
+        QList<db::FileSavingsEstimate> kept;
+        kept.reserve(before.size());
+        for (const db::FileSavingsEstimate& e : before)
+            if (held.contains(e.filePath))
+                kept.append(e);
+        return Kept{kept, summarizeTranscodeAnalysis(kept)};
+    };
+    if (held.size() >= before.size())
+        co_return;
+    Kept kept = co_await runInPool(std::move(sift));
+    if (!*alive || m_running || m_state.isMeasuring || counter != m_runCounter || m_state.estimates != before ||
+        kept.first.size() == before.size())
+        co_return;
+    const TranscodeSavingsSummary summary = kept.second;
+    TranscodeAnalysisSnapshot next = m_state;
+    next.estimates = std::move(kept.first);
+    next.summary = summary;
+    next.filesScanned = int(next.estimates.size());
+    publish(std::move(next), true);
+    if (m_links.cache) {
+        QList<db::FileSavingsEstimate> stored = m_state.estimates;
+        const QDateTime scannedAt = m_state.lastScanAt.value_or(QDateTime::currentDateTime());
+        const std::optional<QString> codec = m_state.targetCodec;
+        co_await m_links.cache->write(std::move(stored), scannedAt, summary, codec);
+    }
 }
 
 QCoro::Task<> TranscodeAnalysisController::analyzeLibrary(std::optional<QString> targetCodec, bool force)

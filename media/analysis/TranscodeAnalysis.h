@@ -131,6 +131,10 @@ public:
     QCoro::Task<> analyzeLibrary(std::optional<QString> targetCodec = std::nullopt, bool force = false);
     QCoro::Task<> measureConversionSizes(bool all);
     QCoro::Task<> restoreFromCache();
+    // Drops the estimates of files no library row holds any more (an undo
+    // took a file's row away), rebuilding the summary and the stored result;
+    // a run or a measuring pass in progress brings its own list instead.
+    QCoro::Task<> dropEstimatesOfGoneRows();
     // Whether "Measure savings" has something to measure.
     bool hasMeasurableEstimates() const;
     void setQueue(const ConversionActivity* queue) { m_links.queue = queue; }

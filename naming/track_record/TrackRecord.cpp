@@ -201,7 +201,8 @@ struct TrackRecord::UndoCall {
     QSet<qint64> covered;
     QSet<qint64> undoneNow;
     std::shared_ptr<TrackRecordUndoServices> services;
-    bool libraryRowsChanged = false;  // a file that went back took its library rows along
+    bool libraryRowsChanged = false;   // a file that went back took its library rows along
+    QStringList pipelineFilesPutBack;  // where files of a pipeline's rename or move went back to
 };
 
 TrackRecordPathIndex TrackRecordPathIndex::build(const QList<TrackRecordEntry>& all)
@@ -624,6 +625,9 @@ QCoro::Task<TrackRecordUndoResult> TrackRecord::undoNow(QSet<qint64> ids, bool r
         if (!*alive)
             co_return result;
     }
+    // What a pipeline's run reported for those files no longer holds.
+    if (!call->pipelineFilesPutBack.isEmpty() && m_pipelineFilesPutBack)
+        m_pipelineFilesPutBack(call->pipelineFilesPutBack);
     try {
         // A list that was never loaded is read whole; a loaded one only
         // takes the entries this call changed (its table watch brings the
@@ -799,6 +803,7 @@ QCoro::Task<std::optional<QString>> TrackRecord::moveFileBack(TrackRecordEntry e
         if (e.changeType == change_type::pipelineRename || e.changeType == change_type::pipelineMove) {
             const QString canonical = lexicalCanonicalPath(now);
             co_await db::deleteQueueRowsAtEitherPath(*m_services.database, now, canonical);
+            call->pipelineFilesPutBack << back;
         }
         if (e.changeType == change_type::trash) {
             try {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -72,6 +73,9 @@ public:
     // Starts the store: the one-time import, the table subscription and a
     // first reload. Called once by the composition root.
     void start();
+    // Told the paths that files of a pipeline's rename or move went back to,
+    // once per undo; set by the composition root (none: nobody is told).
+    void setPipelineFilesPutBack(std::function<void(QStringList)> told) { m_pipelineFilesPutBack = std::move(told); }
     // Cancels the subscription and any pending reload; later calls do nothing.
     void dispose();
     bool isDisposed() const { return m_disposed; }
@@ -137,6 +141,7 @@ private:
     TrackRecordUndoServices& undoServices();
 
     TrackRecordServices m_services;
+    std::function<void(QStringList)> m_pipelineFilesPutBack;
     QList<TrackRecordEntry> m_entries;
     std::unique_ptr<db::TableWatch> m_watch;
     QDateTime m_lastReloadStarted;

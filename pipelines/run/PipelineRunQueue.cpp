@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QPromise>
+#include <QSet>
 
 namespace pel {
 
@@ -338,6 +339,20 @@ void PipelineRunQueue::clear()
 {
     m_entries.removeIf([](const RunQueueEntry& e) { return e.state != QLatin1String("running"); });
     notify();
+}
+
+void PipelineRunQueue::forgetUndone(const QStringList& paths)
+{
+    QSet<QString> back;
+    for (const QString& path : paths)
+        back.insert(QDir::cleanPath(path));
+    const qsizetype before = m_entries.size();
+    m_entries.removeIf([&back](const RunQueueEntry& e) {
+        return (e.state == QLatin1String("done") || e.state == QLatin1String("handled")) &&
+               back.contains(QDir::cleanPath(e.path));
+    });
+    if (m_entries.size() != before)
+        notify();
 }
 
 void PipelineRunQueue::removeAt(int index)

@@ -59,6 +59,9 @@ public:
     QCoro::Task<> start(PipelineTemplate pipeline, PipelineExecutor* executor);
     void stop();
     void clear();
+    // Files whose pipeline rename or move was undone, back at these paths:
+    // their "done" and "fallback used" rows no longer hold and go.
+    void forgetUndone(const QStringList& paths);
     void removeAt(int index);
     void toggleExpanded(int index);
 

@@ -155,16 +155,18 @@ ServerEditDialog::ServerEditDialog(const db::ServerConnectionRow& saved, TestFun
     m_resultSlot->setContentsMargins(0, 4, 0, 0);
     col->addLayout(m_resultSlot);
     col->addStretch(1);
-    m_saveHint = mutedText(QString(), body);
-    m_saveHint->setAlignment(Qt::AlignRight);
-    m_saveHint->setObjectName(QStringLiteral("saveHint"));
-    col->addWidget(m_saveHint);
     scroll->setWidget(body);
     scroll->setMinimumWidth(440);
     // Small windows scroll the form rather than push the buttons off screen.
     scroll->setMinimumHeight(std::min(320, body->sizeHint().height()));
 
     setContent(scroll);
+    // Under "Save changes", never scrolled away from it.
+    m_saveHint = mutedText(QString(), this);
+    m_saveHint->setAlignment(Qt::AlignRight);
+    m_saveHint->setWordWrap(true);
+    m_saveHint->setObjectName(QStringLiteral("saveHint"));
+    setFooter(m_saveHint);
     setPrimaryButtonText(QStringLiteral("Save changes"));
     setCloseButtonText(QStringLiteral("Cancel"));
     connect(m_testButton, &QPushButton::clicked, this, [this] { runTest(); });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/library/LibraryTexts.h"
 
+#include "library/metadata/MissingEpisodes.h"
+
 #include "views/library/LibraryLists.h"
 #include "views/library/MatchStatus.h"
 
@@ -160,8 +162,15 @@ std::optional<Chip> qualityGradeChip(const QString& verdict)
 
 QString episodeCode(const db::LibraryEpisode& row)
 {
-    return QStringLiteral("S") + twoDigits(row.season.value_or(0)) + QStringLiteral("E") +
-           twoDigits(row.episode.value_or(0));
+    QString code = QStringLiteral("S") + twoDigits(row.season.value_or(0)) + QStringLiteral("E") +
+                   twoDigits(row.episode.value_or(0));
+    // A file holding several episodes (S02E05E06) says so: the row keeps only
+    // the first number, its name the last.
+    if (row.season && row.episode)
+        if (const std::optional<int> last =
+                MissingEpisodeService::multiEpisodeEnd(row.fileName, int(*row.season), int(*row.episode)))
+            code += QStringLiteral("-E") + twoDigits(*last);
+    return code;
 }
 
 QString episodeRowTitle(const db::LibraryEpisode& row)

@@ -46,7 +46,8 @@ AttentionFlags attentionOf(const Row& row, const QSet<QString>& audioFlagged = {
                           audioFlagged.contains(row.filePath) ? 1 : 0, shrinkable.contains(row.filePath) ? 1 : 0};
 }
 
-// "S01E02": a missing number counts as 0, at least two digits.
+// "S01E02": a missing number counts as 0, at least two digits; "S02E05-E06"
+// for a file whose name holds several episodes.
 QString episodeCode(const db::LibraryEpisode& row);
 QString episodeRowTitle(const db::LibraryEpisode& row);
 QString movieRowTitle(const db::LibraryMovie& film, const QString& displayTitle);

@@ -14,11 +14,14 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pel {
 
@@ -39,13 +42,43 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// A plain list of findings: a view over items, never a widget a row.
+// A plain list of findings: a view over items, never a widget a row. It
+// stands as tall as up to six of its rows in the font it has when shown (the
+// window's scale sets that font after the list is made); a long name is cut
+// in its middle, whole in its tooltip, rather than scrolled sideways over the
+// rows.
+class SmartPurgeFindingList : public QListWidget {
+public:
+    explicit SmartPurgeFindingList(QWidget* parent) : QListWidget(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTextElideMode(Qt::ElideMiddle);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const int row = std::max(count() > 0 ? sizeHintForRow(0) : 0, fontMetrics().height() + 4);
+        const int rows = std::min(count(), 6);
+        return {QListWidget::sizeHint().width(), row * std::max(rows, 1) + 2 * frameWidth() + 4};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QListWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            updateGeometry();
+    }
+};
+
 QListWidget* findingList(const QList<SmartPurgeFinding>& findings, bool withNewName, QWidget* parent)
 {
-    auto* list = new QListWidget(parent);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setUniformItemSizes(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
+    auto* list = new SmartPurgeFindingList(parent);
+    list->setObjectName(withNewName ? QStringLiteral("smartPurgeMoved") : QStringLiteral("smartPurgeMissing"));
     for (const SmartPurgeFinding& f : findings) {
         auto* item = new QListWidgetItem(list);
         if (withNewName) {
@@ -57,8 +90,6 @@ QListWidget* findingList(const QList<SmartPurgeFinding>& findings, bool withNewN
             item->setToolTip(f.oldPath);
         }
     }
-    const int rows = int(std::min<qsizetype>(findings.size(), 6));
-    list->setFixedHeight(list->sizeHintForRow(0) * rows + 4);
     return list;
 }
 

@@ -802,7 +802,7 @@ void MatchCheckerScreen::refresh()
     m_pull->setVisible(audit && bool(m_links.pull));
     m_pull->setEnabled(!busy);
     if (m_orderCard)
-        m_orderCard->setVisible(audit);
+        m_orderCard->setPlaceShown(audit);
     m_settingsRow->setVisible(audit);
     // Server items seen but none paired: the paths likely differ.
     const bool unpaired = !audit && !m_showIgnored && s.lastScanServerItems > 0 && s.lastScanMatchedLocal == 0 &&

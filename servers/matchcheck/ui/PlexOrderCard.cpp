@@ -179,7 +179,17 @@ QCoro::Task<> PlexOrderCard::followServers()
     const bool any = co_await m_check.hasServers();
     if (!*alive)
         co_return;
-    setVisible(any);
+    m_hasPlex = any;
+    setVisible(m_placeShown && m_hasPlex);
+}
+
+void PlexOrderCard::setPlaceShown(bool shown)
+{
+    const bool again = shown && !m_placeShown;
+    m_placeShown = shown;
+    setVisible(m_placeShown && m_hasPlex);
+    if (again)
+        followServers();
 }
 
 QString PlexOrderCard::headerText() const

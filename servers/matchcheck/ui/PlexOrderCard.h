@@ -33,11 +33,16 @@ public:
     PlexOrderCard(PlexOrderCheck& check, std::function<bool()> onlineMode, QWidget* parent = nullptr);
     QString headerText() const;
     KitButton* button() const { return m_button; }
+    // Whether the screen shows the card's place (its audit view). The card
+    // shows there only while a saved Plex server is there to check; the saved
+    // servers are read again each time the place is shown.
+    void setPlaceShown(bool shown);
+    // Settled once the saved servers were read.
+    bool plexServerKnown() const { return m_hasPlex; }
 
 private:
     void refresh();
     QCoro::Task<> start();
-    // Shown only while a saved Plex server is there to check.
     QCoro::Task<> followServers();
 
     PlexOrderCheck& m_check;
@@ -47,6 +52,8 @@ private:
     QWidget* m_body = nullptr;
     QCheckBox* m_showAll = nullptr;
     QLabel* m_content = nullptr;
+    bool m_placeShown = true;
+    bool m_hasPlex = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
 public:

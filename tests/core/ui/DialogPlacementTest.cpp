@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <cstdlib>
+
 namespace pel {
 namespace {
 
@@ -88,6 +90,46 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnItsWindowUnlessItsCodeMovedIt)
     placed.move(available.topLeft() + QPoint(5, 5));
     placed.show();
     EXPECT_EQ(placed.pos(), available.topLeft() + QPoint(5, 5));
+}
+
+// Wherever a dialog stands, by the window system, the user or its own code,
+// it never reaches past its screen, also when it grows once shown.
+TEST(DialogPlacement, EveryDialogStaysOnItsScreenWhereverItStands)
+{
+    DialogPlacement::install();
+    const QRect available = QApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(available.left() + 40, available.top() + 30, 600, 420);
+    window.show();
+
+    // Centred while small, then moved a little (as a window manager adding its frame does), then grown.
+    QDialog grows(&window);
+    grows.resize(300, 160);
+    grows.show();
+    grows.move(grows.pos() + QPoint(0, 3));
+    ASSERT_FALSE(DialogPlacement::placedByKit(&grows));
+    grows.resize(300, available.height() - 40);
+    EXPECT_TRUE(available.contains(grows.frameGeometry())) << grows.frameGeometry().bottom();
+    EXPECT_EQ(grows.height(), available.height() - 40) << "it fits, so it keeps its size";
+    grows.resize(300, available.height() + 100);
+    EXPECT_TRUE(available.contains(grows.frameGeometry())) << "taller than the screen, it is cut down";
+    grows.hide();
+
+    // Moved by its code below the screen's bottom before it shows.
+    QDialog low(&window);
+    low.resize(240, 200);
+    low.move(available.left() + 10, available.bottom() - 50);
+    low.show();
+    EXPECT_TRUE(available.contains(low.frameGeometry())) << low.frameGeometry().top();
+    EXPECT_LE(std::abs(low.frameGeometry().left() - (available.left() + 10)), 4) << "up, not sideways";
+    low.hide();
+
+    // Without a parent window to centre on.
+    QDialog alone;
+    alone.resize(240, 200);
+    alone.move(available.right() - 20, available.top() + 10);
+    alone.show();
+    EXPECT_TRUE(available.contains(alone.frameGeometry())) << alone.frameGeometry().left();
 }
 
 }  // namespace

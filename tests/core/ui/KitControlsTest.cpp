@@ -191,6 +191,39 @@ TEST(KitThemeApply, ChoiceIndicatorsStandOutFromThePanel)
     KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
 }
 
+// A drop-down box shows its arrow, in both themes, so it does not pass for a
+// text field: the end of the box holds a mark that stands out from its fill.
+TEST(KitThemeApply, DropDownBoxesShowTheirArrow)
+{
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        const double x = ColorF::fromRgb8(a.red(), a.green(), a.blue()).relativeLuminance();
+        const double y = ColorF::fromRgb8(b.red(), b.green(), b.blue()).relativeLuminance();
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    for (const Brightness b : {Brightness::Dark, Brightness::Light}) {
+        const AppPalette palette = buildAppPalette({}, b);
+        KitTheme::current().apply(palette, effectiveAccentSwatch({}));
+        QWidget panel;
+        auto* col = new QVBoxLayout(&panel);
+        auto* box = new ComboBox;
+        box->addItems({QStringLiteral("1"), QStringLiteral("2")});
+        box->setFixedWidth(80);
+        col->addWidget(box);
+        panel.resize(120, 60);
+        panel.show();
+        QCoreApplication::processEvents();
+        const QImage shot = box->grab().toImage();
+        const QColor fill = toQColor(palette.controlFillColor());
+        double best = 1.0;
+        // The arrow's column, clear of the box's border.
+        for (int y = 3; y < shot.height() - 3; ++y)
+            for (int x = shot.width() - 20; x < shot.width() - 4; ++x)
+                best = std::max(best, contrast(shot.pixelColor(x, y), fill));
+        EXPECT_GE(best, 3.0) << "theme " << int(b);
+    }
+    KitTheme::current().apply(buildAppPalette({}, Brightness::Dark), effectiveAccentSwatch({}));
+}
+
 TEST(KitThemeInstall, TheInstalledThemeStylesTheApplicationUntilItGoes)
 {
     const AppPalette light = buildAppPalette({}, Brightness::Light);

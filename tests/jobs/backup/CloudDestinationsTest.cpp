@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/backup/CloudDestinations.h"
 
+#include "core/log/Log.h"
 #include "core/settings/PreferencesAccess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -623,6 +624,51 @@ TEST(CloudPeers, S3RefusalsNameTheReportedCode)
             testCloudClient(S3TestClient{QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("us-east-1"),
                                          server.url().toString(), QStringLiteral("pel-backups")}));
         EXPECT_EQ(outcome.problem, c.answer) << c.code.constData();
+    }
+}
+
+// A refusing status fails the test as a broken exchange does, and both are
+// logged; a success is not.
+TEST(CloudPeers, S3TestLogsEveryFailureAndNoSuccess)
+{
+    struct Case {
+        const char* name;
+        int status;  // 0: nobody listens
+        std::optional<QString> answer;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"listed", 200, std::nullopt, false},
+        {"refused", 403, QStringLiteral("Connection failed: HTTP 403"), true},
+        {"nobody there", 0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        test::FakeHttpServer server;
+        test::FakeHttpServer::Answer answer;
+        answer.status = c.status;
+        answer.contentType = "application/xml";
+        server.setFallback(answer);
+        QString endpoint = server.url().toString();
+        if (c.status == 0) {
+            QTcpServer closed;
+            ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+            endpoint = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+            closed.close();
+        }
+        LogCapture log;
+        net::HttpClient http;
+        const std::optional<QString> problem = syncWait(
+            testS3Connection(http, S3TestClient{QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("us-east-1"),
+                                                endpoint, QStringLiteral("pel-backups")}));
+        if (c.status == 0) {
+            EXPECT_TRUE(problem && problem->startsWith(QStringLiteral("Connection failed: "))) << c.name;
+        } else {
+            EXPECT_EQ(problem, c.answer) << c.name;
+        }
+        EXPECT_EQ(log.contains(QStringLiteral("S3 connection test failed: ")), c.logged) << c.name;
+        if (c.status == 403) {
+            EXPECT_TRUE(log.contains(QStringLiteral("S3 connection test failed: HTTP 403"))) << c.name;
+        }
     }
 }
 

@@ -13,12 +13,15 @@
 #include "library/storage/StorageHealth.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/library/storage/StorageTestSources.h"
+#include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QScrollBar>
 
 using namespace pel;
 
@@ -410,6 +413,41 @@ TEST(SmartPurgeFlow, RemoveKeepsAnUnreachableRowAndItsFindingAcceptAlwaysSettles
 
     test::await(dialog.acceptPossibleRename(vanished));
     EXPECT_EQ(dialog.pending(), QList<SmartPurgeFinding>{unplugged});
+}
+
+// The result lists show their rows whole in the window's font: a long name
+// neither scrolls sideways over the row nor squeezes the list to one line.
+TEST(SmartPurgeResults, TheListsShowTheirRowsWholeInASmallWindow)
+{
+    const auto finding = [](const QString& oldName, std::optional<QString> newName) {
+        SmartPurgeFinding f;
+        f.kind = QStringLiteral("movie");
+        f.oldFileName = oldName;
+        f.oldPath = QStringLiteral("/media/Films/") + oldName;
+        f.newFileName = newName;
+        if (newName)
+            f.newPath = QStringLiteral("/media/Moved/") + *newName;
+        return f;
+    };
+    SmartPurgeResult result;
+    const QString longName = QStringLiteral("A Very Long Film Title That Goes On And On (2001) 1080p BluRay.mkv");
+    result.repointed << finding(longName, QStringLiteral("Moved ") + longName);
+    for (int i = 0; i < 3; ++i)
+        result.flaggedMissing << finding(QStringLiteral("Missing %1 ").arg(i) + longName, std::nullopt);
+    for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+        auto* host = new QWidget;
+        std::unique_ptr<QWidget> window(test::showInShotWindow(host, size));
+        SmartPurgeResultsDialog dialog(result, std::nullopt, SmartPurgeFlowLinks{}, host, window.get());
+        dialog.show();
+        test::settleForShot(&dialog);
+        const QList<QListWidget*> lists = dialog.findChildren<QListWidget*>();
+        ASSERT_EQ(lists.size(), 2);
+        for (QListWidget* list : lists) {
+            const int rowHeight = list->fontMetrics().height();
+            EXPECT_GE(list->viewport()->height(), rowHeight * list->count()) << list->objectName().toStdString();
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << list->objectName().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -118,6 +118,33 @@ TEST(DuplicateGrouping, FoldsHardLinksAndBuildsEachKindOfGroup)
     EXPECT_EQ(out[0].also, QStringList{"/b/x.mkv"});
     EXPECT_EQ(folded, 1);
 
+    // Only a file with a second link counts as a hardlinked path; one file
+    // listed twice (each row saying one link) is folded all the same.
+    struct LinkCase {
+        const char* name;
+        std::optional<qint64> countA, countB;
+        QString pathB;
+        int folded;
+    };
+    const LinkCase links[] = {
+        {"two links", 2, 2, "/b/x.mkv", 1},
+        {"one row not yet refreshed", 1, 2, "/b/x.mkv", 1},
+        {"counts unknown", std::nullopt, std::nullopt, "/b/x.mkv", 1},
+        {"a row left behind by a move", 1, 1, "/b/x.mkv", 0},
+        {"the same path twice", 2, 2, "/a/x.mkv", 0},
+    };
+    for (const LinkCase& c : links) {
+        DuplicateCopy first = movie("/a/x.mkv");
+        DuplicateCopy second = movie(c.pathB);
+        first.fileIdentity = second.fileIdentity = QStringLiteral("10:20");
+        first.linkCount = c.countA;
+        second.linkCount = c.countB;
+        int n = -1;
+        EXPECT_EQ(foldSameFileCopies({second, first}, &n).size(), 1) << c.name;
+        EXPECT_EQ(n, c.folded) << c.name;
+        EXPECT_EQ(groupDuplicateCopies({second, first}).foldedPaths, c.folded) << c.name;
+    }
+
     // Three copies with one hash, two of them one title: one `both` group.
     const GroupingResult three =
         groupDuplicateCopies({movie("/1.mkv", "h"), movie("/2.mkv", "h"), episode("/Show.S01E01.mkv", 1, 1, "h")});

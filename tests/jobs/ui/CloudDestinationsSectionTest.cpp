@@ -56,6 +56,15 @@ protected:
         syncWait(section.addDestination());
     }
 
+    // The close button's name of the bar with this title, or "" when none shows.
+    QString closeNameOf(const QString& title) const
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<NoticeBar*>(w); bar && bar->title() == title && bar->closeButton())
+                return bar->closeButton()->toolTip();
+        return {};
+    }
+
     QStringList noticeTitles(QWidget*) const
     {
         QStringList titles;
@@ -145,6 +154,9 @@ TEST_F(CloudSectionTest, TestsNeedOnlineModeAndCredentialsAndReportTheAnswer)
     syncWait(section->testDestination(office));
     EXPECT_EQ(tested.size(), 2);
     EXPECT_TRUE(noticeTitles(section.get()).contains(QStringLiteral("Missing credentials")));
+    for (const QString& title : {QStringLiteral("Connection failed: refused"), QStringLiteral("Connection successful!"),
+                                 QStringLiteral("Missing credentials")})
+        EXPECT_EQ(closeNameOf(title), QStringLiteral("Dismiss")) << title.toStdString();
     EXPECT_EQ(section->destinations().size(), 1) << "a missing secret keeps the destination";
 }
 

@@ -227,6 +227,49 @@ TEST(AnalysisRun, EstimatesTheLibrarySortedKeepsItAndRestoresIt)
     EXPECT_FALSE(controller.state().isAnalyzing);
 }
 
+// A film whose row an undo took away (its file went back to a place the
+// library already listed) stops being counted: "of N checked" counts what
+// the library holds, and the stored result says the same.
+TEST(AnalysisRun, EstimatesOfRowsThatWentAreDropped)
+{
+    LibraryRig rig;
+    const QString lib = rig.dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(lib);
+    rig.addRoot(lib);
+    rig.dir.write(QStringLiteral("lib/present.txt"), "x");
+    rig.addRow(QStringLiteral("library_movies"), lib + QStringLiteral("/Films/kept.mkv"));
+    rig.addRow(QStringLiteral("library_movies"), lib + QStringLiteral("/Films/moved.mkv"));
+    rig.addRow(QStringLiteral("library_episodes"), lib + QStringLiteral("/Show/ep1.mkv"));
+    const QString appData = rig.dir.filePath(QStringLiteral("app"));
+    TranscodeAnalysisCacheService cache(appData);
+    QualityAnalysisService probe;
+    TranscodeAnalysisLinks links;
+    links.database = rig.database.get();
+    links.cache = &cache;
+    links.probe = &probe;
+    TranscodeAnalysisController controller(links);
+    syncWait(controller.analyzeLibrary());
+    ASSERT_EQ(controller.state().estimates.size(), 3);
+
+    // Nothing went: nothing changes.
+    QSignalSpy changes(&controller, &TranscodeAnalysisController::stateChanged);
+    syncWait(controller.dropEstimatesOfGoneRows());
+    EXPECT_EQ(changes.count(), 0);
+
+    rig.run(QStringLiteral("DELETE FROM library_movies WHERE file_path = ?"),
+            {db::Value(lib + QStringLiteral("/Films/moved.mkv"))});
+    syncWait(controller.dropEstimatesOfGoneRows());
+    const TranscodeAnalysisSnapshot& s = controller.state();
+    ASSERT_EQ(s.estimates.size(), 2);
+    for (const db::FileSavingsEstimate& e : s.estimates)
+        EXPECT_NE(e.fileName, QStringLiteral("moved.mkv"));
+    ASSERT_TRUE(s.summary);
+    EXPECT_EQ(s.summary->fileCount, 2);
+    const std::optional<CachedTranscodeAnalysis> stored = syncWait(cache.read());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->estimates.size(), 2);
+}
+
 TEST(AnalysisRun, ProgressShowsTheEstimatesGatheredSoFar)
 {
     LibraryRig rig;

@@ -276,10 +276,14 @@ TEST(TrackRecordUndo, APipelineMoveUndoneLeavesNoGhostRowQueueItemOrFolder)
 
     const qint64 rename = f.record(original, renamed, change_type::pipelineRename, 0);
     const qint64 move = f.record(renamed, moved, change_type::pipelineMove, 0);
+    QList<QStringList> told;
+    store->setPipelineFilesPutBack([&told](QStringList back) { told << back; });
     const TrackRecordUndoResult r = test::await(store->undo({rename, move}));
     EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
     EXPECT_EQ(r.undone, 2);
     EXPECT_EQ(content(original), "film");
+    ASSERT_EQ(told.size(), 1) << "told once per undo";
+    EXPECT_TRUE(told[0].contains(original)) << "the run card hears where the file went back to";
 
     const auto films = syncWait(f.database->selectRecords<db::LibraryMovie>());
     ASSERT_EQ(films.size(), 1) << "one row for one file";

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace pel;
@@ -240,6 +241,26 @@ TEST(PipelineRunQueue, AFileTheRunRenamedOrMovedStaysWithWhereItWent)
         run.currentPath = QString::fromUtf8(c.to);
         EXPECT_EQ(PipelineRunQueue::outcomeOf(run), c.outcome) << c.from << " -> " << c.to;
     }
+}
+
+// Undoing a run's rename or move takes that file's finished row off the card:
+// "Renamed to …" no longer holds. A row left for review, or of another file, stays.
+TEST(PipelineRunQueue, AnUndoneFileLeavesTheCard)
+{
+    QueueWorld w;
+    QStringList paths;
+    for (const char* n : {"rename.mkv", "move.mkv", "review.mkv"})
+        paths << w.file(QString::fromLatin1(n));
+    w.queue.enqueue(paths);
+    syncWait(w.queue.start(w.pipeline, w.executor.get()));
+    ASSERT_EQ(w.states(), (QStringList{"rename.mkv:done", "move.mkv:done", "review.mkv:review"}));
+    QSignalSpy changed(&w.queue, &PipelineRunQueue::changed);
+    w.queue.forgetUndone({QStringLiteral("/elsewhere/rename.mkv")});
+    EXPECT_EQ(changed.count(), 0) << "nothing of the card's went back";
+    const QString dotted = QFileInfo(paths[1]).path() + QStringLiteral("/./move.mkv");
+    w.queue.forgetUndone({dotted, paths[2]});
+    EXPECT_EQ(w.states(), (QStringList{"rename.mkv:done", "review.mkv:review"}));
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST(PipelineRunQueue, ReadsNotesAndFallbacksOfARun)

@@ -12,6 +12,7 @@
 #include "servers/matchcheck/PlexOrderCheck.h"
 #include "servers/matchcheck/ui/LetterJumpBar.h"
 #include "servers/matchcheck/ui/MatchCheckerScreen.h"
+#include "servers/matchcheck/ui/PlexOrderCard.h"
 #include "servers/ui/PlexTvdbNoticeCard.h"
 #include "servers/matchcheck/ui/MatchIssueDelegate.h"
 #include "servers/matchcheck/ui/MatchIssueModel.h"
@@ -683,6 +684,39 @@ TEST_F(Screen, TheNoticeJumpBarAndBadgesFollowTheWindowsScale)
         const QFontMetrics detailMetrics(detail);
         const int pill = MatchIssueDelegate::pillHeight(detailMetrics, scale);
         EXPECT_EQ(pill, std::max(c.pill, detailMetrics.height() + 2)) << "the badge holds its text";
+    }
+}
+
+// The Plex numbering card has its place on the audit tab, and shows there
+// only with a Plex server saved; with Jellyfin alone it is not shown at all.
+TEST_F(Screen, TheNumberingCardShowsOnTheAuditTabOnlyWithAPlexServer)
+{
+    auto orders = std::make_shared<PlexOrderCheckStore>(QStringLiteral("/nonexistent/plex_order_check.json"));
+    for (const bool plex : {false, true}) {
+        SCOPED_TRACE(plex);
+        PlexOrderCheck orderCheck(*db.database, orders, [plex]() -> QCoro::Task<QList<PlexOrderServer>> {
+            QList<PlexOrderServer> servers;
+            if (plex)
+                servers << PlexOrderServer{QStringLiteral("Den"), {}};
+            co_return servers;
+        });
+        MatchCheckerScreenLinks l = links();
+        l.orderCheck = &orderCheck;
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* screen = new MatchCheckerScreen(l);
+        layout->addWidget(screen);
+        window.resize(1280, 720);
+        window.show();
+        auto* card = screen->findChild<PlexOrderCard*>(QStringLiteral("plex-order-card"));
+        ASSERT_NE(card, nullptr);
+        for (const MatchCheckerTab tab : {MatchCheckerTab::vsLocal, MatchCheckerTab::serverAudit}) {
+            checker->setTab(tab);
+            QApplication::processEvents();
+            QTRY_VERIFY_WITH_TIMEOUT(card->plexServerKnown() == plex, 5000);
+            QApplication::processEvents();
+            EXPECT_EQ(card->isVisible(), plex && tab == MatchCheckerTab::serverAudit) << int(tab);
+        }
     }
 }
 

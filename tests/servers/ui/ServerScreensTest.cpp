@@ -9,6 +9,7 @@
 #include "servers/ui/ServerEditDialog.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/FakeMediaServers.h"
+#include "tests/support/RenderShots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -44,6 +46,45 @@ QList<PlexTvdbServerNotice> sampleNotices()
     return {{QStringLiteral("Plex at home"),
              {{QStringLiteral("TV Shows"), PlexTvdbReason::legacyAgent, {"Andor", "Babylon 5", "Chuck"}},
               {QStringLiteral("Anime"), PlexTvdbReason::showOverrides, {"Cowboy Bebop"}}}}};
+}
+
+// However short the window, the hint stands under "Save changes", outside the
+// form that scrolls.
+TEST(ServerEditDialogTest, TheSaveHintShowsUnderTheButtonInAShortWindow)
+{
+    QWidget window;
+    window.resize(800, 500);
+    window.show();
+    ServerEditDialog dialog(
+        sampleRow(),
+        [](ServerConnectionForm) -> QCoro::Task<std::optional<ServerFailureDiagnosis>> { co_return std::nullopt; },
+        std::nullopt, &window);
+    dialog.resize(dialog.width(), 420);
+    dialog.show();
+    QApplication::processEvents();
+    QLabel* hint = dialog.saveHint();
+    ASSERT_TRUE(hint->isVisible());
+    for (QWidget* w = hint->parentWidget(); w; w = w->parentWidget())
+        EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr) << "the hint scrolls with the form";
+    const QRect inDialog(hint->mapTo(&dialog, QPoint(0, 0)), hint->size());
+    EXPECT_TRUE(dialog.rect().contains(inDialog));
+    const QRect save(dialog.primaryButton()->mapTo(&dialog, QPoint(0, 0)), dialog.primaryButton()->size());
+    EXPECT_GE(inDialog.top(), save.bottom()) << "under the button";
+    dialog.close();
+}
+
+TEST(RenderShots, ServerEditDialog)
+{
+    PEL_SHOTS_FOLDER_OR_SKIP(dir);
+    test::forEachShotFrame([&](const test::ShotFrame& frame) {
+        std::unique_ptr<QWidget> window(test::showInShotWindow(new QWidget, frame.size));
+        ServerEditDialog dialog(
+            sampleRow(),
+            [](ServerConnectionForm) -> QCoro::Task<std::optional<ServerFailureDiagnosis>> { co_return std::nullopt; },
+            std::nullopt, window.get());
+        dialog.show();
+        EXPECT_TRUE(test::saveShot(&dialog, QStringLiteral("server_edit_dialog"), frame));
+    });
 }
 
 TEST(ServerEditDialogTest, ShowsTheSavedValuesAndRunsTheTest)

@@ -13,10 +13,12 @@
 #include "views/tiles/MediaTiles.h"
 #include "views/home/HomeMediaViewSettings.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
@@ -220,6 +222,31 @@ TEST_F(PageFixture, CompareNeedsExactlyTwoPhotosAndSortbayTakesThePicksInOrder)
     page->sendToSortbay({QStringLiteral("/p/a.jpg")});
     test::drainPendingWork();
     EXPECT_EQ(sent, (QStringList{"/p/a.jpg"}));
+}
+
+// In a narrow window the selection bar's actions wrap; no text is cut.
+TEST_F(PageFixture, TheSelectionBarWrapsRatherThanCutItsTexts)
+{
+    page->setRows({mediaRow(1, QStringLiteral("/p/a.jpg")), mediaRow(2, QStringLiteral("/p/b.jpg"))});
+    page->chooseKind(QStringLiteral("Image"));
+    for (const int width : {1100, 640}) {
+        page->resize(width, 500);
+        page->show();
+        page->selection().clear();
+        page->selection().toggle(QStringLiteral("/p/a.jpg"));
+        QApplication::processEvents();
+        QLabel* hint = page->compareHint();
+        ASSERT_TRUE(hint->isVisible()) << width;
+        EXPECT_GE(hint->width(), hint->sizeHint().width()) << width;
+        const QRect inPage(hint->mapTo(page.get(), QPoint(0, 0)), hint->size());
+        EXPECT_LE(inPage.right(), page->width()) << width;
+        for (QPushButton* button : page->selectionRow()->findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_GE(button->width(), button->minimumSizeHint().width())
+                    << width << " " << button->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(PageFixture, OrganizeTakesThePicksInPageOrderKeepsThemAndIsNotOfferedForPhotos)

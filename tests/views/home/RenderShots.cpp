@@ -87,6 +87,10 @@ TEST(RenderShots, HomeMediaPage)
         test::settleForShot(window.get());
         QTRY_VERIFY_WITH_TIMEOUT(page->thumbs().pendingLoads() == 0, 5000);
         test::saveShot(window.get(), QStringLiteral("home_gallery"), frame);
+        // One photo picked: the bar says what Compare needs.
+        page->selection().toggle(rows[0].filePath);
+        test::saveShot(window.get(), QStringLiteral("home_gallery_one_selected"), frame);
+        page->selection().clear();
         page->toggleView();
         page->chooseGrouping(HomeMediaGroup::folder);
         page->selection().toggle(rows[0].filePath);

@@ -531,6 +531,24 @@ TEST(LibraryTexts, FormatsAndFacts)
     e.season = 123;
     e.episode = 2;
     EXPECT_EQ(episodeCode(e), QStringLiteral("S123E02"));
+    // A file of two episodes shows both; a name whose numbers are not the row's shows the row's.
+    struct MultiCase {
+        const char* file;
+        qint64 season, episode;
+        const char* code;
+    };
+    const MultiCase multi[] = {
+        {"Harbour.Lights.S02E05E06.1080p.mkv", 2, 5, "S02E05-E06"},
+        {"Harbour Lights - S02E05-E07 - Two Parts.mkv", 2, 5, "S02E05-E07"},
+        {"Harbour.Lights.S02E05.mkv", 2, 5, "S02E05"},
+        {"Harbour.Lights.S02E05E06.mkv", 2, 7, "S02E07"},
+    };
+    for (const MultiCase& c : multi) {
+        db::LibraryEpisode m =
+            episodeLibraryLists(QStringLiteral("/s/") + QString::fromLatin1(c.file), "S", c.season, c.episode);
+        m.fileName = QString::fromLatin1(c.file);
+        EXPECT_EQ(episodeCode(m), QString::fromLatin1(c.code)) << c.file;
+    }
     e.season = 1;
     e.episodeTitle = QStringLiteral("  Pilot ");
     EXPECT_EQ(episodeLine(e, std::nullopt), QStringLiteral("S01E02 · Pilot"));

@@ -318,7 +318,10 @@ void HomeMediaPage::buildSelectionRow()
     m_pickedCount = mutedLabel(QString(), m_selectionRow);
     row->addWidget(m_pickedCount);
     m_pickActions = new QWidget(m_selectionRow);
-    auto* actions = new QHBoxLayout(m_pickActions);
+    // The actions wrap onto a second line in a narrow window rather than
+    // squeezing their texts until they are cut.
+    auto* actions = new FlowLayout(m_pickActions, 6);
+    actions->setCentredLines(true);
     actions->setContentsMargins(0, 0, 0, 0);
     if (m_links.sendToSortbay) {
         auto* send = new KitButton(QStringLiteral("Send to Sortbay"), KitButton::Kind::Standard, m_pickActions);
@@ -366,8 +369,7 @@ void HomeMediaPage::buildSelectionRow()
     auto* clear = new KitButton(QStringLiteral("Clear"), KitButton::Kind::Standard, m_pickActions);
     connect(clear, &QPushButton::clicked, m_selection, &HomeMediaSelection::clear);
     actions->addWidget(clear);
-    row->addWidget(m_pickActions);
-    row->addStretch(1);
+    row->addWidget(m_pickActions, 1);
 }
 
 void HomeMediaPage::setRows(QList<db::LibraryMediaItem> rows)
