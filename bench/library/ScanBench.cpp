@@ -116,7 +116,9 @@ struct ScanBenchSetup {
     std::unique_ptr<LibraryScanController> controller;
     db::LibraryRoot root;
 
-    explicit ScanBenchSetup(int files)
+    // `perFolder` files in each season folder: 100 as a tidy show library
+    // has them, or thousands as a download folder collects them.
+    explicit ScanBenchSetup(int files, int perFolder = 100)
     {
         pel::bench::application();
         db::DatabaseOpenConfig config;
@@ -127,11 +129,12 @@ struct ScanBenchSetup {
         syncWait(guard.loadAllowedRoots());
         const QString tree = dir.filePath(QStringLiteral("TV"));
         for (int i = 0; i < files; ++i) {
-            const QString folder = tree + QStringLiteral("/Show %1/Season 01").arg(i / 100);
-            if (i % 100 == 0)
+            const int show = i / 100;
+            const QString folder = tree + QStringLiteral("/Show %1/Season 01").arg(i / perFolder);
+            if (i % perFolder == 0)
                 QDir().mkpath(folder);
             QFile f(folder +
-                    QStringLiteral("/Show %1 - S01E%2.mkv").arg(i / 100).arg(i % 100 + 1, 2, 10, QLatin1Char('0')));
+                    QStringLiteral("/Show %1 - S01E%2.mkv").arg(show).arg(i % 100 + 1, 2, 10, QLatin1Char('0')));
             f.open(QIODevice::WriteOnly);
         }
         root.path = tree;
@@ -156,15 +159,18 @@ struct ScanBenchSetup {
     }
 };
 
+// The second argument is the files per folder: 100, or 5,000 in a layout of
+// a few large folders.
 void BM_FirstIndexing(benchmark::State& state)
 {
     const int files = int(state.range(0));
+    const int perFolder = int(state.range(1));
     double longest = 0;
     double longestCpu = 0;
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ScanBenchSetup setup(files);
+        ScanBenchSetup setup(files, perFolder);
         // Each write of the scan's batch announces one insert; batches of at most
         // 200 rows need at least files / 200 of them.
         int writes = 0;
@@ -202,16 +208,19 @@ void BM_FirstIndexing(benchmark::State& state)
     // The interface thread's own share of its longest stretch: the rest is
     // other threads holding its core.
     state.counters["longest_block_cpu_ms"] = longestCpu;
-    const std::string size = std::to_string(files);
-    bench::printTarget(("First indexing of " + size + " files, files per CPU-second").c_str(), ">= 10000",
+    const std::string size = std::to_string(files) + " files in folders of " + std::to_string(perFolder);
+    bench::printTarget(("First indexing of " + size + ", files per CPU-second").c_str(), ">= 10000",
                        cpu > 0 ? files / cpu : 0, "files/s");
-    bench::printTarget(("First indexing of " + size + " files, longest interface-thread block").c_str(), "<= 16",
-                       longest, "ms");
+    bench::printTarget(("First indexing of " + size + ", longest interface-thread block").c_str(), "<= 16", longest,
+                       "ms");
 }
 BENCHMARK(BM_FirstIndexing)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Arg(100000)
+    ->Args({10000, 100})
+    ->Args({50000, 100})
+    ->Args({100000, 100})
+    ->Args({10000, 5000})
+    ->Args({50000, 5000})
+    ->Args({100000, 5000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

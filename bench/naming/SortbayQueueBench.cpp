@@ -293,7 +293,13 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
         bench::printTarget("Sortbay intake per file", "<= 50", bestMicros, "us");
     }
 }
-BENCHMARK(BM_SortbayRepeatedIntakes)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SortbayRepeatedIntakes)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // An intake where every file is a copy of one already queued and matched:
 // each copy takes over its first copy's match. Target: no interface-thread

@@ -2,11 +2,13 @@
 #pragma once
 
 // The longest stretch the interface thread was kept from its event loop while
-// a measured piece of work ran: a precise timer ticks every 5 ms, and a late
-// tick is a stretch the window would not have answered in. Beside it, the
-// most processor time the interface thread itself used between two ticks: on
-// a shared machine the rest of a longer stretch is other threads and programs
-// holding its core.
+// a measured piece of work ran: a precise timer ticks every millisecond, and
+// the longest time between two ticks is what is reported. That is the upper
+// bound of the longest block (a block may have begun just after a tick), and
+// at most a millisecond over it, so a figure held against a target never
+// passes a block that was longer. Beside it, the most processor time the
+// interface thread itself used between two ticks: on a shared machine the rest
+// of a longer stretch is other threads and programs holding its core.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -44,7 +46,7 @@ public:
     }
 
 private:
-    static constexpr int kTickMs = 5;
+    static constexpr int kTickMs = 1;
 
     static double threadCpuMs()
     {
@@ -56,7 +58,7 @@ private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, double(now - m_last) / 1e6 - kTickMs);
+        m_longest = std::max(m_longest, double(now - m_last) / 1e6);
         m_last = now;
         const double cpu = threadCpuMs();
         m_longestCpu = std::max(m_longestCpu, cpu - m_cpuAtTick);

@@ -12,4 +12,11 @@ namespace pel {
 // once at the start of the program.
 void fixLargeBlockBounds();
 
+// Hands the memory freed inside the heap back to the system, on the work
+// pool. After a large Sortbay intake and its pass the heap kept the freed
+// pages of their rows resident between blocks still in use (155 MB resident
+// with 44 MB in use after 100,000 files), and each further intake peaked
+// higher. Costs about 10 ms of a pool thread at that size.
+void giveFreedMemoryBack();
+
 }  // namespace pel

@@ -5,7 +5,10 @@
 // queue) handed to the pool when the coroutine's frame goes, however it ends:
 // on time, on an early return after the queue closed, or on a failure.
 
+#include "core/work/MemoryPolicy.h"
 #include "database/access/TableWatch.h"
+
+#include <memory>
 
 #include <tuple>
 #include <utility>
@@ -25,6 +28,26 @@ public:
 
 private:
     std::tuple<T&...> m_held;
+};
+
+// As a pass's frame goes, after everything it read: when a large intake came
+// before it, asks the heap to give back what the intake and the pass freed,
+// queued behind the letting-go of their large values.
+class GiveBackAfterLargeIntake {
+public:
+    explicit GiveBackAfterLargeIntake(std::shared_ptr<bool> largeIntake) : m_largeIntake(std::move(largeIntake)) {}
+    ~GiveBackAfterLargeIntake()
+    {
+        if (!std::exchange(*m_largeIntake, false))
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { giveFreedMemoryBack(); }, Qt::QueuedConnection);
+    }
+    GiveBackAfterLargeIntake(const GiveBackAfterLargeIntake&) = delete;
+    GiveBackAfterLargeIntake& operator=(const GiveBackAfterLargeIntake&) = delete;
+
+private:
+    std::shared_ptr<bool> m_largeIntake;
 };
 
 }  // namespace pel::sortbay_detail

@@ -258,6 +258,8 @@ QCoro::Task<int> SortbayQueue::addPaths(QStringList paths)
         co_await m_database.transaction(std::move(insert));
         if (!*alive)
             co_return int(rows.size());
+        if (rows.size() >= 1000)
+            *m_largeIntakeSincePass = true;
         QPointer<SortbayQueue> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self)
@@ -335,6 +337,9 @@ QCoro::Task<> SortbayQueue::enrichQueue()
     const std::shared_ptr<bool> alive = m_alive;
     setRunning(true);
     auto processed = std::make_shared<QSet<qint64>>();
+    // A large intake and the pass after it leave their freed rows' pages
+    // resident in the heap: given back as this pass's frame goes.
+    const sortbay_detail::GiveBackAfterLargeIntake giveBack(m_largeIntakeSincePass);
     std::exception_ptr failure;
     try {
         const NamingSettingsReader settings(*m_services.preferences);

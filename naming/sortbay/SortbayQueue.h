@@ -214,6 +214,9 @@ private:
     quint64 m_alignmentRequests = 0;
     quint64 m_reapplyRequests = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Set by an intake of 1,000 files or more; the pass after it asks the heap
+    // to give back what the two freed.
+    std::shared_ptr<bool> m_largeIntakeSincePass = std::make_shared<bool>(false);
 };
 
 }  // namespace pel
