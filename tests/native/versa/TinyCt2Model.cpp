@@ -158,7 +158,7 @@ bool writeTinyCt2Model(const std::string& dir, const TinyCt2Model& model)
         Writer w(out);
         w.put<uint32_t>(model.binaryVersion);
         w.text("TransformerSpec");
-        w.put<uint32_t>(7);  // the specification's revision
+        w.put<uint32_t>(7);  // the layout revision of a TransformerSpec model
         w.put(static_cast<uint32_t>(b.variables().size()));
         for (const Variable& v : b.variables()) {
             w.text(v.name);
