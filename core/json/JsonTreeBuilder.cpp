@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json/JsonTreeBuilder.h"
 
-#include <QRandomGenerator>
-
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
+#include <QHashFunctions>
 
 namespace pel {
 
@@ -18,59 +13,12 @@ constexpr size_t kIndexFrom = 16;
 
 // The keys come from outside. A fixed hash lets a sender pick keys that all
 // land in one slot chain, which makes reading an object quadratic again
-// (std::hash's collisions can be computed offline for any key length). SipHash
-// under a key drawn once per process cannot be aimed at.
-const std::array<std::uint64_t, 2>& hashKey()
+// (std::hash's collisions can be computed offline for any key length). Qt's
+// hash under the process's random seed, as its own hash tables use it, cannot
+// be aimed at.
+size_t keyedHash(const std::string& key)
 {
-    static const std::array<std::uint64_t, 2> key = [] {
-        QRandomGenerator* source = QRandomGenerator::system();
-        return std::array<std::uint64_t, 2>{source->generate64(), source->generate64()};
-    }();
-    return key;
-}
-
-// SipHash-1-3, the variant hash tables use.
-std::uint64_t sipHash13(const std::array<std::uint64_t, 2>& key, const char* data, size_t size)
-{
-    std::uint64_t v0 = key[0] ^ 0x736f6d6570736575ULL;
-    std::uint64_t v1 = key[1] ^ 0x646f72616e646f6dULL;
-    std::uint64_t v2 = key[0] ^ 0x6c7967656e657261ULL;
-    std::uint64_t v3 = key[1] ^ 0x7465646279746573ULL;
-    const auto round = [&] {
-        v0 += v1;
-        v1 = std::rotl(v1, 13);
-        v1 ^= v0;
-        v0 = std::rotl(v0, 32);
-        v2 += v3;
-        v3 = std::rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = std::rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = std::rotl(v1, 17);
-        v1 ^= v2;
-        v2 = std::rotl(v2, 32);
-    };
-    const size_t whole = size - size % 8;
-    for (size_t at = 0; at < whole; at += 8) {
-        std::uint64_t m = 0;
-        std::memcpy(&m, data + at, 8);
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    }
-    std::uint64_t last = std::uint64_t(size) << 56;
-    for (size_t at = whole; at < size; ++at)
-        last |= std::uint64_t(static_cast<unsigned char>(data[at])) << (8 * (at - whole));
-    v3 ^= last;
-    round();
-    v0 ^= last;
-    v2 ^= 0xff;
-    round();
-    round();
-    round();
-    return v0 ^ v1 ^ v2 ^ v3;
+    return qHashBits(key.data(), key.size(), QHashSeed::globalSeed());
 }
 
 }  // namespace
@@ -84,7 +32,7 @@ struct JsonTreeBuilder::Open {
     std::vector<size_t> index;
     size_t slot = 0;  // the member the next value goes to
 
-    static size_t hashOf(const std::string& key) { return size_t(sipHash13(hashKey(), key.data(), key.size())); }
+    static size_t hashOf(const std::string& key) { return keyedHash(key); }
 
     void indexMember(size_t position)
     {
