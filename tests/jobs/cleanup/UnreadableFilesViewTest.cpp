@@ -183,9 +183,11 @@ TEST(UnreadableFilesView, FilesTheScanLeftOutForTheirNamesAreListedWithTheReason
     EXPECT_TRUE(texts.contains(undecodableNameReason()));
     // The reason ends with what to do; cut to one line it lost that ("... library. Ren…").
     for (const CardRow& row : v->rows())
-        for (const CardLine& line : row.lines)
-            if (line.spans.size() == 1 && line.spans.front().text == undecodableNameReason())
+        for (const CardLine& line : row.lines) {
+            if (line.spans.size() == 1 && line.spans.front().text == undecodableNameReason()) {
                 EXPECT_GE(line.lines, 3);
+            }
+        }
 }
 
 TEST(UnreadableFilesView, EmptyListSaysSo)
