@@ -69,7 +69,7 @@ bool moveOne(const MoveLayer& layer, const QString& from, const QString& to, con
         QString intent;
         moveNotedHoldingLease(from, to,
                               MoveNote{layer.journal, options.noteKind, options.notePayload, options.noteGroup},
-                              options.openIntents ? &intent : nullptr);
+                              options.openIntents ? &intent : nullptr, options.fs);
         if (options.openIntents && !intent.isEmpty())
             options.openIntents->append(intent);
         if (options.afterEach)

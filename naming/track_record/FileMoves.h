@@ -66,6 +66,7 @@ struct SidecarMoveOptions {
     QStringList* openIntents = nullptr;
     QList<QPair<QString, QString>>* leftBehind = nullptr;
     std::function<void(const QString& to)> afterEach;  // tests only: after each move
+    MoveFileSystem fs;                                 // tests replace it to stop between a note and its move
 };
 QList<QPair<QString, QString>> moveSidecarFiles(const MoveLayer& layer, const QString& oldVideo,
                                                 const QString& newVideo, const SidecarMoveOptions& options);

@@ -4,6 +4,7 @@
 #include "core/fs/FileOperations.h"
 #include "core/fs/LeasedMove.h"
 #include "core/fs/MoveJournal.h"
+#include "core/fs/OperationId.h"
 #include "core/fs/PathLocks.h"
 #include "core/log/Log.h"
 #include "core/work/PoolRun.h"
@@ -49,18 +50,26 @@ Json stepNotePayload(const QString& changeType)
 
 namespace step_files {
 
-// What one journalled rename or move of the main file gives back.
+// What one journalled rename or move of the main file gives back: the notes
+// of the file and of its sidecars stay open until their records are written.
 struct NotedChange {
     QString error;  // empty on success
-    QString intentId;
+    QStringList intents;
     PathPairs sidecars;
 };
 
 struct NotedMove {
     FileMoveResult result;
-    QString intentId;
+    QStringList intents;
     QString error;
 };
+
+Json sidecarNotePayload(const QString& changeType, const QString& file)
+{
+    Json payload = stepNotePayload(changeType);
+    payload["sidecarOf"] = toJsonString(file);
+    return payload;
+}
 
 // Blocking: the rename of the main file under its lease, then the sidecars.
 NotedChange renameNoted(const PipelineStepServices& services, const QString& path, const QString& target)
@@ -78,24 +87,80 @@ NotedChange renameNoted(const PipelineStepServices& services, const QString& pat
         out.error = QStringLiteral("Target file already exists: ") + target;
         return out;
     }
+    // The file and its sidecars share a group: recovery settles them together.
+    const QString group = newOperationId();
+    QString intentId;
     if (journal)
-        out.intentId =
-            journal->begin(MoveIntent({}, kPipelineRenameNote, path, target, stepNotePayload(kPipelineRenameNote)));
+        intentId = journal->begin(
+            MoveIntent({}, kPipelineRenameNote, path, target, stepNotePayload(kPipelineRenameNote), group));
     services.stage(QStringLiteral("noted"), path);
     // A case-only change is the same file to a disk that ignores case.
     const FsResult done =
         caseOnly ? (QFile::rename(path, target) ? FsResult::success() : FsResult{EIO}) : renameNoReplace(path, target);
     if (!done.ok()) {
         if (journal)
-            journal->finish(out.intentId);
-        out.intentId.clear();
+            journal->finish(intentId);
         out.error = QStringLiteral("Filesystem rename failed: ") + done.message();
         return out;
     }
+    if (!intentId.isEmpty())
+        out.intents.append(intentId);
     services.stage(QStringLiteral("changed"), target);
     lease->release();
-    out.sidecars = renameSidecars(locks, path, target);
+    const SidecarNotes notes{journal, kPipelineRenameNote, group, target, &out.intents, &services};
+    out.sidecars = renameSidecars(locks, path, target, notes);
     return out;
+}
+
+// Blocking: the move of the main file through the shared mover, then its
+// sidecars, each noted in the file's group before it moves.
+NotedMove moveNoted(const PipelineStepServices& services, const QString& path, const QString& target)
+{
+    NotedMove out;
+    MoveJournal* journal = services.journal;
+    const MoveLayer layer{*services.locks, journal};
+    const QString group = newOperationId();
+    const Json payload = stepNotePayload(kPipelineMoveNote);
+    // The mover's first call once the note is on disk is its rename.
+    MoveFileSystem fs;
+    fs.rename = [&services](const QString& from, const QString& to) {
+        services.stage(QStringLiteral("noted"), from);
+        return renameNoReplace(from, to);
+    };
+    try {
+        QString intentId;
+        out.result = moveFileUnderLease(layer.locks, path, target, MoveNote{journal, kPipelineMoveNote, payload, group},
+                                        journal ? &intentId : nullptr, fs);
+        if (!intentId.isEmpty())
+            out.intents.append(intentId);
+        services.stage(QStringLiteral("changed"), target);
+    } catch (const MoveBackError& e) {
+        out.error = e.message();
+        return out;
+    }
+    SidecarMoveOptions options;
+    options.noteKind = kPipelineMoveNote;
+    options.notePayload = sidecarNotePayload(kPipelineMoveNote, target);
+    options.noteGroup = group;
+    options.openIntents = journal ? &out.intents : nullptr;
+    options.fs.rename = [&services](const QString& from, const QString& to) {
+        services.stage(QStringLiteral("sidecar-noted"), from);
+        return renameNoReplace(from, to);
+    };
+    options.afterEach = [&services](const QString& to) { services.stage(QStringLiteral("sidecar-changed"), to); };
+    out.result.sidecars = moveSidecarFiles(layer, path, target, options);
+    return out;
+}
+
+// Blocking: drops the notes of a change whose records are written.
+void dropNotes(const PipelineStepServices& services, const QStringList& intents, const QString& target)
+{
+    if (!services.journal)
+        return;
+    for (const QString& id : intents) {
+        services.stage(QStringLiteral("dropping"), target);
+        services.journal->finish(id);
+    }
 }
 
 }  // namespace step_files
@@ -111,7 +176,8 @@ const QStringList& pipelineSidecarExtensions()
     return list;
 }
 
-PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const QString& newPath)
+PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const QString& newPath,
+                         const SidecarNotes& notes)
 {
     PathPairs out;
     const QString oldStem = fileStemOf(oldPath);
@@ -135,14 +201,38 @@ PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const 
     }
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    const auto stage = [&notes](const char* name, const QString& path) {
+        if (notes.services)
+            notes.services->stage(QString::fromLatin1(name), path);
+    };
     for (const QString& name : std::as_const(names)) {
         const QString from = folder.filePath(name);
         const QString target = QDir(newFolder).filePath(newStem + name.mid(oldStem.size()));
         std::optional<PathLease> lease = locks.tryAcquire(target);
         if (!lease || pathExists(target))
             continue;
-        if (renameNoReplace(from, target).ok())
-            out << qMakePair(from, target);
+        QString id;
+        if (notes.journal) {
+            try {
+                id = notes.journal->begin(MoveIntent(
+                    {}, notes.kind, from, target, step_files::sidecarNotePayload(notes.kind, notes.file), notes.group));
+            } catch (const MoveBackError& e) {
+                // Never moved unnoted: it keeps its name.
+                logLine(kStepFilesLog,
+                        QStringLiteral("sidecar ") + from + QStringLiteral(" left as it is: ") + e.message());
+                continue;
+            }
+        }
+        stage("sidecar-noted", from);
+        if (!renameNoReplace(from, target).ok()) {
+            if (notes.journal)
+                notes.journal->finish(id);
+            continue;
+        }
+        if (!id.isEmpty() && notes.openIntents)
+            notes.openIntents->append(id);
+        out << qMakePair(from, target);
+        stage("sidecar-changed", target);
     }
     return out;
 }
@@ -220,26 +310,6 @@ QCoro::Task<std::optional<QString>> recordPipelineChange(PipelineStepServices se
 
 namespace step_files {
 
-// The sidecars changed with the file, noted too once their records failed:
-// the main note names only the file, and the next start records each note.
-// Blocking.
-void noteUnrecordedSidecars(MoveJournal* journal, const QString& changeType, const QString& file,
-                            const PathPairs& sidecars)
-{
-    if (!journal)
-        return;
-    for (const auto& [from, to] : sidecars) {
-        Json payload = stepNotePayload(changeType);
-        payload["sidecarOf"] = toJsonString(file);
-        try {
-            journal->begin(MoveIntent({}, changeType, from, to, payload));
-        } catch (const std::exception& e) {
-            logLine(kStepFilesLog, QStringLiteral("could not note the sidecar ") + to + QStringLiteral(": ") +
-                                       QString::fromUtf8(e.what()));
-        }
-    }
-}
-
 QString notRecordedText(const QString& target, const QString& why)
 {
     return QStringLiteral("The file was changed to ") + target +
@@ -275,7 +345,6 @@ QCoro::Task<> followQueueRow(std::shared_ptr<db::AppDatabase> database, QString 
 
 QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services, QString path, QString target)
 {
-    MoveJournal* journal = services.journal;
     std::function<NotedChange()> renaming = [services, path, target] {
         return step_files::renameNoted(services, path, target);
     };
@@ -296,38 +365,23 @@ QCoro::Task<PipelineStepResult> renameFileInFolder(PipelineStepServices services
         services, kPipelineRenameNote, path, target, change.sidecars, QueueRowAfterChange::follow);
     if (notWritten)
         failure = notWritten;
-    if (failure) {
-        // The note stays until the records are written: the next start
-        // writes them. The step failed to record, it did not succeed.
-        const PathPairs sidecars = change.sidecars;
-        std::function<void()> noting = [journal, path, sidecars] {
-            step_files::noteUnrecordedSidecars(journal, kPipelineRenameNote, path, sidecars);
-        };
-        co_await runInPool(std::move(noting));
+    // The notes of the file and of its sidecars stay until the records are
+    // written: the next start writes them. The step failed to record, it did
+    // not succeed.
+    if (failure)
         co_return PipelineStepResult::failed(step_files::notRecordedText(target, *failure));
-    }
     services.stage(QStringLiteral("recorded"), target);
-    if (journal && !change.intentId.isEmpty())
-        journal->finish(change.intentId);
+    const QStringList intents = change.intents;
+    std::function<void()> dropping = [services, intents, target] { step_files::dropNotes(services, intents, target); };
+    co_await runInPool(std::move(dropping));
     co_return PipelineStepResult::succeeded(target);
 }
 
 QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices services, QString path, QString target,
                                                     bool dropQueueRows)
 {
-    PathLockRegistry* locks = services.locks;
-    MoveJournal* journal = services.journal;
-    std::function<NotedMove()> moving = [locks, journal, path, target, services] {
-        NotedMove out;
-        try {
-            const MoveLayer layer{*locks, journal};
-            out.result = moveMediaFile(layer, path, target, true, false, journal ? kPipelineMoveNote : QString(),
-                                       stepNotePayload(kPipelineMoveNote), &out.intentId);
-            services.stage(QStringLiteral("changed"), target);
-        } catch (const MoveBackError& e) {
-            out.error = e.message();
-        }
-        return out;
+    std::function<NotedMove()> moving = [services, path, target] {
+        return step_files::moveNoted(services, path, target);
     };
     const NotedMove moved = co_await runInPool(std::move(moving));
     if (!moved.error.isEmpty())
@@ -335,51 +389,133 @@ QCoro::Task<PipelineStepResult> moveFileWithRecords(PipelineStepServices service
     const QueueRowAfterChange queueRow = dropQueueRows ? QueueRowAfterChange::drop : QueueRowAfterChange::follow;
     const std::optional<QString> notWritten =
         co_await recordPipelineChange(services, kPipelineMoveNote, path, target, moved.result.sidecars, queueRow);
-    if (notWritten) {
-        // The notes of the file and of its sidecars stay for the next start.
-        PathPairs noted;
-        if (moved.result.openIntents.isEmpty())
-            noted = moved.result.sidecars;
-        std::function<void()> noting = [journal, path, noted] {
-            step_files::noteUnrecordedSidecars(journal, kPipelineMoveNote, path, noted);
-        };
-        co_await runInPool(std::move(noting));
+    // The notes of the file and of its sidecars stay for the next start.
+    if (notWritten)
         co_return PipelineStepResult::failed(step_files::notRecordedText(target, *notWritten));
-    }
     services.stage(QStringLiteral("recorded"), target);
-    if (journal && !moved.intentId.isEmpty())
-        journal->finish(moved.intentId);
-    for (const QString& open : moved.result.openIntents)
-        if (journal)
-            journal->finish(open);
+    const QStringList intents = moved.intents;
+    std::function<void()> dropping = [services, intents, target] { step_files::dropNotes(services, intents, target); };
+    co_await runInPool(std::move(dropping));
     co_return PipelineStepResult::succeeded(target);
 }
 
+namespace step_files {
+
+bool isSidecarNote(const MoveIntent& intent)
+{
+    return intent.payload.contains("sidecarOf");
+}
+
+// The entry of one change the notes show done, unless the step wrote it
+// before it stopped.
+QCoro::Task<> recordRecovered(std::shared_ptr<db::AppDatabase> database, MoveIntent intent)
+{
+    const QString kind = intent.kind;
+    const bool written = co_await db::openChangeEntryExists(*database, kind, intent.from, intent.to);
+    if (!written) {
+        std::optional<QString> sidecarOf;
+        if (isSidecarNote(intent))
+            sidecarOf = jsonText(intent.payload, "sidecarOf");
+        db::TrackRecordEntry entry =
+            pipelineChangeEntry(kind, intent.from, intent.to, QDateTime::currentDateTime(), sidecarOf);
+        co_await database->upsertTrackRecordEntry(entry);
+    }
+    // A rename's library rows follow it as the step has them; a failure
+    // keeps the notes for the next start.
+    if (kind == kPipelineRenameNote)
+        co_await followPathsAfterMove(*database, intent.from, intent.to);
+}
+
+// Blocking: the sidecars a step had not reached when it stopped, moved after
+// the file as the step moves them, each noted in the file's group first.
+QList<MoveIntent> finishSidecars(MoveJournal* journal, const MoveIntent& file, const QString& group)
+{
+    PathLockRegistry locks;
+    QStringList intents;
+    PathPairs pairs;
+    if (file.kind == kPipelineRenameNote) {
+        const SidecarNotes notes{journal, file.kind, group, file.to, &intents, nullptr};
+        pairs = renameSidecars(locks, file.from, file.to, notes);
+    } else {
+        SidecarMoveOptions options;
+        options.noteKind = file.kind;
+        options.notePayload = sidecarNotePayload(file.kind, file.to);
+        options.noteGroup = group;
+        options.openIntents = &intents;
+        pairs = moveSidecarFiles(MoveLayer{locks, journal}, file.from, file.to, options);
+    }
+    QList<MoveIntent> out;
+    for (const auto& [from, to] : pairs)
+        out.append(MoveIntent({}, file.kind, from, to, sidecarNotePayload(file.kind, file.to), group));
+    return out;
+}
+
+// One change's notes after a stop, all settled on disk.
+QCoro::Task<> recoverPipelineGroup(MoveJournal* journal, std::shared_ptr<db::AppDatabase> database,
+                                   QList<MoveJournal::Settled> settled)
+{
+    // Copied out of the list, which the journal shares.
+    std::optional<MoveJournal::Settled> lead;
+    QList<MoveIntent> sidecars;
+    for (const MoveJournal::Settled& s : std::as_const(settled)) {
+        if (!isSidecarNote(s.intent)) {
+            if (!lead)
+                lead = s;
+        } else if (s.outcome == MoveOutcome::moved) {
+            sidecars.append(s.intent);
+        }
+    }
+    if (lead && lead->outcome == MoveOutcome::notMoved) {
+        // The file never changed: a sidecar that went ahead of it comes back.
+        QList<QPair<QString, QString>> back;
+        for (const MoveIntent& sidecar : std::as_const(sidecars))
+            back.append({sidecar.to, sidecar.from});
+        std::function<void()> putBack = [back] {
+            for (const auto& [from, to] : back)
+                if (const FsResult done = renameNoReplace(from, to); !done.ok())
+                    logLine(kStepFilesLog, QStringLiteral("sidecar of an interrupted change not put back: ") + from +
+                                               QStringLiteral(": ") + done.message());
+        };
+        co_await runInPool(std::move(putBack));
+        co_return;
+    }
+    if (lead && lead->outcome == MoveOutcome::moved) {
+        const MoveIntent file = lead->intent;
+        const bool written = co_await db::openChangeEntryExists(*database, file.kind, file.from, file.to);
+        if (!written) {
+            // Stopped before its records: the sidecars it had not reached go
+            // after it, as the step would have taken them.
+            const QString group = file.group.isEmpty() ? file.id : file.group;
+            std::function<QList<MoveIntent>()> rest = [journal, file, group] {
+                return finishSidecars(journal, file, group);
+            };
+            const QList<MoveIntent> finished = co_await runInPool(std::move(rest));
+            sidecars += finished;
+        }
+        co_await recordRecovered(database, file);
+    } else if (lead) {
+        logLine(kStepFilesLog, QStringLiteral("interrupted change left neither or both of ") + lead->intent.from +
+                                   QStringLiteral(" and ") + lead->intent.to + QStringLiteral("; left as found"));
+    }
+    for (const MoveIntent& sidecar : std::as_const(sidecars))
+        co_await recordRecovered(database, sidecar);
+    // The queue row follows the file either way (nothing when it already did).
+    if (lead && lead->outcome == MoveOutcome::moved) {
+        co_await followQueueRow(database, lead->intent.from, lead->intent.to);
+        logLine(kStepFilesLog, QStringLiteral("finished the records of an interrupted change of ") + lead->intent.from);
+    }
+}
+
+}  // namespace step_files
+
 void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatabase> database)
 {
-    for (const QString& kind : {kPipelineRenameNote, kPipelineMoveNote}) {
-        journal.setFinisher(kind, [database, kind](MoveIntent intent, MoveOutcome outcome) -> QCoro::Task<> {
-            if (outcome != MoveOutcome::moved)
-                co_return;
-            // The records may have been written just before the stop; the
-            // queue row follows either way (nothing when it already did).
-            const bool written = co_await db::openChangeEntryExists(*database, kind, intent.from, intent.to);
-            if (!written) {
-                std::optional<QString> sidecarOf;
-                if (intent.payload.contains("sidecarOf"))
-                    sidecarOf = jsonText(intent.payload, "sidecarOf");
-                db::TrackRecordEntry entry =
-                    pipelineChangeEntry(kind, intent.from, intent.to, QDateTime::currentDateTime(), sidecarOf);
-                co_await database->upsertTrackRecordEntry(entry);
-            }
-            // A rename's library rows follow it as the step has them; a
-            // failure keeps the note for the next start.
-            if (kind == kPipelineRenameNote)
-                co_await followPathsAfterMove(*database, intent.from, intent.to);
-            co_await followQueueRow(database, intent.from, intent.to);
-            logLine(kStepFilesLog, QStringLiteral("finished the records of an interrupted change of ") + intent.from);
-        });
-    }
+    MoveJournal* notes = &journal;
+    const MoveJournal::GroupFinisher finish = [notes, database](QList<MoveJournal::Settled> settled) {
+        return step_files::recoverPipelineGroup(notes, database, std::move(settled));
+    };
+    for (const QString& kind : {kPipelineRenameNote, kPipelineMoveNote})
+        journal.setGroupFinisher(kind, finish);
 }
 
 }  // namespace pel

@@ -55,8 +55,12 @@ struct PipelineStepServices {
     // The user's naming preset; empty when none is set.
     std::function<QString()> defaultNamingPreset;
     std::function<QDateTime()> clock;
-    // Tests only: told at each stage of a file change ("noted", "changed",
-    // "recorded") with the file's path, on whichever thread runs the stage.
+    // Tests only: told at each stage of a file change with the file's path,
+    // on whichever thread runs the stage: "noted" (the file's note is on
+    // disk, the file not yet changed), "changed", "sidecar-noted" and
+    // "sidecar-changed" for each sidecar, "recorded" (the records are
+    // written, the notes not yet dropped) and "dropping" before each note
+    // is dropped.
     std::function<void(const QString& stage, const QString& path)> stageHook;
 
     void stage(const QString& name, const QString& path) const
@@ -74,10 +78,24 @@ inline const QString kPipelineMoveNote = QStringLiteral("pipeline_move");
 // Subtitle and .nfo files renamed with a video, compared in lower case.
 const QStringList& pipelineSidecarExtensions();
 
+// How the sidecars moved with a file are noted in the journal: each before
+// it moves, in the file's group, and left open (its id added to
+// `openIntents`) until the records of the change are written. Without a
+// journal nothing is noted.
+struct SidecarNotes {
+    MoveJournal* journal = nullptr;
+    QString kind;                                    // the file's change type
+    QString group;                                   // the file's journal group
+    QString file;                                    // the file's new path
+    QStringList* openIntents = nullptr;              // required with a journal
+    const PipelineStepServices* services = nullptr;  // for its stage hook; may be none
+};
+
 // The sidecars of `oldPath` (same stem, a dot, a sidecar extension) renamed
 // to the new stem, each under its target's lease and never over a file; a
-// sidecar that cannot go stays. Blocking.
-PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const QString& newPath);
+// sidecar that cannot go (or whose note cannot be written) stays. Blocking.
+PathPairs renameSidecars(PathLockRegistry& locks, const QString& oldPath, const QString& newPath,
+                         const SidecarNotes& notes = {});
 
 // Renames the file to `target` in its folder under the target's lease, noted
 // in the journal, then its sidecars, then writes the records ("failed"
@@ -110,7 +128,11 @@ void addQueueRowChange(db::WriteBatch& batch, QueueRowAfterChange change, const 
 db::TrackRecordEntry pipelineChangeEntry(const QString& changeType, const QString& from, const QString& to,
                                          const QDateTime& at, const std::optional<QString>& sidecarOf);
 
-// Lets recovery write the entries of the changes a crash interrupted.
+// Lets recovery write the entries of the changes a crash interrupted. A
+// file that was changed before its records were written gets the sidecars
+// the step had not reached moved after it, and every file the notes show
+// changed gets its entry; a file still at its old path takes back any
+// sidecar that went ahead of it.
 void registerPipelineRecovery(MoveJournal& journal, std::shared_ptr<db::AppDatabase> database);
 
 // Points the latest queue row of `oldPath` at `newPath` (path, name and

@@ -56,6 +56,7 @@ const QString kNotRecorded = QStringLiteral(
 const QString kNotFinished = QStringLiteral(
     "The file was renamed, but PEL could not finish updating its records (%1), so the library may still show the "
     "old name. PEL finishes them when it next starts. New name: ");
+const QString kRenamedNotAudited = QStringLiteral("The file was renamed to %1, but %2 could not be written.");
 const QString kDiskFull = QStringLiteral(
     "The disk is full, so PEL stopped renaming. Files not yet renamed are still in the list: free some space and "
     "rename again.");
@@ -293,6 +294,9 @@ struct RenameRunService::Run {
 struct RenameRunService::ItemWork {
     QString group = newOperationId();  // the journal group of its moves
     QStringList intents;
+    // Writes after the item's rename that failed without holding it back
+    // (its audit entries), each with why: the run tells them as failures.
+    QStringList unwritten;
 };
 
 RenameRunService::RenameRunService(RenameRunServices services, MediaServerRescan& servers, QObject* parent)
@@ -587,6 +591,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         co_return;
 
     std::optional<QString> failure;
+    std::optional<QString> renamedTo;  // once the file has its new name
     try {
         if (run->clashing.contains(index)) {
             item.status = queue_status::conflict;
@@ -655,6 +660,7 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
         }
         run->renamed += 1;
         run->oldPaths.append(original);
+        renamedTo = target;
         if (!*alive)
             co_return;
         co_await afterRename(run, item, original, target, work);
@@ -665,12 +671,18 @@ QCoro::Task<> RenameRunService::renameItem(std::shared_ptr<Run> run, db::MediaIt
     if (!*alive)
         co_return;
     if (failure) {
+        logLine(kLog, item.fileName + QStringLiteral(": ") + *failure);
         item.status = queue_status::error;
         item.errorLog = *failure;
+        if (renamedTo) {
+            // Renamed but not finished: its notes stay for the next start.
+            run->renamed -= 1;
+            item.errorLog = kNotFinished.arg(*failure) + *renamedTo;
+        }
         if (run->diskFull)
             noteError(run->failed, run->firstError, kDiskFull);
         else
-            noteError(run->failed, run->firstError, *failure);
+            noteError(run->failed, run->firstError, *item.errorLog);
         try {
             co_await saveItem(item);
         } catch (const std::exception& error) {
@@ -800,18 +812,12 @@ QCoro::Task<bool> RenameRunService::recordEntries(std::shared_ptr<Run> run, db::
 
 QCoro::Task<bool> RenameRunService::followRecordedPaths(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
                                                         QList<TrackRecordEntry> entries,
-                                                        QList<SidecarRenameOutcome> subtitlesRenamed)
+                                                        QList<SidecarRenameOutcome> subtitlesRenamed,
+                                                        std::shared_ptr<ItemWork> work)
 {
     using namespace rename_run;
     const std::shared_ptr<bool> alive = m_alive;
     const StepHook note = stepHookOf(m_services);
-    for (const SidecarRenameOutcome& o : subtitlesRenamed) {
-        if (m_services.audit)
-            co_await m_services.audit->record(QStringLiteral("rename"), *o.target,
-                                              auditDetails(o.source, QStringLiteral("subtitle-sidecar")));
-        if (!*alive)
-            co_return false;
-    }
     QString notFollowed;
     for (const TrackRecordEntry& e : entries) {
         try {
@@ -847,10 +853,29 @@ QCoro::Task<bool> RenameRunService::followRecordedPaths(std::shared_ptr<Run> run
         co_return false;
     }
     note(QStringLiteral("rows"), newPath);
+    // The subtitles' audit entries come after the rows: a failed one leaves
+    // the rows following the files and is told with the item.
+    for (const SidecarRenameOutcome& o : subtitlesRenamed) {
+        if (!m_services.audit)
+            break;
+        try {
+            co_await m_services.audit->record(QStringLiteral("rename"), *o.target,
+                                              auditDetails(o.source, QStringLiteral("subtitle-sidecar")));
+        } catch (const std::exception& error) {
+            logLine(kLog, QStringLiteral("audit entry of ") + *o.target + QStringLiteral(" not written: ") +
+                              errorText(error));
+            work->unwritten.append(QStringLiteral("the audit entry of ") + nameOf(*o.target) + QStringLiteral(" (") +
+                                   errorText(error) + u')');
+        }
+        if (!*alive)
+            co_return false;
+    }
+    note(QStringLiteral("subtitles-audited"), newPath);
     co_return true;
 }
 
-QCoro::Task<bool> RenameRunService::closeQueueItem(db::MediaItem item, QString oldPath, QString newPath)
+QCoro::Task<bool> RenameRunService::closeQueueItem(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath,
+                                                   QString newPath, std::shared_ptr<ItemWork> work)
 {
     using namespace rename_run;
     const std::shared_ptr<bool> alive = m_alive;
@@ -870,22 +895,69 @@ QCoro::Task<bool> RenameRunService::closeQueueItem(db::MediaItem item, QString o
         co_return false;
     note(QStringLiteral("review"), newPath);
 
-    co_await db::deleteQueueItem(*m_services.database, item.id);
+    std::optional<QString> notRemoved;
+    try {
+        co_await db::deleteQueueItem(*m_services.database, item.id);
+    } catch (const std::exception& error) {
+        notRemoved = errorText(error);
+        run->diskFull = run->diskFull || db::isDiskFull(error);
+    }
     if (!*alive)
         co_return false;
+    if (notRemoved) {
+        // The item is still in the queue: it is reported as not finished, not
+        // as renamed, and its journal notes stay for the next start, which
+        // takes it off the queue and writes its audit entry.
+        logLine(kLog, QStringLiteral("queue row of ") + item.fileName +
+                          QStringLiteral(" not removed after its rename: ") + *notRemoved);
+        item.status = queue_status::error;
+        item.errorLog = kNotFinished.arg(*notRemoved) + newPath;
+        try {
+            co_await saveItem(item);
+        } catch (const std::exception& error) {
+            logLine(kLog, QStringLiteral("could not mark an unfinished rename: ") + errorText(error));
+        }
+        run->renamed -= 1;
+        if (run->diskFull)
+            noteError(run->failed, run->firstError, kDiskFull);
+        else
+            noteError(run->failed, run->firstError, *item.errorLog);
+        note(QStringLiteral("not-finished"), newPath);
+        co_return false;
+    }
     note(QStringLiteral("row-deleted"), newPath);
-    if (m_services.audit)
-        co_await m_services.audit->record(QStringLiteral("rename"), newPath,
-                                          auditDetails(oldPath, changeTypeFor(oldPath, newPath)));
+    // The item has left the queue renamed: what fails from here on is told
+    // with it, and it stays counted.
+    if (m_services.audit) {
+        try {
+            co_await m_services.audit->record(QStringLiteral("rename"), newPath,
+                                              auditDetails(oldPath, changeTypeFor(oldPath, newPath)));
+        } catch (const std::exception& error) {
+            logLine(kLog,
+                    QStringLiteral("audit entry of ") + newPath + QStringLiteral(" not written: ") + errorText(error));
+            work->unwritten.append(QStringLiteral("its audit entry (") + errorText(error) + u')');
+        }
+    }
     if (!*alive)
         co_return false;
     note(QStringLiteral("audited"), newPath);
     QString kind = item.type.toLower();
     if (kind != QLatin1String("tv") && kind != QLatin1String("movie"))
         kind = QStringLiteral("unknown");
-    if (m_services.telemetry)
-        co_await m_services.telemetry->countRename(prefs, kind);
-    co_return *alive;
+    if (m_services.telemetry) {
+        try {
+            co_await m_services.telemetry->countRename(prefs, kind);
+        } catch (const std::exception& error) {
+            logLine(kLog,
+                    QStringLiteral("rename of ") + item.fileName + QStringLiteral(" not counted: ") + errorText(error));
+        }
+    }
+    if (!*alive)
+        co_return false;
+    if (!work->unwritten.isEmpty())
+        noteError(run->failed, run->firstError,
+                  kRenamedNotAudited.arg(newPath, work->unwritten.join(QStringLiteral(", "))));
+    co_return true;
 }
 
 QCoro::Task<> RenameRunService::embedTagsAfterRename(db::MediaItem item, QString newPath)
@@ -967,9 +1039,9 @@ QCoro::Task<> RenameRunService::afterRename(std::shared_ptr<Run> run, db::MediaI
     // written is written by the next start.
     if (!co_await recordEntries(run, item, newPath, entries))
         co_return;
-    if (!co_await followRecordedPaths(run, item, newPath, entries, moves->subtitlesRenamed))
+    if (!co_await followRecordedPaths(run, item, newPath, entries, moves->subtitlesRenamed, work))
         co_return;
-    if (!co_await closeQueueItem(item, oldPath, newPath))
+    if (!co_await closeQueueItem(run, item, oldPath, newPath, work))
         co_return;
     co_await embedTagsAfterRename(item, newPath);
     if (!*alive)

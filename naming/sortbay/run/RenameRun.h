@@ -121,12 +121,13 @@ private:
                                                               std::shared_ptr<ItemWork> work);
     QCoro::Task<bool> recordEntries(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
                                     QList<TrackRecordEntry> entries);
-    // Audits the subtitles that moved and moves the library rows after the files.
+    // Moves the library rows after the files, then audits the subtitles that moved.
     QCoro::Task<bool> followRecordedPaths(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
-                                          QList<TrackRecordEntry> entries,
-                                          QList<SidecarRenameOutcome> subtitlesRenamed);
+                                          QList<TrackRecordEntry> entries, QList<SidecarRenameOutcome> subtitlesRenamed,
+                                          std::shared_ptr<ItemWork> work);
     // Carries the review decision, takes the item off the queue, audits and counts it.
-    QCoro::Task<bool> closeQueueItem(db::MediaItem item, QString oldPath, QString newPath);
+    QCoro::Task<bool> closeQueueItem(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath, QString newPath,
+                                     std::shared_ptr<ItemWork> work);
     QCoro::Task<> embedTagsAfterRename(db::MediaItem item, QString newPath);
     QCoro::Task<> writeNfoAfterRename(db::MediaItem item, QString newPath);
     QCoro::Task<> saveItem(db::MediaItem item);

@@ -177,3 +177,84 @@ TEST_F(RenameRunFaults, ADiskFullStopsTheRunAndTellsOnce)
     ASSERT_TRUE(movieRow(w, films[2].name).has_value());
     EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
 }
+
+// A write after a film was renamed and recorded fails: the subtitle's audit
+// entry, the removal of the queue row, or the film's audit entry. The run's
+// count, the item's state, the library rows and the failure it tells agree
+// with what happened, and the next start finishes what was left.
+TEST_F(RenameRunFaults, AFailedWriteAfterAFinishedRenameIsToldAsSuch)
+{
+    struct Case {
+        const char* name;
+        const char* step;  // where the fault begins
+        bool auditFails;   // else one write of the log fails
+        const char* auditBackAt;
+        int renamed;
+        bool itemStays;
+    };
+    const Case cases[] = {
+        {"subtitle audit", "rows", true, "subtitles-audited", 1, false},
+        {"queue row removal", "review", false, nullptr, 0, true},
+        {"film audit", "row-deleted", true, nullptr, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        QList<FaultFilm> films;
+        const QString renamedPath = dir.path() + QStringLiteral("/lib/Film 1 (2020).mkv");
+        {
+            RunWorld w(dir.path());
+            films = layOutFilms(w, 1);
+            RecordingAudit* audit = &w.audit;
+            w.hook = [c, audit, renamedPath](const QString& step, const QString& path) {
+                if (path != renamedPath)
+                    return;
+                if (step == QLatin1String(c.step)) {
+                    if (c.auditFails)
+                        audit->fail = true;
+                    else
+                        test::DiskFaults::failWrites("-wal", SQLITE_IOERR_WRITE);
+                }
+                if (c.auditBackAt && step == QLatin1String(c.auditBackAt))
+                    audit->fail = false;
+            };
+            int renamed = -1;
+            EXPECT_NO_THROW(renamed = w.run(itemsOf(films)));
+            test::DiskFaults::clear();
+            EXPECT_EQ(renamed, c.renamed);
+            EXPECT_TRUE(QFileInfo::exists(renamedPath));
+            // The library row follows the film and its subtitle in every case.
+            const std::optional<db::LibraryMovie> row = movieRow(w, films[0].newName);
+            ASSERT_TRUE(row.has_value());
+            EXPECT_EQ(row->subtitlePath, w.library + QStringLiteral("/Film 1 (2020).en.srt"));
+            EXPECT_EQ(w.entries().size(), 2);
+            const std::optional<db::MediaItem> item = w.item(films[0].item);
+            EXPECT_EQ(item.has_value(), c.itemStays);
+            if (item) {
+                EXPECT_EQ(item->status, queue_status::error);
+                EXPECT_TRUE(item->errorLog.value_or(QString()).contains(QStringLiteral("when it next starts")))
+                    << item->errorLog.value_or(QString()).toStdString();
+                EXPECT_TRUE(item->errorLog.value_or(QString()).contains(renamedPath));
+            }
+            int errors = 0;
+            for (const auto& [event, details] : w.notifications.events)
+                if (event == QLatin1String("renameError")) {
+                    ++errors;
+                    const QString first = details.value(QStringLiteral("firstError")).toString();
+                    EXPECT_TRUE(first.startsWith(QStringLiteral("The file was renamed"))) << first.toStdString();
+                }
+            EXPECT_EQ(errors, 1);
+            // Notes stay only for what the next start has to finish.
+            EXPECT_EQ(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty(), !c.itemStays);
+        }
+        RunWorld w(dir.path());
+        syncWait(w.journal->recover());
+        expectRecordedRenamed(w, films[0], 1);
+        EXPECT_TRUE(QDir(w.journal->folder()).entryList(QDir::Files).isEmpty());
+        if (c.itemStays) {
+            // The next start takes the item off the queue with its audit entry.
+            ASSERT_EQ(w.audit.entries.size(), 1u);
+            EXPECT_EQ(std::get<1>(w.audit.entries[0]), renamedPath);
+        }
+    }
+}

@@ -342,7 +342,10 @@ TEST(RenameRun, UnguardedStepFailureMarksTheItemButTheRenameStands)
     ASSERT_EQ(w.notifications.events.size(), 2);
     EXPECT_EQ(w.notifications.events[0].second.value("renamed"), 1);
     EXPECT_EQ(w.notifications.events[0].second.value("failed"), 1);
-    EXPECT_EQ(w.notifications.events[1].second.value("firstError"), QStringLiteral("audit table is locked"));
+    // Told as a write that failed after the rename, with its reason.
+    const QString first = w.notifications.events[1].second.value("firstError").toString();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("The file was renamed to "))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("audit table is locked"))) << first.toStdString();
 }
 
 TEST(RenameRun, ARenameWhoseRecordsFailIsReportedAndRecordedAtTheNextStart)

@@ -18,12 +18,20 @@
 #include "database/schema/Records.h"
 #include "naming/rules/DatabaseRenameProfileRepository.h"
 #include "naming/rules/RenameProfile.h"
+#include "naming/compliance/FolderRenameService.h"
+#include "naming/track_record/LibraryUndo.h"
+#include "naming/track_record/TrackRecord.h"
+#include "core/guard/PathAccessGuard.h"
+#include "core/settings/PreferencesAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+
+#include <atomic>
 
 #include <unistd.h>
 
@@ -121,11 +129,15 @@ TEST(PipelineKillChild, DISABLED_Run)
     services.database = database;
     services.locks = &locks;
     services.journal = &journal;
-    const QStringList stage = qEnvironmentVariable("PEL_KILL_STAGE").split(QLatin1Char('@'));
-    auto seen = std::make_shared<int>(0);
-    const int dieAt = stage.size() > 1 ? stage[1].toInt() : 1;
-    services.stageHook = [stage, seen, dieAt](const QString& at, const QString&) {
-        if (at == stage[0] && ++*seen == dieAt)
+    // "<stage>@<n>": the n-th time the stage is reached; "#<n>": the n-th
+    // stage of any name.
+    const QString named = qEnvironmentVariable("PEL_KILL_STAGE");
+    const bool anyStage = named.startsWith(QLatin1Char('#'));
+    const QStringList stage = (anyStage ? named.mid(1) : named).split(QLatin1Char('@'));
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    const int dieAt = anyStage ? stage[0].toInt() : stage.size() > 1 ? stage[1].toInt() : 1;
+    services.stageHook = [anyStage, stage, seen, dieAt](const QString& at, const QString&) {
+        if ((anyStage || at == stage[0]) && ++*seen == dieAt)
             ::_exit(9);
     };
     pipetest::UnaskedEnrichment enrichment;
@@ -275,4 +287,143 @@ TEST(PipelineKill, SecondStepKilledKeepsTheFirstStepsOutcome)
         EXPECT_TRUE(journal.pending().isEmpty());
         database->close();
     }
+}
+
+namespace pipeline_sidecar_kill {
+
+// Runs the child on the library in `root`, dying at the `at`-th file
+// operation of the run ("#<at>"); its exit code: 9 when it died, 0 when the
+// run went through without reaching it.
+int runChildToOperation(const QString& root, test::InMemorySecureStore& store, int at, const QString& kinds,
+                        const Json& settings)
+{
+    Json keys = Json::object();
+    for (auto it = store.entries().begin(); it != store.entries().end(); ++it)
+        keys[toJsonString(it.key())] = toJsonString(it.value());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PEL_KILL_ROOT"), root);
+    env.insert(QStringLiteral("PEL_KILL_KEYS"), QString::fromUtf8(dumpJson(keys, -1)));
+    env.insert(QStringLiteral("PEL_KILL_STAGE"), QStringLiteral("#") + QString::number(at));
+    env.insert(QStringLiteral("PEL_KILL_KIND"), kinds);
+    env.insert(QStringLiteral("PEL_KILL_SETTINGS"), QString::fromUtf8(dumpJson(settings, -1)));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PipelineKillChild.DISABLED_Run"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    if (!child.waitForFinished(120000))
+        return -1;
+    return child.exitCode();
+}
+
+// Every file under `root/in` and `root/tv` by its bytes, relative.
+QMap<QByteArray, QString> filesByContent(const QString& root)
+{
+    QMap<QByteArray, QString> out;
+    for (const char* folder : {"in", "tv"}) {
+        QDirIterator it(root + u'/' + QString::fromLatin1(folder), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            out.insert(file.readAll(), path.mid(root.size() + 1));
+        }
+    }
+    return out;
+}
+
+}  // namespace pipeline_sidecar_kill
+
+// A rename and a move of a video with a subtitle and an .nfo, killed at
+// every file operation of both steps in turn (each note written, each file
+// renamed or moved, the records, each note dropped): after two starts every
+// file is once on disk, the subtitle and the .nfo are beside the video under
+// its name, each file away from where it was has its entries, and undoing
+// them all brings every file back.
+TEST(PipelineKill, EveryFileOperationOfARenameAndMoveWithSidecars)
+{
+    using namespace pipeline_sidecar_kill;
+    const QStringList places = {QStringLiteral("in/Show.S01E03"), QStringLiteral("in/Show - S01E03"),
+                                QStringLiteral("tv/Show/Season 01/Show - S01E03")};
+    int at = 1;
+    for (;; ++at) {
+        SCOPED_TRACE("killed at file operation " + std::to_string(at));
+        test::TempDir dir;
+        const QString root = dir.path();
+        const QString source = dir.write(QStringLiteral("in/Show.S01E03.mkv"), "video");
+        dir.write(QStringLiteral("in/Show.S01E03.en.srt"), "subtitle");
+        dir.write(QStringLiteral("in/Show.S01E03.nfo"), "nfo");
+        const QMap<QByteArray, QString> before = filesByContent(root);
+        test::InMemorySecureStore store;
+        {
+            const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+            addTvRoot(*database, dir.filePath(QStringLiteral("tv")));
+            db::MediaItem row = approvedRow(source, QStringLiteral("Show - S01E03.mkv"));
+            syncWait(database->putMediaItem(row));
+            database->close();
+        }
+        Json settings = Json::object();
+        settings["namingPresetId"] = "plex_standard";
+        const int exit = runChildToOperation(root, store, at, QStringLiteral("rename,move_to_library"), settings);
+        ASSERT_TRUE(exit == 9 || exit == 0) << exit;
+        if (exit == 0)
+            break;  // the run ended before that operation: every one was killed at
+
+        // Two starts, each recovering first; the second finds nothing left.
+        for (int start = 0; start < 2; ++start) {
+            const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+            MoveJournal journal(root + QStringLiteral("/journal"));
+            registerPipelineRecovery(journal, database);
+            syncWait(journal.recover());
+            EXPECT_TRUE(journal.pending().isEmpty());
+            database->close();
+        }
+        const std::shared_ptr<db::AppDatabase> database = openLibrary(root, store);
+        const QMap<QByteArray, QString> after = filesByContent(root);
+        ASSERT_EQ(after.keys(), before.keys());  // every file once: none lost or doubled
+        const QString video = after.value("video");
+        const QString stem = video.chopped(4);
+        EXPECT_TRUE(places.contains(stem)) << video.toStdString();
+        EXPECT_EQ(after.value("subtitle"), stem + QStringLiteral(".en.srt"));
+        EXPECT_EQ(after.value("nfo"), stem + QStringLiteral(".nfo"));
+
+        // Each file's active entries lead from where it was to where it is.
+        const QList<db::TrackRecordEntry> entries =
+            syncWait(database->selectRecords<db::TrackRecordEntry>(QStringLiteral("ORDER BY id")));
+        const int steps = int(places.indexOf(stem));
+        EXPECT_EQ(entries.size(), 3 * steps);
+        QSet<qint64> ids;
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            QString path = dir.filePath(it.value());
+            for (const db::TrackRecordEntry& e : entries)
+                if (e.sourcePath == path && !e.revertedAt)
+                    path = e.targetPath;
+            EXPECT_EQ(path, dir.filePath(after.value(it.key()))) << it.value().toStdString();
+        }
+        for (const db::TrackRecordEntry& e : entries)
+            ids.insert(e.id);
+
+        // Undo of every entry puts every file back.
+        MemoryPreferences prefs;
+        PathLockRegistry locks;
+        PathAccessGuard guard;
+        FolderRenameService folders(*database, guard);
+        TrackRecordServices trs;
+        trs.database = database.get();
+        trs.preferences = &prefs;
+        trs.locks = &locks;
+        trs.appDataFolder = root + QStringLiteral("/app");
+        trs.undoServices = std::make_shared<DatabaseUndoServices>(*database, prefs, locks, folders);
+        trs.refreshLibrary = []() -> QCoro::Task<> { co_return; };
+        trs.relabelQueue = []() -> QCoro::Task<> { co_return; };
+        TrackRecord record(std::move(trs));
+        const TrackRecordUndoResult undone = syncWait(record.undo(ids));
+        EXPECT_TRUE(undone.failures.isEmpty()) << undone.failures.join(u'\n').toStdString();
+        EXPECT_EQ(filesByContent(root), before);
+        database->close();
+    }
+    // Both steps' operations: three notes, three changes, the records and
+    // three note drops each.
+    EXPECT_EQ(at, 21);
 }
