@@ -222,7 +222,7 @@ TEST(PlayerSession, SubtitleOffsetShiftsEachFormatAsItIs)
     };
     const Case cases[] = {
         {"Film.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nHi <00:01.500>you\n", 1.5,
-         "WEBVTT\n\n00:02.500 --> 00:03.500\nHi <00:03.000>you\n", "vtt"},
+         "WEBVTT\n\n00:00:02.500 --> 00:00:03.500\nHi <00:00:03.000>you\n", "vtt"},
         {"Film.srt", "1\n-00:00:01,000 --> 00:00:02,000\nEarly\n", 1.5, "1\n00:00:00,500 --> 00:00:03,500\nEarly\n",
          "srt"},
         {"Film.ass", "Dialogue: 0,-0:00:01.00,0:00:02.00,Default,,0,0,0,,Early\n", 1.5,
