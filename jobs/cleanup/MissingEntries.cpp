@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/cleanup/MissingEntries.h"
 
+#include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
+#include "database/access/TableWatch.h"
 #include "database/queries/CleanupQueries.h"
 #include "library/scan/ScanQueries.h"
 #include "library/storage/StorageHealth.h"
 #include "library/vestibra/VtbDaily.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <functional>
@@ -71,21 +74,31 @@ QCoro::Task<QList<bool>> existInChunks(QStringList paths)
 QCoro::Task<QList<MissingEntry>> goneUnflaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
                                                    OrganiseKind kind, StorageHealth* health)
 {
-    const db::QueryResult r = co_await db::unflaggedRowsOf(database, table, titleColumn);
+    db::QueryResult r = co_await db::unflaggedRowsOf(database, table, titleColumn);
     QList<MissingEntry> rows;
     QStringList paths;
-    for (const db::Values& row : r.rows) {
+    // Every row of a large library: read in slices so the window keeps
+    // answering, and let go of on the pool.
+    QElapsedTimer slice;
+    slice.start();
+    for (const db::Values& row : std::as_const(r.rows)) {
+        if (slice.elapsed() >= 4) {
+            co_await yieldToEventLoop();
+            slice.restart();
+        }
         const QString path = row[1].text();
         if (health && health->unreachableRootFor(path))
             continue;
         rows.append({kind, row[0].integer(), path, titleOr(row[2], row[3])});
         paths << path;
     }
+    db::releaseOffInterfaceThread(std::move(r));
     const QList<bool> there = co_await existInChunks(paths);
     QList<MissingEntry> out;
     for (qsizetype i = 0; i < rows.size(); ++i)
         if (!there.value(i, true))
             out.append(rows[i]);
+    db::releaseOffInterfaceThread(std::make_pair(std::move(rows), std::move(paths)));
     co_return out;
 }
 
