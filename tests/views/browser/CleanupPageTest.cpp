@@ -19,7 +19,7 @@
 namespace pel {
 namespace {
 
-TEST(CleanupTabStateHolder, StartsAtPreservedOriginalsAndOnlyHoldsViews)
+TEST(CleanupTabStateHolder, StartsAtPreservedOriginalsAndHoldsOnlyViews)
 {
     CleanupTabState state;
     int notified = 0;
@@ -27,15 +27,18 @@ TEST(CleanupTabStateHolder, StartsAtPreservedOriginalsAndOnlyHoldsViews)
     EXPECT_EQ(state.value(), 0);
     state.set(0);
     EXPECT_EQ(notified, 0);
-    state.set(7);  // not a view
+    // An index that names no view shows the folder names.
+    state.set(7);
+    EXPECT_EQ(state.value(), CleanupTabState::FolderNames);
     state.set(-1);
-    EXPECT_EQ(state.value(), 0);
+    EXPECT_EQ(state.value(), CleanupTabState::FolderNames);
+    EXPECT_EQ(notified, 1);
     state.set(6);
     EXPECT_EQ(state.value(), 6);
     // "File names" has no tab but is a view the Dashboard opens.
     state.set(5);
     EXPECT_EQ(state.value(), 5);
-    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(notified, 3);
     EXPECT_FALSE(CleanupTabState::tabs().contains(CleanupTabState::FileNames));
     EXPECT_EQ(CleanupTabState::label(CleanupTabState::FileNames), QStringLiteral("File names"));
 }

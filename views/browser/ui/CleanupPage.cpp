@@ -41,7 +41,10 @@ QString CleanupTabState::label(int tab)
 
 void CleanupTabState::set(int tab)
 {
-    if (!views().contains(tab) || tab == m_value)
+    // An index that names no view shows the folder-names view.
+    if (!views().contains(tab))
+        tab = FolderNames;
+    if (tab == m_value)
         return;
     m_value = tab;
     emit changed(tab);

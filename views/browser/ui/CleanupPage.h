@@ -40,7 +40,7 @@ public:
 
     explicit CleanupTabState(QObject* parent = nullptr) : QObject(parent) {}
     int value() const { return m_value; }
-    // Values that are not views are ignored; an equal value notifies nobody.
+    // A value that is no view selects "Folder names"; an equal value notifies nobody.
     void set(int tab);
 
 signals:
