@@ -756,6 +756,24 @@ QCoro::Task<std::optional<RenameRunService::CompanionMoves>> RenameRunService::m
     co_return moves;
 }
 
+QCoro::Task<> RenameRunService::reportUnfinished(std::shared_ptr<Run> run, db::MediaItem item, QString errorLog,
+                                                 QString kind)
+{
+    using namespace rename_run;
+    item.status = queue_status::error;
+    item.errorLog = errorLog;
+    try {
+        co_await saveItem(item);
+    } catch (const std::exception& error) {
+        logLine(kLog, QStringLiteral("could not mark an ") + kind + QStringLiteral(" rename: ") + errorText(error));
+    }
+    run->renamed -= 1;
+    if (run->diskFull)
+        noteError(run->failed, run->firstError, kDiskFull);
+    else
+        noteError(run->failed, run->firstError, errorLog);
+}
+
 QCoro::Task<bool> RenameRunService::recordEntries(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
                                                   QList<TrackRecordEntry> entries)
 {
@@ -790,19 +808,9 @@ QCoro::Task<bool> RenameRunService::recordEntries(std::shared_ptr<Run> run, db::
         // The journal notes stay: the next start writes the entries, moves
         // the library rows and takes the item off the queue. Until then
         // the item says what happened, if that can still be saved.
-        item.status = queue_status::error;
-        item.errorLog = kNotRecorded + newPath + QStringLiteral(" (") + notRecordedWhy + u')';
-        try {
-            co_await saveItem(item);
-        } catch (const std::exception& error) {
-            logLine(kLog, QStringLiteral("could not mark an unrecorded rename: ") + errorText(error));
-        }
         // Reported as failed to record, not as renamed.
-        run->renamed -= 1;
-        if (run->diskFull)
-            noteError(run->failed, run->firstError, kDiskFull);
-        else
-            noteError(run->failed, run->firstError, *item.errorLog);
+        const QString why = kNotRecorded + newPath + QStringLiteral(" (") + notRecordedWhy + u')';
+        co_await reportUnfinished(run, item, why, QStringLiteral("unrecorded"));
         note(QStringLiteral("not-recorded"), newPath);
         co_return false;
     }
@@ -838,18 +846,8 @@ QCoro::Task<bool> RenameRunService::followRecordedPaths(std::shared_ptr<Run> run
         logLine(kLog,
                 QStringLiteral("library rows of ") + item.fileName + QStringLiteral(" did not follow: ") + notFollowed);
         run->trackRecordFailures.append(nameOf(newPath));
-        item.status = queue_status::error;
-        item.errorLog = kNotFinished.arg(notFollowed) + newPath;
-        try {
-            co_await saveItem(item);
-        } catch (const std::exception& error) {
-            logLine(kLog, QStringLiteral("could not mark an unfinished rename: ") + errorText(error));
-        }
-        run->renamed -= 1;
-        if (run->diskFull)
-            noteError(run->failed, run->firstError, kDiskFull);
-        else
-            noteError(run->failed, run->firstError, *item.errorLog);
+        const QString why = kNotFinished.arg(notFollowed) + newPath;
+        co_await reportUnfinished(run, item, why, QStringLiteral("unfinished"));
         co_return false;
     }
     note(QStringLiteral("rows"), newPath);
@@ -910,18 +908,8 @@ QCoro::Task<bool> RenameRunService::closeQueueItem(std::shared_ptr<Run> run, db:
         // takes it off the queue and writes its audit entry.
         logLine(kLog, QStringLiteral("queue row of ") + item.fileName +
                           QStringLiteral(" not removed after its rename: ") + *notRemoved);
-        item.status = queue_status::error;
-        item.errorLog = kNotFinished.arg(*notRemoved) + newPath;
-        try {
-            co_await saveItem(item);
-        } catch (const std::exception& error) {
-            logLine(kLog, QStringLiteral("could not mark an unfinished rename: ") + errorText(error));
-        }
-        run->renamed -= 1;
-        if (run->diskFull)
-            noteError(run->failed, run->firstError, kDiskFull);
-        else
-            noteError(run->failed, run->firstError, *item.errorLog);
+        const QString why = kNotFinished.arg(*notRemoved) + newPath;
+        co_await reportUnfinished(run, item, why, QStringLiteral("unfinished"));
         note(QStringLiteral("not-finished"), newPath);
         co_return false;
     }

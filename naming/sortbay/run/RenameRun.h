@@ -119,6 +119,9 @@ private:
     QCoro::Task<std::optional<CompanionMoves>> moveCompanions(std::shared_ptr<Run> run, QString fileName,
                                                               QString oldPath, QString newPath,
                                                               std::shared_ptr<ItemWork> work);
+    // A renamed item that could not be finished: saved as an error with
+    // `errorLog`, taken off the renamed count and told with the failures.
+    QCoro::Task<> reportUnfinished(std::shared_ptr<Run> run, db::MediaItem item, QString errorLog, QString kind);
     QCoro::Task<bool> recordEntries(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
                                     QList<TrackRecordEntry> entries);
     // Moves the library rows after the files, then audits the subtitles that moved.
