@@ -14,60 +14,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 namespace pel::matchcheck {
 
 namespace {
 const QString kCacheLog = QStringLiteral("MovieTmdbIdCache");
 constexpr char kSchema[] = "pel-movie-tmdb-ids";
-
-// Notes the keys of the top-level "films" object as the text lists them;
-// nothing else is kept. (The DOM parser's own callback is quadratic in the
-// size of an object.)
-struct FilmKeysInFileOrder {
-    using json = nlohmann::json;
-    std::vector<std::string> keys;
-    std::string topKey;
-    int depth = 0;
-    bool null() { return true; }
-    bool boolean(bool) { return true; }
-    bool number_integer(json::number_integer_t) { return true; }
-    bool number_unsigned(json::number_unsigned_t) { return true; }
-    bool number_float(json::number_float_t, const json::string_t&) { return true; }
-    bool string(json::string_t&) { return true; }
-    bool binary(json::binary_t&) { return true; }
-    bool start_object(std::size_t)
-    {
-        ++depth;
-        return true;
-    }
-    bool end_object()
-    {
-        --depth;
-        return true;
-    }
-    bool start_array(std::size_t)
-    {
-        ++depth;
-        return true;
-    }
-    bool end_array()
-    {
-        --depth;
-        return true;
-    }
-    bool key(json::string_t& key)
-    {
-        if (depth == 1)
-            topKey = key;
-        else if (depth == 2 && topKey == "films")
-            keys.push_back(key);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-};
 }  // namespace
 
 void MovieTmdbMap::put(qint64 film, MovieTmdbEntry entry)
@@ -87,17 +39,13 @@ MovieTmdbMap readMovieTmdbFile(const QString& path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw PelError(file.errorString());
-        // The plain (sorted) form: the ordered one looks keys up one by one,
-        // which 20,000 films make slow. The films' keys are taken in the
-        // file's order by a second, reading-only pass.
-        const QByteArray bytes = file.readAll();
-        const nlohmann::json doc =
-            nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-        FilmKeysInFileOrder order;
-        if (doc.is_object())
-            nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &order);
-        const std::vector<std::string>& filmKeys = order.keys;
-        const auto integer = [](const nlohmann::json& v) -> std::optional<qint64> {
+        // The program's own reader keeps the file's order and indexes large
+        // objects, so the first entries of the file are the ones kept.
+        const std::optional<Json> parsed = parseJson(file.readAll());
+        if (!parsed)
+            return map;
+        const Json& doc = *parsed;
+        const auto integer = [](const Json& v) -> std::optional<qint64> {
             if (v.is_number_integer() || v.is_number_unsigned())
                 return v.get<qint64>();
             return std::nullopt;
@@ -107,12 +55,7 @@ MovieTmdbMap readMovieTmdbFile(const QString& path)
         const std::optional<qint64> version = doc.contains("version") ? integer(doc["version"]) : std::nullopt;
         if (!version || *version > 1 || !doc.contains("films") || !doc["films"].is_object())
             return map;
-        const nlohmann::json& films = doc["films"];
-        for (const std::string& key : filmKeys) {
-            const auto found = films.find(key);
-            if (found == films.end())
-                continue;
-            const nlohmann::json& value = *found;
+        for (const auto& [key, value] : doc["films"].items()) {
             bool ok = false;
             const qint64 film = QString::fromStdString(key).toLongLong(&ok);
             if (!ok || film < 1 || !value.is_object() || !value.contains("at"))
