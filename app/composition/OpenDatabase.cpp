@@ -2,6 +2,7 @@
 #include "app/composition/OpenDatabase.h"
 
 #include "app/composition/CompositionRoot.h"
+#include "app/composition/TrackedWork.h"
 #include "core/log/Log.h"
 #include "database/access/AppDatabase.h"
 #include "jobs/cleanup/ProgramTrash.h"
@@ -74,6 +75,14 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     // An undone pipeline rename or move takes its file's finished row off the run card.
     PipelineRunQueue* runQueue = &m_pipelines.runs().queue();
     m_naming.trackRecord().setPipelineFilesPutBack([runQueue](QStringList paths) { runQueue->forgetUndone(paths); });
+    // A run that left files waiting in the Sortbay starts its lookups once the run is over; nothing else would
+    // until the next intake or start.
+    SortbayQueue* sortbay = m_queue;
+    TrackedWork* work = &root.trackedWork();
+    runQueue->setOnReviewQueued([sortbay, work] {
+        work->start([sortbay] { return sortbay->enrichQueue(); },
+                    [](const QString& error) { logLine(QStringLiteral("SortbayQueue.enrichQueue"), error); });
+    });
     listProcessingSources(root, database);
     m_pipelines.setSubtitleGeneration(m_subtitles.queue(), m_subtitles.installedModels());
     startTranscodeQueue(root, database);

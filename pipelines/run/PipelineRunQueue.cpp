@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipelines/run/PipelineRunQueue.h"
 
+#include "pipelines/steps/StepKinds.h"
+
 #include "core/log/Log.h"
 #include "core/types/PelError.h"
 
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QSet>
+
+#include <utility>
 
 namespace pel {
 
@@ -120,6 +124,7 @@ QCoro::Task<> PipelineRunQueue::start(PipelineTemplate pipeline, PipelineExecuto
     m_stopRequested = false;
     m_templateId = pipeline.id;
     m_doneCount = m_failedCount = m_handledCount = 0;
+    m_reviewQueued = false;
     m_runScope.clear();
     for (const RunQueueEntry& e : m_entries)
         if (e.state == QLatin1String("pending"))
@@ -147,6 +152,11 @@ QCoro::Task<> PipelineRunQueue::start(PipelineTemplate pipeline, PipelineExecuto
     m_stopRequested = false;
     m_runningPaths.clear();
     notify();
+    const bool reviewQueued = std::exchange(m_reviewQueued, false);
+    if (reviewQueued && m_onReviewQueued) {
+        const std::function<void()> callback = m_onReviewQueued;
+        callback();
+    }
 }
 
 void PipelineRunQueue::pump()
@@ -284,6 +294,9 @@ QCoro::Task<> PipelineRunQueue::runOne(std::shared_ptr<RunState> run, quint64 ke
             e.state = QStringLiteral("review");
             // The run keeps no message for a review; the step that stopped it says why.
             e.message = row->errorMessage && !row->errorMessage->isEmpty() ? row->errorMessage : reviewReasonOf(*row);
+            // Every review but the one for a person to choose the file's kind leaves its row "Pending".
+            if (e.message != QString::fromUtf8(kManualTypeForReview))
+                m_reviewQueued = true;
             e.outcome = outcomeOf(*row);
         } else {
             e.state = QStringLiteral("failed");

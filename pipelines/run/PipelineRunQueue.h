@@ -81,6 +81,11 @@ public:
     // Called with the file's path after a run that succeeded or was handled,
     // one call after the other.
     void setOnSucceeded(std::function<QCoro::Task<>(QString)> callback) { m_onSucceeded = std::move(callback); }
+    // Called once when a run is over, all its files done, in which at least one
+    // file was left in the Sortbay waiting for its lookup ("Pending"). The
+    // Sortbay's own pass must not start before: it would take up a row the
+    // run is still enriching.
+    void setOnReviewQueued(std::function<void()> callback) { m_onReviewQueued = std::move(callback); }
 
     static QStringList notesOf(const db::PipelineRun& run);
     // Why the step that stopped a run for review did so; none when it said nothing.
@@ -111,6 +116,8 @@ private:
     QSet<quint64> m_runScope;
     QSet<QString> m_runningPaths;
     std::function<QCoro::Task<>(QString)> m_onSucceeded;
+    std::function<void()> m_onReviewQueued;
+    bool m_reviewQueued = false;   // this run left a "Pending" row in the Sortbay
     QStringList m_succeededPaths;  // waiting for their call
     bool m_callingSucceeded = false;
     std::shared_ptr<RunState> m_run;

@@ -266,7 +266,7 @@ QCoro::Task<PipelineStepResult> RenameStepAdapter::run(StepContext context)
                                                  (n == 1 ? QString() : QStringLiteral("s")) + QLatin1Char(')'));
         case RenameRoute::manual:
             co_await routeToQueue(row, QStringLiteral("Unsure"));
-            co_return PipelineStepResult::review(QStringLiteral("Routed to Sortbay for manual type selection"));
+            co_return PipelineStepResult::review(QString::fromUtf8(kManualTypeForReview));
     }
     co_return PipelineStepResult::failed(QStringLiteral("unknown route"));
 }

@@ -36,6 +36,8 @@ public:
 // A rename whose lookup found no match: the file keeps its name and waits in the Sortbay.
 inline constexpr const char* kNoMatchForReview =
     "No match found, so the file was not renamed: it waits in the Sortbay for you to choose its match.";
+// A rename whose file's kind is unclear: it waits in the Sortbay as "Unsure" for a person to choose it.
+inline constexpr const char* kManualTypeForReview = "Routed to Sortbay for manual type selection";
 
 // `enrichment` outlives the adapter, as it does in the adapter below.
 class LookupStepAdapter final : public StepAdapter {

@@ -3,6 +3,11 @@
 #include "jobs/postindex/PostIndexJobs.h"
 #include "app/composition/LibraryWiring.h"
 #include "app/composition/OpenDatabase.h"
+#include "app/composition/JobsWiring.h"
+#include "app/composition/PipelinesWiring.h"
+#include "app/shell/ControllerStartupParts.h"
+#include "naming/sortbay/SortbayQueue.h"
+#include "pipelines/run/PipelineRuns.h"
 #include "app/composition/ServersWiring.h"
 #include "app/composition/ui/SortbayScreens.h"
 #include "naming/track_record/TrackRecord.h"
@@ -303,6 +308,49 @@ TEST_F(RootWithLibrary, TheHousekeepingComesWithTheDatabaseAndRunsThePassAfterAS
         }
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_root->jobGate().running() == 0, 10000);
+}
+
+// A hand-started pipeline run that left a file waiting in the Sortbay starts the Sortbay's lookups once it is over:
+// nothing else would until the next intake or start.
+TEST_F(RootWithLibrary, APipelineRunThatLeftAFileForReviewStartsTheSortbaysLookupsWhenItIsOver)
+{
+    m_root->createDatabase();
+    OpenDatabase* open = m_root->open();
+    // The start closes the runs an earlier session left open; this run comes after.
+    QTRY_VERIFY_WITH_TIMEOUT(m_root->trackedWork().running() == 0, 10000);
+    SortbayQueue& sortbay = open->jobs().startupParts().sortbayQueue();
+    PipelineRunQueue& runQueue = open->pipelines().runs().queue();
+    // Leaves every file for review, as the rename step does with a file no service knows.
+    class ForReview final : public StepAdapter {
+    public:
+        QCoro::Task<PipelineStepResult> run(StepContext) override
+        {
+            co_return PipelineStepResult::review(QStringLiteral("No match found"));
+        }
+    };
+    StepAdapterRegistry adapters;
+    for (const QString& kind : pipelineStepKinds())
+        adapters[kind] = std::make_shared<ForReview>();
+    PipelineExecutor executor(m_root->database(), adapters);
+    PipelineTemplate pipeline;
+    pipeline.id = 1;
+    pipeline.name = QStringLiteral("Tidy");
+    PipelineStep step;
+    step.kind = QStringLiteral("rename");
+    pipeline.setSteps({step});
+
+    bool passStarted = false;
+    const QMetaObject::Connection watch = QObject::connect(&sortbay, &SortbayQueue::stateChanged, &sortbay, [&] {
+        if (sortbay.enrichmentRunning())
+            passStarted = true;
+    });
+    runQueue.enqueue({write(QStringLiteral("in/unknown.mkv"), "x")});
+    test::await(runQueue.start(pipeline, &executor));
+    ASSERT_EQ(runQueue.entries().size(), 1);
+    EXPECT_EQ(runQueue.entries()[0].state, QStringLiteral("review"));
+    EXPECT_TRUE(passStarted);
+    QTRY_VERIFY_WITH_TIMEOUT(!sortbay.enrichmentRunning(), 20000);
+    QObject::disconnect(watch);
 }
 
 // A comparison scan may change what the statistics count: the cached

@@ -5,12 +5,14 @@
 
 #include "pipelines/run/PipelineRunQueue.h"
 #include "pipelines/run/RunTexts.h"
+#include "pipelines/steps/StepKinds.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalSpy>
 
 using namespace pel;
@@ -23,6 +25,7 @@ namespace {
 class GateAdapter final : public StepAdapter {
 public:
     std::shared_ptr<QPromise<void>> gate;
+    QHash<QString, std::shared_ptr<QPromise<void>>> gateOf;  // by file name, after the common gate
     QStringList started;
 
     QCoro::Task<PipelineStepResult> run(StepContext context) override
@@ -32,6 +35,8 @@ public:
             const std::shared_ptr<QPromise<void>> g = gate;
             co_await g->future();
         }
+        if (const std::shared_ptr<QPromise<void>> own = gateOf.value(QFileInfo(context.path).fileName()))
+            co_await own->future();
         if (context.token && context.token->isCancelled())
             co_return PipelineStepResult::cancelled();
         const QString name = QFileInfo(context.path).fileName();
@@ -39,6 +44,8 @@ public:
             co_return PipelineStepResult::succeeded(std::nullopt, QStringLiteral("kept"));
         if (name.startsWith(QLatin1String("bad")))
             co_return PipelineStepResult::failed(QStringLiteral("no match"));
+        if (name.startsWith(QLatin1String("unsure")))
+            co_return PipelineStepResult::review(QString::fromUtf8(kManualTypeForReview));
         if (name.startsWith(QLatin1String("review")))
             co_return PipelineStepResult::review(QStringLiteral("No match found"));
         // "rename*" files take a new name in their folder, "move*" files a new name in another folder.
@@ -198,6 +205,64 @@ TEST(PipelineRunQueue, RunsUpToTheLimitAndReportsOutcomes)
                                        "j.mkv:cancelled"}));
     EXPECT_EQ(w.queue.entries()[4].message, QStringLiteral("Run stopped before this file started."));
     EXPECT_EQ(w.adapter->started.size(), 2);
+}
+
+// A run that left files waiting in the Sortbay says so once, after its last file is done, so that the Sortbay's
+// lookups never take up a row a file of the run is still being looked up for. A run that left none, or only files
+// whose kind a person must choose, says nothing; each run says it anew.
+TEST(PipelineRunQueue, SaysOnceWhenItIsOverThatItLeftFilesWaitingInTheSortbay)
+{
+    QueueWorld w;
+    w.lanes.setFilesAtOnce(1);
+    const auto last = std::make_shared<QPromise<void>>();
+    last->start();
+    w.adapter->gateOf.insert(QStringLiteral("z.mkv"), last);
+    int calls = 0;
+    bool runningAtCall = true;
+    QStringList statesAtCall;
+    w.queue.setOnReviewQueued([&] {
+        ++calls;
+        runningAtCall = w.queue.isRunning() || !w.queue.runningPathsSnapshot().isEmpty();
+        statesAtCall = w.states();
+    });
+    w.queue.enqueue(
+        {w.file(QStringLiteral("review.mkv")), w.file(QStringLiteral("review2.mkv")), w.file(QStringLiteral("z.mkv"))});
+    bool over = false;
+    const auto body = [&]() -> QCoro::Task<> {
+        co_await w.queue.start(w.pipeline, w.executor.get());
+        over = true;
+    };
+    auto task = body();
+    ASSERT_TRUE(settleQueueUntil([&] { return w.adapter->started.contains(QStringLiteral("z.mkv")); }));
+    ASSERT_EQ(w.states(), (QStringList{"review.mkv:review", "review2.mkv:review", "z.mkv:running"}));
+    EXPECT_EQ(calls, 0) << "files left for review while the run's last file still runs";
+    last->finish();
+    ASSERT_TRUE(settleQueueUntil([&] { return over; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(runningAtCall);
+    EXPECT_EQ(statesAtCall, (QStringList{"review.mkv:review", "review2.mkv:review"}));
+
+    struct Case {
+        const char* what;
+        QStringList names;
+        int calls;
+    };
+    const QList<Case> cases{
+        {"a kind to choose", {"unsure.mkv", "b.mkv"}, 0},
+        {"no review", {"c.mkv", "bad.mkv"}, 0},
+        {"a new run", {"unsure2.mkv", "review3.mkv"}, 1},
+    };
+    for (const Case& c : cases) {
+        w.queue.clear();
+        calls = 0;
+        QStringList paths;
+        for (const QString& n : c.names)
+            paths << w.file(n);
+        w.queue.enqueue(paths);
+        syncWait(w.queue.start(w.pipeline, w.executor.get()));
+        EXPECT_FALSE(w.queue.isRunning()) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
 }
 
 // Each file's outcome stays on the card: a file the run renamed or moved is listed with where it went, beside the
