@@ -64,6 +64,7 @@ FUZZERS ?=
 fuzz: export ASAN_OPTIONS := detect_leaks=1
 fuzz: export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp
 fuzz:
+	@bash scripts/install-deps.sh --fuzz
 	@if [ ! -f build/fuzz/build.ninja ]; then cmake --preset fuzz >/dev/null; fi
 	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
 	@for f in build/fuzz/fuzz/fuzz_*; do \

@@ -19,6 +19,10 @@ packages=(
   libpcre2-dev binutils util-linux coreutils libsentencepiece-dev sentencepiece rclone
 )
 backports_packages=(libsqlcipher-dev libsqlcipher1 sqlcipher)
+# `--fuzz` adds the compiler and fuzzing runtime of the harnesses (make fuzz).
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
