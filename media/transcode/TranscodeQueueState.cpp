@@ -60,6 +60,21 @@ QCoro::Task<std::optional<QString>> trashUnfinishedOutput(OriginalsTrash trash, 
     co_return moved;
 }
 
+// The jobs whose output is on disk, all looked at on the pool: a long queue
+// on a slow share would otherwise stat each one on the interface thread.
+QCoro::Task<QList<TranscodeJob>> outputsOnDisk(QList<TranscodeJob> jobs)
+{
+    std::function<QList<TranscodeJob>()> look = [jobs] {
+        QList<TranscodeJob> out;
+        for (const TranscodeJob& job : jobs)
+            if (QFileInfo(job.outputPath).isFile())
+                out.append(job);
+        return out;
+    };
+    QList<TranscodeJob> found = co_await runInPool(std::move(look));
+    co_return found;
+}
+
 QCoro::Task<> dropUnfinishedOutputRows(db::AppDatabase* database, QString output, QString input)
 {
     if (!database || output.isEmpty() || samePath(output, input))
@@ -103,6 +118,8 @@ QCoro::Task<> TranscodeQueueState::loadFromDb()
         // The temporary outputs of replacing jobs that ended, kept beside the
         // original when the trash could not take them then (a full disk).
         QList<TranscodeJob> ended;
+        // The restored replacing jobs that were waiting.
+        QList<TranscodeJob> waiting;
         for (const db::TranscodeQueueItem& row : rows) {
             if (row.status == QLatin1String("completed") || row.status == QLatin1String("failed") ||
                 row.status == QLatin1String("cancelled")) {
@@ -156,23 +173,26 @@ QCoro::Task<> TranscodeQueueState::loadFromDb()
             } else if (job.outputMode == TranscodeOutputMode::replaceOriginal) {
                 // Its row may still say waiting while FFmpeg had started
                 // writing; the job runs from the start either way.
-                co_await trashInterruptedOutput(job);
-                if (!self)
-                    co_return;
+                waiting.append(job);
             }
             job.jobNumber = ++m_counter;
             m_jobs.append(job);
         }
-        std::function<QList<TranscodeJob>()> left = [ended] {
-            QList<TranscodeJob> out;
-            for (const TranscodeJob& gone : ended)
-                if (QFileInfo(gone.outputPath).isFile())
-                    out.append(gone);
-            return out;
-        };
+        QList<TranscodeJob> unfinished;
+        if (!waiting.isEmpty()) {
+            QList<TranscodeJob> found = co_await outputsOnDisk(waiting);
+            unfinished = std::move(found);
+            if (!self)
+                co_return;
+        }
+        for (const TranscodeJob& job : std::as_const(unfinished)) {
+            co_await trashInterruptedOutput(job);
+            if (!self)
+                co_return;
+        }
         QList<TranscodeJob> leftovers;
         if (!ended.isEmpty()) {
-            QList<TranscodeJob> found = co_await runInPool(std::move(left));
+            QList<TranscodeJob> found = co_await outputsOnDisk(ended);
             leftovers = std::move(found);
             if (!self)
                 co_return;
