@@ -120,12 +120,18 @@ QCoro::Task<QList<float>> tallySamples(GenerationAudio* audio, std::shared_ptr<E
     co_return got;
 }
 
+// What a job says when FFmpeg cannot be found.
+QString noFfmpegText()
+{
+    return QStringLiteral(
+        "FFmpeg not available — subtitle generation needs FFmpeg/ffprobe to read the audio. Install FFmpeg or "
+        "bundle it (desktop: see README.md \"Bundling FFmpeg\", then rebuild).");
+}
+
 QString audioFailureText(const QString& videoPath, const QString& reason)
 {
     if (reason.isEmpty())
-        return QStringLiteral(
-            "FFmpeg not available — subtitle generation needs FFmpeg/ffprobe to read the audio. Install FFmpeg or "
-            "bundle it (desktop: see README.md \"Bundling FFmpeg\", then rebuild).");
+        return noFfmpegText();
     return QStringLiteral("Couldn't read the audio of ") + videoPath +
            QStringLiteral(", so no subtitle was made. FFmpeg said: ") + reason;
 }
@@ -193,9 +199,7 @@ bool ExtractionAudio::probeAvailable() const
 QString durationFailureText(const QString& videoPath, bool probeAvailable, const std::optional<QString>& probeError)
 {
     if (!probeAvailable)
-        return QStringLiteral(
-            "FFmpeg not available — subtitle generation needs FFmpeg/ffprobe to read the audio. Install FFmpeg or "
-            "bundle it (desktop: see README.md \"Bundling FFmpeg\", then rebuild).");
+        return noFfmpegText();
     QString text = QStringLiteral("Couldn't read the audio duration of ") + videoPath + QLatin1Char('.');
     if (probeError && !probeError->isEmpty())
         text += QStringLiteral(" ffprobe said: ") + *probeError;
