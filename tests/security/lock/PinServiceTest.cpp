@@ -161,7 +161,13 @@ TEST_P(PinServiceTest, SetVerifyAndRemoveThePin)
     const SecureResult hash = await(store->read(key(keys::pinHash)));
     ASSERT_TRUE(hash.ok());
     EXPECT_TRUE(hash.value.startsWith(QStringLiteral("v2:")));
-    EXPECT_FALSE(hash.value.contains(QStringLiteral("4821")));
+    // The PIN is in neither the stored text nor the bytes it encodes. The hex
+    // digits of a derived key hold "4821" itself about once in a thousand
+    // files, so only the PIN's own encodings are looked for.
+    const QByteArray derived = QByteArray::fromHex(hash.value.mid(3).toLatin1());
+    EXPECT_EQ(derived.size(), 32);
+    EXPECT_FALSE(derived.contains("4821"));
+    EXPECT_FALSE(hash.value.contains(QString::fromLatin1(QByteArray("4821").toHex())));
     EXPECT_TRUE(await(pins->verifyPin(QStringLiteral("4821"))));
     EXPECT_FALSE(await(pins->verifyPin(QStringLiteral(" 4821"))));
     EXPECT_FALSE(await(pins->verifyPassword(QStringLiteral("4821"))));
