@@ -66,7 +66,7 @@ RenameProfiles::RenameProfiles(std::shared_ptr<db::AppDatabase> database, Tracke
     work.start([heldDatabase, repository, store] { return store->seedBuiltIns(); }, std::move(onSeedFailure));
     m_feed = std::make_unique<RenameProfileFeed>(*m_store);
     RenameProfileFeed* feed = m_feed.get();
-    m_watch = std::make_unique<db::TableWatch>(*m_database, QStringLiteral("rename_profiles"),
+    m_watch = std::make_unique<db::TableWatch>(*m_database, db::tables::renameProfiles,
                                                [feed]() -> QCoro::Task<> { co_await feed->reloaded(); });
     m_watch->start();
 }

@@ -24,7 +24,7 @@ void ActiveSubtitleJobs::start()
     if (m_started)
         return;
     m_started = true;
-    m_database->onTableChanges(this, QStringLiteral("subtitle_gen_jobs"), std::nullopt, [this] { reload(); });
+    m_database->onTableChanges(this, db::tables::subtitleGenJobs, std::nullopt, [this] { reload(); });
     reload();
 }
 

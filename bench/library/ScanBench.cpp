@@ -175,7 +175,7 @@ void BM_FirstIndexing(benchmark::State& state)
         // 200 rows need at least files / 200 of them.
         int writes = 0;
         QObject context;
-        setup.database->onTableChanges(&context, QStringLiteral("library_episodes"), db::UpdateKind::Insert,
+        setup.database->onTableChanges(&context, db::tables::libraryEpisodes, db::UpdateKind::Insert,
                                        [&writes] { ++writes; });
         state.ResumeTiming();
         const double cpuBefore = processCpuSeconds();

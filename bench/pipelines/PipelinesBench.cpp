@@ -220,7 +220,7 @@ void LiveListRebuildOnRealDatabase(benchmark::State& state)
         state.SkipWithError("the list does not hold every template and profile");
     for (auto _ : state) {
         const int before = published;
-        database->notifyTableUpdates({{QStringLiteral("pipeline_templates"), db::UpdateKind::Update}});
+        database->notifyTableUpdates({{db::tables::pipelineTemplates, db::UpdateKind::Update}});
         waitFor(before + 1);
     }
     list.removeListener();

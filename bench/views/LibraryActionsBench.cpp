@@ -333,8 +333,7 @@ void BM_OneRowChangeReachesTheMoviesTab(benchmark::State& state)
                 shown.quit();
         });
         // Committed as the program's writes are, announcing the table's change.
-        const std::optional<db::TableUpdate> update(
-            db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Update});
+        const std::optional<db::TableUpdate> update(db::TableUpdate{db::tables::libraryMovies, db::UpdateKind::Update});
         syncWait(database.execute(QStringLiteral("UPDATE library_movies SET title = ? WHERE id = 25000"),
                                   db::Values{db::Value(title)}, update));
         since.start();

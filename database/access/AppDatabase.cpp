@@ -160,20 +160,20 @@ void AppDatabase::notifyTableUpdates(const QList<TableUpdate>& updates)
         hub->announce(updates);
 }
 
-QMetaObject::Connection AppDatabase::onTableChanges(QObject* context, const QString& table,
-                                                    std::optional<UpdateKind> kind,
+QMetaObject::Connection AppDatabase::onTableChanges(QObject* context, Table watched, std::optional<UpdateKind> kind,
                                                     std::function<void()> callback) const
 {
     auto hub = m_connection->hub();
-    return QObject::connect(hub.get(), &TableChangeHub::changed, context,
-                            [table, kind, callback = std::move(callback)](const QList<TableUpdate>& updates) {
-                                for (const TableUpdate& u : updates) {
-                                    if (u.matches(table, kind)) {
-                                        callback();
-                                        return;
-                                    }
-                                }
-                            });
+    return QObject::connect(
+        hub.get(), &TableChangeHub::changed, context,
+        [table = watched.name(), kind, callback = std::move(callback)](const QList<TableUpdate>& updates) {
+            for (const TableUpdate& u : updates) {
+                if (u.matches(table, kind)) {
+                    callback();
+                    return;
+                }
+            }
+        });
 }
 
 void AppDatabase::close()

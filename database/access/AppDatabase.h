@@ -277,7 +277,7 @@ public:
     QCoro::Task<qint64> deleteAllIndexedFiles();
     QCoro::Task<qint64> deleteAllAuditLogEntries();
     // Deletes every row of `table`; announces a delete when rows went.
-    QCoro::Task<qint64> deleteAllRows(QString table);
+    QCoro::Task<qint64> deleteAllRows(Table table);
 
     // --- episodes and films
     QCoro::Task<QList<LibraryMovie>> moviesMissingFileData(int limit);
@@ -423,7 +423,7 @@ public:
     void notifyTableUpdates(const QList<TableUpdate>& updates);
     // Calls `callback` on `context`'s thread for every announcement that holds
     // a notice for `table` (of `kind`, when given).
-    QMetaObject::Connection onTableChanges(QObject* context, const QString& table, std::optional<UpdateKind> kind,
+    QMetaObject::Connection onTableChanges(QObject* context, Table table, std::optional<UpdateKind> kind,
                                            std::function<void()> callback) const;
     std::shared_ptr<TableChangeHub> changeHub() const { return m_connection->hub(); }
 

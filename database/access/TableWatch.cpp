@@ -37,7 +37,7 @@ std::unique_ptr<WatchClock::Timer> SteadyWatchClock::timer(std::function<void()>
     return std::make_unique<SteadyTimer>(std::move(fire));
 }
 
-TableWatch::TableWatch(AppDatabase& database, const QString& table, Loader loader, std::function<bool()> isBusy,
+TableWatch::TableWatch(AppDatabase& database, Table table, Loader loader, std::function<bool()> isBusy,
                        TableWatchWaits waits, QObject* parent)
     : QObject(parent), m_loader(std::move(loader)), m_isBusy(std::move(isBusy)), m_waits(std::move(waits))
 {

@@ -63,7 +63,7 @@ public:
     using Waits = TableWatchWaits;
     using Loader = std::function<QCoro::Task<>()>;
 
-    TableWatch(AppDatabase& database, const QString& table, Loader loader, std::function<bool()> isBusy = {},
+    TableWatch(AppDatabase& database, Table table, Loader loader, std::function<bool()> isBusy = {},
                TableWatchWaits waits = TableWatchWaits(), QObject* parent = nullptr);
 
     // Loads at once and starts listening.
@@ -119,7 +119,7 @@ template <class T>
 class WatchedValue {
 public:
     using Compute = std::function<QCoro::Task<T>(AppDatabase&)>;
-    WatchedValue(AppDatabase& database, const QString& table, Compute compute, std::function<bool()> isBusy = {},
+    WatchedValue(AppDatabase& database, Table table, Compute compute, std::function<bool()> isBusy = {},
                  TableWatchWaits waits = TableWatchWaits())
         : m_database(database),
           m_compute(std::move(compute)),
@@ -156,8 +156,7 @@ template <class Rec>
 class WatchedRows : public WatchedValue<QList<Rec>> {
 public:
     WatchedRows(AppDatabase& database, std::function<bool()> isBusy = {}, TableWatchWaits waits = TableWatchWaits())
-        : WatchedValue<QList<Rec>>(database, QString::fromLatin1(Rec::table().name), &WatchedRows::readAll,
-                                   std::move(isBusy), waits)
+        : WatchedValue<QList<Rec>>(database, Rec::table().handle(), &WatchedRows::readAll, std::move(isBusy), waits)
     {}
     const QList<Rec>& rows() const { return this->value(); }
 
@@ -173,7 +172,7 @@ public:
     std::unique_ptr<WatchedValue<QList<AudioBalanceReport>>> watchFlaggedReports(bool suppressed = false)
     {
         return std::make_unique<WatchedValue<QList<AudioBalanceReport>>>(
-            m_database, QStringLiteral("audio_balance_reports"),
+            m_database, tables::audioBalanceReports,
             [suppressed](AppDatabase& d) { return d.flaggedAudioReports(suppressed); });
     }
     // Takes files out of the review list (true) or brings them back, in one

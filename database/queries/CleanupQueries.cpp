@@ -13,18 +13,18 @@ QCoro::Task<QList<PreservedOriginal>> preservedOriginalsWithId(AppDatabase& data
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> missingRowsOf(AppDatabase& database, QString table, QString titleColumn)
+QCoro::Task<QueryResult> missingRowsOf(AppDatabase& database, Table table, QString titleColumn)
 {
     auto rows = co_await database.select(QStringLiteral("SELECT id, file_path, ") + titleColumn +
-                                         QStringLiteral(", file_name FROM ") + table +
+                                         QStringLiteral(", file_name FROM ") + table.name() +
                                          QStringLiteral(" WHERE is_missing = 1 ORDER BY id"));
     co_return rows;
 }
 
-QCoro::Task<QueryResult> unflaggedRowsOf(AppDatabase& database, QString table, QString titleColumn)
+QCoro::Task<QueryResult> unflaggedRowsOf(AppDatabase& database, Table table, QString titleColumn)
 {
     auto rows = co_await database.select(QStringLiteral("SELECT id, file_path, ") + titleColumn +
-                                         QStringLiteral(", file_name FROM ") + table +
+                                         QStringLiteral(", file_name FROM ") + table.name() +
                                          QStringLiteral(" WHERE is_missing IS NOT 1 ORDER BY id"));
     co_return rows;
 }

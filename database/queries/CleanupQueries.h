@@ -20,9 +20,9 @@ QCoro::Task<QList<PreservedOriginal>> preservedOriginalsWithId(AppDatabase& data
 
 // The id, path, `titleColumn` and file name of the rows of `table` marked
 // missing, in id order.
-QCoro::Task<QueryResult> missingRowsOf(AppDatabase& database, QString table, QString titleColumn);
+QCoro::Task<QueryResult> missingRowsOf(AppDatabase& database, Table table, QString titleColumn);
 // The same of the rows not marked missing.
-QCoro::Task<QueryResult> unflaggedRowsOf(AppDatabase& database, QString table, QString titleColumn);
+QCoro::Task<QueryResult> unflaggedRowsOf(AppDatabase& database, Table table, QString titleColumn);
 // The id, path, title and file name of every home media item, in id order.
 QCoro::Task<QueryResult> mediaItemTitles(AppDatabase& database);
 // Deletes the home media items with these ids, 500 a statement; the rows deleted.

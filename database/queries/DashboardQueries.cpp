@@ -21,9 +21,9 @@ Values dashboardArg(Value value)
 
 }  // namespace
 
-QCoro::Task<QueryResult> libraryTotalsOf(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> libraryTotalsOf(AppDatabase& database, Table table)
 {
-    auto rows = co_await database.select(QString::fromLatin1(kTotals).arg(table));
+    auto rows = co_await database.select(QString::fromLatin1(kTotals).arg(table.name()));
     co_return rows;
 }
 
@@ -34,10 +34,10 @@ QCoro::Task<QueryResult> homeVideoTotal(AppDatabase& database)
     co_return rows;
 }
 
-QCoro::Task<QueryResult> countsByColumnOf(AppDatabase& database, QString column, QString table)
+QCoro::Task<QueryResult> countsByColumnOf(AppDatabase& database, QString column, Table table)
 {
     const QString sql = QStringLiteral("SELECT %1, COUNT(*) AS cnt FROM %2 GROUP BY %1");
-    auto rows = co_await database.select(sql.arg(column, table));
+    auto rows = co_await database.select(sql.arg(column, table.name()));
     co_return rows;
 }
 
@@ -48,19 +48,19 @@ QCoro::Task<QueryResult> episodeAudioChannelCounts(AppDatabase& database)
     co_return rows;
 }
 
-QCoro::Task<QueryResult> hdrFormatCountsOf(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> hdrFormatCountsOf(AppDatabase& database, Table table)
 {
     const QString sql =
         QStringLiteral("SELECT hdr_format, COUNT(*) AS cnt FROM %1 WHERE is_hdr = 1 GROUP BY hdr_format");
-    auto rows = co_await database.select(sql.arg(table));
+    auto rows = co_await database.select(sql.arg(table.name()));
     co_return rows;
 }
 
-QCoro::Task<QueryResult> storageByResolutionOf(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> storageByResolutionOf(AppDatabase& database, Table table)
 {
     const QString sql =
         QStringLiteral("SELECT resolution, COALESCE(SUM(file_size), 0) AS total FROM %1 GROUP BY resolution");
-    auto rows = co_await database.select(sql.arg(table));
+    auto rows = co_await database.select(sql.arg(table.name()));
     co_return rows;
 }
 
@@ -122,13 +122,13 @@ QCoro::Task<QueryResult> filmsByReleaseYear(AppDatabase& database)
     co_return rows;
 }
 
-QCoro::Task<QueryResult> filesByCreationMonthOf(AppDatabase& database, QString table, qint64 sinceSecs)
+QCoro::Task<QueryResult> filesByCreationMonthOf(AppDatabase& database, Table table, qint64 sinceSecs)
 {
     QString sql = QStringLiteral(
         "SELECT strftime('%Y-%m', COALESCE(file_created_at, added_at), 'unixepoch') AS bucket, COUNT(*) AS cnt "
         "FROM %TABLE% WHERE COALESCE(file_created_at, added_at) IS NOT NULL AND COALESCE(file_created_at, added_at) "
         ">= ? GROUP BY bucket");
-    sql.replace(QStringLiteral("%TABLE%"), table);
+    sql.replace(QStringLiteral("%TABLE%"), table.name());
     auto rows = co_await database.select(sql, dashboardArg(Value(sinceSecs)));
     co_return rows;
 }
@@ -149,17 +149,17 @@ QCoro::Task<> deleteStatsSnapshot(AppDatabase& database, qint64 id)
                               update);
 }
 
-QCoro::Task<QueryResult> rowsWithoutFileDates(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> rowsWithoutFileDates(AppDatabase& database, Table table)
 {
     auto rows = co_await database.select(
-        QStringLiteral("SELECT id, file_path, file_name FROM %1 WHERE file_created_at IS NULL").arg(table));
+        QStringLiteral("SELECT id, file_path, file_name FROM %1 WHERE file_created_at IS NULL").arg(table.name()));
     co_return rows;
 }
 
-QCoro::Task<> setFileDates(AppDatabase& database, QString table, qint64 id, qint64 createdSecs, qint64 modifiedSecs)
+QCoro::Task<> setFileDates(AppDatabase& database, Table table, qint64 id, qint64 createdSecs, qint64 modifiedSecs)
 {
     const QString sql =
-        QStringLiteral("UPDATE %1 SET file_created_at = ?, file_modified_at = ? WHERE id = ?").arg(table);
+        QStringLiteral("UPDATE %1 SET file_created_at = ?, file_modified_at = ? WHERE id = ?").arg(table.name());
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
     Values args;
     args.push_back(Value(createdSecs));

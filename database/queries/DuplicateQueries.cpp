@@ -42,27 +42,27 @@ QCoro::Task<> replaceDuplicateScanSnapshot(AppDatabase& database, QString payloa
     co_await database.transaction(std::move(body));
 }
 
-QCoro::Task<QueryResult> libraryRowById(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<QueryResult> libraryRowById(AppDatabase& database, Table table, qint64 id)
 {
-    const QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?");
+    const QString sql = QStringLiteral("SELECT * FROM ") + table.name() + QStringLiteral(" WHERE id = ?");
     const Values args{Value(id)};
     auto awaitedValue = co_await database.select(sql, args);
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> rowsWithoutFileIdentity(AppDatabase& database, QString table, qint64 afterId)
+QCoro::Task<QueryResult> rowsWithoutFileIdentity(AppDatabase& database, Table table, qint64 afterId)
 {
-    const QString sql = QStringLiteral("SELECT id, file_path FROM ") + table +
+    const QString sql = QStringLiteral("SELECT id, file_path FROM ") + table.name() +
                         QStringLiteral(" WHERE file_identity IS NULL AND id > ? ORDER BY id LIMIT 500");
     const Values args{Value(afterId)};
     auto awaitedValue = co_await database.select(sql, args);
     co_return awaitedValue;
 }
 
-QCoro::Task<> setFileIdentities(AppDatabase& database, QString table, QList<FileIdentityChange> changes)
+QCoro::Task<> setFileIdentities(AppDatabase& database, Table table, QList<FileIdentityChange> changes)
 {
-    const QString update =
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_identity = ?, link_count = ? WHERE id = ?");
+    const QString update = QStringLiteral("UPDATE ") + table.name() +
+                           QStringLiteral(" SET file_identity = ?, link_count = ? WHERE id = ?");
     std::function<void(WriteBatch&)> fill = [changes, update, table](WriteBatch& writes) {
         for (const FileIdentityChange& change : changes)
             writes.add(update, {Value(change.identity), Value(change.linkCount), Value(change.id)},

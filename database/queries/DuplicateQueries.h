@@ -33,17 +33,17 @@ QCoro::Task<> replaceDuplicateScanSnapshot(AppDatabase& database, QString payloa
                                            QDateTime scannedAt);
 
 // Every column of one row of `table`.
-QCoro::Task<QueryResult> libraryRowById(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<QueryResult> libraryRowById(AppDatabase& database, Table table, qint64 id);
 
 // Id and path of up to 500 rows of `table` after `afterId` without a file
 // identity, in id order.
-QCoro::Task<QueryResult> rowsWithoutFileIdentity(AppDatabase& database, QString table, qint64 afterId);
+QCoro::Task<QueryResult> rowsWithoutFileIdentity(AppDatabase& database, Table table, qint64 afterId);
 struct FileIdentityChange {
     qint64 id = 0;
     QString identity;
     qint64 linkCount = 0;
 };
 // Stores the identities, in one batch.
-QCoro::Task<> setFileIdentities(AppDatabase& database, QString table, QList<FileIdentityChange> changes);
+QCoro::Task<> setFileIdentities(AppDatabase& database, Table table, QList<FileIdentityChange> changes);
 
 }  // namespace pel::db

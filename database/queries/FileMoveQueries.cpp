@@ -139,22 +139,22 @@ QCoro::Task<QList<TableUpdate>> followMovedFileAndMarkUndone(AppDatabase& databa
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> movedRowPaths(AppDatabase& database, QString table, bool withSubtitle, qint64 id)
+QCoro::Task<QueryResult> movedRowPaths(AppDatabase& database, Table table, bool withSubtitle, qint64 id)
 {
     Values args;
     args.push_back(Value(id));
-    auto awaitedValue = co_await database.select(QStringLiteral("SELECT display_path") +
-                                                     (withSubtitle ? QStringLiteral(", subtitle_path") : QString()) +
-                                                     QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id = ?"),
-                                                 args);
+    auto awaitedValue = co_await database.select(
+        QStringLiteral("SELECT display_path") + (withSubtitle ? QStringLiteral(", subtitle_path") : QString()) +
+            QStringLiteral(" FROM ") + table.name() + QStringLiteral(" WHERE id = ?"),
+        args);
     co_return awaitedValue;
 }
 
-QCoro::Task<> setMovedRowPaths(AppDatabase& database, QString table, qint64 id, QString path,
+QCoro::Task<> setMovedRowPaths(AppDatabase& database, Table table, qint64 id, QString path,
                                std::optional<QString> display, QString name, std::optional<QString> subtitle)
 {
-    QString sql =
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
+    QString sql = QStringLiteral("UPDATE ") + table.name() +
+                  QStringLiteral(" SET file_path = ?, display_path = ?, file_name = ?");
     Values args = {Value(path), display ? Value(*display) : Value(nullptr), Value(name)};
     if (subtitle) {
         sql += QStringLiteral(", subtitle_path = ?");

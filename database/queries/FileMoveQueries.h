@@ -45,10 +45,10 @@ QCoro::Task<QList<TableUpdate>> followMovedFileAndMarkUndone(AppDatabase& databa
                                                              qint64 revertedAtSeconds);
 
 // The display path (and, when asked, the subtitle path) of one row of `table`.
-QCoro::Task<QueryResult> movedRowPaths(AppDatabase& database, QString table, bool withSubtitle, qint64 id);
+QCoro::Task<QueryResult> movedRowPaths(AppDatabase& database, Table table, bool withSubtitle, qint64 id);
 // Sets the path, display path and name of one row of `table`, and its
 // subtitle path when one is given.
-QCoro::Task<> setMovedRowPaths(AppDatabase& database, QString table, qint64 id, QString path,
+QCoro::Task<> setMovedRowPaths(AppDatabase& database, Table table, qint64 id, QString path,
                                std::optional<QString> display, QString name, std::optional<QString> subtitle);
 
 }  // namespace pel::db

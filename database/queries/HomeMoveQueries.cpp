@@ -652,11 +652,11 @@ QCoro::Task<std::pair<QList<qint64>, QList<qint64>>> unmatchedVideoRowIds(AppDat
     co_return ids;
 }
 
-QCoro::Task<> eachRowById(AppDatabase& database, QString table, QList<qint64> ids,
+QCoro::Task<> eachRowById(AppDatabase& database, Table table, QList<qint64> ids,
                           std::function<void(const QStringList& labels, const Values& row)> take)
 {
     std::function<void(SqliteConnection&)> work = [table, ids, take](SqliteConnection& c) {
-        home_move_rows::eachRowByIdOn(c, table, ids, take);
+        home_move_rows::eachRowByIdOn(c, table.name(), ids, take);
     };
     co_await database.onWorker(std::move(work));
 }

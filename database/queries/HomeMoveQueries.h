@@ -46,7 +46,7 @@ QCoro::Task<std::pair<QList<qint64>, QList<qint64>>> unmatchedVideoRowIds(AppDat
 
 // Hands each row of `table` with one of these ids, with its labels, to `take`
 // in the order SQLite gives them, 500 ids per statement.
-QCoro::Task<> eachRowById(AppDatabase& database, QString table, QList<qint64> ids,
+QCoro::Task<> eachRowById(AppDatabase& database, Table table, QList<qint64> ids,
                           std::function<void(const QStringList& labels, const Values& row)> take);
 
 struct HomeMoveCounts {

@@ -40,17 +40,17 @@ QCoro::Task<int> integrityBacklog(AppDatabase& database, int cap)
     co_return count.rows.empty() ? 0 : int(count.rows.front()[0].integer());
 }
 
-QCoro::Task<QueryResult> integrityHashByPath(AppDatabase& database, QString table, QString path)
+QCoro::Task<QueryResult> integrityHashByPath(AppDatabase& database, Table table, QString path)
 {
     Values args;
     args.push_back(Value(path));
-    auto awaitedValue = co_await database.select(
-        QStringLiteral("SELECT id, integrity_hash FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"),
-        args);
+    auto awaitedValue = co_await database.select(QStringLiteral("SELECT id, integrity_hash FROM ") + table.name() +
+                                                     QStringLiteral(" WHERE file_path = ? LIMIT 1"),
+                                                 args);
     co_return awaitedValue;
 }
 
-void addIntegrityWrite(WriteBatch& batch, QString table, qint64 id, std::optional<QString> hash, QString status,
+void addIntegrityWrite(WriteBatch& batch, Table table, qint64 id, std::optional<QString> hash, QString status,
                        std::optional<QString> detail, qint64 checkedAtSeconds)
 {
     Values args;
@@ -59,7 +59,7 @@ void addIntegrityWrite(WriteBatch& batch, QString table, qint64 id, std::optiona
     args.push_back(detail ? Value(*detail) : Value());
     args.push_back(Value(checkedAtSeconds));
     args.push_back(Value(id));
-    batch.add(QStringLiteral("UPDATE ") + table +
+    batch.add(QStringLiteral("UPDATE ") + table.name() +
                   QStringLiteral(" SET integrity_hash = ?, integrity_status = ?, integrity_detail = ?, "
                                  "integrity_checked_at = ? WHERE id = ?"),
               args, TableUpdate{table, UpdateKind::Update});

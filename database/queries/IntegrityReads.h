@@ -31,10 +31,10 @@ QCoro::Task<QList<UnreadableRow>> unreadableLibraryFiles(AppDatabase& database);
 QCoro::Task<int> integrityBacklog(AppDatabase& database, int cap);
 
 // Id and stored integrity hash of the row of `table` for one path.
-QCoro::Task<QueryResult> integrityHashByPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<QueryResult> integrityHashByPath(AppDatabase& database, Table table, QString path);
 
 // One file's integrity check result in `table`, as one statement of the batch.
-void addIntegrityWrite(WriteBatch& batch, QString table, qint64 id, std::optional<QString> hash, QString status,
+void addIntegrityWrite(WriteBatch& batch, Table table, qint64 id, std::optional<QString> hash, QString status,
                        std::optional<QString> detail, qint64 checkedAtSeconds);
 
 }  // namespace pel::db

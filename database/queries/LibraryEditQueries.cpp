@@ -51,12 +51,12 @@ QCoro::Task<> repointSubtitlePaths(AppDatabase& database, QList<QPair<QString, Q
     co_await database.transaction(std::move(work));
 }
 
-QCoro::Task<QueryResult> rowAtPath(AppDatabase& database, QString table, QString path)
+QCoro::Task<QueryResult> rowAtPath(AppDatabase& database, Table table, QString path)
 {
     Values args;
     args.push_back(Value(path));
     auto found = co_await database.select(
-        QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"), args);
+        QStringLiteral("SELECT 1 FROM ") + table.name() + QStringLiteral(" WHERE file_path = ? LIMIT 1"), args);
     co_return found;
 }
 
@@ -87,19 +87,20 @@ QCoro::Task<QList<LibraryMovie>> filmsWithPathLikeAny(AppDatabase& database, QSt
     co_return rows;
 }
 
-QCoro::Task<QueryResult> wholeRowById(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<QueryResult> wholeRowById(AppDatabase& database, Table table, qint64 id)
 {
     const Values args = oneEditArg(Value(id));
-    auto rows =
-        co_await database.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), args);
+    auto rows = co_await database.select(
+        QStringLiteral("SELECT * FROM ") + table.name() + QStringLiteral(" WHERE id = ?"), args);
     co_return rows;
 }
 
-QCoro::Task<> deleteRowById(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<> deleteRowById(AppDatabase& database, Table table, qint64 id)
 {
     const Values args = oneEditArg(Value(id));
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Delete});
-    co_await database.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), args, update);
+    co_await database.execute(QStringLiteral("DELETE FROM ") + table.name() + QStringLiteral(" WHERE id = ?"), args,
+                              update);
 }
 
 QCoro::Task<QueryResult> filmsWithoutDescriptionCount(AppDatabase& database)

@@ -26,7 +26,7 @@ struct QueryResult;
 // its `second`, in one transaction.
 QCoro::Task<> repointSubtitlePaths(AppDatabase& database, QList<QPair<QString, QString>> moved);
 // A row when `table` holds a row at `path`.
-QCoro::Task<QueryResult> rowAtPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<QueryResult> rowAtPath(AppDatabase& database, Table table, QString path);
 QCoro::Task<> deleteEpisodeRow(AppDatabase& database, qint64 id);
 // Deletes the film rows with these ids, 500 a statement.
 QCoro::Task<> deleteFilmRows(AppDatabase& database, QList<qint64> ids);
@@ -35,8 +35,8 @@ QCoro::Task<QList<LibraryMovie>> filmsWithPathLikeAny(AppDatabase& database, QSt
 
 // --- deletion
 // Every column of one row of `table`.
-QCoro::Task<QueryResult> wholeRowById(AppDatabase& database, QString table, qint64 id);
-QCoro::Task<> deleteRowById(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<QueryResult> wholeRowById(AppDatabase& database, Table table, qint64 id);
+QCoro::Task<> deleteRowById(AppDatabase& database, Table table, qint64 id);
 
 // --- what the library lacks
 // The count (in column "n") of matched films without a description.

@@ -5,9 +5,9 @@
 
 namespace pel::db {
 
-QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& database, QString table)
+QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& database, Table table)
 {
-    const QueryResult result = co_await database.select(QStringLiteral("SELECT removal_due_at FROM ") + table +
+    const QueryResult result = co_await database.select(QStringLiteral("SELECT removal_due_at FROM ") + table.name() +
                                                         QStringLiteral(" WHERE is_missing = 1"));
     QList<std::optional<QDateTime>> dues;
     dues.reserve(qsizetype(result.rows.size()));
@@ -57,7 +57,7 @@ QCoro::Task<QSet<QString>> libraryPathsAmong(AppDatabase& database, QStringList 
     co_return held;
 }
 
-QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, QString table, QString nameColumn,
+QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, Table table, QString nameColumn,
                                                    QList<qint64> ids)
 {
     const QString name = nameColumn.isEmpty() ? QStringLiteral("NULL") : nameColumn;
@@ -72,8 +72,8 @@ QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, QStrin
             args.push_back(Value(id));
         }
         const QueryResult rows =
-            co_await database.select(QStringLiteral("SELECT file_path, ") + name + QStringLiteral(" FROM ") + table +
-                                         QStringLiteral(" WHERE id IN (") + marks.join(u',') + u')',
+            co_await database.select(QStringLiteral("SELECT file_path, ") + name + QStringLiteral(" FROM ") +
+                                         table.name() + QStringLiteral(" WHERE id IN (") + marks.join(u',') + u')',
                                      args);
         for (const auto& r : rows.rows)
             out.push_back(

@@ -21,7 +21,7 @@ class AppDatabase;
 struct QueryResult;
 
 // The removal dates of a library table's missing rows; none: not scheduled.
-QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& database, QString table);
+QCoro::Task<QList<std::optional<QDateTime>>> missingRemovalDues(AppDatabase& database, Table table);
 
 // The paths of the library roots, in stored order; a root without one is left out.
 QCoro::Task<QStringList> libraryRootPaths(AppDatabase& database);
@@ -36,7 +36,7 @@ struct PathAndName {
     QString path;
     QString name;
 };
-QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, QString table, QString nameColumn,
+QCoro::Task<QList<PathAndName>> pathsAndNamesByIds(AppDatabase& database, Table table, QString nameColumn,
                                                    QList<qint64> ids);
 
 // The row counts the About page shows.

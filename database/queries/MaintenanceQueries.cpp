@@ -5,9 +5,9 @@
 
 namespace pel::db {
 
-QCoro::Task<QueryResult> tableRowsForExport(AppDatabase& database, QString table, QString where)
+QCoro::Task<QueryResult> tableRowsForExport(AppDatabase& database, Table table, QString where)
 {
-    QString sql = QStringLiteral("SELECT * FROM ") + table;
+    QString sql = QStringLiteral("SELECT * FROM ") + table.name();
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     auto rows = co_await database.select(sql);
@@ -41,21 +41,21 @@ QCoro::Task<> setFilmPosters(AppDatabase& database, QList<QPair<qint64, QString>
     co_await database.batch(fill);
 }
 
-QCoro::Task<QueryResult> rowsWithoutSubtitleAfter(AppDatabase& database, QString table, qint64 afterId, qint64 limit)
+QCoro::Task<QueryResult> rowsWithoutSubtitleAfter(AppDatabase& database, Table table, qint64 afterId, qint64 limit)
 {
     Values args;
     args.push_back(Value(afterId));
     args.push_back(Value(limit));
     auto rows =
-        co_await database.select(QStringLiteral("SELECT id, file_path FROM ") + table +
+        co_await database.select(QStringLiteral("SELECT id, file_path FROM ") + table.name() +
                                      QStringLiteral(" WHERE subtitle_path IS NULL AND id > ? ORDER BY id ASC LIMIT ?"),
                                  std::move(args));
     co_return rows;
 }
 
-QCoro::Task<> setFoundSubtitles(AppDatabase& database, QString table, QList<FoundSubtitle> found)
+QCoro::Task<> setFoundSubtitles(AppDatabase& database, Table table, QList<FoundSubtitle> found)
 {
-    const QString sql = QStringLiteral("UPDATE ") + table +
+    const QString sql = QStringLiteral("UPDATE ") + table.name() +
                         QStringLiteral(" SET has_subtitle = 1, subtitle_language = ?, subtitle_path = ? WHERE id = ?");
     // A std::function, not a lambda type, sits in the frame across the wait.
     const std::function<void(WriteBatch&)> fill = [&](WriteBatch& batch) {
@@ -70,9 +70,9 @@ QCoro::Task<> setFoundSubtitles(AppDatabase& database, QString table, QList<Foun
     co_await database.batch(fill);
 }
 
-QCoro::Task<QueryResult> subtitledRowsOf(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> subtitledRowsOf(AppDatabase& database, Table table)
 {
-    const QString sql = QStringLiteral("SELECT id, file_path, subtitle_path FROM ") + table +
+    const QString sql = QStringLiteral("SELECT id, file_path, subtitle_path FROM ") + table.name() +
                         QStringLiteral(
                             " WHERE is_missing = 0 AND subtitle_path IS NOT NULL AND subtitle_path <> ''"
                             " ORDER BY id");

@@ -20,7 +20,7 @@ struct QueryResult;
 
 // Every row of `table` (and only those `where` admits, when it is not empty),
 // every column, for a library export.
-QCoro::Task<QueryResult> tableRowsForExport(AppDatabase& database, QString table, QString where);
+QCoro::Task<QueryResult> tableRowsForExport(AppDatabase& database, Table table, QString where);
 
 // The id and path of at most `limit` present films after `afterId` without a
 // poster, in id order.
@@ -30,7 +30,7 @@ QCoro::Task<> setFilmPosters(AppDatabase& database, QList<QPair<qint64, QString>
 
 // The id and path of at most `limit` rows of `table` after `afterId` without
 // a subtitle, in id order.
-QCoro::Task<QueryResult> rowsWithoutSubtitleAfter(AppDatabase& database, QString table, qint64 afterId, qint64 limit);
+QCoro::Task<QueryResult> rowsWithoutSubtitleAfter(AppDatabase& database, Table table, qint64 afterId, qint64 limit);
 // One subtitle found beside a video.
 struct FoundSubtitle {
     qint64 id = 0;
@@ -38,10 +38,10 @@ struct FoundSubtitle {
     std::optional<QString> language;
 };
 // Writes each found subtitle to its row of `table`, in one batch.
-QCoro::Task<> setFoundSubtitles(AppDatabase& database, QString table, QList<FoundSubtitle> found);
+QCoro::Task<> setFoundSubtitles(AppDatabase& database, Table table, QList<FoundSubtitle> found);
 
 // The id, path and subtitle path of the present rows of `table` with a
 // subtitle, in id order.
-QCoro::Task<QueryResult> subtitledRowsOf(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> subtitledRowsOf(AppDatabase& database, Table table);
 
 }  // namespace pel::db

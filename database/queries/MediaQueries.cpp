@@ -6,13 +6,13 @@
 
 namespace pel::db {
 
-QCoro::Task<QueryResult> rowCountOf(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> rowCountOf(AppDatabase& database, Table table)
 {
-    auto rows = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+    auto rows = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table.name());
     co_return rows;
 }
 
-QCoro::Task<QueryResult> analysisRowsAfter(AppDatabase& database, QString table, qint64 afterId, qint64 limit)
+QCoro::Task<QueryResult> analysisRowsAfter(AppDatabase& database, Table table, qint64 afterId, qint64 limit)
 {
     Values args;
     args.push_back(Value(afterId));
@@ -21,7 +21,7 @@ QCoro::Task<QueryResult> analysisRowsAfter(AppDatabase& database, QString table,
         QStringLiteral("SELECT id, file_path, file_name, video_codec, resolution, file_size, bitrate_kbps, is_hdr, "
                        "hdr_format, quality_verdict, frame_rate, tracks_json FROM %1 WHERE id > ? ORDER BY id "
                        "LIMIT ?")
-            .arg(table),
+            .arg(table.name()),
         args);
     co_return rows;
 }
@@ -39,9 +39,9 @@ QCoro::Task<QueryResult> homeMediaAnalysisRowsAfter(AppDatabase& database, qint6
     co_return rows;
 }
 
-QCoro::Task<QueryResult> sampleFilePaths(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> sampleFilePaths(AppDatabase& database, Table table)
 {
-    auto rows = co_await database.select(QStringLiteral("SELECT file_path FROM %1 LIMIT 8").arg(table));
+    auto rows = co_await database.select(QStringLiteral("SELECT file_path FROM %1 LIMIT 8").arg(table.name()));
     co_return rows;
 }
 

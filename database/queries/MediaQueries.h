@@ -17,18 +17,18 @@ class AppDatabase;
 struct QueryResult;
 
 // The row count of `table`, in one row.
-QCoro::Task<QueryResult> rowCountOf(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> rowCountOf(AppDatabase& database, Table table);
 // A page of at most `limit` rows of an episode or film table after `afterId`,
 // in id order, with the columns id, file_path, file_name, video_codec,
 // resolution, file_size, bitrate_kbps, is_hdr, hdr_format, quality_verdict,
 // frame_rate and tracks_json.
-QCoro::Task<QueryResult> analysisRowsAfter(AppDatabase& database, QString table, qint64 afterId, qint64 limit);
+QCoro::Task<QueryResult> analysisRowsAfter(AppDatabase& database, Table table, qint64 afterId, qint64 limit);
 // A page of at most `limit` home videos and pictures after `afterId`, in id
 // order, with the columns id, file_path, file_name, media_type, extension,
 // file_size and resolution.
 QCoro::Task<QueryResult> homeMediaAnalysisRowsAfter(AppDatabase& database, qint64 afterId, qint64 limit);
 // Up to eight file paths of `table`.
-QCoro::Task<QueryResult> sampleFilePaths(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> sampleFilePaths(AppDatabase& database, Table table);
 // The path of every preserved original.
 QCoro::Task<QueryResult> preservedOriginalPaths(AppDatabase& database);
 

@@ -260,21 +260,22 @@ const QString kOrgDamagedStatuses = QStringLiteral("('HashMismatch','StructuralE
 
 }  // namespace
 
-QCoro::Task<QueryResult> folderFileCountRows(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> folderFileCountRows(AppDatabase& database, Table table)
 {
     auto rows = co_await database.select(
         QStringLiteral("SELECT rtrim(file_path, replace(replace(file_path, '/', ''), '\\', '')) AS folder, "
                        "COUNT(*), SUM(CASE WHEN integrity_status IN ") +
-            kOrgDamagedStatuses + QStringLiteral(" THEN 1 ELSE 0 END) FROM ") + table +
+            kOrgDamagedStatuses + QStringLiteral(" THEN 1 ELSE 0 END) FROM ") + table.name() +
             QStringLiteral(" GROUP BY folder"),
         {});
     co_return rows;
 }
 
-QCoro::Task<QueryResult> damagedFileRows(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> damagedFileRows(AppDatabase& database, Table table)
 {
     auto rows = co_await database.select(
-        QStringLiteral("SELECT file_path, file_name, integrity_status, integrity_detail FROM (SELECT * FROM ") + table +
+        QStringLiteral("SELECT file_path, file_name, integrity_status, integrity_detail FROM (SELECT * FROM ") +
+            table.name() +
             QStringLiteral(" WHERE integrity_status NOT IN ('OK', 'Unknown') LIMIT 500) WHERE integrity_status IN ") +
             kOrgDamagedStatuses,
         {});

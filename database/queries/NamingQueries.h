@@ -86,9 +86,9 @@ QCoro::Task<> deleteRenameProfile(AppDatabase& database, qint64 id);
 
 // Per folder of `table`: the folder (with its closing separator), its file
 // count and how many of them are damaged.
-QCoro::Task<QueryResult> folderFileCountRows(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> folderFileCountRows(AppDatabase& database, Table table);
 // Path, name, integrity status and detail of up to 500 damaged files of `table`.
-QCoro::Task<QueryResult> damagedFileRows(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> damagedFileRows(AppDatabase& database, Table table);
 // Up to 5,000 episodes (or films) whose path matches `like` (with '!' as the
 // escape character).
 QCoro::Task<QList<LibraryEpisode>> episodesWithPathLike(AppDatabase& database, QString like);

@@ -311,7 +311,7 @@ QString newIndexRowsSql(const QString& table, bool withFolder)
            QStringLiteral(" WHERE +is_missing = 0 AND added_at > ? ORDER BY added_at ASC LIMIT ?");
 }
 
-QCoro::Task<QueryResult> newIndexRows(AppDatabase& database, QString table, QDateTime since,
+QCoro::Task<QueryResult> newIndexRows(AppDatabase& database, Table table, QDateTime since,
                                       std::optional<std::pair<QString, QString>> pathRange, int limit)
 {
     Values args;
@@ -321,17 +321,17 @@ QCoro::Task<QueryResult> newIndexRows(AppDatabase& database, QString table, QDat
         args.push_back(Value(pathRange->second));
     }
     args.push_back(Value(qint64(limit)));
-    auto rows = co_await database.select(newIndexRowsSql(table, pathRange.has_value()), std::move(args));
+    auto rows = co_await database.select(newIndexRowsSql(table.name(), pathRange.has_value()), std::move(args));
     co_return rows;
 }
 
-QCoro::Task<bool> indexHoldsPathIn(AppDatabase& database, QString table, QString from, QString upTo)
+QCoro::Task<bool> indexHoldsPathIn(AppDatabase& database, Table table, QString from, QString upTo)
 {
     Values args;
     args.push_back(Value(from));
     args.push_back(Value(upTo));
-    const QString sql =
-        QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE file_path >= ? AND file_path < ? LIMIT 1");
+    const QString sql = QStringLiteral("SELECT 1 FROM ") + table.name() +
+                        QStringLiteral(" WHERE file_path >= ? AND file_path < ? LIMIT 1");
     const QueryResult hit = co_await database.select(sql, std::move(args));
     co_return !hit.rows.empty();
 }

@@ -93,11 +93,11 @@ QCoro::Task<bool> openChangeEntryExists(AppDatabase& database, QString changeTyp
 // missing and were added after `since`, with a file path in [first, second)
 // of `pathRange` when it is given, oldest first, at most `limit`: added time,
 // display path and file path in that order.
-QCoro::Task<QueryResult> newIndexRows(AppDatabase& database, QString table, QDateTime since,
+QCoro::Task<QueryResult> newIndexRows(AppDatabase& database, Table table, QDateTime since,
                                       std::optional<std::pair<QString, QString>> pathRange, int limit);
 // The statement newIndexRows sends, for checking its plan.
 QString newIndexRowsSql(const QString& table, bool withFolder);
 // Whether one table holds a row whose file path is in [from, upTo).
-QCoro::Task<bool> indexHoldsPathIn(AppDatabase& database, QString table, QString from, QString upTo);
+QCoro::Task<bool> indexHoldsPathIn(AppDatabase& database, Table table, QString from, QString upTo);
 
 }  // namespace pel::db

@@ -33,31 +33,31 @@ QCoro::Task<QueryResult> homeMediaPresence(AppDatabase& database)
 }
 
 namespace {
-QCoro::Task<> updateRowById(AppDatabase& database, QString table, QString setClause, Values args)
+QCoro::Task<> updateRowById(AppDatabase& database, Table table, QString setClause, Values args)
 {
-    co_await database.execute(
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + setClause + QStringLiteral(" WHERE id = ?"),
-        std::move(args), TableUpdate{table, UpdateKind::Update});
+    co_await database.execute(QStringLiteral("UPDATE ") + table.name() + QStringLiteral(" SET ") + setClause +
+                                  QStringLiteral(" WHERE id = ?"),
+                              std::move(args), TableUpdate{table, UpdateKind::Update});
 }
 }  // namespace
 
-QCoro::Task<> markRowPresent(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<> markRowPresent(AppDatabase& database, Table table, qint64 id)
 {
     Values args;
     args.push_back(Value(id));
     co_await updateRowById(database, table, QStringLiteral("is_missing = 0, removal_due_at = NULL"), std::move(args));
 }
 
-QCoro::Task<QueryResult> rowPathAndDisplay(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<QueryResult> rowPathAndDisplay(AppDatabase& database, Table table, qint64 id)
 {
     Values args;
     args.push_back(Value(id));
     auto awaitedValue = co_await database.select(
-        QStringLiteral("SELECT file_path, display_path FROM ") + table + QStringLiteral(" WHERE id = ?"), args);
+        QStringLiteral("SELECT file_path, display_path FROM ") + table.name() + QStringLiteral(" WHERE id = ?"), args);
     co_return awaitedValue;
 }
 
-QCoro::Task<> repointRow(AppDatabase& database, QString table, qint64 id, std::optional<QString> display, QString path,
+QCoro::Task<> repointRow(AppDatabase& database, Table table, qint64 id, std::optional<QString> display, QString path,
                          QString name)
 {
     const Values args{display ? Value(*display) : Value(), Value(path), Value(name), Value(id)};
@@ -67,7 +67,7 @@ QCoro::Task<> repointRow(AppDatabase& database, QString table, qint64 id, std::o
                            args);
 }
 
-void addRepointRow(WriteBatch& batch, QString table, qint64 id, std::optional<QString> display, QString path,
+void addRepointRow(WriteBatch& batch, Table table, qint64 id, std::optional<QString> display, QString path,
                    QString name, std::optional<RepointedSubtitle> subtitle)
 {
     Values args{display ? Value(*display) : Value(), Value(path), Value(name)};
@@ -81,17 +81,19 @@ void addRepointRow(WriteBatch& batch, QString table, qint64 id, std::optional<QS
         args.push_back(subtitle->path ? Value(*subtitle->path) : Value());
     }
     args.push_back(Value(id));
-    batch.add(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + set + QStringLiteral(" WHERE id = ?"),
-              std::move(args), TableUpdate{table, UpdateKind::Update});
+    batch.add(
+        QStringLiteral("UPDATE ") + table.name() + QStringLiteral(" SET ") + set + QStringLiteral(" WHERE id = ?"),
+        std::move(args), TableUpdate{table, UpdateKind::Update});
 }
 
-QCoro::Task<qint64> scheduleRowRemovals(AppDatabase& database, QString table, QList<qint64> ids, qint64 due)
+QCoro::Task<qint64> scheduleRowRemovals(AppDatabase& database, Table table, QList<qint64> ids, qint64 due)
 {
     Values leading;
     leading.push_back(Value(due));
-    auto awaitedValue = co_await database.executeInChunks(
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_missing = 1, removal_due_at = ? WHERE id IN ("),
-        leading, ids, TableUpdate{table, UpdateKind::Update});
+    auto awaitedValue =
+        co_await database.executeInChunks(QStringLiteral("UPDATE ") + table.name() +
+                                              QStringLiteral(" SET is_missing = 1, removal_due_at = ? WHERE id IN ("),
+                                          leading, ids, TableUpdate{table, UpdateKind::Update});
     co_return awaitedValue;
 }
 

@@ -32,13 +32,13 @@ QCoro::Task<> readPurgeRows(AppDatabase& database, std::function<void(bool episo
 QCoro::Task<QueryResult> homeMediaPresence(AppDatabase& database);
 
 // Marks one row of `table` present again, without a removal date.
-QCoro::Task<> markRowPresent(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<> markRowPresent(AppDatabase& database, Table table, qint64 id);
 
 // The path and display path of one row of `table`.
-QCoro::Task<QueryResult> rowPathAndDisplay(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<QueryResult> rowPathAndDisplay(AppDatabase& database, Table table, qint64 id);
 
 // Points one row of `table` at where its file is now and marks it present.
-QCoro::Task<> repointRow(AppDatabase& database, QString table, qint64 id, std::optional<QString> display, QString path,
+QCoro::Task<> repointRow(AppDatabase& database, Table table, qint64 id, std::optional<QString> display, QString path,
                          QString name);
 
 // The subtitle fields a repointed row takes from its new place.
@@ -48,11 +48,11 @@ struct RepointedSubtitle {
     std::optional<QString> path;
 };
 // The same as one statement of a batch, with the subtitle fields when given.
-void addRepointRow(WriteBatch& batch, QString table, qint64 id, std::optional<QString> display, QString path,
+void addRepointRow(WriteBatch& batch, Table table, qint64 id, std::optional<QString> display, QString path,
                    QString name, std::optional<RepointedSubtitle> subtitle);
 
 // Marks the rows of `table` missing, removal due at `dueSeconds`, 500 ids a
 // statement; the rows changed.
-QCoro::Task<qint64> scheduleRowRemovals(AppDatabase& database, QString table, QList<qint64> ids, qint64 dueSeconds);
+QCoro::Task<qint64> scheduleRowRemovals(AppDatabase& database, Table table, QList<qint64> ids, qint64 dueSeconds);
 
 }  // namespace pel::db

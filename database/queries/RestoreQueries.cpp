@@ -5,13 +5,13 @@
 
 namespace pel::db {
 
-void RestoreWrites::emptyTables(const QStringList& tables)
+void RestoreWrites::emptyTables(const QList<Table>& tables)
 {
-    for (const QString& table : tables) {
-        if (table == QLatin1String("transcode_profiles"))
+    for (const Table table : tables) {
+        if (table == tables::transcodeProfiles)
             m_connection.execute(QStringLiteral("DELETE FROM transcode_profiles WHERE is_built_in = 0"));
         else
-            m_connection.execute(QStringLiteral("DELETE FROM ") + table);
+            m_connection.execute(QStringLiteral("DELETE FROM ") + table.name());
     }
 }
 
@@ -22,17 +22,17 @@ QueryResult RestoreWrites::serverConnections()
                        "FROM server_connections ORDER BY id"));
 }
 
-QSet<qint64> RestoreWrites::presentIds(const char* table)
+QSet<qint64> RestoreWrites::presentIds(Table table)
 {
     QSet<qint64> out;
-    const QueryResult result = m_connection.query(QStringLiteral("SELECT id FROM ") + QLatin1String(table));
+    const QueryResult result = m_connection.query(QStringLiteral("SELECT id FROM ") + table.name());
     for (const Values& row : result.rows)
         if (!row.empty() && row[0].isInteger())
             out.insert(row[0].integer());
     return out;
 }
 
-RestoreTable::RestoreTable(RestoreWrites& writes, const char* table, RestoreConflict conflict, QStringList columns)
+RestoreTable::RestoreTable(RestoreWrites& writes, Table table, RestoreConflict conflict, QStringList columns)
     : m_connection(writes.m_connection), m_columns(std::move(columns))
 {
     const char* verb = conflict == RestoreConflict::ignore    ? "INSERT OR IGNORE INTO "
@@ -41,7 +41,7 @@ RestoreTable::RestoreTable(RestoreWrites& writes, const char* table, RestoreConf
     QStringList marks;
     for (qsizetype i = 0; i < m_columns.size(); ++i)
         marks << QStringLiteral("?");
-    m_sql = QLatin1String(verb) + QLatin1String(table) + QStringLiteral(" (") + m_columns.join(QStringLiteral(", ")) +
+    m_sql = QLatin1String(verb) + table.name() + QStringLiteral(" (") + m_columns.join(QStringLiteral(", ")) +
             QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -61,9 +61,9 @@ QCoro::Task<> runRestoreTransaction(AppDatabase& database, std::function<void(Re
     co_await database.onWorker(std::move(work));
 }
 
-QCoro::Task<QueryResult> countTableRows(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> countTableRows(AppDatabase& database, Table table)
 {
-    auto awaitedValue = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+    auto awaitedValue = co_await database.select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table.name());
     co_return awaitedValue;
 }
 

@@ -6,6 +6,7 @@
 // inside its one transaction.
 
 #include "database/sqlite/SqliteConnection.h"
+#include "database/schema/Tables.h"
 #include "database/schema/Value.h"
 
 #include <QCoro/QCoroTask>
@@ -32,12 +33,12 @@ public:
     RestoreWrites& operator=(const RestoreWrites&) = delete;
 
     // Empties each table, in order; the built-in conversion profiles stay.
-    void emptyTables(const QStringList& tables);
+    void emptyTables(const QList<Table>& tables);
     // Type, address, token key, self-signed choice and pin of every server
     // connection, in id order.
     QueryResult serverConnections();
     // The ids `table` holds now.
-    QSet<qint64> presentIds(const char* table);
+    QSet<qint64> presentIds(Table table);
 
 private:
     friend class RestoreTable;
@@ -47,7 +48,7 @@ private:
 // Inserts rows of one shape into a table.
 class RestoreTable {
 public:
-    RestoreTable(RestoreWrites& writes, const char* table, RestoreConflict conflict, QStringList columns);
+    RestoreTable(RestoreWrites& writes, Table table, RestoreConflict conflict, QStringList columns);
     // The new row's id.
     qint64 insert(const Values& values);
 
@@ -61,6 +62,6 @@ private:
 QCoro::Task<> runRestoreTransaction(AppDatabase& database, std::function<void(RestoreWrites&)> restore);
 
 // How many rows `table` holds, in the column "n".
-QCoro::Task<QueryResult> countTableRows(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> countTableRows(AppDatabase& database, Table table);
 
 }  // namespace pel::db

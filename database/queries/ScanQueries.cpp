@@ -257,17 +257,17 @@ QString missingDisplayPathsCountSql(const QString& table)
            QStringLiteral(" WHERE display_path IS NULL AND file_path >= ? AND file_path < ?");
 }
 
-QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, QString table, QString prefix, QString upper)
+QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, Table table, QString prefix, QString upper)
 {
     Values args;
     args.push_back(Value(prefix));
     args.push_back(Value(upper));
-    const QueryResult r = co_await database.select(missingDisplayPathsCountSql(table), args);
+    const QueryResult r = co_await database.select(missingDisplayPathsCountSql(table.name()), args);
     co_return r.rows.empty() ? 0 : r.rows[0][0].integer();
 }
 
 QCoro::Task<qint64> fillMissingDisplayPaths(AppDatabase& database, QList<std::pair<QString, QString>> entries,
-                                            QStringList tables)
+                                            QList<Table> tables)
 {
     std::function<QCoro::Task<qint64>(AppDatabase&)> action = [entries,
                                                                tables](AppDatabase& tx) -> QCoro::Task<qint64> {
@@ -285,10 +285,10 @@ QCoro::Task<qint64> fillMissingDisplayPaths(AppDatabase& database, QList<std::pa
             }
             for (const auto& entry : chunk)
                 args.push_back(Value(entry.first));
-            for (const QString& table : tables) {
+            for (const Table table : tables) {
                 const ExecResult r = co_await tx.execute(
-                    QStringLiteral("UPDATE ") + table + QStringLiteral(" SET display_path = CASE file_path") + whens +
-                        QStringLiteral(" END WHERE display_path IS NULL AND file_path IN (") +
+                    QStringLiteral("UPDATE ") + table.name() + QStringLiteral(" SET display_path = CASE file_path") +
+                        whens + QStringLiteral(" END WHERE display_path IS NULL AND file_path IN (") +
                         marks.join(QLatin1Char(',')) + QStringLiteral(")"),
                     args, TableUpdate{table, UpdateKind::Update});
                 changed += r.changes;
@@ -300,20 +300,21 @@ QCoro::Task<qint64> fillMissingDisplayPaths(AppDatabase& database, QList<std::pa
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> rowsNamingOwnFolders(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> rowsNamingOwnFolders(AppDatabase& database, Table table)
 {
     auto awaitedValue =
-        co_await database.select(QStringLiteral("SELECT id, file_path FROM ") + table +
+        co_await database.select(QStringLiteral("SELECT id, file_path FROM ") + table.name() +
                                  QStringLiteral(" WHERE file_path LIKE '%originals%' OR file_path LIKE '%pel_trash%'"));
     co_return awaitedValue;
 }
 
-QCoro::Task<> deleteLibraryRowById(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<> deleteLibraryRowById(AppDatabase& database, Table table, qint64 id)
 {
     Values args;
     args.push_back(Value(id));
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Delete});
-    co_await database.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), args, update);
+    co_await database.execute(QStringLiteral("DELETE FROM ") + table.name() + QStringLiteral(" WHERE id = ?"), args,
+                              update);
 }
 
 QCoro::Task<qint64> deleteEpisodeRowsByIds(AppDatabase& database, QList<qint64> ids)
@@ -326,12 +327,12 @@ QCoro::Task<qint64> deleteEpisodeRowsByIds(AppDatabase& database, QList<qint64> 
     co_return awaitedValue;
 }
 
-QCoro::Task<qint64> setLibraryRowsMissing(AppDatabase& database, QString table, QList<qint64> ids, bool missing,
+QCoro::Task<qint64> setLibraryRowsMissing(AppDatabase& database, Table table, QList<qint64> ids, bool missing,
                                           bool clearRemovalDue)
 {
     if (ids.isEmpty())
         co_return 0;
-    QString set = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET is_missing = ?");
+    QString set = QStringLiteral("UPDATE ") + table.name() + QStringLiteral(" SET is_missing = ?");
     if (clearRemovalDue)
         set += QStringLiteral(", removal_due_at = NULL");
     Values leading;
@@ -351,10 +352,10 @@ QCoro::Task<qint64> deleteMoviesByIdBatched(AppDatabase& database, QList<qint64>
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> libraryPathsAndIds(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> libraryPathsAndIds(AppDatabase& database, Table table)
 {
-    auto awaitedValue =
-        co_await database.select(QStringLiteral("SELECT file_path, id FROM ") + table + QStringLiteral(" ORDER BY id"));
+    auto awaitedValue = co_await database.select(QStringLiteral("SELECT file_path, id FROM ") + table.name() +
+                                                 QStringLiteral(" ORDER BY id"));
     co_return awaitedValue;
 }
 
@@ -387,11 +388,11 @@ QCoro::Task<> setMediaItemDescription(AppDatabase& database, QString path, QStri
                               std::move(args), update);
 }
 
-QCoro::Task<bool> hasRowAtPath(AppDatabase& database, QString table, QString path, bool userMatchedOnly)
+QCoro::Task<bool> hasRowAtPath(AppDatabase& database, Table table, QString path, bool userMatchedOnly)
 {
     Values args;
     args.push_back(Value(path));
-    QString sql = QStringLiteral("SELECT 1 FROM ") + table;
+    QString sql = QStringLiteral("SELECT 1 FROM ") + table.name();
     if (userMatchedOnly)
         sql += QStringLiteral(" WHERE file_path = ? AND match_source = 'user' LIMIT 1");
     else
@@ -400,34 +401,35 @@ QCoro::Task<bool> hasRowAtPath(AppDatabase& database, QString table, QString pat
     co_return !r.rows.empty();
 }
 
-QCoro::Task<qint64> deleteLibraryRowsAtPath(AppDatabase& database, QString table, QString path)
+QCoro::Task<qint64> deleteLibraryRowsAtPath(AppDatabase& database, Table table, QString path)
 {
     Values args;
     args.push_back(Value(path));
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Delete});
     const ExecResult r = co_await database.execute(
-        QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE file_path = ?"), std::move(args), update);
+        QStringLiteral("DELETE FROM ") + table.name() + QStringLiteral(" WHERE file_path = ?"), std::move(args),
+        update);
     co_return r.changes;
 }
 
-QCoro::Task<QueryResult> idsAndMatchSourcesAtPath(AppDatabase& database, QString table, QString path)
+QCoro::Task<QueryResult> idsAndMatchSourcesAtPath(AppDatabase& database, Table table, QString path)
 {
     Values args;
     args.push_back(Value(path));
     auto awaitedValue = co_await database.select(
-        QStringLiteral("SELECT id, match_source FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
+        QStringLiteral("SELECT id, match_source FROM ") + table.name() + QStringLiteral(" WHERE file_path = ?"),
         std::move(args));
     co_return awaitedValue;
 }
 
-QCoro::Task<> setLinkCountOfIdentity(AppDatabase& database, QString table, QString identity, qint64 linkCount)
+QCoro::Task<> setLinkCountOfIdentity(AppDatabase& database, Table table, QString identity, qint64 linkCount)
 {
     Values args;
     args.push_back(Value(linkCount));
     args.push_back(Value(identity));
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
     co_await database.execute(
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
+        QStringLiteral("UPDATE ") + table.name() + QStringLiteral(" SET link_count = ? WHERE file_identity = ?"),
         std::move(args), update);
 }
 
@@ -583,27 +585,28 @@ QCoro::Task<QList<LibraryMovie>> moviesInProbeBacklog(AppDatabase& database)
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> integrityBacklogPage(AppDatabase& database, QString table, qint64 afterId, qint64 limit)
+QCoro::Task<QueryResult> integrityBacklogPage(AppDatabase& database, Table table, qint64 afterId, qint64 limit)
 {
     Values args;
     args.push_back(Value(afterId));
     args.push_back(Value(limit));
     auto awaitedValue = co_await database.select(
-        QStringLiteral("SELECT id, file_path, integrity_hash FROM ") + table +
+        QStringLiteral("SELECT id, file_path, integrity_hash FROM ") + table.name() +
             QStringLiteral(" WHERE is_missing = 0 AND (integrity_checked_at IS NULL OR file_modified_at > "
                            "integrity_checked_at) AND id > ? ORDER BY id LIMIT ?"),
         std::move(args));
     co_return awaitedValue;
 }
 
-QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, QString table, QString prefix, QString upper)
+QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, Table table, QString prefix, QString upper)
 {
     Values args;
     args.push_back(Value(prefix));
     args.push_back(Value(upper));
-    auto awaitedValue = co_await database.select(QStringLiteral("SELECT id, is_missing, file_path FROM ") + table +
-                                                     QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
-                                                 std::move(args));
+    auto awaitedValue =
+        co_await database.select(QStringLiteral("SELECT id, is_missing, file_path FROM ") + table.name() +
+                                     QStringLiteral(" WHERE file_path >= ? AND file_path < ?"),
+                                 std::move(args));
     co_return awaitedValue;
 }
 

@@ -85,7 +85,7 @@ QCoro::Task<QSet<QString>> knownMediaItemPaths(AppDatabase& database);
 QCoro::Task<QueryResult> scannedHomeVideoRows(AppDatabase& database, QString prefix, QString upper);
 
 // How many rows of `table` with paths in [prefix, upper) have no display path.
-QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, QString table, QString prefix, QString upper);
+QCoro::Task<qint64> countMissingDisplayPaths(AppDatabase& database, Table table, QString prefix, QString upper);
 // Its statement, with the two bounds to bind.
 QString missingDisplayPathsCountSql(const QString& table);
 
@@ -93,25 +93,25 @@ QString missingDisplayPathsCountSql(const QString& table);
 // tables where none is set, 400 paths a statement, in one transaction. The
 // rows changed.
 QCoro::Task<qint64> fillMissingDisplayPaths(AppDatabase& database, QList<std::pair<QString, QString>> entries,
-                                            QStringList tables);
+                                            QList<Table> tables);
 
 // Id and path of the rows of `table` whose path may lie in one of the
 // program's own folders (originals, trash).
-QCoro::Task<QueryResult> rowsNamingOwnFolders(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> rowsNamingOwnFolders(AppDatabase& database, Table table);
 // Deletes one row of a library table by id.
-QCoro::Task<> deleteLibraryRowById(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<> deleteLibraryRowById(AppDatabase& database, Table table, qint64 id);
 QCoro::Task<qint64> deleteEpisodeRowsByIds(AppDatabase& database, QList<qint64> ids);
 
 // Sets is_missing on those rows of `table`, 500 ids a statement, clearing
 // their removal date too when asked. The rows changed.
-QCoro::Task<qint64> setLibraryRowsMissing(AppDatabase& database, QString table, QList<qint64> ids, bool missing,
+QCoro::Task<qint64> setLibraryRowsMissing(AppDatabase& database, Table table, QList<qint64> ids, bool missing,
                                           bool clearRemovalDue);
 
 // Deletes the library_movies rows with these ids, 500 ids a statement; the
 // number deleted. Joins the caller's transaction when `database` is inside one.
 QCoro::Task<qint64> deleteMoviesByIdBatched(AppDatabase& database, QList<qint64> ids);
 // Path and id of every row of `table`, in id order.
-QCoro::Task<QueryResult> libraryPathsAndIds(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> libraryPathsAndIds(AppDatabase& database, Table table);
 
 // The episode rows with these ids, 500 ids a statement, each statement's rows
 // in id order.
@@ -123,13 +123,13 @@ QCoro::Task<QList<LibraryEpisode>> episodesByIdsInChunks(AppDatabase& database, 
 QCoro::Task<> setMediaItemDescription(AppDatabase& database, QString path, QString description);
 // Whether `table` holds a row at `path`; with `userMatchedOnly`, one whose
 // match a user chose.
-QCoro::Task<bool> hasRowAtPath(AppDatabase& database, QString table, QString path, bool userMatchedOnly = false);
+QCoro::Task<bool> hasRowAtPath(AppDatabase& database, Table table, QString path, bool userMatchedOnly = false);
 // Deletes the rows of `table` at `path`; the rows deleted.
-QCoro::Task<qint64> deleteLibraryRowsAtPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<qint64> deleteLibraryRowsAtPath(AppDatabase& database, Table table, QString path);
 // Id and match source of each row of `table` at `path`.
-QCoro::Task<QueryResult> idsAndMatchSourcesAtPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<QueryResult> idsAndMatchSourcesAtPath(AppDatabase& database, Table table, QString path);
 // Sets the link count of every row of `table` whose file identity is `identity`.
-QCoro::Task<> setLinkCountOfIdentity(AppDatabase& database, QString table, QString identity, qint64 linkCount);
+QCoro::Task<> setLinkCountOfIdentity(AppDatabase& database, Table table, QString identity, qint64 linkCount);
 
 // The technical data of indexed files: the refresh's pages and counts and the
 // probe backlog.
@@ -162,12 +162,12 @@ QCoro::Task<QList<LibraryMovie>> moviesInProbeBacklog(AppDatabase& database);
 
 // Id, path and stored fingerprint of up to `limit` present rows of `table`
 // after `afterId` that were never checked or changed since, in id order.
-QCoro::Task<QueryResult> integrityBacklogPage(AppDatabase& database, QString table, qint64 afterId, qint64 limit);
+QCoro::Task<QueryResult> integrityBacklogPage(AppDatabase& database, Table table, qint64 afterId, qint64 limit);
 
 // The passes around a root scan.
 
 // Id, missing flag and path of the rows of `table` with paths in [prefix, upper).
-QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, QString table, QString prefix, QString upper);
+QCoro::Task<QueryResult> rowsInPathRange(AppDatabase& database, Table table, QString prefix, QString upper);
 // Writes one snapshot of every episode row, then every film row (path, kind,
 // size, date, subtitle flag, match status) as the batch `batchId` taken at
 // `capturedAt`, first giving entries stamped in microseconds their seconds,

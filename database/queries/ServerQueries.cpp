@@ -122,12 +122,12 @@ QCoro::Task<QList<CachedSeriesRow>> cachedSeriesByTvdbId(AppDatabase& database, 
     co_return rows;
 }
 
-QCoro::Task<std::optional<QString>> libraryFilePathById(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<std::optional<QString>> libraryFilePathById(AppDatabase& database, Table table, qint64 id)
 {
     Values args;
     args.push_back(Value(id));
     const QueryResult result = co_await database.select(
-        QStringLiteral("SELECT file_path FROM ") + table + QStringLiteral(" WHERE id = ?"), args);
+        QStringLiteral("SELECT file_path FROM ") + table.name() + QStringLiteral(" WHERE id = ?"), args);
     if (result.rows.empty() || result.rows.front().empty() || !result.rows.front().front().isText())
         co_return std::nullopt;
     co_return result.rows.front().front().text();

@@ -47,7 +47,7 @@ QCoro::Task<QList<CachedSeriesRow>> cachedSeriesByTvdbId(AppDatabase& database, 
 
 // --- playlists ------------------------------------------------------------------
 // The file path of row `id` of `table` (one of the three library tables).
-QCoro::Task<std::optional<QString>> libraryFilePathById(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<std::optional<QString>> libraryFilePathById(AppDatabase& database, Table table, qint64 id);
 QCoro::Task<> deletePlaylistById(AppDatabase& database, qint64 id);
 
 // The episode, film and home-media rows at these paths (one statement per

@@ -41,9 +41,9 @@ QCoro::Task<QList<LibraryMovie>> AppDatabase::allLibraryMovies()
     co_return co_await selectRecords<LibraryMovie>();
 }
 
-QCoro::Task<qint64> AppDatabase::deleteAllRows(QString table)
+QCoro::Task<qint64> AppDatabase::deleteAllRows(Table table)
 {
-    const QString sql = QString::fromLatin1("DELETE FROM ") + quoteIdentifier(table);
+    const QString sql = QString::fromLatin1("DELETE FROM ") + quoteIdentifier(table.name());
     std::optional<TableUpdate> update = TableUpdate{table, UpdateKind::Delete};
     const ExecResult r = co_await execute(sql, Values(), update);
     co_return r.changes;
@@ -51,37 +51,37 @@ QCoro::Task<qint64> AppDatabase::deleteAllRows(QString table)
 
 QCoro::Task<qint64> AppDatabase::deleteAllLibraryEpisodes()
 {
-    auto awaitedValue = co_await deleteAllRows(QString::fromLatin1("library_episodes"));
+    auto awaitedValue = co_await deleteAllRows(tables::libraryEpisodes);
     co_return awaitedValue;
 }
 QCoro::Task<qint64> AppDatabase::deleteAllLibraryMovies()
 {
-    auto awaitedValue = co_await deleteAllRows(QString::fromLatin1("library_movies"));
+    auto awaitedValue = co_await deleteAllRows(tables::libraryMovies);
     co_return awaitedValue;
 }
 QCoro::Task<qint64> AppDatabase::deleteAllStatsSnapshots()
 {
-    auto awaitedValue = co_await deleteAllRows(QString::fromLatin1("stats_snapshots"));
+    auto awaitedValue = co_await deleteAllRows(tables::statsSnapshots);
     co_return awaitedValue;
 }
 QCoro::Task<qint64> AppDatabase::deleteAllWatchEvents()
 {
-    auto awaitedValue = co_await deleteAllRows(QString::fromLatin1("watch_events"));
+    auto awaitedValue = co_await deleteAllRows(tables::watchEvents);
     co_return awaitedValue;
 }
 QCoro::Task<qint64> AppDatabase::deleteAllTrackRecordEntries()
 {
-    auto awaitedValue = co_await deleteAllRows(QString::fromLatin1("track_record_entries"));
+    auto awaitedValue = co_await deleteAllRows(tables::trackRecordEntries);
     co_return awaitedValue;
 }
 QCoro::Task<qint64> AppDatabase::deleteAllIndexedFiles()
 {
-    auto awaitedValue = co_await deleteAllRows(QString::fromLatin1("indexed_files"));
+    auto awaitedValue = co_await deleteAllRows(tables::indexedFiles);
     co_return awaitedValue;
 }
 QCoro::Task<qint64> AppDatabase::deleteAllAuditLogEntries()
 {
-    auto awaitedValue = co_await deleteAllRows(QString::fromLatin1("audit_log_entries"));
+    auto awaitedValue = co_await deleteAllRows(tables::auditLogEntries);
     co_return awaitedValue;
 }
 

@@ -127,51 +127,51 @@ QCoro::Task<> deleteQueueRowsAtEitherPath(AppDatabase& database, QString path, Q
                               dropped);
 }
 
-QCoro::Task<QStringList> tableColumnNames(AppDatabase& database, QString table)
+QCoro::Task<QStringList> tableColumnNames(AppDatabase& database, Table table)
 {
-    const QueryResult info =
-        co_await database.select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), recordArg(Value(table)));
+    const QueryResult info = co_await database.select(QStringLiteral("SELECT name FROM pragma_table_info(?)"),
+                                                      recordArg(Value(table.name())));
     QStringList names;
     for (const auto& row : info.rows)
         names.push_back(row[0].text());
     co_return names;
 }
 
-QCoro::Task<QueryResult> wholeRowAtPath(AppDatabase& database, QString table, QString path)
+QCoro::Task<QueryResult> wholeRowAtPath(AppDatabase& database, Table table, QString path)
 {
     auto rows = co_await database.select(
-        QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE file_path = ? LIMIT 1"),
+        QStringLiteral("SELECT * FROM ") + table.name() + QStringLiteral(" WHERE file_path = ? LIMIT 1"),
         recordArg(Value(path)));
     co_return rows;
 }
 
-QCoro::Task<bool> rowIdTaken(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<bool> rowIdTaken(AppDatabase& database, Table table, qint64 id)
 {
     const QueryResult taken = co_await database.select(
-        QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), recordArg(Value(id)));
+        QStringLiteral("SELECT 1 FROM ") + table.name() + QStringLiteral(" WHERE id = ?"), recordArg(Value(id)));
     co_return !taken.rows.empty();
 }
 
-QCoro::Task<> setQuotedColumnsOfRow(AppDatabase& database, QString table, QStringList columns,
-                                    std::vector<Value> values, Value id)
+QCoro::Task<> setQuotedColumnsOfRow(AppDatabase& database, Table table, QStringList columns, std::vector<Value> values,
+                                    Value id)
 {
     QStringList sets;
     for (const QString& column : columns)
         sets.push_back(quotedColumn(column) + QStringLiteral(" = ?"));
     values.push_back(std::move(id));
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
-    co_await database.execute(
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(u',') + QStringLiteral(" WHERE id = ?"),
-        std::move(values), update);
+    co_await database.execute(QStringLiteral("UPDATE ") + table.name() + QStringLiteral(" SET ") + sets.join(u',') +
+                                  QStringLiteral(" WHERE id = ?"),
+                              std::move(values), update);
 }
 
-QCoro::Task<> insertQuotedColumns(AppDatabase& database, QString table, QStringList columns, std::vector<Value> values)
+QCoro::Task<> insertQuotedColumns(AppDatabase& database, Table table, QStringList columns, std::vector<Value> values)
 {
     QStringList names;
     for (const QString& column : columns)
         names.push_back(quotedColumn(column));
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Insert});
-    co_await database.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(u',') +
+    co_await database.execute(QStringLiteral("INSERT INTO ") + table.name() + QStringLiteral(" (") + names.join(u',') +
                                   QStringLiteral(") VALUES (") + recordMarks(names.size(), u",") + u')',
                               std::move(values), update);
 }
@@ -188,18 +188,18 @@ Values recordIdArgs(const QList<qint64>& ids)
 
 }  // namespace
 
-QCoro::Task<QueryResult> wholeRowsWithIds(AppDatabase& database, QString table, QList<qint64> ids)
+QCoro::Task<QueryResult> wholeRowsWithIds(AppDatabase& database, Table table, QList<qint64> ids)
 {
-    auto rows = co_await database.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id IN (") +
-                                             recordMarks(ids.size(), u",") + u')',
+    auto rows = co_await database.select(QStringLiteral("SELECT * FROM ") + table.name() +
+                                             QStringLiteral(" WHERE id IN (") + recordMarks(ids.size(), u",") + u')',
                                          recordIdArgs(ids));
     co_return rows;
 }
 
-QCoro::Task<> deleteRowsWithIds(AppDatabase& database, QString table, QList<qint64> ids)
+QCoro::Task<> deleteRowsWithIds(AppDatabase& database, Table table, QList<qint64> ids)
 {
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Delete});
-    co_await database.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id IN (") +
+    co_await database.execute(QStringLiteral("DELETE FROM ") + table.name() + QStringLiteral(" WHERE id IN (") +
                                   recordMarks(ids.size(), u",") + u')',
                               recordIdArgs(ids), update);
 }
@@ -269,29 +269,30 @@ QCoro::Task<> deletePreservedOriginalsOf(AppDatabase& database, Value linkedEntr
         std::move(args), update);
 }
 
-QCoro::Task<> deleteRowsAtPath(AppDatabase& database, QString table, QString path)
+QCoro::Task<> deleteRowsAtPath(AppDatabase& database, Table table, QString path)
 {
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Delete});
-    co_await database.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
+    co_await database.execute(QStringLiteral("DELETE FROM ") + table.name() + QStringLiteral(" WHERE file_path = ?"),
                               recordArg(Value(path)), update);
 }
 
-QCoro::Task<QueryResult> rowPathsAtPath(AppDatabase& database, QString table, QString path)
+QCoro::Task<QueryResult> rowPathsAtPath(AppDatabase& database, Table table, QString path)
+{
+    auto rows = co_await database.select(QStringLiteral("SELECT id, display_path, file_path FROM ") + table.name() +
+                                             QStringLiteral(" WHERE file_path = ?"),
+                                         recordArg(Value(path)));
+    co_return rows;
+}
+
+QCoro::Task<QueryResult> rowIdAtPath(AppDatabase& database, Table table, QString path)
 {
     auto rows = co_await database.select(
-        QStringLiteral("SELECT id, display_path, file_path FROM ") + table + QStringLiteral(" WHERE file_path = ?"),
+        QStringLiteral("SELECT id FROM ") + table.name() + QStringLiteral(" WHERE file_path = ?"),
         recordArg(Value(path)));
     co_return rows;
 }
 
-QCoro::Task<QueryResult> rowIdAtPath(AppDatabase& database, QString table, QString path)
-{
-    auto rows = co_await database.select(
-        QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE file_path = ?"), recordArg(Value(path)));
-    co_return rows;
-}
-
-QCoro::Task<> pointVideoRowAtConvertedFile(AppDatabase& database, QString table, qint64 id, Value displayPath,
+QCoro::Task<> pointVideoRowAtConvertedFile(AppDatabase& database, Table table, qint64 id, Value displayPath,
                                            QString path, QString name, QString extension, std::optional<qint64> size)
 {
     Values args;
@@ -299,7 +300,7 @@ QCoro::Task<> pointVideoRowAtConvertedFile(AppDatabase& database, QString table,
     args.push_back(Value(path));
     args.push_back(Value(name));
     args.push_back(Value(extension));
-    QString sql = QStringLiteral("UPDATE ") + table +
+    QString sql = QStringLiteral("UPDATE ") + table.name() +
                   QStringLiteral(
                       " SET display_path = ?, file_path = ?, file_name = ?, extension = ?, "
                       "is_missing = 0, removal_due_at = NULL, integrity_status = 'Unknown', "

@@ -48,20 +48,20 @@ QCoro::Task<> deleteQueueRowsAtEitherPath(AppDatabase& database, QString path, Q
 
 // --- library rows put back from what a removal stored
 // The names of the columns `table` has.
-QCoro::Task<QStringList> tableColumnNames(AppDatabase& database, QString table);
+QCoro::Task<QStringList> tableColumnNames(AppDatabase& database, Table table);
 // Every column of the first row of `table` at this path.
-QCoro::Task<QueryResult> wholeRowAtPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<QueryResult> wholeRowAtPath(AppDatabase& database, Table table, QString path);
 // Whether `table` has a row with this id.
-QCoro::Task<bool> rowIdTaken(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<bool> rowIdTaken(AppDatabase& database, Table table, qint64 id);
 // Writes `values` into the quoted `columns` of the row `id`.
-QCoro::Task<> setQuotedColumnsOfRow(AppDatabase& database, QString table, QStringList columns,
-                                    std::vector<Value> values, Value id);
+QCoro::Task<> setQuotedColumnsOfRow(AppDatabase& database, Table table, QStringList columns, std::vector<Value> values,
+                                    Value id);
 // Inserts a row of `values` into the quoted `columns`.
-QCoro::Task<> insertQuotedColumns(AppDatabase& database, QString table, QStringList columns, std::vector<Value> values);
+QCoro::Task<> insertQuotedColumns(AppDatabase& database, Table table, QStringList columns, std::vector<Value> values);
 // Every column of the rows of `table` with these ids (at most 500), then
 // deletes them.
-QCoro::Task<QueryResult> wholeRowsWithIds(AppDatabase& database, QString table, QList<qint64> ids);
-QCoro::Task<> deleteRowsWithIds(AppDatabase& database, QString table, QList<qint64> ids);
+QCoro::Task<QueryResult> wholeRowsWithIds(AppDatabase& database, Table table, QList<qint64> ids);
+QCoro::Task<> deleteRowsWithIds(AppDatabase& database, Table table, QList<qint64> ids);
 // Writes the `columns` of the episodes with the ids that end `values` (after
 // one value per column and one per `checked` column), where each `checked`
 // column still holds its value; the rows changed.
@@ -80,14 +80,14 @@ QCoro::Task<> setHomeItemColumns(AppDatabase& database, qint64 id, QStringList c
 // Deletes the kept-original rows linked to an entry or kept at this path.
 QCoro::Task<> deletePreservedOriginalsOf(AppDatabase& database, Value linkedEntryId, QString preservedPath);
 // Deletes the rows of `table` at this path.
-QCoro::Task<> deleteRowsAtPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<> deleteRowsAtPath(AppDatabase& database, Table table, QString path);
 // id, display_path and file_path of the row of `table` at this path.
-QCoro::Task<QueryResult> rowPathsAtPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<QueryResult> rowPathsAtPath(AppDatabase& database, Table table, QString path);
 // The id of the row of `table` at this path.
-QCoro::Task<QueryResult> rowIdAtPath(AppDatabase& database, QString table, QString path);
+QCoro::Task<QueryResult> rowIdAtPath(AppDatabase& database, Table table, QString path);
 // A converted file's new place written into a video row (`table`), its file
 // facts cleared for a fresh read; the size when known.
-QCoro::Task<> pointVideoRowAtConvertedFile(AppDatabase& database, QString table, qint64 id, Value displayPath,
+QCoro::Task<> pointVideoRowAtConvertedFile(AppDatabase& database, Table table, qint64 id, Value displayPath,
                                            QString path, QString name, QString extension, std::optional<qint64> size);
 // The same for a home media item, whose file facts stay.
 QCoro::Task<> pointHomeItemAtConvertedFile(AppDatabase& database, qint64 id, Value displayPath, QString path,

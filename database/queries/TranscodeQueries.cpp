@@ -60,12 +60,12 @@ QCoro::Task<> refreshLibraryTrackColumns(AppDatabase& database, QString path, QS
     }
 }
 
-QCoro::Task<QueryResult> mountPathOf(AppDatabase& database, QString table, qint64 id)
+QCoro::Task<QueryResult> mountPathOf(AppDatabase& database, Table table, qint64 id)
 {
     Values args;
     args.push_back(Value(id));
     auto rows = co_await database.select(
-        QStringLiteral("SELECT mount_path FROM ") + table + QStringLiteral(" WHERE id = ?"), std::move(args));
+        QStringLiteral("SELECT mount_path FROM ") + table.name() + QStringLiteral(" WHERE id = ?"), std::move(args));
     co_return rows;
 }
 

@@ -32,7 +32,7 @@ QCoro::Task<> refreshLibraryTrackColumns(AppDatabase& database, QString path, QS
                                          Value channels);
 // The mount path of a storage tier or source (`table` names which), in a row
 // when the row is there.
-QCoro::Task<QueryResult> mountPathOf(AppDatabase& database, QString table, qint64 id);
+QCoro::Task<QueryResult> mountPathOf(AppDatabase& database, Table table, qint64 id);
 // A row when an episode is stored at `path`.
 QCoro::Task<QueryResult> episodeRowAt(AppDatabase& database, QString path);
 // Removes the episode, film and home-media rows stored at `path` (the output

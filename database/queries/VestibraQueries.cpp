@@ -9,7 +9,7 @@ namespace pel::db {
 namespace {
 
 // One write that announces a change of `table`.
-QCoro::Task<ExecResult> upkeepWrite(AppDatabase& database, QString sql, Values args, QString table)
+QCoro::Task<ExecResult> upkeepWrite(AppDatabase& database, QString sql, Values args, Table table)
 {
     const std::optional<TableUpdate> update(TableUpdate{table, UpdateKind::Update});
     const ExecResult result = co_await database.execute(sql, args, update);
@@ -18,21 +18,21 @@ QCoro::Task<ExecResult> upkeepWrite(AppDatabase& database, QString sql, Values a
 
 }  // namespace
 
-QCoro::Task<QueryResult> rowsWithoutFingerprint(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> rowsWithoutFingerprint(AppDatabase& database, Table table)
 {
     auto rows = co_await database.select(
-        QStringLiteral("SELECT id, file_path, file_size IS NULL FROM ") + table +
+        QStringLiteral("SELECT id, file_path, file_size IS NULL FROM ") + table.name() +
         QStringLiteral(" WHERE file_hash IS NULL OR file_hash = '' OR substr(file_hash, 1, 11) = 'hash_error_' "
                        "ORDER BY id"));
     co_return rows;
 }
 
-QCoro::Task<qint64> stampFingerprint(AppDatabase& database, QString table, qint64 id, QString path, QString fingerprint,
+QCoro::Task<qint64> stampFingerprint(AppDatabase& database, Table table, qint64 id, QString path, QString fingerprint,
                                      std::optional<qint64> length)
 {
     Values args;
     args.push_back(Value(fingerprint));
-    QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET file_hash = ?");
+    QString sql = QStringLiteral("UPDATE ") + table.name() + QStringLiteral(" SET file_hash = ?");
     if (length) {
         sql += QStringLiteral(", file_size = COALESCE(file_size, ?)");
         args.push_back(Value(*length));
@@ -68,19 +68,19 @@ QCoro::Task<> fillEpisodeTitles(AppDatabase& database, QHash<qint64, QString> ti
     co_await database.batch(std::move(fill));
 }
 
-QCoro::Task<QueryResult> duplicatedPaths(AppDatabase& database, QString table)
+QCoro::Task<QueryResult> duplicatedPaths(AppDatabase& database, Table table)
 {
-    auto rows = co_await database.select(QStringLiteral("SELECT file_path FROM ") + table +
+    auto rows = co_await database.select(QStringLiteral("SELECT file_path FROM ") + table.name() +
                                          QStringLiteral(" GROUP BY file_path HAVING count(*) > 1"));
     co_return rows;
 }
 
-QCoro::Task<QueryResult> rowsAtPaths(AppDatabase& database, QString table, QStringList paths)
+QCoro::Task<QueryResult> rowsAtPaths(AppDatabase& database, Table table, QStringList paths)
 {
     Values args;
     for (const QString& p : paths)
         args.push_back(Value(p));
-    auto rows = co_await database.select(QStringLiteral("SELECT added_at, id, file_path FROM ") + table +
+    auto rows = co_await database.select(QStringLiteral("SELECT added_at, id, file_path FROM ") + table.name() +
                                              QStringLiteral(" WHERE file_path IN (") + placeholders(paths.size()) +
                                              QStringLiteral(") ORDER BY id"),
                                          std::move(args));
@@ -113,7 +113,7 @@ QCoro::Task<> setWatchfolderEnabled(AppDatabase& database, qint64 id, bool enabl
     args.push_back(Value(qint64(enabled ? 1 : 0)));
     args.push_back(Value(id));
     co_await upkeepWrite(database, QStringLiteral("UPDATE watchfolder_configs SET enabled = ? WHERE id = ?"),
-                         std::move(args), QStringLiteral("watchfolder_configs"));
+                         std::move(args), tables::watchfolderConfigs);
 }
 
 }  // namespace pel::db

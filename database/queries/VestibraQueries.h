@@ -22,12 +22,12 @@ struct QueryResult;
 
 // The id, path and whether the size is missing of the rows of `table`
 // without a usable fingerprint, by id.
-QCoro::Task<QueryResult> rowsWithoutFingerprint(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> rowsWithoutFingerprint(AppDatabase& database, Table table);
 // Stamps a row's fingerprint (and its size, where the row has none and
 // `length` is given); the rows changed. A row whose path a scan changed
 // meanwhile is left alone: the digest belongs to the file that was there
 // before. A size a scan stored meanwhile stays.
-QCoro::Task<qint64> stampFingerprint(AppDatabase& database, QString table, qint64 id, QString path, QString fingerprint,
+QCoro::Task<qint64> stampFingerprint(AppDatabase& database, Table table, qint64 id, QString path, QString fingerprint,
                                      std::optional<qint64> length);
 
 // The id, path, name, series, season and episode of the episodes without a
@@ -37,10 +37,10 @@ QCoro::Task<QueryResult> episodesWithoutTitle(AppDatabase& database);
 QCoro::Task<> fillEpisodeTitles(AppDatabase& database, QHash<qint64, QString> titles);
 
 // The paths held by more than one row of `table`.
-QCoro::Task<QueryResult> duplicatedPaths(AppDatabase& database, QString table);
+QCoro::Task<QueryResult> duplicatedPaths(AppDatabase& database, Table table);
 // The added time, id and path of the rows of `table` at these paths (one
 // statement, so at most 500), by id.
-QCoro::Task<QueryResult> rowsAtPaths(AppDatabase& database, QString table, QStringList paths);
+QCoro::Task<QueryResult> rowsAtPaths(AppDatabase& database, Table table, QStringList paths);
 
 // The id of the watch-folder move entry from `from` to `to`, in a row when there is one.
 QCoro::Task<QueryResult> watchfolderMoveEntry(AppDatabase& database, QString from, QString to);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "database/schema/Tables.h"
 #include "database/schema/Value.h"
 
 #include <QList>
@@ -123,6 +124,7 @@ struct TableDescriptor {
     std::span<const UniqueSet> uniqueSets;
 
     bool hasCompanion() const { return companionName != nullptr; }
+    Table handle() const { return Table(name); }
     bool isValueRecord() const { return form == RecordForm::Value || form == RecordForm::ValueUnhashed; }
     int columnIndex(QStringView sqlName) const;  // -1 when unknown
     const ColumnDescriptor* column(QStringView sqlName) const;

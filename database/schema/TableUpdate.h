@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "database/schema/Tables.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,6 +16,12 @@ enum class UpdateKind : std::uint8_t { Insert, Update, Delete };
 
 // One change notice: a table and the kind of change; no kind stands for any.
 struct TableUpdate {
+    TableUpdate() = default;
+    TableUpdate(Table changed, std::optional<UpdateKind> changeKind) : table(changed.name()), kind(changeKind) {}
+    // The database's own statements name their table by its SQL text.
+    TableUpdate(QString tableName, std::optional<UpdateKind> changeKind) : table(std::move(tableName)), kind(changeKind)
+    {}
+
     QString table;
     std::optional<UpdateKind> kind;
 

@@ -29,7 +29,7 @@ void writeOrThrow(const QString& path, const QByteArray& bytes)
                                      .toStdString());
 }
 
-QCoro::Task<qint64> countRows(db::AppDatabase& database, QString table)
+QCoro::Task<qint64> countRows(db::AppDatabase& database, db::Table table)
 {
     const db::QueryResult result = co_await db::countTableRows(database, table);
     const int n = result.columnIndex(QStringLiteral("n"));
@@ -184,9 +184,9 @@ QCoro::Task<QString> LibraryBackupWriter::writeBackup(QString folder, std::optio
             if (keys)
                 diff = computeBackupDiff(*keys, current);
         }
-        const qint64 episodes = co_await countRows(*m_deps.database, QStringLiteral("library_episodes"));
-        const qint64 movies = co_await countRows(*m_deps.database, QStringLiteral("library_movies"));
-        const qint64 series = co_await countRows(*m_deps.database, QStringLiteral("indexed_series"));
+        const qint64 episodes = co_await countRows(*m_deps.database, db::tables::libraryEpisodes);
+        const qint64 movies = co_await countRows(*m_deps.database, db::tables::libraryMovies);
+        const qint64 series = co_await countRows(*m_deps.database, db::tables::indexedSeries);
         Json manifest = Json::object();
         manifest["createdAt"] = exportTimeText(at).toStdString();
         manifest["backupVersion"] = 2;

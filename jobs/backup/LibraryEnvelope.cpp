@@ -16,7 +16,7 @@ namespace envelope_detail {
 
 struct Section {
     const char* key;
-    const char* table;
+    db::Table table;
     const char* keys;  // record keys, space-separated
     const char* where = nullptr;
 };
@@ -26,55 +26,57 @@ struct Section {
     "qualityVerdict qualityScore fileCreatedAt fileModifiedAt isMissing removalDueAt"
 
 const Section kSections[] = {
-    {"libraryRoots", "library_roots", "id path type lastScan"},
-    {"indexedSeries", "indexed_series",
+    {"libraryRoots", db::tables::libraryRoots, "id path type lastScan"},
+    {"indexedSeries", db::tables::indexedSeries,
      "tmdbId name folderPath year tvdbId episodeCount seasonCount serverSource posterUrl backdropUrl"},
-    {"libraryEpisodes", "library_episodes",
+    {"libraryEpisodes", db::tables::libraryEpisodes,
      "filePath fileName extension displayPath seriesTmdbId seriesTvdbId showName season episode episodeTitle "
      "resolution fileSize fileHash hasSubtitle subtitleLanguage subtitlePath matchStatus suggestedName matchNotes "
      "integrityHash integrityStatus integrityCheckedAt videoCodec audioCodec audioChannels isHdr hdrFormat "
      "bitrateKbps addedAt serverSource" PEL_FILE_DATA_KEYS},
-    {"libraryMovies", "library_movies",
+    {"libraryMovies", db::tables::libraryMovies,
      "filePath fileName extension displayPath tmdbId tvdbId title year resolution fileSize fileHash posterUrl "
      "backdropUrl hasSubtitle subtitleLanguage subtitlePath matchStatus suggestedName matchNotes integrityHash "
      "integrityStatus integrityCheckedAt videoCodec audioCodec audioChannels isHdr hdrFormat bitrateKbps addedAt "
      "serverSource overview runtimeMinutes genresJson" PEL_FILE_DATA_KEYS},
-    {"serverConnections", "server_connections",
+    {"serverConnections", db::tables::serverConnections,
      "serverType name url useServerMetadata isLocal mediaPathPrefix allowSelfSignedCert pinnedCertSha256"},
-    {"ignoredFiles", "ignored_files", "filePath reason ignoredAt"},
-    {"statsSnapshots", "stats_snapshots", "date tvFileCount movieFileCount tvTotalSizeBytes movieTotalSizeBytes"},
-    {"watchEvents", "watch_events",
+    {"ignoredFiles", db::tables::ignoredFiles, "filePath reason ignoredAt"},
+    {"statsSnapshots", db::tables::statsSnapshots,
+     "date tvFileCount movieFileCount tvTotalSizeBytes movieTotalSizeBytes"},
+    {"watchEvents", db::tables::watchEvents,
      "mediaType showName title season episode genre watchedAt playDurationSeconds totalDurationSeconds completed "
      "serverSource externalId"},
-    {"trackRecordEntries", "track_record_entries",
+    {"trackRecordEntries", db::tables::trackRecordEntries,
      "id sourcePath targetPath originalFileName newFileName sourceDirectory changedAt source changeType revertedAt "
      "details batchId"},
-    {"renameProfiles", "rename_profiles",
+    {"renameProfiles", db::tables::renameProfiles,
      "name description extensionFilters rulesJson autoApply isBuiltIn createdAt updatedAt"},
-    {"watchfolderConfigs", "watchfolder_configs",
+    {"watchfolderConfigs", db::tables::watchfolderConfigs,
      "sourcePath destinationRootPath namingPresetId autoRenameOnMatch quietPeriodSeconds enabled lastTriggeredAt "
      "processedCount pipelineTemplateId"},
-    {"playlists", "playlists",
+    {"playlists", db::tables::playlists,
      "name description mediaType itemsJson itemCount createdAt lastModified syncTarget serverPlaylistId "
      "serverLinksJson"},
-    {"indexedFiles", "indexed_files",
+    {"indexedFiles", db::tables::indexedFiles,
      "filePath fileName extension fileSize fileHash category tagsJson rating notes metadataJson profileId indexedAt "
      "modifiedAt"},
-    {"fileTags", "file_tags", "id name category color"},
-    {"auditLogEntries", "audit_log_entries", "id timestamp operation targetPath details sessionId"},
-    {"storageTiers", "storage_tiers", "name mountPath tierType capacityBytes sortOrder isDefault colorHex"},
-    {"fileTierAssignments", "file_tier_assignments", "filePath tierId assignedAt movePending pendingTargetPath"},
-    {"libraryMediaItems", "library_media_items",
+    {"fileTags", db::tables::fileTags, "id name category color"},
+    {"auditLogEntries", db::tables::auditLogEntries, "id timestamp operation targetPath details sessionId"},
+    {"storageTiers", db::tables::storageTiers, "name mountPath tierType capacityBytes sortOrder isDefault colorHex"},
+    {"fileTierAssignments", db::tables::fileTierAssignments,
+     "filePath tierId assignedAt movePending pendingTargetPath"},
+    {"libraryMediaItems", db::tables::libraryMediaItems,
      "filePath fileName displayPath extension mediaType title album artist description genre fileSize resolution "
      "duration tagsJson dateTaken addedAt isMissing"},
-    {"pipelineTemplates", "pipeline_templates", "id createdAt updatedAt template"},
-    {"transcodeProfiles", "transcode_profiles",
+    {"pipelineTemplates", db::tables::pipelineTemplates, "id createdAt updatedAt template"},
+    {"transcodeProfiles", db::tables::transcodeProfiles,
      "id name description engineId targetVideoCodec videoCodecKey qualityValue videoBitrateKbps presetKey "
      "targetResolution aspectRatioMode useGpuAcceleration audioHandling audioBitrateKbps subtitleHandling toneMap "
      "preserveHdrMetadata outputContainer extraArgs outputMode versionTag createdAt",
      "is_built_in = 0"},
-    {"homeMoveSnapshots", "home_move_snapshots", "filePath source rowJson movedAt"},
-    {"titleOverrides", "title_overrides", "kind tvdbId tmdbId name origin serviceName updatedAt"},
+    {"homeMoveSnapshots", db::tables::homeMoveSnapshots, "filePath source rowJson movedAt"},
+    {"titleOverrides", db::tables::titleOverrides, "kind tvdbId tmdbId name origin serviceName updatedAt"},
 };
 
 QString snakeCase(const QString& camel)
@@ -135,7 +137,7 @@ Json templateDocument(const db::ResultRow& row, const QDateTime& now)
 
 Json sectionRecords(const Section& section, const db::QueryResult& result, const QDateTime& now)
 {
-    const db::TableDescriptor* table = db::tableNamed(QString::fromLatin1(section.table));
+    const db::TableDescriptor* table = db::tableNamed(section.table.name());
     const QStringList keys = QString::fromLatin1(section.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QList<int> places;
     QList<const db::ColumnDescriptor*> columns;
@@ -177,7 +179,7 @@ QCoro::Task<Json> buildLibraryEnvelope(db::AppDatabase& database, QDateTime now)
     envelope["exportedAt"] = exportTimeText(now).toStdString();
     envelope["version"] = kLibraryExportVersion;
     for (const Section& section : kSections) {
-        const QString table = QLatin1String(section.table);
+        const db::Table table = section.table;
         const QString where = section.where ? QString(QLatin1String(section.where)) : QString();
         db::QueryResult result = co_await db::tableRowsForExport(database, table, where);
         // Tens of thousands of rows take seconds to turn into records: done

@@ -217,8 +217,8 @@ QStringList columnsOf(std::initializer_list<Field> fields, QStringList extra = {
 }
 
 // A plain section: every record through its field list.
-void restoreSimple(db::RestoreWrites& c, const Json& envelope, const char* section, const char* table,
-                   Conflict conflict, std::initializer_list<Field> fields, const QDateTime& now)
+void restoreSimple(db::RestoreWrites& c, const Json& envelope, const char* section, db::Table table, Conflict conflict,
+                   std::initializer_list<Field> fields, const QDateTime& now)
 {
     TableWriter writer(c, table, conflict, columnsOf(fields));
     const QList<const Json*> records = strictRecords(envelope, section);
@@ -271,13 +271,13 @@ std::optional<qint64> keptId(const Json& record, QSet<qint64>& claimed)
 
 void restoreRoots(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
-    restoreSimple(c, e, "libraryRoots", "library_roots", Conflict::plain,
+    restoreSimple(c, e, "libraryRoots", db::tables::libraryRoots, Conflict::plain,
                   {{"path", Read::text, ""}, {"type", Read::text, "TV"}, {"lastScan", Read::time}}, now);
 }
 
 void restoreSeries(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
-    restoreSimple(c, e, "indexedSeries", "indexed_series", Conflict::replace,
+    restoreSimple(c, e, "indexedSeries", db::tables::indexedSeries, Conflict::replace,
                   {{"tmdbId", Read::integer, "0"},
                    {"name", Read::text, ""},
                    {"folderPath", Read::text, ""},
@@ -293,7 +293,7 @@ void restoreSeries(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 
 void restoreEpisodes(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
-    restoreSimple(c, e, "libraryEpisodes", "library_episodes", Conflict::ignore,
+    restoreSimple(c, e, "libraryEpisodes", db::tables::libraryEpisodes, Conflict::ignore,
                   {PEL_VIDEO_FILE_FIELDS,
                    {"seriesTmdbId", Read::integer},
                    {"seriesTvdbId", Read::integer},
@@ -306,7 +306,7 @@ void restoreEpisodes(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 
 void restoreMovies(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
-    restoreSimple(c, e, "libraryMovies", "library_movies", Conflict::ignore,
+    restoreSimple(c, e, "libraryMovies", db::tables::libraryMovies, Conflict::ignore,
                   {PEL_VIDEO_FILE_FIELDS,
                    {"tmdbId", Read::integer},
                    {"tvdbId", Read::integer},
@@ -350,7 +350,7 @@ void restoreConnections(db::RestoreWrites& c, const Json& e, int version,
         {"serverType", Read::text, ""},  {"name", Read::text, ""},
         {"url", Read::text, ""},         {"useServerMetadata", Read::boolean, "1"},
         {"isLocal", Read::boolean, "0"}, {"mediaPathPrefix", Read::text}};
-    TableWriter writer(c, "server_connections", Conflict::plain,
+    TableWriter writer(c, db::tables::serverConnections, Conflict::plain,
                        columnsOf(fields, {QStringLiteral("token_key"), QStringLiteral("allow_self_signed_cert"),
                                           QStringLiteral("pinned_cert_sha256")}));
     QSet<QString> seen;
@@ -399,7 +399,7 @@ void restoreTrackRecord(db::RestoreWrites& c, const Json& e)
     for (const char* key : required)
         columns << snakeCase(key);
     columns << QStringLiteral("reverted_at") << QStringLiteral("details") << QStringLiteral("batch_id");
-    TableWriter writer(c, "track_record_entries", Conflict::plain, columns);
+    TableWriter writer(c, db::tables::trackRecordEntries, Conflict::plain, columns);
     const QList<const Json*> records = strictRecords(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const Json& record = *records[i];
@@ -430,7 +430,7 @@ void restoreTrackRecord(db::RestoreWrites& c, const Json& e)
 void restoreAudit(db::RestoreWrites& c, const Json& e)
 {
     const char* section = "auditLogEntries";
-    TableWriter writer(c, "audit_log_entries", Conflict::plain,
+    TableWriter writer(c, db::tables::auditLogEntries, Conflict::plain,
                        {QStringLiteral("timestamp"), QStringLiteral("operation"), QStringLiteral("target_path"),
                         QStringLiteral("details"), QStringLiteral("session_id")});
     const QList<const Json*> records = strictRecords(e, section);
@@ -467,7 +467,8 @@ void restoreRenameProfiles(db::RestoreWrites& c, const Json& e, const QDateTime&
                                                  {"autoApply", Read::boolean, "0"},
                                                  {"createdAt", Read::time},
                                                  {"updatedAt", Read::time}};
-    TableWriter writer(c, "rename_profiles", Conflict::plain, columnsOf(fields, {QStringLiteral("is_built_in")}));
+    TableWriter writer(c, db::tables::renameProfiles, Conflict::plain,
+                       columnsOf(fields, {QStringLiteral("is_built_in")}));
     const QList<const Json*> records = strictRecords(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const Json& record = *records[i];
@@ -485,12 +486,12 @@ void restoreRenameProfiles(db::RestoreWrites& c, const Json& e, const QDateTime&
 QSet<qint64> restorePipelines(db::RestoreWrites& c, const Json& e, const QDateTime& now)
 {
     QSet<qint64> kept;
-    QSet<qint64> claimed = c.presentIds("pipeline_templates");
+    QSet<qint64> claimed = c.presentIds(db::tables::pipelineTemplates);
     TableWriter withId(
-        c, "pipeline_templates", Conflict::plain,
+        c, db::tables::pipelineTemplates, Conflict::plain,
         {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("steps_json"),
          QStringLiteral("is_built_in"), QStringLiteral("created_at"), QStringLiteral("updated_at")});
-    TableWriter newId(c, "pipeline_templates", Conflict::plain,
+    TableWriter newId(c, db::tables::pipelineTemplates, Conflict::plain,
                       {QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("steps_json"),
                        QStringLiteral("is_built_in"), QStringLiteral("created_at"), QStringLiteral("updated_at")});
     for (const Json& record : objectRecordsKeptIdsFirst(e, "pipelineTemplates")) {
@@ -535,7 +536,7 @@ void restoreWatchfolders(db::RestoreWrites& c, const Json& e, const QSet<qint64>
                                                  {"enabled", Read::boolean, "1"},
                                                  {"lastTriggeredAt", Read::time},
                                                  {"pipelineTemplateId", Read::lenientInteger}};
-    TableWriter writer(c, "watchfolder_configs", Conflict::replace, columnsOf(fields));
+    TableWriter writer(c, db::tables::watchfolderConfigs, Conflict::replace, columnsOf(fields));
     const QList<const Json*> records = strictRecords(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         Values row;
@@ -558,7 +559,7 @@ void restorePlaylists(db::RestoreWrites& c, const Json& e, const QDateTime& now)
         {"mediaType", Read::text, "Mixed"}, {"itemsJson", Read::text, "[]"},
         {"itemCount", Read::integer, "0"},  {"createdAt", Read::time},
         {"lastModified", Read::time},       {"serverLinksJson", Read::lenientText, "[]"}};
-    restoreSimple(c, e, section, "playlists", Conflict::replace, fields, now);
+    restoreSimple(c, e, section, db::tables::playlists, Conflict::replace, fields, now);
 }
 
 void restoreFileTags(db::RestoreWrites& c, const Json& e, const QDateTime& now)
@@ -566,9 +567,9 @@ void restoreFileTags(db::RestoreWrites& c, const Json& e, const QDateTime& now)
     const char* section = "fileTags";
     const std::initializer_list<Field> fields = {
         {"name", Read::text, ""}, {"category", Read::text, "custom"}, {"color", Read::integer, "4284513675"}};
-    TableWriter withId(c, "file_tags", Conflict::plain, columnsOf(fields, {QStringLiteral("id")}));
-    TableWriter newId(c, "file_tags", Conflict::plain, columnsOf(fields));
-    QSet<qint64> claimed = c.presentIds("file_tags");
+    TableWriter withId(c, db::tables::fileTags, Conflict::plain, columnsOf(fields, {QStringLiteral("id")}));
+    TableWriter newId(c, db::tables::fileTags, Conflict::plain, columnsOf(fields));
+    QSet<qint64> claimed = c.presentIds(db::tables::fileTags);
     const QList<Json> records = objectRecordsKeptIdsFirst(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         Values row;
@@ -603,7 +604,7 @@ void restoreMediaItems(db::RestoreWrites& c, const Json& e, const QDateTime& now
                                                  {"dateTaken", Read::lenientTime},
                                                  {"addedAt", Read::lenientTime},
                                                  {"isMissing", Read::exactlyTrue}};
-    TableWriter writer(c, "library_media_items", Conflict::replace, columnsOf(fields));
+    TableWriter writer(c, db::tables::libraryMediaItems, Conflict::replace, columnsOf(fields));
     const QList<Json> records = objectRecords(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         Values row;
@@ -643,10 +644,11 @@ void restoreConversionProfiles(db::RestoreWrites& c, const Json& e, const QDateT
                                                  {"preserveHdrMetadata", Read::unlessFalse},
                                                  {"toneMap", Read::exactlyTrue},
                                                  {"createdAt", Read::lenientTime}};
-    TableWriter withId(c, "transcode_profiles", Conflict::plain,
+    TableWriter withId(c, db::tables::transcodeProfiles, Conflict::plain,
                        columnsOf(fields, {QStringLiteral("is_built_in"), QStringLiteral("id")}));
-    TableWriter newId(c, "transcode_profiles", Conflict::plain, columnsOf(fields, {QStringLiteral("is_built_in")}));
-    QSet<qint64> claimed = c.presentIds("transcode_profiles");
+    TableWriter newId(c, db::tables::transcodeProfiles, Conflict::plain,
+                      columnsOf(fields, {QStringLiteral("is_built_in")}));
+    QSet<qint64> claimed = c.presentIds(db::tables::transcodeProfiles);
     const QList<Json> records = objectRecordsKeptIdsFirst(e, section);
     for (qsizetype i = 0; i < records.size(); ++i) {
         Values row;
@@ -666,7 +668,7 @@ void restoreConversionProfiles(db::RestoreWrites& c, const Json& e, const QDateT
 
 void restoreMoveSnapshots(db::RestoreWrites& c, const Json& e)
 {
-    TableWriter writer(c, "home_move_snapshots", Conflict::ignore,
+    TableWriter writer(c, db::tables::homeMoveSnapshots, Conflict::ignore,
                        {QStringLiteral("file_path"), QStringLiteral("source"), QStringLiteral("row_json"),
                         QStringLiteral("moved_at")});
     for (const Json& record : objectRecords(e, "homeMoveSnapshots")) {
@@ -694,7 +696,7 @@ void restoreTitleOverrides(db::RestoreWrites& c, const Json& e, const QDateTime&
     static const QStringList origins = {QStringLiteral("english"), QStringLiteral("original"), QStringLiteral("alias"),
                                         QStringLiteral("typed")};
     TableWriter writer(
-        c, "title_overrides", Conflict::ignore,
+        c, db::tables::titleOverrides, Conflict::ignore,
         {QStringLiteral("kind"), QStringLiteral("tvdb_id"), QStringLiteral("tmdb_id"), QStringLiteral("name"),
          QStringLiteral("origin"), QStringLiteral("service_name"), QStringLiteral("updated_at")});
     int handed = 0;
@@ -731,30 +733,28 @@ void restoreTitleOverrides(db::RestoreWrites& c, const Json& e, const QDateTime&
 }
 
 // The tables a restore of `version` empties, in the order they are emptied.
-QStringList tablesEmptiedFor(int version)
+QList<db::Table> tablesEmptiedFor(int version)
 {
-    QStringList tables = {QStringLiteral("library_episodes"),  QStringLiteral("library_movies"),
-                          QStringLiteral("stats_snapshots"),   QStringLiteral("library_roots"),
-                          QStringLiteral("indexed_series"),    QStringLiteral("ignored_files"),
-                          QStringLiteral("server_connections")};
+    QList<db::Table> tables = {db::tables::libraryEpisodes,  db::tables::libraryMovies, db::tables::statsSnapshots,
+                               db::tables::libraryRoots,     db::tables::indexedSeries, db::tables::ignoredFiles,
+                               db::tables::serverConnections};
     if (version >= 2)
-        tables << QStringLiteral("watch_events") << QStringLiteral("track_record_entries")
-               << QStringLiteral("rename_profiles") << QStringLiteral("watchfolder_configs")
-               << QStringLiteral("playlists") << QStringLiteral("indexed_files") << QStringLiteral("file_tags")
-               << QStringLiteral("audit_log_entries") << QStringLiteral("storage_tiers")
-               << QStringLiteral("file_tier_assignments");
+        tables << db::tables::watchEvents << db::tables::trackRecordEntries << db::tables::renameProfiles
+               << db::tables::watchfolderConfigs << db::tables::playlists << db::tables::indexedFiles
+               << db::tables::fileTags << db::tables::auditLogEntries << db::tables::storageTiers
+               << db::tables::fileTierAssignments;
     if (version >= 4)
-        tables << QStringLiteral("library_media_items") << QStringLiteral("pipeline_templates")
-               << QStringLiteral("transcode_profiles") << QStringLiteral("home_move_snapshots");
+        tables << db::tables::libraryMediaItems << db::tables::pipelineTemplates << db::tables::transcodeProfiles
+               << db::tables::homeMoveSnapshots;
     if (version >= 5)
-        tables << QStringLiteral("title_overrides");
+        tables << db::tables::titleOverrides;
     return tables;
 }
 
 // Every table a restore may write, for the change notices.
-const QStringList& tablesWritten()
+const QList<db::Table>& tablesWritten()
 {
-    static const QStringList all = tablesEmptiedFor(5);
+    static const QList<db::Table> all = tablesEmptiedFor(5);
     return all;
 }
 
@@ -770,16 +770,16 @@ void restoreAll(db::RestoreWrites& c, const Json& e, int version, const QDateTim
     restoreEpisodes(c, e, now);
     restoreMovies(c, e, now);
     restoreConnections(c, e, version, previous, now);
-    restoreSimple(c, e, "ignoredFiles", "ignored_files", Conflict::replace,
+    restoreSimple(c, e, "ignoredFiles", db::tables::ignoredFiles, Conflict::replace,
                   {{"filePath", Read::text, ""}, {"reason", Read::text}, {"ignoredAt", Read::time}}, now);
-    restoreSimple(c, e, "statsSnapshots", "stats_snapshots", Conflict::plain,
+    restoreSimple(c, e, "statsSnapshots", db::tables::statsSnapshots, Conflict::plain,
                   {{"date", Read::timeOrNow},
                    {"tvFileCount", Read::integer, "0"},
                    {"movieFileCount", Read::integer, "0"},
                    {"tvTotalSizeBytes", Read::integer, "0"},
                    {"movieTotalSizeBytes", Read::integer, "0"}},
                   now);
-    restoreSimple(c, e, "watchEvents", "watch_events", Conflict::replace,
+    restoreSimple(c, e, "watchEvents", db::tables::watchEvents, Conflict::replace,
                   {{"mediaType", Read::text, "episode"},
                    {"showName", Read::text},
                    {"title", Read::text},
@@ -798,7 +798,7 @@ void restoreAll(db::RestoreWrites& c, const Json& e, int version, const QDateTim
     const QSet<qint64> pipelines = restorePipelines(c, e, now);
     restoreWatchfolders(c, e, pipelines, now);
     restorePlaylists(c, e, now);
-    restoreSimple(c, e, "indexedFiles", "indexed_files", Conflict::plain,
+    restoreSimple(c, e, "indexedFiles", db::tables::indexedFiles, Conflict::plain,
                   {{"filePath", Read::text, ""},
                    {"fileName", Read::text, ""},
                    {"extension", Read::text, ""},
@@ -815,7 +815,7 @@ void restoreAll(db::RestoreWrites& c, const Json& e, int version, const QDateTim
                   now);
     restoreFileTags(c, e, now);
     restoreAudit(c, e);
-    restoreSimple(c, e, "storageTiers", "storage_tiers", Conflict::plain,
+    restoreSimple(c, e, "storageTiers", db::tables::storageTiers, Conflict::plain,
                   {{"name", Read::text, ""},
                    {"mountPath", Read::text, ""},
                    {"tierType", Read::text, "hdd"},
@@ -824,7 +824,7 @@ void restoreAll(db::RestoreWrites& c, const Json& e, int version, const QDateTim
                    {"isDefault", Read::boolean, "0"},
                    {"colorHex", Read::text}},
                   now);
-    restoreSimple(c, e, "fileTierAssignments", "file_tier_assignments", Conflict::replace,
+    restoreSimple(c, e, "fileTierAssignments", db::tables::fileTierAssignments, Conflict::replace,
                   {{"filePath", Read::text, ""},
                    {"tierId", Read::integer},
                    {"assignedAt", Read::time},
@@ -862,7 +862,7 @@ QCoro::Task<> restoreLibrary(db::AppDatabase& database, LibraryExportDocument do
     };
     co_await db::runRestoreTransaction(database, std::move(work));
     QList<db::TableUpdate> updates;
-    for (const QString& table : tablesWritten())
+    for (const db::Table table : tablesWritten())
         updates << db::TableUpdate{table, std::nullopt};
     database.notifyTableUpdates(updates);
     logLine(QStringLiteral("backup"), QStringLiteral("Restore completed (backup version %1)").arg(version));

@@ -37,7 +37,7 @@ bool underUnreachableRoot(const QString& path, StorageHealth* health, SkippedRoo
     return true;
 }
 
-QCoro::Task<QList<MissingEntry>> flaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
+QCoro::Task<QList<MissingEntry>> flaggedRows(db::AppDatabase& database, db::Table table, QString titleColumn,
                                              OrganiseKind kind)
 {
     const db::QueryResult r = co_await db::missingRowsOf(database, table, titleColumn);
@@ -71,7 +71,7 @@ QCoro::Task<QList<bool>> existInChunks(QStringList paths)
 // have gone since the last scan (a conversion's output that never finished,
 // a file removed outside the program). Those under an unplugged drive are
 // not judged and, being unflagged, not counted either.
-QCoro::Task<QList<MissingEntry>> goneUnflaggedRows(db::AppDatabase& database, QString table, QString titleColumn,
+QCoro::Task<QList<MissingEntry>> goneUnflaggedRows(db::AppDatabase& database, db::Table table, QString titleColumn,
                                                    OrganiseKind kind, StorageHealth* health)
 {
     db::QueryResult r = co_await db::unflaggedRowsOf(database, table, titleColumn);
@@ -109,16 +109,16 @@ QCoro::Task<QList<MissingEntry>> collectMissingEntries(db::AppDatabase& database
 {
     if (health && sources)
         co_await health->refreshIfStale(*sources);
-    QList<MissingEntry> episodes = co_await flaggedRows(database, QStringLiteral("library_episodes"),
-                                                        QStringLiteral("show_name"), OrganiseKind::episode);
+    QList<MissingEntry> episodes =
+        co_await flaggedRows(database, db::tables::libraryEpisodes, QStringLiteral("show_name"), OrganiseKind::episode);
     QList<MissingEntry> movies =
-        co_await flaggedRows(database, QStringLiteral("library_movies"), QStringLiteral("title"), OrganiseKind::movie);
+        co_await flaggedRows(database, db::tables::libraryMovies, QStringLiteral("title"), OrganiseKind::movie);
     // Each group's flagged rows first, then its rows whose file is gone.
     const QList<MissingEntry> goneEpisodes = co_await goneUnflaggedRows(
-        database, QStringLiteral("library_episodes"), QStringLiteral("show_name"), OrganiseKind::episode, health);
+        database, db::tables::libraryEpisodes, QStringLiteral("show_name"), OrganiseKind::episode, health);
     episodes.append(goneEpisodes);
     const QList<MissingEntry> goneMovies = co_await goneUnflaggedRows(
-        database, QStringLiteral("library_movies"), QStringLiteral("title"), OrganiseKind::movie, health);
+        database, db::tables::libraryMovies, QStringLiteral("title"), OrganiseKind::movie, health);
     movies.append(goneMovies);
     const db::QueryResult items = co_await db::mediaItemTitles(database);
     QList<MissingEntry> media;

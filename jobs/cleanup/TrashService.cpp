@@ -193,22 +193,23 @@ TrashMoveOutcome moveNoted(MoveJournal* journal, const QString& path, const QStr
     return out;
 }
 
-const QStringList kRowTables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
-                                QStringLiteral("library_media_items")};
+constexpr db::Table kRowTables[] = {db::tables::libraryEpisodes, db::tables::libraryMovies,
+                                    db::tables::libraryMediaItems};
 
 // The entry of a trashed file and, when asked, the removal of its library
 // row, in one transaction.
 QCoro::Task<> writeTrashRecords(db::AppDatabase& database, TrackRecordEntry entry, QString rowTable, qint64 rowId)
 {
     // Only the library's own tables reach SQL, whatever a note says.
-    QString table;
-    if (kRowTables.contains(rowTable))
-        table = rowTable;
+    std::optional<db::Table> table;
+    for (const db::Table known : kRowTables)
+        if (rowTable == known)
+            table = known;
     std::function<QCoro::Task<bool>(db::AppDatabase&)> body =
         [entry, table, rowId](db::AppDatabase& tx) mutable -> QCoro::Task<bool> {
         co_await tx.upsertTrackRecordEntry(entry);
-        if (!table.isEmpty())
-            co_await db::deleteRowById(tx, table, rowId);
+        if (table)
+            co_await db::deleteRowById(tx, *table, rowId);
         co_return true;
     };
     co_await database.transaction(std::move(body));
@@ -437,7 +438,7 @@ QCoro::Task<std::optional<QString>> moveToTrashRecorded(db::AppDatabase& databas
     if (options.batchId)
         payload["batchId"] = toJsonString(*options.batchId);
     if (options.removeRow) {
-        payload["rowTable"] = toJsonString(options.removeRow->table);
+        payload["rowTable"] = toJsonString(options.removeRow->table.name());
         payload["rowId"] = options.removeRow->id;
     }
     MoveJournal* journal = trash_detail::g_journal.load();
@@ -455,7 +456,7 @@ QCoro::Task<std::optional<QString>> moveToTrashRecorded(db::AppDatabase& databas
         QString rowTable;
         qint64 rowId = 0;
         if (options.removeRow) {
-            rowTable = options.removeRow->table;
+            rowTable = options.removeRow->table.name();
             rowId = options.removeRow->id;
         }
         co_await trash_detail::writeTrashRecords(database, entry, rowTable, rowId);

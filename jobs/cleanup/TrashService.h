@@ -6,6 +6,7 @@
 // no state; every call works on the disk, the settings and the database.
 
 #include "core/json/Json.h"
+#include "database/schema/Tables.h"
 #include "jobs/scheduler/BackgroundMaintenanceScheduler.h"
 
 #include <QCoro/QCoroTask>
@@ -52,7 +53,7 @@ private:
 
 // The library row that goes with a trashed file: removed with its entry.
 struct TrashRowRemoval {
-    QString table;  // library_episodes, library_movies or library_media_items
+    db::Table table;  // library episodes, films or home media
     qint64 id = 0;
 };
 

@@ -22,7 +22,7 @@ std::optional<QString> keepGoodHash(const IntegrityCheckResult& result, const st
 
 QCoro::Task<> storeIntegrityResult(db::AppDatabase& database, QString path, bool isEpisode, IntegrityCheckResult result)
 {
-    const QString table = isEpisode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
+    const db::Table table = isEpisode ? db::tables::libraryEpisodes : db::tables::libraryMovies;
     const db::QueryResult found = co_await db::integrityHashByPath(database, table, path);
     if (found.rows.empty())
         co_return;

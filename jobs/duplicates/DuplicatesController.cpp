@@ -43,9 +43,9 @@ QString outcomeWords(const std::optional<QString>& outcome, const QString& path)
     return QStringLiteral("it went to the trash");
 }
 
-QString rowTable(const DuplicateCopy& c)
+db::Table rowTable(const DuplicateCopy& c)
 {
-    return c.kind == QLatin1String("movie") ? QStringLiteral("library_movies") : QStringLiteral("library_episodes");
+    return c.kind == QLatin1String("movie") ? db::tables::libraryMovies : db::tables::libraryEpisodes;
 }
 
 // The copy's library row as the trash keeps it, so a restore can put it back.

@@ -49,7 +49,7 @@ struct IdentityRow {
 };
 
 // One table's pass; gives the rows updated.
-QCoro::Task<int> backfillTable(FileIdentityBackfill backfill, QString table, int budget)
+QCoro::Task<int> backfillTable(FileIdentityBackfill backfill, db::Table table, int budget)
 {
     int updated = 0;
     qint64 lastId = 0;
@@ -98,10 +98,10 @@ jobs::JobBody fileIdentityBackfillJobBody(FileIdentityBackfill backfill)
 {
     return [backfill]() -> QCoro::Task<std::optional<qint64>> {
         const int episodes =
-            co_await identity_detail::backfillTable(backfill, QStringLiteral("library_episodes"), backfill.budget);
+            co_await identity_detail::backfillTable(backfill, db::tables::libraryEpisodes, backfill.budget);
         int movies = 0;
         if (backfill.budget - episodes >= 1)
-            movies = co_await identity_detail::backfillTable(backfill, QStringLiteral("library_movies"),
+            movies = co_await identity_detail::backfillTable(backfill, db::tables::libraryMovies,
                                                              backfill.budget - episodes);
         if (episodes + movies > 0 && backfill.afterChanges)
             backfill.afterChanges();

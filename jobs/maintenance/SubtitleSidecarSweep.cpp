@@ -14,9 +14,9 @@ namespace pel {
 
 namespace {
 
-QString tableOf(bool films)
+db::Table tableOf(bool films)
 {
-    return films ? QStringLiteral("library_movies") : QStringLiteral("library_episodes");
+    return films ? db::tables::libraryMovies : db::tables::libraryEpisodes;
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ SubtitleSidecarSweep::SubtitleSidecarSweep(db::AppDatabase& database, Preference
 
 QCoro::Task<QList<SubtitleSidecarSweep::Row>> SubtitleSidecarSweep::batchOf(bool films, qint64 after, int limit)
 {
-    const QString table = tableOf(films);
+    const db::Table table = tableOf(films);
     const db::QueryResult result = co_await db::rowsWithoutSubtitleAfter(m_database, table, after, qint64(limit));
     QList<Row> rows;
     rows.reserve(qsizetype(result.rows.size()));
@@ -53,7 +53,7 @@ QCoro::Task<int> SubtitleSidecarSweep::writeBatch(bool films, QList<Row> rows)
     }
     if (matches.isEmpty())
         co_return 0;
-    const QString table = tableOf(films);
+    const db::Table table = tableOf(films);
     QList<db::FoundSubtitle> found;
     for (const auto& [id, match] : matches)
         found.append(db::FoundSubtitle{id, match.path, match.language});

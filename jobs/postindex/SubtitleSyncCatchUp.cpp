@@ -9,8 +9,8 @@ namespace pel {
 QCoro::Task<QList<SubtitleSyncItem>> collectSubtitleSyncItems(db::AppDatabase& database, SubtitleSyncBatches& batches)
 {
     QList<SubtitleSyncItem> items;
-    const QList<QPair<QString, QString>> tables = {{QStringLiteral("library_episodes"), QStringLiteral("episode")},
-                                                   {QStringLiteral("library_movies"), QStringLiteral("movie")}};
+    const QList<QPair<db::Table, QString>> tables = {{db::tables::libraryEpisodes, QStringLiteral("episode")},
+                                                     {db::tables::libraryMovies, QStringLiteral("movie")}};
     for (const auto& [table, kind] : tables) {
         const db::QueryResult rows = co_await db::subtitledRowsOf(database, table);
         for (const db::Values& row : rows.rows) {

@@ -330,7 +330,7 @@ SortbayIntakeFeed::SortbayIntakeFeed(SortbayIntakeCounters& counters, std::share
         m_counters.setLookupsRunning(queue->enrichmentRunning());
     }
     if (m_database) {
-        m_database->onTableChanges(this, QStringLiteral("media_items"), std::nullopt, [this] { recount(); });
+        m_database->onTableChanges(this, db::tables::mediaItems, std::nullopt, [this] { recount(); });
         recount();
     }
 }

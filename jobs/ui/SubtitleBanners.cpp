@@ -90,8 +90,8 @@ PausedSubtitleJobsBanner::PausedSubtitleJobsBanner(SubtitleBannerLinks links, QW
     if (m_links.queue)
         connect(m_links.queue, &SubtitleGenQueue::stateChanged, this, &PausedSubtitleJobsBanner::redraw);
     if (m_links.database) {
-        m_watch = std::make_unique<db::TableWatch>(*m_links.database, QStringLiteral("subtitle_gen_jobs"),
-                                                   [this] { return load(); });
+        m_watch =
+            std::make_unique<db::TableWatch>(*m_links.database, db::tables::subtitleGenJobs, [this] { return load(); });
         connect(m_watch.get(), &db::TableWatch::loadFailed, this, [this](const QString& error) {
             logLine(QStringLiteral("PausedSubtitleJobsBanner"), QStringLiteral("could not read the jobs: ") + error);
             showStored(std::nullopt);

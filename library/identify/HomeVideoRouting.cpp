@@ -277,7 +277,7 @@ QCoro::Task<int> moveToHomeVideos(db::AppDatabase& database, const HomeVideoHook
             if (rec.episodeId)
                 co_await tx.deleteLibraryEpisode(*rec.episodeId);
             if (rec.filmId)
-                co_await db::deleteLibraryRowById(tx, QString::fromUtf8("library_movies"), *rec.filmId);
+                co_await db::deleteLibraryRowById(tx, db::tables::libraryMovies, *rec.filmId);
         }
     };
     co_await database.transaction(move);

@@ -33,7 +33,7 @@ inline QString idList(const QList<qint64>& ids)
 // built here, outside the caller's co_await (GCC 12 destroys a converted
 // temporary of an awaited call twice).
 inline QCoro::Task<db::ExecResult> executeChange(db::AppDatabase& database, QString sql, db::Values args,
-                                                 const QString& table, db::UpdateKind kind)
+                                                 db::Table table, db::UpdateKind kind)
 {
     std::optional<db::TableUpdate> update = db::TableUpdate{table, kind};
     return database.execute(std::move(sql), std::move(args), std::move(update));

@@ -196,7 +196,7 @@ QCoro::Task<> LibraryIdentify::run(bool retryMisses)
             co_await prefs.set(kShowOnlyFixedKey, done);
         }
         if (retryMisses) {
-            const qint64 deleted = co_await database.deleteAllRows(QString::fromUtf8("identify_attempts"));
+            const qint64 deleted = co_await database.deleteAllRows(db::tables::identifyAttempts);
             logLine(kIdentifyTag, QString::fromUtf8("retrying %1 earlier miss(es)").arg(deleted));
         }
         co_await homeVideoBackfill();

@@ -410,8 +410,8 @@ QCoro::Task<> gatherTechnicalData(std::shared_ptr<Scan> scan, Row& row, const Li
 
 QCoro::Task<bool> claimVideoPath(std::shared_ptr<Scan> scan, QString key, bool asMovie)
 {
-    const QString own = libraryTableName(asMovie ? LibraryTable::movies : LibraryTable::episodes);
-    const QString other = libraryTableName(asMovie ? LibraryTable::episodes : LibraryTable::movies);
+    const db::Table own = libraryTableName(asMovie ? LibraryTable::movies : LibraryTable::episodes);
+    const db::Table other = libraryTableName(asMovie ? LibraryTable::episodes : LibraryTable::movies);
     // A path the scan's start-up read found in neither table has no row to
     // protect, move or keep: skip the look-ups.
     const bool mayHaveRows = scan->known().contains(key);
@@ -518,12 +518,12 @@ QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile
                                     std::optional<QString> reason, bool checkVideoRows)
 {
     if (scan->mediaPaths.contains(key) &&
-        co_await db::hasRowAtPath(scan->context->database(), QStringLiteral("library_media_items"), key))
+        co_await db::hasRowAtPath(scan->context->database(), db::tables::libraryMediaItems, key))
         co_return 0;
     QList<qint64> episodeIds, movieIds;
     if (checkVideoRows && scan->known().contains(key)) {
         for (const bool episodes : kEpisodesThenFilms) {
-            const QString table = libraryTableName(episodes ? LibraryTable::episodes : LibraryTable::movies);
+            const db::Table table = libraryTableName(episodes ? LibraryTable::episodes : LibraryTable::movies);
             const db::QueryResult r = co_await db::idsAndMatchSourcesAtPath(scan->context->database(), table, key);
             for (const Values& row : r.rows) {
                 if (row[1].isText() && row[1].text() == QLatin1String("user"))
@@ -570,8 +570,8 @@ QCoro::Task<int> indexHomeMediaFile(std::shared_ptr<Scan> scan, const ListedFile
                 copies += std::move(more);
                 co_await tx.insertBatch(copies);
             }
-            const QString episodeTable = libraryTableName(LibraryTable::episodes);
-            const QString movieTable = libraryTableName(LibraryTable::movies);
+            const db::Table episodeTable = libraryTableName(LibraryTable::episodes);
+            const db::Table movieTable = libraryTableName(LibraryTable::movies);
             for (qint64 id : episodeIds)
                 co_await db::deleteLibraryRowById(tx, episodeTable, id);
             for (qint64 id : movieIds)

@@ -87,9 +87,9 @@ EarlierHomeFile readEarlierHomeFile(const QString& path)
 }  // namespace home_copies
 
 namespace {
-QString homeTableFor(HomeMoveTable kind)
+db::Table homeTableFor(HomeMoveTable kind)
 {
-    return kind == HomeMoveTable::episode ? QStringLiteral("library_episodes") : QStringLiteral("library_movies");
+    return kind == HomeMoveTable::episode ? db::tables::libraryEpisodes : db::tables::libraryMovies;
 }
 
 // Whether a row's path lies under the root.
@@ -192,13 +192,13 @@ QCoro::Task<std::pair<int, int>> moveRootRowsToHome(
         const db::HomeMoveCounts counts = co_await db::moveVideoRowsToHome(tx, movedAt, moves, canonical, homeVideo);
         QList<db::TableUpdate> updates;
         if (counts.moved[0] + counts.moved[1] > 0)
-            updates << db::TableUpdate{QStringLiteral("home_move_snapshots"), db::UpdateKind::Insert};
+            updates << db::TableUpdate{db::tables::homeMoveSnapshots, db::UpdateKind::Insert};
         if (counts.madeHomeVideos)
-            updates << db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Insert};
+            updates << db::TableUpdate{db::tables::libraryMediaItems, db::UpdateKind::Insert};
         if (counts.moved[0] > 0)
-            updates << db::TableUpdate{QStringLiteral("library_episodes"), db::UpdateKind::Delete};
+            updates << db::TableUpdate{db::tables::libraryEpisodes, db::UpdateKind::Delete};
         if (counts.moved[1] > 0)
-            updates << db::TableUpdate{QStringLiteral("library_movies"), db::UpdateKind::Delete};
+            updates << db::TableUpdate{db::tables::libraryMovies, db::UpdateKind::Delete};
         tx.notifyTableUpdates(updates);
         co_return std::pair<int, int>{counts.moved[0], counts.moved[1]};
     };

@@ -72,7 +72,7 @@ QCoro::Task<IntegritySweep::Counts> IntegritySweep::sweep(Options options, int b
             int checked = 0;
             qint64 lastId = 0;
             while (checked < batchSize) {
-                const QString tableName = libraryTableName(table);
+                const db::Table tableName = libraryTableName(table);
                 const db::QueryResult page =
                     co_await db::integrityBacklogPage(*options.database, tableName, lastId, qint64(batchSize));
                 if (page.rows.empty())

@@ -45,7 +45,7 @@ QCoro::Task<Rows> rowsUnderRoot(db::AppDatabase& database, QString prefix, QStri
 {
     auto rows = std::make_shared<QList<Row>>();
     for (LibraryTable t : kLibraryTables) {
-        const QString table = libraryTableName(t);
+        const db::Table table = libraryTableName(t);
         const db::QueryResult r = co_await db::rowsInPathRange(database, table, prefix, upper);
         for (const Values& v : r.rows) {
             if (!v[0].isInteger() || !v[2].isText())

@@ -14,14 +14,14 @@ namespace pel {
 using db::Value;
 using db::Values;
 
-QString libraryTableName(LibraryTable table)
+db::Table libraryTableName(LibraryTable table)
 {
     switch (table) {
-        case LibraryTable::episodes: return QStringLiteral("library_episodes");
-        case LibraryTable::movies: return QStringLiteral("library_movies");
+        case LibraryTable::episodes: return db::tables::libraryEpisodes;
+        case LibraryTable::movies: return db::tables::libraryMovies;
         case LibraryTable::mediaItems: break;
     }
-    return QStringLiteral("library_media_items");
+    return db::tables::libraryMediaItems;
 }
 
 QString homeVideoTitle(const QString& fileName)
@@ -88,7 +88,7 @@ QCoro::Task<qint64> fillDisplayPaths(db::AppDatabase& database, QHash<QString, Q
     QList<std::pair<QString, QString>> entries;
     for (auto it = displayPaths.cbegin(); it != displayPaths.cend(); ++it)
         entries.append({it.key(), it.value()});
-    QStringList tables;
+    QList<db::Table> tables;
     for (LibraryTable t : kLibraryTables)
         tables << libraryTableName(t);
     auto awaitedValue = co_await db::fillMissingDisplayPaths(database, std::move(entries), std::move(tables));

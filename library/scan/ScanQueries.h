@@ -38,7 +38,7 @@ db::Values sqlArgs(const A&... a)
     (v.push_back(db::Value(a)), ...);
     return v;
 }
-QString libraryTableName(LibraryTable table);
+db::Table libraryTableName(LibraryTable table);
 
 // The stem with runs of dots and underscores as one blank, trimmed; the stem
 // itself when that leaves nothing.

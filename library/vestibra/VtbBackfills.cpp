@@ -40,7 +40,7 @@ constexpr auto kHashBackfillKey = "vtb_last_hash_backfill_ms";
 constexpr auto kTitleBackfillKey = "vtb_last_title_backfill_ms";
 constexpr auto kPathDedupeKey = "vtb_last_path_dedupe_ms";
 constexpr qsizetype kPathsPerLookup = 500;
-constexpr const char* kHashTables[] = {"library_episodes", "library_movies"};
+constexpr db::Table kHashTables[] = {db::tables::libraryEpisodes, db::tables::libraryMovies};
 
 // --- file hashes ------------------------------------------------------------
 
@@ -84,7 +84,7 @@ QList<HashCandidate> hashCandidatesOf(const db::QueryResult& r)
 }
 
 // Rows without a usable fingerprint, in id order; the others would be skipped anyway.
-QCoro::Task<QList<HashCandidate>> hashCandidates(db::AppDatabase& database, QString table)
+QCoro::Task<QList<HashCandidate>> hashCandidates(db::AppDatabase& database, db::Table table)
 {
     const db::QueryResult r = co_await db::rowsWithoutFingerprint(database, table);
     QList<HashCandidate> out = hashCandidatesOf(r);
@@ -229,7 +229,7 @@ QCoro::Task<> writeEpisodeTitles(db::AppDatabase& database, QHash<qint64, QStrin
 
 // --- duplicate paths --------------------------------------------------------
 
-QCoro::Task<QStringList> selectDuplicatePaths(db::AppDatabase& database, QString table)
+QCoro::Task<QStringList> selectDuplicatePaths(db::AppDatabase& database, db::Table table)
 {
     const db::QueryResult r = co_await db::duplicatedPaths(database, table);
     QStringList out;
@@ -249,7 +249,7 @@ QList<DuplicateRowSummary> duplicateRowsOf(const db::QueryResult& r)
     return rows;
 }
 
-QCoro::Task<QList<qint64>> staleDuplicateIds(db::AppDatabase& database, QString table, QStringList paths)
+QCoro::Task<QList<qint64>> staleDuplicateIds(db::AppDatabase& database, db::Table table, QStringList paths)
 {
     QList<qint64> ids;
     for (qsizetype start = 0; start < paths.size(); start += kPathsPerLookup) {
@@ -410,8 +410,7 @@ QCoro::Task<int> VtbController::maybeBackfillFileHashes()
     db::AppDatabase& database = *m_services.database;
     int stamped = 0;
     try {
-        for (const char* name : kHashTables) {
-            const QString table = QString::fromLatin1(name);
+        for (const db::Table table : kHashTables) {
             const QList<HashCandidate> rows = co_await hashCandidates(database, table);
             if (!*alive)
                 co_return stamped;
@@ -535,14 +534,13 @@ QCoro::Task<int> VtbController::dedupeDuplicatePaths()
     const std::shared_ptr<bool> alive = m_alive;
     db::AppDatabase& database = *m_services.database;
     try {
-        const QStringList episodePaths = co_await selectDuplicatePaths(database, QStringLiteral("library_episodes"));
-        const QStringList moviePaths = co_await selectDuplicatePaths(database, QStringLiteral("library_movies"));
+        const QStringList episodePaths = co_await selectDuplicatePaths(database, db::tables::libraryEpisodes);
+        const QStringList moviePaths = co_await selectDuplicatePaths(database, db::tables::libraryMovies);
         if (episodePaths.isEmpty() && moviePaths.isEmpty())
             co_return 0;
         const QList<qint64> episodeIds =
-            co_await staleDuplicateIds(database, QStringLiteral("library_episodes"), episodePaths);
-        const QList<qint64> movieIds =
-            co_await staleDuplicateIds(database, QStringLiteral("library_movies"), moviePaths);
+            co_await staleDuplicateIds(database, db::tables::libraryEpisodes, episodePaths);
+        const QList<qint64> movieIds = co_await staleDuplicateIds(database, db::tables::libraryMovies, moviePaths);
         if (!*alive)
             co_return 0;
         std::function<QCoro::Task<int>(db::AppDatabase&)> work = [episodeIds,

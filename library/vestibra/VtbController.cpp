@@ -261,7 +261,7 @@ QCoro::Task<std::pair<int, int>> VtbController::restoreRootFromHome(
     if (!r.hadSnapshots)
         co_return std::pair<int, int>{0, 0};
     QList<db::TableUpdate> updates;
-    const QString tables[2] = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
+    const db::Table tables[2] = {db::tables::libraryEpisodes, db::tables::libraryMovies};
     for (int i = 0; i < 2; ++i) {
         if (r.rowsDeleted[i])
             updates << db::TableUpdate{tables[i], db::UpdateKind::Delete};
@@ -269,8 +269,8 @@ QCoro::Task<std::pair<int, int>> VtbController::restoreRootFromHome(
             updates << db::TableUpdate{tables[i], db::UpdateKind::Insert};
     }
     if (r.homeVideosDeleted)
-        updates << db::TableUpdate{QStringLiteral("library_media_items"), db::UpdateKind::Delete};
-    updates << db::TableUpdate{QStringLiteral("home_move_snapshots"), db::UpdateKind::Delete};
+        updates << db::TableUpdate{db::tables::libraryMediaItems, db::UpdateKind::Delete};
+    updates << db::TableUpdate{db::tables::homeMoveSnapshots, db::UpdateKind::Delete};
     tx.notifyTableUpdates(updates);
     Json details = Json::object();
     details["episodes"] = r.episodes;
@@ -417,7 +417,7 @@ QCoro::Task<int> VtbController::restoreFromHomeMedia(QList<qint64> ids)
                 episode.episode = parsed::e(parsed);
                 co_await tx.upsertLibraryEpisode(episode);
             }
-            co_await db::deleteLibraryRowById(tx, QStringLiteral("library_media_items"), item.id);
+            co_await db::deleteLibraryRowById(tx, db::tables::libraryMediaItems, item.id);
             ++count;
         }
         co_return count;

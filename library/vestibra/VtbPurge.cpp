@@ -24,7 +24,7 @@ const QString kLastPurgeKey = QStringLiteral("vtb_last_purge_ms");
 const QString kScanScheduleKey = QStringLiteral("vtb_integrity_scan_schedule");
 const QString kLastScanKey = VestibraSettings::lastIntegrityScanMs.name();
 
-QCoro::Task<QList<PathAndId>> pathsAndIds(db::AppDatabase& database, QString table)
+QCoro::Task<QList<PathAndId>> pathsAndIds(db::AppDatabase& database, db::Table table)
 {
     const db::QueryResult r = co_await db::libraryPathsAndIds(database, table);
     QList<PathAndId> out;
@@ -45,8 +45,8 @@ QCoro::Task<int> purgeGoneRows(VtbServices services)
     db::AppDatabase& database = *services.database;
     if (services.storageHealth && services.storageSources)
         co_await services.storageHealth->refreshIfStale(*services.storageSources);
-    const QList<PathAndId> episodes = co_await pathsAndIds(database, QStringLiteral("library_episodes"));
-    const QList<PathAndId> movies = co_await pathsAndIds(database, QStringLiteral("library_movies"));
+    const QList<PathAndId> episodes = co_await pathsAndIds(database, db::tables::libraryEpisodes);
+    const QList<PathAndId> movies = co_await pathsAndIds(database, db::tables::libraryMovies);
 
     QStringList paths;
     paths.reserve(episodes.size() + movies.size());

@@ -59,7 +59,7 @@ std::optional<double> optReal(const db::Value& v)
     return std::nullopt;
 }
 
-QCoro::Task<qint64> countTableRows(db::AppDatabase& database, QString table)
+QCoro::Task<qint64> countTableRows(db::AppDatabase& database, db::Table table)
 {
     const db::QueryResult r = co_await db::rowCountOf(database, table);
     if (r.rows.empty())
@@ -67,7 +67,7 @@ QCoro::Task<qint64> countTableRows(db::AppDatabase& database, QString table)
     co_return optInteger(r.rows.front()[0]).value_or(0);
 }
 
-QCoro::Task<QList<LibraryAnalysisRow>> selectAnalysisRows(db::AppDatabase& database, QString table, qint64 afterId)
+QCoro::Task<QList<LibraryAnalysisRow>> selectAnalysisRows(db::AppDatabase& database, db::Table table, qint64 afterId)
 {
     const db::QueryResult r = co_await db::analysisRowsAfter(database, table, afterId, qint64(kPageRows));
     QList<LibraryAnalysisRow> rows;
@@ -334,16 +334,16 @@ bool folderHasEntries(const QString& folder)
 
 QCoro::Task<std::optional<QString>> checkBeforeMeasuring(db::AppDatabase& database)
 {
-    const qint64 episodes = co_await countTableRows(database, QStringLiteral("library_episodes"));
-    const qint64 films = co_await countTableRows(database, QStringLiteral("library_movies"));
+    const qint64 episodes = co_await countTableRows(database, db::tables::libraryEpisodes);
+    const qint64 films = co_await countTableRows(database, db::tables::libraryMovies);
     const qint64 n = episodes + films;
     if (n == 0)
         co_return std::nullopt;
     const QList<db::LibraryRoot> roots = co_await database.allLibraryRoots();
     if (roots.isEmpty()) {
         QStringList paths;
-        const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
-        for (const QString& table : tables) {
+        const db::Table tables[] = {db::tables::libraryEpisodes, db::tables::libraryMovies};
+        for (const db::Table table : tables) {
             const db::QueryResult r = co_await db::sampleFilePaths(database, table);
             for (const db::Values& v : r.rows)
                 if (const std::optional<QString> p = optText(v[0]))
@@ -495,8 +495,8 @@ QCoro::Task<> streamLibraryEstimates(EstimateStreamInputs in, std::function<void
     const CalibrationMap calibration = co_await buildRunCalibration(database, in.samples.values());
     const AnalysisSkipFilter skip = co_await buildAnalysisSkipFilter(database);
     const std::function<bool()> stopped = [&in] { return in.cancelled && in.cancelled(); };
-    const QList<std::pair<QString, QString>> tables = {{QStringLiteral("library_episodes"), QStringLiteral("tv")},
-                                                       {QStringLiteral("library_movies"), QStringLiteral("movie")}};
+    const QList<std::pair<db::Table, QString>> tables = {{db::tables::libraryEpisodes, QStringLiteral("tv")},
+                                                         {db::tables::libraryMovies, QStringLiteral("movie")}};
     for (const auto& [table, kind] : tables) {
         qint64 cursor = 0;
         for (;;) {

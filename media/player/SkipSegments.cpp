@@ -75,7 +75,7 @@ SegmentFeed::SegmentFeed(db::AppDatabase& database, QString path, db::TableWatch
     : QObject(parent), m_database(database), m_path(std::move(path))
 {
     m_watch = std::make_unique<db::TableWatch>(
-        database, QStringLiteral("media_item_segments"), [this]() { return load(); }, std::function<bool()>(),
+        database, db::tables::mediaItemSegments, [this]() { return load(); }, std::function<bool()>(),
         std::move(waits));
     m_watch->start();
 }

@@ -483,9 +483,8 @@ QCoro::Task<bool> TranscodeQueueService::putCopyInPlace(std::shared_ptr<JobRun> 
     if (policy.retention == OriginalRetention::moveToTier || policy.retention == OriginalRetention::moveToSource) {
         const std::optional<qint64> id =
             policy.retention == OriginalRetention::moveToTier ? policy.storageTierId : policy.storageSourceId;
-        const QString table = policy.retention == OriginalRetention::moveToTier
-                                  ? QStringLiteral("storage_tiers")
-                                  : QStringLiteral("storage_source_configs");
+        const db::Table table = policy.retention == OriginalRetention::moveToTier ? db::tables::storageTiers
+                                                                                  : db::tables::storageSourceConfigs;
         if (id) {
             const db::QueryResult rows = co_await db::mountPathOf(*m_setup.database, table, *id);
             if (!rows.rows.empty() && !rows.rows[0][0].isNull())

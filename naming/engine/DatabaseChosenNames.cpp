@@ -98,8 +98,9 @@ QCoro::Task<ChosenNames> readChosenNames(db::AppDatabase& database)
 DatabaseChosenNames::DatabaseChosenNames(db::AppDatabase& database, QObject* parent)
     : QObject(parent), m_database(database), m_cache([this]() { return readChosenNames(m_database); })
 {
-    for (const char* table : {"title_overrides", "library_episodes", "library_movies", "cached_series"})
-        m_database.onTableChanges(this, QString::fromLatin1(table), std::nullopt, [this] { m_cache.tableChanged(); });
+    for (const db::Table table :
+         {db::tables::titleOverrides, db::tables::libraryEpisodes, db::tables::libraryMovies, db::tables::cachedSeries})
+        m_database.onTableChanges(this, table, std::nullopt, [this] { m_cache.tableChanged(); });
 }
 
 QCoro::Task<std::optional<ChosenNames>> DatabaseChosenNames::readOrNull(QString label)

@@ -152,8 +152,8 @@ QCoro::Task<QList<QPair<QString, FolderCounts>>> folderFileCounts(db::AppDatabas
 {
     QList<QPair<QString, FolderCounts>> out;
     QHash<QString, int> at;
-    const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
-    for (const QString& table : tables) {
+    const db::Table tables[] = {db::tables::libraryEpisodes, db::tables::libraryMovies};
+    for (const db::Table table : tables) {
         const db::QueryResult rows = co_await db::folderFileCountRows(database, table);
         for (const auto& row : rows.rows) {
             const QString folder = row[0].isNull() ? QString() : row[0].text();
@@ -175,8 +175,8 @@ QCoro::Task<QList<QPair<QString, FolderCounts>>> folderFileCounts(db::AppDatabas
 QCoro::Task<QList<DamagedFile>> damagedFiles(db::AppDatabase& database)
 {
     QList<DamagedFile> out;
-    const QStringList tables = {QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
-    for (const QString& table : tables) {
+    const db::Table tables[] = {db::tables::libraryEpisodes, db::tables::libraryMovies};
+    for (const db::Table table : tables) {
         const db::QueryResult rows = co_await db::damagedFileRows(database, table);
         for (const auto& row : rows.rows)
             out.append(

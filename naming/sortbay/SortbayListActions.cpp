@@ -28,7 +28,7 @@ std::unique_ptr<db::WatchedValue<QList<MediaItem>>> watchQueueRows(db::AppDataba
 {
     using namespace std::chrono_literals;
     return std::make_unique<db::WatchedValue<QList<MediaItem>>>(
-        database, QStringLiteral("media_items"), [](db::AppDatabase& d) { return readQueueRows(d); }, std::move(isBusy),
+        database, db::tables::mediaItems, [](db::AppDatabase& d) { return readQueueRows(d); }, std::move(isBusy),
         db::TableWatchWaits(2000ms, 600ms));
 }
 

@@ -275,8 +275,8 @@ QCoro::Task<bool> followPathsAndMarkUndone(db::AppDatabase& database, QString ol
         database, file_moves::followedMove(oldPath, canonical), entryId, stamp);
     database.notifyTableUpdates(touched);
     const bool libraryRows = std::any_of(touched.begin(), touched.end(), [](const db::TableUpdate& update) {
-        return update.table == QLatin1String("library_episodes") || update.table == QLatin1String("library_movies") ||
-               update.table == QLatin1String("library_media_items");
+        return update.table == db::tables::libraryEpisodes || update.table == db::tables::libraryMovies ||
+               update.table == db::tables::libraryMediaItems;
     });
     co_return libraryRows;
 }
@@ -302,9 +302,9 @@ QCoro::Task<> followPathsAfterMove(db::AppDatabase& database, QString oldPath, Q
 QCoro::Task<bool> applyLibraryRowAfterMove(db::AppDatabase& database, qint64 itemId, LibraryRemovalTable kind,
                                            FileMoveResult result)
 {
-    const QString table = kind == LibraryRemovalTable::home    ? QStringLiteral("library_media_items")
-                          : kind == LibraryRemovalTable::movie ? QStringLiteral("library_movies")
-                                                               : QStringLiteral("library_episodes");
+    const db::Table table = kind == LibraryRemovalTable::home    ? db::tables::libraryMediaItems
+                            : kind == LibraryRemovalTable::movie ? db::tables::libraryMovies
+                                                                 : db::tables::libraryEpisodes;
     const bool hasSubtitle = kind != LibraryRemovalTable::home;
     const db::QueryResult rows = co_await db::movedRowPaths(database, table, hasSubtitle, itemId);
     if (rows.rows.empty())

@@ -104,14 +104,14 @@ QString libraryRemovalTableName(LibraryRemovalTable table)
     return {};
 }
 
-QString libraryRemovalSqlTable(LibraryRemovalTable table)
+db::Table libraryRemovalSqlTable(LibraryRemovalTable table)
 {
     switch (table) {
-        case LibraryRemovalTable::episode: return QStringLiteral("library_episodes");
-        case LibraryRemovalTable::movie: return QStringLiteral("library_movies");
-        case LibraryRemovalTable::home: return QStringLiteral("library_media_items");
+        case LibraryRemovalTable::episode: return db::tables::libraryEpisodes;
+        case LibraryRemovalTable::movie: return db::tables::libraryMovies;
+        case LibraryRemovalTable::home: break;
     }
-    return {};
+    return db::tables::libraryMediaItems;
 }
 
 std::optional<LibraryRemovalChange> LibraryRemovalChange::parse(const std::optional<QString>& details)
@@ -155,7 +155,7 @@ std::optional<LibraryRemovalChange> LibraryRemovalChange::parse(const std::optio
 QCoro::Task<RestoredRow> restoreLibraryRow(db::AppDatabase& tx, LibraryRemovalTable table, Json row)
 {
     using namespace library_undo;
-    const QString sqlTable = libraryRemovalSqlTable(table);
+    const db::Table sqlTable = libraryRemovalSqlTable(table);
     const QString path = fromJsonString(row["file_path"].get<std::string>());
     // Keys come from stored text: only the table's own columns reach SQL.
     const QStringList columns = co_await db::tableColumnNames(tx, sqlTable);
@@ -239,7 +239,7 @@ QCoro::Task<QList<qint64>> removeFromLibrary(db::AppDatabase& database, Preferen
                                              std::optional<QString> folderToIgnore)
 {
     using namespace library_undo;
-    const QString sqlTable = libraryRemovalSqlTable(table);
+    const db::Table sqlTable = libraryRemovalSqlTable(table);
     const QDateTime now = QDateTime::currentDateTime();
     const QString batch = newOperationId();
     const bool ignored = keepOutOfScans || folderToIgnore;

@@ -20,7 +20,7 @@
 namespace pel {
 
 QString libraryRemovalTableName(LibraryRemovalTable table);  // "episode", "movie", "home"
-QString libraryRemovalSqlTable(LibraryRemovalTable table);   // "library_episodes", ...
+db::Table libraryRemovalSqlTable(LibraryRemovalTable table);
 
 // The details of a "library_remove" entry as read back.
 struct LibraryRemovalChange {

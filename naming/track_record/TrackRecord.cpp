@@ -242,7 +242,7 @@ void TrackRecord::start()
     // The table watch serves the spacing: a change during a load gives one
     // more load after it, and loads start `reloadSpacing` apart at least.
     m_watch = std::make_unique<db::TableWatch>(
-        *m_services.database, QStringLiteral("track_record_entries"), [this]() { return replaceWithAll(); },
+        *m_services.database, db::tables::trackRecordEntries, [this]() { return replaceWithAll(); },
         std::function<bool()>(), db::TableWatchWaits(m_services.reloadSpacing, m_services.reloadSpacing));
     connect(m_watch.get(), &db::TableWatch::loadStarted, this, [this] {
         m_loading = true;

@@ -347,9 +347,8 @@ QCoro::Task<> copyRecords(db::AppDatabase& database, QString copy, QString sourc
         co_return;
     try {
         const QString path = lexicalCanonicalPath(copy);
-        const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies"),
-                                 QStringLiteral("library_media_items")};
-        for (const QString& name : tables)
+        const db::Table tables[]{db::tables::libraryEpisodes, db::tables::libraryMovies, db::tables::libraryMediaItems};
+        for (const db::Table name : tables)
             co_await db::deleteRowsAtPath(database, name, path);
     } catch (const std::exception& error) {
         logLine(kLog, QStringLiteral("copy's library row not removed: ") + errorText(error));
@@ -630,8 +629,8 @@ QCoro::Task<> updateTranscodedLibraryRows(db::AppDatabase& database, QString fro
     std::function<QCoro::Task<bool>(db::AppDatabase&)> body = [oldPath, newPath, name, extension, size,
                                                                moved](db::AppDatabase& tx) -> QCoro::Task<bool> {
         bool videoRowDone = false;
-        const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
-        for (const QString& table : tables) {
+        const db::Table tables[]{db::tables::libraryEpisodes, db::tables::libraryMovies};
+        for (const db::Table table : tables) {
             const db::QueryResult old = co_await db::rowPathsAtPath(tx, table, oldPath);
             if (old.rows.empty())
                 continue;
@@ -653,7 +652,7 @@ QCoro::Task<> updateTranscodedLibraryRows(db::AppDatabase& database, QString fro
             break;
         }
         Q_UNUSED(videoRowDone);
-        const QString home = QStringLiteral("library_media_items");
+        const db::Table home = db::tables::libraryMediaItems;
         const db::QueryResult item = co_await db::rowPathsAtPath(tx, home, oldPath);
         if (item.rows.empty())
             co_return true;

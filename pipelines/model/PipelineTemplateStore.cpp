@@ -134,9 +134,9 @@ void PipelineList::addListener()
 {
     if (m_listeners++ > 0)
         return;
-    m_connections << m_database->onTableChanges(this, QStringLiteral("pipeline_templates"), std::nullopt,
+    m_connections << m_database->onTableChanges(this, db::tables::pipelineTemplates, std::nullopt,
                                                 [this] { start(true); });
-    m_connections << m_database->onTableChanges(this, QStringLiteral("rename_profiles"), std::nullopt, [this] {
+    m_connections << m_database->onTableChanges(this, db::tables::renameProfiles, std::nullopt, [this] {
         if (m_saved)
             start(false);
     });

@@ -42,7 +42,7 @@ bool isSkippedFolderEntry(const QString& name)
     return skipped.contains(name.toLower());
 }
 
-QCoro::Task<QList<NewFile>> selectNewIndexRows(db::AppDatabase& database, QString table, QDateTime since,
+QCoro::Task<QList<NewFile>> selectNewIndexRows(db::AppDatabase& database, db::Table table, QDateTime since,
                                                QString folder, int limit)
 {
     std::optional<std::pair<QString, QString>> range;
@@ -73,8 +73,8 @@ QCoro::Task<bool> isLibraryFolder(db::AppDatabase& database, QString folder)
             co_return true;
     }
     const QString prefix = folderPrefix(folder);
-    const QStringList tables{QStringLiteral("library_episodes"), QStringLiteral("library_movies")};
-    for (const QString& table : tables) {
+    const db::Table tables[]{db::tables::libraryEpisodes, db::tables::libraryMovies};
+    for (const db::Table table : tables) {
         const bool holds = co_await db::indexHoldsPathIn(database, table, prefix, prefixRangeUpperBound(prefix));
         if (holds)
             co_return true;
@@ -118,8 +118,8 @@ QCoro::Task<QStringList> newFilesOf(std::shared_ptr<db::AppDatabase> database, P
     if (!inLibrary)
         inLibrary = co_await isLibraryFolder(*database, folder);
     if (inLibrary) {
-        files = co_await selectNewIndexRows(*database, QStringLiteral("library_episodes"), since, folder, limit);
-        auto more = co_await selectNewIndexRows(*database, QStringLiteral("library_movies"), since, folder, limit);
+        files = co_await selectNewIndexRows(*database, db::tables::libraryEpisodes, since, folder, limit);
+        auto more = co_await selectNewIndexRows(*database, db::tables::libraryMovies, since, folder, limit);
         files += std::move(more);
     } else {
         std::function<QList<NewFile>()> listing = [folder, since] { return listNewFolderFiles(folder, since); };

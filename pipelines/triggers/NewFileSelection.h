@@ -40,10 +40,10 @@ struct NewFile {
     QString path;
 };
 
-// Rows of one table ("library_episodes" or "library_movies") that are not
+// Rows of one table (the episodes or the films) that are not
 // missing and were added after `since`, under `folder` when it is not empty,
 // oldest first, at most `limit`.
-QCoro::Task<QList<NewFile>> selectNewIndexRows(db::AppDatabase& database, QString table, QDateTime since,
+QCoro::Task<QList<NewFile>> selectNewIndexRows(db::AppDatabase& database, db::Table table, QDateTime since,
                                                QString folder, int limit);
 
 // Whether the folder is a library folder: inside a library root, or holding

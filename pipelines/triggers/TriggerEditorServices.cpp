@@ -23,7 +23,7 @@ std::optional<RemovableDrive> AttachedDrives::find(const QString& serial, int pa
 LibraryRootsLive::LibraryRootsLive(std::shared_ptr<db::AppDatabase> database, QObject* parent)
     : QObject(parent), m_database(std::move(database))
 {
-    m_database->onTableChanges(this, QStringLiteral("library_roots"), std::nullopt, [this] { reload(); });
+    m_database->onTableChanges(this, db::tables::libraryRoots, std::nullopt, [this] { reload(); });
     reload();
 }
 

@@ -93,7 +93,7 @@ QString pipelineCountsSentence(const QList<PipelineTemplate>& templates)
 WorkflowRuleList::WorkflowRuleList(std::shared_ptr<db::AppDatabase> database, QObject* parent)
     : QObject(parent), m_database(std::move(database))
 {
-    m_watch = m_database->onTableChanges(this, QStringLiteral("workflow_rules"), std::nullopt, [this] { read(); });
+    m_watch = m_database->onTableChanges(this, db::tables::workflowRules, std::nullopt, [this] { read(); });
     read();
 }
 

@@ -741,9 +741,9 @@ void PipelinesPanel::ensureEditorServices()
             showPipeline(*t);
     });
     if (m_links.database) {
-        m_links.database->onTableChanges(this, QStringLiteral("rename_profiles"), std::nullopt,
+        m_links.database->onTableChanges(this, db::tables::renameProfiles, std::nullopt,
                                          [this] { loadRenameProfiles(); });
-        m_links.database->onTableChanges(this, QStringLiteral("transcode_profiles"), std::nullopt,
+        m_links.database->onTableChanges(this, db::tables::transcodeProfiles, std::nullopt,
                                          [this] { loadTranscodeProfiles(); });
         loadRenameProfiles();
         loadTranscodeProfiles();

@@ -171,6 +171,12 @@ void pelSelfTestShow(QWidget* w) { w->show(); }'
     fi
 fi
 
+# table-names: a table watched by its SQL name as text outside database/.
+expect_pass "table-names: the untouched tree" bash scripts/checks/table-names.sh
+plant views/home/SelfTestTableName.cpp 'void watch(pel::db::AppDatabase& d, QObject* o) { d.onTableChanges(o, QStringLiteral("library_movies"), std::nullopt, [] {}); }'
+expect_failure "table-names: a table named by its text" "views/home/SelfTestTableName.cpp" \
+    bash scripts/checks/table-names.sh
+
 if [ "$failures" -ne 0 ]; then
     echo "self-test: $failures case(s) failed" >&2
     exit 1

@@ -53,7 +53,7 @@ ServerConnectionsStream::ServerConnectionsStream(db::AppDatabase& database, cons
         emit stream->changed();
     };
     db::TableWatch::Loader loader = [self, read, apply] { return loadConnections(self, read, apply); };
-    m_watch = std::make_unique<db::TableWatch>(database, QStringLiteral("server_connections"), std::move(loader),
+    m_watch = std::make_unique<db::TableWatch>(database, db::tables::serverConnections, std::move(loader),
                                                std::function<bool()>(), waits);
 }
 

@@ -673,7 +673,7 @@ QCoro::Task<> storeAuditSnapshot(db::AppDatabase& database, AuditSnapshot snapsh
     row.scannedAt = now;
     // One transaction, so a failed insert leaves the previous snapshot.
     const std::function<QCoro::Task<>(db::AppDatabase&)> replace = [row](db::AppDatabase& tx) -> QCoro::Task<> {
-        co_await tx.deleteAllRows(QStringLiteral("server_audit_caches"));
+        co_await tx.deleteAllRows(db::tables::serverAuditCaches);
         co_await tx.insertCompanion(row, db::InsertMode::Plain);
     };
     co_await database.transaction<void>(replace);

@@ -67,7 +67,7 @@ std::unique_ptr<IssueList> watchIssuesWithStatus(db::AppDatabase& database, cons
     };
     // Status changes come one by one from the user's actions; a short wait keeps the lists prompt.
     return std::make_unique<IssueList>(
-        database, QStringLiteral("server_match_issues"), std::move(compute), std::function<bool()>(),
+        database, db::tables::serverMatchIssues, std::move(compute), std::function<bool()>(),
         db::TableWatchWaits(std::chrono::milliseconds(1000), std::chrono::milliseconds(100)));
 }
 

@@ -257,16 +257,16 @@ QCoro::Task<> PlaylistService::save(db::PlaylistRow row)
 
 QCoro::Task<std::optional<QString>> PlaylistService::localPathOf(Item item)
 {
-    QString table;
+    std::optional<db::Table> table;
     if (item.type == QLatin1String("episode"))
-        table = QStringLiteral("library_episodes");
+        table = db::tables::libraryEpisodes;
     else if (item.type == QLatin1String("movie"))
-        table = QStringLiteral("library_movies");
+        table = db::tables::libraryMovies;
     else if (item.type == QLatin1String("media"))
-        table = QStringLiteral("library_media_items");
+        table = db::tables::libraryMediaItems;
     else
         co_return std::nullopt;
-    const std::optional<QString> path = co_await db::libraryFilePathById(m_database, table, item.id);
+    const std::optional<QString> path = co_await db::libraryFilePathById(m_database, *table, item.id);
     co_return path;
 }
 

@@ -257,9 +257,9 @@ std::shared_ptr<SubtitleGenJobStore::PendingReviewWatch> SubtitleGenJobStore::wa
     static QHash<db::AppDatabase*, std::weak_ptr<PendingReviewWatch>> shared;
     if (std::shared_ptr<PendingReviewWatch> held = shared.value(&m_db).lock())
         return held;
-    auto watch = std::make_shared<PendingReviewWatch>(
-        m_db, QStringLiteral("subtitle_review_items"),
-        [](db::AppDatabase& d) { return SubtitleGenJobStore(d).pendingReviewItems(); });
+    auto watch = std::make_shared<PendingReviewWatch>(m_db, db::tables::subtitleReviewItems, [](db::AppDatabase& d) {
+        return SubtitleGenJobStore(d).pendingReviewItems();
+    });
     shared.insert(&m_db, watch);
     watch->start();
     return watch;

@@ -44,7 +44,7 @@ QCoro::Task<> writeIntegrity(db::AppDatabase* database, QList<IntegrityWrite> wr
         co_return;
     std::function<void(db::WriteBatch&)> fill = [writes](db::WriteBatch& b) {
         for (const IntegrityWrite& w : writes) {
-            const QString table = libraryTableName(w.episode ? LibraryTable::episodes : LibraryTable::movies);
+            const db::Table table = libraryTableName(w.episode ? LibraryTable::episodes : LibraryTable::movies);
             const QDateTime at = w.result.checkedAt.isValid() ? w.result.checkedAt : QDateTime::currentDateTimeUtc();
             db::addIntegrityWrite(b, table, w.id, w.result.fingerprint, enumKey(w.result.status), w.result.detail,
                                   db::dateTimeToStoredSeconds(at));

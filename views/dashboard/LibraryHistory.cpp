@@ -81,7 +81,7 @@ QList<DatedFile> library_history_detail::readFileDates(QList<DatedFile> files, c
 
 namespace {
 
-QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, QString table)
+QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, Table table)
 {
     const QueryResult r = co_await rowsWithoutFileDates(db, table);
     QList<DatedFile> out;
@@ -96,7 +96,7 @@ QCoro::Task<QList<DatedFile>> undatedRows(AppDatabase& db, QString table)
     co_return out;
 }
 
-QCoro::Task<> writeDates(AppDatabase& db, QString table, QList<DatedFile> files)
+QCoro::Task<> writeDates(AppDatabase& db, Table table, QList<DatedFile> files)
 {
     for (const DatedFile& f : files) {
         if (!f.found)
@@ -167,7 +167,7 @@ QCoro::Task<QMap<QString, qint64>> countFilesByCreationMonth(AppDatabase& databa
 {
     const qint64 since = QDateTime(QDate(1980, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
     QMap<QString, qint64> out;
-    for (const QString& table : {QStringLiteral("library_episodes"), QStringLiteral("library_movies")}) {
+    for (const Table table : {tables::libraryEpisodes, tables::libraryMovies}) {
         const QueryResult r = co_await filesByCreationMonthOf(database, table, since);
         for (const Values& row : r.rows) {
             const QString bucket = row[0].isText() ? row[0].text() : QString();
@@ -249,8 +249,8 @@ QCoro::Task<int> LibraryHistory::backfillFileDates(bool force)
                        now().toMSecsSinceEpoch()))
         co_return 0;
     AppDatabase& db = *m_setup.database;
-    const QList<DatedFile> episodeRows = co_await undatedRows(db, QStringLiteral("library_episodes"));
-    const QList<DatedFile> movieRows = co_await undatedRows(db, QStringLiteral("library_movies"));
+    const QList<DatedFile> episodeRows = co_await undatedRows(db, tables::libraryEpisodes);
+    const QList<DatedFile> movieRows = co_await undatedRows(db, tables::libraryMovies);
     library_history_detail::ReadDates readEpisodes{episodeRows, QStringLiteral("episode")};
     library_history_detail::ReadDates readMovies{movieRows, QStringLiteral("movie")};
     const QList<DatedFile> episodes = co_await runInPool(std::move(readEpisodes));
@@ -261,8 +261,8 @@ QCoro::Task<int> LibraryHistory::backfillFileDates(bool force)
             updated += f.found ? 1 : 0;
     if (updated > 0) {
         const std::function<QCoro::Task<>(AppDatabase&)> write = [episodes, movies](AppDatabase& tx) -> QCoro::Task<> {
-            co_await writeDates(tx, QStringLiteral("library_episodes"), episodes);
-            co_await writeDates(tx, QStringLiteral("library_movies"), movies);
+            co_await writeDates(tx, tables::libraryEpisodes, episodes);
+            co_await writeDates(tx, tables::libraryMovies, movies);
         };
         co_await db.transaction<void>(write);
     }

@@ -124,8 +124,8 @@ struct SummaryQueries {
 
     QCoro::Task<CountBreakdown> byColumn(QString column, QString nullLabel)
     {
-        const QueryResult e = co_await countsByColumnOf(db, column, QStringLiteral("library_episodes"));
-        const QueryResult m = co_await countsByColumnOf(db, column, QStringLiteral("library_movies"));
+        const QueryResult e = co_await countsByColumnOf(db, column, tables::libraryEpisodes);
+        const QueryResult m = co_await countsByColumnOf(db, column, tables::libraryMovies);
         const CountBreakdown out = merged(grouped(e, nullLabel), grouped(m, nullLabel));
         co_return out;
     }
@@ -198,8 +198,8 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
     const QString unknown = QStringLiteral("Unknown");
     StatsSummary s;
 
-    const QueryResult episodes = co_await libraryTotalsOf(database, QStringLiteral("library_episodes"));
-    const QueryResult movies = co_await libraryTotalsOf(database, QStringLiteral("library_movies"));
+    const QueryResult episodes = co_await libraryTotalsOf(database, tables::libraryEpisodes);
+    const QueryResult movies = co_await libraryTotalsOf(database, tables::libraryMovies);
     const QueryResult home = co_await homeVideoTotal(database);
     s.episodeCount = integerAt(episodes, QStringLiteral("cnt"));
     s.episodeTotalBytes = integerAt(episodes, QStringLiteral("total_bytes"));
@@ -221,12 +221,12 @@ QCoro::Task<StatsSummary> computeStatsSummary(AppDatabase& database, QDateTime n
     const QueryResult channels = co_await episodeAudioChannelCounts(database);
     s.audioChannelBreakdown = grouped(channels, unknown);
 
-    const QueryResult hdrE = co_await hdrFormatCountsOf(database, QStringLiteral("library_episodes"));
-    const QueryResult hdrM = co_await hdrFormatCountsOf(database, QStringLiteral("library_movies"));
+    const QueryResult hdrE = co_await hdrFormatCountsOf(database, tables::libraryEpisodes);
+    const QueryResult hdrM = co_await hdrFormatCountsOf(database, tables::libraryMovies);
     s.hdrFormatBreakdown = merged(grouped(hdrE, QStringLiteral("HDR")), grouped(hdrM, QStringLiteral("HDR")));
 
-    const QueryResult storE = co_await storageByResolutionOf(database, QStringLiteral("library_episodes"));
-    const QueryResult storM = co_await storageByResolutionOf(database, QStringLiteral("library_movies"));
+    const QueryResult storE = co_await storageByResolutionOf(database, tables::libraryEpisodes);
+    const QueryResult storM = co_await storageByResolutionOf(database, tables::libraryMovies);
     s.storageByResolution = merged(grouped(storE, unknown), grouped(storM, unknown));
 
     const qint64 since = now.toSecsSinceEpoch() - kWatchWindowSecs;

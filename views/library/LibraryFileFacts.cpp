@@ -152,14 +152,15 @@ void LibraryFileFacts::followChosenNames(db::AppDatabase& database, ChosenNamesC
     connect(feed, &ChosenNamesFeed::changed, this, [this, feed] { setChosenNames(feed->current()); });
     // The names are checked against the library's own names, so the films,
     // episodes and cached series change them too.
-    for (const char* table : {"title_overrides", "library_movies", "library_episodes", "cached_series"})
-        database.onTableChanges(feed, QString::fromLatin1(table), std::nullopt, [feed] { feed->tableChanged(); });
+    for (const db::Table table :
+         {db::tables::titleOverrides, db::tables::libraryMovies, db::tables::libraryEpisodes, db::tables::cachedSeries})
+        database.onTableChanges(feed, table, std::nullopt, [feed] { feed->tableChanged(); });
 }
 
 void LibraryFileFacts::followSeriesNames(db::AppDatabase& database)
 {
     auto names = std::make_shared<db::WatchedValue<QHash<qint64, QString>>>(
-        database, QStringLiteral("cached_series"), [](db::AppDatabase& d) -> QCoro::Task<QHash<qint64, QString>> {
+        database, db::tables::cachedSeries, [](db::AppDatabase& d) -> QCoro::Task<QHash<qint64, QString>> {
             const QList<db::CachedSeriesRow> rows = co_await d.selectRecords<db::CachedSeriesRow>();
             QHash<qint64, QString> out;
             for (const db::CachedSeriesRow& r : rows)

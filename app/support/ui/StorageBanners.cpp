@@ -351,7 +351,7 @@ QString missingRemovalNoticeTitle(int changed, int graceDays)
            QStringLiteral(" scheduled for removal in ") + QString::number(graceDays) + QStringLiteral(" days");
 }
 
-QCoro::Task<> MissingEntryCountsFeed::loadInto(std::shared_ptr<bool> alive, db::AppDatabase* database, QString table,
+QCoro::Task<> MissingEntryCountsFeed::loadInto(std::shared_ptr<bool> alive, db::AppDatabase* database, db::Table table,
                                                MissingEntryCountsFeed* feed,
                                                QList<std::optional<QDateTime>> MissingEntryCountsFeed::*into)
 {
@@ -361,7 +361,7 @@ QCoro::Task<> MissingEntryCountsFeed::loadInto(std::shared_ptr<bool> alive, db::
     } catch (...) {
         // A failed read hides the banner rather than show a wrong count.
         logLine(QStringLiteral("MissingEntriesBanner"),
-                table + QStringLiteral(" not read: ") + errorText(std::current_exception()));
+                table.name() + QStringLiteral(" not read: ") + errorText(std::current_exception()));
     }
     if (!*alive)
         co_return;
@@ -372,18 +372,18 @@ QCoro::Task<> MissingEntryCountsFeed::loadInto(std::shared_ptr<bool> alive, db::
 MissingEntryCountsFeed::MissingEntryCountsFeed(db::AppDatabase& database, QObject* parent)
     : QObject(parent), m_database(database)
 {
-    const auto loaderFor = [this](const QString& table, QList<std::optional<QDateTime>> MissingEntryCountsFeed::*into) {
+    const auto loaderFor = [this](db::Table table, QList<std::optional<QDateTime>> MissingEntryCountsFeed::*into) {
         std::shared_ptr<bool> alive = m_alive;
         db::AppDatabase* database = &m_database;
         // The read itself takes copies: the watch may go while it runs.
         return [this, alive, database, table, into]() { return loadInto(alive, database, table, this, into); };
     };
     m_episodes = std::make_unique<db::TableWatch>(
-        database, QStringLiteral("library_episodes"),
-        loaderFor(QStringLiteral("library_episodes"), &MissingEntryCountsFeed::m_episodeDues));
-    m_movies = std::make_unique<db::TableWatch>(
-        database, QStringLiteral("library_movies"),
-        loaderFor(QStringLiteral("library_movies"), &MissingEntryCountsFeed::m_movieDues));
+        database, db::tables::libraryEpisodes,
+        loaderFor(db::tables::libraryEpisodes, &MissingEntryCountsFeed::m_episodeDues));
+    m_movies =
+        std::make_unique<db::TableWatch>(database, db::tables::libraryMovies,
+                                         loaderFor(db::tables::libraryMovies, &MissingEntryCountsFeed::m_movieDues));
 }
 
 MissingEntryCountsFeed::~MissingEntryCountsFeed()

@@ -149,7 +149,7 @@ signals:
     void changed();
 
 private:
-    static QCoro::Task<> loadInto(std::shared_ptr<bool> alive, db::AppDatabase* database, QString table,
+    static QCoro::Task<> loadInto(std::shared_ptr<bool> alive, db::AppDatabase* database, db::Table table,
                                   MissingEntryCountsFeed* feed,
                                   QList<std::optional<QDateTime>> MissingEntryCountsFeed::*into);
     void publish();

@@ -179,8 +179,8 @@ PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links
     connect(m_clearSelection, &QPushButton::clicked, this, [this] { clearSelection(); });
 
     rebuild();
-    m_watch = std::make_unique<db::TableWatch>(*m_links.database, QStringLiteral("preserved_originals"),
-                                               [this] { return load(); });
+    m_watch =
+        std::make_unique<db::TableWatch>(*m_links.database, db::tables::preservedOriginals, [this] { return load(); });
     connect(m_watch.get(), &db::TableWatch::loadFailed, this, [this](const QString& error) {
         m_error = error;
         m_loading = false;

@@ -47,7 +47,7 @@ QCoro::Task<QList<AuditRow>> auditRows(db::AppDatabase& database, LibraryRemoval
     const QString nameColumn = kind == LibraryRemovalTable::episode ? QStringLiteral("show_name")
                                : kind == LibraryRemovalTable::movie ? QStringLiteral("title")
                                                                     : QString();
-    const QString table = libraryRemovalSqlTable(kind);
+    const db::Table table = libraryRemovalSqlTable(kind);
     const QList<AuditRow> rows = co_await db::pathsAndNamesByIds(database, table, nameColumn, std::move(ids));
     co_return rows;
 }

@@ -118,9 +118,8 @@ PipelineTriggerPanel::PipelineTriggerPanel(TriggerPanelLinks links, PipelineTemp
                        "trigger, so nothing renames a large set without you. Triggers are checked about every 15 "
                        "minutes while PEL is open, and \"new files\" also right after a library scan finds some."),
         9, TextTone::Muted));
-    for (const char* table : {"pipeline_triggers", "watchfolder_configs"})
-        m_watches << m_links.database->onTableChanges(this, QString::fromLatin1(table), std::nullopt,
-                                                      [this] { reload(); });
+    for (const db::Table table : {db::tables::pipelineTriggers, db::tables::watchfolderConfigs})
+        m_watches << m_links.database->onTableChanges(this, table, std::nullopt, [this] { reload(); });
     redraw();
     reload();
 }

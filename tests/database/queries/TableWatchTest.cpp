@@ -107,7 +107,7 @@ TEST(TableWatch, ThePreviousValueIsFreedOffTheInterfaceThread)
     dbtest::StartupDatabase db;
     using Value = std::shared_ptr<RecordsWhereItIsFreed>;
     WatchedValue<Value> watched(
-        *db, QStringLiteral("library_roots"),
+        *db, db::tables::libraryRoots,
         [](AppDatabase&) -> QCoro::Task<Value> { co_return std::make_shared<RecordsWhereItIsFreed>(); }, {},
         {std::chrono::milliseconds(20), std::chrono::milliseconds(20)});
     Value viewCopy;  // what a view keeps of the value

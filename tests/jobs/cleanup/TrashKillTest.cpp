@@ -112,7 +112,7 @@ struct World {
     {
         TrashMoveOptions options;
         options.itemId = rowId();
-        options.removeRow = TrashRowRemoval{QStringLiteral("library_episodes"), rowId()};
+        options.removeRow = TrashRowRemoval{db::tables::libraryEpisodes, rowId()};
         options.details["libraryRow"] = savedRow();
         return test::await(TrashService::trashFile(*database, prefs, episode(), options));
     }

@@ -630,8 +630,7 @@ TEST_F(QueueChecksTest, ChosenNamesWriteLargeQueuesInSlices)
     test::await(database->transaction(std::move(fill)));
     int notices = 0;
     QObject context;
-    database->onTableChanges(&context, QStringLiteral("media_items"), db::UpdateKind::Update,
-                             [&notices] { ++notices; });
+    database->onTableChanges(&context, db::tables::mediaItems, db::UpdateKind::Update, [&notices] { ++notices; });
     EXPECT_EQ(test::await(applyChosenNamesToQueue(*database, source, planner, NamingSettings{})), 450);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

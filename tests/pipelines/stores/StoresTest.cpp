@@ -415,11 +415,12 @@ TEST(NewFiles, SelectionOnRealRows)
     };
     for (const Case& c : cases) {
         QStringList got;
-        for (const NewFile& f : db.wait(selectNewIndexRows(*db.database, "library_episodes", since, c.folder, 10)))
+        for (const NewFile& f :
+             db.wait(selectNewIndexRows(*db.database, db::tables::libraryEpisodes, since, c.folder, 10)))
             got << f.path;
         EXPECT_EQ(got, c.episodes) << c.folder;
     }
-    EXPECT_EQ(db.wait(selectNewIndexRows(*db.database, "library_episodes", since, "", 1)).size(), 1);
+    EXPECT_EQ(db.wait(selectNewIndexRows(*db.database, db::tables::libraryEpisodes, since, "", 1)).size(), 1);
 
     // The folder range is served by the file_path index.
     const db::QueryResult plan = db.wait(

@@ -14,14 +14,14 @@ namespace pel {
 namespace library_file_deletion {
 
 // Home media has a table of its own: a home item's id is no episode's.
-QString tableOf(LibraryRemovalTable kind)
+db::Table tableOf(LibraryRemovalTable kind)
 {
     switch (kind) {
-        case LibraryRemovalTable::movie: return QStringLiteral("library_movies");
-        case LibraryRemovalTable::home: return QStringLiteral("library_media_items");
+        case LibraryRemovalTable::movie: return db::tables::libraryMovies;
+        case LibraryRemovalTable::home: return db::tables::libraryMediaItems;
         case LibraryRemovalTable::episode: break;
     }
-    return QStringLiteral("library_episodes");
+    return db::tables::libraryEpisodes;
 }
 
 // The name the trash's restore reads the kept row's table by.
@@ -56,7 +56,7 @@ struct RowSnapshot {
 
 QCoro::Task<std::optional<RowSnapshot>> readRow(db::AppDatabase& database, LibraryFileItem item)
 {
-    const QString table = tableOf(item.kind);
+    const db::Table table = tableOf(item.kind);
     const db::QueryResult rows = co_await db::wholeRowById(database, table, item.id);
     if (rows.rows.empty())
         co_return std::nullopt;
@@ -185,7 +185,7 @@ QCoro::Task<std::optional<LibraryFileDeletion>> deleteLibraryFiles(LibraryFileDe
         // The file is gone (or was already): its row goes too, so the tab
         // does not list a file that is not there.
         try {
-            const QString table = tableOf(item.kind);
+            const db::Table table = tableOf(item.kind);
             co_await db::deleteRowById(database, table, item.id);
         } catch (const std::exception& e) {
             result.failures << name + QStringLiteral(" was deleted, but its library entry could not be removed: ") +

@@ -79,7 +79,7 @@ QCoro::Task<> audit(const ReclassifyServices& s, QString operation, std::optiona
         s.refreshStatsCache();
 }
 
-QCoro::Task<bool> pathIsListed(db::AppDatabase& tx, QString table, QString path)
+QCoro::Task<bool> pathIsListed(db::AppDatabase& tx, db::Table table, QString path)
 {
     const db::QueryResult found = co_await db::rowAtPath(tx, table, path);
     co_return !found.isEmpty();
@@ -158,7 +158,7 @@ QCoro::Task<> reclassifyToMovie(ReclassifyServices services, qint64 episodeId)
     std::function<QCoro::Task<>(db::AppDatabase&)> work = [film, episodeId](db::AppDatabase& tx) -> QCoro::Task<> {
         co_await db::deleteEpisodeRow(tx, episodeId);
         // A file that already has a film row keeps that row.
-        if (co_await pathIsListed(tx, QStringLiteral("library_movies"), film.filePath))
+        if (co_await pathIsListed(tx, db::tables::libraryMovies, film.filePath))
             co_return;
         db::LibraryMovie row = film;
         co_await tx.upsertLibraryMovie(row);
@@ -181,7 +181,7 @@ QCoro::Task<> convertMoviesToEpisodes(db::AppDatabase& database, QList<db::Libra
     std::function<QCoro::Task<>(db::AppDatabase&)> work = [episodes, ids](db::AppDatabase& tx) -> QCoro::Task<> {
         co_await db::deleteFilmRows(tx, ids);
         for (const db::LibraryEpisode& e : episodes) {
-            if (co_await pathIsListed(tx, QStringLiteral("library_episodes"), e.filePath))
+            if (co_await pathIsListed(tx, db::tables::libraryEpisodes, e.filePath))
                 continue;
             db::LibraryEpisode row = e;
             co_await tx.upsertLibraryEpisode(row);
