@@ -15,6 +15,7 @@
 #include "library/metadata/MetadataProxyClient.h"
 #include "naming/analysis/MetadataQueueAnalyser.h"
 #include "naming/sortbay/SortbayQueue.h"
+#include "tests/naming/sortbay/FakeMetadataLookups.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
@@ -135,9 +136,10 @@ void BM_QueueAnalysis1000Episodes(benchmark::State& state)
         MetadataQueueItemAnalyser analyser(*database, preferences, &client);
         PathAccessGuard guard;
         test::NoContentAnalysis noContent;
+        test::FakeMetadataLookups lookups;
         NeverInPlace placement;
         Quiet sink;
-        SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+        SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
         SortbayQueueServices services;
         services.preferences = &preferences;
         MetadataProxyClient* c = &client;
