@@ -39,7 +39,8 @@ QWidget* sortbayAddingPanel(const QStringList& adding, const QHash<QString, std:
         TextTone::Primary, QFont::Bold));
     top->addStretch(1);
     col->addLayout(top);
-    QLabel* lead = sortbayStyledText(QStringLiteral("Scanning folders and matching files. New items will appear in the list "
+    QLabel* lead =
+        sortbayStyledText(QStringLiteral("Scanning folders and matching files. New items will appear in the list "
                                          "below when ready."),
                           9, TextTone::Muted);
     lead->setWordWrap(true);
@@ -47,7 +48,7 @@ QWidget* sortbayAddingPanel(const QStringList& adding, const QHash<QString, std:
     auto* rows = new QWidget;
     auto* rl = new QVBoxLayout(rows);
     rl->setContentsMargins(0, 0, 0, 0);
-        const QColor success = toQColor(KitTheme::current().palette().successBackground());
+    const QColor success = toQColor(KitTheme::current().palette().successBackground());
     for (const QString& path : adding) {
         auto* r = new QWidget;
         auto* h = new QHBoxLayout(r);
@@ -70,8 +71,8 @@ QWidget* sortbayAddingPanel(const QStringList& adding, const QHash<QString, std:
         if (done) {
             const int n = **it;
             h->addWidget(sortbayStyledText(QString::number(n) + QStringLiteral(" file") +
-                                    (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" added"),
-                                8.5));
+                                               (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" added"),
+                                           8.5));
         } else {
             h->addWidget(sortbayStyledText(QStringLiteral("Scanning…"), 8.5, TextTone::Muted));
         }

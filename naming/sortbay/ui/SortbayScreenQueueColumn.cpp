@@ -5,6 +5,7 @@
 #include "core/ui/StatusPreviews.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "naming/sortbay/run/RenameRun.h"
+#include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/SortbayList.h"
 #include "naming/sortbay/ui/SortbayScreen.h"
 #include "naming/sortbay/ui/SortbayToolbar.h"
@@ -16,18 +17,17 @@
 
 namespace pel::sortbay {
 
-QWidget* centredInArea(QWidget* inner)
+QWidget* sortbayNothingMatchesPage(std::function<void()> showEverything)
 {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->addStretch(1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(inner);
-    row->addStretch(1);
-    col->addLayout(row);
-    col->addStretch(1);
-    return box;
+    auto* show = new KitButton(QStringLiteral("Show everything"));
+    QObject::connect(show, &QPushButton::clicked, show, std::move(showEverything));
+    return centredInArea(new EmptyStateView(QStringLiteral("search"),
+                                            QStringLiteral("Nothing matches the search or filters"), {}, show));
+}
+
+QWidget* sortbayDropHintPage()
+{
+    return centredInArea(new EmptyStateView(QStringLiteral("folder"), QStringLiteral("Drag & Drop folders here...")));
 }
 
 // The queue's header, its list or the page standing in for it, and the toolbar.
@@ -49,14 +49,10 @@ QWidget* SortbayScreen::buildQueueColumn()
         connect(progress, &QueueProgressNotifier::progressPublished, model, &SortbayListModel::setProgress);
     }
     m_listBody->addWidget(m_list);
-    {
-        auto* show = new KitButton(QStringLiteral("Show everything"));
-        connect(show, &QPushButton::clicked, this, [this] { m_links.state->resetFilter(); });
-        m_nothingMatches = centredInArea(new EmptyStateView(
-            QStringLiteral("search"), QStringLiteral("Nothing matches the search or filters"), {}, show));
-        m_listBody->addWidget(m_nothingMatches);
-    }
-    m_dropHint = centredInArea(new EmptyStateView(QStringLiteral("folder"), QStringLiteral("Drag & Drop folders here...")));
+    SortbayState* state = m_links.state;
+    m_nothingMatches = sortbayNothingMatchesPage([state] { state->resetFilter(); });
+    m_listBody->addWidget(m_nothingMatches);
+    m_dropHint = sortbayDropHintPage();
     m_listBody->addWidget(m_dropHint);
     m_addingPanel = new QWidget;
     new QVBoxLayout(m_addingPanel);

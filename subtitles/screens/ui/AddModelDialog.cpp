@@ -290,11 +290,9 @@ void AddModelDialog::enableOnlineMode()
 
 QCoro::Task<> AddModelDialog::turnOnline(QPointer<AddModelDialog> self)
 {
-    if (self->m_links.enableOnline) {
-        const auto enable = self->m_links.enableOnline;
-        co_await enable();
-    }
-    if (!self)
+    const QPointer<QWidget> screen(self.data());
+    const bool there = co_await turnOnlineFrom(screen, self->m_links.enableOnline);
+    if (!there || !self)
         co_return;
     self->m_online = true;
     self->rebuild();

@@ -45,4 +45,11 @@ QCoro::Task<bool> downloadMayStart(QPointer<QWidget> screen, std::function<QCoro
     co_return gate == DownloadGate::go;
 }
 
+QCoro::Task<bool> turnOnlineFrom(QPointer<QWidget> screen, std::function<QCoro::Task<>()> enableOnline)
+{
+    if (enableOnline)
+        co_await enableOnline();
+    co_return !screen.isNull();
+}
+
 }  // namespace pel

@@ -37,4 +37,8 @@ QStringList modelRowTexts(const QWidget& row);
 QCoro::Task<bool> downloadMayStart(QPointer<QWidget> screen, std::function<QCoro::Task<bool>()> readOnline,
                                    PreferencesAccess* preferences, ModelProfile profile, std::function<void()> offline);
 
+// Turns online mode on through `enableOnline`, when there is one: true when
+// the screen is still there afterwards.
+QCoro::Task<bool> turnOnlineFrom(QPointer<QWidget> screen, std::function<QCoro::Task<>()> enableOnline);
+
 }  // namespace pel
