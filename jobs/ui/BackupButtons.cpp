@@ -7,14 +7,17 @@
 
 namespace pel {
 
-BackupButtonPair addBackupButtons(QHBoxLayout& row, QWidget* parent, QWidget* context, std::function<void()> backUp,
-                                  std::function<void()> restore)
+BackupButtonPair addBackupButtons(QHBoxLayout& row, QWidget* parent, QWidget* screen, std::function<void()> backUp,
+                                  std::function<void(QWidget* screen)> restoreFromBackup)
 {
     BackupButtonPair made;
     made.backUp = new KitButton(QStringLiteral("Back up now"), KitButton::Kind::Accent, parent);
-    QObject::connect(made.backUp, &QPushButton::clicked, context, std::move(backUp));
+    QObject::connect(made.backUp, &QPushButton::clicked, screen, std::move(backUp));
     made.restore = new KitButton(QStringLiteral("Restore from a backup…"), KitButton::Kind::Standard, parent);
-    QObject::connect(made.restore, &QPushButton::clicked, context, std::move(restore));
+    QObject::connect(made.restore, &QPushButton::clicked, screen, [screen, restore = std::move(restoreFromBackup)] {
+        if (restore)
+            restore(screen);
+    });
     row.addWidget(made.backUp);
     row.addWidget(made.restore);
     return made;

@@ -17,9 +17,10 @@ struct BackupButtonPair {
     KitButton* restore = nullptr;
 };
 
-// Adds both to `row`, "Back up now" first as the accent; `backUp` and
-// `restore` run on their clicks while `context` lives.
-BackupButtonPair addBackupButtons(QHBoxLayout& row, QWidget* parent, QWidget* context, std::function<void()> backUp,
-                                  std::function<void()> restore);
+// Adds both to `row`, "Back up now" first as the accent. While `screen`
+// lives, its clicks run `backUp`, and `restoreFromBackup` over the screen
+// (nothing without one).
+BackupButtonPair addBackupButtons(QHBoxLayout& row, QWidget* parent, QWidget* screen, std::function<void()> backUp,
+                                  std::function<void(QWidget* screen)> restoreFromBackup);
 
 }  // namespace pel

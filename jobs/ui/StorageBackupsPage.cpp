@@ -365,11 +365,7 @@ QWidget* StorageBackupsPage::scheduleSection()
         section));
     auto* buttons = new QHBoxLayout;
     const BackupButtonPair backups = addBackupButtons(
-        *buttons, section, this, [this] { backUpNow(); },
-        [this] {
-            if (m_links.restoreFromBackup)
-                m_links.restoreFromBackup(this);
-        });
+        *buttons, section, this, [this] { backUpNow(); }, m_links.restoreFromBackup);
     backups.backUp->setObjectName(QStringLiteral("backUpNow"));
     backups.restore->setObjectName(QStringLiteral("restoreFromBackup"));
     buttons->addStretch(1);

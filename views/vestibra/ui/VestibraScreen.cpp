@@ -840,11 +840,7 @@ void VestibraScreen::addBackupsSection(QWidget* box, QVBoxLayout* column)
     buttons->addWidget(saveBackup);
     buttons->addWidget(exportNow);
     const BackupButtonPair backups = addBackupButtons(
-        *buttons, box, this, [this] { backUpLibraryNow(); },
-        [this] {
-            if (m_links.restoreFromBackup)
-                m_links.restoreFromBackup(this);
-        });
+        *buttons, box, this, [this] { backUpLibraryNow(); }, m_links.restoreFromBackup);
     backups.backUp->setObjectName(QStringLiteral("backUpNowButton"));
     backups.restore->setObjectName(QStringLiteral("restoreButton"));
     buttons->addStretch(1);
