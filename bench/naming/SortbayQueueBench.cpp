@@ -240,7 +240,7 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
     makeTree(files.path(), count, QStringLiteral(".mkv"));
     Library library;
     IntakeRig rig(files.path());
-    auto queue = std::make_unique<SortbayQueue>(*library.database, rig.guard, rig.analyser, rig.noContent,
+    auto queue = std::make_unique<SortbayQueue>(*library.database, rig.guard, rig.analyser, rig.noContent, rig.lookups,
                                                 rig.placement, rig.sink);
     QList<double> peaks;
     double bestMicros = 1e12;
