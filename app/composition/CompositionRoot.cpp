@@ -17,6 +17,7 @@
 #include "database/access/DbConnection.h"
 #include "database/access/Preflight.h"
 #include "database/state/DatabaseProviders.h"
+#include "views/dashboard/LibraryStats.h"
 #include "library/metadata/MetadataAddresses.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/scan/LibraryScanController.h"
@@ -131,7 +132,9 @@ CompositionRoot::CompositionRoot(Options options)
       m_settings(m_ownSettings.get()),
       m_firstFrame(std::make_unique<StartupFirstFrameServices>(*this)),
       m_background(std::make_unique<GateWorkControl>(m_gate, m_playingSurfaces)),
-      m_providers(std::make_unique<db::DatabaseProviders>())
+      m_statsCache(std::make_shared<db::StatsCacheService>(m_locations.appDataDir)),
+      m_statsLoader(std::make_unique<db::CachedStatsLoader>(m_statsCache)),
+      m_providers(std::make_unique<db::DatabaseProviders>(*m_statsLoader))
 {
     // Finished tasks of earlier runs come back before any new one finishes.
     m_history = std::make_unique<ProcessingHistory>(m_processing, m_locations.appDataDir);

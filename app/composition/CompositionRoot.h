@@ -58,8 +58,10 @@
 #include <optional>
 
 namespace pel::db {
+class CachedStatsLoader;
 class DatabaseProviders;
-}
+class StatsCacheService;
+}  // namespace pel::db
 
 namespace pel::app {
 
@@ -194,6 +196,8 @@ public:
     // metadata client): one scope, made here and handed on; the database goes
     // in when it is created.
     db::DatabaseProviders& providers() { return *m_providers; }
+    // The statistics' cache file, which the providers' summary is read through.
+    const std::shared_ptr<db::StatsCacheService>& statsCache() const { return m_statsCache; }
 
     // Child processes started by the program; stopped at exit. Gives the number stopped.
     ChildProcesses& childProcesses() { return m_children; }
@@ -306,7 +310,9 @@ private:
     std::unique_ptr<GpuCapabilityService> m_gpuCapabilities;
     std::unique_ptr<PatternAssist> m_patternAssist;
     std::shared_ptr<db::AppDatabase> m_database;
-    std::unique_ptr<db::DatabaseProviders> m_providers;  // goes before the database
+    std::shared_ptr<db::StatsCacheService> m_statsCache;
+    std::unique_ptr<db::CachedStatsLoader> m_statsLoader;  // outlives the providers
+    std::unique_ptr<db::DatabaseProviders> m_providers;    // goes before the database
     std::unique_ptr<PipelineLanes> m_pipelineLanes;
     TrackedWork m_work;
     StorageHealth m_storageHealth;                                    // outlives the library services that hold it

@@ -28,7 +28,8 @@ namespace {
 
 ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_ptr<db::AppDatabase> database,
                                            AppController& controller, NamingWiring& naming, LibraryWiring& library,
-                                           PipelinesWiring& pipelines, JobsWiring::StandIns& stand)
+                                           PipelinesWiring& pipelines, JobsWiring::StandIns& stand,
+                                           QueueMetadataLookups& queueLookups)
 {
     ControllerStartupParts::Links parts;
     parts.controller = &controller;
@@ -37,6 +38,7 @@ ControllerStartupParts::Links startupLinks(CompositionRoot& root, std::shared_pt
     parts.theme = &root.theme();
     parts.secure = &root.secureStore();
     parts.metadataClient = &root.providers().metadataProxyClient();
+    parts.queueLookups = &queueLookups;
     parts.guard = &root.pathGuard();
     parts.notifications = &root.notifications();
     parts.watcher = &library.watchfolderWatcher();
@@ -65,6 +67,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
                        SubtitleSyncBatches& subtitleSync)
     : m_preservedOriginals(
           std::make_unique<PreservedOriginals>(*database, &root.settings(), programTrash(*database, root.settings()))),
+      m_queueLookups(root.providers().metadataProxyClient()),
       m_controller(database, &root.providers().metadataProxyClient())
 {
     m_standIns.originals.registry = m_preservedOriginals.get();
@@ -81,7 +84,7 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     // The settings are the root's, as is the controller; nothing to own here.
     m_controller.setPreferences(std::shared_ptr<PreferencesAccess>(std::shared_ptr<void>(), &root.settings()));
     m_startupParts = std::make_unique<ControllerStartupParts>(
-        startupLinks(root, database, m_controller, naming, library, pipelines, m_standIns));
+        startupLinks(root, database, m_controller, naming, library, pipelines, m_standIns, m_queueLookups));
 
     MaintenanceLinks links(database, root.settings(), root.jobGate(), root.processing());
     links.notifications = &root.notifications();

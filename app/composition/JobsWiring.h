@@ -55,6 +55,7 @@ private:
     std::unique_ptr<PreservedOriginals> m_preservedOriginals;  // outlives all that reach it
     StandIns m_standIns;                                       // outlives the start-up parts that hold it
     std::unique_ptr<backup::LibraryBackupWriter> m_backups;    // outlives the jobs and screens that use it
+    MetadataQueueLookups m_queueLookups;                       // outlives the Sortbay queue
     AppController m_controller;
     std::unique_ptr<ControllerStartupParts> m_startupParts;  // goes before the controller
     std::unique_ptr<dup::DuplicateScanService> m_duplicateScans;

@@ -83,13 +83,12 @@ LibraryWiring::LibraryWiring(CompositionRoot& root, std::shared_ptr<db::AppDatab
       m_database(database),
       m_media(media),
       m_servers(servers),
-      m_stats(std::make_unique<db::LibraryStats>(root.providers(), root.appDataFolder())),
+      m_stats(std::make_unique<db::LibraryStats>(root.providers(), root.statsCache())),
       m_history(std::make_unique<db::LibraryHistory>(db::LibraryHistory::Setup{
           database.get(), &root.settings(), {}, [stats = m_stats.get()] { stats->refreshLater(); }})),
       m_scans(scanLinks(root, database, std::move(pipelineAfterScan), m_stats.get(), m_history.get()),
               root.providers().metadataProxyClient())
 {
-    m_stats->install();
     // Watch-folder moves cut short by the last exit get their entries.
     WatchfolderService::registerRecovery(journal, *database);
 

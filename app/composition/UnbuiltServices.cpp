@@ -38,16 +38,4 @@ QCoro::Task<int> PreservedOriginalsScanner::scanOriginalsFolders()
     co_return found;
 }
 
-QCoro::Task<> UnbuiltQueueEnrichment::enrichQueue()
-{
-    throw ServiceUnavailable(QStringLiteral("Queue enrichment"));
-    co_return;
-}
-
-QCoro::Task<int> UnbuiltQueueEnrichment::processPaths(QStringList)
-{
-    throw ServiceUnavailable(QStringLiteral("The rename queue intake"));
-    co_return 0;
-}
-
 }  // namespace pel::app

@@ -72,17 +72,4 @@ public:
     QCoro::Task<int> scanOriginalsFolders() override;
 };
 
-// The rename queue's enrichment and intake, for a start that runs without them.
-class UnbuiltQueueEnrichment final : public QueueEnrichment {
-public:
-    QCoro::Task<> enrichQueue() override;
-    QCoro::Task<int> processPaths(QStringList paths) override;
-};
-
-// Telemetry is never initialised in this build: nothing is built or sent.
-class UnbuiltUsageTelemetry final : public UsageTelemetry {
-public:
-    QCoro::Task<> checkWeeklySnapshot(QString) override { co_return; }
-};
-
 }  // namespace pel::app

@@ -77,19 +77,12 @@ ControllerStartupParts::ControllerStartupParts(Links links)
     m_contentAnalyser =
         std::make_unique<MetadataQueueContentAnalyser>(*m_contentService, queuePreferences, m_links.metadataClient);
     m_queue = std::make_unique<SortbayQueue>(*m_links.database, *m_links.guard, *m_analyser, *m_contentAnalyser,
-                                             *placement, *m_notifications);
+                                             *m_links.queueLookups, *placement, *m_notifications);
     SortbayQueueServices queueServices;
     queueServices.preferences = &queuePreferences;
     if (DatabaseChosenNames* names = m_links.chosenNames)
         queueServices.chosenNames = [names](QString label) { return names->readOrNull(std::move(label)); };
     queueServices.planner = m_links.planner;
-    if (MetadataProxyClient* client = m_links.metadataClient) {
-        queueServices.seasonsBatch = [client](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
-            co_await client->getSeasonsBatch(std::move(pairs));
-        };
-        queueServices.searchSeries = [client](QString query) { return client->searchSeries(std::move(query)); };
-        queueServices.searchMovies = [client](QString query) { return client->searchMovies(std::move(query)); };
-    }
     m_queue->setServices(std::move(queueServices));
     m_enrichment = std::make_unique<startup_parts::QueueOfSortbay>(*m_queue);
     AppControllerStartup::Links l;

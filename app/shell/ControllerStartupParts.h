@@ -32,6 +32,8 @@ public:
         ThemeState* theme = nullptr;
         SecureStore* secure = nullptr;
         MetadataProxyClient* metadataClient = nullptr;
+        // The rename queue's searches and season requests ahead of its items.
+        QueueMetadataLookups* queueLookups = nullptr;
         PathAccessGuard* guard = nullptr;
         RootScan scanRoot;
         AppControllerStartup::Starter start;
@@ -39,7 +41,7 @@ public:
         // The program's notification events.
         NotificationSink* notifications = nullptr;
         // The rename queue's chosen names and organise step; each left empty
-        // keeps the queue's stand-in. The queue reads its settings from
+        // keeps the queue's own (the database's names, the layout's step). The queue reads its settings from
         // `preferences`; none: every setting at its default.
         DatabaseChosenNames* chosenNames = nullptr;
         const OrganiseNamingPlanner* planner = nullptr;

@@ -12,6 +12,7 @@
 #include "core/guard/PathAccessGuard.h"
 #include "database/access/TableWatch.h"
 #include "database/state/DatabaseProviders.h"
+#include "tests/database/state/CountingSummaryLoader.h"
 #include "media/analysis/TranscodeSavingsSummary.h"
 #include "media/transcode/ShrinkConvertTabChoice.h"
 #include "media/transcode/TranscodeQueueService.h"
@@ -438,7 +439,8 @@ void BM_ShrinkCandidatesPush(benchmark::State& state)
 {
     bench::mediaApplication();
     const int n = int(state.range(0));
-    db::DatabaseProviders providers;
+    test::CountingSummaryLoader summaries;
+    db::DatabaseProviders providers(summaries);
     StreamProvider<QSet<QString>>& candidates = providers.shrinkCandidatePaths();
     candidates.listen();
     bench::waitFor([&] { return candidates.value().has_value(); }, 60000);

@@ -135,17 +135,13 @@ void BM_QueueAnalysis1000Episodes(benchmark::State& state)
         MetadataQueueItemAnalyser analyser(*database, preferences, &client);
         PathAccessGuard guard;
         test::NoContentAnalysis noContent;
+        // The pre-fetch's searches and season batch through the client, as the program wires them.
+        MetadataQueueLookups lookups(client);
         NeverInPlace placement;
         Quiet sink;
-        SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+        SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
         SortbayQueueServices services;
         services.preferences = &preferences;
-        MetadataProxyClient* c = &client;
-        services.searchSeries = [c](QString query) { return c->searchSeries(std::move(query)); };
-        services.searchMovies = [c](QString query) { return c->searchMovies(std::move(query)); };
-        services.seasonsBatch = [c](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
-            co_await c->getSeasonsBatch(std::move(pairs));
-        };
         queue.setServices(services);
 
         // Ticks every 5 ms on the interface thread; a late tick is a busy stretch.

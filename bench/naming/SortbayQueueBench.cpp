@@ -29,6 +29,7 @@
 #include "naming/sortbay/RelatedFiles.h"
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/FakeMetadataLookups.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 using namespace pel;
@@ -128,6 +129,7 @@ struct IntakeRig {
     PathAccessGuard guard;
     InstantAnalyser analyser;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     Quiet sink;
 };
@@ -184,7 +186,8 @@ void BM_SortbayIntake10000Files(benchmark::State& state)
     double filesPerSecond = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SortbayQueue queue(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
+        SortbayQueue queue(*library.database, rig.guard, rig.analyser, rig.noContent, rig.lookups, rig.placement,
+                           rig.sink);
         library.clearQueue();
         state.ResumeTiming();
         QElapsedTimer clock;
@@ -237,7 +240,7 @@ void BM_SortbayRepeatedIntakes(benchmark::State& state)
     makeTree(files.path(), count, QStringLiteral(".mkv"));
     Library library;
     IntakeRig rig(files.path());
-    auto queue = std::make_unique<SortbayQueue>(*library.database, rig.guard, rig.analyser, rig.noContent,
+    auto queue = std::make_unique<SortbayQueue>(*library.database, rig.guard, rig.analyser, rig.noContent, rig.lookups,
                                                 rig.placement, rig.sink);
     QList<double> peaks;
     double bestMicros = 1e12;
@@ -319,7 +322,7 @@ void BM_SortbayIntakeOfCopies(benchmark::State& state)
     // while its database is still open.
     std::optional<SortbayQueue> held;
     SortbayQueue& queue =
-        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
+        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.lookups, rig.placement, rig.sink);
     double longestBlock = 0;
     double longestOwn = 0;
     for (auto _ : state) {
@@ -369,6 +372,7 @@ void BM_SortbayEnrichment5000Items(benchmark::State& state)
     PathAccessGuard guard;
     InstantAnalyser analyser;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     Quiet sink;
     double itemsPerSecond = 0;
@@ -387,7 +391,7 @@ void BM_SortbayEnrichment5000Items(benchmark::State& state)
             rows.append(row);
         }
         library.insert(rows);
-        SortbayQueue queue(*library.database, guard, analyser, noContent, placement, sink);
+        SortbayQueue queue(*library.database, guard, analyser, noContent, lookups, placement, sink);
         QElapsedTimer publications;
         qint64 last = -1;
         QObject::connect(&queue.itemProgress(), &QueueProgressNotifier::progressPublished, [&](const auto&) {
@@ -533,6 +537,7 @@ struct QueueRig {
     PathAccessGuard guard;
     InstantAnalyser analyser;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     Quiet sink;
 };
@@ -573,7 +578,7 @@ void BM_AlignFolderSeries(benchmark::State& state)
     // Held so that it goes before the drain.
     std::optional<SortbayQueue> held;
     SortbayQueue& queue =
-        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
+        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.lookups, rig.placement, rig.sink);
     const std::function<void()> walk = [&] { syncWait(queue.alignFolderSeries()); };
     warmUp(walk);
     WalkBlocks longest;
@@ -628,7 +633,7 @@ void BM_ReapplyNamingRules(benchmark::State& state)
     QueueRig rig;
     std::optional<SortbayQueue> held;
     SortbayQueue& queue =
-        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.placement, rig.sink);
+        held.emplace(*library.database, rig.guard, rig.analyser, rig.noContent, rig.lookups, rig.placement, rig.sink);
     int changed = 0;
     const std::function<void()> walk = [&] { changed = syncWait(queue.reapplyNamingRulesToQueue()); };
     warmUp(walk);

@@ -113,7 +113,9 @@ struct Library {
     bench::MemoryKeyStore keys;
     std::shared_ptr<db::AppDatabase> database;
     MemoryPreferences preferences;
-    db::DatabaseProviders providers;
+    std::shared_ptr<db::StatsCacheService> cache = std::make_shared<db::StatsCacheService>(dir.path());
+    db::CachedStatsLoader summaries{cache};
+    db::DatabaseProviders providers{summaries};
     std::unique_ptr<db::LibraryStats> stats;
 
     explicit Library(int rows)
@@ -130,8 +132,7 @@ struct Library {
         };
         syncWait(database->batch(std::move(fill)));
         providers.database.install(database);
-        stats = std::make_unique<db::LibraryStats>(providers, dir.path());
-        stats->install();
+        stats = std::make_unique<db::LibraryStats>(providers, cache);
         storeSectionPages(preferences);
     }
     ~Library()

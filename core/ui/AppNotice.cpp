@@ -188,7 +188,12 @@ NoticeBar* postAppNotice(QWidget* context, const QString& title, const std::opti
 QCoro::Task<> showAppNotice(QWidget* context, const QString& title, std::optional<QString> detail,
                             std::optional<QString> errorText, int durationMs)
 {
-    QPointer<NoticeBar> bar = postAppNotice(context, title, detail, errorText, durationMs);
+    const QPointer<NoticeBar> bar = postAppNotice(context, title, detail, errorText, durationMs);
+    co_await untilNoticeRemoved(bar);
+}
+
+QCoro::Task<> untilNoticeRemoved(QPointer<NoticeBar> bar)
+{
     if (!bar)
         co_return;
     // Not a signal wait on the bar: that resumes through a call queued on the

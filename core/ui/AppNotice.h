@@ -4,6 +4,7 @@
 #include "core/ui/NoticeBar.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -76,5 +77,8 @@ NoticeBar* postAppNotice(QWidget* context, const QString& title, const std::opti
 // The same, completing when the bar has been removed (at once when none was shown).
 QCoro::Task<> showAppNotice(QWidget* context, const QString& title, std::optional<QString> detail = std::nullopt,
                             std::optional<QString> errorText = std::nullopt, int durationMs = kAppNoticeDefaultMs);
+
+// Completes when `bar` is gone (closed, timed out or deleted); at once without one.
+QCoro::Task<> untilNoticeRemoved(QPointer<NoticeBar> bar);
 
 }  // namespace pel

@@ -77,17 +77,13 @@ QCoro::Task<LibraryDiff> readLibraryChanges(std::shared_ptr<AppDatabase> databas
     co_return diff;
 }
 
-QCoro::Task<StatsSummaryValue> noSummaryLoader()
-{
-    throw ServiceUnavailable(QStringLiteral("The statistics summary"));
-    co_return StatsSummaryValue();
-}
-
 }  // namespace providers_detail
 
 using namespace providers_detail;
 
-DatabaseProviders::DatabaseProviders() : database(QStringLiteral("databaseProvider")) {}
+DatabaseProviders::DatabaseProviders(StatsSummaryLoader& summaryLoader)
+    : database(QStringLiteral("databaseProvider")), m_summaryLoader(summaryLoader)
+{}
 
 DatabaseProviders::~DatabaseProviders()
 {
@@ -150,21 +146,12 @@ FutureProvider<StatsSummaryValue>& DatabaseProviders::statsSummary()
 {
     if (!m_statsSummary) {
         std::function<QCoro::Task<StatsSummaryValue>()> compute = [this] {
-            if (!m_summaryLoader)
-                return noSummaryLoader();
-            return m_summaryLoader->loadStatsSummary(*this);
+            return m_summaryLoader.loadStatsSummary(*this);
         };
         m_statsSummary = std::make_unique<FutureProvider<StatsSummaryValue>>(QStringLiteral("statsSummaryProvider"),
                                                                              std::move(compute));
     }
     return *m_statsSummary;
-}
-
-void DatabaseProviders::setStatsSummaryLoader(std::unique_ptr<StatsSummaryLoader> loader)
-{
-    m_summaryLoader = std::move(loader);
-    if (m_statsSummary)
-        m_statsSummary->invalidate();
 }
 
 FutureProvider<LibraryDiff>& DatabaseProviders::libraryChanges()

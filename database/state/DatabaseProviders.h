@@ -36,8 +36,7 @@ struct StatsSummary;
 using StatsSummaryValue = std::shared_ptr<const StatsSummary>;
 
 // Builds the statistics summary (a cache or a fresh build); the statistics
-// code supplies it. Until it is installed the summary fails with
-// ServiceUnavailable and never yields a value.
+// code supplies it.
 class StatsSummaryLoader {
 public:
     virtual ~StatsSummaryLoader() = default;
@@ -47,10 +46,10 @@ public:
 // The values views and services read from the database layer. The
 // composition root makes the program's one scope and hands it on; tests make
 // scopes of their own. Each provider is made on its first use; `dispose()`
-// stops them all.
+// stops them all. The summary loader outlives the scope.
 class DatabaseProviders {
 public:
-    DatabaseProviders();
+    explicit DatabaseProviders(StatsSummaryLoader& summaryLoader);
     ~DatabaseProviders();
     DatabaseProviders(const DatabaseProviders&) = delete;
     DatabaseProviders& operator=(const DatabaseProviders&) = delete;
@@ -73,7 +72,6 @@ public:
     // Every row of stats_snapshots.
     FutureProvider<QList<StatsSnapshotRow>>& statsSnapshots();
     FutureProvider<StatsSummaryValue>& statsSummary();
-    void setStatsSummaryLoader(std::unique_ptr<StatsSummaryLoader> loader);
     // The changes between the two newest library snapshot batches.
     FutureProvider<LibraryDiff>& libraryChanges();
 
@@ -99,7 +97,7 @@ private:
     BackgroundActivity m_activity;
     TableWatchWaits m_waits;
     TranscodeAnalysisState m_transcodeAnalysis;
-    std::unique_ptr<StatsSummaryLoader> m_summaryLoader;
+    StatsSummaryLoader& m_summaryLoader;
     std::unique_ptr<StreamProvider<QList<LibraryMovie>>> m_movies;
     std::unique_ptr<StreamProvider<QList<LibraryEpisode>>> m_episodes;
     std::unique_ptr<FutureProvider<QList<StatsSnapshotRow>>> m_statsSnapshots;

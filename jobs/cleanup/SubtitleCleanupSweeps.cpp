@@ -117,6 +117,42 @@ QCoro::Task<> recordSubtitleRemoval(security::AuditLog& audit, QString path, Jso
 
 }  // namespace
 
+// Outside the anonymous namespace: the sweeps' coroutine frames hold one.
+namespace subtitle_sweeps_detail {
+
+// What the note of a subtitle swept to the trash says besides where it went.
+struct TrashedSubtitleNote {
+    QString reason;
+    const char* languageKey = "";
+    Json language;
+    qint64 sizeBytes = 0;
+    QDateTime modifiedAt;
+    QString failure;  // as for recordSubtitleRemoval
+};
+
+// Moves one subtitle to the trash and notes it; false when it did not move.
+QCoro::Task<bool> trashSubtitleNoted(db::AppDatabase& database, security::AuditLog& audit, QString path,
+                                     TrashedSubtitleNote note)
+{
+    const std::optional<QString> trashed = co_await moveSubtitleToTrash(database, path);
+    if (!trashed)
+        co_return false;
+    Json details = Json::object();
+    details["reason"] = note.reason;
+    details[note.languageKey] = note.language;
+    details["sizeBytes"] = note.sizeBytes;
+    details["modifiedAt"] = isoLocal(note.modifiedAt);
+    details["trashPath"] = *trashed;
+    details["policyVersion"] = 1;
+    co_await recordSubtitleRemoval(audit, path, details, note.failure);
+    co_return true;
+}
+
+}  // namespace subtitle_sweeps_detail
+
+using subtitle_sweeps_detail::TrashedSubtitleNote;
+using subtitle_sweeps_detail::trashSubtitleNoted;
+
 std::optional<QString> detectSubtitleLanguage(const QString& subtitlePath, const std::optional<QString>& videoStem)
 {
     const QFileInfo info(subtitlePath);
@@ -368,19 +404,15 @@ QCoro::Task<int> LibraryCleanupService::trashOrphanSubtitles(QList<OrphanSubtitl
         std::function<bool()> stillOrphan = [path, check] { return QFileInfo::exists(path) && check->isOrphan(path); };
         if (!co_await runInPool(std::move(stillOrphan)))
             continue;
-        const std::optional<QString> trashed = co_await moveSubtitleToTrash(m_database, path);
-        if (!trashed)
-            continue;
-        ++moved;
-        Json details = Json::object();
-        details["reason"] = reason;
-        details["strippedLanguage"] = c.language ? Json(*c.language) : Json(nullptr);
-        details["sizeBytes"] = c.sizeBytes;
-        details["modifiedAt"] = isoLocal(c.modifiedAt);
-        details["trashPath"] = *trashed;
-        details["policyVersion"] = 1;
-        const QString failure = QStringLiteral("failed to move orphan subtitle %1 to the trash: %2");
-        co_await recordSubtitleRemoval(audit, path, details, failure);
+        TrashedSubtitleNote note;
+        note.reason = reason;
+        note.languageKey = "strippedLanguage";
+        note.language = c.language ? Json(*c.language) : Json(nullptr);
+        note.sizeBytes = c.sizeBytes;
+        note.modifiedAt = c.modifiedAt;
+        note.failure = QStringLiteral("failed to move orphan subtitle %1 to the trash: %2");
+        if (co_await trashSubtitleNoted(m_database, audit, path, note))
+            ++moved;
     }
     co_return moved;
 }
@@ -408,19 +440,15 @@ QCoro::Task<int> LibraryCleanupService::trashLanguageMismatches(QList<LanguageMi
         std::function<bool()> present = [path] { return QFileInfo::exists(path); };
         if (!co_await runInPool(std::move(present)))
             continue;
-        const std::optional<QString> trashed = co_await moveSubtitleToTrash(m_database, path);
-        if (!trashed)
-            continue;
-        ++moved;
-        Json details = Json::object();
-        details["reason"] = reason;
-        details["detectedLanguage"] = c.detectedLanguage;
-        details["sizeBytes"] = c.sizeBytes;
-        details["modifiedAt"] = isoLocal(c.modifiedAt);
-        details["trashPath"] = *trashed;
-        details["policyVersion"] = 1;
-        const QString failure = QStringLiteral("failed to move language-mismatch subtitle %1 to the trash: %2");
-        co_await recordSubtitleRemoval(audit, path, details, failure);
+        TrashedSubtitleNote note;
+        note.reason = reason;
+        note.languageKey = "detectedLanguage";
+        note.language = c.detectedLanguage;
+        note.sizeBytes = c.sizeBytes;
+        note.modifiedAt = c.modifiedAt;
+        note.failure = QStringLiteral("failed to move language-mismatch subtitle %1 to the trash: %2");
+        if (co_await trashSubtitleNoted(m_database, audit, path, note))
+            ++moved;
     }
     co_return moved;
 }

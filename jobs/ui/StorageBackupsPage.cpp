@@ -25,6 +25,7 @@
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/duplicates/DuplicateScan.h"
 #include "jobs/duplicates/DuplicateSettings.h"
+#include "jobs/ui/BackupButtons.h"
 #include "jobs/ui/CloudDestinationsSection.h"
 #include "jobs/ui/FootprintSection.h"
 #include "media/transcode/PreservedRetention.h"
@@ -363,17 +364,10 @@ QWidget* StorageBackupsPage::scheduleSection()
                        "saves an unencrypted file wherever you choose."),
         section));
     auto* buttons = new QHBoxLayout;
-    auto* backUp = new KitButton(QStringLiteral("Back up now"), KitButton::Kind::Accent, section);
-    backUp->setObjectName(QStringLiteral("backUpNow"));
-    connect(backUp, &QPushButton::clicked, this, [this] { backUpNow(); });
-    auto* restore = new KitButton(QStringLiteral("Restore from a backup…"), KitButton::Kind::Standard, section);
-    restore->setObjectName(QStringLiteral("restoreFromBackup"));
-    connect(restore, &QPushButton::clicked, this, [this] {
-        if (m_links.restoreFromBackup)
-            m_links.restoreFromBackup(this);
-    });
-    buttons->addWidget(backUp);
-    buttons->addWidget(restore);
+    const BackupButtonPair backups = addBackupButtons(
+        *buttons, section, this, [this] { backUpNow(); }, m_links.restoreFromBackup);
+    backups.backUp->setObjectName(QStringLiteral("backUpNow"));
+    backups.restore->setObjectName(QStringLiteral("restoreFromBackup"));
     buttons->addStretch(1);
     section->body()->addLayout(buttons);
     return section;

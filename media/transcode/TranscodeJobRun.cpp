@@ -285,14 +285,9 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
         std::rethrow_exception(encodeFailure);
     if (!self)
         co_return false;
-    job = find(jobNumber);
-    if (run->cancel.isFinished()) {
-        job->status = TranscodeStatus::cancelled;
-        co_await keepPartialOutput(jobNumber);
-        if (self)
-            notifyChanged();
+    if (co_await endedByCancel(run))
         co_return false;
-    }
+    job = find(jobNumber);
     if (code == 0 && run->profile->useGpuAcceleration && m_setup.promoteEncoder &&
         isHardwareEncoder(run->profile->encoderFor(run->caps)))
         m_setup.promoteEncoder(run->profile->encoderFor(run->caps));
@@ -326,14 +321,8 @@ QCoro::Task<bool> TranscodeQueueService::encodeJob(std::shared_ptr<JobRun> run)
                                                               run->caps, run->inventory, observer, hdr);
         if (!self)
             co_return false;
-        job = find(jobNumber);
-        if (run->cancel.isFinished()) {
-            job->status = TranscodeStatus::cancelled;
-            co_await keepPartialOutput(jobNumber);
-            if (self)
-                notifyChanged();
+        if (co_await endedByCancel(run))
             co_return false;
-        }
         if (second != 0)
             throw PelError(QStringLiteral("FFmpeg failed with both GPU (exit %1) and software (exit %2) encoders")
                                .arg(code)
@@ -707,6 +696,18 @@ QCoro::Task<> TranscodeQueueService::trashSidecars(QStringList sidecars)
             logLine(kTranscodeQueueLog, QStringLiteral("sidecar %1 stays — %2").arg(sidecar, errorText(error)));
         }
     }
+}
+
+QCoro::Task<bool> TranscodeQueueService::endedByCancel(std::shared_ptr<JobRun> run)
+{
+    if (!run->cancel.isFinished())
+        co_return false;
+    QPointer<TranscodeQueueService> self(this);
+    find(run->jobNumber)->status = TranscodeStatus::cancelled;
+    co_await keepPartialOutput(run->jobNumber);
+    if (self)
+        notifyChanged();
+    co_return true;
 }
 
 QCoro::Task<> TranscodeQueueService::keepPartialOutput(int jobNumber)

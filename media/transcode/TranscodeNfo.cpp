@@ -53,30 +53,41 @@ QCoro::Task<> autoWriteNfoAfterTranscode(db::AppDatabase& database, const Prefer
     }
 }
 
+namespace {
+
+// What a new version's row takes alike for an episode and a film: its own
+// file, its source's match, and checks still to be made.
+template <typename Row>
+void fillVersionRow(Row& row, const Row& source, const QString& path, const std::optional<qint64>& size)
+{
+    const QFileInfo info(path);
+    row.filePath = path;
+    row.fileName = info.fileName();
+    row.extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    row.matchStatus = source.matchStatus;
+    row.serverSource = source.serverSource;
+    row.fileSize = size;
+    row.integrityStatus = QStringLiteral("Unknown");
+    row.qualityVerdict = QStringLiteral("unknown");
+}
+
+}  // namespace
+
 QCoro::Task<bool> addLibraryRowForVersion(db::AppDatabase& database, const PreferencesAccess* preferences,
                                           QString inputPath, QString outputPath, std::optional<qint64> outputSize)
 {
     const QString path = lexicalCanonicalPath(outputPath);
-    const QFileInfo info(path);
-    const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<db::LibraryEpisode> episode = co_await db::libraryEpisodeAtPath(database, inputPath);
     if (episode) {
         db::LibraryEpisode row;
-        row.filePath = path;
-        row.fileName = info.fileName();
-        row.extension = extension;
+        fillVersionRow(row, *episode, path, outputSize);
         row.seriesTmdbId = episode->seriesTmdbId;
         row.seriesTvdbId = episode->seriesTvdbId;
         row.showName = episode->showName;
         row.season = episode->season;
         row.episode = episode->episode;
         row.episodeTitle = episode->episodeTitle;
-        row.matchStatus = episode->matchStatus;
-        row.serverSource = episode->serverSource;
-        row.fileSize = outputSize;
-        row.integrityStatus = QStringLiteral("Unknown");
-        row.qualityVerdict = QStringLiteral("unknown");
         row.addedAt = now;
         co_await database.upsertLibraryEpisode(row);
         co_await autoWriteNfoAfterTranscode(database, preferences, nullptr, path);
@@ -85,20 +96,13 @@ QCoro::Task<bool> addLibraryRowForVersion(db::AppDatabase& database, const Prefe
     const std::optional<db::LibraryMovie> movie = co_await db::libraryMovieAtPath(database, inputPath);
     if (movie) {
         db::LibraryMovie row;
-        row.filePath = path;
-        row.fileName = info.fileName();
-        row.extension = extension;
+        fillVersionRow(row, *movie, path, outputSize);
         row.tmdbId = movie->tmdbId;
         row.tvdbId = movie->tvdbId;
         row.title = movie->title;
         row.year = movie->year;
         row.posterUrl = movie->posterUrl;
         row.backdropUrl = movie->backdropUrl;
-        row.matchStatus = movie->matchStatus;
-        row.serverSource = movie->serverSource;
-        row.fileSize = outputSize;
-        row.integrityStatus = QStringLiteral("Unknown");
-        row.qualityVerdict = QStringLiteral("unknown");
         row.addedAt = now;
         co_await database.upsertLibraryMovie(row);
         co_await autoWriteNfoAfterTranscode(database, preferences, nullptr, path);

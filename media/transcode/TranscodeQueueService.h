@@ -246,6 +246,9 @@ private:
     QCoro::Task<bool> putCopyInPlace(std::shared_ptr<JobRun> run);
     QCoro::Task<bool> recordNewVersion(std::shared_ptr<JobRun> run);
     QCoro::Task<bool> announceCompletion(std::shared_ptr<JobRun> run);
+    // True when the encode was cancelled: the job is marked so, what it wrote
+    // is kept aside and the change is told.
+    QCoro::Task<bool> endedByCancel(std::shared_ptr<JobRun> run);
     QCoro::Task<> keepPartialOutput(int jobNumber);
     // Moves a removed waiting replace job's temporary output to the trash.
     // Never throws.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "naming/analysis/MetadataQueueAnalyser.h"
 
+#include "library/metadata/MetadataProxyClient.h"
 #include "library/parse/CandidateRanking.h"
 
 namespace pel {
@@ -64,6 +65,21 @@ std::optional<AutoTvProposal> autoTvProposalOf(const db::MediaItem& item)
     const auto only = first.is_object() ? first.find("_tvdbOnly") : first.end();
     p.tvdbOnly = first.is_object() && only != first.end() && only->is_boolean() && only->get<bool>();
     return p;
+}
+
+QCoro::Task<> MetadataQueueLookups::fetchSeasons(QList<QPair<qint64, qint64>> pairs)
+{
+    co_await m_client.getSeasonsBatch(std::move(pairs));
+}
+
+QCoro::Task<JsonList> MetadataQueueLookups::searchSeries(QString query)
+{
+    return m_client.searchSeries(std::move(query));
+}
+
+QCoro::Task<JsonList> MetadataQueueLookups::searchMovies(QString query)
+{
+    return m_client.searchMovies(std::move(query));
 }
 
 }  // namespace pel

@@ -32,4 +32,17 @@ private:
     QHash<qint64, double> m_confidence;
 };
 
+// The pass's look-ups ahead of the items' own, through the metadata client.
+class MetadataQueueLookups final : public QueueMetadataLookups {
+public:
+    explicit MetadataQueueLookups(MetadataProxyClient& client) : m_client(client) {}
+
+    QCoro::Task<> fetchSeasons(QList<QPair<qint64, qint64>> pairs) override;
+    QCoro::Task<JsonList> searchSeries(QString query) override;
+    QCoro::Task<JsonList> searchMovies(QString query) override;
+
+private:
+    MetadataProxyClient& m_client;
+};
+
 }  // namespace pel

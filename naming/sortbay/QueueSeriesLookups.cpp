@@ -108,20 +108,18 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
 
         const int total = int(shared->names.size());
         setLookupProgress(std::make_pair(0, total));
-        const TitleSearch searchSeries = m_services.searchSeries;
-        const TitleSearch searchMovies = m_services.searchMovies;
+        QueueMetadataLookups* lookups = &m_lookups;
         // Held as a function so that no lambda type lives in this frame; the
         // workers run inside it, so it stays until they are done.
-        const std::function<QCoro::Task<>()> worker = [this, alive, shared, total, searchSeries,
-                                                       searchMovies]() -> QCoro::Task<> {
+        const std::function<QCoro::Task<>()> worker = [this, alive, shared, total, lookups]() -> QCoro::Task<> {
             while (*alive && shared->next < total) {
                 co_await yieldWhenLong(shared->slice);
                 if (!*alive || shared->next >= total)
                     co_return;
                 const QString name = shared->names.at(shared->next++);
                 // Both searches are under way before either is awaited.
-                QCoro::Task<JsonList> series = searchSeries(name);
-                QCoro::Task<JsonList> films = searchMovies(name);
+                QCoro::Task<JsonList> series = lookups->searchSeries(name);
+                QCoro::Task<JsonList> films = lookups->searchMovies(name);
                 std::exception_ptr failure;
                 JsonList found;
                 try {
@@ -167,8 +165,7 @@ QCoro::Task<> SortbayQueue::batchPreFetchPending()
                 pairs.append({season, shared->seriesIds.value(name)});
         }
         if (!pairs.isEmpty()) {
-            const SeasonsBatch batch = m_services.seasonsBatch;
-            co_await batch(pairs);
+            co_await m_lookups.fetchSeasons(pairs);
             if (!*alive)
                 co_return;
             logLine(kSeriesLookupsLog, kPreFetch + QStringLiteral("pre-fetched ") + QString::number(pairs.size()) +

@@ -6,7 +6,6 @@
 #include "core/guard/PathAccessGuard.h"
 #include "core/log/Log.h"
 #include "core/notify/NotificationSink.h"
-#include "core/state/ProviderErrors.h"
 #include "core/types/PelError.h"
 #include "core/work/BackgroundJobGate.h"
 #include "core/work/PoolRun.h"
@@ -63,13 +62,15 @@ bool PlannerPlacement::isInTargetFolder(const db::MediaItem& item) const
 }
 
 SortbayQueue::SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, QueueItemAnalyser& analyser,
-                           QueueContentAnalyser& contentAnalyser, const QueuePlacement& placement,
-                           NotificationSink& notifications, IntakeEnvironment intake, QObject* parent)
+                           QueueContentAnalyser& contentAnalyser, QueueMetadataLookups& lookups,
+                           const QueuePlacement& placement, NotificationSink& notifications, IntakeEnvironment intake,
+                           QObject* parent)
     : QObject(parent),
       m_database(database),
       m_guard(guard),
       m_analyser(analyser),
       m_contentAnalyser(contentAnalyser),
+      m_lookups(lookups),
       m_placement(placement),
       m_notifications(notifications),
       m_intake(std::move(intake)),
@@ -95,20 +96,6 @@ void SortbayQueue::setServices(SortbayQueueServices services)
     }
     if (!services.planner)
         services.planner = &m_layoutPlanner;
-    if (!services.seasonsBatch) {
-        services.seasonsBatch = [](QList<QPair<qint64, qint64>>) -> QCoro::Task<> {
-            throw ServiceUnavailable(QStringLiteral("The metadata service"));
-            co_return;
-        };
-    }
-    for (TitleSearch* search : {&services.searchSeries, &services.searchMovies}) {
-        if (!*search) {
-            *search = [](QString) -> QCoro::Task<JsonList> {
-                throw ServiceUnavailable(QStringLiteral("The metadata service"));
-                co_return JsonList();
-            };
-        }
-    }
     if (!services.fingerprint)
         services.fingerprint = defaultQueueFingerprint();
     m_services = std::move(services);
@@ -742,9 +729,8 @@ QCoro::Task<> SortbayQueue::runContentAnalysisPhase(std::shared_ptr<QSet<qint64>
                 pairs.append(pair);
         }
         if (!pairs.isEmpty()) {
-            const SeasonsBatch batch = m_services.seasonsBatch;
             try {
-                co_await batch(pairs);
+                co_await m_lookups.fetchSeasons(pairs);
             } catch (const std::exception& error) {
                 logTagged(
                     QStringLiteral("Phase3"),

@@ -72,15 +72,22 @@ private:
     const PreferencesAccess& m_preferences;
 };
 
-// Season requests of (season, series id) pairs, fetched into the season cache.
-using SeasonsBatch = std::function<QCoro::Task<>(QList<QPair<qint64, qint64>> pairs)>;
-// A title search of the metadata service: its result records.
-using TitleSearch = std::function<QCoro::Task<JsonList>(QString query)>;
+// The metadata service's lookups the pass makes ahead of the items' own: the
+// shows' title searches and one season request for all of them.
+class QueueMetadataLookups {
+public:
+    virtual ~QueueMetadataLookups() = default;
+    // Fetches the seasons of (season, series id) pairs into the season cache.
+    virtual QCoro::Task<> fetchSeasons(QList<QPair<qint64, qint64>> pairs) = 0;
+    // The result records of a title search.
+    virtual QCoro::Task<JsonList> searchSeries(QString query) = 0;
+    virtual QCoro::Task<JsonList> searchMovies(QString query) = 0;
+};
 
-// What the pass reaches besides the database. Each one left empty has a
-// stand-in: defaults for the settings, the database's profiles and chosen
-// names, the library's file table, the program's own ffprobe, an organise step
-// that fails, and searches and a season batch that fail.
+// What the pass reaches besides the database and the metadata service. Each
+// one left empty has a default: the settings at their defaults, the
+// database's profiles and chosen names, the library's file table, the
+// program's own ffprobe and the layout's organise step.
 struct SortbayQueueServices {
     const PreferencesAccess* preferences = nullptr;
     RenameProfileRepository* profiles = nullptr;
@@ -88,9 +95,6 @@ struct SortbayQueueServices {
     ToolResolver ffprobe;
     ChosenNamesSource chosenNames;
     const OrganiseNamingPlanner* planner = nullptr;
-    SeasonsBatch seasonsBatch;
-    TitleSearch searchSeries;
-    TitleSearch searchMovies;
     QueueFingerprint fingerprint;
 };
 
@@ -103,7 +107,7 @@ class SortbayQueue : public QObject {
     Q_OBJECT
 public:
     SortbayQueue(db::AppDatabase& database, PathAccessGuard& guard, QueueItemAnalyser& analyser,
-                 QueueContentAnalyser& contentAnalyser, const QueuePlacement& placement,
+                 QueueContentAnalyser& contentAnalyser, QueueMetadataLookups& lookups, const QueuePlacement& placement,
                  NotificationSink& notifications, IntakeEnvironment intake = defaultIntakeEnvironment(),
                  QObject* parent = nullptr);
     ~SortbayQueue() override;
@@ -186,6 +190,7 @@ private:
     PathAccessGuard& m_guard;
     QueueItemAnalyser& m_analyser;
     QueueContentAnalyser& m_contentAnalyser;
+    QueueMetadataLookups& m_lookups;
     const QueuePlacement& m_placement;
     NotificationSink& m_notifications;
     IntakeEnvironment m_intake;

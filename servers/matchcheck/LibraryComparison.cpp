@@ -10,6 +10,9 @@
 #include "library/identify/ServerIdentify.h"
 #include "naming/engine/MediaFileName.h"
 
+#include <tuple>
+#include <utility>
+
 namespace pel::matchcheck {
 
 namespace {
@@ -78,6 +81,30 @@ ServerMatchFinding mismatchFinding(const Facts& s, const Row& row, const QString
     return f;
 }
 
+// Titles that do not loosely agree. An item not identified yet is asked to be
+// identified (`what` is "show" or "film", `where` the tab to do it in); an
+// identified one has the wrong title.
+std::pair<QString, QString> titleDisagreement(const QString& serverTitle, const QString& localTitle, bool identified,
+                                              const QString& what, const QString& where)
+{
+    if (!identified)
+        return {QStringLiteral("missing_local_id"),
+                QStringLiteral("Your server says ") + inQuotes(serverTitle) + QStringLiteral("; PEL read ") +
+                    inQuotes(localTitle) + QStringLiteral(" out of the file name and has not identified the ") + what +
+                    QStringLiteral(". Identify it from ") + where + QStringLiteral(" to compare the two.")};
+    return {QStringLiteral("title_mismatch"),
+            QStringLiteral("Server: ") + inQuotes(serverTitle) + QStringLiteral(" vs Local: ") + inQuotes(localTitle)};
+}
+
+// Titles that agree only loosely with no id on either side; `noIds` names
+// the ids missing ("No TMDB id").
+std::pair<QString, QString> unverifiedMatch(const QString& noIds, const QString& serverTitle, const QString& localTitle)
+{
+    return {QStringLiteral("unverified_match"),
+            noIds + QStringLiteral(" on either side. Loose title match: server=") + inQuotes(serverTitle) +
+                QStringLiteral(" vs local=") + inQuotes(localTitle) + QStringLiteral(". Manual review recommended.")};
+}
+
 }  // namespace
 
 QString comparisonIssueKey(const QString& serverType, const QString& filePath)
@@ -123,18 +150,8 @@ std::optional<ServerMatchFinding> checkEpisode(const ServerEpisodeFacts& s, cons
     const bool namesPresent = !s.showName.isEmpty() && present(row.showName);
     const QString localShow = row.showName.value_or(QString());
     if (!kind && namesPresent && !looselyAgree(s.showName, localShow)) {
-        if (!row.seriesTvdbId && !row.seriesTmdbId) {
-            kind = QStringLiteral("missing_local_id");
-            note = QStringLiteral("Your server says ") + inQuotes(s.showName) + QStringLiteral("; PEL read ") +
-                   inQuotes(localShow) +
-                   QStringLiteral(
-                       " out of the file name and has not identified the show. Identify it from TV Shows "
-                       "to compare the two.");
-        } else {
-            kind = QStringLiteral("title_mismatch");
-            note =
-                QStringLiteral("Server: ") + inQuotes(s.showName) + QStringLiteral(" vs Local: ") + inQuotes(localShow);
-        }
+        std::tie(kind, note) = titleDisagreement(s.showName, localShow, row.seriesTvdbId || row.seriesTmdbId,
+                                                 QStringLiteral("show"), QStringLiteral("TV Shows"));
     }
     if (!kind && (s.showTvdbId || s.showTmdbId) && !row.seriesTvdbId && !row.seriesTmdbId && !namesPresent) {
         QStringList ids;
@@ -150,9 +167,7 @@ std::optional<ServerMatchFinding> checkEpisode(const ServerEpisodeFacts& s, cons
     }
     if (!kind && !s.showTvdbId && !s.showTmdbId && !row.seriesTvdbId && !row.seriesTmdbId && namesPresent &&
         looseTitleKey(s.showName) != looseTitleKey(localShow)) {
-        kind = QStringLiteral("unverified_match");
-        note = QStringLiteral("No TVDB/TMDB ids on either side. Loose title match: server=") + inQuotes(s.showName) +
-               QStringLiteral(" vs local=") + inQuotes(localShow) + QStringLiteral(". Manual review recommended.");
+        std::tie(kind, note) = unverifiedMatch(QStringLiteral("No TVDB/TMDB ids"), s.showName, localShow);
     }
     if (!kind)
         return std::nullopt;
@@ -183,17 +198,10 @@ std::optional<ServerMatchFinding> checkMovie(const ServerFilmFacts& s, const db:
         note = QStringLiteral("TMDB ID: server=%1, local=%2").arg(*s.tmdbId).arg(*row.tmdbId);
     }
     if (!kind && titlesPresent && !looselyAgree(s.title, localTitle)) {
-        if (!row.tmdbId && !row.tvdbId) {
-            kind = QStringLiteral("missing_local_id");
-            note = QStringLiteral("Your server says ") + inQuotes(s.title) + QStringLiteral("; PEL read ") +
-                   inQuotes(localTitle) +
-                   QStringLiteral(
-                       " out of the file name and has not identified the film. Identify it from Movies to compare "
-                       "the two.");
-        } else {
-            kind = QStringLiteral("title_mismatch");
-            note =
-                QStringLiteral("Server: ") + inQuotes(s.title) + QStringLiteral(" vs Local: ") + inQuotes(localTitle);
+        const bool identified = row.tmdbId || row.tvdbId;
+        std::tie(kind, note) =
+            titleDisagreement(s.title, localTitle, identified, QStringLiteral("film"), QStringLiteral("Movies"));
+        if (identified) {
             MediaNameRequest request;
             request.title = localTitle;
             request.year = row.year;
@@ -202,11 +210,8 @@ std::optional<ServerMatchFinding> checkMovie(const ServerFilmFacts& s, const db:
             built = nameInUserStyle(std::move(request), naming);
         }
     }
-    if (!kind && !s.tmdbId && !row.tmdbId && titlesPresent && looseTitleKey(s.title) != looseTitleKey(localTitle)) {
-        kind = QStringLiteral("unverified_match");
-        note = QStringLiteral("No TMDB id on either side. Loose title match: server=") + inQuotes(s.title) +
-               QStringLiteral(" vs local=") + inQuotes(localTitle) + QStringLiteral(". Manual review recommended.");
-    }
+    if (!kind && !s.tmdbId && !row.tmdbId && titlesPresent && looseTitleKey(s.title) != looseTitleKey(localTitle))
+        std::tie(kind, note) = unverifiedMatch(QStringLiteral("No TMDB id"), s.title, localTitle);
     if (!kind)
         return std::nullopt;
     ServerMatchFinding f = mismatchFinding(s, row, *kind, s.title, row.title, note, built);

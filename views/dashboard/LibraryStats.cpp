@@ -51,20 +51,13 @@ QCoro::Task<StatsSummaryValue> CachedStatsLoader::loadStatsSummary(DatabaseProvi
     co_return std::make_shared<const StatsSummary>(fresh);
 }
 
-LibraryStats::LibraryStats(DatabaseProviders& providers, QString appDataFolder, std::function<QDateTime()> clock)
-    : m_providers(providers),
-      m_cache(std::make_shared<StatsCacheService>(std::move(appDataFolder), std::move(clock))),
-      m_alive(std::make_shared<bool>(true))
+LibraryStats::LibraryStats(DatabaseProviders& providers, std::shared_ptr<StatsCacheService> cache)
+    : m_providers(providers), m_cache(std::move(cache)), m_alive(std::make_shared<bool>(true))
 {}
 
 LibraryStats::~LibraryStats()
 {
     m_alive.reset();
-}
-
-void LibraryStats::install()
-{
-    m_providers.setStatsSummaryLoader(std::make_unique<CachedStatsLoader>(m_cache, m_alive));
 }
 
 QCoro::Task<> LibraryStats::refreshStatsCache()

@@ -15,11 +15,10 @@ namespace pel::db {
 
 class LibraryStats {
 public:
-    LibraryStats(DatabaseProviders& providers, QString appDataFolder, std::function<QDateTime()> clock = {});
+    // `cache` is the one the providers' summary loader reads.
+    LibraryStats(DatabaseProviders& providers, std::shared_ptr<StatsCacheService> cache);
     ~LibraryStats();
 
-    // Makes `providers.statsSummary()` read through the cache.
-    void install();
     StatsCacheService& cache() { return *m_cache; }
 
     // Recomputes the summary and has every provider that somebody read
@@ -38,14 +37,13 @@ private:
 // background when stale), or a fresh computation when there is no cache.
 class CachedStatsLoader final : public StatsSummaryLoader {
 public:
-    explicit CachedStatsLoader(std::shared_ptr<StatsCacheService> cache, std::shared_ptr<bool> alive)
-        : m_cache(std::move(cache)), m_alive(std::move(alive))
-    {}
+    explicit CachedStatsLoader(std::shared_ptr<StatsCacheService> cache) : m_cache(std::move(cache)) {}
     QCoro::Task<StatsSummaryValue> loadStatsSummary(DatabaseProviders& providers) override;
 
 private:
     std::shared_ptr<StatsCacheService> m_cache;
-    std::shared_ptr<bool> m_alive;
+    // A renewal still running when the loader goes rebuilds nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace pel::db

@@ -2,6 +2,7 @@
 #include "jobs/cleanup/ui/PreservedOriginalsPage.h"
 
 #include "jobs/cleanup/ui/CleanupConfirm.h"
+#include "jobs/cleanup/ui/CleanupPageParts.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
@@ -34,22 +35,6 @@ namespace pel {
 
 namespace preserved_page_detail {
 
-constexpr int kPreservedBarMs = 5000;
-
-QLabel* preservedLabel(const QString& text, QWidget* parent, bool muted = false, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    if (muted)
-        l->setForegroundRole(QPalette::PlaceholderText);
-    if (bold) {
-        QFont f = l->font();
-        f.setWeight(QFont::DemiBold);
-        l->setFont(f);
-    }
-    return l;
-}
-
 constexpr int kKeepButton = 1;
 constexpr int kRestoreButton = 2;
 constexpr int kDeleteButton = 3;
@@ -63,9 +48,7 @@ QString rowKeyOf(qint64 id)
 
 using preserved_page_detail::kDeleteButton;
 using preserved_page_detail::kKeepButton;
-using preserved_page_detail::kPreservedBarMs;
 using preserved_page_detail::kRestoreButton;
-using preserved_page_detail::preservedLabel;
 using preserved_page_detail::rowKeyOf;
 
 PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links, QWidget* parent)
@@ -84,8 +67,8 @@ PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links
     auto* header = new QHBoxLayout;
     auto* headIcon = new QLabel(inner);
     headIcon->setPixmap(kitIconPixmap(QStringLiteral("folder"), palette().color(QPalette::Highlight), 20));
-    m_count = preservedLabel(QString(), inner, false, true);
-    m_size = preservedLabel(QString(), inner, false, true);
+    m_count = cleanupLabel(QString(), inner, false, QFont::DemiBold);
+    m_size = cleanupLabel(QString(), inner, false, QFont::DemiBold);
     m_size->setWordWrap(false);
     m_scan = new KitButton(QStringLiteral("Scan now"), KitButton::Kind::Standard, inner);
     m_scan->setObjectName(QStringLiteral("preserved-scan-now"));
@@ -98,7 +81,7 @@ PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links
     header->addWidget(m_scan);
     column->addLayout(header);
 
-    auto* explanation = preservedLabel(
+    auto* explanation = cleanupLabel(
         QStringLiteral("Cleanup reclaims disk space from leftovers PEL created — the backup copies of your original "
                        "files kept when transcoding or renaming, listed below. They're safe to delete once you're "
                        "happy with the results. Library entries that point at missing files aren't shown here."),
@@ -125,7 +108,7 @@ PreservedOriginalsPage::PreservedOriginalsPage(PreservedOriginalsPageLinks links
     m_errorState = new QWidget;
     auto* errorColumn = new QVBoxLayout(m_errorState);
     errorColumn->setContentsMargins(0, 0, 0, 0);
-    m_errorText = preservedLabel(QString(), m_errorState);
+    m_errorText = cleanupLabel(QString(), m_errorState);
     m_errorText->setObjectName(QStringLiteral("preserved-load-error"));
     m_errorText->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     errorColumn->addWidget(m_errorText);
@@ -426,20 +409,7 @@ void PreservedOriginalsPage::rebuild()
 
 void PreservedOriginalsPage::showBar(bool success, const QString& title, const QString& text)
 {
-    QWidget* host = m_cards->noticeHost();
-    for (QWidget* old : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        old->deleteLater();
-    auto* bar =
-        new NoticeBar(success ? NoticeSeverity::Success : NoticeSeverity::Warning, title, text, nullptr, false, host);
-    bar->setObjectName(QStringLiteral("preserved-notice"));
-    bar->setClosable(true);
-    QPointer<NoticeBar> held(bar);
-    connect(bar, &NoticeBar::closeRequested, bar, &QObject::deleteLater);
-    QTimer::singleShot(kPreservedBarMs, bar, [held] {
-        if (held)
-            held->deleteLater();
-    });
-    m_cards->noticeLayout()->addWidget(bar);
+    showCleanupBar(*m_cards, QStringLiteral("preserved-notice"), success, title, text);
 }
 
 void PreservedOriginalsPage::reportPartialFailure(const CleanupBatchResult& result, const QString& verb,
@@ -673,29 +643,35 @@ QCoro::Task<> PreservedOriginalsPage::deleteOne(db::PreservedOriginal row)
                     "\"%1\" will be deleted for good, because the trash is turned off in Settings → "
                     "Storage & Backups. %2")
                     .arg(name, sentence);
-    const QString title =
-        trash ? QStringLiteral("Move file to the trash?") : QStringLiteral("Delete file permanently?");
-    const QString button = trash ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
-    const bool yes = co_await confirm(title, body, button);
+    const bool yes = co_await confirm(removeOneTitle(trash), body, removeOneButton(trash));
     if (!*alive || !yes)
         co_return;
     const bool allowed = co_await pinAllows(QStringLiteral("Enter your PIN or password to delete %1.").arg(name));
     if (!*alive || !allowed || m_busyIds.contains(row.id))
         co_return;
-    m_busyIds.insert(row.id);
+    PreservedOriginals* service = m_links.service;
+    const qint64 id = row.id;
+    const std::function<QCoro::Task<>()> removing = [service, id]() -> QCoro::Task<> { co_await service->remove(id); };
+    co_await actOnRow(id, removing, QStringLiteral("Could not delete ") + name,
+                      QStringLiteral("It was left where it is. Check that no other program has it open, then try "
+                                     "again."));
+}
+
+QCoro::Task<> PreservedOriginalsPage::actOnRow(qint64 id, std::function<QCoro::Task<>()> action, QString failedTitle,
+                                               QString failedText)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_busyIds.insert(id);
     rebuild();
     try {
-        co_await m_links.service->remove(row.id);
+        co_await action();
     } catch (const std::exception& error) {
         if (*alive)
-            postAppNotice(this, QStringLiteral("Could not delete ") + name,
-                          QStringLiteral("It was left where it is. Check that no other program has it open, then try "
-                                         "again."),
-                          errorText(error));
+            postAppNotice(this, failedTitle, failedText, errorText(error));
     }
     if (!*alive)
         co_return;
-    m_busyIds.remove(row.id);
+    m_busyIds.remove(id);
     rebuild();
     reloadNow();
 }
@@ -722,26 +698,18 @@ QCoro::Task<> PreservedOriginalsPage::restoreOne(db::PreservedOriginal row)
     if (!*alive || !allowed || m_busyIds.contains(row.id))
         co_return;
     const QString name = QFileInfo(row.originalPath).fileName();
-    m_busyIds.insert(row.id);
-    rebuild();
-    try {
-        const bool recorded = co_await m_links.service->restore(row.id);
+    PreservedOriginals* service = m_links.service;
+    const qint64 id = row.id;
+    const std::function<QCoro::Task<>()> restoring = [this, alive, service, id, name]() -> QCoro::Task<> {
+        const bool recorded = co_await service->restore(id);
         if (*alive && !recorded)
             showBar(false, QStringLiteral("Restored ") + name,
                     QStringLiteral("The change could not be saved to Track Record, so it cannot be undone from inside "
                                    "the app."));
-    } catch (const std::exception& error) {
-        if (*alive)
-            postAppNotice(this, QStringLiteral("Could not restore ") + name,
-                          QStringLiteral("Both files were left where they are. Check that no other program has them "
-                                         "open, then try again."),
-                          errorText(error));
-    }
-    if (!*alive)
-        co_return;
-    m_busyIds.remove(row.id);
-    rebuild();
-    reloadNow();
+    };
+    co_await actOnRow(id, restoring, QStringLiteral("Could not restore ") + name,
+                      QStringLiteral("Both files were left where they are. Check that no other program has them "
+                                     "open, then try again."));
 }
 
 QCoro::Task<> PreservedOriginalsPage::toggleKeepForever(db::PreservedOriginal row)

@@ -102,6 +102,9 @@ signals:
 private:
     QCoro::Task<> load();
     void rebuild();
+    // Runs `action` on one row while the row shows as busy, then reloads; a
+    // failure is told with `failedTitle` and `failedText`.
+    QCoro::Task<> actOnRow(qint64 id, std::function<QCoro::Task<>()> action, QString failedTitle, QString failedText);
     CardRow cardRow(const db::PreservedOriginal& row, const QDateTime& now) const;
     QList<db::PreservedOriginal> selectedRows() const;
     bool trashOn() const;

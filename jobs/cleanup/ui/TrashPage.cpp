@@ -2,6 +2,7 @@
 #include "jobs/cleanup/ui/TrashPage.h"
 
 #include "jobs/cleanup/ui/CleanupConfirm.h"
+#include "jobs/cleanup/ui/CleanupPageParts.h"
 #include "core/types/PelError.h"
 #include "core/settings/PreferencesAccess.h"
 #include "core/ui/AppNotice.h"
@@ -44,20 +45,6 @@ QString plural(qint64 n, const QString& word)
     return QString::number(n) + u' ' + word + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
-QLabel* label(const QString& text, QWidget* parent, bool muted = false, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    if (muted)
-        l->setForegroundRole(QPalette::PlaceholderText);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
 }  // namespace
 
 TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
@@ -71,11 +58,11 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     auto* header = new QHBoxLayout;
     auto* headIcon = new QLabel(this);
     headIcon->setPixmap(kitIconPixmap(QStringLiteral("trash"), palette().color(QPalette::WindowText), 20));
-    auto* title = label(QStringLiteral("Trash"), this, false, true);
+    auto* title = cleanupLabel(QStringLiteral("Trash"), this, false, QFont::Bold);
     QFont tf = title->font();
     tf.setPointSizeF(tf.pointSizeF() * 1.3);
     title->setFont(tf);
-    m_count = label(QString(), this, true);
+    m_count = cleanupLabel(QString(), this, true);
     m_refresh = new KitButton(QStringLiteral("Refresh"), KitButton::Kind::Standard, this);
     m_refresh->setToolTip(QStringLiteral("Re-read the trash folders"));
     m_empty = new KitButton(QStringLiteral("Empty trash"), KitButton::Kind::Standard, this);
@@ -92,7 +79,7 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     header->addWidget(m_empty);
     column->addLayout(header);
 
-    m_retention = label(QString(), this, true);
+    m_retention = cleanupLabel(QString(), this, true);
     column->addWidget(m_retention);
     m_cards = new CardList(true, this);
     m_cards->selectAllBox()->setToolTip(QStringLiteral("Select every file in the trash (Ctrl+A)"));
@@ -112,11 +99,11 @@ TrashPage::TrashPage(TrashPageLinks links, QWidget* parent) : QWidget(parent), m
     emptyIcon->setPixmap(
         kitIconPixmap(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText), 56, devicePixelRatioF()));
     emptyIcon->setAlignment(Qt::AlignCenter);
-    auto* emptyHead = label(QStringLiteral("The trash is empty"), emptyState, false, true);
+    auto* emptyHead = cleanupLabel(QStringLiteral("The trash is empty"), emptyState, false, QFont::Bold);
     emptyHead->setAlignment(Qt::AlignCenter);
     auto* emptyHint =
-        label(QStringLiteral("Files deleted from a library folder will show up here until they are purged."),
-              emptyState, true);
+        cleanupLabel(QStringLiteral("Files deleted from a library folder will show up here until they are purged."),
+                     emptyState, true);
     emptyHint->setAlignment(Qt::AlignCenter);
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(emptyIcon);
@@ -612,15 +599,9 @@ QCoro::Task<> TrashPage::restoreSelected()
     const std::shared_ptr<db::AppDatabase> database = m_links.database;
     ProcessingCenter* processing = m_links.processing;
     const CleanupBatchResult result = co_await restoreTrashEntries(processing, database.get(), chosen);
-    const BatchOutcome outcome = outcomeOf(result);
     if (!*alive)
         co_return;
-    m_busy = false;
-    co_await reload();
-    if (!*alive)
-        co_return;
-    reportBatch(this, outcome, QStringLiteral("restored"), QStringLiteral("Restored"),
-                [this](const QString& text) { setMessage(text, false); });
+    co_await finishBatch(result, QStringLiteral("restored"), QStringLiteral("Restored"));
 }
 
 QCoro::Task<> TrashPage::deleteSelected()
@@ -651,15 +632,20 @@ QCoro::Task<> TrashPage::deleteSelected()
     rebuild(false);
     ProcessingCenter* processing = m_links.processing;
     const CleanupBatchResult result = co_await deleteTrashEntries(processing, chosen);
-    const BatchOutcome outcome = outcomeOf(result);
     if (!*alive)
         co_return;
+    co_await finishBatch(result, QStringLiteral("deleted"), QStringLiteral("Deleted"));
+}
+
+QCoro::Task<> TrashPage::finishBatch(CleanupBatchResult result, QString verb, QString doneLabel)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const BatchOutcome outcome = outcomeOf(result);
     m_busy = false;
     co_await reload();
     if (!*alive)
         co_return;
-    reportBatch(this, outcome, QStringLiteral("deleted"), QStringLiteral("Deleted"),
-                [this](const QString& text) { setMessage(text, false); });
+    reportBatch(this, outcome, verb, doneLabel, [this](const QString& text) { setMessage(text, false); });
 }
 
 QCoro::Task<> TrashPage::emptyTrash()

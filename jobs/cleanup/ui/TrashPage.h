@@ -26,6 +26,7 @@ namespace trash_page_days {
 struct Listed;
 }
 class CardList;
+struct CleanupBatchResult;
 class CardListModel;
 class KitButton;
 class PreferencesAccess;
@@ -90,6 +91,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // After a batch: the list again, then what was done and what failed.
+    QCoro::Task<> finishBatch(CleanupBatchResult result, QString verb, QString doneLabel);
     // The header, notice and select bar; the list itself only when `rows`.
     void rebuild(bool rows = true);
     void showListed(trash_page_days::Listed listed);

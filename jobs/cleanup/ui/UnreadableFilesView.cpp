@@ -22,6 +22,7 @@
 #include "jobs/cleanup/CleanupTexts.h"
 #include "jobs/cleanup/TrashService.h"
 #include "jobs/cleanup/UnreadableRecheck.h"
+#include "jobs/cleanup/ui/CleanupPageParts.h"
 #include "library/storage/IntegrityService.h"
 
 #include <QCheckBox>
@@ -38,18 +39,8 @@ namespace pel {
 
 namespace unreadable_view_detail {
 
-constexpr int kUnreadableBarMs = 5000;
 // The backlog is counted up to this many files.
 constexpr int kBacklogCap = 2000;
-
-QLabel* unreadableLabel(const QString& text, QWidget* parent, bool muted = false)
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    if (muted)
-        l->setForegroundRole(QPalette::PlaceholderText);
-    return l;
-}
 
 // The reasons without what comes before the first ": " (the file's name).
 QString unreadableReasons(const QStringList& texts)
@@ -70,9 +61,7 @@ QString plural(qsizetype n, const char* one, const char* many)
 }  // namespace unreadable_view_detail
 
 using unreadable_view_detail::kBacklogCap;
-using unreadable_view_detail::kUnreadableBarMs;
 using unreadable_view_detail::plural;
-using unreadable_view_detail::unreadableLabel;
 using unreadable_view_detail::unreadableReasons;
 
 QString UnreadableFile::key() const
@@ -107,7 +96,7 @@ UnreadableFilesView::UnreadableFilesView(UnreadableFilesLinks links, QWidget* pa
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
-    m_title = unreadableLabel(QString(), inner);
+    m_title = cleanupLabel(QString(), inner);
     QFont tf = m_title->font();
     tf.setWeight(QFont::DemiBold);
     m_title->setFont(tf);
@@ -122,7 +111,7 @@ UnreadableFilesView::UnreadableFilesView(UnreadableFilesLinks links, QWidget* pa
     connect(m_checkNow, &QPushButton::clicked, this, [this] { checkNow(); });
     header->addWidget(m_checkNow);
     column->addLayout(header);
-    m_backlogLine = unreadableLabel(QString(), inner, true);
+    m_backlogLine = cleanupLabel(QString(), inner, true);
     column->addWidget(m_backlogLine);
     m_cards = new CardList(true, inner);
     m_cards->selectAllBox()->setObjectName(QStringLiteral("unreadable-select-all"));
@@ -490,19 +479,7 @@ void UnreadableFilesView::removeEntry(const QString& key)
 
 void UnreadableFilesView::showBar(bool success, const QString& title, const QString& text)
 {
-    for (QWidget* old : m_cards->noticeHost()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        old->deleteLater();
-    auto* bar = new NoticeBar(success ? NoticeSeverity::Success : NoticeSeverity::Warning, title, text, nullptr, false,
-                              m_cards->noticeHost());
-    bar->setObjectName(QStringLiteral("unreadable-notice"));
-    bar->setClosable(true);
-    QPointer<NoticeBar> held(bar);
-    connect(bar, &NoticeBar::closeRequested, bar, &QObject::deleteLater);
-    QTimer::singleShot(kUnreadableBarMs, bar, [held] {
-        if (held)
-            held->deleteLater();
-    });
-    m_cards->noticeLayout()->addWidget(bar);
+    showCleanupBar(*m_cards, QStringLiteral("unreadable-notice"), success, title, text);
 }
 
 QCoro::Task<> UnreadableFilesView::recheckOne(UnreadableFile file)
@@ -728,10 +705,7 @@ QCoro::Task<> UnreadableFilesView::deleteOne(UnreadableFile file)
                     "good and cannot be put back.");
     const QString body = file.fileName + QStringLiteral("\n\n") + unreadableExplanation(file) + QStringLiteral("\n\n") +
                          tail + QStringLiteral(" Nothing else is deleted.");
-    const QString title =
-        trash ? QStringLiteral("Move file to the trash?") : QStringLiteral("Delete file permanently?");
-    const QString button = trash ? QStringLiteral("Move to trash") : QStringLiteral("Delete permanently");
-    const bool yes = co_await confirm(title, body, button);
+    const bool yes = co_await confirm(removeOneTitle(trash), body, removeOneButton(trash));
     if (!*alive || !yes)
         co_return;
     QString credential;

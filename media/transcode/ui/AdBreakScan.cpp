@@ -6,11 +6,7 @@
 #include "core/ui/KitControls.h"
 #include "core/ui/NoticeBar.h"
 
-#include <QFuture>
 #include <QPointer>
-#include <QPromise>
-
-#include <memory>
 
 namespace pel {
 
@@ -31,25 +27,6 @@ NoticeBar* dismissableNotice(QWidget* screen, NoticeSeverity severity, const QSt
     return bar;
 }
 
-// Completes when the bar is gone; at once without one.
-QCoro::Task<> untilRemoved(QPointer<NoticeBar> bar)
-{
-    if (!bar)
-        co_return;
-    // Not a signal wait on the bar: its deferred deletion right after
-    // `removed` can drop a call queued on it.
-    auto gone = std::make_shared<QPromise<void>>();
-    gone->start();
-    const QFuture<void> ended = gone->future();
-    const std::function<void()> finish = [gone] {
-        if (!gone->future().isFinished())
-            gone->finish();
-    };
-    QObject::connect(bar.data(), &NoticeBar::removed, finish);
-    QObject::connect(bar.data(), &QObject::destroyed, finish);
-    co_await ended;
-}
-
 }  // namespace
 
 QString adBreakResultTitle(int found)
@@ -67,7 +44,7 @@ QCoro::Task<> scanForAdBreaks(QWidget* screen, AdBreakDetect detect, QString pat
         QStringLiteral("Running blackdetect + silencedetect over the file. Takes ~10 s per minute of video on modern "
                        "hardware."),
         introMs));
-    co_await untilRemoved(intro);
+    co_await untilNoticeRemoved(intro);
     int found = 0;
     try {
         found = co_await detect(path);

@@ -66,20 +66,6 @@ const char* inspectorTabKey(InspectorTab tab)
     return "match";
 }
 
-QWidget* centredInPanel(QWidget* inner)
-{
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->addStretch(1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(inner);
-    row->addStretch(1);
-    col->addLayout(row);
-    col->addStretch(1);
-    return box;
-}
-
 QWidget* labelledNumberBox(const QString& label, QLineEdit* box)
 {
     auto* w = new QWidget;
@@ -92,6 +78,20 @@ QWidget* labelledNumberBox(const QString& label, QLineEdit* box)
 }
 
 }  // namespace
+
+QWidget* centredInArea(QWidget* inner)
+{
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(inner);
+    row->addStretch(1);
+    col->addLayout(row);
+    col->addStretch(1);
+    return box;
+}
 
 // --- section ------------------------------------------------------------------------
 
@@ -154,7 +154,7 @@ BulkSelectionBar::BulkSelectionBar(const ItemInspectorLinks& links, QWidget* par
         col->addWidget(b);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(centredInPanel(inner));
+    outer->addWidget(centredInArea(inner));
 
     QPointer<BulkSelectionBar> self(this);
     connect(m_markReady, &QPushButton::clicked, this, [self] {
@@ -206,7 +206,7 @@ ItemInspector::ItemInspector(ItemInspectorLinks links, QWidget* parent) : QWidge
     outer->addWidget(m_pages);
     m_message = inspectorLabel(QString(), 11, TextTone::Secondary);
     m_message->setAlignment(Qt::AlignCenter);
-    m_messagePage = centredInPanel(m_message);
+    m_messagePage = centredInArea(m_message);
     m_pages->addWidget(m_messagePage);
     m_bulk = new BulkSelectionBar(m_links);
     m_pages->addWidget(m_bulk);

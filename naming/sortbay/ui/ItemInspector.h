@@ -43,6 +43,9 @@ class ShowMappingSearchPane;
 class SortbayListActions;
 class SortbayState;
 
+// `inner` in the middle of its area, as an empty state or a message stands.
+QWidget* centredInArea(QWidget* inner);
+
 // A titled block of a tab: an explanation under the title, a control at the
 // title's right, an optional warning tint, and its content.
 class InspectorSection : public QFrame {

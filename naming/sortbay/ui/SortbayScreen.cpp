@@ -35,6 +35,7 @@
 #include "naming/sortbay/ui/ItemInspector.h"
 #include "naming/sortbay/ui/SortbayDialogs.h"
 #include "naming/sortbay/ui/SortbayList.h"
+#include "naming/sortbay/ui/SortbayScreenHeader.h"
 #include "naming/sortbay/ui/SortbayToolbar.h"
 
 #include <QApplication>
@@ -61,55 +62,9 @@ namespace {
 
 const QString kLog = QStringLiteral("SortbayScreen");
 
-QLabel* styled(const QString& text, double points, TextTone tone = TextTone::Primary, int weight = QFont::Normal)
-{
-    auto* l = new QLabel(text);
-    styleLabel(l, points, tone, weight);
-    return l;
-}
-
-QWidget* pill(const QString& text, QLabel** labelOut = nullptr)
-{
-    auto* w = new QFrame;
-    w->setObjectName(QStringLiteral("sortbayPill"));
-    // By class alone: the adding pill takes a name of its own, and the label
-    // inside is a frame too.
-    const auto outline = [w] {
-        w->setStyleSheet(QStringLiteral(".QFrame { border: 1px solid %1; border-radius: 11px; }")
-                             .arg(toQColor(KitTheme::current().palette().borderColor()).name()));
-    };
-    outline();
-    QObject::connect(&KitTheme::current(), &KitTheme::changed, w, outline);
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(8, 2, 10, 2);
-    auto* ring = new ProgressRing(14, 2.0);
-    ring->setValue(std::nullopt);
-    l->addWidget(ring);
-    auto* label = styled(text, 9);
-    l->addWidget(label);
-    if (labelOut)
-        *labelOut = label;
-    return w;
-}
-
 db::PathIntakeCounts noCounts()
 {
     return {};
-}
-
-// An empty state in the middle of its area.
-QWidget* centred(QWidget* inner)
-{
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->addStretch(1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(inner);
-    row->addStretch(1);
-    col->addLayout(row);
-    col->addStretch(1);
-    return box;
 }
 
 QString skippedSentence(const db::PathIntakeCounts& c)
@@ -173,11 +128,12 @@ bool SortbayWelcomeCard::buildNextPart()
 {
     switch (m_partsBuilt) {
         case 0: {
-            m_column->addWidget(styled(QStringLiteral("Two ways to rename"), 16, TextTone::Primary, QFont::Bold));
-            QLabel* lead =
-                styled(QStringLiteral("Both end with files named the way your media server wants. They differ in who "
-                                      "decides the name."),
-                       10, TextTone::Secondary);
+            m_column->addWidget(
+                sortbayStyledText(QStringLiteral("Two ways to rename"), 16, TextTone::Primary, QFont::Bold));
+            QLabel* lead = sortbayStyledText(
+                QStringLiteral("Both end with files named the way your media server wants. They differ in who "
+                               "decides the name."),
+                10, TextTone::Secondary);
             lead->setWordWrap(true);
             m_column->addWidget(lead);
             m_tiles = new QHBoxLayout;
@@ -222,9 +178,9 @@ bool SortbayWelcomeCard::buildNextPart()
             m_pipelines = steps->button();
             connect(m_pipelines, &QPushButton::clicked, this, m_onPipelines);
             auto* footer = new QHBoxLayout;
-            footer->addWidget(
-                styled(QStringLiteral("Not sure? Start with smart renaming; a pipeline can always take over later."),
-                       9.5, TextTone::Secondary));
+            footer->addWidget(sortbayStyledText(
+                QStringLiteral("Not sure? Start with smart renaming; a pipeline can always take over later."), 9.5,
+                TextTone::Secondary));
             footer->addStretch(1);
             m_skip = new KitButton(QStringLiteral("Skip this page"));
             // Polished before it joins the shown window: its scale, applied on
@@ -410,117 +366,6 @@ SortbayScreen::~SortbayScreen()
         delete m_smart;
 }
 
-QWidget* SortbayScreen::buildHeader()
-{
-    auto* header = new QWidget;
-    auto* col = new QVBoxLayout(header);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    if (m_links.unreachableFoldersBanner)
-        if (QWidget* w = m_links.unreachableFoldersBanner())
-            col->addWidget(w);
-    if (m_links.lookupStateBanner)
-        if (QWidget* w = m_links.lookupStateBanner())
-            col->addWidget(w);
-    m_addingBar = new QWidget;
-    auto* addingRow = new QVBoxLayout(m_addingBar);
-    addingRow->setContentsMargins(8, 6, 8, 0);
-    col->addWidget(m_addingBar);
-
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("sortbayHeaderBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(8);
-    auto* back = new IconButton(QStringLiteral("chevron-left"), QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("back"));
-    connect(back, &QToolButton::clicked, this, &SortbayScreen::leaveSortbayScreen);
-    row->addWidget(back);
-    m_title = styled(QStringLiteral("The Sortbay"), 16, TextTone::Primary, QFont::Bold);
-    row->addWidget(m_title);
-    auto* segments = new QFrame;
-    segments->setObjectName(QStringLiteral("sortbayModeSwitch"));
-    segments->setFrameShape(QFrame::StyledPanel);
-    auto* segRow = new QHBoxLayout(segments);
-    segRow->setContentsMargins(2, 2, 2, 2);
-    segRow->setSpacing(0);
-    const QString names[] = {QStringLiteral("Smart"), QStringLiteral("Pipelines")};
-    const QString icons[] = {QStringLiteral("search"), QStringLiteral("refresh")};
-    for (int i = 0; i < 2; ++i) {
-        auto* b = new QPushButton(names[i]);
-        b->setObjectName(QStringLiteral("sortbayModeSegment"));
-        b->setProperty("iconName", icons[i]);
-        b->setFlat(true);
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QPushButton::clicked, this, [this, i] { setMode(SortbayScreenMode(i)); });
-        segRow->addWidget(b);
-        m_segments[i] = b;
-    }
-    // One watcher for both segments. It restyles whenever it runs: a new
-    // application style sheet gives the buttons their first fonts back.
-    watchUiScale(segments, [this](const UiScale&) { restyleModeSegments(); });
-    connect(&KitTheme::current(), &KitTheme::changed, this, &SortbayScreen::restyleModeSegments);
-    row->addWidget(segments);
-    m_help =
-        new IconButton(QStringLiteral("info"), QStringLiteral("Smart renaming or a pipeline? See what each is for."));
-    connect(m_help, &QToolButton::clicked, this, [this] { setWelcomeShown(true); });
-    row->addWidget(m_help);
-
-    // The filter bar takes this place in a later turn.
-    m_filterRow = row;
-    row->addStretch(1);
-    m_renamingPill = pill(QStringLiteral("Renaming…"));
-    row->addWidget(m_renamingPill);
-    m_addingPill = nullptr;
-    QWidget* adding = pill(QString(), &m_addingPill);
-    adding->setObjectName(QStringLiteral("addingPill"));
-    row->addWidget(adding);
-    if (m_links.processingIndicator)
-        if (QWidget* w = m_links.processingIndicator())
-            row->addWidget(w);
-    auto* track =
-        new IconButton(QStringLiteral("refresh"), QStringLiteral("Open Track Record — your rename / move history"));
-    track->setObjectName(QStringLiteral("trackRecord"));
-    connect(track, &QToolButton::clicked, this, [this] { m_exits.openTrackRecord(); });
-    row->addWidget(track);
-    auto* settings = new IconButton(QStringLiteral("settings"), QStringLiteral("Settings"));
-    settings->setObjectName(QStringLiteral("openSettings"));
-    connect(settings, &QToolButton::clicked, this, [this] { m_exits.openSettings(std::nullopt); });
-    row->addWidget(settings);
-    col->addWidget(bar);
-    col->addWidget(new Divider);
-    return header;
-}
-
-void SortbayScreen::buildFilterBar()
-{
-    SortbayState* state = m_links.state;
-    m_filterBar = new ListFilterBar(QStringLiteral("Search original or proposed name..."),
-                                    [state](const QString& text) {
-                                        SortbayFilter f = state->filter();
-                                        f.search = text;
-                                        state->setFilter(f);
-                                    },
-                                    {});
-    // Made apart and joined whole, as the rest of the header was.
-    auto* filterScroll = new QScrollArea;
-    filterScroll->setWidget(m_filterBar);
-    filterScroll->setWidgetResizable(true);
-    filterScroll->setFrameShape(QFrame::NoFrame);
-    filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    filterScroll->setMinimumWidth(120);
-    filterScroll->setFixedHeight(m_filterBar->sizeHint().height() + 4);
-    filterScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    filterScroll->viewport()->setAutoFillBackground(false);
-    m_filterBar->setAutoFillBackground(false);
-    refreshFilters();
-    refreshWidthRules();
-    const int place = m_filterRow->indexOf(m_help) + 1;
-    delete m_filterRow->takeAt(place);
-    m_filterRow->insertWidget(place, filterScroll, 1);
-}
-
 QWidget* SortbayScreen::buildPipelinesView()
 {
     return m_exits.pipelinesView([this] { setMode(SortbayScreenMode::smart); });
@@ -551,207 +396,9 @@ SortbayWelcomeCard* SortbayScreen::buildWelcomeCard()
                                   });
 }
 
-QWidget* SortbayScreen::buildSmartView()
-{
-    // Outside the screen until whole, as the screen itself is made outside
-    // its window: inside, the body would measure it and the screen's first
-    // show would polish it before its parts are there.
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("smart-rename"));
-    auto* row = new QHBoxLayout(view);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    // The queue's column joins in front of these in a later turn.
-    row->addWidget(new Divider(Qt::Vertical));
-    ItemInspectorLinks links;
-    linkInspector(links);
-    m_inspector = new ItemInspector(std::move(links), view);
-    row->addWidget(m_inspector, 1);
-    return view;
-}
-
-// The queue's header, its list or the page standing in for it, and the toolbar.
-QWidget* SortbayScreen::buildQueueColumn()
-{
-    auto* left = new QWidget;
-    auto* col = new QVBoxLayout(left);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    m_header = new SortbayListHeader(*m_links.state);
-    col->addWidget(m_header);
-    col->addWidget(new Divider);
-    m_listBody = new QStackedWidget(left);
-    m_list = new SortbayListView(*m_links.state, m_links.kinds, m_listBody);
-    if (SortbayQueue* queue = m_links.queue) {
-        QueueProgressNotifier* progress = &queue->itemProgress();
-        SortbayListModel* model = m_list->listModel();
-        model->setProgress(progress->published());
-        connect(progress, &QueueProgressNotifier::progressPublished, model, &SortbayListModel::setProgress);
-    }
-    m_listBody->addWidget(m_list);
-    {
-        auto* show = new KitButton(QStringLiteral("Show everything"));
-        connect(show, &QPushButton::clicked, this, [this] { m_links.state->resetFilter(); });
-        m_nothingMatches = centred(new EmptyStateView(
-            QStringLiteral("search"), QStringLiteral("Nothing matches the search or filters"), {}, show));
-        m_listBody->addWidget(m_nothingMatches);
-    }
-    m_dropHint = centred(new EmptyStateView(QStringLiteral("folder"), QStringLiteral("Drag & Drop folders here...")));
-    m_listBody->addWidget(m_dropHint);
-    m_addingPanel = new QWidget;
-    new QVBoxLayout(m_addingPanel);
-    m_listBody->addWidget(m_addingPanel);
-    col->addWidget(m_listBody, 1);
-    col->addWidget(new Divider);
-    m_toolbar = new SortbayToolbar;
-    col->addWidget(m_toolbar);
-    return left;
-}
-
-// What the inspector may ask of the screen, the queue and the app.
-void SortbayScreen::linkInspector(ItemInspectorLinks& l)
-{
-    l.state = m_links.state;
-    l.actions = m_links.actions;
-    l.preferences = m_links.preferences;
-    QPointer<SortbayScreen> self(this);
-    l.preview = [self](db::MediaItem item) {
-        if (self)
-            self->launch(self->previewQueueItem(std::move(item)));
-    };
-    l.revealFolder = [self](db::MediaItem item) {
-        if (self)
-            self->launch(self->revealInspectedFile(std::move(item)));
-    };
-    if (SortbayQueue* queue = m_links.queue)
-        linkInspectorToQueue(l, queue);
-    l.compareExisting = [self](db::MediaItem item) {
-        if (self)
-            self->launch(self->showClashComparison(std::move(item)));
-    };
-    l.compareOther = [self](db::MediaItem item) {
-        if (self)
-            self->launch(self->compareWithOtherFile(std::move(item)));
-    };
-    l.pickEpisode = [self](db::MediaItem item) {
-        if (self)
-            self->launch([](QPointer<SortbayScreen> s, db::MediaItem i) -> QCoro::Task<> {
-                if (s)
-                    co_await s->pickEpisodeForItem(i);
-            }(self, std::move(item)));
-    };
-    // The coroutines take the screen as a parameter: a captured one would go with the link.
-    l.trackList = m_links.trackList;
-    l.findEpisode = m_links.findEpisode;
-    l.rules.preferences = m_links.preferences;
-    l.rules.profiles = m_links.profiles;
-    l.rules.kinds = m_links.kinds;
-    SortbayScreenExits* exits = &m_exits;
-    l.rules.openSettings = [exits](SettingsCategory category) { exits->openSettings(category); };
-    l.quality = m_links.quality;
-    l.targetPathOf = [self](const db::MediaItem& item) -> std::optional<QString> {
-        if (!self)
-            return std::nullopt;
-        const FolderLayouts layouts = self->m_links.folderLayouts ? self->m_links.folderLayouts() : FolderLayouts();
-        return targetPath(item, layouts);
-    };
-    l.removeSelection = [self] {
-        return [](QPointer<SortbayScreen> s) -> QCoro::Task<> {
-            if (s)
-                co_await s->confirmAndRemoveSelection();
-        }(self);
-    };
-    l.approveAndRenameSelection = [self] {
-        return [](QPointer<SortbayScreen> s) -> QCoro::Task<> {
-            if (s)
-                co_await s->approveAndRenameSelection();
-        }(self);
-    };
-}
-
-// Each link holds the queue by a guarded pointer, in case the queue goes first.
-void SortbayScreen::linkInspectorToQueue(ItemInspectorLinks& l, SortbayQueue* queue)
-{
-    QPointer<SortbayScreen> self(this);
-    QPointer<SortbayQueue> q(queue);
-    l.identifyByContent = [q](qint64 id) -> QCoro::Task<std::optional<ContentAnalysisResult>> {
-        return [](QPointer<SortbayQueue> queue, qint64 id) -> QCoro::Task<std::optional<ContentAnalysisResult>> {
-            std::optional<ContentAnalysisResult> found;
-            if (queue)
-                found = co_await queue->identifyEpisodeByContent(id);
-            co_return found;
-        }(q, id);
-    };
-    l.ruleBuiltName = [q](db::MediaItem item) -> QCoro::Task<std::optional<QString>> {
-        return [](QPointer<SortbayQueue> queue, db::MediaItem item) -> QCoro::Task<std::optional<QString>> {
-            std::optional<QString> name;
-            if (queue)
-                name = co_await queue->ruleBuiltNameFor(std::move(item));
-            co_return name;
-        }(q, std::move(item));
-    };
-    l.reapplyNamingRules = [self, q] {
-        if (self && q)
-            self->launch([](QPointer<SortbayQueue> queue) -> QCoro::Task<> {
-                if (queue)
-                    (void)co_await queue->reapplyNamingRulesToQueue();
-            }(q));
-    };
-    l.acceptAnalysis = [q](qint64 id, ContentAnalysisResult result) -> QCoro::Task<> {
-        return [](QPointer<SortbayQueue> queue, qint64 id, ContentAnalysisResult result) -> QCoro::Task<> {
-            if (queue)
-                co_await queue->acceptContentAnalysisMatch(id, std::move(result));
-        }(q, id, std::move(result));
-    };
-}
-
-void SortbayScreen::connectToolbar()
-{
-    connect(m_toolbar, &SortbayToolbar::approveSelected, this, [this] { launch(approveSelectionWithNotice()); });
-    connect(m_toolbar, &SortbayToolbar::renameSelected, this, [this] { launch(approveAndRenameSelection()); });
-    connect(m_toolbar, &SortbayToolbar::approveAll, this, [this] { launch(approveAllWithNotice()); });
-    connect(m_toolbar, &SortbayToolbar::clearSelection, this, [this] { m_links.state->clearCheckedIds(); });
-    connect(m_toolbar, &SortbayToolbar::clearList, this, [this] { launch(confirmAndClearList()); });
-    connect(m_toolbar, &SortbayToolbar::renameFiles, this, [this] { launch(runSortbayRename(std::nullopt)); });
-}
-
-// The list's keys act as the toolbar's buttons do.
-void SortbayScreen::connectListKeys()
-{
-    connect(m_list, &SortbayListView::rowMenuRequested, this, &SortbayScreen::openRowMenu);
-    connect(m_list, &SortbayListView::selectAllPressed, this, [this] { m_links.state->checkAllVisible(); });
-    connect(m_list, &SortbayListView::approvePressed, this, [this] {
-        if (countApprovableSelected(m_links.state->visibleItems(), *m_links.state->selection()) > 0)
-            launch(approveSelectionWithNotice());
-    });
-    connect(m_list, &SortbayListView::renamePressed, this, [this] {
-        const bool running = m_links.run && m_links.run->state().renameRunning();
-        if (!running && countReadyToRename(m_links.state->visibleItems()) > 0)
-            launch(runSortbayRename(std::nullopt));
-    });
-    connect(m_list, &SortbayListView::clearPressed, this, [this] { m_links.state->clearCheckedIds(); });
-    connect(m_list, &SortbayListView::removePressed, this, [this] { launch(confirmAndRemoveSelection()); });
-    connect(m_list, &SortbayListView::shortcutsPressed, this, [this] {
-        if (m_links.showShortcuts)
-            m_links.showShortcuts(this);
-        else
-            showKeyboardShortcuts(this, QStringLiteral("Sortbay"));
-    });
-}
-
 QWidget* SortbayScreen::body() const
 {
     return m_body->currentWidget();
-}
-
-QWidget* SortbayScreen::listBody() const
-{
-    return m_listBody->currentWidget();
-}
-
-QPushButton* SortbayScreen::modeSegment(SortbayScreenMode mode) const
-{
-    return m_segments[int(mode)];
 }
 
 void SortbayScreen::setMode(SortbayScreenMode mode)
@@ -802,224 +449,11 @@ void SortbayScreen::buildWelcomeCardPart()
         QTimer::singleShot(0, this, &SortbayScreen::refreshBody);
 }
 
-void SortbayScreen::restyleModeSegments()
-{
-    m_segmentsStyledFor.reset();
-    styleModeSegments();
-}
-
-void SortbayScreen::styleModeSegments()
-{
-    // Styled when shown, in its window's scale, and again only when the mode
-    // or the sizes change: each style sheet set repolishes the button.
-    if (!m_segments[0] || !m_segments[1] || !m_segments[0]->isVisible())
-        return;
-    const UiScale scale = uiScaleOf(m_segments[0]);
-    const std::tuple<int, double, int> styledFor{int(m_mode), scale.fontSize(9.5), qRound(scale.iconSize(14))};
-    if (m_segmentsStyledFor == styledFor)
-        return;
-    m_segmentsStyledFor = styledFor;
-    const KitTheme& theme = KitTheme::current();
-    const QColor accent = toQColor(theme.kitAccent());
-    const QColor plain = toQColor(theme.palette().secondaryTextColor());
-    const QColor ink = toQColor(theme.palette().primaryTextColor());
-    for (int i = 0; i < 2; ++i) {
-        QPushButton* b = m_segments[i];
-        const bool on = int(m_mode) == i;
-        b->setProperty("pelSelected", on);
-        const QString fill =
-            on ? QStringLiteral("rgba(%1, %2, %3, 46)").arg(accent.red()).arg(accent.green()).arg(accent.blue())
-               : QStringLiteral("transparent");
-        b->setStyleSheet(
-            QStringLiteral("#sortbayModeSegment { background: %1; color: %2; border: none; border-radius: 4px; "
-                           "padding: 4px 10px; }")
-                .arg(fill, (on ? ink : plain).name()));
-        // The style sheet sets the font again when it applies, so the size and
-        // weight come after it.
-        QFont f = b->font();
-        f.setPointSizeF(scale.fontSize(9.5));
-        f.setWeight(on ? QFont::DemiBold : QFont::Normal);
-        b->setFont(f);
-        const int icon = qRound(scale.iconSize(14));
-        b->setIcon(kitIcon(b->property("iconName").toString(), on ? accent : plain, icon));
-        b->setIconSize(QSize(icon, icon));
-    }
-}
-
-void SortbayScreen::refreshListBody()
-{
-    if (!m_listBody)
-        return;
-    const QStringList adding = m_links.queue ? m_links.queue->pathsBeingAdded() : QStringList();
-    if (!adding.isEmpty()) {
-        // The adding panel, rebuilt from the intake's state.
-        auto* layout = static_cast<QVBoxLayout*>(m_addingPanel->layout());
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        auto* box = new QFrame;
-        box->setObjectName(QStringLiteral("sortbayAddingPanel"));
-        box->setFrameShape(QFrame::StyledPanel);
-        box->setMaximumSize(560, 400);
-        auto* col = new QVBoxLayout(box);
-        auto* top = new QHBoxLayout;
-        auto* ring = new ProgressRing(16, 2.0);
-        ring->setValue(std::nullopt);
-        top->addWidget(ring);
-        top->addWidget(styled(
-            QStringLiteral("Adding files from ") + QString::number(adding.size()) + QStringLiteral(" folder(s)…"), 10.5,
-            TextTone::Primary, QFont::Bold));
-        top->addStretch(1);
-        col->addLayout(top);
-        QLabel* lead = styled(QStringLiteral("Scanning folders and matching files. New items will appear in the list "
-                                             "below when ready."),
-                              9, TextTone::Muted);
-        lead->setWordWrap(true);
-        col->addWidget(lead);
-        auto* rows = new QWidget;
-        auto* rl = new QVBoxLayout(rows);
-        rl->setContentsMargins(0, 0, 0, 0);
-        const auto& counts = m_links.queue->addedCountsByPath();
-        const QColor success = toQColor(KitTheme::current().palette().successBackground());
-        for (const QString& path : adding) {
-            auto* r = new QWidget;
-            auto* h = new QHBoxLayout(r);
-            h->setContentsMargins(0, 0, 0, 0);
-            const auto it = counts.constFind(path);
-            const bool done = it != counts.constEnd() && it->has_value();
-            if (done) {
-                auto* check = new QLabel;
-                check->setPixmap(kitIconPixmap(QStringLiteral("check"), success, 14));
-                h->addWidget(check);
-            } else {
-                auto* spin = new ProgressRing(14, 2.0);
-                spin->setValue(std::nullopt);
-                h->addWidget(spin);
-            }
-            QLabel* p = styled(addingPathText(path), 9);
-            p->setWordWrap(true);
-            p->setToolTip(path);
-            h->addWidget(p, 1);
-            if (done) {
-                const int n = **it;
-                h->addWidget(styled(QString::number(n) + QStringLiteral(" file") +
-                                        (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" added"),
-                                    8.5));
-            } else {
-                h->addWidget(styled(QStringLiteral("Scanning…"), 8.5, TextTone::Muted));
-            }
-            rl->addWidget(r);
-        }
-        auto* area = new QScrollArea;
-        area->setWidget(rows);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setFixedHeight(std::clamp(int(adding.size()) * 28, 80, 240));
-        col->addWidget(area);
-        // As wide as the list allows up to its own limit, and centred.
-        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-        auto* across = new QWidget;
-        auto* acrossRow = new QHBoxLayout(across);
-        acrossRow->setContentsMargins(16, 0, 16, 0);
-        acrossRow->addStretch(1);
-        acrossRow->addWidget(box, 100);
-        acrossRow->addStretch(1);
-        layout->addStretch(1);
-        layout->addWidget(across);
-        layout->addStretch(1);
-        m_listBody->setCurrentWidget(m_addingPanel);
-    } else if (!m_links.state->visibleItems().isEmpty()) {
-        m_listBody->setCurrentWidget(m_list);
-    } else if (!m_links.state->queueItems().isEmpty()) {
-        m_listBody->setCurrentWidget(m_nothingMatches);
-    } else {
-        m_listBody->setCurrentWidget(m_dropHint);
-    }
-    refreshHeaderWidths();
-}
-
-void SortbayScreen::refreshHeaderWidths()
-{
-    if (m_header && m_list)
-        m_header->setRightInset(m_list->verticalScrollBar()->isVisible() ? m_list->verticalScrollBar()->width() : 0);
-}
-
-void SortbayScreen::refreshToolbar()
-{
-    if (!m_toolbar)
-        return;
-    const bool running = m_links.run && m_links.run->state().renameRunning();
-    m_toolbar->update(m_links.state->visibleItems(), *m_links.state->selection(), running);
-}
-
-void SortbayScreen::refreshFilters()
-{
-    if (!m_filterBar)
-        return;
-    SortbayState* state = m_links.state;
-    const SortbayFilter& f = state->filter();
-    m_filterBar->setSearchText(f.search);
-    QList<ListFilter> filters;
-    filters.append(ListFilter{QStringLiteral("type"),
-                              f.kind,
-                              {QStringLiteral("All"), QStringLiteral("TV"), QStringLiteral("Movie")},
-                              [state](const QString& v) {
-                                  SortbayFilter g = state->filter();
-                                  g.kind = v;
-                                  state->setFilter(g);
-                              }});
-    filters.append(ListFilter{QStringLiteral("status"),
-                              f.status,
-                              {QStringLiteral("All"), QStringLiteral("Ready"), QStringLiteral("Review"),
-                               QStringLiteral("Error"), QStringLiteral("Duplicate"), QStringLiteral("No Action")},
-                              [state](const QString& v) {
-                                  SortbayFilter g = state->filter();
-                                  g.status = v;
-                                  state->setFilter(g);
-                              }});
-    m_filterBar->setFilters(filters);
-}
-
-void SortbayScreen::refreshPills()
-{
-    if (!m_renamingPill)
-        return;
-    const bool running = m_links.run && m_links.run->state().renameRunning();
-    m_renamingPill->setVisible(running);
-    const int paths = m_links.queue ? int(m_links.queue->pathsBeingAdded().size()) : 0;
-    m_addingPill->parentWidget()->setVisible(paths > 0);
-    m_addingPill->setText(QStringLiteral("Adding ") + QString::number(paths) + QStringLiteral(" folder(s)…"));
-    const int items = m_links.state->itemsBeingAdded();
-    m_addingBar->setVisible(items >= 1);
-    const QString title = addingItemsTitle(items);
-    NoticeBar* bar = m_addingBar->findChild<NoticeBar*>();
-    if (items >= 1 && (!bar || bar->title() != title)) {
-        delete bar;
-        bar = new NoticeBar(NoticeSeverity::Info, title,
-                            QStringLiteral("They appear below as they are added. You can leave this page; the work "
-                                           "carries on."));
-        bar->setClosable(false);
-        m_addingBar->layout()->addWidget(bar);
-    }
-}
-
 void SortbayScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     refreshWidthRules();
     refreshHeaderWidths();
-}
-
-void SortbayScreen::refreshWidthRules()
-{
-    if (!m_title)
-        return;
-    const int w = window() ? window()->width() : width();
-    m_title->setVisible(w >= 800);
-    if (m_filterBar)
-        m_filterBar->setPlaceholder(w < 960 ? QStringLiteral("Search...")
-                                            : QStringLiteral("Search original or proposed name..."));
 }
 
 void SortbayScreen::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include "core/ui/ProgressRing.h"
 #include "core/ui/SettingsPieces.h"
 #include "subtitles/screens/ui/ModelDialogs.h"
+#include "subtitles/screens/ui/ModelScreenParts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -20,15 +21,6 @@
 namespace pel {
 
 namespace {
-
-QLabel* addRowLine(const QString& text, QWidget* parent, double points, TextTone tone = TextTone::Primary,
-                   int weight = QFont::Normal)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    styleLabel(label, points, tone, weight);
-    return label;
-}
 
 bool addModelDownloading(const std::optional<AddModelEntry>& entry)
 {
@@ -48,33 +40,33 @@ AddModelRow::AddModelRow(AddModelRowInputs inputs, QWidget* parent) : QWidget(pa
     outer->addLayout(lines, 1);
 
     auto* nameLine = new QHBoxLayout;
-    auto* name = addRowLine(p.displayName, this, 13, TextTone::Primary, QFont::DemiBold);
+    auto* name = modelRowLine(p.displayName, this, 13, TextTone::Primary, QFont::DemiBold);
     name->setWordWrap(false);
     nameLine->addWidget(name);
     if (m_inputs.recommended)
-        nameLine->addWidget(addRowLine(QStringLiteral("recommended"), this, 9, TextTone::Accent, QFont::DemiBold));
+        nameLine->addWidget(modelRowLine(QStringLiteral("recommended"), this, 9, TextTone::Accent, QFont::DemiBold));
     nameLine->addStretch(1);
     lines->addLayout(nameLine);
-    lines->addWidget(addRowLine(modelSpeedText(p), this, 12));
+    lines->addWidget(modelRowLine(modelSpeedText(p), this, 12));
     QString size = formatModelSize(modelDisplaySize(p));
     if (modelSizeIsEstimate(p))
         size += QStringLiteral(" (estimated)");
-    lines->addWidget(addRowLine(size + QStringLiteral(" · ") + modelHardwareText(p), this, 11, TextTone::Muted));
+    lines->addWidget(modelRowLine(size + QStringLiteral(" · ") + modelHardwareText(p), this, 11, TextTone::Muted));
     const QString licence = QStringLiteral("Licence: ") + addModelLicenceText(p.license);
     if (p.licenseUrl.trimmed().isEmpty()) {
-        lines->addWidget(addRowLine(licence, this, 11, TextTone::Muted));
+        lines->addWidget(modelRowLine(licence, this, 11, TextTone::Muted));
     } else {
-        auto* link = addRowLine(QString(), this, 11, TextTone::Accent);
+        auto* link = modelRowLine(QString(), this, 11, TextTone::Accent);
         link->setTextFormat(Qt::RichText);
         link->setText(QStringLiteral("<a href=\"%1\">%2 ↗</a>")
                           .arg(p.licenseUrl.trimmed().toHtmlEscaped(), licence.toHtmlEscaped()));
         link->setOpenExternalLinks(true);
-        link->setProperty("pelPlainText", licence);
+        link->setProperty(kModelRowPlainText, licence);
         lines->addWidget(link);
     }
     if (m_inputs.fit &&
         (m_inputs.fit->fit == ModelHardwareFit::slow || m_inputs.fit->fit == ModelHardwareFit::verySlow))
-        lines->addWidget(addRowLine(m_inputs.fit->message, this, 11, TextTone::Warning));
+        lines->addWidget(modelRowLine(m_inputs.fit->message, this, 11, TextTone::Warning));
     if (active) {
         const std::optional<ModelDownloadEvent> event =
             m_inputs.entry ? m_inputs.entry->progress : std::optional<ModelDownloadEvent>();
@@ -89,20 +81,20 @@ AddModelRow::AddModelRow(AddModelRowInputs inputs, QWidget* parent) : QWidget(pa
             bar->setRange(0, 0);  // indeterminate
         }
         lines->addWidget(bar);
-        lines->addWidget(addRowLine(progress.status, this, 10));
+        lines->addWidget(modelRowLine(progress.status, this, 10));
         lines->addWidget(
-            addRowLine(QStringLiteral("Closing this window does not stop the download."), this, 10, TextTone::Muted));
+            modelRowLine(QStringLiteral("Closing this window does not stop the download."), this, 10, TextTone::Muted));
     }
     if (m_inputs.entry && m_inputs.entry->phase == AddModelPhase::cancelled)
         lines->addWidget(
-            addRowLine(QStringLiteral("Download cancelled. What already arrived is kept, so downloading again "
-                                      "carries on from there."),
-                       this, 11, TextTone::Muted));
+            modelRowLine(QStringLiteral("Download cancelled. What already arrived is kept, so downloading again "
+                                        "carries on from there."),
+                         this, 11, TextTone::Muted));
     if (m_inputs.entry && m_inputs.entry->phase == AddModelPhase::failed && m_inputs.entry->failure) {
         const ModelDownloadFailure& failure = *m_inputs.entry->failure;
-        lines->addWidget(addRowLine(downloadFailureHeadline(failure.kind, p.displayName), this, 12, TextTone::Error,
-                                    QFont::DemiBold));
-        lines->addWidget(addRowLine(downloadFailureAdvice(failure.kind), this, 11));
+        lines->addWidget(modelRowLine(downloadFailureHeadline(failure.kind, p.displayName), this, 12, TextTone::Error,
+                                      QFont::DemiBold));
+        lines->addWidget(modelRowLine(downloadFailureAdvice(failure.kind), this, 11));
         lines->addWidget(new CopyableErrorText(failure.detail, 11, 6, this));
     }
 
@@ -128,16 +120,7 @@ AddModelRow::AddModelRow(AddModelRowInputs inputs, QWidget* parent) : QWidget(pa
 
 QStringList AddModelRow::texts() const
 {
-    QStringList out;
-    for (const QLabel* label : findChildren<QLabel*>()) {
-        const QVariant plain = label->property("pelPlainText");
-        const QString text = plain.isValid() ? plain.toString() : label->text();
-        if (!text.isEmpty())
-            out << text;
-    }
-    for (const CopyableErrorText* error : findChildren<CopyableErrorText*>())
-        out << error->text();
-    return out;
+    return modelRowTexts(*this);
 }
 
 AddModelDialog::AddModelDialog(AddModelDialogLinks links, QList<ModelProfile> profiles, QWidget* parent)
@@ -198,9 +181,9 @@ void AddModelDialog::rebuild()
     layout->setSpacing(8);
     m_layout->addWidget(body);
     layout->addWidget(
-        addRowLine(QStringLiteral("Speech-recognition models PEL can download for generating subtitles. Each "
-                                  "one downloads once and stays on this computer."),
-                   body, 10));
+        modelRowLine(QStringLiteral("Speech-recognition models PEL can download for generating subtitles. Each "
+                                    "one downloads once and stays on this computer."),
+                     body, 10));
     if (m_online && !*m_online) {
         auto* enable = new KitButton(QStringLiteral("Enable online mode"), KitButton::Kind::Standard);
         connect(enable, &QPushButton::clicked, this, [this] { enableOnlineMode(); });
@@ -214,7 +197,7 @@ void AddModelDialog::rebuild()
     if (m_loading) {
         auto* waiting = new QHBoxLayout;
         waiting->addWidget(new ProgressRing(16, 2.0, body));
-        waiting->addWidget(addRowLine(QStringLiteral("Checking which models are installed…"), body, 10), 1);
+        waiting->addWidget(modelRowLine(QStringLiteral("Checking which models are installed…"), body, 10), 1);
         layout->addLayout(waiting);
         emit rebuilt();
         return;
@@ -230,12 +213,12 @@ void AddModelDialog::rebuild()
             offered.append(p);
     }
     if (offered.isEmpty()) {
-        layout->addWidget(addRowLine(anyVerified
-                                         ? QStringLiteral("Every speech-recognition model PEL offers is already on "
-                                                          "this computer.")
-                                         : QStringLiteral("This version of PEL has no speech-recognition model to "
-                                                          "download yet."),
-                                     body, 10, TextTone::Secondary));
+        layout->addWidget(modelRowLine(anyVerified
+                                           ? QStringLiteral("Every speech-recognition model PEL offers is already on "
+                                                            "this computer.")
+                                           : QStringLiteral("This version of PEL has no speech-recognition model to "
+                                                            "download yet."),
+                                       body, 10, TextTone::Secondary));
         emit rebuilt();
         return;
     }
@@ -288,16 +271,13 @@ void AddModelDialog::startDownload(const ModelProfile& profile)
 QCoro::Task<> AddModelDialog::download(QPointer<AddModelDialog> self, ModelProfile profile)
 {
     const QPointer<QWidget> screen(self.data());
-    const DownloadGate gate =
-        co_await passDownloadGate(screen, self->m_links.readOnline, self->m_links.preferences, profile);
-    if (!self)
-        co_return;
-    if (gate == DownloadGate::offline) {
+    const std::function<void()> offline = [self] {
         self->m_online = false;
         self->rebuild();
-        co_return;
-    }
-    if (gate != DownloadGate::go || !self->m_links.controller)
+    };
+    const bool go =
+        co_await downloadMayStart(screen, self->m_links.readOnline, self->m_links.preferences, profile, offline);
+    if (!go || !self || !self->m_links.controller)
         co_return;
     // Not waited for: the entry follows it.
     self->m_links.controller->start(std::move(profile));
@@ -310,11 +290,9 @@ void AddModelDialog::enableOnlineMode()
 
 QCoro::Task<> AddModelDialog::turnOnline(QPointer<AddModelDialog> self)
 {
-    if (self->m_links.enableOnline) {
-        const auto enable = self->m_links.enableOnline;
-        co_await enable();
-    }
-    if (!self)
+    const QPointer<QWidget> screen(self.data());
+    const bool there = co_await turnOnlineFrom(screen, self->m_links.enableOnline);
+    if (!there || !self)
         co_return;
     self->m_online = true;
     self->rebuild();

@@ -9,6 +9,7 @@
 #include "core/ui/SettingsPieces.h"
 #include "core/work/PoolRun.h"
 #include "subtitles/screens/ui/ModelDialogs.h"
+#include "subtitles/screens/ui/ModelScreenParts.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -24,16 +25,6 @@ namespace pel {
 namespace {
 
 const QColor kSuccess(0x2e, 0x9d, 0x57);
-const char* const kPlainText = "pelPlainText";
-
-QLabel* modelRowLine(const QString& text, QWidget* parent, double points = 10, TextTone tone = TextTone::Primary,
-                     int weight = QFont::Normal)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    styleLabel(label, points, tone, weight);
-    return label;
-}
 
 QLabel* modelRowColoured(const QString& text, const QColor& color, QWidget* parent, double points = 9)
 {
@@ -119,7 +110,7 @@ ModelRow::ModelRow(ModelRowInputs inputs, QWidget* parent) : QWidget(parent), m_
         auto* link = modelRowLine(QString(), this, 9, TextTone::Accent);
         link->setTextFormat(Qt::RichText);
         link->setText(QStringLiteral("<a href=\"%1\">%2 ↗</a>").arg(url.toHtmlEscaped(), licence.toHtmlEscaped()));
-        link->setProperty(kPlainText, licence);
+        link->setProperty(kModelRowPlainText, licence);
         std::function<void(QUrl)> open = m_inputs.openUrl;
         connect(link, &QLabel::linkActivated, this, [open](const QString& address) {
             if (open)
@@ -228,16 +219,7 @@ ModelRow::ModelRow(ModelRowInputs inputs, QWidget* parent) : QWidget(parent), m_
 
 QStringList ModelRow::texts() const
 {
-    QStringList out;
-    for (const QLabel* label : findChildren<QLabel*>()) {
-        const QVariant plain = label->property(kPlainText);
-        const QString text = plain.isValid() ? plain.toString() : label->text();
-        if (!text.isEmpty())
-            out << text;
-    }
-    for (const CopyableErrorText* error : findChildren<CopyableErrorText*>())
-        out << error->text();
-    return out;
+    return modelRowTexts(*this);
 }
 
 KitButton* ModelRow::button(const QString& text) const
@@ -267,7 +249,7 @@ AiModelsPage::AiModelsPage(AiModelsPageLinks links, QWidget* parent) : QWidget(p
         QStringLiteral("Speech-recognition models power AI subtitle generation (Tessaly). Larger models produce more "
                        "accurate transcriptions at the cost of more disk space and slower processing. The Essentials "
                        "tier works on most machines; Recommended and higher need more RAM and benefit from a GPU."),
-        about));
+        about, 10));
     m_column->addWidget(about);
     m_bannerSlot = new QVBoxLayout;
     m_column->addLayout(m_bannerSlot);
@@ -397,17 +379,14 @@ void AiModelsPage::download(const ModelProfile& profile)
 QCoro::Task<> AiModelsPage::startDownload(QPointer<AiModelsPage> self, ModelProfile profile)
 {
     const QPointer<QWidget> screen(self.data());
-    const DownloadGate gate =
-        co_await passDownloadGate(screen, self->m_links.readOnline, self->m_links.preferences, profile);
-    if (!self)
-        co_return;
-    if (gate == DownloadGate::offline) {
+    const std::function<void()> offline = [self] {
         self->m_online = false;
         self->rebuildBanner();
         self->rebuildSection();
-        co_return;
-    }
-    if (gate != DownloadGate::go)
+    };
+    const bool go =
+        co_await downloadMayStart(screen, self->m_links.readOnline, self->m_links.preferences, profile, offline);
+    if (!go || !self)
         co_return;
     ModelDownloadService* downloads = self->m_links.downloads;
     try {
@@ -475,11 +454,9 @@ void AiModelsPage::enableOnlineMode()
 
 QCoro::Task<> AiModelsPage::turnOnline(QPointer<AiModelsPage> self)
 {
-    if (self->m_links.enableOnline) {
-        const auto enable = self->m_links.enableOnline;
-        co_await enable();
-    }
-    if (!self)
+    const QPointer<QWidget> screen(self.data());
+    const bool there = co_await turnOnlineFrom(screen, self->m_links.enableOnline);
+    if (!there || !self)
         co_return;
     self->m_online = true;
     self->rebuildBanner();

@@ -247,6 +247,27 @@ public:
     }
 };
 
+// The rename queue's enrichment and intake for a start whose tests do not reach them.
+class RefusingQueueEnrichment final : public QueueEnrichment {
+public:
+    QCoro::Task<> enrichQueue() override
+    {
+        throw ServiceUnavailable(QStringLiteral("Queue enrichment"));
+        co_return;
+    }
+    QCoro::Task<int> processPaths(QStringList) override
+    {
+        throw ServiceUnavailable(QStringLiteral("The rename queue intake"));
+        co_return 0;
+    }
+};
+
+// Telemetry that builds and sends nothing.
+class SilentUsageTelemetry final : public UsageTelemetry {
+public:
+    QCoro::Task<> checkWeeklySnapshot(QString) override { co_return; }
+};
+
 struct StartupFixture {
     StartupDatabase db;
     std::shared_ptr<db::AppDatabase> shared{db.database.get(), [](db::AppDatabase*) {}};
@@ -257,9 +278,9 @@ struct StartupFixture {
     FakeWatcher watcher;
     FakePipelines pipelines;
     RecordingSink sink;
-    UnbuiltQueueEnrichment enrichment;
+    RefusingQueueEnrichment enrichment;
     FailingOriginalsScanner originals;
-    UnbuiltUsageTelemetry telemetry;
+    SilentUsageTelemetry telemetry;
     AppController controller{shared, nullptr};
     QStringList scanned;
 

@@ -2,6 +2,7 @@
 #include "database/state/DatabaseProviders.h"
 #include "core/work/PoolRun.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/database/state/CountingSummaryLoader.h"
 #include "tests/support/ManualWatchClock.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,8 @@ struct Scope {
     ~Scope() { providers.dispose(); }
     dbtest::StartupDatabase db;
     std::shared_ptr<ManualWatchClock> clock = std::make_shared<ManualWatchClock>(milliseconds(1'000'000));
-    DatabaseProviders providers;
+    test::CountingSummaryLoader summaries;
+    DatabaseProviders providers{summaries};
 };
 
 }  // namespace providers_state_test
@@ -63,12 +65,12 @@ using namespace providers_state_test;
 
 TEST(DatabaseProviders, NothingWorksBeforeTheDatabaseIsInstalled)
 {
-    DatabaseProviders scope;
+    test::CountingSummaryLoader summaries;
+    DatabaseProviders scope(summaries);
     EXPECT_THROW((void)scope.database.read(), ProviderNotReady);
     EXPECT_THROW(syncWait(scope.libraryEpisodes().first()), ProviderLoadFailed);
     EXPECT_THROW(syncWait(scope.statsSnapshots().read()), ProviderNotReady);
     EXPECT_THROW(scope.metadataProxyClient(), ProviderNotReady);
-    EXPECT_THROW(syncWait(scope.statsSummary().read()), ServiceUnavailable);
 }
 
 TEST(DatabaseProviders, EpisodeListFollowsBurstsOfSavesAtTheIdleWait)
@@ -191,7 +193,14 @@ TEST(DatabaseProviders, FutureValuesAreKeptUntilInvalidated)
     const LibraryDiff diff = syncWait(s.providers.libraryChanges().read());
     EXPECT_EQ(diff.added.size(), 1);
     EXPECT_EQ(diff.removed.size(), 1);
-    EXPECT_THROW(syncWait(s.providers.statsSummary().read()), ServiceUnavailable);
+
+    // The summary is the given loader's, built once until invalidated.
+    EXPECT_EQ(syncWait(s.providers.statsSummary().read()), nullptr);
+    syncWait(s.providers.statsSummary().read());
+    EXPECT_EQ(s.summaries.loads, 1);
+    s.providers.statsSummary().invalidate();
+    syncWait(s.providers.statsSummary().read());
+    EXPECT_EQ(s.summaries.loads, 2);
 }
 
 TEST(DatabaseProviders, PathSetsOfFlaggedAudioAndShrinkCandidates)

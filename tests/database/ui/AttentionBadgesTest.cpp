@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/state/DatabaseProviders.h"
+#include "tests/database/state/CountingSummaryLoader.h"
 #include "database/ui/AttentionBadgeRow.h"
 #include "tests/database/access/DbTestHelpers.h"
 
@@ -99,7 +100,8 @@ TEST(AttentionBadges, FilmCardShowsABadgeOnlyForWhatNeedsAttention)
 TEST(AttentionBadges, ANewOpenAudioReportAddsTheBadgeWhenDelivered)
 {
     dbtest::StartupDatabase db;
-    DatabaseProviders providers;
+    test::CountingSummaryLoader summaries;
+    DatabaseProviders providers(summaries);
     providers.database.install(std::shared_ptr<AppDatabase>(db.database.get(), [](AppDatabase*) {}));
     const LibraryMovie m = film(QStringLiteral("/films/loud.mkv"), true, QStringLiteral("Valid"));
     LiveItemAttentionBadges card(m, providers.audioFlaggedPaths(), providers.shrinkCandidatePaths());

@@ -3,6 +3,7 @@
 #include "database/state/DatabaseProviders.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "tests/database/access/DbTestHelpers.h"
+#include "tests/database/state/CountingSummaryLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@ using namespace pel;
 TEST(MetadataProviders, TheScopeMakesTheClientOnceAndDisposesIt)
 {
     dbtest::StartupDatabase db;
-    db::DatabaseProviders providers;
+    test::CountingSummaryLoader summaries;
+    db::DatabaseProviders providers(summaries);
     EXPECT_THROW(providers.metadataProxyClient(), ProviderNotReady);
     providers.database.install(std::shared_ptr<db::AppDatabase>(db.database.get(), [](db::AppDatabase*) {}));
     EXPECT_THROW(providers.metadataProxyClient(), ProviderNotReady) << "no factory installed";

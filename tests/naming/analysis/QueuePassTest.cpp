@@ -8,6 +8,7 @@
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/naming/analysis/AnalysisHarness.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/FakeMetadataLookups.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
@@ -41,6 +42,7 @@ struct QueuePass : AnalysisHarness {
     std::shared_ptr<test::FixedAllowedRoots> roots = std::make_shared<test::FixedAllowedRoots>();
     MemoryPreferences preferences;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
 
@@ -60,27 +62,17 @@ struct QueuePass : AnalysisHarness {
         service.setSearch(QStringLiteral("Film Title"), Json::array({film(7, "Film Title", 2004)}));
     }
 
-    // The pre-fetch's searches and season batch through the client, as the
-    // program wires them.
-    void connectClient(SortbayQueueServices& services)
-    {
-        MetadataProxyClient* c = client.get();
-        services.searchSeries = [c](QString query) { return c->searchSeries(std::move(query)); };
-        services.searchMovies = [c](QString query) { return c->searchMovies(std::move(query)); };
-        services.seasonsBatch = [c](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
-            co_await c->getSeasonsBatch(std::move(pairs));
-        };
-    }
-
     QHash<QString, db::MediaItem> run(MetadataQueueItemAnalyser& analyser, bool wired = false, int files = 4)
     {
         IntakeEnvironment env = defaultIntakeEnvironment();
         env.limits.perPath = 10s;
-        SortbayQueue queue(database(), guard, analyser, noContent, placement, sink, env);
+        // Wired: the pre-fetch's searches and season batch through the client, as
+        // the program wires them.
+        MetadataQueueLookups viaClient(*client);
+        QueueMetadataLookups& searches = wired ? static_cast<QueueMetadataLookups&>(viaClient) : lookups;
+        SortbayQueue queue(database(), guard, analyser, noContent, searches, placement, sink, env);
         SortbayQueueServices services;
         services.preferences = &preferences;
-        if (wired)
-            connectClient(services);
         queue.setServices(services);
         EXPECT_EQ(await(queue.processPaths({dir.filePath(QStringLiteral("in"))})), files);
         await(queue.enrichQueue());
@@ -229,7 +221,7 @@ TEST(QueueAnalysisPass, PreFetchOfSearchesThatNeverWaitLetsTheEventLoopRun)
     ticker.start(0);
     QList<int> ticksAtSearch;
     QSet<QString> asked;
-    const TitleSearch refused = [&](QString query) -> QCoro::Task<JsonList> {
+    const std::function<QCoro::Task<JsonList>(QString)> refused = [&](QString query) -> QCoro::Task<JsonList> {
         ticksAtSearch.append(ticks);
         asked.insert(query);
         // A refusal costs a little: together they outlast a slice.
@@ -243,11 +235,11 @@ TEST(QueueAnalysisPass, PreFetchOfSearchesThatNeverWaitLetsTheEventLoopRun)
     MetadataQueueItemAnalyser analyser(p.database(), p.preferences, p.client.get());
     IntakeEnvironment env = defaultIntakeEnvironment();
     env.limits.perPath = 10s;
-    SortbayQueue queue(p.database(), p.guard, analyser, p.noContent, p.placement, p.sink, env);
+    SortbayQueue queue(p.database(), p.guard, analyser, p.noContent, p.lookups, p.placement, p.sink, env);
     SortbayQueueServices services;
     services.preferences = &p.preferences;
-    services.searchSeries = refused;
-    services.searchMovies = refused;
+    p.lookups.series = refused;
+    p.lookups.movies = refused;
     queue.setServices(services);
     ASSERT_EQ(await(queue.processPaths({p.dir.filePath(QStringLiteral("in"))})), 4 + kShows);
     LogCapture log;
@@ -267,7 +259,7 @@ TEST(QueueAnalysisPass, AnotherFilmPickedByHandIsLookedUpAndNamed)
     p.service.setMovie(8, *parseJson(QByteArrayLiteral(R"({"name":"Film Title Returns","year":"2010"})")));
     MetadataQueueItemAnalyser analyser(p.database(), p.preferences, p.client.get());
     IntakeEnvironment env = defaultIntakeEnvironment();
-    SortbayQueue queue(p.database(), p.guard, analyser, p.noContent, p.placement, p.sink, env);
+    SortbayQueue queue(p.database(), p.guard, analyser, p.noContent, p.lookups, p.placement, p.sink, env);
     SortbayQueueServices services;
     services.preferences = &p.preferences;
     queue.setServices(services);

@@ -16,6 +16,7 @@
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/naming/sortbay/FakeMetadataLookups.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
@@ -304,9 +305,10 @@ TEST_F(QueueChecksTest, IntakeCopyTakesOverTheFirstCopysMatchAndThePassFindsBina
         item.newName = QStringLiteral("Named.mkv");
     };
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
 
     const QString original = dir.write(QStringLiteral("in/Show.S01E01.mkv"), "same bytes");
     db::MediaItem first = row(original, QStringLiteral("Ready"));
@@ -471,9 +473,10 @@ TEST_F(QueueChecksTest, PicturesMusicAndOtherFilesAreNamedFromThemselves)
     ScriptedAnalyser analyser;
     analyser.script = [](db::MediaItem&) { FAIL() << "no lookup for files named from themselves"; };
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
     SortbayQueueServices services;
     services.ffprobe = [] { return std::optional<QString>(test::ffprobePath()); };
     MemoryPreferences preferences;
@@ -700,9 +703,10 @@ TEST_F(QueueChecksTest, ContentAnalysisSettlesUncertainEpisodesOfThePass)
         item.episode = parsed::e(parsed);
     };
     ScriptedContent content;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, content, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, content, lookups, placement, sink);
     auto answer = [](qint64 season, qint64 episode, double confidence) {
         ContentAnalysisResult r;
         r.season = season;
@@ -722,7 +726,7 @@ TEST_F(QueueChecksTest, ContentAnalysisSettlesUncertainEpisodesOfThePass)
     services.preferences = &preferences;
     services.planner = &planner;
     QList<QPair<qint64, qint64>> requested;
-    services.seasonsBatch = [&requested](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
+    lookups.seasons = [&requested](QList<QPair<qint64, qint64>> pairs) -> QCoro::Task<> {
         requested = pairs;
         throw std::runtime_error("service down");
         co_return;
@@ -801,9 +805,10 @@ TEST_F(QueueChecksTest, FolderAlignmentMovesEpisodesOfOneFolderToOneSeries)
         item.newName = QStringLiteral("Aligned ") + item.fileName;
     };
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
 
     struct Episode {
         const char* file;
@@ -911,9 +916,10 @@ TEST_F(QueueChecksTest, PassAlignsFolderSeriesAfterTheLookups)
         item.candidatesJson = QStringLiteral(R"([{"id":30,"name":"Paper Moons"}])");
     };
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
     const QString folder = QStringLiteral("tv/Paper Moons/");
     const qint64 first =
         put(row(dir.write(folder + QStringLiteral("Paper Moons S01E01.mkv"), "1"), QStringLiteral("Pending")));
@@ -965,6 +971,7 @@ protected:
     PathAccessGuard guard;
     AlignmentRecorder analyser;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
 };
@@ -974,7 +981,7 @@ protected:
 // folders first appear, each folder's in queue order.
 TEST_F(FolderAlignmentTest, InterleavedFoldersAreLookedUpInQueueOrder)
 {
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
     putEpisodes({
         {"tv/Harbour Lights/Harbour Lights S01E02.mkv", 81, "Review"},
         {"tv/Paper Moons/Paper Moons S01E01.mkv", 30, "Ready", R"([{"id":30,"name":"Paper Moons"}])"},
@@ -1002,7 +1009,7 @@ TEST_F(FolderAlignmentTest, AnOvertakenOrOrphanedAlignmentLooksNothingUp)
     };
     const QList<qint64> ids = putEpisodes(folder);
     {
-        SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+        SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
         WorkerHold hold(*database);
         QCoro::Task<> older = queue.alignFolderSeries();
         QCoro::Task<> newer = queue.alignFolderSeries();
@@ -1016,7 +1023,7 @@ TEST_F(FolderAlignmentTest, AnOvertakenOrOrphanedAlignmentLooksNothingUp)
     syncWait(database->execute(QStringLiteral("DELETE FROM media_items")));
     analyser.order.clear();
     const QList<qint64> again = putEpisodes(folder);
-    auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, sink);
+    auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, lookups, placement, sink);
     WorkerHold hold(*database);
     QCoro::Task<> orphaned = queue->alignFolderSeries();
     queue.reset();
@@ -1036,6 +1043,7 @@ TEST_F(QueueChecksTest, AnOvertakenOrOrphanedRuleWalkSavesNothing)
     PathAccessGuard guard;
     ScriptedAnalyser analyser;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     QuietSink sink;
     const auto staleRows = [&] {
@@ -1051,7 +1059,7 @@ TEST_F(QueueChecksTest, AnOvertakenOrOrphanedRuleWalkSavesNothing)
 
     const QList<qint64> ids = staleRows();
     {
-        SortbayQueue queue(*database, guard, analyser, noContent, placement, sink);
+        SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink);
         WorkerHold hold(*database);
         QCoro::Task<int> older = queue.reapplyNamingRulesToQueue();
         QCoro::Task<int> newer = queue.reapplyNamingRulesToQueue();
@@ -1065,7 +1073,7 @@ TEST_F(QueueChecksTest, AnOvertakenOrOrphanedRuleWalkSavesNothing)
     }
 
     const QList<qint64> again = staleRows();
-    auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, sink);
+    auto queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, lookups, placement, sink);
     WorkerHold hold(*database);
     QCoro::Task<int> orphaned = queue->reapplyNamingRulesToQueue();
     queue.reset();

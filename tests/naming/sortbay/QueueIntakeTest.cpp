@@ -12,6 +12,7 @@
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/FakeMetadataLookups.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
@@ -318,6 +319,7 @@ protected:
     std::shared_ptr<test::FixedAllowedRoots> roots = std::make_shared<test::FixedAllowedRoots>();
     TableAnalyser analyser;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     SilentSink sink;
 
@@ -341,7 +343,7 @@ protected:
 
 TEST_F(SortbayQueueTest, IntakeWritesRowsTalliesAndClearsItsState)
 {
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink, quickEnvironment());
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink, quickEnvironment());
     const QString show = dir.filePath(QStringLiteral("in/Show"));
     dir.write(QStringLiteral("in/Show/Show.S01E01.mkv"), "1");
     dir.write(QStringLiteral("in/Show/Show.S01E02.mkv"), "2");
@@ -386,7 +388,7 @@ TEST_F(SortbayQueueTest, ALibraryFileMatchedByHandKeepsItsMatchInTheQueue)
         m.year = QStringLiteral("1999");
         syncWait(database->upsertLibraryMovie(m));
     }
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink, quickEnvironment());
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink, quickEnvironment());
     EXPECT_EQ(test::await(queue.processPaths({film, other})), 2);
     settle(queue);
     const db::QueryResult rows = syncWait(database->select(
@@ -417,7 +419,7 @@ TEST_F(SortbayQueueTest, HungPathCountsUnreadableAndOthersGoOn)
     env.limits.betweenEntries = 5s;
     dir.write(QStringLiteral("in/hung/a.mkv"), "a");
     dir.write(QStringLiteral("in/fine/b.mkv"), "b");
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink, env);
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink, env);
     EXPECT_EQ(test::await(queue.processPaths(
                   {dir.filePath(QStringLiteral("in/hung")), dir.filePath(QStringLiteral("in/fine"))})),
               1);
@@ -430,7 +432,7 @@ TEST_F(SortbayQueueTest, HungPathCountsUnreadableAndOthersGoOn)
 // queued, and a second file with the same bytes is a duplicate.
 TEST_F(SortbayQueueTest, PathsOfOneCallKnowWhatTheEarlierOnesQueued)
 {
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink, quickEnvironment());
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink, quickEnvironment());
     const QString first = dir.write(QStringLiteral("in/Show/Show.S01E01.mkv"), "same");
     const QString copy = dir.write(QStringLiteral("in/Copy/Show.S01E01.mkv"), "same");
     EXPECT_EQ(test::await(queue.processPaths({dir.filePath(QStringLiteral("in/Show")), first, copy})), 2);
@@ -458,7 +460,7 @@ TEST_F(SortbayQueueTest, AnAnsweredIntakeKeepsNoneOfItsRows)
     const QString* hashText = &hash;
     env.fingerprint = [hashText](const QString&) { return *hashText; };
     dir.write(QStringLiteral("in/Show/Show.S01E01.mkv"), "1");
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink, env);
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink, env);
     EXPECT_EQ(test::await(queue.processPaths({dir.filePath(QStringLiteral("in/Show"))})), 1);
     settle(queue);
     EXPECT_FALSE(statusOf(*database, QStringLiteral("Show.S01E01.mkv")).isEmpty());
@@ -468,7 +470,7 @@ TEST_F(SortbayQueueTest, AnAnsweredIntakeKeepsNoneOfItsRows)
 
 TEST_F(SortbayQueueTest, PassSettlesEveryPendingItemOnceAtATime)
 {
-    SortbayQueue queue(*database, guard, analyser, noContent, placement, sink, quickEnvironment());
+    SortbayQueue queue(*database, guard, analyser, noContent, lookups, placement, sink, quickEnvironment());
     analyser.statusByName = {{QStringLiteral("ready.mkv"), QStringLiteral("Ready")},
                              {QStringLiteral("review.mkv"), QStringLiteral("Review")}};
     QStringList names{QStringLiteral("ready.mkv"), QStringLiteral("review.mkv"), QStringLiteral("stuck.mkv"),

@@ -174,7 +174,8 @@ TEST(RenderShots, SortbayScreen)
                     shotTaken->acquire();
                 list(folder, sink);
             };
-            SortbayQueue slowQueue(*w.database, w.guard, w.analyser, w.noContent, w.placement, w.silent, env);
+            SortbayQueue slowQueue(*w.database, w.guard, w.analyser, w.noContent, w.lookups, w.placement, w.silent,
+                                   env);
             const QString quick = QStringLiteral("Downloads/quick");
             const QString slow = QStringLiteral("Downloads/a folder with a rather long name that the panel cuts/slow");
             const QString tag = theme + QString::number(size.width());

@@ -1029,7 +1029,7 @@ TEST(SortbayScreen, DroppedFoldersShowTheAddingPanelUntilTheyAreTakenIn)
             released.wait();
         list(folder, sink);
     };
-    SortbayQueue queue(*w.database, w.guard, w.analyser, w.noContent, w.placement, w.silent, env);
+    SortbayQueue queue(*w.database, w.guard, w.analyser, w.noContent, w.lookups, w.placement, w.silent, env);
     for (int i = 1; i <= 3; ++i) {
         w.file(QStringLiteral("in/quick/Film.200%1.mkv").arg(i), QByteArray(1024, char('a' + i)));
         w.file(QStringLiteral("in/slow/Show.S01E0%1.mkv").arg(i), QByteArray(1024, char('k' + i)));

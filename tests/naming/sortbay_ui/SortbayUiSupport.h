@@ -10,6 +10,7 @@
 #include "naming/sortbay/ui/SortbayScreen.h"
 #include "tests/naming/run/RunWorld.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/FakeMetadataLookups.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QApplication>
@@ -156,6 +157,7 @@ struct ScreenWorld : runtest::World {
     PathAccessGuard guard;
     FailingAnalyser analyser;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups lookups;
     NeverInPlace placement;
     SilentNotifications silent;
     std::unique_ptr<SortbayQueue> queue;
@@ -172,7 +174,7 @@ struct ScreenWorld : runtest::World {
     {
         guard.setRootsSource(std::make_shared<test::FixedAllowedRoots>(QStringList{library}));
         await(guard.loadAllowedRoots());
-        queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, placement, silent);
+        queue = std::make_unique<SortbayQueue>(*database, guard, analyser, noContent, lookups, placement, silent);
         SortbayActionServices s;
         s.database = database.get();
         s.state = &state;

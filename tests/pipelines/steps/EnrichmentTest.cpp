@@ -16,6 +16,7 @@
 #include "naming/sortbay/SortbayQueue.h"
 #include "tests/naming/analysis/AnalysisHarness.h"
 #include "tests/support/FixedAllowedRoots.h"
+#include "tests/naming/sortbay/FakeMetadataLookups.h"
 #include "tests/naming/sortbay/NoContentAnalysis.h"
 
 #include <QDir>
@@ -38,10 +39,11 @@ struct Enrichment : AnalysisHarness {
     std::shared_ptr<test::FixedAllowedRoots> roots = std::make_shared<test::FixedAllowedRoots>();
     MemoryPreferences preferences;
     test::NoContentAnalysis noContent;
+    test::FakeMetadataLookups queueLookups;
     NeverInPlace placement;
     QuietSink sink;
     MetadataQueueItemAnalyser analyser{database(), preferences, client.get()};
-    SortbayQueue queue{database(), guard, analyser, noContent, placement, sink};
+    SortbayQueue queue{database(), guard, analyser, noContent, queueLookups, placement, sink};
     std::shared_ptr<db::AppDatabase> shared{&database(), [](db::AppDatabase*) {}};
     bool chosenReadable = true;
     QStringList presetsAsked;

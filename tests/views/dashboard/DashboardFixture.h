@@ -13,10 +13,9 @@
 namespace pel::dashboard::fixture {
 
 struct DashboardFixture {
-    DashboardFixture() : stats(providers, dir.path())
+    DashboardFixture()
     {
         providers.database.install(std::shared_ptr<db::AppDatabase>(&*database, [](db::AppDatabase*) {}));
-        stats.install();
     }
     ~DashboardFixture() { providers.dispose(); }
 
@@ -68,8 +67,10 @@ struct DashboardFixture {
     dbtest::StartupDatabase database;
     pel::test::TempDir dir;
     MemoryPreferences prefs;
-    db::DatabaseProviders providers;
-    db::LibraryStats stats;
+    std::shared_ptr<db::StatsCacheService> cache = std::make_shared<db::StatsCacheService>(dir.path());
+    db::CachedStatsLoader summaries{cache};
+    db::DatabaseProviders providers{summaries};
+    db::LibraryStats stats{providers, cache};
 };
 
 }  // namespace pel::dashboard::fixture

@@ -303,11 +303,10 @@ namespace statstest {
 
 // A provider scope over a real database and a cache folder of its own.
 struct StatsScope {
-    StatsScope() : stats(providers, dir.path(), [this] { return now; })
+    StatsScope()
     {
         db::AppDatabase* raw = &*database;
         providers.database.install(std::shared_ptr<AppDatabase>(raw, [](AppDatabase*) {}));
-        stats.install();
     }
     ~StatsScope() { providers.dispose(); }
     StatsSummary read() { return *syncWait(providers.statsSummary().read()); }
@@ -315,8 +314,10 @@ struct StatsScope {
     dbtest::StartupDatabase database;
     test::TempDir dir;
     QDateTime now = kStatsNow;
-    DatabaseProviders providers;
-    LibraryStats stats;
+    std::shared_ptr<StatsCacheService> cache = std::make_shared<StatsCacheService>(dir.path(), [this] { return now; });
+    CachedStatsLoader summaries{cache};
+    DatabaseProviders providers{summaries};
+    LibraryStats stats{providers, cache};
 };
 
 }  // namespace statstest
@@ -363,9 +364,11 @@ TEST(StatsProvider, AWronglyTypedCacheIsRebuiltWithTheErrorLogged)
 TEST(StatsProvider, RefreshRebuildsOnlyWhatWasReadAndNeverFails)
 {
     {
-        DatabaseProviders bare;
         test::TempDir dir;
-        LibraryStats stats(bare, dir.path());
+        const auto cache = std::make_shared<StatsCacheService>(dir.path());
+        CachedStatsLoader summaries(cache);
+        DatabaseProviders bare(summaries);
+        LibraryStats stats(bare, cache);
         LogLines log;
         syncWait(stats.refreshStatsCache());
         EXPECT_TRUE(log.contains("refreshStatsCache skipped (container/DB unavailable): "));

@@ -20,6 +20,7 @@
 #include "core/ui/UiScaleScope.h"
 #include "database/access/TableWatch.h"
 #include "database/services/LibraryBackupService.h"
+#include "jobs/ui/BackupButtons.h"
 #include "jobs/upkeep/ScheduledBackups.h"
 #include "library/probe/ScanExclusions.h"
 #include "library/scan/ScanSupport.h"
@@ -836,19 +837,12 @@ void VestibraScreen::addBackupsSection(QWidget* box, QVBoxLayout* column)
     auto* exportNow = new KitButton(QStringLiteral("Export database now"), KitButton::Kind::Standard, box);
     exportNow->setObjectName(QStringLiteral("exportNowButton"));
     connect(exportNow, &QPushButton::clicked, this, [this] { exportDatabaseNow(); });
-    auto* backUpNow = new KitButton(QStringLiteral("Back up now"), KitButton::Kind::Accent, box);
-    backUpNow->setObjectName(QStringLiteral("backUpNowButton"));
-    connect(backUpNow, &QPushButton::clicked, this, [this] { backUpLibraryNow(); });
-    auto* restore = new KitButton(QStringLiteral("Restore from a backup…"), KitButton::Kind::Standard, box);
-    restore->setObjectName(QStringLiteral("restoreButton"));
-    connect(restore, &QPushButton::clicked, this, [this] {
-        if (m_links.restoreFromBackup)
-            m_links.restoreFromBackup(this);
-    });
     buttons->addWidget(saveBackup);
     buttons->addWidget(exportNow);
-    buttons->addWidget(backUpNow);
-    buttons->addWidget(restore);
+    const BackupButtonPair backups = addBackupButtons(
+        *buttons, box, this, [this] { backUpLibraryNow(); }, m_links.restoreFromBackup);
+    backups.backUp->setObjectName(QStringLiteral("backUpNowButton"));
+    backups.restore->setObjectName(QStringLiteral("restoreButton"));
     buttons->addStretch(1);
     column->addLayout(buttons);
 }
