@@ -210,7 +210,8 @@ void OnboardingAppearancePage::pickAccentColor()
     dialog->setWindowTitle(QStringLiteral("Pick accent color"));
     dialog->setMaximumSize(368, 756);
     auto* col = new QVBoxLayout(dialog);
-    auto* picker = new QColorDialog(toQColor(ColorF::fromArgb32(m_customAccent.value_or(kSetupFallbackAccent))), dialog);
+    auto* picker =
+        new QColorDialog(toQColor(ColorF::fromArgb32(m_customAccent.value_or(kSetupFallbackAccent))), dialog);
     picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
     picker->setWindowFlags(Qt::Widget);
     col->addWidget(picker);

@@ -12,8 +12,7 @@ namespace pel::app {
 
 OnboardingDiagnosticsPage::OnboardingDiagnosticsPage(std::function<void()> openPrivacySettings)
     : m_openPrivacySettings(std::move(openPrivacySettings))
-{
-}
+{}
 
 bool OnboardingDiagnosticsPage::makePart(int)
 {

@@ -10,8 +10,7 @@ namespace pel::app {
 
 OnboardingInstallPlacePage::OnboardingInstallPlacePage(std::function<void(const QString& place)> picked)
     : m_picked(std::move(picked))
-{
-}
+{}
 
 bool OnboardingInstallPlacePage::makePart(int)
 {
@@ -30,8 +29,7 @@ bool OnboardingInstallPlacePage::makePart(int)
         QStringLiteral("Works fine but slower — every file's metadata travels over the network. Wired gigabit: fine. "
                        "Wi-Fi: noticeably slow on big libraries."),
         this);
-    connect(m_singleMachine, &QAbstractButton::clicked, this,
-            [this] { m_picked(QStringLiteral("single_machine")); });
+    connect(m_singleMachine, &QAbstractButton::clicked, this, [this] { m_picked(QStringLiteral("single_machine")); });
     connect(m_separateDesktop, &QAbstractButton::clicked, this,
             [this] { m_picked(QStringLiteral("separate_desktop")); });
     onboarding_screen::addCardPair(col, m_singleMachine, m_separateDesktop);

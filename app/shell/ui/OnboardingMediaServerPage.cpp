@@ -10,8 +10,7 @@ namespace pel::app {
 
 OnboardingMediaServerPage::OnboardingMediaServerPage(servers::ServerConnectForm::Submit submit)
     : m_submit(std::move(submit))
-{
-}
+{}
 
 bool OnboardingMediaServerPage::makePart(int)
 {

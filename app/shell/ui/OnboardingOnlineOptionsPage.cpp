@@ -20,10 +20,10 @@ bool OnboardingOnlineOptionsPage::makePart(int)
     m_tvdb->setObjectName(QStringLiteral("setupTvdb"));
     col->addWidget(m_tvdb);
     col->addSpacing(4);
-    col->addWidget(
-        onboarding_screen::text(QStringLiteral("TheTVDB is community-maintained and is now PEL's primary metadata "
-                                               "source. Leave this on unless you have a specific reason to disable it."),
-                                11, TextTone::Muted));
+    col->addWidget(onboarding_screen::text(
+        QStringLiteral("TheTVDB is community-maintained and is now PEL's primary metadata "
+                       "source. Leave this on unless you have a specific reason to disable it."),
+        11, TextTone::Muted));
     col->addStretch(1);
     return true;
 }

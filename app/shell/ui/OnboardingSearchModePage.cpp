@@ -10,8 +10,7 @@ namespace pel::app {
 
 OnboardingSearchModePage::OnboardingSearchModePage(std::function<void(bool online)> picked)
     : m_picked(std::move(picked))
-{
-}
+{}
 
 bool OnboardingSearchModePage::makePart(int)
 {

@@ -11,9 +11,7 @@ namespace pel::app {
 
 using onboarding_screen::text;
 
-OnboardingUpdatesPage::OnboardingUpdatesPage(std::function<void(UpdateChannel)> picked) : m_picked(std::move(picked))
-{
-}
+OnboardingUpdatesPage::OnboardingUpdatesPage(std::function<void(UpdateChannel)> picked) : m_picked(std::move(picked)) {}
 
 bool OnboardingUpdatesPage::makePart(int)
 {
