@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -77,6 +78,15 @@ void BM_SetupNextToPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SetupNextToPaint)->Unit(benchmark::kMillisecond);
+
+// The interface thread's own processor time so far: a turn's wall time on a
+// shared machine also holds other programs holding its core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 std::unique_ptr<OnboardingScreen> shownSetup()
 {
@@ -139,6 +149,7 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
 {
     bench::widgetApplication();
     bench::FirstAndLater longest;
+    bench::FirstAndLater longestCpu;
     for (auto _ : state) {
         state.PauseTiming();
         QWidget gate;
@@ -151,6 +162,7 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer turn;
         turn.start();
+        double cpuAtTurn = threadCpuMs();
         auto* screen = new OnboardingScreen(setupSettings(), OnboardingScreen::Links{}, quietPeers());
         // The screen counts as painted once its welcome's title has painted:
         // the frame alone on screen is not what the user waits for.
@@ -164,6 +176,7 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
         stack->addWidget(screen);
         stack->setCurrentWidget(screen);
         double worst = double(turn.nsecsElapsed()) / 1e6;
+        double worstCpu = threadCpuMs() - cpuAtTurn;
         QElapsedTimer wait;
         wait.start();
         // The turns right after the paint count too: what the screen leaves
@@ -171,21 +184,26 @@ void BM_FirstSetupScreenLongestTurn(benchmark::State& state)
         int after = 0;
         while ((!painted() || after++ < 3) && wait.elapsed() < 5000) {
             turn.restart();
+            cpuAtTurn = threadCpuMs();
             QCoreApplication::processEvents();
             worst = std::max(worst, double(turn.nsecsElapsed()) / 1e6);
+            worstCpu = std::max(worstCpu, threadCpuMs() - cpuAtTurn);
         }
         state.PauseTiming();
         if (!painted())
             state.SkipWithError("the setup never painted");
         longest.take(worst);
+        longestCpu.take(worstCpu);
         state.ResumeTiming();
     }
     state.counters["first_ms"] = longest.first;
     state.counters["warm_worst_ms"] = longest.later;
+    state.counters["first_cpu_ms"] = longestCpu.first;
+    state.counters["warm_worst_cpu_ms"] = longestCpu.later;
     std::printf(
         "first setup screen, longest turn to its first paint: target 16 ms / measured %.1f ms (first), "
-        "%.1f ms (worst later)\n",
-        longest.first, longest.later);
+        "%.1f ms (worst later); most processor time in one turn %.1f ms (first), %.1f ms (worst later)\n",
+        longest.first, longest.later, longestCpu.first, longestCpu.later);
 }
 BENCHMARK(BM_FirstSetupScreenLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
 

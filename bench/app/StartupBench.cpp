@@ -267,6 +267,8 @@ void BM_ReturningUserHomeFirstPaint(benchmark::State& state)
     state.counters["longest_turn_cpu_ms"] = longestCpu;
     bench::printTarget("Returning user's start on a busy pool, longest interface-thread turn after the first window",
                        "16", longest, "ms");
+    bench::printTarget("Returning user's start on a busy pool, most interface-thread processor time in one turn", "16",
+                       longestCpu, "ms");
 }
 BENCHMARK(BM_ReturningUserHomeFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

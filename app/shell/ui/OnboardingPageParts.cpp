@@ -5,7 +5,10 @@
 #include "core/ui/KitIcons.h"
 #include "core/ui/KitTheme.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QPointer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,6 +124,42 @@ void addLabelled(QVBoxLayout* col, const QString& label, QWidget* control, QLabe
     if (hint)
         col->addWidget(hint);
     col->addSpacing(12);
+}
+
+// A press released on a box's label toggles the box.
+class SetupLabelToggle : public QObject {
+public:
+    SetupLabelToggle(QCheckBox* box, QObject* label) : QObject(label), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && m_box) {
+            if (m_box->isEnabled())
+                m_box->toggle();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QCheckBox> m_box;
+};
+
+QCheckBox* labelledBox(QVBoxLayout* col, const QString& label, const QString& name)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* box = new QCheckBox;
+    box->setObjectName(name);
+    QLabel* caption = text(label, 14);
+    caption->setObjectName(name + QStringLiteral("Label"));
+    caption->setCursor(Qt::PointingHandCursor);
+    caption->installEventFilter(new SetupLabelToggle(box, caption));
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(caption, 1);
+    col->addLayout(row);
+    return box;
 }
 
 // A page's own vertical scroll, its content set once it is in place.

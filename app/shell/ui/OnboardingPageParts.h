@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -41,6 +42,8 @@ void addCardPair(QVBoxLayout* col, QWidget* first, QWidget* second);
 QWidget* infoBox(const QString& content);
 // A heading, its control below it and a hint under the control.
 void addLabelled(QVBoxLayout* col, const QString& label, QWidget* control, QLabel* hint = nullptr);
+// A box with a label beside it that wraps and toggles the box too.
+QCheckBox* labelledBox(QVBoxLayout* col, const QString& label, const QString& name);
 // A page's own vertical scroll. Give it its content once it is in the
 // screen: the scroll measures the content when given it, and a measure taken
 // before the screen's fonts reach the content is thrown away and taken again.

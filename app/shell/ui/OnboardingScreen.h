@@ -12,26 +12,20 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QLabel;
 class QPushButton;
-class QSlider;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace pel {
 class PreferencesAccess;
-class SetupChoiceCard;
-class TextBox;
-class ToggleSwitch;
 namespace servers {
 class ServerConnectForm;
 }
 }  // namespace pel
 
 namespace pel::app {
+
+class OnboardingPage;
 
 // The first-run setup: a wizard of pages, from the welcome through the
 // choices that finishing turns into settings to where things are; step dots
@@ -84,7 +78,7 @@ public:
     // The server page's "connect": true when the server was added; a notice
     // over the screen says how it went.
     QCoro::Task<bool> connectServer(QString kind, QString name, QString url, QString token);
-    servers::ServerConnectForm* serverForm() const { return m_serverForm; }
+    servers::ServerConnectForm* serverForm() const;
     // Hides the erase notice and forgets its marker.
     QCoro::Task<> dismissEraseNotice();
 
@@ -93,7 +87,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setBusy(bool busy);
@@ -102,37 +95,26 @@ private:
     void refreshFrame();
     void setOnlineMode(bool online);
     void setInstallPlace(const QString& place);
-    void refreshNamingHints();
-    QWidget* buildPage(SetupStep step);
+    // A new, empty page for `step`.
+    OnboardingPage* newPage(SetupStep step);
+    // The page of `step` once whole, else none.
+    template <class Page>
+    Page* wholePage(SetupStep step) const
+    {
+        return static_cast<Page*>(m_whole[std::size_t(step)]);
+    }
     // Builds the page of `step` in its place unless it is there already.
     void ensurePage(SetupStep step);
     // Pages are made ahead, one part per turn of the event loop: the page on
     // screen while it is not made yet, else the one "Next" leads to.
     void makeAhead();
     void makeNextPart();
-    // Makes part `part` of the page of `step`; true once the page is whole.
+    // Makes part `part` of the page of `step` (a new one on part 0); true once the page is whole.
     bool makePart(SetupStep step, int part);
+    // The page of `step` is whole: it takes the shown choices.
+    void pageWhole(SetupStep step, OnboardingPage* page);
     void placePage(SetupStep step, QWidget* page);
     void fillPage(SetupStep step);
-    QWidget* welcomePage();
-    bool welcomePart(int part);
-    QWidget* installPlacePage();
-    QWidget* searchModePage();
-    QWidget* onlineOptionsPage();
-    QWidget* mediaServerPage();
-    QWidget* namingPage();
-    QWidget* appearancePage();
-    QWidget* diagnosticsPage();
-    QWidget* deletingPage();
-    QWidget* updatesPage();
-    QWidget* finishPage();
-    void refreshAppearance();
-    void rebuildPreview();
-    // Pushes the page's look into the running program (not stored).
-    void applyAppearance();
-    void pickAccentColor();
-    QCheckBox* labelledBox(QVBoxLayout* col, const QString& label, const QString& name);
-    void refreshTrash();
 
     AppSettings& m_settings;
     Links m_links;
@@ -140,32 +122,7 @@ private:
     UpdateChannel m_channel = UpdateChannel::stable;
     bool m_channelTouched = false;
     bool m_busy = false;
-    ToggleSwitch* m_tvdb = nullptr;
-    QComboBox* m_theme = nullptr;
-    QComboBox* m_accent = nullptr;
-    QComboBox* m_palette = nullptr;
-    QComboBox* m_accessibility = nullptr;
-    QLabel* m_paletteDescription = nullptr;
-    QLabel* m_accessibilityDescription = nullptr;
-    QWidget* m_accentGroup = nullptr;
-    QWidget* m_customRow = nullptr;
-    QLabel* m_swatch = nullptr;
-    QLabel* m_contrast = nullptr;
-    QFrame* m_preview = nullptr;
-    QWidget* m_previewBody = nullptr;
-    QComboBox* m_preset = nullptr;
-    QComboBox* m_folders = nullptr;
-    QComboBox* m_capitalization = nullptr;
-    QComboBox* m_titleMode = nullptr;
-    QCheckBox* m_crash = nullptr;
-    QCheckBox* m_usage = nullptr;
-    QCheckBox* m_trash = nullptr;
-    QWidget* m_retentionBlock = nullptr;
-    QLabel* m_retentionTitle = nullptr;
-    QLabel* m_trashOffHint = nullptr;
     QWidget* m_eraseNotice = nullptr;
-    QSlider* m_retention = nullptr;
-    QLabel* m_retentionLabel = nullptr;
     SetupStep m_step = SetupStep::welcome;
     bool m_onlineMode = true;
     QString m_installPlace;
@@ -176,31 +133,13 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_next = nullptr;
     QWidget* m_ring = nullptr;
-    SetupChoiceCard* m_singleMachine = nullptr;
-    SetupChoiceCard* m_separateDesktop = nullptr;
-    QWidget* m_shareNote = nullptr;
-    SetupChoiceCard* m_onlineCard = nullptr;
-    SetupChoiceCard* m_offlineCard = nullptr;
-    QWidget* m_offlineNote = nullptr;
-    QLabel* m_presetDescription = nullptr;
-    QLabel* m_exampleEpisode = nullptr;
-    QLabel* m_exampleMovie = nullptr;
-    QLabel* m_folderHint = nullptr;
-    QLabel* m_capitalizationHint = nullptr;
-    QLabel* m_titleModeHint = nullptr;
-    servers::ServerConnectForm* m_serverForm = nullptr;
-    SetupChoiceCard* m_releaseCard = nullptr;
-    SetupChoiceCard* m_betaCard = nullptr;
-    QLabel* m_updatesIntro = nullptr;
-    QWidget* m_betaNote = nullptr;
     FirstRunChoices m_hidden;  // the start values, for the choices the page does not show or has not built
-    std::array<bool, kSetupStepCount> m_built{};   // made and showing the choices
-    std::array<bool, kSetupStepCount> m_placed{};  // in the stack, where "Next" shows it
+    std::array<OnboardingPage*, kSetupStepCount> m_whole{};  // made and showing the choices
+    std::array<bool, kSetupStepCount> m_placed{};            // in the stack, where "Next" shows it
     // The page being made ahead, its parts so far and its widget (placed once whole).
     std::optional<SetupStep> m_making;
     int m_madeParts = 0;
-    QWidget* m_madePage = nullptr;
-    QVBoxLayout* m_madeColumn = nullptr;
+    OnboardingPage* m_madePage = nullptr;
     bool m_madeWhole = false;
     bool m_partQueued = false;
 };

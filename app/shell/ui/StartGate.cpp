@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QStackedLayout>
 #include <QTimer>
+
+#include <chrono>
 #include <QVBoxLayout>
 
 #include <deque>
@@ -34,7 +36,12 @@ QWidget* centred(QWidget* inner)
     return page;
 }
 
-// Runs the first check and posts the next before it, so that a check that
+// The launch checks run a frame apart, the first a frame after the home
+// view's first: each may open a window or a layer of its own, and one run in
+// a turn right after a frame adds its work to that frame's.
+constexpr std::chrono::milliseconds kLaunchCheckGap(16);
+
+// Runs the first check and asks for the next before it, so that a check that
 // waits in a dialog of its own does not hold the others back.
 void runOneATurn(QPointer<QWidget> gate, std::shared_ptr<std::deque<std::function<void(QWidget*)>>> checks)
 {
@@ -43,7 +50,7 @@ void runOneATurn(QPointer<QWidget> gate, std::shared_ptr<std::deque<std::functio
     const std::function<void(QWidget*)> check = checks->front();
     checks->pop_front();
     if (!checks->empty())
-        QTimer::singleShot(0, gate, [gate, checks] { runOneATurn(gate, checks); });
+        QTimer::singleShot(kLaunchCheckGap, gate, [gate, checks] { runOneATurn(gate, checks); });
     check(gate);
 }
 
@@ -179,10 +186,11 @@ void StartGate::scheduleLaunchChecks()
     take(&StartGate::m_skippedUpdateScheduled, m_screens.skippedUpdate);
     if (due->empty())
         return;
-    // Once the home view has drawn its first frame, one check a turn: each may
-    // open a window or a layer of its own.
+    // Once the home view has drawn its first frame, one check a frame.
     const QPointer<QWidget> gate(this);
-    runAfterFirstPaint(m_screen, this, [gate, due] { start_gate::runOneATurn(gate, due); });
+    runAfterFirstPaint(m_screen, this, [gate, due] {
+        QTimer::singleShot(start_gate::kLaunchCheckGap, gate, [gate, due] { start_gate::runOneATurn(gate, due); });
+    });
 }
 
 void StartGate::closeOverlaysForLock()

@@ -156,8 +156,8 @@ TEST(StartGateScreens, LockThenTermsThenSetupThenHome)
     onboarding.invalidate();
     QTRY_COMPARE(gate.currentPage(), GatePage::home);
     gate.rebuild();
-    test::drainPendingWork();
-    EXPECT_EQ(checks, (QStringList{"whatsNew", "tips", "skipped"}));  // once per gate
+    // Once per gate: a second round asked for by the rebuild would interleave its checks with these.
+    QTRY_COMPARE(checks, (QStringList{"whatsNew", "tips", "skipped"}));
 }
 
 // Counts the frames a page draws.

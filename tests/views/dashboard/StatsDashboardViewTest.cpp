@@ -62,6 +62,71 @@ QStringList texts(QWidget& w)
 
 using namespace dashview;
 
+// The shown page's widgets named `pattern`, in the order they were made (a
+// page replaced stays, retired, until the next turn).
+QStringList shownNames(QWidget& view, const QString& pattern)
+{
+    QStringList names;
+    for (const QWidget* w : view.findChildren<QWidget*>(QRegularExpression(pattern))) {
+        bool retired = false;
+        for (const QObject* up = w->parent(); up && !retired; up = up->parent())
+            retired = up->objectName() == QLatin1String("stats-dashboard-retired");
+        if (!retired)
+            names << w->objectName();
+    }
+    return names;
+}
+
+QStringList sectionNames(QWidget& view)
+{
+    return shownNames(view, QStringLiteral("^section-"));
+}
+
+// The first page drawn on screen is made a few cards a turn: it ends with
+// every section of the page drawn whole, in the same order, and a page picked
+// while it is still being made is the one drawn once it is whole.
+TEST(StatsDashboardView, TheFirstPageOnScreenIsMadeInTurnsAndEndsWhole)
+{
+    QStringList expected;
+    {
+        fixture::DashboardFixture fx;
+        fx.addSampleLibrary();
+        StatsDashboardView whole(fx.links());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return whole.loaded(); }, kLoadWaitMs));
+        expected = sectionNames(whole);
+    }
+    ASSERT_GT(expected.size(), 2);
+
+    for (const bool pickMeanwhile : {false, true}) {
+        SCOPED_TRACE(pickMeanwhile ? "a page picked meanwhile" : "left alone");
+        fixture::DashboardFixture fx;
+        fx.addSampleLibrary();
+        StatsDashboardView view(fx.links());
+        view.resize(1280, 720);
+        view.show();
+        ASSERT_FALSE(view.loaded()) << "the figures are read after the view is on screen";
+        bool madeInTurns = false;
+        QObject::connect(&view, &StatsDashboardView::rebuilt, &view, [&] {
+            const bool pageDrawn = !shownNames(view, QStringLiteral("^dashboard-customize$")).isEmpty();
+            if (madeInTurns || !pageDrawn || view.loaded())
+                return;
+            madeInTurns = sectionNames(view).size() < expected.size();
+            if (madeInTurns && pickMeanwhile)
+                QMetaObject::invokeMethod(
+                    &view, [&view] { view.selectPage(QStringLiteral("activity")); }, Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded(); }, kLoadWaitMs));
+        EXPECT_TRUE(madeInTurns) << "the first page on screen was made in one turn";
+        if (pickMeanwhile) {
+            EXPECT_EQ(view.activePageId(), "activity");
+            EXPECT_TRUE(texts(view).contains("Library growth"));
+            EXPECT_NE(sectionNames(view), expected);
+        } else {
+            EXPECT_EQ(sectionNames(view), expected);
+        }
+    }
+}
+
 TEST(StatsDashboardView, OpensOnOverviewWithTheLibrarysFigures)
 {
     fixture::DashboardFixture fx;

@@ -49,6 +49,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QFormLayout>
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
@@ -284,7 +285,18 @@ void StatsDashboardView::rebuild()
         return;
     }
     m_redrawWhenShown = false;
+    if (m_laterCard >= 0) {
+        // The page still being made in turns is redrawn once it is whole.
+        m_redrawWhenWhole = true;
+        return;
+    }
     drawPage();
+    if (m_laterCard < 0)
+        deriveAskedValues();
+}
+
+void StatsDashboardView::deriveAskedValues()
+{
     // Values still standing for replaced rows are made again off this
     // thread; values first asked for are made at once, not after an interval.
     if (m_deriving == 0 && rowValuesUnmade())
@@ -302,6 +314,8 @@ void StatsDashboardView::drawPage()
     m_column = nullptr;
     m_cards = nullptr;
     m_sections.clear();
+    m_laterCard = -1;
+    m_redrawWhenWhole = false;
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     m_scroll = nullptr;
     m_overflow = nullptr;
@@ -357,7 +371,7 @@ void StatsDashboardView::drawPage()
         addPageTabs(column, cards);
     if (f.totalFiles == 0)
         addEmptyLibraryNotice(column, cards, pal);
-    addActivePageCards(column, cards, f);
+    addActivePageCards(column, cards, f, !std::exchange(m_drawnLoaded, true) && isVisible());
     cards->addStretch();
     m_shownPages = m_pages;
     m_shownEmptyNotice = f.totalFiles == 0;
@@ -390,6 +404,10 @@ void StatsDashboardView::showWhenLaidOut(int scrolled)
             return;
         page->show();
         restoreScroll();
+        // The cards left for later follow the shown ones, each batch laid
+        // out in a turn of its own.
+        if (m_laterCard >= 0)
+            addLaterCardsSoon();
     };
     QMetaObject::invokeMethod(
         this, [this, show] { QMetaObject::invokeMethod(this, show, Qt::QueuedConnection); }, Qt::QueuedConnection);
@@ -506,7 +524,16 @@ void StatsDashboardView::addEmptyLibraryNotice(QWidget* column, QVBoxLayout* car
     cards->addWidget(notice);
 }
 
-void StatsDashboardView::addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f)
+namespace {
+
+// The cards of a page made in turns that come in the turn of its build: the
+// first ones on screen. The rest follow one a turn.
+constexpr qsizetype kCardsInBuildTurn = 2;
+
+}  // namespace
+
+void StatsDashboardView::addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f,
+                                            bool inTurns)
 {
     m_shownPage = activePage();
     const std::optional<ComplianceReport> report = complianceReport();
@@ -515,13 +542,63 @@ void StatsDashboardView::addActivePageCards(QWidget* column, QVBoxLayout* cards,
     m_firstCardAt = cards->count();
     m_sections.clear();
     m_sectionHost = column;
-    for (const DashboardCard& c : m_shownPage.cards) {
-        QWidget* section = buildCard(c, f, report);
+    for (qsizetype i = 0; i < m_shownPage.cards.size(); ++i) {
+        if (inTurns && i == kCardsInBuildTurn) {
+            m_laterCard = i;
+            break;
+        }
+        QWidget* section = buildCard(m_shownPage.cards[i], f, report);
         m_sections << section;
         if (section)
             cards->addWidget(section);
     }
     m_sectionHost = nullptr;
+}
+
+void StatsDashboardView::addLaterCardsSoon()
+{
+    // Two turns on: the cards added last are shown and laid out in the turn
+    // between, not in the one that makes the next.
+    QPointer<QWidget> page(m_content);
+    const auto add = [this, page] {
+        // A page drawn afresh meanwhile was drawn whole.
+        if (page && page == m_content)
+            addLaterCards();
+    };
+    QMetaObject::invokeMethod(
+        this, [this, add] { QMetaObject::invokeMethod(this, add, Qt::QueuedConnection); }, Qt::QueuedConnection);
+}
+
+void StatsDashboardView::addLaterCards()
+{
+    if (m_laterCard < 0)
+        return;
+    if (!m_cards || !m_column || !m_loaded || m_data->error) {
+        laterCardsDone();
+        return;
+    }
+    const DashboardFigures f = DashboardFigures::from(m_data->summary.get(), m_data->snapshots);
+    m_sectionHost = m_column;
+    QWidget* section = buildCard(m_shownPage.cards[m_laterCard], f, complianceReport());
+    m_sectionHost = nullptr;
+    m_sections << section;
+    // Before the page's stretch, which stays last.
+    if (section)
+        m_cards->insertWidget(m_cards->count() - 1, section);
+    if (++m_laterCard < m_shownPage.cards.size()) {
+        addLaterCardsSoon();
+        return;
+    }
+    laterCardsDone();
+}
+
+void StatsDashboardView::laterCardsDone()
+{
+    m_laterCard = -1;
+    if (std::exchange(m_redrawWhenWhole, false))
+        rebuild();
+    else
+        deriveAskedValues();
 }
 
 }  // namespace pel::dashboard

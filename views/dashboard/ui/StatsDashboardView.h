@@ -149,8 +149,8 @@ public:
     explicit StatsDashboardView(DashboardLinks links, QWidget* parent = nullptr);
     ~StatsDashboardView() override;
 
-    // Whether the first load has answered (a value or an error).
-    bool loaded() const { return m_loaded; }
+    // Whether the first load has answered (a value or an error) and its page is whole.
+    bool loaded() const { return m_loaded && m_laterCard < 0; }
     // Whether a load of the figures is still under way.
     bool reloading() const { return m_reloads > 0; }
     QString activePageId() const { return m_activePageId; }
@@ -273,7 +273,18 @@ private:
     QHBoxLayout* makeHeaderCommands(const AppPalette& pal);
     void addPageTabs(QWidget* column, QVBoxLayout* cards);
     void addEmptyLibraryNotice(QWidget* column, QVBoxLayout* cards, const AppPalette& pal);
-    void addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f);
+    // With `inTurns`, the cards past the first ones are left for
+    // addLaterCards(), from m_laterCard on.
+    void addActivePageCards(QWidget* column, QVBoxLayout* cards, const DashboardFigures& f, bool inTurns);
+    // Makes the next card left for later and asks for another turn while
+    // some are left.
+    void addLaterCards();
+    void addLaterCardsSoon();
+    // The page made in turns is whole: what was asked for meanwhile is drawn.
+    void laterCardsDone();
+    // After a build: the values its sections asked for and that are not made
+    // yet are made off this thread, then drawn.
+    void deriveAskedValues();
     QWidget* buildSection(const QString& sectionId, const DashboardFigures& f);
     void loadRunStamps();
     // A check or scan that failed: no longer running, and the failure told.
@@ -316,6 +327,12 @@ private:
     QList<DashboardPage> m_pages;
     QString m_activePageId;
     bool m_loaded = false;
+    // The first page drawn over the loaded figures on screen is made a few
+    // cards a turn, so that its build and its first layout never hold the
+    // interface thread for long; later pages are drawn whole.
+    bool m_drawnLoaded = false;
+    qsizetype m_laterCard = -1;      // the next card of the shown page still to make; -1: none
+    bool m_redrawWhenWhole = false;  // a redraw asked for while the page was being made
     int m_reloads = 0;
     QString m_backfillResult;
     DashboardState m_state;
