@@ -294,8 +294,7 @@ QCoro::Task<> PipelineRunQueue::runOne(std::shared_ptr<RunState> run, quint64 ke
             e.state = QStringLiteral("review");
             // The run keeps no message for a review; the step that stopped it says why.
             e.message = row->errorMessage && !row->errorMessage->isEmpty() ? row->errorMessage : reviewReasonOf(*row);
-            // Every review but the one for a person to choose the file's kind leaves its row "Pending".
-            if (e.message != QString::fromUtf8(kManualTypeForReview))
+            if (leftWaitingInSortbay(*row))
                 m_reviewQueued = true;
             e.outcome = outcomeOf(*row);
         } else {
@@ -431,6 +430,15 @@ QStringList PipelineRunQueue::notesOf(const db::PipelineRun& run)
             out << fromJson(*note);
     }
     return out;
+}
+
+bool PipelineRunQueue::leftWaitingInSortbay(const db::PipelineRun& run)
+{
+    if (run.status != QLatin1String("review"))
+        return false;
+    const std::optional<QString> reason =
+        run.errorMessage && !run.errorMessage->isEmpty() ? run.errorMessage : reviewReasonOf(run);
+    return reason != QString::fromUtf8(kManualTypeForReview);
 }
 
 std::optional<QString> PipelineRunQueue::reviewReasonOf(const db::PipelineRun& run)

@@ -87,6 +87,9 @@ public:
     // run is still enriching.
     void setOnReviewQueued(std::function<void()> callback) { m_onReviewQueued = std::move(callback); }
 
+    // Whether a run stopped for review left its file's Sortbay row waiting for a lookup: every review does but
+    // the one for a person to choose the file's kind.
+    static bool leftWaitingInSortbay(const db::PipelineRun& run);
     static QStringList notesOf(const db::PipelineRun& run);
     // Why the step that stopped a run for review did so; none when it said nothing.
     static std::optional<QString> reviewReasonOf(const db::PipelineRun& run);
