@@ -169,6 +169,7 @@ void PipelineRunQueue::pump()
         for (RunQueueEntry& e : m_entries)
             if (e.state == QLatin1String("pending")) {
                 e.state = QStringLiteral("cancelled");
+                e.runUnder = run->pipeline.id;
                 e.message = QStringLiteral("Run stopped before this file started.");
             }
     QList<quint64> toStart;
@@ -185,6 +186,7 @@ void PipelineRunQueue::pump()
         if (next < 0)
             break;
         RunQueueEntry& entry = m_entries[next];
+        entry.runUnder = run->pipeline.id;
         if (!QFileInfo::exists(entry.path)) {
             entry.state = QStringLiteral("failed");
             entry.message = QStringLiteral("File not found: ") + entry.path;
@@ -416,6 +418,15 @@ QList<RunQueueEntry> PipelineRunQueue::entriesOfThisRun() const
     for (const RunQueueEntry& e : m_entries)
         if (m_runScope.contains(e.key))
             out << e;
+    return out;
+}
+
+QList<int> PipelineRunQueue::indexesShownFor(qint64 templateId) const
+{
+    QList<int> out;
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (!m_entries[i].runUnder || *m_entries[i].runUnder == templateId)
+            out << i;
     return out;
 }
 

@@ -37,6 +37,8 @@ struct RunQueueEntry {
     std::optional<QString> stepKind;
     std::optional<QString> waitingFor;
     int queuePosition = 0;
+    // The pipeline whose run took the file; none while it waits. Only that pipeline's card lists it then.
+    std::optional<qint64> runUnder;
     std::shared_ptr<RunCancelToken> cancelToken;
     quint64 key = 0;  // stays with the entry while others come and go
 };
@@ -76,6 +78,9 @@ public:
     int waitingCount() const;
     int pendingCount() const;
     QList<RunQueueEntry> entriesOfThisRun() const;
+    // The indexes of the entries the card of this pipeline lists: those waiting for a run and those its own
+    // runs took.
+    QList<int> indexesShownFor(qint64 templateId) const;
     QStringList runningPathsSnapshot() const { return m_runningPaths.values(); }
 
     // Called with the file's path after a run that succeeded or was handled,
