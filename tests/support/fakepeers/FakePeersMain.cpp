@@ -123,8 +123,7 @@ int main(int argc, char** argv)
         if (calls.isEmpty())
             return;
         const FakeMetadataService::Call& last = calls.last();
-        std::fprintf(stderr, "metadata: %s %s\n", qPrintable(last.action),
-                     pel::dumpJson(last.params, -1).constData());
+        std::fprintf(stderr, "metadata: %s %s\n", qPrintable(last.action), pel::dumpJson(last.params, -1).constData());
     });
     QObject::connect(&jellyfin.http(), &pel::test::FakeHttpServer::requestReceived, &app, [&jellyfin] {
         const QList<pel::test::FakeHttpServer::Recorded> requests = jellyfin.http().requests();
