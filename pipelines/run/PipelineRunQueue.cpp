@@ -355,6 +355,14 @@ void PipelineRunQueue::clear()
     notify();
 }
 
+void PipelineRunQueue::clearShownFor(qint64 templateId)
+{
+    m_entries.removeIf([templateId](const RunQueueEntry& e) {
+        return e.state != QLatin1String("running") && (!e.runUnder || *e.runUnder == templateId);
+    });
+    notify();
+}
+
 void PipelineRunQueue::forgetUndone(const QStringList& paths)
 {
     QSet<QString> back;

@@ -61,6 +61,8 @@ public:
     QCoro::Task<> start(PipelineTemplate pipeline, PipelineExecutor* executor);
     void stop();
     void clear();
+    // Clears what the card of this pipeline lists (see indexesShownFor); another pipeline's rows stay.
+    void clearShownFor(qint64 templateId);
     // Files whose pipeline rename or move was undone, back at these paths:
     // their "done" and "fallback used" rows no longer hold and go.
     void forgetUndone(const QStringList& paths);

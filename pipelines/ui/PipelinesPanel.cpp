@@ -364,6 +364,7 @@ void PipelinesPanel::addRunCard(QVBoxLayout* col)
     auto* buttons = new QHBoxLayout;
     m_run = new KitButton(QString(), KitButton::Kind::Accent);
     m_clear = new KitButton(QStringLiteral("Clear queue"));
+    m_clear->setObjectName(QStringLiteral("run-card-clear"));
     m_stop = new KitButton(QStringLiteral("Stop"));
     m_stop->setObjectName(QStringLiteral("run-card-stop"));
     m_remove = new KitButton(QStringLiteral("Remove from queue"));
@@ -426,7 +427,12 @@ void PipelinesPanel::connectRunCard(PipelineRunQueue& queue)
         if (m_links.leave)
             m_links.leave();
     });
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_links.runs->queue().clear(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        if (const std::optional<PipelineTemplate> t = shown())
+            m_links.runs->queue().clearShownFor(t->id);
+        else
+            m_links.runs->queue().clear();
+    });
     connect(m_stop, &QPushButton::clicked, this, [this] { m_links.runs->queue().stop(); });
     connect(m_remove, &QPushButton::clicked, this, [this] {
         const QModelIndex current = m_rows->currentIndex();
@@ -1053,7 +1059,7 @@ void PipelinesPanel::refreshRunCard()
     m_drop->setEnabled(true);
     m_run->setText(runButtonText(queue, noun));
     showAndEnable(m_run, true, !running && queue.pendingCount() > 0 && t.has_value());
-    showAndEnable(m_clear, !running, !queue.entries().isEmpty());
+    showAndEnable(m_clear, !running, listed);
     showAndEnable(m_stop, running, !queue.stopRequested());
     m_stop->setText(queue.stopRequested() ? QStringLiteral("Stopping…") : QStringLiteral("Stop"));
     m_stop->setToolTip(

@@ -245,8 +245,16 @@ TEST(PipelinesPanel, EachCardListsOnlyTheFilesItsOwnPipelineRan)
     EXPECT_EQ(listed(), QStringList{"Show.2020.mkv:Done"});
     ASSERT_EQ(w.runs->queue().entries().size(), 2) << "the first pipeline's row stays";
 
-    // An undone rename takes only its own row off.
+    // An undone rename takes only its own row off; a card that lists nothing has nothing to clear, and clearing a
+    // card leaves the other pipeline's rows.
     w.runs->queue().forgetUndone({w.db.dir.filePath(QStringLiteral("drop/Show.2020.mkv"))});
+    EXPECT_EQ(listed(), QStringList());
+    auto* clear = panel->findChild<QAbstractButton*>(QStringLiteral("run-card-clear"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->isEnabled());
+    emit panel->dropZone()->dropped({w.file(QStringLiteral("Later.mkv"))});
+    ASSERT_TRUE(clear->isEnabled());
+    clear->click();
     EXPECT_EQ(listed(), QStringList());
     panel->selectPipeline(first);
     EXPECT_EQ(listed(), QStringList{"Film.2019.mkv:Done"});
