@@ -45,11 +45,21 @@ const Episode kEpisodes[] = {
     {2, 5, "The Long Crossing"},     {2, 6, "Return to Port"},
 };
 
-// Each title is found as written and in lower case, the two forms a search may take.
+// The title without its accents: "Amélie" is also found as "Amelie", as the real service finds it.
+QString withoutAccents(const QString& text)
+{
+    QString out;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out;
+}
+
+// Each title is found as written, in lower case and without accents, the forms a search may take.
 void seedSearch(FakeMetadataService& service, const QString& query, const Json& results)
 {
-    service.setSearch(query, results, Json::array({"eng"}));
-    service.setSearch(query.toLower(), results, Json::array({"eng"}));
+    for (const QString& form : {query, query.toLower(), withoutAccents(query), withoutAccents(query).toLower()})
+        service.setSearch(form, results, Json::array({"eng"}));
 }
 
 void seedCatalogue(FakeMetadataService& service)
