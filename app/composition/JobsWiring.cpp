@@ -145,10 +145,11 @@ JobsWiring::JobsWiring(CompositionRoot& root, std::shared_ptr<db::AppDatabase> d
     ControllerStartupParts* parts = m_startupParts.get();
     links.transcodeQueue = [parts]() -> TranscodeQueueState* { return &parts->transcodeQueue(); };
     PipelineRuns* runs = &pipelines.runs();
-    StoreTriggerServices::FileRunner runPipelineFile = [runs](PipelineTemplate pipeline, QString path,
-                                                              QString startedBy) {
-        return runs->runFile(std::move(pipeline), std::move(path), std::move(startedBy));
-    };
+    StoreTriggerServices::FileRunner runPipelineFile{
+        [runs](PipelineTemplate pipeline, QString path, QString startedBy) {
+            return runs->runFile(std::move(pipeline), std::move(path), std::move(startedBy));
+        },
+        [runs] { return runs->holdReviewPass(); }};
     TranscodeAnalysisController* savings = &media.savingsAnalysis().controller();
     LibraryWiring* identify = &library;
     const PostIndexPasses passes{

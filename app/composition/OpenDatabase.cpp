@@ -75,11 +75,11 @@ OpenDatabase::OpenDatabase(CompositionRoot& root, std::shared_ptr<db::AppDatabas
     // An undone pipeline rename or move takes its file's finished row off the run card.
     PipelineRunQueue* runQueue = &m_pipelines.runs().queue();
     m_naming.trackRecord().setPipelineFilesPutBack([runQueue](QStringList paths) { runQueue->forgetUndone(paths); });
-    // A run that left files waiting in the Sortbay starts its lookups once the run is over; nothing else would
+    // A run that left files waiting in the Sortbay starts its lookups once no run is open; nothing else would
     // until the next intake or start.
     SortbayQueue* sortbay = m_queue;
     TrackedWork* work = &root.trackedWork();
-    runQueue->setOnReviewQueued([sortbay, work] {
+    m_pipelines.runs().setOnReviewQueued([sortbay, work] {
         work->start([sortbay] { return sortbay->enrichQueue(); },
                     [](const QString& error) { logLine(QStringLiteral("SortbayQueue.enrichQueue"), error); });
     });

@@ -276,6 +276,7 @@ QCoro::Task<> PipelineTriggerRunner::runBatch(PipelineTrigger trigger, PipelineT
     ProcessingCenter* processing = m_options.processing;
     if (processing)
         startProcessing(*processing, id, pipeline.name + QStringLiteral(" · Started by: ") + startedBy);
+    const std::shared_ptr<void> batch = services.holdOverBatch();
     BatchCounts counts;
     counts.total = n;
     for (int i = 0; i < n; ++i) {

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pel {
@@ -39,6 +40,9 @@ public:
     virtual QCoro::Task<QStringList> unseenPaths(PipelineTemplate pipeline, QStringList paths) = 0;
     // Runs the pipeline on one file; yields the run's status text.
     virtual QCoro::Task<QString> runPipelineOnFile(PipelineTemplate pipeline, QString path, QString startedBy) = 0;
+    // Held over a whole batch: the Sortbay's lookups of the files its runs left waiting start once it is over,
+    // never between two of its files.
+    virtual std::shared_ptr<void> holdOverBatch() = 0;
     virtual QCoro::Task<> recordRun(qint64 triggerId, QDateTime at, QString result) = 0;
     virtual QCoro::Task<> addTrigger(PipelineTrigger trigger) = 0;
 };

@@ -38,7 +38,7 @@ QCoro::Task<QStringList> StoreTriggerServices::unseenPaths(PipelineTemplate pipe
 
 QCoro::Task<QString> StoreTriggerServices::runPipelineOnFile(PipelineTemplate pipeline, QString path, QString startedBy)
 {
-    const QString status = co_await m_runFile(pipeline, path, startedBy);
+    const QString status = co_await m_runFile.run(pipeline, path, startedBy);
     co_return status;
 }
 

@@ -17,8 +17,12 @@ class PipelineTriggerStore;
 
 class StoreTriggerServices final : public TriggerServices {
 public:
-    // Runs one pipeline on one file and yields the run's status.
-    using FileRunner = std::function<QCoro::Task<QString>(PipelineTemplate, QString path, QString startedBy)>;
+    struct FileRunner {
+        // Runs one pipeline on one file and yields the run's status.
+        std::function<QCoro::Task<QString>(PipelineTemplate, QString path, QString startedBy)> run;
+        // A hold over a batch of runs (see TriggerServices::holdOverBatch).
+        std::function<std::shared_ptr<void>()> holdOverBatch;
+    };
 
     // The stores outlive this object.
     StoreTriggerServices(std::shared_ptr<db::AppDatabase> database, PipelineTriggerStore& triggers,
@@ -29,6 +33,7 @@ public:
     QCoro::Task<QStringList> newFilesOf(PipelineTrigger trigger, PipelineTemplate pipeline, int limit) override;
     QCoro::Task<QStringList> unseenPaths(PipelineTemplate pipeline, QStringList paths) override;
     QCoro::Task<QString> runPipelineOnFile(PipelineTemplate pipeline, QString path, QString startedBy) override;
+    std::shared_ptr<void> holdOverBatch() override { return m_runFile.holdOverBatch(); }
     QCoro::Task<> recordRun(qint64 triggerId, QDateTime at, QString result) override;
     QCoro::Task<> addTrigger(PipelineTrigger trigger) override;
 

@@ -9,6 +9,7 @@
 #include "core/work/BackgroundJobGate.h"
 #include "database/queries/IdentifyQueries.h"
 #include "library/identify/ConfidencePass.h"
+#include "library/metadata/CachedEpisodes.h"
 #include "library/metadata/MetadataProxyClient.h"
 #include "library/parse/LocalizedNameLookup.h"
 #include "library/parse/TitleCleanup.h"
@@ -263,10 +264,17 @@ QCoro::Task<> LibraryIdentify::lookUpShow(std::shared_ptr<ShowPage> page, QStrin
         page->misses << name;
         co_return;
     }
+    // The episode lists the ranking fetched name the matched episodes.
+    EpisodeNames titles;
+    for (auto it = ranked->best.airedEpisodes.cbegin(); it != ranked->best.airedEpisodes.cend(); ++it)
+        if (const QString title = it->name.value_or(QString()).trimmed(); !title.isEmpty())
+            titles.insert(it.key(), title);
+    QList<db::LibraryEpisode> titled = rows;
+    takeEpisodeTitles(titled, titles);
     for (const ShowCandidate& c : candidates) {
         if (c.tvdbId != ranked->best.tvdbId)
             continue;
-        page->matches.append(ShowPage::Match{rows, c.imageUrl, name, c.displayName, c.tvdbId,
+        page->matches.append(ShowPage::Match{titled, c.imageUrl, name, c.displayName, c.tvdbId,
                                              ranked->best.seasonCount.value_or(0), ranked->result});
         co_return;
     }
@@ -319,7 +327,8 @@ QCoro::Task<> LibraryIdentify::identifyShows()
             if (!sibling.rows.empty()) {
                 Sibling found;
                 found.tvdbId = sibling.rows.front().front().integer();
-                found.rows = co_await db::unmatchedEpisodesOfShow(database, name);
+                const QList<db::LibraryEpisode> unmatched = co_await db::unmatchedEpisodesOfShow(database, name);
+                found.rows = co_await withCachedEpisodeTitles(database, found.tvdbId, unmatched);
                 siblings.append(found);
                 continue;
             }

@@ -466,10 +466,14 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
         return std::make_shared<EpisodeGroups>(groupEpisodeRows(rows));
     };
     std::shared_ptr<EpisodeGroups> groups = co_await runInPool(std::move(group));
+    QList<std::pair<qint64, QList<qint64>>> assigned;
     if (!groups->byName.isEmpty())
-        co_await matchNamedGroups(*groups, isOnline, result);
+        co_await matchNamedGroups(*groups, isOnline, result, assigned);
     if (isOnline && m_setup.seriesCache)
         co_await refreshStaleSeries(groups->idOrder);
+    // Nothing else names these episodes: the show phase of identification passes over rows that have a series.
+    if (!assigned.isEmpty())
+        co_await storeTitlesOfAssigned(std::move(assigned));
     const QDateTime now = m_setup.now();
     std::function<QCoro::Task<ComparedGroups>(db::AppDatabase&)> compare =
         [held = std::shared_ptr<const EpisodeGroups>(groups), now](db::AppDatabase& reader) {
@@ -495,7 +499,8 @@ QCoro::Task<MissingEpisodeScanResult> MissingEpisodeService::scan()
 // A named group's series id from the index, the cached series or a search;
 // groups that find one join that series' group (their rows are given the id).
 QCoro::Task<> MissingEpisodeService::matchNamedGroups(EpisodeGroups& groups, bool isOnline,
-                                                      MissingEpisodeScanResult& result)
+                                                      MissingEpisodeScanResult& result,
+                                                      QList<std::pair<qint64, QList<qint64>>>& assigned)
 {
     db::AppDatabase& database = *m_setup.database;
     QList<db::IndexedSeriesRow> index = co_await database.selectRecords<db::IndexedSeriesRow>();
@@ -521,10 +526,33 @@ QCoro::Task<> MissingEpisodeService::matchNamedGroups(EpisodeGroups& groups, boo
             for (const LocalRow& r : group.rows)
                 ids.append(r.id);
             co_await database.assignSeriesToEpisodes(ids, *id);
+            assigned.append({*id, ids});
             groups.forId(*id, group.name).rows.append(group.rows);
             continue;
         }
         result.summaries.append(unmatchedSummary(group, failure));
+    }
+}
+
+QCoro::Task<> MissingEpisodeService::storeTitlesOfAssigned(QList<std::pair<qint64, QList<qint64>>> assigned)
+{
+    db::AppDatabase& database = *m_setup.database;
+    for (const std::pair<qint64, QList<qint64>>& group : assigned) {
+        const qint64 series = group.first;
+        QList<db::LibraryEpisode> rows;
+        for (const qint64 id : group.second) {
+            std::optional<db::LibraryEpisode> row = co_await db::libraryEpisodeById(database, id);
+            // A row another pass moved to another series meanwhile keeps its title.
+            if (row && row->seriesTvdbId == series)
+                rows.append(std::move(*row));
+        }
+        const QList<db::LibraryEpisode> titled = co_await withCachedEpisodeTitles(database, series, rows);
+        QList<db::LibraryEpisode> changed;
+        for (qsizetype i = 0; i < titled.size(); ++i)
+            if (titled[i].episodeTitle != rows[i].episodeTitle)
+                changed.append(titled[i]);
+        if (!changed.isEmpty())
+            co_await database.saveLibraryEpisodes(std::move(changed));
     }
 }
 

@@ -124,8 +124,11 @@ private:
     QCoro::Task<SearchOutcome> searchSeriesId(QString name);
     bool online() const;
     // The steps of a scan.
-    QCoro::Task<> matchNamedGroups(missing_scan::EpisodeGroups& groups, bool isOnline,
-                                   MissingEpisodeScanResult& result);
+    // Notes in `assigned` each series id given to rows, with their ids.
+    QCoro::Task<> matchNamedGroups(missing_scan::EpisodeGroups& groups, bool isOnline, MissingEpisodeScanResult& result,
+                                   QList<std::pair<qint64, QList<qint64>>>& assigned);
+    // Rows given a series by this scan take the titles of their episodes from its cached list.
+    QCoro::Task<> storeTitlesOfAssigned(QList<std::pair<qint64, QList<qint64>>> assigned);
     MissingEpisodesSummary unmatchedSummary(const missing_scan::Group& group, std::exception_ptr failure);
     QCoro::Task<> refreshStaleSeries(const QList<qint64>& ids);
 

@@ -169,6 +169,7 @@ void PipelineRunQueue::pump()
         for (RunQueueEntry& e : m_entries)
             if (e.state == QLatin1String("pending")) {
                 e.state = QStringLiteral("cancelled");
+                e.runUnder = run->pipeline.id;
                 e.message = QStringLiteral("Run stopped before this file started.");
             }
     QList<quint64> toStart;
@@ -185,6 +186,7 @@ void PipelineRunQueue::pump()
         if (next < 0)
             break;
         RunQueueEntry& entry = m_entries[next];
+        entry.runUnder = run->pipeline.id;
         if (!QFileInfo::exists(entry.path)) {
             entry.state = QStringLiteral("failed");
             entry.message = QStringLiteral("File not found: ") + entry.path;
@@ -294,8 +296,7 @@ QCoro::Task<> PipelineRunQueue::runOne(std::shared_ptr<RunState> run, quint64 ke
             e.state = QStringLiteral("review");
             // The run keeps no message for a review; the step that stopped it says why.
             e.message = row->errorMessage && !row->errorMessage->isEmpty() ? row->errorMessage : reviewReasonOf(*row);
-            // Every review but the one for a person to choose the file's kind leaves its row "Pending".
-            if (e.message != QString::fromUtf8(kManualTypeForReview))
+            if (leftWaitingInSortbay(*row))
                 m_reviewQueued = true;
             e.outcome = outcomeOf(*row);
         } else {
@@ -351,6 +352,14 @@ void PipelineRunQueue::stop()
 void PipelineRunQueue::clear()
 {
     m_entries.removeIf([](const RunQueueEntry& e) { return e.state != QLatin1String("running"); });
+    notify();
+}
+
+void PipelineRunQueue::clearShownFor(qint64 templateId)
+{
+    m_entries.removeIf([templateId](const RunQueueEntry& e) {
+        return e.state != QLatin1String("running") && (!e.runUnder || *e.runUnder == templateId);
+    });
     notify();
 }
 
@@ -420,6 +429,15 @@ QList<RunQueueEntry> PipelineRunQueue::entriesOfThisRun() const
     return out;
 }
 
+QList<int> PipelineRunQueue::indexesShownFor(qint64 templateId) const
+{
+    QList<int> out;
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (!m_entries[i].runUnder || *m_entries[i].runUnder == templateId)
+            out << i;
+    return out;
+}
+
 QStringList PipelineRunQueue::notesOf(const db::PipelineRun& run)
 {
     QStringList out;
@@ -431,6 +449,15 @@ QStringList PipelineRunQueue::notesOf(const db::PipelineRun& run)
             out << fromJson(*note);
     }
     return out;
+}
+
+bool PipelineRunQueue::leftWaitingInSortbay(const db::PipelineRun& run)
+{
+    if (run.status != QLatin1String("review"))
+        return false;
+    const std::optional<QString> reason =
+        run.errorMessage && !run.errorMessage->isEmpty() ? run.errorMessage : reviewReasonOf(run);
+    return reason != QString::fromUtf8(kManualTypeForReview);
 }
 
 std::optional<QString> PipelineRunQueue::reviewReasonOf(const db::PipelineRun& run)

@@ -37,6 +37,8 @@ struct RunQueueEntry {
     std::optional<QString> stepKind;
     std::optional<QString> waitingFor;
     int queuePosition = 0;
+    // The pipeline whose run took the file; none while it waits. Only that pipeline's card lists it then.
+    std::optional<qint64> runUnder;
     std::shared_ptr<RunCancelToken> cancelToken;
     quint64 key = 0;  // stays with the entry while others come and go
 };
@@ -59,6 +61,8 @@ public:
     QCoro::Task<> start(PipelineTemplate pipeline, PipelineExecutor* executor);
     void stop();
     void clear();
+    // Clears what the card of this pipeline lists (see indexesShownFor); another pipeline's rows stay.
+    void clearShownFor(qint64 templateId);
     // Files whose pipeline rename or move was undone, back at these paths:
     // their "done" and "fallback used" rows no longer hold and go.
     void forgetUndone(const QStringList& paths);
@@ -76,6 +80,9 @@ public:
     int waitingCount() const;
     int pendingCount() const;
     QList<RunQueueEntry> entriesOfThisRun() const;
+    // The indexes of the entries the card of this pipeline lists: those waiting for a run and those its own
+    // runs took.
+    QList<int> indexesShownFor(qint64 templateId) const;
     QStringList runningPathsSnapshot() const { return m_runningPaths.values(); }
 
     // Called with the file's path after a run that succeeded or was handled,
@@ -87,6 +94,9 @@ public:
     // run is still enriching.
     void setOnReviewQueued(std::function<void()> callback) { m_onReviewQueued = std::move(callback); }
 
+    // Whether a run stopped for review left its file's Sortbay row waiting for a lookup: every review does but
+    // the one for a person to choose the file's kind.
+    static bool leftWaitingInSortbay(const db::PipelineRun& run);
     static QStringList notesOf(const db::PipelineRun& run);
     // Why the step that stopped a run for review did so; none when it said nothing.
     static std::optional<QString> reviewReasonOf(const db::PipelineRun& run);

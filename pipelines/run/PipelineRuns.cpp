@@ -23,8 +23,12 @@ PipelineRuns::~PipelineRuns()
 
 QCoro::Task<QString> PipelineRuns::runFile(PipelineTemplate pipeline, QString path, QString startedBy)
 {
+    const std::shared_ptr<void> held = m_sortbayPass.hold();
+    const std::shared_ptr<bool> alive = m_alive;
     const std::optional<QString> by = startedBy;
     const db::PipelineRun run = co_await m_executor->run(pipeline, path, by);
+    if (*alive)
+        m_sortbayPass.noteRun(run);
     co_return run.status;
 }
 
@@ -42,8 +46,12 @@ QCoro::Task<db::PipelineRun> PipelineRuns::runTemplate(qint64 templateId, QStrin
     if (!found)
         throw PelError(QStringLiteral("Pipeline ") + QString::number(templateId) +
                        QStringLiteral(" was not found (deleted?)"));
+    const std::shared_ptr<void> held = m_sortbayPass.hold();
+    const std::shared_ptr<bool> alive = m_alive;
     const std::optional<QString> by = startedBy;
     const db::PipelineRun run = co_await m_executor->run(*found, path, by);
+    if (*alive)
+        m_sortbayPass.noteRun(run);
     co_return run;
 }
 

@@ -7,6 +7,7 @@
 
 #include "pipelines/run/PipelineExecutor.h"
 #include "pipelines/run/PipelineRunQueue.h"
+#include "pipelines/run/SortbayPassAfterRuns.h"
 #include "pipelines/steps/StepKinds.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,12 @@ public:
     // Runs every pending file of the queue through the template.
     QCoro::Task<> runQueue(qint64 templateId);
 
+    // Called once no run is open any more when one left a file waiting in the Sortbay for its lookup.
+    void setOnReviewQueued(std::function<void()> startPass) { m_sortbayPass.setStartPass(std::move(startPass)); }
+    // Keeps that call back while held: a triggered batch holds it over all its files, so that no lookup takes
+    // up the row of a file the batch has yet to run.
+    std::shared_ptr<void> holdReviewPass() { return m_sortbayPass.hold(); }
+
     // Once at start: the runs an earlier session left open are closed and
     // reported (logged); nothing when there were none.
     QCoro::Task<QList<db::PipelineRun>> closeInterruptedRuns();
@@ -55,6 +62,7 @@ private:
     PipelineTemplateStore& m_templates;
     std::unique_ptr<PipelineExecutor> m_executor;
     PipelineRunQueue m_queue;
+    SortbayPassAfterRuns m_sortbayPass{m_queue};
     int m_interrupted = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -24,13 +24,26 @@ struct Tally {
     int handled = 0;
     int review = 0;
     int pending = 0;
+    int failed = 0;
 };
 
-Tally tallyOf(const PipelineRunQueue& queue)
+// Over the whole queue, or over what the card of one pipeline lists: a card other than the last run's pipeline
+// counts none of that run's files, nor those that left the list.
+Tally tallyOf(const PipelineRunQueue& queue, std::optional<qint64> card = std::nullopt)
 {
-    const QList<RunQueueEntry> counted = queue.isRunning() ? queue.entriesOfThisRun() : queue.entries();
+    const bool lastRun = !card || queue.templateId() == card;
+    QList<RunQueueEntry> counted;
+    if (queue.isRunning() && lastRun) {
+        counted = queue.entriesOfThisRun();
+    } else if (!card) {
+        counted = queue.entries();
+    } else {
+        for (const int i : queue.indexesShownFor(*card))
+            counted << queue.entries()[i];
+    }
     Tally t;
     int done = 0;
+    int failed = 0;
     for (const RunQueueEntry& e : counted) {
         if (e.state != QLatin1String("pending") && e.state != QLatin1String("running"))
             ++t.finished;
@@ -40,11 +53,15 @@ Tally tallyOf(const PipelineRunQueue& queue)
             ++t.handled;
         else if (e.state == QLatin1String("review"))
             ++t.review;
+        else if (e.state == QLatin1String("failed"))
+            ++failed;
     }
+    const int left = lastRun ? queue.doneCount() : 0;
+    t.failed = lastRun ? queue.failedCount() : failed;
     t.pending = queue.pendingCount();
-    t.total = int(counted.size()) + queue.doneCount();
-    t.finished += queue.doneCount();
-    t.doneShown = done + queue.doneCount() + t.handled;
+    t.total = int(counted.size()) + left;
+    t.finished += left;
+    t.doneShown = done + left + t.handled;
     return t;
 }
 
@@ -172,13 +189,15 @@ QString runButtonText(const PipelineRunQueue& queue, const QString& noun)
     return QStringLiteral("Run ") + noun + QStringLiteral(" on ") + plural(n, "file", "files");
 }
 
-QString runCountsText(const PipelineRunQueue& queue)
+QString runCountsText(const PipelineRunQueue& queue, std::optional<qint64> card)
 {
     if (queue.entries().isEmpty())
         return {};
-    const Tally t = tallyOf(queue);
-    const int failed = queue.failedCount();
-    if (queue.isRunning()) {
+    const Tally t = tallyOf(queue, card);
+    if (t.total == 0)
+        return {};
+    const int failed = t.failed;
+    if (queue.isRunning() && (!card || queue.templateId() == card)) {
         QStringList parts{
             QString::number(t.doneShown) + QStringLiteral(" of ") + QString::number(t.total) + QStringLiteral(" done"),
             QString::number(queue.activeCount()) + QStringLiteral(" running")};

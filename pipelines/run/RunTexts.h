@@ -29,7 +29,8 @@ QString templateNoun(int stepCount);
 QString pipelineTileSubtitle(const PipelineTemplate& t);
 // "Run pipeline on 3 files", "Nothing to run", "Running 3 of 10…".
 QString runButtonText(const PipelineRunQueue& queue, const QString& noun);
-// The counts line above the rows; empty when the queue is empty.
-QString runCountsText(const PipelineRunQueue& queue);
+// The counts line above the rows, of the whole queue or of what the card of one pipeline lists; empty when
+// that is nothing.
+QString runCountsText(const PipelineRunQueue& queue, std::optional<qint64> card = std::nullopt);
 
 }  // namespace pel

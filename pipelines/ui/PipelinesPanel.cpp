@@ -344,6 +344,7 @@ void PipelinesPanel::addRunCard(QVBoxLayout* col)
     m_cardTitle = textLabel(QString(), false, 2);
     col->addWidget(m_cardTitle);
     m_counts = textLabel(QString());
+    m_counts->setObjectName(QStringLiteral("run-card-counts"));
     col->addWidget(m_counts);
     m_hint = textLabel(QString(), true, -1);
     col->addWidget(m_hint);
@@ -363,9 +364,11 @@ void PipelinesPanel::addRunCard(QVBoxLayout* col)
     auto* buttons = new QHBoxLayout;
     m_run = new KitButton(QString(), KitButton::Kind::Accent);
     m_clear = new KitButton(QStringLiteral("Clear queue"));
+    m_clear->setObjectName(QStringLiteral("run-card-clear"));
     m_stop = new KitButton(QStringLiteral("Stop"));
     m_stop->setObjectName(QStringLiteral("run-card-stop"));
     m_remove = new KitButton(QStringLiteral("Remove from queue"));
+    m_remove->setObjectName(QStringLiteral("run-card-remove"));
     buttons->addWidget(m_run);
     buttons->addWidget(m_clear);
     buttons->addWidget(m_stop);
@@ -424,12 +427,17 @@ void PipelinesPanel::connectRunCard(PipelineRunQueue& queue)
         if (m_links.leave)
             m_links.leave();
     });
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_links.runs->queue().clear(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        if (const std::optional<PipelineTemplate> t = shown())
+            m_links.runs->queue().clearShownFor(t->id);
+        else
+            m_links.runs->queue().clear();
+    });
     connect(m_stop, &QPushButton::clicked, this, [this] { m_links.runs->queue().stop(); });
     connect(m_remove, &QPushButton::clicked, this, [this] {
         const QModelIndex current = m_rows->currentIndex();
-        if (current.isValid())
-            m_links.runs->queue().removeAt(current.row());
+        if (current.isValid() && !current.parent().isValid())
+            m_links.runs->queue().removeAt(m_queueModel->entryIndexOf(current.row()));
     });
     connect(m_rows->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { refreshRunCard(); });
     // Clicking a row opens or closes its preview; the open state lives in the entry.
@@ -439,12 +447,13 @@ void PipelinesPanel::connectRunCard(PipelineRunQueue& queue)
     });
     const auto keepOpenState = [this](const QModelIndex& index, bool open) {
         PipelineRunQueue& q = m_links.runs->queue();
-        if (index.parent().isValid() || index.row() >= q.entries().size())
+        const int entry = index.parent().isValid() ? -1 : m_queueModel->entryIndexOf(index.row());
+        if (entry < 0)
             return;
         if (open)
             spanPreview(index.row());
-        if (q.entries()[index.row()].expanded != open)
-            q.toggleExpanded(index.row());
+        if (q.entries()[entry].expanded != open)
+            q.toggleExpanded(entry);
     };
     connect(m_rows, &QTreeView::expanded, this, [keepOpenState](const QModelIndex& i) { keepOpenState(i, true); });
     connect(m_rows, &QTreeView::collapsed, this, [keepOpenState](const QModelIndex& i) { keepOpenState(i, false); });
@@ -760,10 +769,10 @@ void PipelinesPanel::spanPreview(int row)
 void PipelinesPanel::restoreOpenRows()
 {
     const QList<RunQueueEntry>& entries = m_links.runs->queue().entries();
-    for (int i = 0; i < entries.size(); ++i)
-        if (entries[i].expanded) {
-            spanPreview(i);
-            m_rows->setExpanded(m_queueModel->index(i, 0), true);
+    for (int row = 0, n = m_queueModel->rowCount(); row < n; ++row)
+        if (const int entry = m_queueModel->entryIndexOf(row); entry >= 0 && entries[entry].expanded) {
+            spanPreview(row);
+            m_rows->setExpanded(m_queueModel->index(row, 0), true);
         }
 }
 
@@ -1021,7 +1030,8 @@ void PipelinesPanel::refreshRunCard()
     const std::optional<PipelineTemplate> t = shown();
     const QString noun = templateNoun(t ? int(t->steps().size()) : 0);
     m_cardTitle->setText(QStringLiteral("Run this ") + noun + QStringLiteral(" manually"));
-    const QString counts = runCountsText(queue);
+    const std::optional<qint64> card = t ? std::optional<qint64>(t->id) : std::nullopt;
+    const QString counts = runCountsText(queue, card);
     m_counts->setText(counts);
     m_counts->setVisible(!counts.isEmpty());
     m_hint->setText(
@@ -1033,9 +1043,10 @@ void PipelinesPanel::refreshRunCard()
                              "once, up to \"Files at once\" in Settings → Workflow, and each takes the steps "
                              "in order. Transcodes and subtitle generations wait for a free slot. Click a row to see "
                              "the live preview before running."));
-    m_rows->setVisible(!queue.entries().isEmpty());
-    m_drop->setText(queue.entries().isEmpty() ? QStringLiteral("Drop files or a folder here, or click to pick")
-                                              : QStringLiteral("Drop more files, or click to pick"));
+    const bool listed = m_queueModel->rowCount() > 0;
+    m_rows->setVisible(listed);
+    m_drop->setText(listed ? QStringLiteral("Drop more files, or click to pick")
+                           : QStringLiteral("Drop files or a folder here, or click to pick"));
     const bool running = queue.isRunning();
     m_newPipeline->setEnabled(!running);
     m_newAction->setEnabled(!running);
@@ -1048,7 +1059,7 @@ void PipelinesPanel::refreshRunCard()
     m_drop->setEnabled(true);
     m_run->setText(runButtonText(queue, noun));
     showAndEnable(m_run, true, !running && queue.pendingCount() > 0 && t.has_value());
-    showAndEnable(m_clear, !running, !queue.entries().isEmpty());
+    showAndEnable(m_clear, !running, listed);
     showAndEnable(m_stop, running, !queue.stopRequested());
     m_stop->setText(queue.stopRequested() ? QStringLiteral("Stopping…") : QStringLiteral("Stop"));
     m_stop->setToolTip(
@@ -1056,15 +1067,18 @@ void PipelinesPanel::refreshRunCard()
             ? QStringLiteral("Stop already requested — finishing the steps that are running, then halting")
             : QStringLiteral("Stop every file that is running and skip the ones still waiting"));
     const QModelIndex current = m_rows->currentIndex();
-    const bool removable = current.isValid() && current.row() < queue.entries().size() &&
-                           queue.entries()[current.row()].state != QLatin1String("running");
+    const int currentEntry =
+        current.isValid() && !current.parent().isValid() ? m_queueModel->entryIndexOf(current.row()) : -1;
+    const bool removable = currentEntry >= 0 && queue.entries()[currentEntry].state != QLatin1String("running");
     bool review = false;
-    for (const RunQueueEntry& e : queue.entries())
-        review = review || e.state == QLatin1String("review");
+    for (int row = 0, n = m_queueModel->rowCount(); row < n; ++row) {
+        const int entry = m_queueModel->entryIndexOf(row);
+        review = review || (entry >= 0 && queue.entries()[entry].state == QLatin1String("review"));
+    }
     // Files whose names need a look are fixed on the Smart view this panel sits beside.
     m_review->setVisible(review);
     m_review->setEnabled(bool(m_links.leave));
-    showAndEnable(m_remove, !queue.entries().isEmpty(), removable);
+    showAndEnable(m_remove, listed, removable);
     m_remove->setToolTip(removable ? QStringLiteral("Remove from queue")
                                    : QStringLiteral("This file is being processed now — use Stop to halt the run"));
 }

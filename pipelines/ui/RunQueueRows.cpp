@@ -13,7 +13,7 @@ namespace pel {
 
 RunQueueModel::RunQueueModel(PipelineRunQueue& queue, QObject* parent) : QAbstractItemModel(parent), m_queue(queue)
 {
-    m_rows = int(queue.entries().size());
+    m_visible = visibleEntries();
     connect(&queue, &PipelineRunQueue::changed, this, &RunQueueModel::refresh);
 }
 
@@ -26,16 +26,34 @@ void RunQueueModel::setPreviewSource(std::optional<PipelineTemplate> shown, QLis
     beginResetModel();
     m_shown = std::move(shown);
     m_profiles = std::move(profiles);
-    m_rows = int(m_queue.entries().size());
+    m_visible = visibleEntries();
     endResetModel();
+}
+
+QList<int> RunQueueModel::visibleEntries() const
+{
+    if (m_shown)
+        return m_queue.indexesShownFor(m_shown->id);
+    QList<int> all;
+    for (int i = 0; i < m_queue.entries().size(); ++i)
+        all << i;
+    return all;
+}
+
+int RunQueueModel::entryIndexOf(int row) const
+{
+    if (row < 0 || row >= m_visible.size() || m_visible[row] >= m_queue.entries().size())
+        return -1;
+    return m_visible[row];
 }
 
 void RunQueueModel::refresh()
 {
-    const int rows = int(m_queue.entries().size());
-    if (rows != m_rows) {
+    const QList<int> visible = visibleEntries();
+    const int rows = int(visible.size());
+    if (visible != m_visible) {
         beginResetModel();
-        m_rows = rows;
+        m_visible = visible;
         endResetModel();
         return;
     }
@@ -59,9 +77,10 @@ QModelIndex RunQueueModel::parent(const QModelIndex& child) const
 
 QList<StepPreviewLine> RunQueueModel::previewLines(int row) const
 {
-    if (!m_shown || row < 0 || row >= m_queue.entries().size())
+    const int entry = entryIndexOf(row);
+    if (!m_shown || entry < 0)
         return {};
-    const StepPreviewBlock block = previewQueuedFile(m_queue.entries()[row], *m_shown, m_profiles);
+    const StepPreviewBlock block = previewQueuedFile(m_queue.entries()[entry], *m_shown, m_profiles);
     if (block.emptyText)
         return {StepPreviewLine{QString(), *block.emptyText, true}};
     return block.lines;
@@ -70,7 +89,7 @@ QList<StepPreviewLine> RunQueueModel::previewLines(int row) const
 int RunQueueModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return m_rows;
+        return int(m_visible.size());
     if (parent.internalId() != 0 || parent.column() != 0 || !m_shown)
         return 0;
     const qsizetype steps = m_shown->steps().size();
@@ -111,9 +130,10 @@ QVariant RunQueueModel::data(const QModelIndex& index, int role) const
             default: return {};
         }
     }
-    if (index.row() >= m_queue.entries().size())
+    const int entry = entryIndexOf(index.row());
+    if (entry < 0)
         return {};
-    const RunQueueEntry& e = m_queue.entries()[index.row()];
+    const RunQueueEntry& e = m_queue.entries()[entry];
     // The details column is cut at the card's width: its tooltip holds the whole text.
     if (role == Qt::ToolTipRole)
         return index.column() == 2 ? QVariant(queueRowDetails(e)) : QVariant(e.path);

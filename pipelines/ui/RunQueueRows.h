@@ -35,12 +35,18 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The queue's index of the entry a row shows; -1 for none. The card lists the files waiting for a run and
+    // those the shown pipeline's own runs took, not those of another pipeline.
+    int entryIndexOf(int row) const;
+    // The row showing the queue's entry of this index; -1 when the card does not list it.
+    int rowOfEntry(int entryIndex) const { return int(m_visible.indexOf(entryIndex)); }
 
 private:
     void refresh();
+    QList<int> visibleEntries() const;
     QList<StepPreviewLine> previewLines(int row) const;
     PipelineRunQueue& m_queue;
-    int m_rows = 0;
+    QList<int> m_visible;
     std::optional<PipelineTemplate> m_shown;
     QList<RenameProfile> m_profiles;
 };

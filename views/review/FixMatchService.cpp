@@ -7,6 +7,7 @@
 #include "database/queries/LibraryReads.h"
 #include "database/queries/ReviewQueries.h"
 #include "library/identify/ManualSearch.h"
+#include "library/metadata/CachedEpisodes.h"
 #include "library/metadata/MetadataRecords.h"
 #include "library/parse/MediaName.h"
 #include "library/parse/ParsedFacts.h"
@@ -340,6 +341,13 @@ QCoro::Task<int> fixMatchEpisode(FixMatchServices services, qint64 episodeId, qi
     markUserDecision(*row);
     if (numbersChanged)
         row->episodeTitle = std::nullopt;
+    // The episode's own title, when the cached episode list of its show has it.
+    if (row->seriesTvdbId) {
+        const QList<db::LibraryEpisode> one{*row};
+        const qint64 series = *row->seriesTvdbId;
+        const QList<db::LibraryEpisode> titled = co_await withCachedEpisodeTitles(*services.database, series, one);
+        *row = titled.first();
+    }
     const QString kind = QStringLiteral("show");
     const QStringList keys = typed.isEmpty() ? QStringList() : QStringList{typed};
     QSet<qint64> staleTmdb, staleTvdb;

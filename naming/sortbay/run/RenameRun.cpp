@@ -851,6 +851,9 @@ QCoro::Task<bool> RenameRunService::followRecordedPaths(std::shared_ptr<Run> run
         co_return false;
     }
     note(QStringLiteral("rows"), newPath);
+    co_await storeEpisodeTitle(item, newPath);
+    if (!*alive)
+        co_return false;
     // The subtitles' audit entries come after the rows: a failed one leaves
     // the rows following the files and is told with the item.
     for (const SidecarRenameOutcome& o : subtitlesRenamed) {
@@ -870,6 +873,25 @@ QCoro::Task<bool> RenameRunService::followRecordedPaths(std::shared_ptr<Run> run
     }
     note(QStringLiteral("subtitles-audited"), newPath);
     co_return true;
+}
+
+QCoro::Task<> RenameRunService::storeEpisodeTitle(db::MediaItem item, QString newPath)
+{
+    using namespace rename_run;
+    const QString title = item.episodeTitle.value_or(QString()).trimmed();
+    if (item.type != QLatin1String("TV") || title.isEmpty())
+        co_return;
+    // The library row of the episode shows the title the match gave the item; the file's new name may not hold it.
+    try {
+        std::optional<db::LibraryEpisode> row = co_await m_services.database->episodeByPath(newPath);
+        if (row && row->episodeTitle != title) {
+            row->episodeTitle = title;
+            co_await m_services.database->upsertLibraryEpisode(*row);
+        }
+    } catch (...) {
+        logLine(kLog, QStringLiteral("episode title of ") + nameOf(newPath) + QStringLiteral(" not stored: ") +
+                          errorText(std::current_exception()));
+    }
 }
 
 QCoro::Task<bool> RenameRunService::closeQueueItem(std::shared_ptr<Run> run, db::MediaItem item, QString oldPath,

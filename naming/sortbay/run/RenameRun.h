@@ -124,6 +124,8 @@ private:
     QCoro::Task<> reportUnfinished(std::shared_ptr<Run> run, db::MediaItem item, QString errorLog, QString kind);
     QCoro::Task<bool> recordEntries(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
                                     QList<TrackRecordEntry> entries);
+    // An episode's library row at its new path takes the title the item was matched with.
+    QCoro::Task<> storeEpisodeTitle(db::MediaItem item, QString newPath);
     // Moves the library rows after the files, then audits the subtitles that moved.
     QCoro::Task<bool> followRecordedPaths(std::shared_ptr<Run> run, db::MediaItem item, QString newPath,
                                           QList<TrackRecordEntry> entries, QList<SidecarRenameOutcome> subtitlesRenamed,

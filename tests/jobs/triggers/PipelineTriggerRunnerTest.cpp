@@ -63,9 +63,17 @@ public:
                 left << p;
         co_return left;
     }
+    std::shared_ptr<void> holdOverBatch() override
+    {
+        ++batchHolds;
+        const auto held = std::make_shared<int>(0);
+        batchHeld = held;
+        return held;
+    }
     QCoro::Task<QString> runPipelineOnFile(PipelineTemplate, QString path, QString startedBy) override
     {
         ran << QFileInfo(path).fileName();
+        heldWhileRunning << !batchHeld.expired();
         startedByTexts << startedBy;
         const QString outcome = outcomes.value(QFileInfo(path).fileName(), QStringLiteral("succeeded"));
         if (outcome == QLatin1String("throw"))
@@ -112,6 +120,9 @@ public:
     std::shared_ptr<QPromise<void>> hold;
     int lists = 0;
     QList<QPair<qint64, int>> newFileAsks;
+    int batchHolds = 0;
+    std::weak_ptr<int> batchHeld;
+    QList<bool> heldWhileRunning;
     QStringList ran;
     QStringList startedByTexts;
     QList<QPair<qint64, QString>> records;
@@ -292,6 +303,10 @@ TEST_F(TriggerRunnerTest, TheResultLineCountsEveryOutcome)
     EXPECT_EQ(task->step, QStringLiteral("8 of 10 done · 1 with a fallback · 1 failed · 1 need review"));
     EXPECT_TRUE(log.contains(QStringLiteral("PipelineTriggerRunner: run failed for ") + dir.filePath("f02.mkv") +
                              QStringLiteral(": executor broke")));
+    // The batch is one run for what waits for its end: held over every file, a failed one too, and let go after.
+    EXPECT_EQ(services.batchHolds, 1);
+    EXPECT_EQ(services.heldWhileRunning, QList<bool>(10, true));
+    EXPECT_TRUE(services.batchHeld.expired());
 
     BatchCounts c;
     c.total = 4;

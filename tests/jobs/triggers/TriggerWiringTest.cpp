@@ -25,6 +25,7 @@ public:
     QCoro::Task<QStringList> newFilesOf(PipelineTrigger, PipelineTemplate, int) override { co_return QStringList(); }
     QCoro::Task<QStringList> unseenPaths(PipelineTemplate, QStringList p) override { co_return p; }
     QCoro::Task<QString> runPipelineOnFile(PipelineTemplate, QString, QString) override { co_return QString(); }
+    std::shared_ptr<void> holdOverBatch() override { return std::make_shared<int>(0); }
     QCoro::Task<> recordRun(qint64, QDateTime, QString) override { co_return; }
     QCoro::Task<> addTrigger(PipelineTrigger) override { co_return; }
     int lists = 0;

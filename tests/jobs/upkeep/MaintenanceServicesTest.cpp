@@ -57,7 +57,9 @@ TEST(MaintenanceServices, TheProgramsSchedulerPassAndResumesOverARealDatabase)
     UnaskedBackups backups;
     MaintenanceServices maintenance(
         links, owned.peers(), backups, passes.passes(),
-        [](PipelineTemplate, QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("completed"); });
+        StoreTriggerServices::FileRunner{
+            [](PipelineTemplate, QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("completed"); },
+            [] { return std::make_shared<int>(0); }});
 
     EXPECT_FALSE(maintenance.scheduler());
     maintenance.registerPipelineScheduleJob();  // no scheduler yet: nothing

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/Log.h"
+#include "database/queries/LibraryReads.h"
 #include "library/identify/IdentifyLookups.h"
 #include "tests/library/identify/IdentifyHarness.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace pel;
@@ -153,6 +155,42 @@ TEST(LibraryIdentifyPass, MatchesFilmsAndShowsRecordsMissesAndRoutesHomeVideos)
     h.advance(30min);
     await(h.pass->run());
     EXPECT_EQ(h.countActions("search_series") + h.countActions("search_movie"), searches);
+}
+
+// A matched episode shows its own title: a searched show's from the episode list the match was checked against, a
+// sibling's from the cached list of the series; a title read from the file name gives way, and an episode the list
+// does not hold keeps what it had.
+TEST(LibraryIdentifyPass, AMatchedEpisodeTakesItsTitleFromTheEpisodeList)
+{
+    IdentifyHarness h;
+    standShow(h.service, 200, "Dark Matter");
+    const auto titled = [&h](const QString& path, const QString& show, qint64 season, qint64 episode,
+                             std::optional<QString> title, std::optional<qint64> tvdb = std::nullopt) {
+        const qint64 id = h.addEpisode(path, show, season, episode, tvdb);
+        db::LibraryEpisode row = *await(db::libraryEpisodeById(h.database(), id));
+        row.episodeTitle = title;
+        await(h.database().upsertLibraryEpisode(row));
+    };
+    titled("/tv/Dark Matter/Dark Matter S01E01 1080p.mkv", "Dark Matter", 1, 1, QStringLiteral("1080p"));
+    titled("/tv/Dark Matter/Dark Matter S01E02.mkv", "Dark Matter", 1, 2, std::nullopt);
+    titled("/tv/Dark Matter/Dark Matter S01E09.mkv", "Dark Matter", 1, 9, QStringLiteral("Kept"));
+    titled("/tv/Lost/Lost S01E01.mkv", "Lost", 1, 1, std::nullopt, 300);
+    titled("/tv/Lost/Lost S01E02.mkv", "Lost", 1, 2, std::nullopt);
+    db::CachedEpisode cached;
+    cached.seriesTvdbId = 300;
+    cached.season = 1;
+    cached.episode = 2;
+    cached.name = QStringLiteral("Tabula Rasa");
+    await(h.database().replaceCachedEpisodes(300, {cached}));
+
+    await(h.pass->run());
+    QHash<QString, std::optional<QString>> titles;
+    for (const db::LibraryEpisode& e : h.episodes())
+        titles.insert(QFileInfo(e.filePath).fileName(), e.episodeTitle);
+    EXPECT_EQ(titles.value("Dark Matter S01E01 1080p.mkv"), QStringLiteral("Ep 1"));
+    EXPECT_EQ(titles.value("Dark Matter S01E02.mkv"), QStringLiteral("Ep 2"));
+    EXPECT_EQ(titles.value("Dark Matter S01E09.mkv"), QStringLiteral("Kept"));
+    EXPECT_EQ(titles.value("Lost S01E02.mkv"), QStringLiteral("Tabula Rasa"));
 }
 
 TEST(LibraryIdentifyPass, OneShowCostsOneSearchAtMostFourRecordsAndOneBatch)

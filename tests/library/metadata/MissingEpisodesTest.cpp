@@ -324,6 +324,8 @@ TEST(MissingEpisodeScan, OnlineSearchesSeedAndClassifyFailures)
     EXPECT_EQ(searchable->seriesId, 40);
     EXPECT_EQ(searchable->missingCount, 1);
     EXPECT_EQ(h.rows().value(found).seriesTvdbId, 40);
+    EXPECT_EQ(h.rows().value(found).episodeTitle, QStringLiteral("Ep 1"))
+        << "a row given its series here takes its episode's title from the list the scan cached";
 
     // A second scan with fresh caches fetches no list again; it only
     // searches for the names still unknown.

@@ -288,6 +288,40 @@ TEST(RenameRun, EpisodeNamesAreRefreshedWithoutLosingWhatWasPinned)
     }
 }
 
+// An episode already in the library keeps its row through the rename, which then shows the title of the match the
+// item was renamed by, whether or not the new name holds it.
+TEST(RenameRun, AnEpisodesLibraryRowTakesTheTitleOfItsMatch)
+{
+    World w;
+    w.file(QStringLiteral("x.s01e03.mkv"), "episode");
+    db::LibraryEpisode episode;
+    episode.filePath = w.library + QStringLiteral("/x.s01e03.mkv");
+    episode.fileName = QStringLiteral("x.s01e03.mkv");
+    episode.extension = QStringLiteral(".mkv");
+    episode.showName = QStringLiteral("Show");
+    episode.season = 1;
+    episode.episode = 3;
+    syncWait(w.database->upsertLibraryEpisode(episode));
+    db::MediaItem row;
+    row.originalPath = episode.filePath;
+    row.fileName = episode.fileName;
+    row.extension = QStringLiteral(".mkv");
+    row.type = QStringLiteral("TV");
+    row.status = queue_status::ready;
+    row.newName = QStringLiteral("Show - S01E03.mkv");
+    row.customNameApplied = true;
+    row.episodeTitle = QStringLiteral(" Low Tide ");
+    row.season = 1;
+    row.episode = 3;
+    const qint64 id = syncWait(w.database->putMediaItem(row));
+    EXPECT_EQ(w.run({id}), 1);
+    EXPECT_EQ(w.disk(), QStringList{QStringLiteral("Show - S01E03.mkv")});
+    const std::optional<db::LibraryEpisode> after =
+        syncWait(w.database->episodeByPath(w.library + QStringLiteral("/Show - S01E03.mkv")));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->episodeTitle, QStringLiteral("Low Tide"));
+}
+
 // Shutdown waits for counted work only: a run started from a screen must be
 // counted for its whole length, not just its start.
 TEST(RenameRun, TheWholeRunIsCountedWorkWhoeverStartsIt)

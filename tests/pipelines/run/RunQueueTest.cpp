@@ -5,6 +5,7 @@
 
 #include "pipelines/run/PipelineRunQueue.h"
 #include "pipelines/run/RunTexts.h"
+#include "pipelines/run/SortbayPassAfterRuns.h"
 #include "pipelines/steps/StepKinds.h"
 
 #include <QCoro/QCoroFuture>
@@ -263,6 +264,67 @@ TEST(PipelineRunQueue, SaysOnceWhenItIsOverThatItLeftFilesWaitingInTheSortbay)
         EXPECT_FALSE(w.queue.isRunning()) << c.what;
         EXPECT_EQ(calls, c.calls) << c.what;
     }
+}
+
+// The Sortbay's lookups of the files pipeline runs left waiting start once no run is open: a triggered batch holds
+// them over all its files, a hand-started run to its end; a file whose kind a person must choose asks for none.
+TEST(SortbayPassAfterRuns, StartsOnceNoRunIsOpenAndOneLeftAFileWaiting)
+{
+    QueueWorld w;
+    SortbayPassAfterRuns pass(w.queue);
+    int calls = 0;
+    bool openAtCall = false;
+    pass.setStartPass([&] {
+        ++calls;
+        openAtCall = w.queue.isRunning() || pass.openHolds() > 0;
+    });
+    const auto runFile = [&](const QString& name) {
+        const std::shared_ptr<void> one = pass.hold();
+        pass.noteRun(syncWait(w.executor->run(w.pipeline, w.file(name))));
+    };
+
+    // A batch: the first file is left for review, the pass waits for the last.
+    std::shared_ptr<void> batch = pass.hold();
+    runFile(QStringLiteral("review.mkv"));
+    runFile(QStringLiteral("a.mkv"));
+    EXPECT_EQ(calls, 0) << "started between two files of a batch";
+    batch.reset();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(openAtCall);
+    batch = pass.hold();
+    runFile(QStringLiteral("b.mkv"));
+    runFile(QStringLiteral("unsure.mkv"));
+    batch.reset();
+    EXPECT_EQ(calls, 1) << "a batch that left nothing waiting";
+
+    // A triggered file left for review while a hand-started run goes on: the pass waits for the run's end, though
+    // the run itself leaves nothing waiting.
+    const auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    w.adapter->gateOf.insert(QStringLiteral("slow.mkv"), gate);
+    w.queue.enqueue({w.file(QStringLiteral("slow.mkv"))});
+    bool over = false;
+    const auto body = [&]() -> QCoro::Task<> {
+        co_await w.queue.start(w.pipeline, w.executor.get());
+        over = true;
+    };
+    auto task = body();
+    ASSERT_TRUE(settleQueueUntil([&] { return w.adapter->started.contains(QStringLiteral("slow.mkv")); }));
+    runFile(QStringLiteral("review2.mkv"));
+    EXPECT_EQ(calls, 1) << "started while a hand-started run was open";
+    gate->finish();
+    ASSERT_TRUE(settleQueueUntil([&] { return over; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(openAtCall);
+
+    // A hand-started run that left a file waiting while a triggered batch is open waits for the batch.
+    w.queue.clear();
+    batch = pass.hold();
+    w.queue.enqueue({w.file(QStringLiteral("review3.mkv"))});
+    syncWait(w.queue.start(w.pipeline, w.executor.get()));
+    EXPECT_EQ(calls, 2) << "started while a triggered batch was open";
+    batch.reset();
+    EXPECT_EQ(calls, 3);
 }
 
 // Each file's outcome stays on the card: a file the run renamed or moved is listed with where it went, beside the

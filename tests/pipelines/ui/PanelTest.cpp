@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -176,6 +177,87 @@ TEST(PipelinesPanel, ARenamedFileStaysOnTheCardWithItsNewName)
     EXPECT_EQ(panel->queueModel().index(0, 1).data().toString(), QStringLiteral("Done"));
     EXPECT_EQ(panel->queueModel().index(0, 2).data().toString(), QStringLiteral("Renamed to “Film 2019.mkv”."));
     EXPECT_EQ(runCountsText(w.runs->queue()), QStringLiteral("2 files · 2 done"));
+}
+
+// One queue serves every pipeline, but a card lists only the files its own pipeline ran, beside those waiting
+// for a run; its counts, the remove button and an undo follow what it lists.
+TEST(PipelinesPanel, EachCardListsOnlyTheFilesItsOwnPipelineRan)
+{
+    PanelWorld w;
+    RenameProfile profile;
+    profile.name = QStringLiteral("Dots to blanks");
+    RenameRule rule;
+    rule.pattern = QStringLiteral("\\.");
+    rule.replacement = QStringLiteral(" ");
+    profile.setRules({rule});
+    Json settings = Json::object();
+    settings["renameProfileId"] = w.db.wait(DatabaseRenameProfileRepository(*w.db.database).upsert(profile));
+    const auto save = [&](const QString& name) {
+        PipelineTemplate t;
+        t.name = name;
+        PipelineStep step;
+        step.kind = QStringLiteral("regex_rename");
+        step.settings = settings;
+        t.setSteps({step});
+        return w.db.wait(w.templates.save(t)).id;
+    };
+    const qint64 first = save(QStringLiteral("Tidy"));
+    const qint64 second = save(QStringLiteral("Tidy too"));
+    auto panel = w.panel();
+    ASSERT_TRUE(w.settleUntil([&] { return panel->listModel().pipelines().size() > 8; }));
+    const RunQueueModel& rows = panel->queueModel();
+    const auto listed = [&rows] {
+        QStringList out;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            out << rows.index(i, 0).data().toString() + QLatin1Char(':') + rows.index(i, 1).data().toString();
+        return out;
+    };
+    auto* counts = panel->findChild<QLabel*>(QStringLiteral("run-card-counts"));
+    ASSERT_NE(counts, nullptr);
+    const auto runShown = [&](const QString& file) {
+        emit panel->dropZone()->dropped({w.file(file)});
+        panel->runButton()->click();
+        return w.settleUntil([&] { return !w.runs->queue().isRunning() && w.runs->queue().pendingCount() == 0; });
+    };
+
+    panel->selectPipeline(first);
+    ASSERT_TRUE(runShown(QStringLiteral("Film.2019.mkv")));
+    panel->selectPipeline(second);
+    EXPECT_EQ(listed(), QStringList()) << "the other pipeline's finished file";
+    EXPECT_TRUE(counts->isHidden());
+    ASSERT_TRUE(runShown(QStringLiteral("Show.2020.mkv")));
+    EXPECT_EQ(listed(), QStringList{"Show.2020.mkv:Done"});
+    EXPECT_EQ(counts->text(), QStringLiteral("1 file · 1 done"));
+    panel->selectPipeline(first);
+    EXPECT_EQ(listed(), QStringList{"Film.2019.mkv:Done"});
+    EXPECT_EQ(counts->text(), QStringLiteral("1 file · 1 done"));
+
+    // A file waiting for a run is on every card; the remove button takes the row selected on this card.
+    emit panel->dropZone()->dropped({w.file(QStringLiteral("Waiting.mkv"))});
+    EXPECT_EQ(listed(), (QStringList{"Film.2019.mkv:Done", "Waiting.mkv:Pending"}));
+    panel->selectPipeline(second);
+    EXPECT_EQ(listed(), (QStringList{"Show.2020.mkv:Done", "Waiting.mkv:Pending"}));
+    panel->queueRows()->setCurrentIndex(rows.index(1, 0));
+    auto* remove = panel->findChild<QAbstractButton*>(QStringLiteral("run-card-remove"));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(listed(), QStringList{"Show.2020.mkv:Done"});
+    ASSERT_EQ(w.runs->queue().entries().size(), 2) << "the first pipeline's row stays";
+
+    // An undone rename takes only its own row off; a card that lists nothing has nothing to clear, and clearing a
+    // card leaves the other pipeline's rows.
+    w.runs->queue().forgetUndone({w.db.dir.filePath(QStringLiteral("drop/Show.2020.mkv"))});
+    EXPECT_EQ(listed(), QStringList());
+    auto* clear = panel->findChild<QAbstractButton*>(QStringLiteral("run-card-clear"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->isEnabled());
+    emit panel->dropZone()->dropped({w.file(QStringLiteral("Later.mkv"))});
+    ASSERT_TRUE(clear->isEnabled());
+    clear->click();
+    EXPECT_EQ(listed(), QStringList());
+    panel->selectPipeline(first);
+    EXPECT_EQ(listed(), QStringList{"Film.2019.mkv:Done"});
 }
 
 // The end of a run hides Stop: the focus it held must not land in the step

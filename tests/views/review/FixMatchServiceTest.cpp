@@ -163,6 +163,8 @@ TEST(FixMatchService, AShowFixedToItsOwnTheTvdbIdKeepsItsCachedSeries)
     EXPECT_EQ(w.episodeRow(a.id).seriesTvdbId, 50);
 }
 
+// An episode's title goes with its numbers: kept when they stay, else the one its show's cached episode list gives
+// the new numbers, when it has one.
 TEST(FixMatchService, AnEpisodeFixKeepsItsTitleOnlyWhenItsNumbersStay)
 {
     struct Case {
@@ -170,14 +172,29 @@ TEST(FixMatchService, AnEpisodeFixKeepsItsTitleOnlyWhenItsNumbersStay)
         qint64 season;
         qint64 episode;
         std::optional<QString> show;
-        bool titleKept;
+        std::optional<QString> titleAfter;
         const char* showAfter;
         std::optional<qint64> tvdbAfter;
         QStringList attemptsLeft;
     } cases[] = {
-        {"same numbers", 1, 2, std::nullopt, true, "Show", 7, {QStringLiteral("show:Elsewhere")}},
-        {"other episode", 1, 3, std::nullopt, false, "Show", 7, {QStringLiteral("show:Elsewhere")}},
-        {"to a show no row has", 2, 2, QStringLiteral(" Elsewhere "), false, "Elsewhere", std::nullopt, {}},
+        {"same numbers",
+         1,
+         2,
+         std::nullopt,
+         QStringLiteral("The Title"),
+         "Show",
+         7,
+         {QStringLiteral("show:Elsewhere")}},
+        {"other episode", 1, 3, std::nullopt, std::nullopt, "Show", 7, {QStringLiteral("show:Elsewhere")}},
+        {"an episode the list names",
+         1,
+         4,
+         std::nullopt,
+         QStringLiteral("Cached Four"),
+         "Show",
+         7,
+         {QStringLiteral("show:Elsewhere")}},
+        {"to a show no row has", 2, 2, QStringLiteral(" Elsewhere "), std::nullopt, "Elsewhere", std::nullopt, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,13 +203,19 @@ TEST(FixMatchService, AnEpisodeFixKeepsItsTitleOnlyWhenItsNumbersStay)
         e.episodeTitle = QStringLiteral("The Title");
         await(w.database().upsertLibraryEpisode(e));
         w.addAttempt(QStringLiteral("show"), QStringLiteral("Elsewhere"));
+        db::CachedEpisode four;
+        four.seriesTvdbId = 7;
+        four.season = 1;
+        four.episode = 4;
+        four.name = QStringLiteral("Cached Four");
+        await(w.database().replaceCachedEpisodes(7, {four}));
         EXPECT_EQ(await(fixMatchEpisode(w.services(), e.id, c.season, c.episode, c.show, std::nullopt, std::nullopt)),
                   1);
         const db::LibraryEpisode after = w.episodeRow(e.id);
         EXPECT_TRUE(carriesUserDecision(after));
         EXPECT_EQ(after.season, c.season);
         EXPECT_EQ(after.episode, c.episode);
-        EXPECT_EQ(after.episodeTitle.has_value(), c.titleKept);
+        EXPECT_EQ(after.episodeTitle, c.titleAfter);
         EXPECT_EQ(after.showName, QString::fromLatin1(c.showAfter));
         EXPECT_EQ(after.seriesTvdbId, c.tvdbAfter);
         EXPECT_EQ(w.attemptKeys(), c.attemptsLeft);
