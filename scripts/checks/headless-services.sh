@@ -19,7 +19,8 @@ read -r -a folders < <(sed -n 's/^set(PEL_HEADLESS_FOLDERS \(.*\))$/\1/p' CMakeL
 # Every header of Qt Widgets and of the modules built on it, as installed:
 # the module include, the class headers and the lower-case ones, less those
 # that Qt Gui also installs (QAction and its kin moved there in Qt 6).
-headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || true)
+headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || qmake6 -query QT_INSTALL_HEADERS 2>/dev/null ||
+    ls -d /usr/include/qt6 /usr/include/*/qt6 2>/dev/null | head -1 || true)
 modules=$(cd "$headers" 2>/dev/null && ls -d QtWidgets Qt*Widgets 2>/dev/null | sort -u || true)
 grep -q -x QtWidgets <<<"$modules" || { echo "headless-services: no Qt Widgets headers under '$headers'" >&2; exit 1; }
 names=$( (printf '%s\n' $modules; for m in $modules; do ls "$headers/$m"; done) | sort -u |
