@@ -30,7 +30,7 @@ QString key(const char* k)
 // Removed by "Reset preferences", in this order.
 QStringList resetKeys()
 {
-    return {key("api_key"),
+    return {LookupSettings::legacyApiKey.name(),
             NamingKeys::preset.name(),
             NamingKeys::format.name(),
             LookupSettings::language.name(),

@@ -182,7 +182,7 @@ QCoro::Task<> AppControllerStartup::purgeLegacyKey(std::shared_ptr<PreferencesAc
         if (!removed.ok() && removed.status != SecureResult::Status::NotFound)
             throw PelError(removed.error);
     }
-    co_await preferences->remove(QStringLiteral("api_key"));
+    co_await LookupSettings::legacyApiKey.remove(*preferences);
     co_await preferences->setBool(controller_startup::kLegacyFlag, true);
 }
 

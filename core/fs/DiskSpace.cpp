@@ -27,13 +27,7 @@ void prepareDf(QProcess& process, const QString& folder)
 
 std::optional<DiskSpace> finish(QProcess& process, bool finished, const QString& path)
 {
-    if (!finished && process.error() == QProcess::FailedToStart) {
-        logLine(kDiskLogSource, QStringLiteral("df could not be started for ") + path);
-        return std::nullopt;
-    }
     if (!finished) {
-        process.kill();
-        process.waitForFinished(1000);
         logLine(kDiskLogSource, QStringLiteral("df did not answer in time for ") + path);
         return std::nullopt;
     }
@@ -83,18 +77,6 @@ std::optional<QString> nearestExistingFolder(const QString& path)
     return p;
 }
 
-std::optional<DiskSpace> queryDiskSpace(const QString& path, std::chrono::milliseconds timeout)
-{
-    const std::optional<QString> folder = nearestExistingFolder(path);
-    if (!folder)
-        return std::nullopt;
-    QProcess process;
-    fs_space::prepareDf(process, *folder);
-    process.start();
-    const bool finished = process.waitForFinished(int(timeout.count()));
-    return fs_space::finish(process, finished, path);
-}
-
 QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path, std::chrono::milliseconds timeout)
 {
     const std::optional<QString> folder = nearestExistingFolder(path);
@@ -109,6 +91,10 @@ QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path, std::chr
         co_return std::nullopt;
     }
     const bool finished = co_await processFinishedWithin(process, timeout);
+    if (!finished) {
+        process.kill();
+        co_await processFinishedWithin(process, std::chrono::seconds(1));  // reaped before the process object goes
+    }
     co_return fs_space::finish(process, finished, path);
 }
 

@@ -28,10 +28,7 @@ std::optional<DiskSpace> parseDfOutput(const QByteArray& output);
 // none exists within 24 levels up (a runaway path is not worth a df call).
 std::optional<QString> nearestExistingFolder(const QString& path);
 
-// Runs df (killed after the time-out); nothing when it fails. The blocking
-// form is for worker threads; the interface thread awaits the task.
-std::optional<DiskSpace> queryDiskSpace(const QString& path,
-                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Runs df (killed after the time-out); nothing when it fails.
 QCoro::Task<std::optional<DiskSpace>> queryDiskSpaceAsync(QString path,
                                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -65,6 +65,22 @@ for known in "${known_loops[@]}"; do
   loops="$(printf '%s\n' "$loops" | grep -v -E "^$known" || true)"
 done
 report "nested event loop in production code (await the dialog or step instead)" "$loops"
+# Blocking waits for a child process or a future, which hold the thread they
+# run on: a child is awaited (startProcess, killAndReap, qCoro(process)), a
+# future is awaited. The awaited qCoro forms share the names and pass. The
+# files that still block are listed in coroutine-forms.allowed, a list that
+# may only shrink: a file outside it fails, and so does a listed file that no
+# longer blocks.
+allowed=scripts/checks/coroutine-forms.allowed
+blocking="$(search '(\.|->)waitFor(Finished|Started)\(' | grep -v -E 'qCoro\([^;]*\)\s*(\.|->)waitFor' || true)"
+listed=$( (grep -v -E '^\s*(#|$)' "$allowed" || true) | sort -u)
+blocking_files=$(printf '%s\n' "$blocking" | sed '/^$/d' | cut -d: -f1 | sort -u)
+unlisted=$(printf '%s\n' "$blocking" | sed '/^$/d' | while IFS= read -r line; do
+  grep -q -x -F -- "${line%%:*}" <<<"$listed" || printf '%s\n' "$line"
+done)
+report "blocking waitForFinished or waitForStarted (await the process or future instead)" "$unlisted"
+report "listed in $allowed but no longer blocking (take it off the list)" \
+  "$(comm -13 <(printf '%s\n' "$blocking_files" | sed '/^$/d') <(printf '%s\n' "$listed" | sed '/^$/d'))"
 
 [ "$status" -eq 0 ] && echo "coroutine-forms: none of the listed forms in production code"
 exit "$status"

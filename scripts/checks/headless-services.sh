@@ -16,7 +16,16 @@ read -r -a folders < <(sed -n 's/^set(PEL_HEADLESS_FOLDERS \(.*\))$/\1/p' CMakeL
 # PEL_HEADLESS_ONLY="core ..." checks those folders only (the self-test links one).
 [ -n "${PEL_HEADLESS_ONLY:-}" ] && read -r -a folders <<<"$PEL_HEADLESS_ONLY"
 
-widgets='#include <(QtWidgets/|Q(Widget|Dialog|MainWindow|Label|PushButton|ToolButton|LineEdit|ComboBox|CheckBox|MessageBox|Menu|Action|Application|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout|ScrollArea|StackedWidget|AbstractItemView|ListView|TreeView|TableView|StyleOption|Style|Frame|Splitter|TabWidget|FileDialog|ProgressBar|Slider|SpinBox|TextEdit|PlainTextEdit|GraphicsView|SystemTrayIcon)>)'
+# Every header of Qt Widgets and of the modules built on it, as installed:
+# the module include, the class headers and the lower-case ones, less those
+# that Qt Gui also installs (QAction and its kin moved there in Qt 6).
+headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || qmake6 -query QT_INSTALL_HEADERS 2>/dev/null ||
+    ls -d /usr/include/qt6 /usr/include/*/qt6 2>/dev/null | head -1 || true)
+modules=$(cd "$headers" 2>/dev/null && ls -d QtWidgets Qt*Widgets 2>/dev/null | sort -u || true)
+grep -q -x QtWidgets <<<"$modules" || { echo "headless-services: no Qt Widgets headers under '$headers'" >&2; exit 1; }
+names=$( (printf '%s\n' $modules; for m in $modules; do ls "$headers/$m"; done) | sort -u |
+    comm -23 - <(ls "$headers/QtGui" | sort -u) | grep -E '^[A-Za-z][A-Za-z0-9_]*(\.h)?$' | sed 's/\./\\./' | paste -s -d'|')
+widgets="#include\s*[<\"]((Qt[A-Za-z]*Widgets)/[^>\"]*|($names))[>\"]"
 status=0
 for folder in "${folders[@]}"; do
     if found=$(grep -rEn "$widgets" --include='*.h' --include='*.cpp' "$folder" | grep -v -E '/ui/|^[a-z]+/main\.cpp:'); then

@@ -8,7 +8,10 @@
 #     words of the files and wire formats we read (shared_words) are left to
 #     rule 2, which still keeps them out of the preference calls.
 #  2. No other production source passes a literal key to a preference call
-#     (getBool, setString, readText, ...). The files that still do are listed
+#     (getBool, setString, readText, ...), nor to the store's own value, set,
+#     remove and contains, called on a preferences object (one whose name
+#     speaks of preferences, settings or a store: those four names are too
+#     common to watch on anything else). The files that still do are listed
 #     in preference-keys.allowed, a list that may only shrink: a file outside
 #     it fails, and so does a listed file that no longer holds a literal key.
 set -euo pipefail
@@ -28,6 +31,8 @@ done < <(git grep -l -E '(Bool|Int|Number|Text|List)Preference\s+\w+\s*\{\s*"' -
     "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" | grep -v -x -F core/settings/PreferenceKey.h || true)
 shared_words='"(format|language|platform|naming_preset)"'
 calls='getBool|getInt|getDouble|getString|getStringList|getNumber|setBool|setDouble|setString|setStringList|setLater|removeLater|readText|readBool|writeText'
+store_calls='value|set|remove|contains'
+receiver='\b\w*([Pp]ref|[Ss]ettings|[Ss]tore)\w*(\(\))?\)?(->|\.)'
 literal='((QStringLiteral|QString::fromUtf8|QString::fromLatin1|QLatin1String|QStringView)\(\s*)?u?"[a-z][a-z0-9_.]*"'
 
 sources() {
@@ -46,17 +51,23 @@ for file in "${declaring[@]}"; do
 done
 keys=$(cat "${declaring[@]}" 2>/dev/null | grep -o -E "$declaration" | grep -o -E '"[a-z][a-z0-9_.]*"' |
     grep -v -x -E "$shared_words" | sort -u || true)
-while IFS= read -r key; do
-    [ -n "$key" ] || continue
-    spelt=$(not_declaring "$(sources "$key")")
-    if [ -n "$spelt" ]; then
-        echo "preference-keys: the declared key $key spelt out outside its declaring file (use its accessors):" >&2
-        printf '%s\n' "$spelt" | sed 's/^/  /' >&2
-        status=1
-    fi
-done <<<"$keys"
+# One pass over the sources for every key; each line found is then told by key.
+spelt_all=$(not_declaring "$(git grep -n -F -f <(printf '%s\n' "$keys" | sed '/^$/d') -- \
+    "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" | grep -v -E '^[^:]+:[0-9]+:\s*(//|\*)' || true)")
+if [ -n "$spelt_all" ]; then
+    while IFS= read -r key; do
+        [ -n "$key" ] || continue
+        spelt=$(printf '%s\n' "$spelt_all" | grep -F -- "$key" || true)
+        if [ -n "$spelt" ]; then
+            echo "preference-keys: the declared key $key spelt out outside its declaring file (use its accessors):" >&2
+            printf '%s\n' "$spelt" | sed 's/^/  /' >&2
+            status=1
+        fi
+    done <<<"$keys"
+fi
 
-found=$(not_declaring "$(sources "\\b($calls)\\(\\s*$literal")" | cut -d: -f1 | sort -u)
+found=$(not_declaring "$(sources "\\b($calls)\\(\\s*$literal"; sources "$receiver($store_calls)\\(\\s*$literal")" |
+    cut -d: -f1 | sort -u)
 listed=$( (grep -v -E '^\s*(#|$)' "$allowed" || true) | sort -u)
 new=$(comm -23 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$listed" | sed '/^$/d'))
 if [ -n "$new" ]; then

@@ -6,13 +6,19 @@
 # untouched copy must pass first, so that the fault is what fails it.
 #
 #   bash scripts/checks/self-test.sh         every check's source cases
-#   bash scripts/checks/self-test.sh --link  also configures the copy and links
-#                                            a headless program over a planted
-#                                            widget call (a few minutes)
+#   bash scripts/checks/self-test.sh --link [build/debug]
+#       also configures the copy and links a headless program over a planted
+#       widget call. Given the checkout's build folder, the copy is configured
+#       as that folder was and built at the same place in the copy, so its
+#       compiler runs are the cached ones and only the planted file compiles.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 link=0
-[ "${1:-}" = "--link" ] && link=1
+like=
+if [ "${1:-}" = "--link" ]; then
+    link=1
+    like=${2:-}
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pel-check-self-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -67,7 +73,7 @@ plant() {  # $1: file in the copy, $2: text appended to it
 # Nothing (and no failure) once a list is empty.
 first_listed() { grep -v -E '^\s*(#|$)' "$copy/$1" | head -1 || true; }
 
-for check in unique-types coroutine-forms declared-includes area-cycles database-only preference-keys; do
+for check in unique-types coroutine-forms declared-includes area-cycles database-only preference-keys fixed-waits; do
     expect_pass "$check on the untouched tree" bash "scripts/checks/$check.sh"
 done
 expect_pass "headless-services sources on the untouched tree" bash scripts/checks/headless-services.sh "$scratch/none"
@@ -92,6 +98,23 @@ expect_failure "coroutine-forms: an awaited value added in place through a cast"
 plant core/work/SelfTestLoop.cpp 'void wait() { QEventLoop loop; loop.exec(); }'
 expect_failure "coroutine-forms: a nested event loop" "nested event loop" bash scripts/checks/coroutine-forms.sh
 
+# coroutine-forms: a process or a future waited for by blocking, the awaited
+# form of the same name, and a listed file that no longer blocks.
+for form in 'process.waitForFinished(1000);' 'child->waitForStarted();' 'future.waitForFinished();'; do
+    plant core/work/SelfTestBlocking.cpp "void wait(QProcess& process, QProcess* child, QFuture<void> future) { $form }"
+    expect_failure "coroutine-forms: a blocking $form" "blocking waitForFinished or waitForStarted" \
+        bash scripts/checks/coroutine-forms.sh
+done
+plant core/work/SelfTestAwaited.cpp 'QCoro::Task<> wait(QProcess& p) { co_await qCoro(p).waitForFinished(1000ms); }'
+expect_pass "coroutine-forms: an awaited waitForFinished" bash scripts/checks/coroutine-forms.sh
+restore
+listed=$(first_listed scripts/checks/coroutine-forms.allowed)
+if [ -n "$listed" ]; then
+    : >"$copy/$listed"
+    expect_failure "coroutine-forms: a listed file that no longer blocks" "no longer blocking" \
+        bash scripts/checks/coroutine-forms.sh
+fi
+
 # declared-includes: core including a folder it does not declare.
 plant core/work/SelfTestInclude.cpp '#include "jobs/backup/RestoreJob.h"'
 expect_failure "declared-includes: an undeclared folder" "includes jobs/ but core does not declare pel_jobs" \
@@ -103,10 +126,18 @@ plant core/selftest/SelfTestBack.h '#include "core/work/SelfTestCycle.h"'
 expect_failure "area-cycles: two areas including each other" "core/ areas selftest, work include each other" \
     bash scripts/checks/area-cycles.sh
 
-# headless-services: a services source that includes Widgets.
-plant views/SelfTestWidget.cpp '#include <QWidget>'
-expect_failure "headless-services: a services source includes Widgets" "a services source includes Widgets" \
-    bash scripts/checks/headless-services.sh "$scratch/none"
+# headless-services: a services source that includes Widgets, by the module,
+# by any of its class headers or by its folder; Qt Gui's QAction is not one.
+for header in '<QWidget>' '<QtWidgets>' '<QDoubleSpinBox>' '<QInputDialog>' '<QtWidgets/QTreeView>' '"QLabel"' \
+    '<qwidget.h>'; do
+    plant views/SelfTestWidget.cpp "#include $header"
+    expect_failure "headless-services: a services source includes $header" "a services source includes Widgets" \
+        bash scripts/checks/headless-services.sh "$scratch/none"
+done
+plant views/SelfTestAction.cpp '#include <QAction>
+#include <QtGui/QShortcut>'
+expect_pass "headless-services: Qt Gui headers of the same names" bash scripts/checks/headless-services.sh "$scratch/none"
+restore
 
 # duplicate-symbols: one function exported by two folder libraries.
 fake=$scratch/fake-build
@@ -145,6 +176,18 @@ expect_failure "preference-keys: a declared key spelt out" "views/home/SelfTestO
 plant views/home/SelfTestTheme.cpp 'const char* key = "theme_mode";'
 expect_failure "preference-keys: a key of a settings header spelt out" "views/home/SelfTestTheme.cpp" \
     bash scripts/checks/preference-keys.sh
+# preference-keys: a literal key given to the store's own calls on a
+# preferences object; a JSON record's value and contains are no such call.
+for call in 'prefs.value(QStringLiteral("self_test_key"))' 'co_await m_preferences->set(QStringLiteral("self_test_key"), true)' \
+    'co_await preferences->remove(u"self_test_key")' 'settings().contains("self_test_key")' \
+    'm_links.preferences->value("self_test_key")'; do
+    plant views/home/SelfTestStoreCall.cpp "void selfTest() { $call; }"
+    expect_failure "preference-keys: a literal key in $call" "views/home/SelfTestStoreCall.cpp" \
+        bash scripts/checks/preference-keys.sh
+done
+plant views/home/SelfTestRecord.cpp 'const Json name = record.value("name", Json()); const bool has = p.contains("schema");'
+expect_pass "preference-keys: a record's value and contains are not preference calls" bash scripts/checks/preference-keys.sh
+restore
 listed=$(first_listed scripts/checks/preference-keys.allowed)
 if [ -n "$listed" ]; then
     : >"$copy/$listed"
@@ -152,17 +195,48 @@ if [ -n "$listed" ]; then
         bash scripts/checks/preference-keys.sh
 fi
 
+# fixed-waits: a test that waits a fixed time before it looks; a fake paced
+# on purpose and the named waits pass.
+for wait in 'QTest::qWait(50);' 'QTest::qWait(0);' 'std::this_thread::sleep_for(std::chrono::milliseconds(20));' \
+    'QThread::msleep(100);' '::usleep(10000);' 'QTest::qSleep(30);'; do
+    plant tests/core/work/SelfTestWait.cpp "TEST(SelfTest, Waits) { start(); $wait EXPECT_TRUE(done); }"
+    expect_failure "fixed-waits: $wait before an assertion" "tests/core/work/SelfTestWait.cpp" \
+        bash scripts/checks/fixed-waits.sh
+done
+plant tests/core/work/SelfTestPaced.cpp 'void answerLate() { QThread::msleep(100);  // pacing: the fake answers late
+}
+TEST(SelfTest, Waits) { start(); QTRY_VERIFY(done); EXPECT_STAYS_TRUE_FOR(!failed, 50); }'
+expect_pass "fixed-waits: a paced fake and the named waits" bash scripts/checks/fixed-waits.sh
+restore
+
 # headless-services, linked: a widget call in a services source, without any
 # Widgets header, must fail the headless program's link.
 if [ "$link" -eq 1 ]; then
-    build=$scratch/build
+    # At the build folder's own place in the copy: the compiler sees the same
+    # relative paths, so ccache answers for every unchanged source.
+    case "$like" in
+    "" | /* | ../*) build=$copy/build/debug ;;
+    *) build=$copy/${like%/} ;;
+    esac
+    options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
+    if [ -n "$like" ]; then
+        cache=$like/CMakeCache.txt
+        [ -f "$cache" ] || { echo "self-test: $like is not a configured build folder" >&2; exit 1; }
+        options=()
+        for var in CMAKE_BUILD_TYPE CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_DEBUG PEL_WERROR PEL_UNITY; do
+            if line=$(grep -E "^$var:[A-Z]+=" "$cache"); then
+                options+=("-D$var=${line#*=}")
+            fi
+        done
+    fi
     export CCACHE_BASEDIR=$copy CCACHE_NOHASHDIR=1
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     # Last in its library's sources, so the other batches keep their cached objects.
     plant core/zz_self_test_widget.cpp 'class QWidget { public: void show(); };
 void pelSelfTestShow(QWidget* w) { w->show(); }'
-    if ! (cd "$copy" && cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-              -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DPEL_SHARED_LIBS=ON -DPEL_HEADLESS_CHECK=ON >/dev/null); then
+    if ! (cd "$copy" && cmake -S . -B "$build" -G Ninja "${options[@]}" -DCMAKE_CXX_COMPILER=g++ \
+              -DCMAKE_C_COMPILER=gcc -DPEL_SHARED_LIBS=ON -DPEL_HEADLESS_CHECK=ON -DPEL_BUILD_TESTS=OFF \
+              -DPEL_BUILD_BENCH=OFF >/dev/null); then
         echo "self-test: FAILED headless-services link: the copy does not configure" >&2
         failures=$((failures + 1))
     else

@@ -28,6 +28,6 @@ int main(int argc, char** argv)
     // owner are left alone, as they may belong to objects already gone.
     const QDeadlineTimer deadline(30000);
     while (pel::db::DatabaseWorker::openingsUnderWay() > 0 && !deadline.hasExpired())
-        QThread::msleep(2);
+        QThread::msleep(2);  // pacing: a bounded poll after the last test
     return code;
 }

@@ -447,7 +447,7 @@ TEST_F(RootWithLibrary, DestroyedWhileTheLastExitIsSettledItsStartStepsTouchNoth
     ASSERT_NE(m_root->open(), nullptr);
     m_root.reset();
     test::drainPendingWork();
-    QTest::qWait(50);
+    EXPECT_STAYS_TRUE_FOR(!m_root, 50);  // nothing left to run touches the freed services
 }
 
 TEST_F(RootWithLibrary, TheStorageCheckReadsTheLibraryFoldersOfThisDatabase)

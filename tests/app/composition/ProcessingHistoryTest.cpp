@@ -280,7 +280,7 @@ TEST(ProcessingHistoryKill, KilledMidWriteLeavesTheOldOrTheNewFile)
             ASSERT_TRUE(child.waitForReadyRead(30000)) << out.constData();
             out += child.readAllStandardOutput();
         }
-        QThread::msleep(QRandomGenerator::global()->bounded(20, 200));
+        QThread::msleep(QRandomGenerator::global()->bounded(20, 200));  // pacing: the moment of the kill
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
 

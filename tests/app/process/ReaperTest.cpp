@@ -141,9 +141,8 @@ TEST(OrphanReaperTest, RealLeftoverOfThePackagedPathIsStoppedAndAUsersCopyIsNot)
     OrphanReaperInputs in;
     in.ffmpegPath = packaged;
     EXPECT_EQ(OrphanFfmpegReaper::run(in), 1);
-    for (int i = 0; i < 100 && alive(leftover); ++i)
-        ::usleep(10000);
-    EXPECT_FALSE(alive(leftover) && procfs::executable(QStringLiteral("/proc"), leftover) == packaged);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !alive(leftover) || procfs::executable(QStringLiteral("/proc"), leftover) != packaged; }, 5000));
     EXPECT_TRUE(alive(own));
     ::kill(pid_t(own), SIGKILL);
 }

@@ -148,7 +148,7 @@ TEST_F(PreferencesStoreTest, AStoreGoneJustAsItsWriteEndsIsLeftAlone)
             auto write = store->set(QStringLiteral("round"), qint64(round));
             // Lets the write end on the pool at about the moment the store goes.
             if (round % 2)
-                QThread::usleep(round % 7 * 50);
+                QThread::usleep(round % 7 * 50);  // pacing: the moment the store goes
         }
         test::drainPendingWork();
     }

@@ -72,7 +72,10 @@ TEST(AfterFirstPaint, WhatHoldsNoFrameBackLetsTheWorkRunOnceAndAGoneContextDrops
             page.reset();
         if (c.contextGoes)
             context.reset();
-        QTest::qWait(150);
+        if (c.runs > 0)
+            QTRY_COMPARE(runs, c.runs);
+        // Once, and never again once its time has passed.
+        EXPECT_STAYS_TRUE_FOR(runs == c.runs, 150);
         test::drainPendingWork();
         EXPECT_EQ(runs, c.runs) << c.name;
     }

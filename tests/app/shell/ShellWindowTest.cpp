@@ -511,7 +511,9 @@ TEST_F(ShellStart, ClosingFromEveryPageEndsCleanly)
         QTRY_VERIFY(shell.closeGuard()->quitConfirmed());
         QTRY_VERIFY(root->database()->isClosed());
         QTRY_COMPARE(m_exitCode, std::optional<int>(0));
-        QTest::qWait(0);
+        // One turn, for what the exit posted, before the root goes.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dropRoot();
     }
 }

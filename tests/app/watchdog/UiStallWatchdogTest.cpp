@@ -161,7 +161,7 @@ TEST_F(WatchdogTest, ARealTimerNoticesABlockedThread)
     w.start();
     w.start();
     QCoreApplication::processEvents();
-    QThread::msleep(200);  // the interface thread is busy
+    QThread::msleep(200);  // pacing: the interface thread is busy
     ASSERT_TRUE(waitUntil([&] { return fileLines(path).size() == 1 && !w.isWriting(); }));
     EXPECT_TRUE(fileLines(path).first().contains("\"running\":[]"));
 }

@@ -2,6 +2,7 @@
 #include "core/fs/DiskSpace.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -36,16 +37,16 @@ TEST(DiskSpace, AsksDfAboutTheNearestExistingFolder)
         deep += QStringLiteral("/d");
     EXPECT_EQ(pel::nearestExistingFolder(deep), dir.path());
     EXPECT_FALSE(pel::nearestExistingFolder(deep + QStringLiteral("/d")).has_value());
-    EXPECT_FALSE(pel::queryDiskSpace(deep + QStringLiteral("/d")).has_value());
+    EXPECT_FALSE(pel::test::await(pel::queryDiskSpaceAsync(deep + QStringLiteral("/d"))).has_value());
 
-    const auto space = pel::queryDiskSpace(notYet);
+    const auto space = pel::test::await(pel::queryDiskSpaceAsync(notYet));
     ASSERT_TRUE(space.has_value());
     EXPECT_GT(space->totalBytes, 0);
     EXPECT_LE(space->availableBytes, space->totalBytes);
 
-    const auto awaited = pel::test::await(pel::queryDiskSpaceAsync(dir.path()));
-    ASSERT_TRUE(awaited.has_value());
-    EXPECT_EQ(awaited->totalBytes, space->totalBytes);
+    const auto atFolder = pel::test::await(pel::queryDiskSpaceAsync(dir.path()));
+    ASSERT_TRUE(atFolder.has_value());
+    EXPECT_EQ(atFolder->totalBytes, space->totalBytes);
 }
 
 // A df on PATH that prints what the test wants, so the rule's arithmetic
@@ -64,6 +65,17 @@ private:
     pel::test::TempDir m_dir;
     QByteArray m_oldPath;
 };
+
+TEST(DiskSpace, ADfThatDoesNotAnswerInTimeIsKilledAndReadsAsNothing)
+{
+    // Answers only long after the time-out; killed, it never prints.
+    FakeDf df("Avail 1B-blocks\\n5 10\\n' ; exec sleep 30 ; printf '");
+    pel::test::TempDir target;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(pel::test::await(pel::queryDiskSpaceAsync(target.path(), std::chrono::milliseconds(300))).has_value());
+    EXPECT_LT(clock.elapsed(), 10000);
+}
 
 TEST(DiskSpace, FreeSpaceRuleAtItsBounds)
 {

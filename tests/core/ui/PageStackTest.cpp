@@ -65,9 +65,7 @@ TEST_F(StackFixture, PushShowsTheNewTopAndClosingGivesTheFocusBack)
 
     EXPECT_TRUE(stack->pop());
     EXPECT_EQ(shown(), a);
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(b.isNull()) << "a closed page is deleted";
+    QTRY_VERIFY(b.isNull());  // a closed page is deleted
     stack->popToFirst();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(a.isNull());

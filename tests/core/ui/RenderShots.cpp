@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QTest>
@@ -41,7 +42,15 @@ TEST(RenderShots, BuiltInFolderChooser)
             },
             5000));
         dialog->resize(std::min(frame.size.width() - 80, 900), std::min(frame.size.height() - 80, 560));
-        QTest::qWait(300);
+        // The dialog lists the folder on its own thread: shot once all five folders are in its list.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+                    if (view->isVisible() && view->model() && view->model()->rowCount(view->rootIndex()) >= 5)
+                        return true;
+                return false;
+            },
+            5000));
         EXPECT_TRUE(test::saveShot(dialog, QStringLiteral("builtin_folder_chooser"), frame));
         dialog->reject();
         EXPECT_TRUE(QTest::qWaitFor([&] { return chosen.isReady(); }, 5000));

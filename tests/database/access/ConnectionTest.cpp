@@ -24,7 +24,7 @@ void writeWhileAnotherHoldsTheLock(const QString& path, std::chrono::millisecond
     other.execute(QStringLiteral("BEGIN IMMEDIATE"));
     other.execute(QStringLiteral("INSERT INTO t (name) VALUES ('other')"));
     std::thread release([&other, hold] {
-        std::this_thread::sleep_for(hold);
+        std::this_thread::sleep_for(hold);  // pacing: the other copy holds its lock this long
         other.execute(QStringLiteral("COMMIT"));
     });
     SqliteConnection mine;

@@ -216,7 +216,7 @@ TEST(DatabaseWorker, ShortLivedObjectsInterleaveOnTheOneWorker)
                                                          .arg(step)
                                                          .toStdString());
                         }
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // pacing: a bounded poll
                     }
                 }
                 co_return 0;

@@ -155,8 +155,8 @@ TEST_F(PlayerScreens, SingleSurfaceShowsTheFirstFramePlaysStepsSeeksAndHoldsTheG
     emit slider->sliderPressed();
     slider->setValue(3000);
     EXPECT_EQ(surface.positionText()->text(), QStringLiteral("00:03"));
-    QTest::qWait(300);
-    EXPECT_LT(std::abs(s.player(0)->position() / 1000 - qint64(before)), 100) << "no seek while dragging";
+    // No seek while dragging.
+    EXPECT_STAYS_TRUE_FOR(std::abs(s.player(0)->position() / 1000 - qint64(before)) < 100, 300);
     slider->setSliderDown(false);
     emit slider->sliderReleased();
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(s.player(0)->position() / 1000 - 3000) < 50; }, 5000));

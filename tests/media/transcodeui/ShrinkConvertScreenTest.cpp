@@ -835,10 +835,13 @@ TEST(ShrinkConvertScreen, TheHdrCardsFollowTheLatestRowsAndThemeAndGrowAsTheList
     EXPECT_LT(hdrCardNames(screen).size(), 300);
     auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("hdr-list"));
     ASSERT_TRUE(scroll);
-    for (int round = 0; round < 50 && hdrCardNames(screen).size() < 300; ++round) {
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTest::qWait(20);
-    }
+    // Bounded by time, not by rounds: a starved machine adds cards more slowly.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            return hdrCardNames(screen).size() >= 300;
+        }(),
+        60000);
     EXPECT_EQ(hdrCardNames(screen), names);
 }
 

@@ -132,7 +132,7 @@ TEST(ModelDownloadCrash, Child)
     if (killAt != QLatin1String("outside"))
         FAIL() << "the download went past " << killAt.toStdString();
     // Killed from outside: wait for it.
-    QThread::sleep(60);
+    QThread::sleep(60);  // pacing: the parent kills the child in this time
 }
 
 struct CrashCase {
@@ -157,7 +157,7 @@ bool runChildToDeath(const QString& dir, const CrashCase& c, int outsideDelayMs)
         while (!out.contains("started") && child.waitForReadyRead(30000))
             out += child.readAllStandardOutput();
         // The moment itself is the point: any moment must leave a sound state.
-        QThread::msleep(outsideDelayMs);
+        QThread::msleep(outsideDelayMs);  // pacing: the moment of the kill
         child.kill();
     }
     if (!child.waitForFinished(60000)) {

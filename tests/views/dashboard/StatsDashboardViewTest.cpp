@@ -16,8 +16,12 @@
 #include "library/storage/StorageHealth.h"
 #include "tests/support/HeldWorkPool.h"
 
+#include <QAbstractAnimation>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -234,6 +238,55 @@ ComplianceReport threeDeviations()
 bool waitForText(QWidget& w, const QString& text)
 {
     return QTest::qWaitFor([&] { return texts(w).contains(text); }, kLoadWaitMs);
+}
+
+// Whether a chart under `w` still grows its series.
+bool chartsGrowing(QWidget& w)
+{
+    for (QGraphicsView* chart : w.findChildren<QGraphicsView*>()) {
+        if (!chart->scene())
+            continue;
+        for (QGraphicsItem* item : chart->scene()->items())
+            if (QGraphicsObject* object = item->toGraphicsObject())
+                for (QAbstractAnimation* growth : object->findChildren<QAbstractAnimation*>())
+                    if (growth->state() == QAbstractAnimation::Running)
+                        return true;
+    }
+    return false;
+}
+
+// Waits until the view has nothing left to load or make, its shown page is
+// up and its charts have grown, and the page draws the same at two looks in a row.
+bool waitForRest(StatsDashboardView& view)
+{
+    QImage last;
+    return QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (view.reloading() || view.rowValuesPending() || chartsGrowing(view))
+                return false;
+            auto* scroll = view.findChild<QScrollArea*>();
+            QWidget* page = scroll ? scroll->widget() : nullptr;
+            if (!page || !page->isVisible())
+                return false;
+            QImage now = page->grab().toImage();
+            return std::exchange(last, now) == now;
+        },
+        kLoadWaitMs);
+}
+
+// Waits until the section `name` is drawn anew, in place of `before`, and draws as `expected`.
+bool waitForSectionDrawnAs(StatsDashboardView& view, const QString& name, const QPointer<QWidget>& before,
+                           const QImage& expected)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QWidget* section = view.findChild<QWidget*>(name);
+            return section && section != before.data() && section->isVisible() && !chartsGrowing(view) &&
+                   section->grab().toImage() == expected;
+        },
+        kLoadWaitMs);
 }
 
 QList<NoticeBar*> notices(QWidget& w)
@@ -774,13 +827,12 @@ TEST(StatsDashboardView, ADashboardTheUserLeftRedrawsOnceWhenShownAgain)
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->episodes().size() == 41 + i; }, kLoadWaitMs));
     }
     syncWait(fx.stats.refreshStatsCache());
-    QTest::qWait(StatsDashboardView::kFollowUpIntervalMs + 300);
-    EXPECT_EQ(redraws, 0);
+    EXPECT_STAYS_TRUE_FOR(redraws == 0, StatsDashboardView::kFollowUpIntervalMs + 300);
 
     view->show();
     EXPECT_TRUE(waitForText(*view, "3 library files missing on disk"));
-    QTest::qWait(StatsDashboardView::kFollowUpIntervalMs + 300);
-    EXPECT_EQ(redraws, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(redraws, 1, kLoadWaitMs);
+    EXPECT_STAYS_TRUE_FOR(redraws == 1, StatsDashboardView::kFollowUpIntervalMs + 300);
     EXPECT_FALSE(view->rowValuesPending());
 }
 
@@ -836,13 +888,12 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndNewEntriesGrowT
     EXPECT_TRUE(list->windowTitle().startsWith("Resolution: 576p ("));
     delete list;
     // Drawn as the section drawn anew draws it.
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForRest(view));
     const QImage refreshed = section->grab().toImage();
     view.selectPage(QStringLiteral("quality"));
-    QTest::qWait(50);
+    EXPECT_TRUE(waitForSectionDrawnAs(view, QStringLiteral("section-media_quality"), section, refreshed));
     section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
     ASSERT_TRUE(section);
-    EXPECT_EQ(section->grab().toImage(), refreshed);
 
     // A codec not seen before adds a chip to the shown section, and the chip
     // goes with the last file of it.
@@ -866,13 +917,12 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndNewEntriesGrowT
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->windowTitle().startsWith("Codec: vp9 ("));
     delete list;
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForRest(view));
     const QImage grown = section->grab().toImage();
     view.selectPage(QStringLiteral("quality"));
-    QTest::qWait(50);
+    EXPECT_TRUE(waitForSectionDrawnAs(view, QStringLiteral("section-media_quality"), section, grown));
     section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
     ASSERT_TRUE(section);
-    EXPECT_EQ(section->grab().toImage(), grown);
     added.videoCodec = QStringLiteral("hevc");
     syncWait(fx.database->upsertLibraryEpisode(added));
     syncWait(fx.stats.refreshStatsCache());
@@ -899,13 +949,12 @@ TEST(StatsDashboardView, NewFiguresAreDrawnIntoTheShownWidgetsAndNewEntriesGrowT
     EXPECT_EQ(storageShares(), sharesBefore + 1);
     EXPECT_TRUE(panel && section->isAncestorOf(panel) && panel->isVisibleTo(section));
     QPointer<BreakdownChip> rare = chipFor(QStringLiteral("4320p"));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForRest(view));
     const QImage withRow = section->grab().toImage();
     view.selectPage(QStringLiteral("quality"));
-    QTest::qWait(50);
+    EXPECT_TRUE(waitForSectionDrawnAs(view, QStringLiteral("section-media_quality"), section, withRow));
     section = view.findChild<QWidget*>(QStringLiteral("section-media_quality"));
     ASSERT_TRUE(section);
-    EXPECT_EQ(section->grab().toImage(), withRow);
 
     rare = chipFor(QStringLiteral("4320p"));
     added.resolution = QStringLiteral("1080p");
@@ -956,13 +1005,12 @@ TEST(StatsDashboardView, AMatchStatusSeenForTheFirstTimeAddsItsChipToTheShownSec
     EXPECT_TRUE(list->windowTitle().startsWith("Match: Mismatch ("));
     delete list;
     // Drawn as the section drawn anew draws it, in the status's own colour.
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForRest(view));
     const QImage grown = section->grab().toImage();
     view.selectPage(QStringLiteral("servers"));
-    QTest::qWait(50);
+    EXPECT_TRUE(waitForSectionDrawnAs(view, QStringLiteral("section-metadata_servers"), section, grown));
     section = view.findChild<QWidget*>(QStringLiteral("section-metadata_servers"));
     ASSERT_TRUE(section);
-    EXPECT_EQ(section->grab().toImage(), grown);
 }
 
 TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
@@ -978,13 +1026,11 @@ TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
         auto* scroll = view.findChild<QScrollArea*>();
         return scroll ? scroll->widget() : nullptr;
     };
-    // Long enough for every redraw waiting on the interval and for the charts' growth.
-    const auto settle = [] { QTest::qWait(StatsDashboardView::kFollowUpIntervalMs + 400); };
     int added = 0;
     for (const char* page : {"overview", "quality", "activity", "servers"}) {
         SCOPED_TRACE(page);
         view.selectPage(QString::fromLatin1(page));
-        settle();
+        ASSERT_TRUE(waitForRest(view));
         QPointer<QWidget> shown = column();
         ASSERT_TRUE(shown);
         const auto sections = [&shown] {
@@ -1008,16 +1054,23 @@ TEST(StatsDashboardView, APageRedrawnInPlaceLooksAsTheSamePageBuiltAnew)
                        view.episodes().size() == 40 + added;
             },
             kLoadWaitMs));
-        settle();
+        // The files' months are read after the figures and drawn up to a follow-up interval later.
+        if (view.findChild<QWidget*>(QStringLiteral("section-library_growth")))
+            ASSERT_TRUE(waitForText(view, QStringLiteral("By file date — %1 files").arg(view.libraryFileCount())));
+        ASSERT_TRUE(waitForRest(view));
         ASSERT_EQ(column(), shown.data());
         // Only figures changed: every section is the one shown before.
         EXPECT_EQ(sections(), before);
         const QImage inPlace = shown->grab().toImage();
         view.selectPage(QString::fromLatin1(page));
-        settle();
-        QWidget* anew = column();
-        ASSERT_TRUE(anew && anew != shown.data());
-        EXPECT_EQ(anew->grab().toImage(), inPlace);
+        // Drawn anew and shown, with its charts grown.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* anew = column();
+                return anew && anew != shown.data() && anew->isVisible() && !chartsGrowing(view) &&
+                       anew->grab().toImage() == inPlace;
+            },
+            kLoadWaitMs));
     }
 }
 

@@ -1106,9 +1106,8 @@ TEST_F(TabsFixture, ALargeShowListTakesNewFlaggedFilesOffTheInterfaceThread)
     facts->setAudioFlagged({rows[kPerShow].filePath});
     facts->setShrinkable({rows[kPerShow + 1].filePath, rows[kPerShow + 2].filePath});
     QTRY_VERIFY_WITH_TIMEOUT(rebuilds >= 2, 10000);
-    QTest::qWait(50);
+    QTRY_COMPARE_WITH_TIMEOUT(marksOf(1), (AttentionFlags{0, 0, 1, 2}), 10000);
     EXPECT_EQ(marksOf(0), AttentionFlags{});
-    EXPECT_EQ(marksOf(1), (AttentionFlags{0, 0, 1, 2}));
 
     // A filter lists part of each show's rows: its marks count only those.
     ShowFilters hevc;
@@ -1499,6 +1498,7 @@ TEST_F(TabsFixture, StorageScreenOpensItsFirstPageOverLaterTurns)
         EXPECT_EQ(screen.tvShowsTab()->currentPage(), screen.tvShowsTab()->listPage());
     }
     // A screen closed at any step of its opening leaves nothing behind to run.
+    const QStringList ranBefore = recorder.ran;
     for (int turns : {1, 2, 3, 4}) {
         auto* screen = new VestibraStorageScreen(recorder.storageLinks(), standInSetupPage);
         screen->setRoots({root});
@@ -1506,7 +1506,7 @@ TEST_F(TabsFixture, StorageScreenOpensItsFirstPageOverLaterTurns)
         for (int i = 0; i < turns; ++i)
             QCoreApplication::processEvents();
         delete screen;
-        QTest::qWait(20);
+        EXPECT_STAYS_TRUE_FOR(recorder.ran == ranBefore, 20);
     }
 }
 

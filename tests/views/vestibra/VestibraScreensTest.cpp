@@ -390,8 +390,7 @@ TEST_F(ScreenFixture, ALongRootListIsMadeInOrderOverSeveralTurns)
     EXPECT_EQ(rebuilt.count(), 0);
     screen->setRoots(many.mid(0, 3));
     EXPECT_EQ(rebuilt.count(), 1);
-    QTest::qWait(50);
-    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_STAYS_TRUE_FOR(rebuilt.count() == 1, 50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shownOrder(), listed.mid(0, 3));
     EXPECT_EQ(screen->rootRow(many.last().id), nullptr);
@@ -444,9 +443,9 @@ TEST_F(ScreenFixture, APageChangedOrClosedWhileItOpensKeepsToItsLatestList)
         for (int turn = 0; turn < turnsFirst; ++turn)
             QCoreApplication::processEvents();
         delete closing;
-        QTest::qWait(30);
+        // Nothing of it runs on the later turns it had asked for.
+        EXPECT_STAYS_TRUE_FOR(screen->isLoaded() && madeRows(screen) == (QList<qint64>{4, 9}), 30);
     }
-    EXPECT_TRUE(screen->isLoaded());
 }
 
 TEST_F(ScreenFixture, RowsFollowTheSharedScanState)
