@@ -20,7 +20,7 @@ bool lessByKey(const QString& a, const QString& b)
 }
 }  // namespace
 
-QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& chosen)
+QString movieDisplayTitle(const db::FilmListRow& film, const ChosenFilmTitle& chosen)
 {
     if (chosen) {
         if (auto name = chosen(film.tmdbId, film.tvdbId); name && !name->isEmpty())
@@ -31,18 +31,18 @@ QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& c
     return film.fileName;
 }
 
-bool countsAsMatched(const db::LibraryMovie& film)
+bool countsAsMatched(const db::FilmListRow& film)
 {
     const bool matched = film.matchStatus == QLatin1String("Matched") ||
                          (film.matchStatus == QLatin1String("Unknown") && film.tmdbId && *film.tmdbId != 0);
     return matched && !matchBadgeLabel(film);
 }
 
-QStringList movieGenreOptions(const QList<db::LibraryMovie>& films)
+QStringList movieGenreOptions(const QList<db::FilmListRow>& films)
 {
     QSet<QString> seen;
     QStringList out;
-    for (const db::LibraryMovie& f : films)
+    for (const db::FilmListRow& f : films)
         for (const QString& g : parseGenreList(f.genresJson))
             if (!seen.contains(g)) {
                 seen.insert(g);
@@ -122,7 +122,7 @@ int wantedId(const QString& filter, const QStringList& names)
 
 }  // namespace
 
-void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen, quint64 namesVersion)
+void MovieListMemo::prepare(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen, quint64 namesVersion)
 {
     if (films.constData() != m_identity || films.size() != m_size || namesVersion != m_namesVersion) {
         m_namesVersion = namesVersion;
@@ -130,7 +130,7 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     }
 }
 
-void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+void MovieListMemo::remake(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen)
 {
     ++m_rebuilds;
     m_identity = films.constData();
@@ -141,7 +141,7 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
     m_matchedCount = int(std::count(m_matched.cbegin(), m_matched.cend(), true));
 }
 
-qsizetype MovieListMemo::readFilms(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+qsizetype MovieListMemo::readFilms(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen)
 {
     const qsizetype n = films.size();
     m_titles.resize(n);
@@ -169,7 +169,7 @@ qsizetype MovieListMemo::readFilms(const QList<db::LibraryMovie>& films, const C
     int lastParsed = -1;
     qsizetype textSize = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const db::LibraryMovie& f = films[i];
+        const db::FilmListRow& f = films[i];
         m_titles[i] = movieDisplayTitle(f, chosen);
         textSize += m_titles[i].size();
         static const QString noGenres;
@@ -302,7 +302,7 @@ void MovieListMemo::sortByTitle()
         m_sorted[i] = keyed[i].film;
 }
 
-MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
+MovieListView MovieListMemo::build(const QList<db::FilmListRow>& films, const MovieFilters& f,
                                    const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen,
                                    quint64 namesVersion)
 {
@@ -315,7 +315,7 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     // The counts of the list itself are the memo's; only the copies are
     // looked up, and only while a duplicate scan is loaded.
     if (!copiesByPath.isEmpty())
-        for (const db::LibraryMovie& film : films)
+        for (const db::FilmListRow& film : films)
             if (copiesByPath.contains(film.filePath))
                 ++v.duplicateCount;
     v.needsDecisionCount = m_badgedCount;

@@ -6,6 +6,7 @@
 // expensive parts (sort keys, show grouping) are recomputed only when a new
 // row list arrives; typing, selecting and toggling reuse them.
 
+#include "database/queries/LibraryListRows.h"
 #include "database/schema/Records.h"
 #include "views/library/AttentionFlags.h"
 #include "views/library/ShowGrouping.h"
@@ -27,9 +28,9 @@ namespace pel::views {
 using ChosenFilmTitle =
     std::function<std::optional<QString>(std::optional<qint64> tmdbId, std::optional<qint64> tvdbId)>;
 
-QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& chosen = {});
-bool countsAsMatched(const db::LibraryMovie& film);
-QStringList movieGenreOptions(const QList<db::LibraryMovie>& films);
+QString movieDisplayTitle(const db::FilmListRow& film, const ChosenFilmTitle& chosen = {});
+bool countsAsMatched(const db::FilmListRow& film);
+QStringList movieGenreOptions(const QList<db::FilmListRow>& films);
 
 enum class ViewMode { list, cards };
 
@@ -78,10 +79,10 @@ public:
     // The per-film work for a row list, as `build` does it when the list or
     // the names are new. Pure over its arguments (`chosen` included), so a
     // large list can be prepared on a pool thread into a memo of its own.
-    void prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen, quint64 namesVersion);
+    void prepare(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen, quint64 namesVersion);
     // `namesVersion` changes whenever the chosen names do, which redoes the
     // per-film work as a new row list does.
-    MovieListView build(const QList<db::LibraryMovie>& films, const MovieFilters& filters,
+    MovieListView build(const QList<db::FilmListRow>& films, const MovieFilters& filters,
                         const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen = {},
                         quint64 namesVersion = 0);
     const QString& displayTitle(int film) const { return m_titles[film]; }
@@ -90,10 +91,10 @@ public:
     int rebuilds() const { return m_rebuilds; }
 
 private:
-    void remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+    void remake(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen);
     // Each film's title, facts and the options they offer; returns the
     // titles' total length.
-    qsizetype readFilms(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+    qsizetype readFilms(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen);
     // The lower-cased titles, into one text of at most `textSize` units.
     void lowerTitles(qsizetype textSize);
     // Every film by its lower-cased title.

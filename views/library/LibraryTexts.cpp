@@ -98,7 +98,7 @@ QStringList needsVerificationReasons(std::optional<int> fileYear, bool confirmed
     return out;
 }
 
-QStringList filmVerificationReasons(const db::LibraryMovie& film)
+QStringList filmVerificationReasons(const db::FilmListRow& film)
 {
     return needsVerificationReasons(yearInText(film.fileName), film.matchSource == QStringLiteral("user"),
                                     film.matchConfidence, yearInText(film.year.value_or(QString())));
@@ -178,7 +178,7 @@ QString episodeRowTitle(const db::LibraryEpisode& row)
     return episodeCode(row) + QStringLiteral(" — ") + (row.episodeTitle ? *row.episodeTitle : row.fileName);
 }
 
-QString movieRowTitle(const db::LibraryMovie& film, const QString& displayTitle)
+QString movieRowTitle(const db::FilmListRow& film, const QString& displayTitle)
 {
     if (film.year)
         return displayTitle + QStringLiteral(" (") + *film.year + QLatin1Char(')');
@@ -198,7 +198,7 @@ QString hardlinkSuffix(const std::optional<qint64>& links)
 }
 }  // namespace
 
-QString movieDetailsLine(const db::LibraryMovie& film)
+QString movieDetailsLine(const db::FilmListRow& film)
 {
     return join({film.resolution.value_or(QStringLiteral("Unknown res")), formatMovieSize(film.fileSize),
                  subtitleField(film.hasSubtitle, film.subtitleLanguage), movieMatchStatusText(film)},
@@ -212,7 +212,7 @@ QString episodeDetailsLine(const db::LibraryEpisode& row)
                 QStringLiteral("  |  "));
 }
 
-QString moviePathLine(const db::LibraryMovie& film)
+QString moviePathLine(const db::FilmListRow& film)
 {
     const QString path = film.displayPath.value_or(film.filePath);
     const QString suffix = hardlinkSuffix(film.linkCount);
@@ -394,7 +394,7 @@ std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows
     return std::nullopt;
 }
 
-std::optional<QString> filmUnsureReason(const db::LibraryMovie& film)
+std::optional<QString> filmUnsureReason(const db::FilmListRow& film)
 {
     const QString prefix = QStringLiteral("Unsure: ");
     if (film.matchNotes && film.matchNotes->startsWith(prefix))

@@ -3,6 +3,7 @@
 
 // The texts of the library rows, cards and detail pages of films and episodes.
 
+#include "database/queries/LibraryListRows.h"
 #include "database/schema/Records.h"
 #include "naming/engine/ChosenNames.h"
 #include "views/library/AttentionFlags.h"
@@ -24,7 +25,7 @@ QString formatShortDate(const std::optional<QDateTime>& date);
 std::optional<int> yearInText(const QString& text);
 QStringList needsVerificationReasons(std::optional<int> fileYear, bool confirmed, std::optional<qint64> confidence,
                                      std::optional<int> matchYear);
-QStringList filmVerificationReasons(const db::LibraryMovie& film);
+QStringList filmVerificationReasons(const db::FilmListRow& film);
 
 // A chip of the details line: its text and its colour role.
 enum class ChipTone { hdr, codec, audio, good, lowQuality, oversized, unknown };
@@ -50,10 +51,10 @@ AttentionFlags attentionOf(const Row& row, const QSet<QString>& audioFlagged = {
 // for a file whose name holds several episodes.
 QString episodeCode(const db::LibraryEpisode& row);
 QString episodeRowTitle(const db::LibraryEpisode& row);
-QString movieRowTitle(const db::LibraryMovie& film, const QString& displayTitle);
-QString movieDetailsLine(const db::LibraryMovie& film);
+QString movieRowTitle(const db::FilmListRow& film, const QString& displayTitle);
+QString movieDetailsLine(const db::FilmListRow& film);
 QString episodeDetailsLine(const db::LibraryEpisode& row);
-QString moviePathLine(const db::LibraryMovie& film);
+QString moviePathLine(const db::FilmListRow& film);
 QString episodePathLine(const db::LibraryEpisode& row);
 
 using Facts = QList<QPair<QString, QString>>;
@@ -81,7 +82,7 @@ QString duplicateCountLabel(int copies);
 bool folderHintDiffers(const QString& folderName, const QString& showName);
 std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows);
 // A film's note after its leading "Unsure: ", with a full stop; none without one.
-std::optional<QString> filmUnsureReason(const db::LibraryMovie& film);
+std::optional<QString> filmUnsureReason(const db::FilmListRow& film);
 // What a match badge explains; `reason` opens a "Needs verification" one.
 QString matchBadgeTip(const QString& label, const std::optional<QString>& reason = std::nullopt);
 // "3 missing episodes".

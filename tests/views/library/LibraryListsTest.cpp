@@ -160,9 +160,9 @@ TEST(ShowGrouping, FoldersNamesAndIds)
 
 TEST(MovieList, FiltersOrderAndGroups)
 {
-    QList<db::LibraryMovie> films = {
-        filmLibraryLists("The Matrix", "Matched", 603), filmLibraryLists("Another Earth", "Unknown", 42),
-        filmLibraryLists("zed", "Unknown", 0), filmLibraryLists("Bravo", "Matched", 9, 59)};
+    QList<db::FilmListRow> films = {filmLibraryLists("The Matrix", "Matched", 603),
+                                    filmLibraryLists("Another Earth", "Unknown", 42),
+                                    filmLibraryLists("zed", "Unknown", 0), filmLibraryLists("Bravo", "Matched", 9, 59)};
     films[0].genresJson = QStringLiteral("[\"Drama\",\"Comedy\"]");
     films[1].genresJson = QStringLiteral("[\"Comedy\"]");
     films[0].resolution = QStringLiteral("1080p");
@@ -223,7 +223,7 @@ TEST(MovieList, FiltersOrderAndGroups)
 
     // A genre named Unknown joins the films without one; a codec, an HDR
     // format or a resolution is matched exactly, and one no film has shows none.
-    QList<db::LibraryMovie> more = films;
+    QList<db::FilmListRow> more = films;
     more[1].genresJson = QStringLiteral("[\"Unknown\"]");
     more[2].videoCodec = QStringLiteral("hevc");
     more[3].resolution = QStringLiteral("4k");
@@ -269,9 +269,9 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
         {"", "B", ""},
     };
     for (const QStringList& titles : cases) {
-        QList<db::LibraryMovie> films;
+        QList<db::FilmListRow> films;
         for (const QString& t : titles) {
-            db::LibraryMovie f = filmLibraryLists(t, "Matched", 1);
+            db::FilmListRow f = filmLibraryLists(t, "Matched", 1);
             if (t.isEmpty())
                 f.fileName = QString();
             films << f;
@@ -299,7 +299,7 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
 
 TEST(MovieList, ChosenNamesTitleSearchAndOrderTheFilms)
 {
-    QList<db::LibraryMovie> films = {filmLibraryLists("Alpha", "Matched", 1), filmLibraryLists("Beta", "Matched", 2)};
+    QList<db::FilmListRow> films = {filmLibraryLists("Alpha", "Matched", 1), filmLibraryLists("Beta", "Matched", 2)};
     QHash<qint64, QString> chosen{{2, QStringLiteral("Aardvark")}};
     const ChosenFilmTitle names = [&chosen](std::optional<qint64> tmdb, std::optional<qint64>) {
         return tmdb && chosen.contains(*tmdb) ? std::optional<QString>(chosen.value(*tmdb)) : std::nullopt;
@@ -449,8 +449,8 @@ TEST(LibraryLists, AMemoPreparedOnAnotherThreadIsTakenWithoutRedoingIt)
     shows.build(rows, {}, {}, names, 2);
     EXPECT_EQ(shows.rebuilds(), 1) << "new names only rename";
 
-    const QList<db::LibraryMovie> films = {filmLibraryLists("Beta", "Matched", 2),
-                                           filmLibraryLists("Alpha", "Matched", 1)};
+    const QList<db::FilmListRow> films = {filmLibraryLists("Beta", "Matched", 2),
+                                          filmLibraryLists("Alpha", "Matched", 1)};
     const ChosenFilmTitle chosen = [](std::optional<qint64> tmdb, std::optional<qint64>) {
         return tmdb == 2 ? std::optional<QString>(QStringLiteral("Aardvark")) : std::nullopt;
     };

@@ -662,7 +662,7 @@ void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, 
         paintGenreHeader(p, o, e);
         return;
     }
-    const db::LibraryMovie& f = model->film(e.film);
+    const db::FilmListRow& f = model->film(e.film);
     RowButtonSet buttons;
     // The button follows the stored status, so a film counted as matched by
     // its id alone is not offered it.
@@ -713,7 +713,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
         paintGenreHeader(p, o, e);
         return;
     }
-    const db::LibraryMovie& f = model->film(e.film);
+    const db::FilmListRow& f = model->film(e.film);
     const QRect card = o.rect.adjusted(4, 4, -4, -4);
     const bool selected = model->isSelected(f.filePath);
     paintCardFrame(p, card, selected);
@@ -761,7 +761,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     p->setFont(sized(o.font, 8));
     p->setPen(muted());
     QStringList parts;
-    for (const std::optional<QString>& part : {f.year, f.resolution})
+    for (const std::optional<QString>& part : {std::optional<QString>(f.year), std::optional<QString>(f.resolution)})
         if (part && !part->isEmpty())
             parts << *part;
     const QString sub = parts.join(QStringLiteral(" · "));

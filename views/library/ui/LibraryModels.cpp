@@ -21,7 +21,7 @@ MovieListModel::~MovieListModel()
     db::releaseOffInterfaceThread(std::make_tuple(std::move(m_films), std::move(m_view), std::move(m_titles)));
 }
 
-void MovieListModel::setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles,
+void MovieListModel::setContent(QList<db::FilmListRow> films, MovieListView view, QList<QString> titles,
                                 QSet<QString> selected, std::shared_ptr<const LibraryFileFacts> facts)
 {
     beginResetModel();
@@ -50,7 +50,7 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const
             default: return {};
         }
     }
-    const db::LibraryMovie& f = m_films[e.film];
+    const db::FilmListRow& f = m_films[e.film];
     switch (role) {
         case Qt::DisplayRole: return movieRowTitle(f, m_titles[e.film]);
         case Qt::ToolTipRole:

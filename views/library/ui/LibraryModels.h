@@ -31,19 +31,19 @@ public:
     // The rows of a large library take tens of milliseconds to free: that
     // happens on a pool thread, not while the tab closes.
     ~MovieListModel() override;
-    void setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles, QSet<QString> selected,
+    void setContent(QList<db::FilmListRow> films, MovieListView view, QList<QString> titles, QSet<QString> selected,
                     std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     const MovieEntry& entry(int row) const { return m_view.entries[row]; }
-    const db::LibraryMovie& film(int index) const { return m_films[index]; }
+    const db::FilmListRow& film(int index) const { return m_films[index]; }
     const QString& title(int index) const { return m_titles[index]; }
     bool isSelected(const QString& path) const { return m_selected.contains(path); }
     const LibraryFileFacts& facts() const { return *m_facts; }
 
 private:
-    QList<db::LibraryMovie> m_films;
+    QList<db::FilmListRow> m_films;
     MovieListView m_view;
     QList<QString> m_titles;
     QSet<QString> m_selected;

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The rows the library tabs list, narrower than the table's records: only the
+// columns their lines, cards, order, filters and search read. A tab of 100,000
+// films holds one of these per film; what needs the whole record (details,
+// actions) reads it by id. The texts that many rows share (codecs, statuses,
+// genres, years) are held once for the whole program.
+
+#include "database/schema/Records.h"
+
+#include <QCoro/QCoroTask>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace pel::db {
+
+class AppDatabase;
+
+// The one copy of `text` the program keeps for texts that many rows share;
+// it lives as long as the program. Only for columns of few distinct values.
+const QString* sharedCopyOf(const QString& text);
+
+// A text column of few distinct values that is never null, held as one
+// shared copy: reads as a QString.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(const QString& text) : m_text(sharedCopyOf(text)) {}  // NOLINT: stands for the column's text
+    operator const QString&() const { return m_text ? *m_text : empty(); }
+    const QString& text() const { return *this; }
+    bool isEmpty() const { return text().isEmpty(); }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.text() == b.text(); }
+    friend bool operator==(const SharedText& a, const QString& b) { return a.text() == b; }
+    friend bool operator==(const SharedText& a, QLatin1String b) { return a.text() == b; }
+    friend bool operator!=(const SharedText& a, QLatin1String b) { return a.text() != b; }
+
+private:
+    static const QString& empty();
+    const QString* m_text = nullptr;
+};
+
+// A nullable text column of few distinct values, held as one shared copy:
+// reads as a std::optional<QString>.
+class SharedOptionalText {
+public:
+    SharedOptionalText() = default;
+    SharedOptionalText(const std::optional<QString>& text)  // NOLINT: stands for the column's value
+        : m_text(text ? sharedCopyOf(*text) : nullptr)
+    {}
+    SharedOptionalText(const QString& text) : m_text(sharedCopyOf(text)) {}  // NOLINT
+    SharedOptionalText(std::nullopt_t) {}                                     // NOLINT
+    void reset() { m_text = nullptr; }
+    bool has_value() const { return m_text; }
+    explicit operator bool() const { return m_text; }
+    const QString& operator*() const { return *m_text; }
+    const QString* operator->() const { return m_text; }
+    QString value_or(const QString& other) const { return m_text ? *m_text : other; }
+    operator std::optional<QString>() const { return m_text ? std::optional<QString>(*m_text) : std::nullopt; }
+
+    friend bool operator==(const SharedOptionalText& a, const SharedOptionalText& b)
+    {
+        return a.m_text == b.m_text || (a.m_text && b.m_text && *a.m_text == *b.m_text);
+    }
+    friend bool operator==(const SharedOptionalText& a, const QString& b) { return a.m_text && *a.m_text == b; }
+
+private:
+    const QString* m_text = nullptr;
+};
+
+// One film of the Movies tab. Its fields are named as the record's are.
+struct FilmListRow {
+    FilmListRow() = default;
+    // The record's listed columns (a list handed in whole, as tests do).
+    FilmListRow(const LibraryMovie& film);  // NOLINT: a film row of a whole film
+    // `film` with this row's columns written over its own.
+    LibraryMovie over(LibraryMovie film) const;
+
+    qint64 id = 0;
+    QString filePath;
+    std::optional<QString> displayPath;
+    QString fileName;
+    std::optional<qint64> tmdbId;
+    std::optional<qint64> tvdbId;
+    std::optional<QString> title;
+    SharedOptionalText year;
+    SharedOptionalText genresJson;
+    SharedOptionalText resolution;
+    std::optional<qint64> fileSize;
+    std::optional<qint64> linkCount;
+    std::optional<qint64> matchConfidence;
+    std::optional<QString> posterUrl;
+    std::optional<QString> subtitlePath;
+    std::optional<QString> matchNotes;
+    SharedOptionalText subtitleLanguage;
+    SharedOptionalText matchSource;
+    SharedOptionalText videoCodec;
+    SharedOptionalText audioCodec;
+    SharedOptionalText hdrFormat;
+    SharedText matchStatus;
+    SharedText integrityStatus;
+    SharedText qualityVerdict;
+    bool hasSubtitle = false;
+    bool isHdr = false;
+    bool isMissing = false;
+    // The stored track list names at least one track.
+    bool hasTracks = false;
+};
+
+QList<FilmListRow> filmListRows(const QList<LibraryMovie>& films);
+
+// Every film of the library as the Movies tab lists it, in id order.
+QCoro::Task<QList<FilmListRow>> libraryFilmListRows(AppDatabase& database);
+
+// The whole records of the films with these ids, in the order of `ids`; an
+// id whose film is gone is left out.
+QCoro::Task<QList<LibraryMovie>> libraryMoviesByIds(AppDatabase& database, QList<qint64> ids);
+
+}  // namespace pel::db
