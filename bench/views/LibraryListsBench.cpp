@@ -108,9 +108,9 @@ BENCHMARK(BM_FilmsRebuild)->Arg(50000)->Unit(benchmark::kMillisecond);
 // A new list of 100,000 episodes grouped into shows.
 void BM_EpisodesGroupedIntoShows(benchmark::State& state)
 {
-    const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
+    const QList<db::EpisodeListRow> all = db::episodeListRows(episodes(int(state.range(0))));
     ShowListMemo memo;
-    using Row = db::LibraryEpisode;
+    using Row = db::EpisodeListRow;
     QList<Row> fresh;
     for (auto _ : state) {
         state.PauseTiming();
@@ -201,16 +201,16 @@ void BM_TvTabNewListToPaintedEpisodeRows(benchmark::State& state)
     TvShowsTab tab(linksWithRowActions());
     tab.resize(1280, 720);
     tab.show();
-    const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
-    tab.setEpisodes(all);
+    const QList<db::EpisodeListRow> all = db::episodeListRows(episodes(int(state.range(0))));
+    tab.setEpisodeRows(all);
     tab.openShow(QStringLiteral("Show 1"));
     QApplication::processEvents();
     QPixmap target(tab.episodeList()->viewport()->size());
     for (auto _ : state) {
         state.PauseTiming();
-        QList<db::LibraryEpisode> fresh(all.cbegin(), all.cend());
+        QList<db::EpisodeListRow> fresh(all.cbegin(), all.cend());
         state.ResumeTiming();
-        tab.setEpisodes(std::move(fresh));
+        tab.setEpisodeRows(std::move(fresh));
         tab.episodeList()->viewport()->render(&target);
     }
     if (tab.episodeModel()->rowCount() == 0)

@@ -163,8 +163,7 @@ void measureHeld(benchmark::State& state, const char* what, Full full)
                        "(kept for the next read)", enginePerRow, "bytes");
     bench::printTarget((over + "resident memory the opening added").c_str(), "<= 0.8 KiB a row",
                        heldMib * 1024.0 / rows, "KiB a row");
-    bench::printTarget((over + "resident memory with the tab open").c_str(), "(smaller is better)", residentMib,
-                       "MiB");
+    bench::printTarget((over + "resident memory with the tab open").c_str(), "(smaller is better)", residentMib, "MiB");
     bench::printTarget((over + "peak resident memory while opening").c_str(), "(smaller is better)", peakMib, "MiB");
     bench::printTarget((over + "longest interface-thread block while opening").c_str(), "<= 16", longest, "ms");
 }
@@ -174,12 +173,7 @@ void BM_MoviesTabHeldMemory(benchmark::State& state)
     measureHeld<views::MoviesTab>(state, "Movies",
                                   [](views::MoviesTab& tab, int rows) { return tab.films().size() == rows; });
 }
-BENCHMARK(BM_MoviesTabHeldMemory)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_MoviesTabHeldMemory)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TvShowsTabHeldMemory(benchmark::State& state)
 {
@@ -188,11 +182,6 @@ void BM_TvShowsTabHeldMemory(benchmark::State& state)
                tab.showModel()->rowCount() == (rows + kEpisodesPerShow - 1) / kEpisodesPerShow;
     });
 }
-BENCHMARK(BM_TvShowsTabHeldMemory)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_TvShowsTabHeldMemory)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

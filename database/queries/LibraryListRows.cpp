@@ -108,6 +108,78 @@ QList<FilmListRow> filmListRows(const QList<LibraryMovie>& films)
     return out;
 }
 
+EpisodeListRow::EpisodeListRow(const LibraryEpisode& r)
+    : id(r.id),
+      filePath(r.filePath),
+      displayPath(r.displayPath),
+      fileName(r.fileName),
+      seriesTmdbId(r.seriesTmdbId),
+      seriesTvdbId(r.seriesTvdbId),
+      showName(r.showName),
+      season(r.season),
+      episode(r.episode),
+      episodeTitle(r.episodeTitle),
+      resolution(r.resolution),
+      fileSize(r.fileSize),
+      linkCount(r.linkCount),
+      matchConfidence(r.matchConfidence),
+      subtitlePath(r.subtitlePath),
+      matchNotes(r.matchNotes),
+      subtitleLanguage(r.subtitleLanguage),
+      matchSource(r.matchSource),
+      videoCodec(r.videoCodec),
+      audioCodec(r.audioCodec),
+      hdrFormat(r.hdrFormat),
+      matchStatus(r.matchStatus),
+      integrityStatus(r.integrityStatus),
+      qualityVerdict(r.qualityVerdict),
+      hasSubtitle(r.hasSubtitle),
+      isHdr(r.isHdr),
+      isMissing(r.isMissing),
+      hasTracks(r.tracksJson && !r.tracksJson->isEmpty())
+{}
+
+LibraryEpisode EpisodeListRow::over(LibraryEpisode r) const
+{
+    r.id = id;
+    r.filePath = filePath;
+    r.displayPath = displayPath;
+    r.fileName = fileName;
+    r.seriesTmdbId = seriesTmdbId;
+    r.seriesTvdbId = seriesTvdbId;
+    r.showName = showName;
+    r.season = season;
+    r.episode = episode;
+    r.episodeTitle = episodeTitle;
+    r.resolution = resolution;
+    r.fileSize = fileSize;
+    r.linkCount = linkCount;
+    r.matchConfidence = matchConfidence;
+    r.subtitlePath = subtitlePath;
+    r.matchNotes = matchNotes;
+    r.subtitleLanguage = subtitleLanguage;
+    r.matchSource = matchSource;
+    r.videoCodec = videoCodec;
+    r.audioCodec = audioCodec;
+    r.hdrFormat = hdrFormat;
+    r.matchStatus = matchStatus;
+    r.integrityStatus = integrityStatus;
+    r.qualityVerdict = qualityVerdict;
+    r.hasSubtitle = hasSubtitle;
+    r.isHdr = isHdr;
+    r.isMissing = isMissing;
+    return r;
+}
+
+QList<EpisodeListRow> episodeListRows(const QList<LibraryEpisode>& rows)
+{
+    QList<EpisodeListRow> out;
+    out.reserve(rows.size());
+    for (const LibraryEpisode& r : rows)
+        out.emplaceBack(r);
+    return out;
+}
+
 namespace {
 
 // Whether a stored track list names a track: an inventory of ours whose list
@@ -163,10 +235,11 @@ bool flagOf(const Value& v)
 QCoro::Task<QList<FilmListRow>> libraryFilmListRows(AppDatabase& database)
 {
     const QString sql =
-        QStringLiteral("SELECT id, file_path, display_path, file_name, tmdb_id, tvdb_id, title, year, genres_json, "
-                       "resolution, file_size, link_count, match_confidence, poster_url, subtitle_path, match_notes, "
-                       "subtitle_language, match_source, video_codec, audio_codec, hdr_format, match_status, "
-                       "integrity_status, quality_verdict, has_subtitle, is_hdr, is_missing, ") +
+        QStringLiteral(
+            "SELECT id, file_path, display_path, file_name, tmdb_id, tvdb_id, title, year, genres_json, "
+            "resolution, file_size, link_count, match_confidence, poster_url, subtitle_path, match_notes, "
+            "subtitle_language, match_source, video_codec, audio_codec, hdr_format, match_status, "
+            "integrity_status, quality_verdict, has_subtitle, is_hdr, is_missing, ") +
         kHasTracks + QStringLiteral(" FROM library_movies ORDER BY id");
     std::function<QList<FilmListRow>(SqliteConnection&)> read = [sql](SqliteConnection& c) {
         QList<FilmListRow> out;
@@ -214,11 +287,69 @@ QCoro::Task<QList<FilmListRow>> libraryFilmListRows(AppDatabase& database)
     co_return rows;
 }
 
-QCoro::Task<QList<LibraryMovie>> libraryMoviesByIds(AppDatabase& database, QList<qint64> ids)
+QCoro::Task<QList<EpisodeListRow>> libraryEpisodeListRows(AppDatabase& database)
+{
+    const QString sql = QStringLiteral(
+                            "SELECT id, file_path, display_path, file_name, series_tmdb_id, series_tvdb_id, show_name, "
+                            "season, episode, episode_title, resolution, file_size, link_count, match_confidence, "
+                            "subtitle_path, match_notes, subtitle_language, match_source, video_codec, audio_codec, "
+                            "hdr_format, match_status, integrity_status, quality_verdict, has_subtitle, is_hdr, "
+                            "is_missing, ") +
+                        kHasTracks + QStringLiteral(" FROM library_episodes ORDER BY id");
+    std::function<QList<EpisodeListRow>(SqliteConnection&)> read = [sql](SqliteConnection& c) {
+        QList<EpisodeListRow> out;
+        c.fitPageCacheToFile();  // the table is read again later: keep its pages
+        const QueryResult counted = c.query(QStringLiteral("SELECT count(*) FROM library_episodes"));
+        if (!counted.rows.empty() && counted.rows.front().front().isInteger())
+            out.reserve(qsizetype(counted.rows.front().front().integer()));
+        std::array<ColumnTexts, 11> texts;
+        static const QString unknownStatus = QStringLiteral("Unknown");
+        static const QString unknownVerdict = QStringLiteral("unknown");
+        c.queryEach(sql, {}, [&out, &texts](const QStringList&, const Values& v) {
+            EpisodeListRow& r = out.emplaceBack();
+            r.id = v[0].isInteger() ? v[0].integer() : 0;
+            r.filePath = v[1].isText() ? v[1].text() : QString();
+            r.displayPath = textOf(v[2]);
+            r.fileName = v[3].isText() ? v[3].text() : QString();
+            r.seriesTmdbId = integerOf(v[4]);
+            r.seriesTvdbId = integerOf(v[5]);
+            r.showName = texts[0].optional(v[6]);
+            r.season = integerOf(v[7]);
+            r.episode = integerOf(v[8]);
+            r.episodeTitle = textOf(v[9]);
+            r.resolution = texts[1].optional(v[10]);
+            r.fileSize = integerOf(v[11]);
+            r.linkCount = integerOf(v[12]);
+            r.matchConfidence = integerOf(v[13]);
+            r.subtitlePath = textOf(v[14]);
+            r.matchNotes = textOf(v[15]);
+            r.subtitleLanguage = texts[2].optional(v[16]);
+            r.matchSource = texts[3].optional(v[17]);
+            r.videoCodec = texts[4].optional(v[18]);
+            r.audioCodec = texts[5].optional(v[19]);
+            r.hdrFormat = texts[6].optional(v[20]);
+            r.matchStatus = texts[7].text(v[21], unknownStatus);
+            r.integrityStatus = texts[8].text(v[22], unknownStatus);
+            r.qualityVerdict = texts[9].text(v[23], unknownVerdict);
+            r.hasSubtitle = flagOf(v[24]);
+            r.isHdr = flagOf(v[25]);
+            r.isMissing = flagOf(v[26]);
+            r.hasTracks = flagOf(v[27]);
+        });
+        return out;
+    };
+    QList<EpisodeListRow> rows = co_await database.onWorker(std::move(read));
+    co_return rows;
+}
+
+namespace {
+// The whole records of `Rec` with these ids, in the order of `ids`.
+template <class Rec>
+QCoro::Task<QList<Rec>> recordsByIds(AppDatabase& database, QList<qint64> ids)
 {
     // Kept under the engine's limit of bound values.
     constexpr qsizetype kChunk = 500;
-    QHash<qint64, LibraryMovie> byId;
+    QHash<qint64, Rec> byId;
     for (qsizetype start = 0; start < ids.size(); start += kChunk) {
         const QList<qint64> part = ids.mid(start, kChunk);
         QStringList marks;
@@ -228,16 +359,30 @@ QCoro::Task<QList<LibraryMovie>> libraryMoviesByIds(AppDatabase& database, QList
             args.push_back(Value(id));
         }
         const QString where = QStringLiteral("WHERE id IN (") + marks.join(QStringLiteral(", ")) + u')';
-        const QList<LibraryMovie> found = co_await database.selectRecords<LibraryMovie>(where, std::move(args));
-        for (const LibraryMovie& f : found)
+        const QList<Rec> found = co_await database.selectRecords<Rec>(where, std::move(args));
+        for (const Rec& f : found)
             byId.insert(f.id, f);
     }
-    QList<LibraryMovie> out;
+    QList<Rec> out;
     out.reserve(byId.size());
     for (const qint64 id : std::as_const(ids))
         if (const auto it = byId.constFind(id); it != byId.cend())
             out << *it;
     co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<QList<LibraryMovie>> libraryMoviesByIds(AppDatabase& database, QList<qint64> ids)
+{
+    QList<LibraryMovie> read = co_await recordsByIds<LibraryMovie>(database, std::move(ids));
+    co_return read;
+}
+
+QCoro::Task<QList<LibraryEpisode>> libraryEpisodesByIds(AppDatabase& database, QList<qint64> ids)
+{
+    QList<LibraryEpisode> read = co_await recordsByIds<LibraryEpisode>(database, std::move(ids));
+    co_return read;
 }
 
 }  // namespace pel::db

@@ -54,7 +54,7 @@ public:
         : m_text(text ? sharedCopyOf(*text) : nullptr)
     {}
     SharedOptionalText(const QString& text) : m_text(sharedCopyOf(text)) {}  // NOLINT
-    SharedOptionalText(std::nullopt_t) {}                                     // NOLINT
+    SharedOptionalText(std::nullopt_t) {}                                    // NOLINT
     void reset() { m_text = nullptr; }
     bool has_value() const { return m_text; }
     explicit operator bool() const { return m_text; }
@@ -114,8 +114,55 @@ struct FilmListRow {
 
 QList<FilmListRow> filmListRows(const QList<LibraryMovie>& films);
 
+// One episode of the TV Shows tab. Its fields are named as the record's are.
+struct EpisodeListRow {
+    EpisodeListRow() = default;
+    EpisodeListRow(const LibraryEpisode& row);  // NOLINT: an episode row of a whole episode
+    // `row` with this row's columns written over its own.
+    LibraryEpisode over(LibraryEpisode row) const;
+
+    qint64 id = 0;
+    QString filePath;
+    std::optional<QString> displayPath;
+    QString fileName;
+    std::optional<qint64> seriesTmdbId;
+    std::optional<qint64> seriesTvdbId;
+    SharedOptionalText showName;
+    std::optional<qint64> season;
+    std::optional<qint64> episode;
+    std::optional<QString> episodeTitle;
+    SharedOptionalText resolution;
+    std::optional<qint64> fileSize;
+    std::optional<qint64> linkCount;
+    std::optional<qint64> matchConfidence;
+    std::optional<QString> subtitlePath;
+    std::optional<QString> matchNotes;
+    SharedOptionalText subtitleLanguage;
+    SharedOptionalText matchSource;
+    SharedOptionalText videoCodec;
+    SharedOptionalText audioCodec;
+    SharedOptionalText hdrFormat;
+    SharedText matchStatus;
+    SharedText integrityStatus;
+    SharedText qualityVerdict;
+    bool hasSubtitle = false;
+    bool isHdr = false;
+    bool isMissing = false;
+    // The stored track list names at least one track.
+    bool hasTracks = false;
+};
+
+QList<EpisodeListRow> episodeListRows(const QList<LibraryEpisode>& rows);
+
 // Every film of the library as the Movies tab lists it, in id order.
 QCoro::Task<QList<FilmListRow>> libraryFilmListRows(AppDatabase& database);
+
+// Every episode of the library as the TV Shows tab lists it, in id order.
+QCoro::Task<QList<EpisodeListRow>> libraryEpisodeListRows(AppDatabase& database);
+
+// The whole records of the episodes with these ids, in the order of `ids`;
+// an id whose episode is gone is left out.
+QCoro::Task<QList<LibraryEpisode>> libraryEpisodesByIds(AppDatabase& database, QList<qint64> ids);
 
 // The whole records of the films with these ids, in the order of `ids`; an
 // id whose film is gone is left out.

@@ -387,7 +387,7 @@ MovieListView MovieListMemo::build(const QList<db::FilmListRow>& films, const Mo
     return v;
 }
 
-void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qint64, QString>& seriesNames,
+void ShowListMemo::prepare(const QList<db::EpisodeListRow>& rows, const QHash<qint64, QString>& seriesNames,
                            quint64 namesVersion)
 {
     const bool regroup = rows.constData() != m_identity || rows.size() != m_size;
@@ -398,7 +398,7 @@ void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qi
         m_grouping = groupShowsForTab(rows);
         m_badgeOf.clear();
         m_matched.clear();
-        QList<const db::LibraryEpisode*> showRows;
+        QList<const db::EpisodeListRow*> showRows;
         for (auto it = m_grouping.rowsByShow.cbegin(); it != m_grouping.rowsByShow.cend(); ++it) {
             showRows.clear();
             bool anyMatched = false;
@@ -424,7 +424,7 @@ void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qi
     }
 }
 
-ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
+ShowListView ShowListMemo::build(const QList<db::EpisodeListRow>& rows, const ShowFilters& f,
                                  const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames,
                                  quint64 namesVersion)
 {
@@ -437,7 +437,7 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     const bool technical = f.resolution != kAll || f.codec != kAll || f.hdr != kAll;
     if (technical) {
         for (int i = 0; i < rows.size(); ++i) {
-            const db::LibraryEpisode& r = rows[i];
+            const db::EpisodeListRow& r = rows[i];
             if (!passesTechnicalFilters(r.resolution, r.videoCodec, r.isHdr, r.hdrFormat, f.resolution, f.codec, f.hdr))
                 continue;
             const QString& key = m_grouping.keyOfRow[i];
@@ -449,7 +449,7 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
             it->append(i);
             ++v.episodeCount;
         }
-        QList<const db::LibraryEpisode*> showRows;
+        QList<const db::EpisodeListRow*> showRows;
         for (const QString& key : std::as_const(keys)) {
             showRows.clear();
             bool anyMatched = false;
@@ -503,7 +503,7 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     return v;
 }
 
-ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QSet<QString>& audioFlagged,
+ShowSummary summarizeShow(const QList<const db::EpisodeListRow*>& rows, const QSet<QString>& audioFlagged,
                           const QSet<QString>& shrinkable)
 {
     ShowSummary s;
@@ -511,7 +511,7 @@ ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QS
     QList<std::optional<qint64>> tvdb, tmdb;
     tvdb.reserve(rows.size());
     tmdb.reserve(rows.size());
-    for (const db::LibraryEpisode* r : rows) {
+    for (const db::EpisodeListRow* r : rows) {
         if (!r->isMissing)
             s.attention = s.attention.plus(attentionOf(*r, audioFlagged, shrinkable));
         tvdb << r->seriesTvdbId;
@@ -522,7 +522,7 @@ ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QS
     return s;
 }
 
-ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<QString, QList<int>>& rowsByShow,
+ShowSummaries summarizeShows(const QList<db::EpisodeListRow>& rows, const QHash<QString, QList<int>>& rowsByShow,
                              const QSet<QString>& audioFlagged, const QSet<QString>& shrinkable, quint64 flagsVersion)
 {
     ShowSummaries out;
@@ -532,7 +532,7 @@ ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<
     out.flagsVersion = flagsVersion;
     out.byShow.reserve(rowsByShow.size());
     for (auto it = rowsByShow.cbegin(); it != rowsByShow.cend(); ++it) {
-        QList<const db::LibraryEpisode*> showRows;
+        QList<const db::EpisodeListRow*> showRows;
         showRows.reserve(it.value().size());
         for (int i : it.value())
             showRows << &rows[i];
@@ -541,12 +541,12 @@ ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<
     return out;
 }
 
-int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries)
+int showMissingCount(const QList<const db::EpisodeListRow*>& rows, const QHash<qint64, int>& missingBySeries)
 {
     // Without a report no row need be read (each is a cache miss in a large list).
     if (missingBySeries.isEmpty())
         return 0;
-    for (const db::LibraryEpisode* r : rows)
+    for (const db::EpisodeListRow* r : rows)
         if (r->seriesTvdbId)
             return missingBySeries.value(*r->seriesTvdbId);
     return 0;
@@ -572,12 +572,12 @@ QStringList seasonFilterOptions(const QSet<int>& seasons)
     return out;
 }
 
-int seasonOf(const db::LibraryEpisode& row)
+int seasonOf(const db::EpisodeListRow& row)
 {
     return int(row.season.value_or(0));
 }
 
-QList<int> sortedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& showRows)
+QList<int> sortedPageRows(const QList<db::EpisodeListRow>& rows, const QList<int>& showRows)
 {
     QList<int> out = showRows;
     std::stable_sort(out.begin(), out.end(), [&rows](int a, int b) {
@@ -589,7 +589,7 @@ QList<int> sortedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int
     return out;
 }
 
-QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& pageRows, const PageFilters& f,
+QList<int> listedPageRows(const QList<db::EpisodeListRow>& rows, const QList<int>& pageRows, const PageFilters& f,
                           const QHash<QString, int>& copiesByPath)
 {
     int duplicates = 0;
@@ -599,7 +599,7 @@ QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int
                 ++duplicates;
     QList<int> out;
     for (int i : pageRows) {
-        const db::LibraryEpisode& r = rows[i];
+        const db::EpisodeListRow& r = rows[i];
         if (f.season != kAll && seasonLabel(seasonOf(r)) != f.season)
             continue;
         if (f.duplicatesOnly && duplicates > 0 && !copiesByPath.contains(r.filePath))
@@ -611,7 +611,7 @@ QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int
     return out;
 }
 
-QList<SeasonEntry> seasonListEntries(const QList<db::LibraryEpisode>& rows, const QList<int>& listed,
+QList<SeasonEntry> seasonListEntries(const QList<db::EpisodeListRow>& rows, const QList<int>& listed,
                                      const QSet<int>& folded)
 {
     QSet<int> seasons;

@@ -71,6 +71,11 @@ std::optional<QString> showMatchBadgeLabel(const QList<const db::LibraryEpisode*
     return showBadgeOf(rows);
 }
 
+std::optional<QString> showMatchBadgeLabel(const QList<const db::EpisodeListRow*>& rows)
+{
+    return showBadgeOf(rows);
+}
+
 std::optional<QString> showMatchBadgeLabel(const QList<db::LibraryEpisode>& rows)
 {
     QList<const db::LibraryEpisode*> pointers;
@@ -97,12 +102,12 @@ bool movieIsLowConfidence(const db::FilmListRow& film)
     return isLowConfidenceMatch(movieEffectiveStatus(film), film.matchConfidence, userConfirmed(film.matchSource));
 }
 
-QString episodeStatusText(const db::LibraryEpisode& row)
+QString episodeStatusText(const db::EpisodeListRow& row)
 {
     return matchStatusText(row.matchStatus, row.matchConfidence, userConfirmed(row.matchSource));
 }
 
-bool episodeIsLowConfidence(const db::LibraryEpisode& row)
+bool episodeIsLowConfidence(const db::EpisodeListRow& row)
 {
     return isLowConfidenceMatch(row.matchStatus, row.matchConfidence, userConfirmed(row.matchSource));
 }

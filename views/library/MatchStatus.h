@@ -27,6 +27,7 @@ bool hasMatchBadge(const db::FilmListRow& film);
 // The badge of a show from all its episode rows.
 std::optional<QString> showMatchBadgeLabel(const QList<db::LibraryEpisode>& rows);
 std::optional<QString> showMatchBadgeLabel(const QList<const db::LibraryEpisode*>& rows);
+std::optional<QString> showMatchBadgeLabel(const QList<const db::EpisodeListRow*>& rows);
 
 // The statuses that ask for a decision.
 bool isAttentionStatus(const QString& status);
@@ -34,8 +35,8 @@ bool isAttentionStatus(const QString& status);
 // A film whose status is "Unknown" but that carries a TMDB id counts as matched.
 QString movieEffectiveStatus(const db::FilmListRow& film);
 QString movieMatchStatusText(const db::FilmListRow& film);
-QString episodeStatusText(const db::LibraryEpisode& row);
-bool episodeIsLowConfidence(const db::LibraryEpisode& row);
+QString episodeStatusText(const db::EpisodeListRow& row);
+bool episodeIsLowConfidence(const db::EpisodeListRow& row);
 bool movieIsLowConfidence(const db::FilmListRow& film);
 
 }  // namespace pel::views

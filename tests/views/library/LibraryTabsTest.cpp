@@ -1934,7 +1934,7 @@ TEST_F(TabsFixture, TheFilmDetailsSayWhenItsChosenNameIsSetAside)
 TEST(LibraryListModels, ClosedModelsLetGoOfTheirRowsLater)
 {
     QList<db::FilmListRow> films(3);
-    QList<db::LibraryEpisode> episodes(3);
+    QList<db::EpisodeListRow> episodes(3);
     const auto facts = std::make_shared<LibraryFileFacts>();
     auto* movies = new MovieListModel;
     movies->setContent(films, MovieListView{}, QList<QString>{}, QSet<QString>{}, facts);

@@ -690,7 +690,7 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
                     model->isFolded(e.season), true);
         return;
     }
-    const db::LibraryEpisode& r = model->episode(e.row);
+    const db::EpisodeListRow& r = model->episode(e.row);
     RowButtonSet buttons;
     if (onFixMatch && (isAttentionStatus(r.matchStatus) || episodeIsLowConfidence(r)))
         buttons.fixMatchTip = QStringLiteral("Fix match — ") + episodeStatusText(r);
@@ -784,7 +784,7 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
                                 p->device() ? p->device()->devicePixelRatioF() : 1.0));
     right -= 20;
     const int cy = r.center().y();
-    const int mismatched = int(std::count_if(s.rows.cbegin(), s.rows.cend(), [](const db::LibraryEpisode* row) {
+    const int mismatched = int(std::count_if(s.rows.cbegin(), s.rows.cend(), [](const db::EpisodeListRow* row) {
         return row->matchStatus == QLatin1String("Mismatch");
     }));
     if (s.badge) {
@@ -890,7 +890,7 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
                 tm.elidedText(s.name, Qt::ElideRight, inner.width() * 2 - tm.averageCharWidth() * 2));
     y += 2 * tm.lineSpacing() + 2;
     if (!s.rows.isEmpty()) {
-        const db::LibraryEpisode* first = s.rows.first();
+        const db::EpisodeListRow* first = s.rows.first();
         const QString path = first->displayPath.value_or(first->filePath);
         const QString folder = showFolderLabel(path);
         if (folderHintDiffers(folder, s.name)) {
