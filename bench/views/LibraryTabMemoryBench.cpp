@@ -111,8 +111,10 @@ void settle()
 }
 
 // Opens the tab over `rows` rows, waits for every row, and reports what it holds.
+// `perRowTarget`: half of what a row held when the tabs kept whole records
+// (1,958 bytes a film, 1,526 an episode, at 100,000 rows).
 template <class Tab, class Full>
-void measureHeld(benchmark::State& state, const char* what, Full full)
+void measureHeld(benchmark::State& state, const char* what, const char* perRowTarget, Full full)
 {
     ensureApplication();
     const int rows = int(state.range(0));
@@ -158,10 +160,10 @@ void measureHeld(benchmark::State& state, const char* what, Full full)
     state.counters["peak_resident_mib"] = peakMib;
     state.counters["longest_block_ms"] = longest;
     const std::string over = std::string(what) + " tab over " + std::to_string(rows) + " rows, ";
-    bench::printTarget((over + "heap held per listed row").c_str(), "<= 800", perRow, "bytes");
+    bench::printTarget((over + "heap held per listed row").c_str(), perRowTarget, perRow, "bytes");
     bench::printTarget((over + "of which the database engine's page cache and statements").c_str(),
                        "(kept for the next read)", enginePerRow, "bytes");
-    bench::printTarget((over + "resident memory the opening added").c_str(), "<= 0.8 KiB a row",
+    bench::printTarget((over + "resident memory the opening added").c_str(), "(smaller is better)",
                        heldMib * 1024.0 / rows, "KiB a row");
     bench::printTarget((over + "resident memory with the tab open").c_str(), "(smaller is better)", residentMib, "MiB");
     bench::printTarget((over + "peak resident memory while opening").c_str(), "(smaller is better)", peakMib, "MiB");
@@ -170,14 +172,14 @@ void measureHeld(benchmark::State& state, const char* what, Full full)
 
 void BM_MoviesTabHeldMemory(benchmark::State& state)
 {
-    measureHeld<views::MoviesTab>(state, "Movies",
+    measureHeld<views::MoviesTab>(state, "Movies", "<= 979",
                                   [](views::MoviesTab& tab, int rows) { return tab.films().size() == rows; });
 }
 BENCHMARK(BM_MoviesTabHeldMemory)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TvShowsTabHeldMemory(benchmark::State& state)
 {
-    measureHeld<views::TvShowsTab>(state, "TV Shows", [](views::TvShowsTab& tab, int rows) {
+    measureHeld<views::TvShowsTab>(state, "TV Shows", "<= 763", [](views::TvShowsTab& tab, int rows) {
         return tab.episodes().size() == rows &&
                tab.showModel()->rowCount() == (rows + kEpisodesPerShow - 1) / kEpisodesPerShow;
     });

@@ -9,6 +9,7 @@
 #include "views/library/LibraryItemActions.h"
 #include "views/library/ui/ItemDetailsPane.h"
 #include "views/library/ui/MoviesTab.h"
+#include "views/library/ui/TvShowsTab.h"
 
 #include "tests/database/access/DbTestHelpers.h"
 #include "tests/support/LibrarySlotRecorder.h"
@@ -232,6 +233,97 @@ TEST(FilmListRows, TheLiveTabsActionsAndDetailsTakeWholeRecords)
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
     EXPECT_TRUE(given.isEmpty());
+}
+
+TEST(EpisodeListRows, ReadEveryListedColumnAsStored)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryEpisode full = dbtest::libraryEpisode(QStringLiteral("/lib/TV/Lost/Season 1/Lost.S01E02.mkv"));
+    full.id = 0;
+    full.displayPath = QStringLiteral("TV/Lost/Season 1/Lost.S01E02.mkv");
+    full.seriesTmdbId = 4607;
+    full.seriesTvdbId = 73739;
+    full.showName = QStringLiteral("Lost");
+    full.season = 1;
+    full.episode = 2;
+    full.episodeTitle = QStringLiteral("Pilot (Part 2)");
+    full.resolution = QStringLiteral("720p");
+    full.fileSize = 700'000'000;
+    full.linkCount = 3;
+    full.matchConfidence = 88;
+    full.subtitlePath = QStringLiteral("/lib/TV/Lost/Season 1/Lost.S01E02.en.srt");
+    full.matchNotes = QStringLiteral("Unsure: two shows share the name");
+    full.subtitleLanguage = QStringLiteral("en");
+    full.matchSource = QStringLiteral("auto");
+    full.videoCodec = QStringLiteral("h264");
+    full.audioCodec = QStringLiteral("ac3");
+    full.hdrFormat = QStringLiteral("hlg");
+    full.matchStatus = QStringLiteral("Suspect");
+    full.integrityStatus = QStringLiteral("Corrupt");
+    full.qualityVerdict = QStringLiteral("low");
+    full.hasSubtitle = true;
+    full.isHdr = true;
+    full.isMissing = true;
+    syncWait(database->upsertLibraryEpisode(full));
+    db::LibraryEpisode bare = dbtest::libraryEpisode(QStringLiteral("/lib/TV/bare.mkv"));
+    bare.id = 0;
+    syncWait(database->upsertLibraryEpisode(bare));
+
+    const QList<db::EpisodeListRow> rows = syncWait(db::libraryEpisodeListRows(*database));
+    ASSERT_EQ(rows.size(), 2);
+    // Laid over an empty record, each row gives back the listed columns of the record stored.
+    const auto listed = [](const db::LibraryEpisode& r) {
+        return db::EpisodeListRow(r).over(db::LibraryEpisode{}).toCompanion().toString();
+    };
+    EXPECT_EQ(listed(rows[0].over(db::LibraryEpisode{})), listed(full));
+    EXPECT_EQ(listed(rows[1].over(db::LibraryEpisode{})), listed(bare));
+    EXPECT_EQ(*rows[0].showName, QStringLiteral("Lost"));
+    EXPECT_EQ(rows[0].season, 1);
+    EXPECT_FALSE(rows[1].showName);
+    const QList<db::LibraryEpisode> whole = syncWait(db::libraryEpisodesByIds(*database, {rows[1].id, rows[0].id}));
+    ASSERT_EQ(whole.size(), 2);
+    EXPECT_EQ(whole[0].filePath, bare.filePath);
+    EXPECT_EQ(whole[1].episodeTitle, full.episodeTitle);
+}
+
+// As on the Movies tab: the live TV Shows tab's actions and an episode's
+// details take the whole record, with the track list the rows leave out.
+TEST(EpisodeListRows, TheLiveTabsActionsAndDetailsTakeWholeRecords)
+{
+    TrackInventory tracks;
+    MediaTrack audio;
+    audio.index = 1;
+    audio.kind = QStringLiteral("audio");
+    audio.codec = QStringLiteral("aac");
+    tracks.tracks << audio;
+    dbtest::StartupDatabase database;
+    db::LibraryEpisode e = dbtest::libraryEpisode(QStringLiteral("/lib/TV/Lost/Season 1/Lost.S01E01.mkv"));
+    e.id = 0;
+    e.showName = QStringLiteral("Lost");
+    e.season = 1;
+    e.episode = 1;
+    e.tracksJson = tracks.toJson();
+    e.fileHash = QStringLiteral("feed");
+    syncWait(database->upsertLibraryEpisode(e));
+
+    test::LibrarySlotRecorder recorder;
+    LibraryTabLinks links = recorder.tabLinks();
+    links.database = &*database;
+    links.waits = db::TableWatchWaits(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
+    TvShowsTab shows(links);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows.episodes().size() == 1; }, 5000));
+    EXPECT_TRUE(shows.episodes().first().hasTracks);
+
+    QList<db::LibraryEpisode> given;
+    shows.withWholeEpisodes(shows.episodes(), [&given](QList<db::LibraryEpisode> rows) { given = rows; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return given.size() == 1; }, 5000));
+    EXPECT_EQ(given.first().tracksJson, e.tracksJson);
+    EXPECT_EQ(given.first().fileHash, e.fileHash);
+
+    shows.openShow(QStringLiteral("Lost"));
+    shows.openEpisode(shows.episodes().first().id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows.currentPage() == shows.detailsPane(); }, 5000));
+    EXPECT_EQ(shows.detailsPane()->details().tracks, std::optional<TrackInventory>(tracks));
 }
 
 }  // namespace
