@@ -26,6 +26,13 @@ const QString* sharedCopyOf(const QString& text)
     return &*copies->insert(text).first;
 }
 
+void OptionalText::set(const QString& text)
+{
+    // Not null, so an empty text still counts as present.
+    static const QString present = QStringLiteral("");
+    m_text = text.isEmpty() ? present : text;
+}
+
 const QString& SharedText::empty()
 {
     static const QString none;

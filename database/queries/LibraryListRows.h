@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <limits>
 #include <optional>
 
 namespace pel::db {
@@ -73,6 +74,61 @@ private:
     const QString* m_text = nullptr;
 };
 
+// A nullable text of a row's own in the room of a QString: a null QString
+// stands for none, and an empty text stays present. Reads as a
+// std::optional<QString>.
+class OptionalText {
+public:
+    OptionalText() = default;
+    OptionalText(const std::optional<QString>& text)  // NOLINT: stands for the column's value
+    {
+        if (text)
+            set(*text);
+    }
+    OptionalText(const QString& text) { set(text); }  // NOLINT
+    OptionalText(std::nullopt_t) {}                   // NOLINT
+    bool has_value() const { return !m_text.isNull(); }
+    explicit operator bool() const { return has_value(); }
+    const QString& operator*() const { return m_text; }
+    const QString* operator->() const { return &m_text; }
+    QString value_or(const QString& other) const { return has_value() ? m_text : other; }
+    void reset() { m_text = QString(); }
+    operator std::optional<QString>() const { return has_value() ? std::optional<QString>(m_text) : std::nullopt; }
+
+    friend bool operator==(const OptionalText& a, const OptionalText& b)
+    {
+        return a.has_value() == b.has_value() && a.m_text == b.m_text;
+    }
+    friend bool operator==(const OptionalText& a, const QString& b) { return a.has_value() && a.m_text == b; }
+
+private:
+    void set(const QString& text);
+    QString m_text;
+};
+
+// A nullable whole number in the room of one: the least value stands for
+// none (no column the tabs list holds it).
+class OptionalNumber {
+public:
+    OptionalNumber() = default;
+    OptionalNumber(const std::optional<qint64>& v) : m_v(v ? *v : kNone) {}  // NOLINT: stands for the column's value
+    OptionalNumber(qint64 v) : m_v(v) {}                                     // NOLINT
+    OptionalNumber(std::nullopt_t) {}                                        // NOLINT
+    bool has_value() const { return m_v != kNone; }
+    explicit operator bool() const { return has_value(); }
+    const qint64& operator*() const { return m_v; }
+    qint64 value_or(qint64 other) const { return has_value() ? m_v : other; }
+    void reset() { m_v = kNone; }
+    operator std::optional<qint64>() const { return has_value() ? std::optional<qint64>(m_v) : std::nullopt; }
+
+    friend bool operator==(const OptionalNumber& a, const OptionalNumber& b) { return a.m_v == b.m_v; }
+    friend bool operator==(const OptionalNumber& a, qint64 b) { return a.has_value() && a.m_v == b; }
+
+private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    qint64 m_v = kNone;
+};
+
 // One film of the Movies tab. Its fields are named as the record's are.
 struct FilmListRow {
     FilmListRow() = default;
@@ -83,20 +139,20 @@ struct FilmListRow {
 
     qint64 id = 0;
     QString filePath;
-    std::optional<QString> displayPath;
+    OptionalText displayPath;
     QString fileName;
-    std::optional<qint64> tmdbId;
-    std::optional<qint64> tvdbId;
-    std::optional<QString> title;
+    OptionalNumber tmdbId;
+    OptionalNumber tvdbId;
+    OptionalText title;
     SharedOptionalText year;
     SharedOptionalText genresJson;
     SharedOptionalText resolution;
-    std::optional<qint64> fileSize;
-    std::optional<qint64> linkCount;
-    std::optional<qint64> matchConfidence;
-    std::optional<QString> posterUrl;
-    std::optional<QString> subtitlePath;
-    std::optional<QString> matchNotes;
+    OptionalNumber fileSize;
+    OptionalNumber linkCount;
+    OptionalNumber matchConfidence;
+    OptionalText posterUrl;
+    OptionalText subtitlePath;
+    OptionalText matchNotes;
     SharedOptionalText subtitleLanguage;
     SharedOptionalText matchSource;
     SharedOptionalText videoCodec;
@@ -123,20 +179,20 @@ struct EpisodeListRow {
 
     qint64 id = 0;
     QString filePath;
-    std::optional<QString> displayPath;
+    OptionalText displayPath;
     QString fileName;
-    std::optional<qint64> seriesTmdbId;
-    std::optional<qint64> seriesTvdbId;
+    OptionalNumber seriesTmdbId;
+    OptionalNumber seriesTvdbId;
     SharedOptionalText showName;
-    std::optional<qint64> season;
-    std::optional<qint64> episode;
-    std::optional<QString> episodeTitle;
+    OptionalNumber season;
+    OptionalNumber episode;
+    OptionalText episodeTitle;
     SharedOptionalText resolution;
-    std::optional<qint64> fileSize;
-    std::optional<qint64> linkCount;
-    std::optional<qint64> matchConfidence;
-    std::optional<QString> subtitlePath;
-    std::optional<QString> matchNotes;
+    OptionalNumber fileSize;
+    OptionalNumber linkCount;
+    OptionalNumber matchConfidence;
+    OptionalText subtitlePath;
+    OptionalText matchNotes;
     SharedOptionalText subtitleLanguage;
     SharedOptionalText matchSource;
     SharedOptionalText videoCodec;

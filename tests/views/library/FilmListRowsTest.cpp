@@ -168,6 +168,29 @@ TEST(FilmListRows, EqualTextsShareOneCopy)
     EXPECT_EQ(rows[0].matchStatus.text().constData(), rows[1].matchStatus.text().constData());
 }
 
+// A stored empty text is a value, not none: "Title ()" shows as it did.
+TEST(FilmListRows, EmptyTextsStayPresent)
+{
+    dbtest::StartupDatabase database;
+    db::LibraryMovie f = dbtest::libraryMovie(QStringLiteral("/lib/Movies/x.mkv"));
+    f.id = 0;
+    f.title = QString();
+    f.displayPath = QStringLiteral("");
+    f.year = QStringLiteral("");
+    f.tmdbId = 0;
+    syncWait(database->upsertLibraryMovie(f));
+    const QList<db::FilmListRow> rows = syncWait(db::libraryFilmListRows(*database));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].title.has_value());
+    EXPECT_TRUE(rows[0].title->isEmpty());
+    EXPECT_TRUE(rows[0].displayPath.has_value());
+    EXPECT_TRUE(rows[0].year.has_value());
+    EXPECT_TRUE(rows[0].tmdbId.has_value());
+    EXPECT_EQ(*rows[0].tmdbId, 0);
+    EXPECT_FALSE(rows[0].tvdbId.has_value());
+    EXPECT_EQ(listedColumns(rows[0]), listedColumns(db::FilmListRow(f)));
+}
+
 TEST(FilmListRows, WholeRecordsAreReadByIdInTheOrderAsked)
 {
     dbtest::StartupDatabase database;
