@@ -534,7 +534,6 @@ ShowListGrouping groupRows(const QList<Row>& rows)
             }
         });
     out.keyOfRow.reserve(rows.size());
-    out.groupKeyOfRow.reserve(rows.size());
     QString lastGroup, lastKey;
     QList<int>* list = nullptr;
     for (int i = 0; i < rows.size(); ++i) {
@@ -555,8 +554,10 @@ ShowListGrouping groupRows(const QList<Row>& rows)
         }
         list->append(i);
         out.keyOfRow << lastKey;
-        out.groupKeyOfRow << lastGroup;
     }
+    out.groupKeyOfRow = std::move(out.maps.keyOfRecord);
+    out.maps.keyOfRecord = {};
+    out.maps.pathOfRecord = {};
     return out;
 }
 }  // namespace

@@ -62,6 +62,9 @@ std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values
 // The result of one grouping pass over all episode rows. Rows are indices into
 // the list the pass was given.
 struct ShowListGrouping {
+    // Its labels and guessed keys; its per-record lists are left empty (the
+    // group key of each row is `groupKeyOfRow`), as a large list holds them
+    // per row.
     ShowGrouping maps;
     QStringList codecOptions;
     QStringList hdrOptions;
