@@ -43,7 +43,6 @@ FilmListRow::FilmListRow(const LibraryMovie& f)
     : id(f.id),
       filePath(f.filePath),
       displayPath(f.displayPath),
-      fileName(f.fileName),
       tmdbId(f.tmdbId),
       tvdbId(f.tvdbId),
       title(f.title),
@@ -69,9 +68,30 @@ FilmListRow::FilmListRow(const LibraryMovie& f)
       isMissing(f.isMissing),
       hasTracks(false)
 {
+    setFileName(f.fileName);
     // A whole record's track list is decoded by whoever shows it; here it
     // only counts when it holds any text.
     hasTracks = f.tracksJson && !f.tracksJson->isEmpty();
+}
+
+namespace {
+QStringView lastPartOf(const QString& path)
+{
+    return QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
+}
+}  // namespace
+
+QString FilmListRow::fileName() const
+{
+    return ownFileName ? *ownFileName : lastPartOf(filePath).toString();
+}
+
+void FilmListRow::setFileName(const QString& name)
+{
+    if (lastPartOf(filePath) == name && !name.isEmpty())
+        ownFileName.reset();
+    else
+        ownFileName = name;
 }
 
 LibraryMovie FilmListRow::over(LibraryMovie f) const
@@ -79,7 +99,7 @@ LibraryMovie FilmListRow::over(LibraryMovie f) const
     f.id = id;
     f.filePath = filePath;
     f.displayPath = displayPath;
-    f.fileName = fileName;
+    f.fileName = fileName();
     f.tmdbId = tmdbId;
     f.tvdbId = tvdbId;
     f.title = title;
@@ -262,7 +282,7 @@ QCoro::Task<QList<FilmListRow>> libraryFilmListRows(AppDatabase& database)
             f.id = v[0].isInteger() ? v[0].integer() : 0;
             f.filePath = v[1].isText() ? v[1].text() : QString();
             f.displayPath = textOf(v[2]);
-            f.fileName = v[3].isText() ? v[3].text() : QString();
+            f.setFileName(v[3].isText() ? v[3].text() : QString());
             f.tmdbId = integerOf(v[4]);
             f.tvdbId = integerOf(v[5]);
             f.title = textOf(v[6]);

@@ -137,10 +137,17 @@ struct FilmListRow {
     // `film` with this row's columns written over its own.
     LibraryMovie over(LibraryMovie film) const;
 
+    // The file's name: the last part of its path, unless the stored name
+    // differs. Set after the path.
+    QString fileName() const;
+    void setFileName(const QString& name);
+
     qint64 id = 0;
     QString filePath;
     OptionalText displayPath;
-    QString fileName;
+    // The stored file name where it is not the last part of the path (most
+    // films hold none, so the name costs nothing beside the path).
+    OptionalText ownFileName;
     OptionalNumber tmdbId;
     OptionalNumber tvdbId;
     OptionalText title;

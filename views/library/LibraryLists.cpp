@@ -28,7 +28,7 @@ QString movieDisplayTitle(const db::FilmListRow& film, const ChosenFilmTitle& ch
     }
     if (film.title && !film.title->isEmpty())
         return *film.title;
-    return film.fileName;
+    return film.fileName();
 }
 
 bool countsAsMatched(const db::FilmListRow& film)

@@ -100,7 +100,7 @@ QStringList needsVerificationReasons(std::optional<int> fileYear, bool confirmed
 
 QStringList filmVerificationReasons(const db::FilmListRow& film)
 {
-    return needsVerificationReasons(yearInText(film.fileName), film.matchSource == QStringLiteral("user"),
+    return needsVerificationReasons(yearInText(film.fileName()), film.matchSource == QStringLiteral("user"),
                                     film.matchConfidence, yearInText(film.year.value_or(QString())));
 }
 

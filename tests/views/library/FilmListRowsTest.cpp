@@ -30,7 +30,7 @@ QStringList listedColumns(const db::FilmListRow& f)
     return {QString::number(f.id),
             f.filePath,
             opt(f.displayPath),
-            f.fileName,
+            f.fileName(),
             num(f.tmdbId),
             num(f.tvdbId),
             opt(f.title),
@@ -189,6 +189,17 @@ TEST(FilmListRows, EmptyTextsStayPresent)
     EXPECT_EQ(*rows[0].tmdbId, 0);
     EXPECT_FALSE(rows[0].tvdbId.has_value());
     EXPECT_EQ(listedColumns(rows[0]), listedColumns(db::FilmListRow(f)));
+    // The name is the path's last part unless the stored one differs.
+    EXPECT_EQ(rows[0].fileName(), QStringLiteral("x.mkv"));
+    EXPECT_FALSE(rows[0].ownFileName);
+    db::LibraryMovie renamed = dbtest::libraryMovie(QStringLiteral("/lib/Movies/y.mkv"));
+    renamed.id = 0;
+    renamed.fileName = QStringLiteral("Old name.mkv");
+    syncWait(database->upsertLibraryMovie(renamed));
+    EXPECT_EQ(syncWait(db::libraryFilmListRows(*database)).value(1).fileName(), QStringLiteral("Old name.mkv"));
+    db::FilmListRow unnamed = db::FilmListRow(f);
+    unnamed.setFileName(QString());
+    EXPECT_EQ(unnamed.fileName(), QString()) << "an empty stored name stays empty";
 }
 
 TEST(FilmListRows, WholeRecordsAreReadByIdInTheOrderAsked)

@@ -273,7 +273,7 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
         for (const QString& t : titles) {
             db::FilmListRow f = filmLibraryLists(t, "Matched", 1);
             if (t.isEmpty())
-                f.fileName = QString();
+                f.setFileName(QString());
             films << f;
         }
         QList<int> expected(titles.size());

@@ -734,7 +734,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
         addDuplicatesSpot(spots, chipRect(x, y + 7, w, o.font), duplicateCountLabel(copies));
         x += w + 4;
     }
-    const bool episodeLike = looksLikeTvEpisode(f.fileName, f.filePath);
+    const bool episodeLike = looksLikeTvEpisode(f.fileName(), f.filePath);
     if (episodeLike) {
         const QRect warning = episodeWarningRect(o.rect);
         p->drawPixmap(warning, kitIconPixmap(QStringLiteral("warning"), pick("#FFB74D", "#F57C00"), 14,

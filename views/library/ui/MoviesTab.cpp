@@ -729,7 +729,7 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         addCopyEntry(copy, this, label, value, word);
     };
     entry(QStringLiteral("Title"), title, QStringLiteral("title"));
-    entry(QStringLiteral("Filename"), f.fileName, QStringLiteral("filename"));
+    entry(QStringLiteral("Filename"), f.fileName(), QStringLiteral("filename"));
     entry(QStringLiteral("Full path"), f.filePath, QStringLiteral("full path"));
     if (f.tmdbId)
         entry(QStringLiteral("TMDB ID (%1)").arg(*f.tmdbId), QString::number(*f.tmdbId), QStringLiteral("TMDB ID"));
