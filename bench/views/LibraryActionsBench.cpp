@@ -324,7 +324,7 @@ void BM_OneRowChangeReachesTheMoviesTab(benchmark::State& state)
         bool seen = false;
         QEventLoop shown;
         const QMetaObject::Connection c = QObject::connect(&tab, &views::MoviesTab::rebuilt, &shown, [&] {
-            for (const db::LibraryMovie& f : tab.films())
+            for (const db::FilmListRow& f : tab.films())
                 if (f.id == 25000) {
                     seen = f.title == title;
                     break;
@@ -346,7 +346,7 @@ void BM_OneRowChangeReachesTheMoviesTab(benchmark::State& state)
         // How long the interface thread spends on one rebuild of 50,000 films.
         QElapsedTimer rebuild;
         rebuild.start();
-        tab.setFilms(QList<db::LibraryMovie>(tab.films().cbegin(), tab.films().cend()));
+        tab.setFilmRows(QList<db::FilmListRow>(tab.films().cbegin(), tab.films().cend()));
         longestRebuildMs = std::max(longestRebuildMs, double(rebuild.nsecsElapsed()) / 1e6);
     }
     state.counters["rebuildMs"] = longestRebuildMs;

@@ -82,14 +82,14 @@ QList<db::LibraryEpisode> episodes(int n)
 // A new list of 50,000 films: display titles, keys, sort, filters and genre groups.
 void BM_FilmsRebuild(benchmark::State& state)
 {
-    const QList<db::LibraryMovie> all = films(int(state.range(0)));
+    const QList<db::FilmListRow> all = db::filmListRows(films(int(state.range(0))));
     MovieFilters f;
     f.groupByGenre = true;
     f.resolution = QStringLiteral("4K");
     // The tab keeps its memo; each read of the table gives a fresh list, whose
     // copy (and the release of the one before, the live list's work) is not timed.
     MovieListMemo memo;
-    using Row = db::LibraryMovie;
+    using Row = db::FilmListRow;
     QList<Row> fresh;
     for (auto _ : state) {
         state.PauseTiming();
@@ -108,9 +108,9 @@ BENCHMARK(BM_FilmsRebuild)->Arg(50000)->Unit(benchmark::kMillisecond);
 // A new list of 100,000 episodes grouped into shows.
 void BM_EpisodesGroupedIntoShows(benchmark::State& state)
 {
-    const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
+    const QList<db::EpisodeListRow> all = db::episodeListRows(episodes(int(state.range(0))));
     ShowListMemo memo;
-    using Row = db::LibraryEpisode;
+    using Row = db::EpisodeListRow;
     QList<Row> fresh;
     for (auto _ : state) {
         state.PauseTiming();
@@ -181,13 +181,13 @@ void BM_MoviesTabNewListToPaintedRows(benchmark::State& state)
     tab.resize(1280, 720);
     tab.setViewMode(ViewMode::list);
     tab.show();
-    const QList<db::LibraryMovie> all = films(int(state.range(0)));
+    const QList<db::FilmListRow> all = db::filmListRows(films(int(state.range(0))));
     QPixmap target(tab.listView()->viewport()->size());
     for (auto _ : state) {
         state.PauseTiming();
-        QList<db::LibraryMovie> fresh(all.cbegin(), all.cend());
+        QList<db::FilmListRow> fresh(all.cbegin(), all.cend());
         state.ResumeTiming();
-        tab.setFilms(std::move(fresh));
+        tab.setFilmRows(std::move(fresh));
         tab.listView()->viewport()->render(&target);
     }
 }
@@ -201,16 +201,16 @@ void BM_TvTabNewListToPaintedEpisodeRows(benchmark::State& state)
     TvShowsTab tab(linksWithRowActions());
     tab.resize(1280, 720);
     tab.show();
-    const QList<db::LibraryEpisode> all = episodes(int(state.range(0)));
-    tab.setEpisodes(all);
+    const QList<db::EpisodeListRow> all = db::episodeListRows(episodes(int(state.range(0))));
+    tab.setEpisodeRows(all);
     tab.openShow(QStringLiteral("Show 1"));
     QApplication::processEvents();
     QPixmap target(tab.episodeList()->viewport()->size());
     for (auto _ : state) {
         state.PauseTiming();
-        QList<db::LibraryEpisode> fresh(all.cbegin(), all.cend());
+        QList<db::EpisodeListRow> fresh(all.cbegin(), all.cend());
         state.ResumeTiming();
-        tab.setEpisodes(std::move(fresh));
+        tab.setEpisodeRows(std::move(fresh));
         tab.episodeList()->viewport()->render(&target);
     }
     if (tab.episodeModel()->rowCount() == 0)

@@ -20,7 +20,7 @@ bool lessByKey(const QString& a, const QString& b)
 }
 }  // namespace
 
-QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& chosen)
+QString movieDisplayTitle(const db::FilmListRow& film, const ChosenFilmTitle& chosen)
 {
     if (chosen) {
         if (auto name = chosen(film.tmdbId, film.tvdbId); name && !name->isEmpty())
@@ -28,21 +28,21 @@ QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& c
     }
     if (film.title && !film.title->isEmpty())
         return *film.title;
-    return film.fileName;
+    return film.fileName();
 }
 
-bool countsAsMatched(const db::LibraryMovie& film)
+bool countsAsMatched(const db::FilmListRow& film)
 {
     const bool matched = film.matchStatus == QLatin1String("Matched") ||
                          (film.matchStatus == QLatin1String("Unknown") && film.tmdbId && *film.tmdbId != 0);
     return matched && !matchBadgeLabel(film);
 }
 
-QStringList movieGenreOptions(const QList<db::LibraryMovie>& films)
+QStringList movieGenreOptions(const QList<db::FilmListRow>& films)
 {
     QSet<QString> seen;
     QStringList out;
-    for (const db::LibraryMovie& f : films)
+    for (const db::FilmListRow& f : films)
         for (const QString& g : parseGenreList(f.genresJson))
             if (!seen.contains(g)) {
                 seen.insert(g);
@@ -122,7 +122,7 @@ int wantedId(const QString& filter, const QStringList& names)
 
 }  // namespace
 
-void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen, quint64 namesVersion)
+void MovieListMemo::prepare(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen, quint64 namesVersion)
 {
     if (films.constData() != m_identity || films.size() != m_size || namesVersion != m_namesVersion) {
         m_namesVersion = namesVersion;
@@ -130,7 +130,7 @@ void MovieListMemo::prepare(const QList<db::LibraryMovie>& films, const ChosenFi
     }
 }
 
-void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+void MovieListMemo::remake(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen)
 {
     ++m_rebuilds;
     m_identity = films.constData();
@@ -141,7 +141,7 @@ void MovieListMemo::remake(const QList<db::LibraryMovie>& films, const ChosenFil
     m_matchedCount = int(std::count(m_matched.cbegin(), m_matched.cend(), true));
 }
 
-qsizetype MovieListMemo::readFilms(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen)
+qsizetype MovieListMemo::readFilms(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen)
 {
     const qsizetype n = films.size();
     m_titles.resize(n);
@@ -169,7 +169,7 @@ qsizetype MovieListMemo::readFilms(const QList<db::LibraryMovie>& films, const C
     int lastParsed = -1;
     qsizetype textSize = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const db::LibraryMovie& f = films[i];
+        const db::FilmListRow& f = films[i];
         m_titles[i] = movieDisplayTitle(f, chosen);
         textSize += m_titles[i].size();
         static const QString noGenres;
@@ -302,7 +302,7 @@ void MovieListMemo::sortByTitle()
         m_sorted[i] = keyed[i].film;
 }
 
-MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const MovieFilters& f,
+MovieListView MovieListMemo::build(const QList<db::FilmListRow>& films, const MovieFilters& f,
                                    const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen,
                                    quint64 namesVersion)
 {
@@ -315,7 +315,7 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     // The counts of the list itself are the memo's; only the copies are
     // looked up, and only while a duplicate scan is loaded.
     if (!copiesByPath.isEmpty())
-        for (const db::LibraryMovie& film : films)
+        for (const db::FilmListRow& film : films)
             if (copiesByPath.contains(film.filePath))
                 ++v.duplicateCount;
     v.needsDecisionCount = m_badgedCount;
@@ -387,7 +387,7 @@ MovieListView MovieListMemo::build(const QList<db::LibraryMovie>& films, const M
     return v;
 }
 
-void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qint64, QString>& seriesNames,
+void ShowListMemo::prepare(const QList<db::EpisodeListRow>& rows, const QHash<qint64, QString>& seriesNames,
                            quint64 namesVersion)
 {
     const bool regroup = rows.constData() != m_identity || rows.size() != m_size;
@@ -398,7 +398,7 @@ void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qi
         m_grouping = groupShowsForTab(rows);
         m_badgeOf.clear();
         m_matched.clear();
-        QList<const db::LibraryEpisode*> showRows;
+        QList<const db::EpisodeListRow*> showRows;
         for (auto it = m_grouping.rowsByShow.cbegin(); it != m_grouping.rowsByShow.cend(); ++it) {
             showRows.clear();
             bool anyMatched = false;
@@ -424,7 +424,7 @@ void ShowListMemo::prepare(const QList<db::LibraryEpisode>& rows, const QHash<qi
     }
 }
 
-ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const ShowFilters& f,
+ShowListView ShowListMemo::build(const QList<db::EpisodeListRow>& rows, const ShowFilters& f,
                                  const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames,
                                  quint64 namesVersion)
 {
@@ -437,7 +437,7 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     const bool technical = f.resolution != kAll || f.codec != kAll || f.hdr != kAll;
     if (technical) {
         for (int i = 0; i < rows.size(); ++i) {
-            const db::LibraryEpisode& r = rows[i];
+            const db::EpisodeListRow& r = rows[i];
             if (!passesTechnicalFilters(r.resolution, r.videoCodec, r.isHdr, r.hdrFormat, f.resolution, f.codec, f.hdr))
                 continue;
             const QString& key = m_grouping.keyOfRow[i];
@@ -449,7 +449,7 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
             it->append(i);
             ++v.episodeCount;
         }
-        QList<const db::LibraryEpisode*> showRows;
+        QList<const db::EpisodeListRow*> showRows;
         for (const QString& key : std::as_const(keys)) {
             showRows.clear();
             bool anyMatched = false;
@@ -503,7 +503,7 @@ ShowListView ShowListMemo::build(const QList<db::LibraryEpisode>& rows, const Sh
     return v;
 }
 
-ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QSet<QString>& audioFlagged,
+ShowSummary summarizeShow(const QList<const db::EpisodeListRow*>& rows, const QSet<QString>& audioFlagged,
                           const QSet<QString>& shrinkable)
 {
     ShowSummary s;
@@ -511,7 +511,7 @@ ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QS
     QList<std::optional<qint64>> tvdb, tmdb;
     tvdb.reserve(rows.size());
     tmdb.reserve(rows.size());
-    for (const db::LibraryEpisode* r : rows) {
+    for (const db::EpisodeListRow* r : rows) {
         if (!r->isMissing)
             s.attention = s.attention.plus(attentionOf(*r, audioFlagged, shrinkable));
         tvdb << r->seriesTvdbId;
@@ -522,7 +522,7 @@ ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QS
     return s;
 }
 
-ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<QString, QList<int>>& rowsByShow,
+ShowSummaries summarizeShows(const QList<db::EpisodeListRow>& rows, const QHash<QString, QList<int>>& rowsByShow,
                              const QSet<QString>& audioFlagged, const QSet<QString>& shrinkable, quint64 flagsVersion)
 {
     ShowSummaries out;
@@ -532,7 +532,7 @@ ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<
     out.flagsVersion = flagsVersion;
     out.byShow.reserve(rowsByShow.size());
     for (auto it = rowsByShow.cbegin(); it != rowsByShow.cend(); ++it) {
-        QList<const db::LibraryEpisode*> showRows;
+        QList<const db::EpisodeListRow*> showRows;
         showRows.reserve(it.value().size());
         for (int i : it.value())
             showRows << &rows[i];
@@ -541,12 +541,12 @@ ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<
     return out;
 }
 
-int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries)
+int showMissingCount(const QList<const db::EpisodeListRow*>& rows, const QHash<qint64, int>& missingBySeries)
 {
     // Without a report no row need be read (each is a cache miss in a large list).
     if (missingBySeries.isEmpty())
         return 0;
-    for (const db::LibraryEpisode* r : rows)
+    for (const db::EpisodeListRow* r : rows)
         if (r->seriesTvdbId)
             return missingBySeries.value(*r->seriesTvdbId);
     return 0;
@@ -572,12 +572,12 @@ QStringList seasonFilterOptions(const QSet<int>& seasons)
     return out;
 }
 
-int seasonOf(const db::LibraryEpisode& row)
+int seasonOf(const db::EpisodeListRow& row)
 {
     return int(row.season.value_or(0));
 }
 
-QList<int> sortedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& showRows)
+QList<int> sortedPageRows(const QList<db::EpisodeListRow>& rows, const QList<int>& showRows)
 {
     QList<int> out = showRows;
     std::stable_sort(out.begin(), out.end(), [&rows](int a, int b) {
@@ -589,7 +589,7 @@ QList<int> sortedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int
     return out;
 }
 
-QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& pageRows, const PageFilters& f,
+QList<int> listedPageRows(const QList<db::EpisodeListRow>& rows, const QList<int>& pageRows, const PageFilters& f,
                           const QHash<QString, int>& copiesByPath)
 {
     int duplicates = 0;
@@ -599,7 +599,7 @@ QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int
                 ++duplicates;
     QList<int> out;
     for (int i : pageRows) {
-        const db::LibraryEpisode& r = rows[i];
+        const db::EpisodeListRow& r = rows[i];
         if (f.season != kAll && seasonLabel(seasonOf(r)) != f.season)
             continue;
         if (f.duplicatesOnly && duplicates > 0 && !copiesByPath.contains(r.filePath))
@@ -611,7 +611,7 @@ QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int
     return out;
 }
 
-QList<SeasonEntry> seasonListEntries(const QList<db::LibraryEpisode>& rows, const QList<int>& listed,
+QList<SeasonEntry> seasonListEntries(const QList<db::EpisodeListRow>& rows, const QList<int>& listed,
                                      const QSet<int>& folded)
 {
     QSet<int> seasons;

@@ -6,6 +6,7 @@
 // expensive parts (sort keys, show grouping) are recomputed only when a new
 // row list arrives; typing, selecting and toggling reuse them.
 
+#include "database/queries/LibraryListRows.h"
 #include "database/schema/Records.h"
 #include "views/library/AttentionFlags.h"
 #include "views/library/ShowGrouping.h"
@@ -27,9 +28,9 @@ namespace pel::views {
 using ChosenFilmTitle =
     std::function<std::optional<QString>(std::optional<qint64> tmdbId, std::optional<qint64> tvdbId)>;
 
-QString movieDisplayTitle(const db::LibraryMovie& film, const ChosenFilmTitle& chosen = {});
-bool countsAsMatched(const db::LibraryMovie& film);
-QStringList movieGenreOptions(const QList<db::LibraryMovie>& films);
+QString movieDisplayTitle(const db::FilmListRow& film, const ChosenFilmTitle& chosen = {});
+bool countsAsMatched(const db::FilmListRow& film);
+QStringList movieGenreOptions(const QList<db::FilmListRow>& films);
 
 enum class ViewMode { list, cards };
 
@@ -78,10 +79,10 @@ public:
     // The per-film work for a row list, as `build` does it when the list or
     // the names are new. Pure over its arguments (`chosen` included), so a
     // large list can be prepared on a pool thread into a memo of its own.
-    void prepare(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen, quint64 namesVersion);
+    void prepare(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen, quint64 namesVersion);
     // `namesVersion` changes whenever the chosen names do, which redoes the
     // per-film work as a new row list does.
-    MovieListView build(const QList<db::LibraryMovie>& films, const MovieFilters& filters,
+    MovieListView build(const QList<db::FilmListRow>& films, const MovieFilters& filters,
                         const QHash<QString, int>& copiesByPath, const ChosenFilmTitle& chosen = {},
                         quint64 namesVersion = 0);
     const QString& displayTitle(int film) const { return m_titles[film]; }
@@ -90,10 +91,10 @@ public:
     int rebuilds() const { return m_rebuilds; }
 
 private:
-    void remake(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+    void remake(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen);
     // Each film's title, facts and the options they offer; returns the
     // titles' total length.
-    qsizetype readFilms(const QList<db::LibraryMovie>& films, const ChosenFilmTitle& chosen);
+    qsizetype readFilms(const QList<db::FilmListRow>& films, const ChosenFilmTitle& chosen);
     // The lower-cased titles, into one text of at most `textSize` units.
     void lowerTitles(qsizetype textSize);
     // Every film by its lower-cased title.
@@ -164,10 +165,10 @@ public:
     // when the list is new. Pure over its arguments, so a large list can be
     // prepared on a pool thread into a memo of its own that the tab then
     // takes: `build` over the same list reuses it.
-    void prepare(const QList<db::LibraryEpisode>& rows, const QHash<qint64, QString>& seriesNames = {},
+    void prepare(const QList<db::EpisodeListRow>& rows, const QHash<qint64, QString>& seriesNames = {},
                  quint64 namesVersion = 0);
     // `namesVersion` changes whenever the series names do.
-    ShowListView build(const QList<db::LibraryEpisode>& rows, const ShowFilters& filters,
+    ShowListView build(const QList<db::EpisodeListRow>& rows, const ShowFilters& filters,
                        const QHash<QString, int>& copiesByPath, const QHash<qint64, QString>& seriesNames = {},
                        quint64 namesVersion = 0);
     const ShowListGrouping& grouping() const { return m_grouping; }
@@ -193,12 +194,12 @@ private:
 // What a show's card says of the rows it lists: the rows, the attention
 // marks of their files and their most common series ids.
 struct ShowSummary {
-    QList<const db::LibraryEpisode*> rows;
+    QList<const db::EpisodeListRow*> rows;
     AttentionFlags attention;
     std::optional<qint64> tvdbId;
     std::optional<qint64> tmdbId;
 };
-ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QSet<QString>& audioFlagged,
+ShowSummary summarizeShow(const QList<const db::EpisodeListRow*>& rows, const QSet<QString>& audioFlagged,
                           const QSet<QString>& shrinkable);
 
 // Every show's summary over one row list and one version of the flagged
@@ -207,37 +208,37 @@ ShowSummary summarizeShow(const QList<const db::LibraryEpisode*>& rows, const QS
 struct ShowSummaries {
     // Held so that its rows stay where the summaries point, and no other list
     // can take its place in memory.
-    QList<db::LibraryEpisode> rowList;
+    QList<db::EpisodeListRow> rowList;
     const void* rowsIdentity = nullptr;
     qsizetype rowCount = -1;
     quint64 flagsVersion = 0;
     QHash<QString, ShowSummary> byShow;
 
-    bool holdsFor(const QList<db::LibraryEpisode>& rows, quint64 version) const
+    bool holdsFor(const QList<db::EpisodeListRow>& rows, quint64 version) const
     {
         return rowsIdentity == rows.constData() && rowCount == rows.size() && flagsVersion == version;
     }
 };
-ShowSummaries summarizeShows(const QList<db::LibraryEpisode>& rows, const QHash<QString, QList<int>>& rowsByShow,
+ShowSummaries summarizeShows(const QList<db::EpisodeListRow>& rows, const QHash<QString, QList<int>>& rowsByShow,
                              const QSet<QString>& audioFlagged, const QSet<QString>& shrinkable, quint64 flagsVersion);
 
 // A show's missing episodes: the count of the series TheTVDB id of its first
 // row that has one; 0 when none has or that id has no count.
-int showMissingCount(const QList<const db::LibraryEpisode*>& rows, const QHash<qint64, int>& missingBySeries);
+int showMissingCount(const QList<const db::EpisodeListRow*>& rows, const QHash<qint64, int>& missingBySeries);
 
 // The show page.
 QString seasonLabel(int season);
 QStringList seasonFilterOptions(const QSet<int>& seasons);
-int seasonOf(const db::LibraryEpisode& row);
+int seasonOf(const db::EpisodeListRow& row);
 // Rows sorted by season, then episode (missing numbers count as 0).
-QList<int> sortedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& showRows);
+QList<int> sortedPageRows(const QList<db::EpisodeListRow>& rows, const QList<int>& showRows);
 
 struct PageFilters {
     QString season = QStringLiteral("All");
     bool needsDecisionOnly = false;
     bool duplicatesOnly = false;
 };
-QList<int> listedPageRows(const QList<db::LibraryEpisode>& rows, const QList<int>& pageRows, const PageFilters& filters,
+QList<int> listedPageRows(const QList<db::EpisodeListRow>& rows, const QList<int>& pageRows, const PageFilters& filters,
                           const QHash<QString, int>& copiesByPath);
 
 struct SeasonEntry {
@@ -246,7 +247,7 @@ struct SeasonEntry {
     int count = 0;  // header: listed rows of that season
     int row = -1;   // row index
 };
-QList<SeasonEntry> seasonListEntries(const QList<db::LibraryEpisode>& rows, const QList<int>& listed,
+QList<SeasonEntry> seasonListEntries(const QList<db::EpisodeListRow>& rows, const QList<int>& listed,
                                      const QSet<int>& folded);
 
 }  // namespace pel::views

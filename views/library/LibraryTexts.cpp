@@ -98,9 +98,9 @@ QStringList needsVerificationReasons(std::optional<int> fileYear, bool confirmed
     return out;
 }
 
-QStringList filmVerificationReasons(const db::LibraryMovie& film)
+QStringList filmVerificationReasons(const db::FilmListRow& film)
 {
-    return needsVerificationReasons(yearInText(film.fileName), film.matchSource == QStringLiteral("user"),
+    return needsVerificationReasons(yearInText(film.fileName()), film.matchSource == QStringLiteral("user"),
                                     film.matchConfidence, yearInText(film.year.value_or(QString())));
 }
 
@@ -160,7 +160,7 @@ std::optional<Chip> qualityGradeChip(const QString& verdict)
     return Chip{QStringLiteral("?"), ChipTone::unknown};
 }
 
-QString episodeCode(const db::LibraryEpisode& row)
+QString episodeCode(const db::EpisodeListRow& row)
 {
     QString code = QStringLiteral("S") + twoDigits(row.season.value_or(0)) + QStringLiteral("E") +
                    twoDigits(row.episode.value_or(0));
@@ -173,12 +173,12 @@ QString episodeCode(const db::LibraryEpisode& row)
     return code;
 }
 
-QString episodeRowTitle(const db::LibraryEpisode& row)
+QString episodeRowTitle(const db::EpisodeListRow& row)
 {
     return episodeCode(row) + QStringLiteral(" — ") + (row.episodeTitle ? *row.episodeTitle : row.fileName);
 }
 
-QString movieRowTitle(const db::LibraryMovie& film, const QString& displayTitle)
+QString movieRowTitle(const db::FilmListRow& film, const QString& displayTitle)
 {
     if (film.year)
         return displayTitle + QStringLiteral(" (") + *film.year + QLatin1Char(')');
@@ -198,28 +198,28 @@ QString hardlinkSuffix(const std::optional<qint64>& links)
 }
 }  // namespace
 
-QString movieDetailsLine(const db::LibraryMovie& film)
+QString movieDetailsLine(const db::FilmListRow& film)
 {
     return join({film.resolution.value_or(QStringLiteral("Unknown res")), formatMovieSize(film.fileSize),
                  subtitleField(film.hasSubtitle, film.subtitleLanguage), movieMatchStatusText(film)},
                 QStringLiteral("  |  "));
 }
 
-QString episodeDetailsLine(const db::LibraryEpisode& row)
+QString episodeDetailsLine(const db::EpisodeListRow& row)
 {
     return join({row.resolution.value_or(QStringLiteral("Unknown res")),
                  subtitleField(row.hasSubtitle, row.subtitleLanguage), episodeStatusText(row)},
                 QStringLiteral("  |  "));
 }
 
-QString moviePathLine(const db::LibraryMovie& film)
+QString moviePathLine(const db::FilmListRow& film)
 {
     const QString path = film.displayPath.value_or(film.filePath);
     const QString suffix = hardlinkSuffix(film.linkCount);
     return suffix.isEmpty() ? path : path + QStringLiteral("  ·  ") + suffix;
 }
 
-QString episodePathLine(const db::LibraryEpisode& row)
+QString episodePathLine(const db::EpisodeListRow& row)
 {
     const QString path = row.displayPath.value_or(row.filePath);
     QStringList parts;
@@ -337,10 +337,10 @@ Facts episodeFacts(const db::LibraryEpisode& r, const std::optional<CachedEpisod
     return out;
 }
 
-QString showCountsLine(const QList<const db::LibraryEpisode*>& rows, int missing)
+QString showCountsLine(const QList<const db::EpisodeListRow*>& rows, int missing)
 {
     int subs = 0, mismatched = 0;
-    for (const db::LibraryEpisode* r : rows) {
+    for (const db::EpisodeListRow* r : rows) {
         subs += r->hasSubtitle ? 1 : 0;
         mismatched += r->matchStatus == QLatin1String("Mismatch") ? 1 : 0;
     }
@@ -352,10 +352,10 @@ QString showCountsLine(const QList<const db::LibraryEpisode*>& rows, int missing
     return line;
 }
 
-QString showCardFacts(const QList<const db::LibraryEpisode*>& rows)
+QString showCardFacts(const QList<const db::EpisodeListRow*>& rows)
 {
     QSet<qint64> seasons;
-    for (const db::LibraryEpisode* r : rows)
+    for (const db::EpisodeListRow* r : rows)
         if (r->season)
             seasons.insert(*r->season);
     return QStringLiteral("%1 ep · %2 season%3")
@@ -385,16 +385,16 @@ bool folderHintDiffers(const QString& folderName, const QString& showName)
     return folder != showName.toLower().remove(other);
 }
 
-std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows)
+std::optional<QString> unsureNoteOf(const QList<const db::EpisodeListRow*>& rows)
 {
     const QString prefix = QStringLiteral("Unsure: ");
-    for (const db::LibraryEpisode* r : rows)
+    for (const db::EpisodeListRow* r : rows)
         if (r->matchNotes && r->matchNotes->startsWith(prefix))
             return r->matchNotes->mid(prefix.size()) + QLatin1Char('.');
     return std::nullopt;
 }
 
-std::optional<QString> filmUnsureReason(const db::LibraryMovie& film)
+std::optional<QString> filmUnsureReason(const db::FilmListRow& film)
 {
     const QString prefix = QStringLiteral("Unsure: ");
     if (film.matchNotes && film.matchNotes->startsWith(prefix))
@@ -424,11 +424,11 @@ QString missingEpisodesTip(int count)
     return QStringLiteral("%1 missing episode%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString showPageCounts(const QList<const db::LibraryEpisode*>& rows)
+QString showPageCounts(const QList<const db::EpisodeListRow*>& rows)
 {
     QSet<int> seasons;
     qint64 bytes = 0;
-    for (const db::LibraryEpisode* r : rows) {
+    for (const db::EpisodeListRow* r : rows) {
         seasons.insert(seasonOf(*r));
         bytes += r->fileSize.value_or(0);
     }

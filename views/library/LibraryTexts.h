@@ -3,6 +3,7 @@
 
 // The texts of the library rows, cards and detail pages of films and episodes.
 
+#include "database/queries/LibraryListRows.h"
 #include "database/schema/Records.h"
 #include "naming/engine/ChosenNames.h"
 #include "views/library/AttentionFlags.h"
@@ -24,7 +25,7 @@ QString formatShortDate(const std::optional<QDateTime>& date);
 std::optional<int> yearInText(const QString& text);
 QStringList needsVerificationReasons(std::optional<int> fileYear, bool confirmed, std::optional<qint64> confidence,
                                      std::optional<int> matchYear);
-QStringList filmVerificationReasons(const db::LibraryMovie& film);
+QStringList filmVerificationReasons(const db::FilmListRow& film);
 
 // A chip of the details line: its text and its colour role.
 enum class ChipTone { hdr, codec, audio, good, lowQuality, oversized, unknown };
@@ -48,13 +49,13 @@ AttentionFlags attentionOf(const Row& row, const QSet<QString>& audioFlagged = {
 
 // "S01E02": a missing number counts as 0, at least two digits; "S02E05-E06"
 // for a file whose name holds several episodes.
-QString episodeCode(const db::LibraryEpisode& row);
-QString episodeRowTitle(const db::LibraryEpisode& row);
-QString movieRowTitle(const db::LibraryMovie& film, const QString& displayTitle);
-QString movieDetailsLine(const db::LibraryMovie& film);
-QString episodeDetailsLine(const db::LibraryEpisode& row);
-QString moviePathLine(const db::LibraryMovie& film);
-QString episodePathLine(const db::LibraryEpisode& row);
+QString episodeCode(const db::EpisodeListRow& row);
+QString episodeRowTitle(const db::EpisodeListRow& row);
+QString movieRowTitle(const db::FilmListRow& film, const QString& displayTitle);
+QString movieDetailsLine(const db::FilmListRow& film);
+QString episodeDetailsLine(const db::EpisodeListRow& row);
+QString moviePathLine(const db::FilmListRow& film);
+QString episodePathLine(const db::EpisodeListRow& row);
 
 using Facts = QList<QPair<QString, QString>>;
 QString movieDetailsTitle(const db::LibraryMovie& film, const std::optional<QString>& chosen);
@@ -73,20 +74,20 @@ QString episodeSummaryLine(const db::LibraryEpisode& row);
 Facts episodeFacts(const db::LibraryEpisode& row, const std::optional<CachedEpisodeFacts>& cached);
 
 // Show rows and cards.
-QString showCountsLine(const QList<const db::LibraryEpisode*>& rows, int missing);
-QString showCardFacts(const QList<const db::LibraryEpisode*>& rows);
+QString showCountsLine(const QList<const db::EpisodeListRow*>& rows, int missing);
+QString showCardFacts(const QList<const db::EpisodeListRow*>& rows);
 QString duplicatesLinkText(int count);
 // "Duplicate: <n> copies — open in Duplicates".
 QString duplicateCountLabel(int copies);
 bool folderHintDiffers(const QString& folderName, const QString& showName);
-std::optional<QString> unsureNoteOf(const QList<const db::LibraryEpisode*>& rows);
+std::optional<QString> unsureNoteOf(const QList<const db::EpisodeListRow*>& rows);
 // A film's note after its leading "Unsure: ", with a full stop; none without one.
-std::optional<QString> filmUnsureReason(const db::LibraryMovie& film);
+std::optional<QString> filmUnsureReason(const db::FilmListRow& film);
 // What a match badge explains; `reason` opens a "Needs verification" one.
 QString matchBadgeTip(const QString& label, const std::optional<QString>& reason = std::nullopt);
 // "3 missing episodes".
 QString missingEpisodesTip(int count);
-QString showPageCounts(const QList<const db::LibraryEpisode*>& rows);
+QString showPageCounts(const QList<const db::EpisodeListRow*>& rows);
 QString showFoldersLine(const QStringList& sortedFolders);
 
 // Why the user's chosen name of this kind ("show" or "movie") and ids is set

@@ -49,7 +49,7 @@ bool isAttentionStatus(const QString& s)
            s == QLatin1String("Unidentified");
 }
 
-std::optional<QString> matchBadgeLabel(const db::LibraryMovie& film)
+std::optional<QString> matchBadgeLabel(const db::FilmListRow& film)
 {
     if (film.matchStatus == QLatin1String("Mismatch"))
         return QStringLiteral("Check match");
@@ -60,13 +60,18 @@ std::optional<QString> matchBadgeLabel(const db::LibraryMovie& film)
     return std::nullopt;
 }
 
-bool hasMatchBadge(const db::LibraryMovie& film)
+bool hasMatchBadge(const db::FilmListRow& film)
 {
     return isAttentionStatus(film.matchStatus) ||
            isLowConfidenceMatch(film.matchStatus, film.matchConfidence, userConfirmed(film.matchSource));
 }
 
 std::optional<QString> showMatchBadgeLabel(const QList<const db::LibraryEpisode*>& rows)
+{
+    return showBadgeOf(rows);
+}
+
+std::optional<QString> showMatchBadgeLabel(const QList<const db::EpisodeListRow*>& rows)
 {
     return showBadgeOf(rows);
 }
@@ -80,29 +85,29 @@ std::optional<QString> showMatchBadgeLabel(const QList<db::LibraryEpisode>& rows
     return showBadgeOf(pointers);
 }
 
-QString movieEffectiveStatus(const db::LibraryMovie& film)
+QString movieEffectiveStatus(const db::FilmListRow& film)
 {
     if (film.matchStatus == QLatin1String("Unknown") && film.tmdbId && *film.tmdbId != 0)
         return QStringLiteral("Matched");
     return film.matchStatus;
 }
 
-QString movieMatchStatusText(const db::LibraryMovie& film)
+QString movieMatchStatusText(const db::FilmListRow& film)
 {
     return matchStatusText(movieEffectiveStatus(film), film.matchConfidence, userConfirmed(film.matchSource));
 }
 
-bool movieIsLowConfidence(const db::LibraryMovie& film)
+bool movieIsLowConfidence(const db::FilmListRow& film)
 {
     return isLowConfidenceMatch(movieEffectiveStatus(film), film.matchConfidence, userConfirmed(film.matchSource));
 }
 
-QString episodeStatusText(const db::LibraryEpisode& row)
+QString episodeStatusText(const db::EpisodeListRow& row)
 {
     return matchStatusText(row.matchStatus, row.matchConfidence, userConfirmed(row.matchSource));
 }
 
-bool episodeIsLowConfidence(const db::LibraryEpisode& row)
+bool episodeIsLowConfidence(const db::EpisodeListRow& row)
 {
     return isLowConfidenceMatch(row.matchStatus, row.matchConfidence, userConfirmed(row.matchSource));
 }

@@ -459,7 +459,9 @@ std::optional<QString> folderShowName(const QString& filePath)
     return std::nullopt;
 }
 
-QString showGroupLabel(const db::LibraryEpisode& row)
+namespace {
+template <class Row>
+QString groupLabelOf(const Row& row)
 {
     const QString name = row.showName.value_or(QString()).trimmed();
     if (!name.isEmpty())
@@ -467,6 +469,17 @@ QString showGroupLabel(const db::LibraryEpisode& row)
     if (auto folder = folderShowName(row.filePath))
         return *folder;
     return QStringLiteral("Ungrouped");
+}
+}  // namespace
+
+QString showGroupLabel(const db::EpisodeListRow& row)
+{
+    return groupLabelOf(row);
+}
+
+QString showGroupLabel(const db::LibraryEpisode& row)
+{
+    return groupLabelOf(row);
 }
 
 QString ShowGrouping::keyOfPath(const QString& path) const
@@ -496,7 +509,9 @@ std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values
     return best;
 }
 
-ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
+namespace {
+template <class Row>
+ShowListGrouping groupRows(const QList<Row>& rows)
 {
     ShowListGrouping out;
     QSet<QString> codecs;
@@ -507,7 +522,7 @@ ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
         int(rows.size()), [&](int i) -> const QString& { return rows[i].filePath; },
         [&](int i) { return showGroupLabel(rows[i]); }, [&](int i) { return rows[i].seriesTvdbId; },
         [&](int i) {
-            const db::LibraryEpisode& r = rows[i];
+            const Row& r = rows[i];
             if (r.videoCodec && !r.videoCodec->isEmpty() && !codecs.contains(*r.videoCodec)) {
                 codecs.insert(*r.videoCodec);
                 out.codecOptions << *r.videoCodec;
@@ -519,7 +534,6 @@ ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
             }
         });
     out.keyOfRow.reserve(rows.size());
-    out.groupKeyOfRow.reserve(rows.size());
     QString lastGroup, lastKey;
     QList<int>* list = nullptr;
     for (int i = 0; i < rows.size(); ++i) {
@@ -540,9 +554,22 @@ ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
         }
         list->append(i);
         out.keyOfRow << lastKey;
-        out.groupKeyOfRow << lastGroup;
     }
+    out.groupKeyOfRow = std::move(out.maps.keyOfRecord);
+    out.maps.keyOfRecord = {};
+    out.maps.pathOfRecord = {};
     return out;
+}
+}  // namespace
+
+ShowListGrouping groupShowsForTab(const QList<db::EpisodeListRow>& rows)
+{
+    return groupRows(rows);
+}
+
+ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows)
+{
+    return groupRows(rows);
 }
 
 QHash<QString, QString> showDisplayNames(const ShowListGrouping& grouping, const QHash<qint64, QString>& seriesNames)
@@ -565,7 +592,7 @@ QHash<QString, QString> showDisplayNames(const ShowListGrouping& grouping, const
     return out;
 }
 
-QHash<QString, int> duplicatesPerShow(const ShowListGrouping& grouping, const QList<db::LibraryEpisode>& rows,
+QHash<QString, int> duplicatesPerShow(const ShowListGrouping& grouping, const QList<db::EpisodeListRow>& rows,
                                       const QHash<QString, int>& copiesByPath)
 {
     QHash<QString, int> out;

@@ -5,6 +5,7 @@
 // build of the TV Shows tab forms them from the episode rows, so the grouping
 // is memoised on the identity of the row list.
 
+#include "database/queries/LibraryListRows.h"
 #include "database/schema/Records.h"
 
 #include <QHash>
@@ -52,6 +53,7 @@ ShowGrouping groupShowFolders(const QList<ShowFolderRecord>& records);
 // The show name the folders above a season folder give, or none.
 std::optional<QString> folderShowName(const QString& filePath);
 // The label an episode is grouped under before folder grouping; never empty.
+QString showGroupLabel(const db::EpisodeListRow& row);
 QString showGroupLabel(const db::LibraryEpisode& row);
 
 // The most common value that is set and not 0; ties to the value seen first.
@@ -60,6 +62,9 @@ std::optional<qint64> mostCommonValue(const QList<std::optional<qint64>>& values
 // The result of one grouping pass over all episode rows. Rows are indices into
 // the list the pass was given.
 struct ShowListGrouping {
+    // Its labels and guessed keys; its per-record lists are left empty (the
+    // group key of each row is `groupKeyOfRow`), as a large list holds them
+    // per row.
     ShowGrouping maps;
     QStringList codecOptions;
     QStringList hdrOptions;
@@ -68,6 +73,7 @@ struct ShowListGrouping {
     QList<QString> keyOfRow;                // show key per row index
     QList<QString> groupKeyOfRow;           // group key ("tvdb:…", a label …) per row index
 };
+ShowListGrouping groupShowsForTab(const QList<db::EpisodeListRow>& rows);
 ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows);
 
 // Show key -> the name shown for it, only where that differs from the key: a
@@ -75,7 +81,7 @@ ShowListGrouping groupShowsForTab(const QList<db::LibraryEpisode>& rows);
 QHash<QString, QString> showDisplayNames(const ShowListGrouping& grouping, const QHash<qint64, QString>& seriesNames);
 
 // Show key -> count of its rows whose file has another copy (only counts above 0).
-QHash<QString, int> duplicatesPerShow(const ShowListGrouping& grouping, const QList<db::LibraryEpisode>& rows,
+QHash<QString, int> duplicatesPerShow(const ShowListGrouping& grouping, const QList<db::EpisodeListRow>& rows,
                                       const QHash<QString, int>& copiesByPath);
 
 }  // namespace pel::views

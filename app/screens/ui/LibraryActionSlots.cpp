@@ -581,13 +581,12 @@ std::optional<views::FixMatchSubject> fixPassFilmNow(const QPointer<QWidget>& ta
     const auto* movies = qobject_cast<const views::MoviesTab*>(tab.data());
     if (!movies || !step.film || movies->films().isEmpty())
         return step;
-    for (const db::LibraryMovie& f : movies->films())
-        if (f.id == step.film->id) {
-            views::FixMatchSubject now = step;
-            now.film = f;
-            return now;
-        }
-    return std::nullopt;
+    const std::optional<db::LibraryMovie> film = movies->filmNow(*step.film);
+    if (!film)
+        return std::nullopt;
+    views::FixMatchSubject now = step;
+    now.film = film;
+    return now;
 }
 
 // The Movies tab's "Fix match…": one dialog after another, one report at the

@@ -160,9 +160,9 @@ TEST(ShowGrouping, FoldersNamesAndIds)
 
 TEST(MovieList, FiltersOrderAndGroups)
 {
-    QList<db::LibraryMovie> films = {
-        filmLibraryLists("The Matrix", "Matched", 603), filmLibraryLists("Another Earth", "Unknown", 42),
-        filmLibraryLists("zed", "Unknown", 0), filmLibraryLists("Bravo", "Matched", 9, 59)};
+    QList<db::FilmListRow> films = {filmLibraryLists("The Matrix", "Matched", 603),
+                                    filmLibraryLists("Another Earth", "Unknown", 42),
+                                    filmLibraryLists("zed", "Unknown", 0), filmLibraryLists("Bravo", "Matched", 9, 59)};
     films[0].genresJson = QStringLiteral("[\"Drama\",\"Comedy\"]");
     films[1].genresJson = QStringLiteral("[\"Comedy\"]");
     films[0].resolution = QStringLiteral("1080p");
@@ -223,7 +223,7 @@ TEST(MovieList, FiltersOrderAndGroups)
 
     // A genre named Unknown joins the films without one; a codec, an HDR
     // format or a resolution is matched exactly, and one no film has shows none.
-    QList<db::LibraryMovie> more = films;
+    QList<db::FilmListRow> more = films;
     more[1].genresJson = QStringLiteral("[\"Unknown\"]");
     more[2].videoCodec = QStringLiteral("hevc");
     more[3].resolution = QStringLiteral("4k");
@@ -269,11 +269,11 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
         {"", "B", ""},
     };
     for (const QStringList& titles : cases) {
-        QList<db::LibraryMovie> films;
+        QList<db::FilmListRow> films;
         for (const QString& t : titles) {
-            db::LibraryMovie f = filmLibraryLists(t, "Matched", 1);
+            db::FilmListRow f = filmLibraryLists(t, "Matched", 1);
             if (t.isEmpty())
-                f.fileName = QString();
+                f.setFileName(QString());
             films << f;
         }
         QList<int> expected(titles.size());
@@ -299,7 +299,7 @@ TEST(MovieList, OrderIsTheLowerCaseTitlesWithTheListBreakingTies)
 
 TEST(MovieList, ChosenNamesTitleSearchAndOrderTheFilms)
 {
-    QList<db::LibraryMovie> films = {filmLibraryLists("Alpha", "Matched", 1), filmLibraryLists("Beta", "Matched", 2)};
+    QList<db::FilmListRow> films = {filmLibraryLists("Alpha", "Matched", 1), filmLibraryLists("Beta", "Matched", 2)};
     QHash<qint64, QString> chosen{{2, QStringLiteral("Aardvark")}};
     const ChosenFilmTitle names = [&chosen](std::optional<qint64> tmdb, std::optional<qint64>) {
         return tmdb && chosen.contains(*tmdb) ? std::optional<QString>(chosen.value(*tmdb)) : std::nullopt;
@@ -353,7 +353,7 @@ TEST(LibraryTexts, AttentionOfOneFile)
 
 TEST(ShowList, FiltersSearchAndCounts)
 {
-    QList<db::LibraryEpisode> rows = {
+    QList<db::EpisodeListRow> rows = {
         episodeLibraryLists("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
         episodeLibraryLists("/tv/Alpha/Season 2/a2.mkv", "Alpha", 2, 1, "Mismatch"),
         episodeLibraryLists("/tv/beta/b1.mkv", "beta", 1, 1),
@@ -388,7 +388,7 @@ TEST(ShowList, FiltersSearchAndCounts)
         EXPECT_EQ(memo.build(rows, f, {}).listed, c.listed) << c.listed.join(',').toStdString();
     }
     EXPECT_EQ(memo.rebuilds(), 1);
-    const QList<db::LibraryEpisode> copy(rows.cbegin(), rows.cend());
+    const QList<db::EpisodeListRow> copy(rows.cbegin(), rows.cend());
     memo.build(copy, {}, {});
     EXPECT_EQ(memo.rebuilds(), 2) << "a new row list regroups";
 
@@ -399,7 +399,7 @@ TEST(ShowList, FiltersSearchAndCounts)
 
 TEST(ShowList, SeriesNamesNameTheShowsGroupedByTheirId)
 {
-    QList<db::LibraryEpisode> rows = {
+    QList<db::EpisodeListRow> rows = {
         episodeLibraryLists("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
         episodeLibraryLists("/tv/Alpha/Season 1/a2.mkv", "Alpha", 1, 2),
         episodeLibraryLists("/tv/Beta/Season 1/b1.mkv", "Beta", 1, 1),
@@ -431,7 +431,7 @@ TEST(ShowList, SeriesNamesNameTheShowsGroupedByTheirId)
 // and list what a memo built in place lists.
 TEST(LibraryLists, AMemoPreparedOnAnotherThreadIsTakenWithoutRedoingIt)
 {
-    QList<db::LibraryEpisode> rows = {
+    QList<db::EpisodeListRow> rows = {
         episodeLibraryLists("/tv/Alpha/Season 1/a1.mkv", "Alpha", 1, 1),
         episodeLibraryLists("/tv/Beta/Season 1/b1.mkv", "Beta", 1, 1),
     };
@@ -449,8 +449,8 @@ TEST(LibraryLists, AMemoPreparedOnAnotherThreadIsTakenWithoutRedoingIt)
     shows.build(rows, {}, {}, names, 2);
     EXPECT_EQ(shows.rebuilds(), 1) << "new names only rename";
 
-    const QList<db::LibraryMovie> films = {filmLibraryLists("Beta", "Matched", 2),
-                                           filmLibraryLists("Alpha", "Matched", 1)};
+    const QList<db::FilmListRow> films = {filmLibraryLists("Beta", "Matched", 2),
+                                          filmLibraryLists("Alpha", "Matched", 1)};
     const ChosenFilmTitle chosen = [](std::optional<qint64> tmdb, std::optional<qint64>) {
         return tmdb == 2 ? std::optional<QString>(QStringLiteral("Aardvark")) : std::nullopt;
     };
@@ -471,7 +471,7 @@ TEST(ShowPage, SeasonsAndEntries)
 {
     EXPECT_EQ(seasonFilterOptions({3}), QStringList{"All"});
     EXPECT_EQ(seasonFilterOptions({0, 2, 1}), (QStringList{"All", "Season 1", "Season 2", "Specials"}));
-    QList<db::LibraryEpisode> rows = {episodeLibraryLists("/s/Specials/x.mkv", "S", 0, 1),
+    QList<db::EpisodeListRow> rows = {episodeLibraryLists("/s/Specials/x.mkv", "S", 0, 1),
                                       episodeLibraryLists("/s/Season 2/b.mkv", "S", 2, 2),
                                       episodeLibraryLists("/s/Season 2/a.mkv", "S", 2, 1, "Unmatched"),
                                       episodeLibraryLists("/s/n.mkv", "S", std::nullopt, std::nullopt)};
@@ -582,9 +582,9 @@ TEST(LibraryTexts, FormatsAndFacts)
     EXPECT_EQ(movieFacts(m).first().second, QStringLiteral("Not checked yet"));
     EXPECT_EQ(movieDetailsLine(m), QStringLiteral("Unknown res  |  ?  |  Sub: ?  |  Not checked yet"));
 
-    QList<db::LibraryEpisode> show = {episodeLibraryLists("/s/1.mkv", "S", 1, 1),
+    QList<db::EpisodeListRow> show = {episodeLibraryLists("/s/1.mkv", "S", 1, 1),
                                       episodeLibraryLists("/s/2.mkv", "S", 2, 1)};
-    QList<const db::LibraryEpisode*> ptrs = {&show[0], &show[1]};
+    QList<const db::EpisodeListRow*> ptrs = {&show[0], &show[1]};
     EXPECT_EQ(showCountsLine(ptrs, 3), QStringLiteral("2 episodes  |  0 with subs    |  3 missing"));
     EXPECT_EQ(showCardFacts(ptrs), QStringLiteral("2 ep · 2 seasons"));
     EXPECT_FALSE(folderHintDiffers(QStringLiteral("Show.Name"), QStringLiteral("Show Name")));
@@ -617,12 +617,12 @@ TEST(ShowGrouping, FilesOfOneFolderGroupTogetherWhateverTheirOrder)
 
 TEST(ShowList, MissingCountComesFromTheFirstRowWithASeriesId)
 {
-    QList<db::LibraryEpisode> rows = {episodeLibraryLists("/s/1.mkv", "S"), episodeLibraryLists("/s/2.mkv", "S"),
+    QList<db::EpisodeListRow> rows = {episodeLibraryLists("/s/1.mkv", "S"), episodeLibraryLists("/s/2.mkv", "S"),
                                       episodeLibraryLists("/s/3.mkv", "S")};
     rows[0].seriesTvdbId.reset();
     rows[1].seriesTvdbId = 7;
     rows[2].seriesTvdbId = 9;
-    const QList<const db::LibraryEpisode*> ptrs = {&rows[0], &rows[1], &rows[2]};
+    const QList<const db::EpisodeListRow*> ptrs = {&rows[0], &rows[1], &rows[2]};
     struct Case {
         QHash<qint64, int> counts;
         int expected;

@@ -1250,8 +1250,10 @@ TEST_F(TabsFixture, ChosenFilmNamesAndSeriesNamesFollowTheDatabase)
     syncWait(database->insertCompanion(chosen, db::InsertMode::Plain));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return movies.model()->index(0, 0).data().toString() == QStringLiteral("Heat Redux (2010)"); }, 5000));
+    // The live list's details come once the whole record is read.
     movies.openFilm(movies.films().first().id);
-    EXPECT_EQ(movies.detailsPane()->titleLabel()->text(), QStringLiteral("Heat Redux (2010)"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return movies.detailsPane()->titleLabel()->text() == QStringLiteral("Heat Redux (2010)"); }, 5000));
 
     // A show grouped by its TheTVDB id takes the cached series name.
     TvShowsTab shows(links);
@@ -1931,8 +1933,8 @@ TEST_F(TabsFixture, TheFilmDetailsSayWhenItsChosenNameIsSetAside)
 // waits: the models hand their last copies to a pool thread.
 TEST(LibraryListModels, ClosedModelsLetGoOfTheirRowsLater)
 {
-    QList<db::LibraryMovie> films(3);
-    QList<db::LibraryEpisode> episodes(3);
+    QList<db::FilmListRow> films(3);
+    QList<db::EpisodeListRow> episodes(3);
     const auto facts = std::make_shared<LibraryFileFacts>();
     auto* movies = new MovieListModel;
     movies->setContent(films, MovieListView{}, QList<QString>{}, QSet<QString>{}, facts);

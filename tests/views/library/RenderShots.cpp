@@ -289,7 +289,7 @@ TEST(RenderShots, ShowPageAndEpisodeWithTheCachedDescriptions)
             },
             5000));
         shot(&tab, QStringLiteral("tv_show_page_described"), frame);
-        for (const db::LibraryEpisode& e : tab.episodes())
+        for (const db::EpisodeListRow& e : tab.episodes())
             if (e.episode == 2)
                 tab.openEpisode(e.id);
         EXPECT_TRUE(QTest::qWaitFor([&] { return tab.detailsPane()->details().description.has_value(); }, 5000));

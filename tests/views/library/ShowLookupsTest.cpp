@@ -200,10 +200,11 @@ TEST(CachedLookups, TheShowPageAndTheEpisodePageShowWhatTheCacheHolds)
               QStringLiteral("A family of kings."));
     EXPECT_FALSE(tab.showPage()->findChild<QLabel*>(QStringLiteral("tv-show-no-description"))->isVisible());
 
-    const db::LibraryEpisode row =
+    const db::EpisodeListRow row =
         tab.episodes().at(0).showName == QStringLiteral("Thrones") ? tab.episodes().at(0) : tab.episodes().at(1);
     tab.openEpisode(row.id);
-    ASSERT_EQ(tab.currentPage(), tab.detailsPane());
+    // The live list's details come once the whole record is read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.currentPage() == tab.detailsPane(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return tab.detailsPane()->details().note == std::optional<QString>(QStringLiteral("S01E02 · Kingsroad"));
@@ -221,7 +222,7 @@ TEST(CachedLookups, TheShowPageAndTheEpisodePageShowWhatTheCacheHolds)
     EXPECT_TRUE(tab.showPage()->findChild<QLabel*>(QStringLiteral("tv-show-no-description"))->isVisible());
     const auto* overview = tab.showPage()->findChild<ElidedTextLabel*>(QStringLiteral("tv-show-overview"));
     EXPECT_TRUE(!overview || !overview->isVisible());
-    const db::LibraryEpisode other =
+    const db::EpisodeListRow other =
         tab.episodes().at(0).showName == QStringLiteral("Homemade") ? tab.episodes().at(0) : tab.episodes().at(1);
     tab.openEpisode(other.id);
     settle(*database);

@@ -662,7 +662,7 @@ void LibraryDelegate::paintMovieRow(QPainter* p, const QStyleOptionViewItem& o, 
         paintGenreHeader(p, o, e);
         return;
     }
-    const db::LibraryMovie& f = model->film(e.film);
+    const db::FilmListRow& f = model->film(e.film);
     RowButtonSet buttons;
     // The button follows the stored status, so a film counted as matched by
     // its id alone is not offered it.
@@ -690,7 +690,7 @@ void LibraryDelegate::paintEpisodeRow(QPainter* p, const QStyleOptionViewItem& o
                     model->isFolded(e.season), true);
         return;
     }
-    const db::LibraryEpisode& r = model->episode(e.row);
+    const db::EpisodeListRow& r = model->episode(e.row);
     RowButtonSet buttons;
     if (onFixMatch && (isAttentionStatus(r.matchStatus) || episodeIsLowConfidence(r)))
         buttons.fixMatchTip = QStringLiteral("Fix match — ") + episodeStatusText(r);
@@ -713,7 +713,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
         paintGenreHeader(p, o, e);
         return;
     }
-    const db::LibraryMovie& f = model->film(e.film);
+    const db::FilmListRow& f = model->film(e.film);
     const QRect card = o.rect.adjusted(4, 4, -4, -4);
     const bool selected = model->isSelected(f.filePath);
     paintCardFrame(p, card, selected);
@@ -734,7 +734,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
         addDuplicatesSpot(spots, chipRect(x, y + 7, w, o.font), duplicateCountLabel(copies));
         x += w + 4;
     }
-    const bool episodeLike = looksLikeTvEpisode(f.fileName, f.filePath);
+    const bool episodeLike = looksLikeTvEpisode(f.fileName(), f.filePath);
     if (episodeLike) {
         const QRect warning = episodeWarningRect(o.rect);
         p->drawPixmap(warning, kitIconPixmap(QStringLiteral("warning"), pick("#FFB74D", "#F57C00"), 14,
@@ -761,7 +761,7 @@ void LibraryDelegate::paintMovieCard(QPainter* p, const QStyleOptionViewItem& o,
     p->setFont(sized(o.font, 8));
     p->setPen(muted());
     QStringList parts;
-    for (const std::optional<QString>& part : {f.year, f.resolution})
+    for (const std::optional<QString>& part : {std::optional<QString>(f.year), std::optional<QString>(f.resolution)})
         if (part && !part->isEmpty())
             parts << *part;
     const QString sub = parts.join(QStringLiteral(" · "));
@@ -784,7 +784,7 @@ void LibraryDelegate::paintShowRow(QPainter* p, const QStyleOptionViewItem& o, c
                                 p->device() ? p->device()->devicePixelRatioF() : 1.0));
     right -= 20;
     const int cy = r.center().y();
-    const int mismatched = int(std::count_if(s.rows.cbegin(), s.rows.cend(), [](const db::LibraryEpisode* row) {
+    const int mismatched = int(std::count_if(s.rows.cbegin(), s.rows.cend(), [](const db::EpisodeListRow* row) {
         return row->matchStatus == QLatin1String("Mismatch");
     }));
     if (s.badge) {
@@ -890,7 +890,7 @@ void LibraryDelegate::paintShowCard(QPainter* p, const QStyleOptionViewItem& o, 
                 tm.elidedText(s.name, Qt::ElideRight, inner.width() * 2 - tm.averageCharWidth() * 2));
     y += 2 * tm.lineSpacing() + 2;
     if (!s.rows.isEmpty()) {
-        const db::LibraryEpisode* first = s.rows.first();
+        const db::EpisodeListRow* first = s.rows.first();
         const QString path = first->displayPath.value_or(first->filePath);
         const QString folder = showFolderLabel(path);
         if (folderHintDiffers(folder, s.name)) {

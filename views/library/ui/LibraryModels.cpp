@@ -21,7 +21,7 @@ MovieListModel::~MovieListModel()
     db::releaseOffInterfaceThread(std::make_tuple(std::move(m_films), std::move(m_view), std::move(m_titles)));
 }
 
-void MovieListModel::setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles,
+void MovieListModel::setContent(QList<db::FilmListRow> films, MovieListView view, QList<QString> titles,
                                 QSet<QString> selected, std::shared_ptr<const LibraryFileFacts> facts)
 {
     beginResetModel();
@@ -50,7 +50,7 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const
             default: return {};
         }
     }
-    const db::LibraryMovie& f = m_films[e.film];
+    const db::FilmListRow& f = m_films[e.film];
     switch (role) {
         case Qt::DisplayRole: return movieRowTitle(f, m_titles[e.film]);
         case Qt::ToolTipRole:
@@ -68,7 +68,7 @@ ShowListModel::~ShowListModel()
     db::releaseOffInterfaceThread(std::make_tuple(std::move(m_rows), std::move(m_shows)));
 }
 
-void ShowListModel::setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows,
+void ShowListModel::setContent(QList<db::EpisodeListRow> rows, QList<ShowItem> shows,
                                std::shared_ptr<const LibraryFileFacts> facts)
 {
     beginResetModel();
@@ -101,7 +101,7 @@ QVariant ShowListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void EpisodeListModel::setContent(QList<db::LibraryEpisode> rows, QList<SeasonEntry> entries, QSet<QString> selected,
+void EpisodeListModel::setContent(QList<db::EpisodeListRow> rows, QList<SeasonEntry> entries, QSet<QString> selected,
                                   QSet<int> folded, std::shared_ptr<const LibraryFileFacts> facts)
 {
     beginResetModel();
@@ -130,7 +130,7 @@ QVariant EpisodeListModel::data(const QModelIndex& index, int role) const
             default: return {};
         }
     }
-    const db::LibraryEpisode& r = m_rows[e.row];
+    const db::EpisodeListRow& r = m_rows[e.row];
     switch (role) {
         case Qt::DisplayRole: return episodeRowTitle(r);
         case Qt::ToolTipRole:

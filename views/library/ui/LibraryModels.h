@@ -31,19 +31,19 @@ public:
     // The rows of a large library take tens of milliseconds to free: that
     // happens on a pool thread, not while the tab closes.
     ~MovieListModel() override;
-    void setContent(QList<db::LibraryMovie> films, MovieListView view, QList<QString> titles, QSet<QString> selected,
+    void setContent(QList<db::FilmListRow> films, MovieListView view, QList<QString> titles, QSet<QString> selected,
                     std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     const MovieEntry& entry(int row) const { return m_view.entries[row]; }
-    const db::LibraryMovie& film(int index) const { return m_films[index]; }
+    const db::FilmListRow& film(int index) const { return m_films[index]; }
     const QString& title(int index) const { return m_titles[index]; }
     bool isSelected(const QString& path) const { return m_selected.contains(path); }
     const LibraryFileFacts& facts() const { return *m_facts; }
 
 private:
-    QList<db::LibraryMovie> m_films;
+    QList<db::FilmListRow> m_films;
     MovieListView m_view;
     QList<QString> m_titles;
     QSet<QString> m_selected;
@@ -54,7 +54,7 @@ private:
 struct ShowItem {
     QString key;
     QString name;
-    QList<const db::LibraryEpisode*> rows;
+    QList<const db::EpisodeListRow*> rows;
     std::optional<QString> badge;
     int duplicates = 0;
     int missing = 0;                       // episodes the newest report misses
@@ -68,7 +68,7 @@ class ShowListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     ~ShowListModel() override;  // frees the rows as the Movies model does
-    void setContent(QList<db::LibraryEpisode> rows, QList<ShowItem> shows,
+    void setContent(QList<db::EpisodeListRow> rows, QList<ShowItem> shows,
                     std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -76,7 +76,7 @@ public:
     const LibraryFileFacts& facts() const { return *m_facts; }
 
 private:
-    QList<db::LibraryEpisode> m_rows;  // keeps the records the items point into
+    QList<db::EpisodeListRow> m_rows;  // keeps the records the items point into
     QList<ShowItem> m_shows;
     std::shared_ptr<const LibraryFileFacts> m_facts = std::make_shared<LibraryFileFacts>();
 };
@@ -85,18 +85,18 @@ class EpisodeListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setContent(QList<db::LibraryEpisode> rows, QList<SeasonEntry> entries, QSet<QString> selected,
+    void setContent(QList<db::EpisodeListRow> rows, QList<SeasonEntry> entries, QSet<QString> selected,
                     QSet<int> folded, std::shared_ptr<const LibraryFileFacts> facts);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const SeasonEntry& entry(int row) const { return m_entries[row]; }
-    const db::LibraryEpisode& episode(int index) const { return m_rows[index]; }
+    const db::EpisodeListRow& episode(int index) const { return m_rows[index]; }
     bool isSelected(const QString& path) const { return m_selected.contains(path); }
     bool isFolded(int season) const { return m_folded.contains(season); }
     const LibraryFileFacts& facts() const { return *m_facts; }
 
 private:
-    QList<db::LibraryEpisode> m_rows;
+    QList<db::EpisodeListRow> m_rows;
     QList<SeasonEntry> m_entries;
     QSet<QString> m_selected;
     QSet<int> m_folded;

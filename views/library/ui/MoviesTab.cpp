@@ -32,23 +32,41 @@ namespace pel::views {
 namespace {
 const QString kMoviesAll = QStringLiteral("All");
 
-// What the quick actions of one film run, wherever they are offered.
+// What the quick actions of one film run, wherever they are offered: over
+// `whole` when it is given, else over the film's whole record read first.
 library_view::LibraryRowCallbacks filmRowCallbacks(MoviesTab* tab, const LibraryTabLinks& links,
-                                                   const db::LibraryMovie& row)
+                                                   const db::FilmListRow& row,
+                                                   std::optional<db::LibraryMovie> whole = std::nullopt)
 {
     QPointer<MoviesTab> self(tab);
-    const auto bind = [self, row](const FilmActionSlots::Films& slot) -> std::function<void()> {
-        return [self, slot, row] {
-            if (self)
-                slot(self.data(), {row});
+    const auto run = [self, row, whole](std::function<void(const db::LibraryMovie&)> then) {
+        if (!self)
+            return;
+        if (whole) {
+            then(*whole);
+            return;
+        }
+        self->withWholeFilms({row}, [then](const QList<db::LibraryMovie>& films) {
+            if (!films.isEmpty())
+                then(films.first());
+        });
+    };
+    const auto bind = [self, run](const FilmActionSlots::Films& slot) -> std::function<void()> {
+        return [self, slot, run] {
+            run([self, slot](const db::LibraryMovie& film) {
+                if (self)
+                    slot(self.data(), {film});
+            });
         };
     };
-    const auto bindOne = [self, row](const FilmActionSlots::Film& slot) -> std::function<void()> {
+    const auto bindOne = [self, run](const FilmActionSlots::Film& slot) -> std::function<void()> {
         if (!slot)
             return {};
-        return [self, slot, row] {
-            if (self)
-                slot(self.data(), row);
+        return [self, slot, run] {
+            run([self, slot](const db::LibraryMovie& film) {
+                if (self)
+                    slot(self.data(), film);
+            });
         };
     };
     const FilmActionSlots& films = links.films;
@@ -73,7 +91,7 @@ using Prepared = std::pair<MovieListMemo, MovieListView>;
 
 // A memo of its own over `films` and their list under `filters`: pure over
 // its arguments, so it runs on a pool thread.
-Prepared prepareFilms(const QList<db::LibraryMovie>& films, const ChosenNames& names, quint64 version,
+Prepared prepareFilms(const QList<db::FilmListRow>& films, const ChosenNames& names, quint64 version,
                       const MovieFilters& filters, const QHash<QString, int>& copies)
 {
     const ChosenFilmTitle chosen = [&names](std::optional<qint64> tmdb, std::optional<qint64> tvdb) {
@@ -131,7 +149,8 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
         d->onFixMatch = [this](const QModelIndex& index) {
             const MovieEntry& e = m_model->entry(index.row());
             if (!e.isHeader)
-                m_links.films.fixMatch(this, {m_model->film(e.film)});
+                withWholeFilms({m_model->film(e.film)},
+                               [this](QList<db::LibraryMovie> films) { m_links.films.fixMatch(this, films); });
         };
         if (m_links.films.showInDuplicates)
             d->onDuplicates = [this](const QModelIndex& index) {
@@ -141,7 +160,7 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
             };
     }
     // The row's own buttons; the cards keep theirs in the details and menus.
-    const auto filmAt = [this](const QModelIndex& index) -> std::optional<db::LibraryMovie> {
+    const auto filmAt = [this](const QModelIndex& index) -> std::optional<db::FilmListRow> {
         const MovieEntry& e = m_model->entry(index.row());
         if (e.isHeader)
             return std::nullopt;
@@ -149,11 +168,11 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
     };
     rowDelegate->onAddToPlaylist = [this, filmAt, add = m_links.films.addToPlaylist](const QModelIndex& index) {
         if (auto f = filmAt(index))
-            add(this, {*f});
+            withWholeFilms({*f}, [this, add](QList<db::LibraryMovie> films) { add(this, films); });
     };
     rowDelegate->onRemove = [this, filmAt, remove = m_links.films.removeOrDelete](const QModelIndex& index) {
         if (auto f = filmAt(index))
-            remove(this, {*f});
+            withWholeFilms({*f}, [this, remove](QList<db::LibraryMovie> films) { remove(this, films); });
     };
     rowDelegate->onAllActions = [this](const QModelIndex& index, const QRect& button) {
         const MovieEntry& e = m_model->entry(index.row());
@@ -204,7 +223,9 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
     for (const Action& a : actions) {
         if (!a.slot)
             continue;
-        QWidget* button = m_frame->addAction(a.text, a.tip, [this, slot = a.slot] { slot(this, selectedFilms()); });
+        QWidget* button = m_frame->addAction(a.text, a.tip, [this, slot = a.slot] {
+            withWholeFilms(selectedFilms(), [this, slot](QList<db::LibraryMovie> films) { slot(this, films); });
+        });
         if (a.tip.isEmpty())
             m_fixMatch = button;
     }
@@ -233,8 +254,9 @@ MoviesTab::MoviesTab(LibraryTabLinks links, QWidget* parent)
     followFacts(
         this, *m_facts, m_frame->cards(), [this] { followFactsChange(); }, [this] { return m_openFilm.has_value(); });
     if (m_links.database) {
-        m_watched =
-            std::make_unique<db::WatchedRows<db::LibraryMovie>>(*m_links.database, m_links.isBusy, m_links.waits);
+        m_watched = std::make_unique<db::WatchedValue<QList<db::FilmListRow>>>(
+            *m_links.database, QString::fromLatin1(db::LibraryMovie::table().name), &db::libraryFilmListRows,
+            m_links.isBusy, m_links.waits);
         connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { takeLoadedFilms(); });
         m_watched->start();
     }
@@ -250,10 +272,90 @@ QWidget* MoviesTab::currentPage() const
 
 void MoviesTab::setFilms(QList<db::LibraryMovie> films)
 {
-    takeFilms(std::move(films), std::nullopt);
+    QList<db::FilmListRow> rows = db::filmListRows(films);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].hasTracks = library_view::hasTrackList(films[i].tracksJson);
+    m_handed = std::move(films);
+    m_handedAt.clear();
+    m_openRecord.reset();
+    takeFilms(std::move(rows), std::nullopt);
 }
 
-void MoviesTab::takeFilms(QList<db::LibraryMovie> films, std::optional<MovieListView> made)
+void MoviesTab::setFilmRows(QList<db::FilmListRow> rows)
+{
+    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
+    m_handedAt.clear();
+    m_openRecord.reset();
+    takeFilms(std::move(rows), std::nullopt);
+}
+
+const db::LibraryMovie* MoviesTab::handedFilm(qint64 id) const
+{
+    if (m_handed.isEmpty())
+        return nullptr;
+    if (m_handedAt.isEmpty())
+        for (qsizetype i = 0; i < m_handed.size(); ++i)
+            m_handedAt.insert(m_handed[i].id, i);
+    const auto at = m_handedAt.constFind(id);
+    return at == m_handedAt.cend() ? nullptr : &m_handed[*at];
+}
+
+std::optional<db::LibraryMovie> MoviesTab::filmNow(const db::LibraryMovie& earlier) const
+{
+    if (const db::LibraryMovie* handed = handedFilm(earlier.id))
+        return *handed;
+    for (const db::FilmListRow& f : m_films)
+        if (f.id == earlier.id)
+            return f.over(earlier);
+    return std::nullopt;
+}
+
+void MoviesTab::withWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then)
+{
+    readWholeFilms(std::move(rows), std::move(then));
+}
+
+QCoro::Task<> MoviesTab::readWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then)
+{
+    QList<db::LibraryMovie> whole;
+    QList<qint64> unread;
+    for (const db::FilmListRow& row : std::as_const(rows)) {
+        if (const db::LibraryMovie* handed = handedFilm(row.id))
+            whole << *handed;
+        else
+            unread << row.id;
+    }
+    // Handed-in films answer at once, so the action runs in the same turn.
+    if (unread.isEmpty() || !m_links.database) {
+        then(std::move(whole));
+        co_return;
+    }
+    QPointer<MoviesTab> self(this);
+    QList<db::LibraryMovie> read;
+    try {
+        read = co_await db::libraryMoviesByIds(*m_links.database, unread);
+    } catch (const std::exception& e) {
+        qWarning("Reading the chosen films failed: %s", e.what());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QHash<qint64, qsizetype> readAt;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        readAt.insert(read[i].id, i);
+    QList<db::LibraryMovie> out;
+    out.reserve(rows.size());
+    qsizetype handedNext = 0;
+    for (const db::FilmListRow& row : std::as_const(rows)) {
+        if (handedFilm(row.id) && handedNext < whole.size())
+            out << whole[handedNext++];
+        else if (const auto at = readAt.constFind(row.id); at != readAt.cend())
+            out << read[*at];
+    }
+    then(std::move(out));
+}
+
+void MoviesTab::takeFilms(QList<db::FilmListRow> films, std::optional<MovieListView> made)
 {
     // New films are remade under the present names anyway.
     m_retitling = false;
@@ -264,7 +366,7 @@ void MoviesTab::takeFilms(QList<db::LibraryMovie> films, std::optional<MovieList
         // library would otherwise hash them all on each change).
         if (!m_selected.isEmpty()) {
             QSet<QString> present;
-            for (const db::LibraryMovie& f : std::as_const(m_films))
+            for (const db::FilmListRow& f : std::as_const(m_films))
                 present.insert(f.filePath);
             m_selected.intersect(present);
         }
@@ -275,7 +377,7 @@ void MoviesTab::takeFilms(QList<db::LibraryMovie> films, std::optional<MovieList
 // A pool step over the films: the conditions its list is made under, taken
 // now, and the work that makes the memo and the list under them.
 struct MoviesTab::FilmsStep {
-    FilmsStep(const QList<db::LibraryMovie>& films, const MovieFilters& now, const LibraryFileFacts& facts)
+    FilmsStep(const QList<db::FilmListRow>& films, const MovieFilters& now, const LibraryFileFacts& facts)
         : filters(now),
           copies(facts.copiesByPath()),
           version(facts.namesVersion()),
@@ -303,7 +405,7 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
     // film: a memo of its own and the list under the present filters are made
     // on a pool thread over a copy of the chosen names, and the tab takes
     // them, so the rebuild that follows only shows them.
-    QList<db::LibraryMovie> films = m_watched->rows();
+    QList<db::FilmListRow> films = m_watched->value();
     const quint64 load = ++m_loadsTaken;
     QPointer<MoviesTab> self(this);
     FilmsStep step(films, m_filters, *m_facts);
@@ -317,6 +419,11 @@ QCoro::Task<> MoviesTab::takeLoadedFilms()
     // The list holds while the filters, copies and names it was made under
     // still do; else the rebuild makes it anew from the memo just taken.
     const bool holds = step.holds(m_filters, *m_facts);
+    // The films are the library's now: records are read by id, and an open
+    // film's details are read anew.
+    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
+    m_handedAt.clear();
+    m_openRecord.reset();
     takeFilms(std::move(films), holds ? std::optional<MovieListView>(std::move(prepared.second)) : std::nullopt);
 }
 
@@ -339,7 +446,7 @@ QCoro::Task<> MoviesTab::retitleOffThread()
     const quint64 asked = ++m_retitlesAsked;
     m_retitling = true;
     QPointer<MoviesTab> self(this);
-    QList<db::LibraryMovie> films = m_films;
+    QList<db::FilmListRow> films = m_films;
     FilmsStep step(films, m_filters, *m_facts);
     Prepared prepared = co_await runInPool(std::move(step.prepare));
     // Later names, or other films taken meanwhile, supersede these titles.
@@ -410,10 +517,10 @@ void MoviesTab::setSelectedPaths(QSet<QString> paths)
     rebuild();
 }
 
-QList<db::LibraryMovie> MoviesTab::selectedFilms() const
+QList<db::FilmListRow> MoviesTab::selectedFilms() const
 {
-    QList<db::LibraryMovie> out;
-    for (const db::LibraryMovie& f : std::as_const(m_films))
+    QList<db::FilmListRow> out;
+    for (const db::FilmListRow& f : std::as_const(m_films))
         if (m_selected.contains(f.filePath))
             out << f;
     return out;
@@ -422,6 +529,7 @@ QList<db::LibraryMovie> MoviesTab::selectedFilms() const
 void MoviesTab::openFilm(qint64 id)
 {
     m_openFilm = id;
+    m_openRecord.reset();
     rebuild();
 }
 
@@ -457,7 +565,7 @@ QList<ListFilter> MoviesTab::listFilters()
 void MoviesTab::rebuild(std::optional<MovieListView> made)
 {
     if (m_openFilm) {
-        for (const db::LibraryMovie& f : std::as_const(m_films))
+        for (const db::FilmListRow& f : std::as_const(m_films))
             if (f.id == *m_openFilm) {
                 showDetails();
                 emit rebuilt();
@@ -504,12 +612,44 @@ void MoviesTab::rebuild(std::optional<MovieListView> made)
     emit rebuilt();
 }
 
+QCoro::Task<> MoviesTab::readOpenFilm(qint64 id)
+{
+    if (m_openReading == id)
+        co_return;
+    m_openReading = id;
+    QPointer<MoviesTab> self(this);
+    QList<db::LibraryMovie> read;
+    const QList<qint64> ids{id};
+    try {
+        read = co_await db::libraryMoviesByIds(*m_links.database, ids);
+    } catch (const std::exception& e) {
+        qWarning("Reading the open film failed: %s", e.what());
+    }
+    if (!self)
+        co_return;
+    m_openReading.reset();
+    // Another film opened meanwhile, or the list went back; a film gone
+    // meanwhile leaves with the next list.
+    if (m_openFilm != id || read.isEmpty())
+        co_return;
+    m_openRecord = read.first();
+    rebuild();
+}
+
 void MoviesTab::showDetails()
 {
-    const db::LibraryMovie* film = nullptr;
-    for (const db::LibraryMovie& f : std::as_const(m_films))
-        if (f.id == *m_openFilm)
-            film = &f;
+    if (!m_openRecord || m_openRecord->id != *m_openFilm) {
+        if (const db::LibraryMovie* handed = handedFilm(*m_openFilm)) {
+            m_openRecord = *handed;
+        } else if (m_links.database) {
+            // The details come once the whole record is read.
+            readOpenFilm(*m_openFilm);
+            return;
+        } else {
+            return;
+        }
+    }
+    const db::LibraryMovie* film = &*m_openRecord;
     ItemDetails d;
     d.back = [this] { closeFilm(); };
     d.backLabel = QStringLiteral("Back to Movies");
@@ -526,7 +666,7 @@ void MoviesTab::showDetails()
     d.filePath = film->filePath;
     d.tracks = TrackInventory::decode(film->tracksJson);
     d.actions = [this, row = *film](QWidget* parent) -> QWidget* {
-        library_view::LibraryRowCallbacks c = filmRowCallbacks(this, m_links, row);
+        library_view::LibraryRowCallbacks c = filmRowCallbacks(this, m_links, row, row);
         auto* bar = new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                            row.filePath, std::move(c), parent);
         if (!m_links.films.name || !offersName(row))
@@ -548,24 +688,24 @@ void MoviesTab::showDetails()
     m_details->setFocus();
 }
 
-bool MoviesTab::offersName(const db::LibraryMovie& film)
+bool MoviesTab::offersName(const db::FilmListRow& film)
 {
     return film.matchStatus == QLatin1String("Matched") && (film.tmdbId || film.tvdbId);
 }
 
 QMenu* MoviesTab::filmActionsMenu(int filmIndex, QWidget* parent)
 {
-    const db::LibraryMovie f = std::as_const(m_films)[filmIndex];
+    const db::FilmListRow f = std::as_const(m_films)[filmIndex];
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("movie-actions-menu"));
-    library_view::addRowActionEntries(menu, this, f.isMissing, library_view::hasTrackList(f.tracksJson), f.filePath,
+    library_view::addRowActionEntries(menu, this, f.isMissing, f.hasTracks, f.filePath,
                                       filmRowCallbacks(this, m_links, f));
     return menu;
 }
 
 QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
 {
-    const db::LibraryMovie f = std::as_const(m_films)[filmIndex];
+    const db::FilmListRow f = std::as_const(m_films)[filmIndex];
     const QString title = m_memo.displayTitle(filmIndex);
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("movie-menu"));
@@ -575,7 +715,7 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         if (self)
             self->openFilm(id);
     });
-    library_view::addRowActionEntries(menu, this, f.isMissing, library_view::hasTrackList(f.tracksJson), f.filePath,
+    library_view::addRowActionEntries(menu, this, f.isMissing, f.hasTracks, f.filePath,
                                       filmRowCallbacks(this, m_links, f));
     if (const ShowInDuplicates show = m_links.films.showInDuplicates;
         show && m_facts->copiesByPath().contains(f.filePath))
@@ -589,7 +729,7 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         addCopyEntry(copy, this, label, value, word);
     };
     entry(QStringLiteral("Title"), title, QStringLiteral("title"));
-    entry(QStringLiteral("Filename"), f.fileName, QStringLiteral("filename"));
+    entry(QStringLiteral("Filename"), f.fileName(), QStringLiteral("filename"));
     entry(QStringLiteral("Full path"), f.filePath, QStringLiteral("full path"));
     if (f.tmdbId)
         entry(QStringLiteral("TMDB ID (%1)").arg(*f.tmdbId), QString::number(*f.tmdbId), QStringLiteral("TMDB ID"));
@@ -600,7 +740,10 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         QPointer<MoviesTab> self(this);
         menu->addAction(label, this, [self, slot, f] {
             if (self)
-                slot(self.data(), f);
+                self->withWholeFilms({f}, [self, slot](QList<db::LibraryMovie> films) {
+                    if (self && !films.isEmpty())
+                        slot(self.data(), films.first());
+                });
         });
     };
     if (m_links.films.name && offersName(f)) {
@@ -609,7 +752,10 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         QPointer<MoviesTab> self(this);
         connect(name, &QAction::triggered, this, [self, slot = m_links.films.name, f] {
             if (self)
-                slot(self.data(), f);
+                self->withWholeFilms({f}, [self, slot](QList<db::LibraryMovie> films) {
+                    if (self && !films.isEmpty())
+                        slot(self.data(), films.first());
+                });
         });
         menu->insertAction(copyAction, name);
     }
@@ -617,7 +763,10 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
         QAction* entry = new QAction(QStringLiteral("Organize…"), menu);
         connect(entry, &QAction::triggered, this, [self, organise, f] {
             if (self)
-                organise(self.data(), {f});
+                self->withWholeFilms({f}, [self, organise](QList<db::LibraryMovie> films) {
+                    if (self && !films.isEmpty())
+                        organise(self.data(), films);
+                });
         });
         menu->insertAction(copy->menuAction(), entry);
     }
@@ -626,7 +775,10 @@ QMenu* MoviesTab::filmMenu(int filmIndex, QWidget* parent)
     if (const FilmActionSlots::Film detect = m_links.films.detectAdBreaks)
         addDetectAdBreaksEntry(menu, this, [self, detect, f] {
             if (self)
-                detect(self.data(), f);
+                self->withWholeFilms({f}, [self, detect](QList<db::LibraryMovie> films) {
+                    if (self && !films.isEmpty())
+                        detect(self.data(), films.first());
+                });
         });
     return menu;
 }

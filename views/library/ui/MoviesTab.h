@@ -6,6 +6,7 @@
 // selection, and one film's details in place of the list.
 
 #include "database/access/TableWatch.h"
+#include "database/queries/LibraryListRows.h"
 
 #include <QCoro/QCoroTask>
 #include "views/library/LibraryFileFacts.h"
@@ -63,9 +64,20 @@ public:
     explicit MoviesTab(LibraryTabLinks links, QWidget* parent = nullptr);
     ~MoviesTab() override;
 
-    // The live film list delivers here; tests call it directly.
+    // Whole films handed in (tests): the tab lists them, and its actions and
+    // details take these records as they are.
     void setFilms(QList<db::LibraryMovie> films);
-    const QList<db::LibraryMovie>& films() const { return m_films; }
+    // Rows as the live list gives them, without whole records.
+    void setFilmRows(QList<db::FilmListRow> rows);
+    // What the tab lists: the live list of the library, or the films handed in.
+    const QList<db::FilmListRow>& films() const { return m_films; }
+    // Runs `then` over the whole records of `rows`, in their order: those
+    // handed in at once, the others once read by id (a film gone meanwhile
+    // is left out). Nothing runs when the tab is gone first.
+    void withWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then);
+    // `earlier` as the tab lists it now: the record handed in, else the listed
+    // columns over the others of `earlier`; none when the film is not listed.
+    std::optional<db::LibraryMovie> filmNow(const db::LibraryMovie& earlier) const;
 
     const MovieFilters& filters() const { return m_filters; }
     void setFilters(MovieFilters filters);
@@ -89,7 +101,7 @@ public:
     // The drop-down of a film row's all-actions button: its quick actions.
     QMenu* filmActionsMenu(int filmIndex, QWidget* parent);
     // A film gets "Name…" only when it is matched and has an id.
-    static bool offersName(const db::LibraryMovie& film);
+    static bool offersName(const db::FilmListRow& film);
 
     const MovieListView& view() const { return m_view; }
     MovieListModel* model() const { return m_model; }
@@ -101,7 +113,7 @@ public:
     QLabel* selectedLabel() const { return m_frame->selectedLabel(); }
     const LibraryFileFacts& facts() const { return *m_facts; }
     // The selected films, in list order.
-    QList<db::LibraryMovie> selectedFilms() const;
+    QList<db::FilmListRow> selectedFilms() const;
     ItemDetailsPane* detailsPane() const { return m_details; }
     // The list, or the open film's details.
     QWidget* currentPage() const;
@@ -121,7 +133,12 @@ private:
     QCoro::Task<> retitleOffThread();
     // The films become `films`; `made`: their list under the present
     // filters, made already.
-    void takeFilms(QList<db::LibraryMovie> films, std::optional<MovieListView> made);
+    void takeFilms(QList<db::FilmListRow> films, std::optional<MovieListView> made);
+    // The handed-in record of this film, if any.
+    const db::LibraryMovie* handedFilm(qint64 id) const;
+    QCoro::Task<> readWholeFilms(QList<db::FilmListRow> rows, std::function<void(QList<db::LibraryMovie>)> then);
+    // Reads the open film's whole record, then shows its details.
+    QCoro::Task<> readOpenFilm(qint64 id);
     void rebuild(std::optional<MovieListView> made = std::nullopt);
     QList<ListFilter> listFilters();
     void showDetails();
@@ -129,8 +146,15 @@ private:
 
     LibraryTabLinks m_links;
     std::shared_ptr<LibraryFileFacts> m_facts;
-    std::unique_ptr<db::WatchedRows<db::LibraryMovie>> m_watched;
-    QList<db::LibraryMovie> m_films;
+    std::unique_ptr<db::WatchedValue<QList<db::FilmListRow>>> m_watched;
+    QList<db::FilmListRow> m_films;
+    // The whole records handed in, and where each id stands among them (made
+    // when first asked).
+    QList<db::LibraryMovie> m_handed;
+    mutable QHash<qint64, qsizetype> m_handedAt;
+    // The open film's whole record, once read; none while it is read.
+    std::optional<db::LibraryMovie> m_openRecord;
+    std::optional<qint64> m_openReading;
     const void* m_lastSeen = nullptr;
     quint64 m_loadsTaken = 0;
     MovieListMemo m_memo;

@@ -46,23 +46,41 @@ namespace pel::views {
 namespace {
 const QString kShowsAll = QStringLiteral("All");
 
-// What the quick actions of one episode run, wherever they are offered.
+// What the quick actions of one episode run, wherever they are offered:
+// over `whole` when it is given, else over the episode's whole record read first.
 library_view::LibraryRowCallbacks episodeRowCallbacks(TvShowsTab* tab, const LibraryTabLinks& links,
-                                                      const QString& showKey, const db::LibraryEpisode& row)
+                                                      const QString& showKey, const db::EpisodeListRow& row,
+                                                      std::optional<db::LibraryEpisode> whole = std::nullopt)
 {
     QPointer<TvShowsTab> self(tab);
-    const auto bind = [self, row, showKey](const ShowActionSlots::Shows& slot) -> std::function<void()> {
-        return [self, slot, row, showKey] {
-            if (self)
-                slot(self.data(), {showKey}, {row});
+    const auto run = [self, row, whole](std::function<void(const db::LibraryEpisode&)> then) {
+        if (!self)
+            return;
+        if (whole) {
+            then(*whole);
+            return;
+        }
+        self->withWholeEpisodes({row}, [then](const QList<db::LibraryEpisode>& rows) {
+            if (!rows.isEmpty())
+                then(rows.first());
+        });
+    };
+    const auto bind = [self, run, showKey](const ShowActionSlots::Shows& slot) -> std::function<void()> {
+        return [self, slot, run, showKey] {
+            run([self, slot, showKey](const db::LibraryEpisode& episode) {
+                if (self)
+                    slot(self.data(), {showKey}, {episode});
+            });
         };
     };
-    const auto bindOne = [self, row](const ShowActionSlots::Episode& slot) -> std::function<void()> {
+    const auto bindOne = [self, run](const ShowActionSlots::Episode& slot) -> std::function<void()> {
         if (!slot)
             return {};
-        return [self, slot, row] {
-            if (self)
-                slot(self.data(), row);
+        return [self, slot, run] {
+            run([self, slot](const db::LibraryEpisode& episode) {
+                if (self)
+                    slot(self.data(), episode);
+            });
         };
     };
     const ShowActionSlots& shows = links.shows;
@@ -76,16 +94,16 @@ library_view::LibraryRowCallbacks episodeRowCallbacks(TvShowsTab* tab, const Lib
 }
 
 // The title an episode goes to Duplicates under: an empty title stays empty.
-QString duplicatesTitleOf(const db::LibraryEpisode& row)
+QString duplicatesTitleOf(const db::EpisodeListRow& row)
 {
     return row.episodeTitle ? *row.episodeTitle : row.fileName;
 }
 
 // The files of a show that a duplicate group holds.
-QStringList copiedPaths(const QList<const db::LibraryEpisode*>& rows, const QHash<QString, int>& copies)
+QStringList copiedPaths(const QList<const db::EpisodeListRow*>& rows, const QHash<QString, int>& copies)
 {
     QStringList paths;
-    for (const db::LibraryEpisode* r : rows)
+    for (const db::EpisodeListRow* r : rows)
         if (copies.contains(r->filePath))
             paths << r->filePath;
     return paths;
@@ -124,8 +142,9 @@ TvShowsTab::TvShowsTab(LibraryTabLinks links, QWidget* parent)
     followFacts(
         this, *m_facts, m_frame->cards(), [this] { followFactsChange(); }, [this] { return m_openShow.has_value(); });
     if (m_links.database) {
-        m_watched =
-            std::make_unique<db::WatchedRows<db::LibraryEpisode>>(*m_links.database, m_links.isBusy, m_links.waits);
+        m_watched = std::make_unique<db::WatchedValue<QList<db::EpisodeListRow>>>(
+            *m_links.database, QString::fromLatin1(db::LibraryEpisode::table().name), &db::libraryEpisodeListRows,
+            m_links.isBusy, m_links.waits);
         connect(&m_watched->watch(), &db::TableWatch::loaded, this, [this] { takeLoadedEpisodes(); });
         m_watched->start();
     }
@@ -145,11 +164,11 @@ void TvShowsTab::buildListPage()
         if (m_links.shows.fixMatch)
             d->onFixMatch = [this](const QModelIndex& index) {
                 const ShowItem& show = m_showModel->show(index.row());
-                QList<db::LibraryEpisode> rows;
+                QList<db::EpisodeListRow> rows;
                 rows.reserve(show.rows.size());
-                for (const db::LibraryEpisode* r : show.rows)
+                for (const db::EpisodeListRow* r : show.rows)
                     rows << *r;
-                m_links.shows.fixMatch(this, {show.key}, rows);
+                runShowsSlot(m_links.shows.fixMatch, {show.key}, rows);
             };
         if (m_links.shows.showInDuplicates)
             d->onDuplicates = [this](const QModelIndex& index) {
@@ -218,7 +237,7 @@ void TvShowsTab::buildListPage()
         QWidget* button = m_frame->addAction(a.text, a.tip, [this, slot = a.slot] {
             QStringList keys(m_selectedShows.cbegin(), m_selectedShows.cend());
             std::sort(keys.begin(), keys.end());
-            slot(this, keys, rowsOfSelectedShows());
+            runShowsSlot(slot, keys, rowsOfSelectedShows());
         });
         if (a.kept)
             *a.kept = button;
@@ -333,10 +352,10 @@ QHBoxLayout* TvShowsTab::buildPageActions()
         connect(button, &QPushButton::clicked, this, [this, slot = a.slot] {
             if (!m_openShow)
                 return;
-            QList<db::LibraryEpisode> rows;
+            QList<db::EpisodeListRow> rows;
             for (int i : m_pageRows)
                 rows << std::as_const(m_rows)[i];
-            slot(this, {*m_openShow}, rows);
+            runShowsSlot(slot, {*m_openShow}, rows);
         });
         actionRow->addWidget(button);
     }
@@ -350,10 +369,10 @@ QHBoxLayout* TvShowsTab::buildPageActions()
         connect(name, &QPushButton::clicked, this, [this] {
             if (!m_openShow)
                 return;
-            QList<db::LibraryEpisode> rows;
+            QList<db::EpisodeListRow> rows;
             for (int i : m_pageRows)
                 rows << std::as_const(m_rows)[i];
-            m_links.shows.name(this, {*m_openShow}, rows);
+            runShowsSlot(m_links.shows.name, {*m_openShow}, rows);
         });
         actionRow->insertWidget(1, name);
         m_nameButton = name;
@@ -446,11 +465,11 @@ QListView* TvShowsTab::buildEpisodeList()
             const SeasonEntry& e = m_episodeModel->entry(index.row());
             if (e.isHeader)
                 return;
-            const db::LibraryEpisode& r = m_episodeModel->episode(e.row);
+            const db::EpisodeListRow& r = m_episodeModel->episode(e.row);
             m_links.shows.showInDuplicates(this, duplicatesTitleOf(r), {r.filePath});
         };
     // The row's own buttons act on that one episode.
-    const auto rowAt = [this](const QModelIndex& index) -> std::optional<db::LibraryEpisode> {
+    const auto rowAt = [this](const QModelIndex& index) -> std::optional<db::EpisodeListRow> {
         const SeasonEntry& e = m_episodeModel->entry(index.row());
         if (e.isHeader)
             return std::nullopt;
@@ -458,12 +477,15 @@ QListView* TvShowsTab::buildEpisodeList()
     };
     delegate->onFixMatch = [this, rowAt, fix = m_links.shows.fixEpisodeMatch](const QModelIndex& index) {
         if (auto r = rowAt(index))
-            fix(this, *r);
+            withWholeEpisodes({*r}, [this, fix](QList<db::LibraryEpisode> rows) {
+                if (!rows.isEmpty())
+                    fix(this, rows.first());
+            });
     };
     const auto oneEpisode = [this, rowAt](const ShowActionSlots::Shows& slot) {
         return [this, rowAt, slot](const QModelIndex& index) {
             if (auto r = rowAt(index))
-                slot(this, {m_openShow.value_or(QString())}, {*r});
+                runShowsSlot(slot, {m_openShow.value_or(QString())}, {*r});
         };
     };
     delegate->onAddToPlaylist = oneEpisode(m_links.shows.addToPlaylist);
@@ -495,6 +517,114 @@ QWidget* TvShowsTab::currentPage() const
 
 void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
 {
+    QList<db::EpisodeListRow> listed = db::episodeListRows(rows);
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        listed[i].hasTracks = library_view::hasTrackList(rows[i].tracksJson);
+    m_handed = std::move(rows);
+    m_handedAt.clear();
+    m_openEpisodeRecord.reset();
+    takeRows(std::move(listed));
+}
+
+void TvShowsTab::setEpisodeRows(QList<db::EpisodeListRow> rows)
+{
+    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
+    m_handedAt.clear();
+    m_openEpisodeRecord.reset();
+    takeRows(std::move(rows));
+}
+
+const db::LibraryEpisode* TvShowsTab::handedEpisode(qint64 id) const
+{
+    if (m_handed.isEmpty())
+        return nullptr;
+    if (m_handedAt.isEmpty())
+        for (qsizetype i = 0; i < m_handed.size(); ++i)
+            m_handedAt.insert(m_handed[i].id, i);
+    const auto at = m_handedAt.constFind(id);
+    return at == m_handedAt.cend() ? nullptr : &m_handed[*at];
+}
+
+void TvShowsTab::runShowsSlot(const ShowActionSlots::Shows& slot, QStringList keys, QList<db::EpisodeListRow> rows)
+{
+    if (!slot)
+        return;
+    withWholeEpisodes(std::move(rows),
+                      [this, slot, keys](QList<db::LibraryEpisode> whole) { slot(this, keys, std::move(whole)); });
+}
+
+void TvShowsTab::withWholeEpisodes(QList<db::EpisodeListRow> rows, std::function<void(QList<db::LibraryEpisode>)> then)
+{
+    readWholeEpisodes(std::move(rows), std::move(then));
+}
+
+QCoro::Task<> TvShowsTab::readWholeEpisodes(QList<db::EpisodeListRow> rows,
+                                            std::function<void(QList<db::LibraryEpisode>)> then)
+{
+    QList<db::LibraryEpisode> whole;
+    QList<qint64> unread;
+    for (const db::EpisodeListRow& row : std::as_const(rows)) {
+        if (const db::LibraryEpisode* handed = handedEpisode(row.id))
+            whole << *handed;
+        else
+            unread << row.id;
+    }
+    // Handed-in episodes answer at once, so the action runs in the same turn.
+    if (unread.isEmpty() || !m_links.database) {
+        then(std::move(whole));
+        co_return;
+    }
+    QPointer<TvShowsTab> self(this);
+    QList<db::LibraryEpisode> read;
+    try {
+        read = co_await db::libraryEpisodesByIds(*m_links.database, unread);
+    } catch (const std::exception& e) {
+        qWarning("Reading the chosen episodes failed: %s", e.what());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QHash<qint64, qsizetype> readAt;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        readAt.insert(read[i].id, i);
+    QList<db::LibraryEpisode> out;
+    out.reserve(rows.size());
+    qsizetype handedNext = 0;
+    for (const db::EpisodeListRow& row : std::as_const(rows)) {
+        if (handedEpisode(row.id) && handedNext < whole.size())
+            out << whole[handedNext++];
+        else if (const auto at = readAt.constFind(row.id); at != readAt.cend())
+            out << read[*at];
+    }
+    then(std::move(out));
+}
+
+QCoro::Task<> TvShowsTab::readOpenEpisode(qint64 id)
+{
+    if (m_openEpisodeReading == id)
+        co_return;
+    m_openEpisodeReading = id;
+    QPointer<TvShowsTab> self(this);
+    QList<db::LibraryEpisode> read;
+    const QList<qint64> ids{id};
+    try {
+        read = co_await db::libraryEpisodesByIds(*m_links.database, ids);
+    } catch (const std::exception& e) {
+        qWarning("Reading the open episode failed: %s", e.what());
+    }
+    if (!self)
+        co_return;
+    m_openEpisodeReading.reset();
+    // Another episode opened meanwhile, or the page went back; an episode
+    // gone meanwhile leaves with the next list.
+    if (m_openEpisode != id || read.isEmpty())
+        co_return;
+    m_openEpisodeRecord = read.first();
+    rebuild();
+}
+
+void TvShowsTab::takeRows(QList<db::EpisodeListRow> rows)
+{
     m_rows = std::move(rows);
     if (!m_rows.isEmpty() && m_rows.constData() != m_lastSeen) {
         m_lastSeen = m_rows.constData();
@@ -502,7 +632,7 @@ void TvShowsTab::setEpisodes(QList<db::LibraryEpisode> rows)
         // library would otherwise hash them all on each change).
         if (!m_selectedEpisodes.isEmpty()) {
             QSet<QString> paths;
-            for (const db::LibraryEpisode& r : std::as_const(m_rows))
+            for (const db::EpisodeListRow& r : std::as_const(m_rows))
                 paths.insert(r.filePath);
             m_selectedEpisodes.intersect(paths);
         }
@@ -522,7 +652,7 @@ QCoro::Task<> TvShowsTab::takeLoadedEpisodes()
     // load (tens of milliseconds at 100,000 rows): a memo of its own is
     // prepared on a pool thread, and the tab's memo becomes it, so the build
     // that follows finds the list grouped already.
-    QList<db::LibraryEpisode> rows = m_watched->rows();
+    QList<db::EpisodeListRow> rows = m_watched->value();
     const quint64 load = ++m_loadsTaken;
     QPointer<TvShowsTab> self(this);
     using Prepared = std::pair<ShowListMemo, ShowSummaries>;
@@ -541,7 +671,12 @@ QCoro::Task<> TvShowsTab::takeLoadedEpisodes()
     // The grouping it replaces holds a string per row: freed off this thread too.
     db::releaseOffInterfaceThread(std::exchange(m_memo, std::move(prepared.first)));
     db::releaseOffInterfaceThread(std::exchange(m_summaries, std::move(prepared.second)));
-    setEpisodes(std::move(rows));
+    // The rows are the library's now: records are read by id, and an open
+    // episode's details are read anew.
+    db::releaseOffInterfaceThread(std::exchange(m_handed, {}));
+    m_handedAt.clear();
+    m_openEpisodeRecord.reset();
+    takeRows(std::move(rows));
 }
 
 void TvShowsTab::followFactsChange()
@@ -597,9 +732,9 @@ void TvShowsTab::toggleSelectAllListed()
     rebuild();
 }
 
-QList<db::LibraryEpisode> TvShowsTab::rowsOfSelectedShows() const
+QList<db::EpisodeListRow> TvShowsTab::rowsOfSelectedShows() const
 {
-    QList<db::LibraryEpisode> out;
+    QList<db::EpisodeListRow> out;
     const ShowListGrouping& g = m_memo.grouping();
     for (qsizetype i = 0; i < m_rows.size() && i < g.keyOfRow.size(); ++i)
         if (m_selectedShows.contains(g.keyOfRow[i]))
@@ -683,6 +818,7 @@ QString TvShowsTab::showDisplayName(const QString& key) const
 void TvShowsTab::openEpisode(qint64 id)
 {
     m_openEpisode = id;
+    m_openEpisodeRecord.reset();
     rebuild();
 }
 
@@ -763,7 +899,15 @@ void TvShowsTab::rebuild()
         if (m_openEpisode) {
             for (int i : showRows)
                 if (std::as_const(m_rows)[i].id == *m_openEpisode) {
-                    showEpisodeDetails(std::as_const(m_rows)[i], showRows);
+                    const qint64 id = *m_openEpisode;
+                    if (!m_openEpisodeRecord || m_openEpisodeRecord->id != id) {
+                        if (const db::LibraryEpisode* handed = handedEpisode(id))
+                            m_openEpisodeRecord = *handed;
+                        else if (m_links.database)
+                            readOpenEpisode(id);  // the details come once the whole record is read
+                    }
+                    if (m_openEpisodeRecord && m_openEpisodeRecord->id == id)
+                        showEpisodeDetails(*m_openEpisodeRecord, showRows);
                     emit rebuilt();
                     return;
                 }
@@ -847,7 +991,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
         // Only a show matched to a TheTVDB series can be given a name.
         bool matched = false;
         for (int i : m_pageRows) {
-            const db::LibraryEpisode& r = std::as_const(m_rows)[i];
+            const db::EpisodeListRow& r = std::as_const(m_rows)[i];
             matched = matched || (r.matchStatus == QLatin1String("Matched") && r.seriesTvdbId);
         }
         m_nameButton->setVisible(matched);
@@ -872,7 +1016,7 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     {
         QList<std::optional<qint64>> tvdb, tmdb;
         for (int i : m_pageRows) {
-            const db::LibraryEpisode& r = std::as_const(m_rows)[i];
+            const db::EpisodeListRow& r = std::as_const(m_rows)[i];
             if (r.matchStatus == QLatin1String("Matched")) {
                 tvdb << r.seriesTvdbId;
                 tmdb << r.seriesTmdbId;
@@ -886,10 +1030,10 @@ void TvShowsTab::rebuildPage(const QList<int>& showRows)
     }
     m_pagePoster->setPoster(pagePosterFile());
     QStringList folders;
-    QList<const db::LibraryEpisode*> pageRecords;
+    QList<const db::EpisodeListRow*> pageRecords;
     int attention = 0, duplicates = 0;
     for (int i : m_pageRows) {
-        const db::LibraryEpisode& r = std::as_const(m_rows)[i];
+        const db::EpisodeListRow& r = std::as_const(m_rows)[i];
         pageRecords << &r;
         const QString folder = showFolderOf(r.filePath);
         if (!folder.isEmpty() && !folders.contains(folder))
@@ -982,12 +1126,12 @@ QWidget* TvShowsTab::buildPageSelection()
             if (!m_openShow)
                 return;
             // Every row of the page whose file is selected, listed or not.
-            QList<db::LibraryEpisode> rows;
+            QList<db::EpisodeListRow> rows;
             for (int i : m_pageRows)
                 if (m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath))
                     rows << std::as_const(m_rows)[i];
             if (!rows.isEmpty())
-                m_links.shows.addToPlaylist(this, {*m_openShow}, rows);
+                runShowsSlot(m_links.shows.addToPlaylist, {*m_openShow}, rows);
         });
         row->addWidget(add);
     }
@@ -1001,12 +1145,12 @@ QWidget* TvShowsTab::buildPageSelection()
             if (!m_openShow)
                 return;
             // The episodes shown whose file is selected, in list order.
-            QList<db::LibraryEpisode> rows;
+            QList<db::EpisodeListRow> rows;
             for (int i : m_listedRows)
                 if (m_selectedEpisodes.contains(std::as_const(m_rows)[i].filePath))
                     rows << std::as_const(m_rows)[i];
             if (!rows.isEmpty())
-                m_links.shows.removeSelected(this, {*m_openShow}, rows);
+                runShowsSlot(m_links.shows.removeSelected, {*m_openShow}, rows);
         });
         row->addWidget(remove);
     }
@@ -1072,7 +1216,7 @@ void TvShowsTab::showEpisodeDetails(const db::LibraryEpisode& row, const QList<i
     d.filePath = row.filePath;
     d.tracks = TrackInventory::decode(row.tracksJson);
     d.actions = [this, row, key = *m_openShow](QWidget* parent) -> QWidget* {
-        library_view::LibraryRowCallbacks c = episodeRowCallbacks(this, m_links, key, row);
+        library_view::LibraryRowCallbacks c = episodeRowCallbacks(this, m_links, key, row, row);
         return new library_view::LibraryItemActionBar(row.isMissing, library_view::hasTrackList(row.tracksJson),
                                                       row.filePath, std::move(c), parent);
     };
@@ -1087,9 +1231,9 @@ QMenu* TvShowsTab::showMenu(int showRow, QWidget* parent)
     const ShowItem& show = m_showModel->show(showRow);
     const QString key = show.key;
     const QString name = show.name;
-    QList<db::LibraryEpisode> rows;
+    QList<db::EpisodeListRow> rows;
     rows.reserve(show.rows.size());
-    for (const db::LibraryEpisode* r : show.rows)
+    for (const db::EpisodeListRow* r : show.rows)
         rows << *r;
     auto* menu = new library_view::LibraryItemActionMenu(parent);
     menu->setObjectName(QStringLiteral("show-menu"));
@@ -1099,14 +1243,14 @@ QMenu* TvShowsTab::showMenu(int showRow, QWidget* parent)
             return nullptr;
         return menu->addAction(text, this, [self, slot, key, rows] {
             if (self)
-                slot(self.data(), {key}, rows);
+                self->runShowsSlot(slot, {key}, rows);
         });
     };
     if (!rows.isEmpty())
         entry(QStringLiteral("Open folder"), m_links.shows.openFolder);
     entry(QStringLiteral("Fix match…"), m_links.shows.fixMatch);
     // Only a show matched to a TheTVDB series can be given a name.
-    const bool matched = std::any_of(rows.cbegin(), rows.cend(), [](const db::LibraryEpisode& r) {
+    const bool matched = std::any_of(rows.cbegin(), rows.cend(), [](const db::EpisodeListRow& r) {
         return r.matchStatus == QLatin1String("Matched") && r.seriesTvdbId.value_or(0) >= 1;
     });
     if (matched)
@@ -1132,17 +1276,17 @@ QMenu* TvShowsTab::showMenu(int showRow, QWidget* parent)
 
 QMenu* TvShowsTab::episodeActionsMenu(int row, QWidget* parent)
 {
-    const db::LibraryEpisode r = std::as_const(m_rows)[row];
+    const db::EpisodeListRow r = std::as_const(m_rows)[row];
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("episode-actions-menu"));
-    library_view::addRowActionEntries(menu, this, r.isMissing, library_view::hasTrackList(r.tracksJson), r.filePath,
+    library_view::addRowActionEntries(menu, this, r.isMissing, r.hasTracks, r.filePath,
                                       episodeRowCallbacks(this, m_links, m_openShow.value_or(QString()), r));
     return menu;
 }
 
 QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
 {
-    const db::LibraryEpisode r = std::as_const(m_rows)[row];
+    const db::EpisodeListRow r = std::as_const(m_rows)[row];
     const QString showKey = m_openShow.value_or(QString());
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("episode-menu"));
@@ -1152,7 +1296,7 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
         if (self)
             self->openEpisode(id);
     });
-    library_view::addRowActionEntries(menu, this, r.isMissing, library_view::hasTrackList(r.tracksJson), r.filePath,
+    library_view::addRowActionEntries(menu, this, r.isMissing, r.hasTracks, r.filePath,
                                       episodeRowCallbacks(this, m_links, showKey, r));
     if (const ShowInDuplicates show = m_links.shows.showInDuplicates;
         show && m_facts->copiesByPath().contains(r.filePath)) {
@@ -1166,7 +1310,7 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
     if (const ShowActionSlots::Shows move = m_links.shows.moveToShow) {
         menu->addAction(QStringLiteral("Move to another show…"), this, [self, move, showKey, r] {
             if (self)
-                move(self.data(), {showKey}, {r});
+                self->runShowsSlot(move, {showKey}, {r});
         });
     }
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
@@ -1184,7 +1328,10 @@ QMenu* TvShowsTab::episodeMenu(int row, QWidget* parent)
     if (const ShowActionSlots::Episode detect = m_links.shows.detectAdBreaks)
         addDetectAdBreaksEntry(menu, this, [self, detect, r] {
             if (self)
-                detect(self.data(), r);
+                self->withWholeEpisodes({r}, [self, detect](QList<db::LibraryEpisode> rows) {
+                    if (self && !rows.isEmpty())
+                        detect(self.data(), rows.first());
+                });
         });
     return menu;
 }

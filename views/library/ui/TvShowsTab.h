@@ -33,8 +33,16 @@ public:
     explicit TvShowsTab(LibraryTabLinks links, QWidget* parent = nullptr);
     ~TvShowsTab() override;
 
+    // Whole episodes handed in (tests): the tab lists them, and its actions
+    // and details take these records as they are.
     void setEpisodes(QList<db::LibraryEpisode> rows);
-    const QList<db::LibraryEpisode>& episodes() const { return m_rows; }
+    // Rows as the live list gives them, without whole records.
+    void setEpisodeRows(QList<db::EpisodeListRow> rows);
+    const QList<db::EpisodeListRow>& episodes() const { return m_rows; }
+    // Runs `then` over the whole records of `rows`, in their order: those
+    // handed in at once, the others once read by id (an episode gone
+    // meanwhile is left out). Nothing runs when the tab is gone first.
+    void withWholeEpisodes(QList<db::EpisodeListRow> rows, std::function<void(QList<db::LibraryEpisode>)> then);
 
     const ShowFilters& filters() const { return m_filters; }
     void setFilters(ShowFilters filters);
@@ -42,7 +50,7 @@ public:
     void setViewMode(ViewMode mode);
     const QSet<QString>& selectedShows() const { return m_selectedShows; }
     // Every row of the selected shows.
-    QList<db::LibraryEpisode> rowsOfSelectedShows() const;
+    QList<db::EpisodeListRow> rowsOfSelectedShows() const;
     void toggleShow(const QString& key);
     // After an action on the selected shows.
     void clearShowSelection();
@@ -134,8 +142,23 @@ private:
 
     LibraryTabLinks m_links;
     std::shared_ptr<LibraryFileFacts> m_facts;
-    std::unique_ptr<db::WatchedRows<db::LibraryEpisode>> m_watched;
-    QList<db::LibraryEpisode> m_rows;
+    // A show action over the whole records of `rows`.
+    void runShowsSlot(const ShowActionSlots::Shows& slot, QStringList keys, QList<db::EpisodeListRow> rows);
+    void takeRows(QList<db::EpisodeListRow> rows);
+    const db::LibraryEpisode* handedEpisode(qint64 id) const;
+    QCoro::Task<> readWholeEpisodes(QList<db::EpisodeListRow> rows,
+                                    std::function<void(QList<db::LibraryEpisode>)> then);
+    // Reads the open episode's whole record, then shows its details.
+    QCoro::Task<> readOpenEpisode(qint64 id);
+
+    std::unique_ptr<db::WatchedValue<QList<db::EpisodeListRow>>> m_watched;
+    QList<db::EpisodeListRow> m_rows;
+    // The whole records handed in, and where each id stands among them.
+    QList<db::LibraryEpisode> m_handed;
+    mutable QHash<qint64, qsizetype> m_handedAt;
+    // The open episode's whole record, once read.
+    std::optional<db::LibraryEpisode> m_openEpisodeRecord;
+    std::optional<qint64> m_openEpisodeReading;
     const void* m_lastSeen = nullptr;
     quint64 m_loadsTaken = 0;
     ShowListMemo m_memo;
