@@ -6,7 +6,7 @@
 #include "app/composition/ServersWiring.h"
 #include "app/startup/ShellServices.h"
 #include "app/composition/TrackedWork.h"
-#include "app/composition/UnbuiltServices.h"
+#include "app/composition/ProgramStartupServices.h"
 #include "app/composition/UpdatesWiring.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/PreferencesStore.h"
@@ -174,8 +174,6 @@ public:
     UpdateService& updateService() { return *m_update; }
     LinuxUpdates& linuxUpdates() { return *m_update; }
     BinaryUpdate& binaryUpdate() { return *m_binaryUpdate; }
-    // The stand-ins this root wires in place of parts not built yet, by name.
-    const StandInList& standIns() const { return m_standIns; }
 
     // Work started beside the program's flow that uses the database.
     TrackedWork& trackedWork() { return m_work; }
@@ -277,7 +275,6 @@ private:
     std::unique_ptr<SecureStore> m_secureStore;        // what every service uses
     std::unique_ptr<PreferencesAccess> m_ownSettings;  // given, or memory when the file could not be read
     PreferencesAccess* m_settings = nullptr;
-    StandInList m_standIns;
     std::unique_ptr<DiagnosticsService> m_diagnostics;
     std::unique_ptr<security::InAppNoticeCenter> m_notices;
     std::unique_ptr<CrashReportClient> m_crashReports;

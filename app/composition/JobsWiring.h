@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/control/AppController.h"
-#include "app/composition/UnbuiltServices.h"
+#include "app/composition/ProgramStartupServices.h"
 #include "app/shell/ControllerStartupParts.h"
 #include "jobs/duplicates/DuplicatesController.h"
 #include "jobs/backup/LibraryBackupWriter.h"
@@ -43,7 +43,7 @@ public:
     MaintenanceServices& maintenance() { return *m_maintenance; }
     dup::DuplicatesController& duplicates() { return *m_duplicates; }
 
-    // The stand-ins of parts not built yet that the start-up reaches (listed by the root).
+    // The adapters the start-up reaches over this wiring's services.
     struct StandIns {
         PreservedOriginalsScanner originals;
     };

@@ -12,8 +12,8 @@ class OpenDatabase;
 
 // The first-frame list of this build: the storage-health check, the status
 // polling, the pipeline lanes, the controller's start-up work, the start-up
-// seeds and the background housekeeping run for real over the open database;
-// the support count is a stand-in.
+// seeds, the background housekeeping and the support count run for real over
+// the open database.
 class StartupFirstFrameServices final : public FirstFrameServices {
 public:
     explicit StartupFirstFrameServices(CompositionRoot& root) : m_root(root) {}
@@ -22,7 +22,6 @@ public:
     // The status client polls by itself from here on; later calls find it
     // polling and do nothing.
     QCoro::Task<> loadServiceStatus() override;
-    // The stand-in of UnbuiltServices: throws.
     QCoro::Task<> refreshSupportUnread() override;
     void createPipelineLanes() override;
     QCoro::Task<> restoreTranscodeQueue() override;

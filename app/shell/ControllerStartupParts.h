@@ -21,8 +21,7 @@ namespace pel::app {
 
 // The controller's start-up work and the start-up seeds over one database.
 // Made once the database exists; the first frame's list starts its steps.
-// Every link but `metadataClient`, `chosenNames` and `planner` is required;
-// the composition root gives the stand-ins of parts not built yet.
+// Every link but `metadataClient`, `chosenNames` and `planner` is required.
 class ControllerStartupParts {
 public:
     struct Links {

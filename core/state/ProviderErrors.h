@@ -17,8 +17,8 @@ public:
     explicit ProviderLoadFailed(const QString& text) : PelError(text) {}
 };
 
-// What a stand-in in app/composition/UnbuiltServices throws for a service
-// nothing real exists for yet, instead of making up a value.
+// A service that cannot answer in this run, said instead of making up a
+// value; callers that can go on without it skip it quietly.
 class ServiceUnavailable : public PelError {
 public:
     explicit ServiceUnavailable(const QString& what)

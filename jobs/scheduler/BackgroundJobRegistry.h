@@ -36,8 +36,7 @@ using JobBodies = QHash<QString, JobBody>;
 JobBody idleJobBody();
 
 // The spec of a row with its body; a job without one fails when it runs, as
-// a missing wire. The work of parts not built yet is handed in by the
-// composition root as a body that throws ServiceUnavailable.
+// a missing wire.
 BackgroundJobSpec specFor(const BuiltInJob& row, JobBody body);
 // Registers one of `laterJobs()` (or a built-in one) by id with its body;
 // false for an unknown id.

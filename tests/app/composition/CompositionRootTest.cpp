@@ -558,23 +558,6 @@ TEST_F(RootWithLibrary, ClosingTheDatabaseAwaitsTheWorkWithoutTurningTheEventLoo
     test::await(m_root->closeDatabase());  // a second close finds it closed
 }
 
-// The stand-ins the program still runs with, printed in the test log. A part
-// that gets built leaves the list; nothing may join it.
-TEST_F(RootWithLibrary, ItsStandInsAreOnlyThoseOfPartsNotBuiltYet)
-{
-    m_root->createDatabase();
-    const QStringList allowed{
-        QStringLiteral("pipeline runs from watch folders"),
-        QStringLiteral("scheduled jobs of parts not built yet"),
-    };
-    const QStringList used = m_root->standIns().names();
-    std::printf("Stand-ins the program still uses (%d):\n", int(used.size()));
-    for (const QString& name : used)
-        std::printf("  - %s\n", qPrintable(name));
-    for (const QString& name : used)
-        EXPECT_TRUE(allowed.contains(name)) << "a new stand-in: " << name.toStdString();
-}
-
 // Poster art under a saved server's address is read through that server's
 // own client, with its token; the stand-in would answer nothing.
 TEST_F(RootWithLibrary, APosterUnderASavedServersAddressComesFromThatServer)

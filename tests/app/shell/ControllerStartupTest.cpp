@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/composition/UnbuiltServices.h"
+#include "app/composition/ProgramStartupServices.h"
 #include "app/control/AppController.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppControllerStartup.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/composition/UnbuiltServices.h"
+#include "app/composition/ProgramStartupServices.h"
 #include "app/shell/FirstFrameStartup.h"
 #include "app/shell/WindowLifecycle.h"
 #include "core/log/Log.h"

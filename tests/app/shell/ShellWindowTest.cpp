@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/composition/CompositionRoot.h"
-#include "app/composition/UnbuiltServices.h"
+#include "app/composition/ProgramStartupServices.h"
 #include "app/shell/OnboardingCompletedState.h"
 #include "app/shell/StartGateDecision.h"
 #include "app/composition/OpenDatabase.h"

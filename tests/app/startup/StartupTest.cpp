@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/composition/UnbuiltServices.h"
+#include "app/composition/ProgramStartupServices.h"
 #include "app/startup/DatabaseFailure.h"
 #include "app/startup/PendingFactoryReset.h"
 #include "core/settings/PreferencesAccess.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/composition/UnbuiltServices.h"
+#include "app/composition/ProgramStartupServices.h"
 
 #include "app/work/StartedWork.h"
 #include "core/log/Log.h"
@@ -8,15 +8,6 @@
 #include "media/transcode/PreservedOriginals.h"
 
 namespace pel::app {
-
-void logUnavailable(const QString& source, const QString& what)
-{
-    const QString message = ServiceUnavailable(what).toString();
-    if (source.startsWith(QLatin1Char('[')) && source.endsWith(QLatin1Char(']')))
-        logTagged(source.mid(1, source.size() - 2), message);
-    else
-        logLine(source, message);
-}
 
 QCoro::Task<> ProgramStartupServices::ensureSpeechModelsLoaded()
 {

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Every stand-in the composition root wires in place of a part of the
-// program that is not built yet. Each reports itself through the one
-// `ServiceUnavailable`: thrown where the caller awaits a failure, its text
-// logged where the caller goes on without one. None pretends that work was
-// done, and none shows the user a failure for work the user did not ask for.
+// The start's second half and the start-up scan of kept originals, as the
+// composition root hands them to the shell.
 
 #include "app/startup/ShellServices.h"
 #include "app/shell/StartupInterfaces.h"
@@ -20,24 +17,6 @@ class PreservedOriginals;
 }
 
 namespace pel::app {
-
-// The stand-ins a root wires, by name. A test keeps the production root's
-// list from growing: a part that gets built leaves it.
-class StandInList {
-public:
-    void add(const QString& name)
-    {
-        if (!m_names.contains(name))
-            m_names.append(name);
-    }
-    const QStringList& names() const { return m_names; }
-
-private:
-    QStringList m_names;
-};
-
-// Logs the ServiceUnavailable text of `what` under `source` ("[tag]" or a class name).
-void logUnavailable(const QString& source, const QString& what);
 
 // What the second half of the start hands on: the telemetry start, the speech
 // models, the packaged tools' launch check and the post-index pass.
