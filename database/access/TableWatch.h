@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "database/schema/Tables.h"
 #include "core/work/PoolRun.h"
 #include "database/access/AppDatabase.h"
 

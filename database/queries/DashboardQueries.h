@@ -5,6 +5,8 @@
 // history, the snapshots of its size and the file dates they count by. Each
 // runs on the database worker and throws as `AppDatabase::select` does.
 
+#include "database/schema/Tables.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 

@@ -5,6 +5,7 @@
 // moved. Each runs on the database worker and throws as `AppDatabase::select`
 // does; the callbacks run there too.
 
+#include "database/schema/Tables.h"
 #include "database/schema/TableUpdate.h"
 
 #include <QCoro/QCoroTask>

@@ -4,6 +4,8 @@
 // Named reads of the integrity sweep's results: each runs on the database
 // worker and throws as `AppDatabase::select` does.
 
+#include "database/schema/Tables.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>

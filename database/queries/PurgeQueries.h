@@ -5,6 +5,7 @@
 // disk. Each runs on the database worker and throws as `AppDatabase::select`
 // does; the callbacks run there too.
 
+#include "database/schema/Tables.h"
 #include "database/sqlite/SqliteConnection.h"
 #include "database/schema/Value.h"
 
