@@ -22,6 +22,14 @@ using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>
 // Text of a stored value, for logs and diagnostics.
 QString preferenceValueText(const PreferenceValue& value);
 
+namespace preference_kind {
+template <typename T>
+struct Access;
+template <typename T>
+struct Stored;
+}  // namespace preference_kind
+class PreferencesByName;
+
 class PreferencesAccess {
 public:
     virtual ~PreferencesAccess() = default;
@@ -61,6 +69,32 @@ public:
     QCoro::Task<std::optional<QString>> readText(QString key);
     QCoro::Task<std::optional<bool>> readBool(QString key);
     QCoro::Task<> writeText(QString key, QString value) { return set(std::move(key), std::move(value)); }
+
+private:
+    template <typename>
+    friend struct preference_kind::Access;
+    template <typename>
+    friend struct preference_kind::Stored;
+    friend class PreferencesByName;
+};
+
+// The stored names as they are, for the passes that work on every key at once
+// rather than on one declared key: listing them in diagnostics, carrying the
+// whole file over (export, backup, restore) and clearing it. Everything else
+// goes through the typed keys.
+class PreferencesByName {
+public:
+    static std::optional<PreferenceValue> value(const PreferencesAccess& p, const QString& key) { return p.value(key); }
+    static QCoro::Task<> set(PreferencesAccess& p, QString key, PreferenceValue value)
+    {
+        return p.set(std::move(key), std::move(value));
+    }
+    static QCoro::Task<> remove(PreferencesAccess& p, QString key) { return p.remove(std::move(key)); }
+    static void setLater(PreferencesAccess& p, const QString& key, PreferenceValue value)
+    {
+        p.setLater(key, std::move(value));
+    }
+    static void removeLater(PreferencesAccess& p, const QString& key) { p.removeLater(key); }
 };
 
 // Reading a map of values, as both implementations keep them.
