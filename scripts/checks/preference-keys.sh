@@ -8,9 +8,14 @@
 #     words of the files and wire formats we read (shared_words) are left to
 #     rule 2, which still keeps them out of the preference calls.
 #  2. No other production source passes a literal key to a preference call
-#     (getBool, setString, readText, ...). The files that still do are listed
-#     in preference-keys.allowed, a list that may only shrink: a file outside
-#     it fails, and so does a listed file that no longer holds a literal key.
+#     (getBool, setString, readText, ...), makes a key on the spot from a
+#     literal (TextPreference("...")) or hands one to PreferencesByName. The
+#     files that still do are listed in preference-keys.allowed, a list that
+#     may only shrink: a file outside it fails, and so does a listed file that
+#     no longer holds a literal key.
+#  3. Reading and writing by stored name (PreferencesByName) is left to the
+#     passes over every key at once, named below; everything else goes
+#     through the typed keys, which the compiler holds to.
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/../.."
@@ -21,10 +26,16 @@ production=(app core jobs library media naming pipelines security servers subtit
 declaring=(
     core/settings/OnlineMode.cpp
 )
-declaration='(Preference\s+\w+\s*\{\s*|return QStringLiteral\()"[a-z][a-z0-9_.]*"'
+# The passes over every key at once that read and write by stored name.
+by_name=(
+    app/composition/LibraryPreferences.cpp
+    app/composition/SecurityWiring.cpp
+    app/settings/AppSettings.cpp
+)
+declaration='Preference\s+\w+\s*\{\s*"[a-z][a-z0-9_.]*"'
 while IFS= read -r file; do
     [ -n "$file" ] && declaring+=("$file")
-done < <(git grep -l -E '(Bool|Int|Number|Text|List)Preference\s+\w+\s*\{\s*"' -- \
+done < <(git grep -l -E '(Bool|Int|Number|Text|List)Preferences?\s+\w+\s*\{\s*"' -- \
     "${production[@]/%//*.cpp}" "${production[@]/%//*.h}" | grep -v -x -F core/settings/PreferenceKey.h || true)
 shared_words='"(format|language|platform|naming_preset)"'
 calls='getBool|getInt|getDouble|getString|getStringList|getNumber|setBool|setDouble|setString|setStringList|setLater|removeLater|readText|readBool|writeText'
@@ -56,7 +67,13 @@ while IFS= read -r key; do
     fi
 done <<<"$keys"
 
-found=$(not_declaring "$(sources "\\b($calls)\\(\\s*$literal")" | cut -d: -f1 | sort -u)
+made='\b(Bool|Int|Number|Text|TextList)Preferences?\s*[({]\s*u?"'
+named="\\bPreferencesByName::\\w+\\([^,()]*(\\([^()]*\\))?[^,()]*,\\s*$literal"
+found=$( (
+    not_declaring "$(sources "\\b($calls)\\(\\s*$literal")"
+    not_declaring "$(sources "$made")"
+    not_declaring "$(sources "$named")"
+) | cut -d: -f1 | sort -u)
 listed=$( (grep -v -E '^\s*(#|$)' "$allowed" || true) | sort -u)
 new=$(comm -23 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$listed" | sed '/^$/d'))
 if [ -n "$new" ]; then
@@ -68,6 +85,16 @@ gone=$(comm -13 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$listed
 if [ -n "$gone" ]; then
     echo "preference-keys: listed in $allowed but holding no literal key any more (take it off the list):" >&2
     printf '%s\n' "$gone" | sed 's/^/  /' >&2
+    status=1
+fi
+for file in "${by_name[@]}"; do
+    [ -f "$file" ] || { echo "preference-keys: the by-name file $file is missing" >&2; status=1; }
+done
+by_name_found=$(sources '\bPreferencesByName\b' | cut -d: -f1 | grep -v '^core/settings/Preference' | sort -u)
+stray=$(comm -23 <(printf '%s\n' "$by_name_found" | sed '/^$/d') <(printf '%s\n' "${by_name[@]}" | sort -u))
+if [ -n "$stray" ]; then
+    echo "preference-keys: preferences read or written by stored name (use the typed keys of its settings file):" >&2
+    printf '%s\n' "$stray" | sed 's/^/  /' >&2
     status=1
 fi
 [ "$status" -eq 0 ] &&

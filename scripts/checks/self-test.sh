@@ -145,6 +145,12 @@ expect_failure "preference-keys: a declared key spelt out" "views/home/SelfTestO
 plant views/home/SelfTestTheme.cpp 'const char* key = "theme_mode";'
 expect_failure "preference-keys: a key of a settings header spelt out" "views/home/SelfTestTheme.cpp" \
     bash scripts/checks/preference-keys.sh
+plant views/home/SelfTestMadeKey.cpp 'co_await TextPreference("self_test_text").remove(prefs);'
+expect_failure "preference-keys: a key made from a literal" "views/home/SelfTestMadeKey.cpp" \
+    bash scripts/checks/preference-keys.sh
+plant views/home/SelfTestByName.cpp 'co_await PreferencesByName::remove(prefs, name);'
+expect_failure "preference-keys: a stored name used outside the whole-store passes" "views/home/SelfTestByName.cpp" \
+    bash scripts/checks/preference-keys.sh
 listed=$(first_listed scripts/checks/preference-keys.allowed)
 if [ -n "$listed" ]; then
     : >"$copy/$listed"
